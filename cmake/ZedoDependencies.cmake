@@ -1,0 +1,20 @@
+# Every library the project uses comes from the distribution's packages (installed by scripts/setup).
+find_package(PkgConfig REQUIRED)
+find_package(Threads REQUIRED)
+find_package(Qt6 6.2 REQUIRED COMPONENTS Core Gui Widgets Test)
+find_package(nlohmann_json 3.10 REQUIRED)
+find_package(ICU REQUIRED COMPONENTS uc i18n data)
+find_package(ZLIB REQUIRED)
+find_package(EXPAT REQUIRED)
+find_package(OpenSSL 3 REQUIRED)
+find_package(CURL REQUIRED)
+find_package(SQLite3 REQUIRED)
+find_package(SQLiteCpp REQUIRED)
+find_package(GTest REQUIRED)
+find_package(benchmark REQUIRED)
+pkg_check_modules(PCRE2 REQUIRED IMPORTED_TARGET libpcre2-8)
+pkg_check_modules(GMP REQUIRED IMPORTED_TARGET gmp gmpxx)
+find_path(HTTPLIB_INCLUDE_DIR httplib.h REQUIRED)
+
+# Qt's automoc and friends are only switched on for the ui targets that need them.
+set(CMAKE_AUTOMOC OFF)

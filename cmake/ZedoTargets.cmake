@@ -1,0 +1,93 @@
+# Helpers that give every folder the same shape: a core target without Qt and, where a folder has windows,
+# a ui target that may use Qt Widgets.
+
+set(ZEDO_WARNINGS -Wall -Wextra -Wpedantic)
+
+function(_zedo_common target)
+    target_compile_options(${target} PRIVATE ${ZEDO_WARNINGS})
+    if(ZEDO_WERROR)
+        target_compile_options(${target} PRIVATE -Werror)
+    endif()
+    target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+endfunction()
+
+if(ZEDO_SANITIZE)
+    add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+    add_link_options(-fsanitize=address,undefined)
+endif()
+
+# zedo_core_library(NAME SOURCES ... [LIBS ...]): a library that must never include or link Qt.
+function(zedo_core_library name)
+    cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+    add_library(${name} STATIC ${ARG_SOURCES})
+    _zedo_common(${name})
+    target_link_libraries(${name} PUBLIC ${ARG_LIBS})
+    set_property(GLOBAL APPEND PROPERTY ZEDO_CORE_TARGETS ${name})
+endfunction()
+
+# zedo_ui_library(NAME SOURCES ... [LIBS ...]): a library of windows and widgets, built with moc.
+function(zedo_ui_library name)
+    cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+    add_library(${name} STATIC ${ARG_SOURCES})
+    _zedo_common(${name})
+    set_target_properties(${name} PROPERTIES AUTOMOC ON)
+    target_link_libraries(${name} PUBLIC Qt6::Widgets ${ARG_LIBS})
+endfunction()
+
+# zedo_executable(NAME SOURCES ... [LIBS ...] [QT]): a program.
+function(zedo_executable name)
+    cmake_parse_arguments(ARG "QT" "" "SOURCES;LIBS" ${ARGN})
+    add_executable(${name} ${ARG_SOURCES})
+    _zedo_common(${name})
+    if(ARG_QT)
+        set_target_properties(${name} PROPERTIES AUTOMOC ON)
+        target_link_libraries(${name} PRIVATE Qt6::Widgets)
+    endif()
+    target_link_libraries(${name} PRIVATE ${ARG_LIBS})
+endfunction()
+
+# zedo_test(NAME SOURCES ... [LIBS ...] [LABELS ...] [GUI] [TIMEOUT s]): one GoogleTest executable, one CTest
+# entry. GUI tests get their own QApplication from tests/support/gui_main.cpp and run offscreen.
+function(zedo_test name)
+    cmake_parse_arguments(ARG "GUI" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+    add_executable(${name} ${ARG_SOURCES})
+    _zedo_common(${name})
+    target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+    set(labels ${ARG_LABELS})
+    if(ARG_GUI)
+        set_target_properties(${name} PROPERTIES AUTOMOC ON)
+        target_link_libraries(${name} PRIVATE zedo_test_gui_main Qt6::Widgets Qt6::Test ${ARG_LIBS})
+        list(APPEND labels gui)
+    else()
+        target_link_libraries(${name} PRIVATE GTest::gtest_main GTest::gmock ${ARG_LIBS})
+    endif()
+    if(NOT labels)
+        set(labels unit)
+    endif()
+    if(NOT ARG_TIMEOUT)
+        set(ARG_TIMEOUT 300)
+    endif()
+    add_test(NAME ${name} COMMAND ${name} --gtest_color=no)
+    set_tests_properties(${name} PROPERTIES LABELS "${labels}" TIMEOUT ${ARG_TIMEOUT}
+        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=detect_leaks=0;ZEDO_SOURCE_DIR=${PROJECT_SOURCE_DIR};ZEDO_BINARY_DIR=${PROJECT_BINARY_DIR}")
+endfunction()
+
+# The core stays free of Qt: any source outside a ui/ folder under src/ that includes a Qt header fails the build.
+function(zedo_add_core_include_check)
+    add_custom_target(zedo_core_include_check ALL
+        COMMAND ${CMAKE_COMMAND} -DROOT=${PROJECT_SOURCE_DIR}/src -P ${PROJECT_SOURCE_DIR}/cmake/CheckCoreIncludes.cmake
+        COMMENT "Checking that core folders include no Qt header"
+        VERBATIM)
+endfunction()
+
+function(zedo_add_format_target)
+    find_program(ZEDO_CLANG_FORMAT clang-format)
+    if(ZEDO_CLANG_FORMAT)
+        file(GLOB_RECURSE _fmt_sources CONFIGURE_DEPENDS
+            ${PROJECT_SOURCE_DIR}/src/*.cpp ${PROJECT_SOURCE_DIR}/src/*.h
+            ${PROJECT_SOURCE_DIR}/tools/*.cpp ${PROJECT_SOURCE_DIR}/tools/*.h
+            ${PROJECT_SOURCE_DIR}/tests/*.cpp ${PROJECT_SOURCE_DIR}/tests/*.h
+            ${PROJECT_SOURCE_DIR}/bench/*.cpp ${PROJECT_SOURCE_DIR}/bench/*.h)
+        add_custom_target(format COMMAND ${ZEDO_CLANG_FORMAT} -i ${_fmt_sources} COMMENT "clang-format" VERBATIM)
+    endif()
+endfunction()

@@ -1,0 +1,11 @@
+#include "base/version.h"
+
+#ifndef ZEDO_APP_VERSION
+#define ZEDO_APP_VERSION "1.1.4"
+#endif
+
+namespace zedo::base {
+
+std::string_view app_version() { return ZEDO_APP_VERSION; }
+
+} // namespace zedo::base

@@ -1,0 +1,37 @@
+#include <exception>
+#include <iostream>
+
+#include "command.h"
+
+namespace {
+
+int print_help(std::ostream& out)
+{
+    out << "usage: zedo-cli COMMAND [ARGS...]\n\ncommands:\n";
+    out << "  help  list the commands\n";
+    for (const auto& [name, command] : zedo::cli::commands()) {
+        out << "  " << name << "  " << command.summary << "\n";
+    }
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 2 || std::string(argv[1]) == "help" || std::string(argv[1]) == "--help") {
+        return print_help(argc < 2 ? std::cerr : std::cout) == 0 && argc >= 2 ? 0 : 2;
+    }
+    const auto& table = zedo::cli::commands();
+    const auto found = table.find(argv[1]);
+    if (found == table.end()) {
+        std::cerr << "zedo-cli: unknown command '" << argv[1] << "' (see 'zedo-cli help')\n";
+        return 2;
+    }
+    try {
+        return found->second.run(std::vector<std::string>(argv + 2, argv + argc));
+    } catch (const std::exception& error) {
+        std::cerr << "zedo-cli " << argv[1] << ": " << error.what() << "\n";
+        return 1;
+    }
+}
