@@ -24,7 +24,7 @@ TEST(Paths, WindowsRulesArePureFunctions)
         {"C:x", "C:", false, false, "x"},
         {"c:", "c:", false, false, ""},
         {R"(\\server\share\dir\f.txt)", R"(\\server\share)", true, true, "f.txt"},
-        {"//server/share", "//server/share", true, false, ""},
+        {"//server/share", "//server/share", true, true, ""},
         {R"(\\server)", "", false, true, "server"},
         {R"(\\\x)", "", false, true, "x"},
         {R"(\\server\\share)", "", false, true, "share"},
