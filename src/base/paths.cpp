@@ -87,8 +87,8 @@ bool win_is_unc(std::string_view path)
 
 bool win_is_absolute(std::string_view path)
 {
-    const std::string rest = win_split_drive(path).rest;
-    return !rest.empty() && is_separator(rest[0]);
+    const WindowsDrive split = win_split_drive(path);
+    return win_is_unc(path) || (!split.rest.empty() && is_separator(split.rest[0]));
 }
 
 bool win_is_rooted(std::string_view path)

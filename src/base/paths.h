@@ -22,7 +22,8 @@ WindowsDrive win_split_drive(std::string_view path);
 bool win_has_drive(std::string_view path);
 /// True when the path carries a UNC prefix "\\server\share".
 bool win_is_unc(std::string_view path);
-/// True when the path, after its drive, begins with "/" or "\" ("C:x" is relative, "\x" and "C:\x" are not).
+/// True for a UNC path and for a path that, after its drive, begins with "/" or "\" ("C:x" is relative, "\x",
+/// "C:\x" and "\\server\share" are not).
 bool win_is_absolute(std::string_view path);
 /// True when the path itself begins with "/" or "\".
 bool win_is_rooted(std::string_view path);
