@@ -138,6 +138,9 @@ std::optional<RegexMatch> Regex::search(std::string_view subject, std::size_t po
     if (pos > subject.size()) {
         return std::nullopt;
     }
+    if (pos < subject.size() && (static_cast<unsigned char>(subject[pos]) & 0xC0) == 0x80) {
+        throw ValueError("search position is inside a character");
+    }
     return run(subject, pos, 0);
 }
 

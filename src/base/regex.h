@@ -62,7 +62,7 @@ public:
     Regex(Regex&&) noexcept;
     Regex& operator=(Regex&&) noexcept;
 
-    /// The first match at or after byte offset `pos`.
+    /// The first match at or after byte offset `pos`, which must start a character (ValueError otherwise).
     std::optional<RegexMatch> search(std::string_view subject, std::size_t pos = 0) const;
     /// A match that starts at the beginning of the subject.
     std::optional<RegexMatch> match(std::string_view subject) const;

@@ -29,7 +29,7 @@ for codec in ('gbk', 'cp437'):
     for b in range(256):
         print(codec, '%02X' % b, show(bytes([b]), codec))
 for lead in range(0x81, 0xFF):
-    for trail in range(0x40, 0xFF):
+    for trail in range(0x00, 0x100):
         print('gbk', '%02X%02X' % (lead, trail), show(bytes([lead, trail]), 'gbk'))
 )";
 
@@ -102,5 +102,5 @@ TEST(CodepageReference, TablesMatchThePythonCodecsExactly)
         EXPECT_EQ(ours(codec, hex), expected) << codec << " " << hex;
         ++compared;
     }
-    EXPECT_EQ(compared, 512U + 126U * 191U);
+    EXPECT_EQ(compared, 512U + 126U * 256U);
 }

@@ -126,6 +126,8 @@ TEST(Regex, MatchFullmatchGroupsAndNames)
     EXPECT_EQ(Regex("(a)?b").search("b")->group(1), std::nullopt);
     EXPECT_EQ(Regex("b").search("abcb", 2)->start, 3U);
     EXPECT_THROW(Regex("a").search("\xff"), ValueError);
+    EXPECT_THROW(Regex("a").search("中a", 1), ValueError);
+    EXPECT_EQ(Regex("a").search("中a", 3)->start, 3U);
 }
 
 TEST(Regex, RunawayBacktrackingIsAPatternError)
