@@ -96,6 +96,21 @@ TEST(Codepage, Utf8IsStrict)
     for (const std::string bytes : {"\xC0\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80", "\xE4\xB8", "\xFF", "a\x80"}) {
         EXPECT_THROW(decode_bytes(bytes, "utf-8"), ValueError) << bytes;
     }
+    const std::pair<std::string, std::string> messages[] = {
+        {"a\xFF", "'utf-8' codec can't decode byte 0xff in position 1: invalid start byte"},
+        {"\xE4\xB8", "'utf-8' codec can't decode bytes in position 0-1: unexpected end of data"},
+        {"a\xE4", "'utf-8' codec can't decode byte 0xe4 in position 1: unexpected end of data"},
+        {"\xE4\x41", "'utf-8' codec can't decode byte 0xe4 in position 0: invalid continuation byte"},
+        {"\xED\xA0\x80", "'utf-8' codec can't decode byte 0xed in position 0: invalid continuation byte"},
+    };
+    for (const auto& [bytes, message] : messages) {
+        try {
+            decode_bytes(bytes, "utf-8");
+            ADD_FAILURE() << message;
+        } catch (const ValueError& error) {
+            EXPECT_EQ(error.what(), message);
+        }
+    }
     EXPECT_THROW(encode_text("\xFF", "gbk"), ValueError);
     EXPECT_THROW(encode_text("\xED\xA0\x80", "utf-8"), ValueError);
 }
