@@ -95,9 +95,14 @@ const char* codec_name(Codec codec)
 
 [[noreturn]] void throw_encode(Codec codec, char32_t cp, std::size_t position)
 {
+    const auto value = static_cast<unsigned>(cp);
+    const char* form = value <= 0xFF ? "\\x%02x" : value <= 0xFFFF ? "\\u%04x" : "\\U%08x";
+    char character[16];
+    std::snprintf(character, sizeof character, form, value);
+    const char* reason = codec == Codec::Gbk ? "illegal multibyte sequence" : "character maps to <undefined>";
     char text[160];
-    std::snprintf(text, sizeof text, "'%s' codec can't encode character U+%04X in position %zu", codec_name(codec),
-        static_cast<unsigned>(cp), position);
+    std::snprintf(text, sizeof text, "'%s' codec can't encode character '%s' in position %zu: %s", codec_name(codec),
+        character, position, reason);
     throw ValueError(text);
 }
 
@@ -152,11 +157,10 @@ std::string decode_gbk(std::string_view bytes)
         }
         UErrorCode status = U_ZERO_ERROR;
         const UChar32 cp = ucnv_getNextUChar(converter.get(), &source, end, &status);
-        if (status == U_TRUNCATED_CHAR_FOUND) {
-            throw_decode(Codec::Gbk, bytes, pos, "incomplete multibyte sequence");
-        }
         if (U_FAILURE(status) || outside_gbk_table(static_cast<char32_t>(cp))) {
-            throw_decode(Codec::Gbk, bytes, pos, "illegal multibyte sequence");
+            // A high byte with nothing after it is reported as the start of a cut-off pair.
+            const bool last = pos + 1 == bytes.size();
+            throw_decode(Codec::Gbk, bytes, pos, last ? "incomplete multibyte sequence" : "illegal multibyte sequence");
         }
         append_utf8(out, static_cast<char32_t>(cp));
     }
