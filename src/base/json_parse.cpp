@@ -91,7 +91,7 @@ bool ValueBuilder::number_float(json::number_float_t number, const std::string& 
     }
     // A literal without point or exponent is an integer too large for 64 bits: keep it exact.
     if (literal.find_first_of(".eE") == std::string::npos) {
-        return add(Value(Integer(literal)));
+        return add(Value(Integer(literal, 10)));
     }
     if (m_options.parse_float) {
         try {
@@ -107,7 +107,7 @@ bool ValueBuilder::number_float(json::number_float_t number, const std::string& 
 bool ValueBuilder::number_from_literal(const std::string& literal)
 {
     if (literal.find_first_of(".eEIN") == std::string::npos) {
-        return add(Value(Integer(literal)));
+        return add(Value(Integer(literal, 10)));
     }
     const bool constant = literal.find_first_of("IN") != std::string::npos;
     if (!m_options.allow_nan) {

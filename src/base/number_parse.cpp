@@ -148,7 +148,7 @@ std::optional<Integer> parse_bounded_integer(std::string_view text, std::size_t 
     if (digits.empty() || digits.size() > max_digits || take_digits(digits, 0) != digits.size()) {
         return std::nullopt;
     }
-    Integer value{std::string(digits)};
+    Integer value(std::string(digits), 10);
     return text[0] == '-' ? Integer(-value) : value;
 }
 
@@ -189,7 +189,7 @@ std::optional<Decimal> parse_bounded_decimal(std::string_view text, const Numeri
     }
     Decimal result;
     result.negative = parts->negative;
-    result.coefficient = Integer(std::string(parts->whole) + std::string(parts->fraction));
+    result.coefficient = Integer(std::string(parts->whole) + std::string(parts->fraction), 10);
     result.exponent = (parts->negative_exponent ? -exponent : exponent) -
                       static_cast<std::int64_t>(parts->fraction.size());
     return result;
