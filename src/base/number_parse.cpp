@@ -75,7 +75,9 @@ std::size_t take_digits(std::string_view text, std::size_t at)
     return at;
 }
 
-std::optional<NumberParts> split_number(std::string_view text)
+// `bare_point` admits a point without digits after it ("5."), which float() takes and the bounded grammar
+// does not.
+std::optional<NumberParts> split_number(std::string_view text, bool bare_point)
 {
     NumberParts parts;
     std::size_t at = 0;
@@ -88,6 +90,9 @@ std::optional<NumberParts> split_number(std::string_view text)
     if (at < text.size() && text[at] == '.') {
         end = take_digits(text, ++at);
         parts.fraction = text.substr(at, end - at);
+        if (parts.fraction.empty() && !bare_point) {
+            return std::nullopt;
+        }
         at = end;
     }
     if (parts.whole.empty() && parts.fraction.empty()) {
@@ -170,7 +175,7 @@ std::optional<std::uint32_t> parse_uint32(std::string_view text)
 
 std::optional<Decimal> parse_bounded_decimal(std::string_view text, const NumericLimits& limits)
 {
-    const auto parts = split_number(text);
+    const auto parts = split_number(text, false);
     if (!parts || parts->whole.size() + parts->fraction.size() + parts->exponent.size() > limits.max_digits) {
         return std::nullopt;
     }
@@ -200,7 +205,7 @@ std::optional<double> parse_bounded_number(std::string_view text, const NumericL
     if (!parse_bounded_decimal(text, limits)) {
         return std::nullopt;
     }
-    return nearest_double(text, *split_number(text));
+    return nearest_double(text, *split_number(text, false));
 }
 
 Integer parse_int(std::string_view text)
@@ -227,7 +232,7 @@ double parse_float(std::string_view text)
     if (equals_ignoring_case(word, "nan")) {
         return std::numeric_limits<double>::quiet_NaN();
     }
-    const auto parts = split_number(body);
+    const auto parts = split_number(body, true);
     if (!parts) {
         throw ValueError("could not convert string to float: '" + std::string(text) + "'");
     }

@@ -102,8 +102,8 @@ struct NumericLimits {
 std::optional<Integer> parse_bounded_integer(std::string_view text, std::size_t max_digits = 100);
 /// ASCII digits only, value at most 4294967295 after leading zeros; nothing otherwise.
 std::optional<std::uint32_t> parse_uint32(std::string_view text);
-/// Optional sign, digits with an optional fraction or a fraction alone, optional exponent (E or e, optional
-/// sign, digits), within `limits`; the exact decimal, or nothing.
+/// Optional sign, digits with an optional fraction or a fraction alone (a point is always followed by digits),
+/// optional exponent (E or e, optional sign, digits), within `limits`; the exact decimal, or nothing.
 std::optional<Decimal> parse_bounded_decimal(std::string_view text, const NumericLimits& limits = {});
 /// The same grammar converted to the nearest double; nothing when refused. An overflow gives ±inf.
 std::optional<double> parse_bounded_number(std::string_view text, const NumericLimits& limits = {});
