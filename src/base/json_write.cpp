@@ -256,8 +256,17 @@ void Writer::write_map(const Map& map, int level)
         order.push_back(&entry);
     }
     if (m_style.sort_keys) {
-        std::stable_sort(order.begin(), order.end(),
-                         [](const MapEntry* a, const MapEntry* b) { return key_less(a->key, b->key); });
+        const bool all_text =
+            std::all_of(order.begin(), order.end(), [](const MapEntry* entry) { return entry->key.is_text(); });
+        if (all_text) {
+            // Text keys are unique, so a plain sort on the bytes (code point order) is enough.
+            std::sort(order.begin(), order.end(),
+                      [](const MapEntry* a, const MapEntry* b) { return a->key.as_text() < b->key.as_text(); });
+        } else {
+            // Mixed keys may compare equal (1 and 1.0); a stable sort keeps them as inserted, like sorted().
+            std::stable_sort(order.begin(), order.end(),
+                             [](const MapEntry* a, const MapEntry* b) { return key_less(a->key, b->key); });
+        }
     }
     m_out += '{';
     newline(level + 1);

@@ -88,24 +88,9 @@ Value Value::frozenset(Items items)
     return value;
 }
 
-const void* Value::checked(Kind expected) const
+void Value::wrong_kind(std::string_view expected) const
 {
-    if (m_kind != expected) {
-        throw ValueError("expected " + std::string(kind_name(expected)) + ", got " + std::string(type_name()));
-    }
-    return nullptr;
-}
-
-bool Value::as_bool() const
-{
-    checked(Kind::Bool);
-    return std::get<bool>(m_data);
-}
-
-const Integer& Value::as_int() const
-{
-    checked(Kind::Int);
-    return std::get<Integer>(m_data);
+    throw ValueError("expected " + std::string(expected) + ", got " + std::string(type_name()));
 }
 
 std::int64_t Value::as_int64() const
@@ -115,55 +100,6 @@ std::int64_t Value::as_int64() const
         throw ValueError("integer out of range: " + number.get_str());
     }
     return number.get_si();
-}
-
-const Decimal& Value::as_decimal() const
-{
-    checked(Kind::Decimal);
-    return std::get<Decimal>(m_data);
-}
-
-double Value::as_float() const
-{
-    checked(Kind::Float);
-    return std::get<double>(m_data);
-}
-
-const std::string& Value::as_text() const
-{
-    checked(Kind::Text);
-    return std::get<std::string>(m_data);
-}
-
-const std::string& Value::as_bytes() const
-{
-    checked(Kind::Bytes);
-    return std::get<std::string>(m_data);
-}
-
-const Value::Items& Value::items() const
-{
-    if (!is_sequence() && !is_any_set()) {
-        throw ValueError("expected a list, tuple or set, got " + std::string(type_name()));
-    }
-    return std::get<Items>(m_data);
-}
-
-Value::Items& Value::items()
-{
-    return const_cast<Items&>(static_cast<const Value*>(this)->items());
-}
-
-const Map& Value::as_map() const
-{
-    checked(Kind::Map);
-    return std::get<Map>(m_data);
-}
-
-Map& Value::as_map()
-{
-    checked(Kind::Map);
-    return std::get<Map>(m_data);
 }
 
 void Value::append(Value item)
