@@ -252,23 +252,13 @@ Value Encoder::encode_map(const Value& value, int depth)
     if (map.size() > limits::COLLECTION_ITEMS) {
         return large_collection("object", value);
     }
-    std::vector<Digest> digests;
-    for (const MapEntry& entry : map) {
-        const StableDigest key = stable_digest(entry.key, 0, limits::ORDERING_ALLOWANCE);
-        const StableDigest item = stable_digest(entry.value, 0, limits::ORDERING_ALLOWANCE);
-        if (!key.complete || !item.complete) {
-            return work_limit("object", map.size());
-        }
-        digests.push_back(part_digest("pair", {std::string(key.digest.begin(), key.digest.end()),
-                                               std::string(item.digest.begin(), item.digest.end())}));
-    }
-    std::vector<std::size_t> order;
-    if (!order_by_digest(digests, order)) {
+    const auto order = canonical_order(value);
+    if (!order) {
         return work_limit("object", map.size());
     }
     std::vector<std::pair<std::string, Value>> encoded;
     bool stopped = false;
-    for (const std::size_t index : order) {
+    for (const std::size_t index : *order) {
         if (m_budget <= 0) {
             stopped = true;
             break;
@@ -325,21 +315,13 @@ Value Encoder::encode_set(const Value& value, int depth)
     if (items.size() > limits::COLLECTION_ITEMS) {
         return large_collection("set", value);
     }
-    std::vector<Digest> digests;
-    for (const Value& item : items) {
-        const StableDigest digest = stable_digest(item, 0, limits::ORDERING_ALLOWANCE);
-        if (!digest.complete) {
-            return work_limit("set", items.size());
-        }
-        digests.push_back(digest.digest);
-    }
-    std::vector<std::size_t> order;
-    if (!order_by_digest(digests, order)) {
+    const auto order = canonical_order(value);
+    if (!order) {
         return work_limit("set", items.size());
     }
     Value::Items encoded;
     bool stopped = false;
-    for (const std::size_t index : order) {
+    for (const std::size_t index : *order) {
         if (m_budget <= 0) {
             stopped = true;
             break;
@@ -359,6 +341,38 @@ Value Encoder::encode_set(const Value& value, int depth)
 }
 
 } // namespace
+
+std::optional<std::vector<std::size_t>> canonical_order(const Value& collection)
+{
+    std::vector<Digest> digests;
+    const auto add = [&](const StableDigest& digest) {
+        digests.push_back(digest.digest);
+        return digest.complete;
+    };
+    if (collection.is_map()) {
+        // Map entries are ordered by their pair digests: key and value digested from depth 0.
+        for (const MapEntry& entry : collection.as_map()) {
+            const StableDigest key = stable_digest(entry.key, 0, limits::ORDERING_ALLOWANCE);
+            const StableDigest item = stable_digest(entry.value, 0, limits::ORDERING_ALLOWANCE);
+            const Digest pair = part_digest("pair", {std::string(key.digest.begin(), key.digest.end()),
+                                                     std::string(item.digest.begin(), item.digest.end())});
+            if (!add(StableDigest{pair, key.complete && item.complete})) {
+                return std::nullopt;
+            }
+        }
+    } else {
+        for (const Value& item : collection.items()) {
+            if (!add(stable_digest(item, 0, limits::ORDERING_ALLOWANCE))) {
+                return std::nullopt;
+            }
+        }
+    }
+    std::vector<std::size_t> order;
+    if (!order_by_digest(digests, order)) {
+        return std::nullopt;
+    }
+    return order;
+}
 
 Value safe_json_value(const Value& value)
 {

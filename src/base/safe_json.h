@@ -41,6 +41,11 @@ struct StableDigest {
 /// The stable content digest of a value at `depth` with a node `allowance` (see `safe_json_value`).
 StableDigest stable_digest(const Value& value, int depth, long allowance);
 
+/// The items of a set (or the entries' positions of any collection) in the canonical order: ascending stable
+/// digests with the ordering allowance. Nothing when a digest is incomplete or two items share one; callers
+/// then fall back to a summary, as `safe_json_value` does.
+std::optional<std::vector<std::size_t>> canonical_order(const Value& collection);
+
 /// The fingerprint of a collection with the given per-item allowance as 64 lower-case hexadecimal digits;
 /// nothing when the collection has more than 4096 entries or any item digest is incomplete.
 std::optional<std::string> collection_fingerprint(const Value& collection, long item_allowance);

@@ -148,3 +148,17 @@ TEST(SafeJson, OutputIsAlwaysWritableAndIndependentOfOrder)
     const Value odd = Value::list({Value::bytes("\x01"), Value(std::nan("")), Value(Decimal::parse("1.50"))});
     EXPECT_NO_THROW(json::dumps_canonical(safe_json_value(odd)));
 }
+
+TEST(SafeJson, CanonicalOrderOfSets)
+{
+    const Value a = Value::set({3, "x", 1.5, Value()});
+    const Value b = Value::set({Value(), 1.5, "x", 3});
+    const auto order_a = canonical_order(a);
+    const auto order_b = canonical_order(b);
+    ASSERT_TRUE(order_a && order_b);
+    for (std::size_t i = 0; i < order_a->size(); ++i) {
+        EXPECT_TRUE(strict_equal(a.items()[(*order_a)[i]], b.items()[(*order_b)[i]]));
+    }
+    // A text too long to hash has no complete digest, so it cannot be placed.
+    EXPECT_FALSE(canonical_order(Value::set({Value(std::string(70000, 'z')), 1})).has_value());
+}
