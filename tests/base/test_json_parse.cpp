@@ -94,6 +94,13 @@ TEST(JsonParse, LimitsOfDepthAndSize)
                   }
                   return path;
               }());
+    EXPECT_EQ(refusal("[1, " + std::string(5000, '7') + "]"),
+              "JSON number literal of 5000 characters exceeds the limit of 4300 at $[1]");
+    EXPECT_EQ(refusal("{\"x\": 0." + std::string(4400, '1') + "}"),
+              "JSON number literal of 4402 characters exceeds the limit of 4300 at $.x");
+    options = {};
+    options.max_number_length = 6000;
+    EXPECT_EQ(json::parse("[" + std::string(5000, '7') + "]", options).items()[0].as_int().get_str().size(), 5000U);
     options = {};
     options.max_bytes = 8;
     EXPECT_NO_THROW(json::parse("[1,2,3]", options));
