@@ -25,8 +25,9 @@ Value make_question(std::uint64_t& seed, int number)
     };
     Value options = Value::list();
     for (const char* letter : {"A", "B", "C", "D"}) {
-        options.append(Map{{"key", letter},
-                           {"text", "选项" + std::string(letter) + "：在工作表中设置单元格格式 " + std::to_string(next() % 1000)}});
+        options.append(Map{
+            {"key", letter},
+            {"text", "选项" + std::string(letter) + "：在工作表中设置单元格格式 " + std::to_string(next() % 1000)}});
     }
     Map scoring{{"score", static_cast<double>(next() % 200) / 10.0},
                 {"units", static_cast<int>(next() % 250)},

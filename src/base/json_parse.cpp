@@ -73,8 +73,7 @@ private:
 const detail::Substitution* ValueBuilder::next_scalar()
 {
     const std::size_t index = m_scalars++;
-    if (m_next_substitution < m_substitutions.size() &&
-        m_substitutions[m_next_substitution].scalar_index == index) {
+    if (m_next_substitution < m_substitutions.size() && m_substitutions[m_next_substitution].scalar_index == index) {
         return &m_substitutions[m_next_substitution++];
     }
     return nullptr;

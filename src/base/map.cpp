@@ -52,8 +52,8 @@ std::ptrdiff_t Map::scan_for(const Value& key) const
     for (std::size_t i = 0; i < m_entries.size(); ++i) {
         const Value& present = m_entries[i].key;
         // Text keys are by far the most common; compare them directly.
-        const bool equal = key.is_text() ? present.is_text() && present.as_text() == key.as_text()
-                                         : strict_equal(present, key);
+        const bool equal =
+            key.is_text() ? present.is_text() && present.as_text() == key.as_text() : strict_equal(present, key);
         if (equal) {
             return static_cast<std::ptrdiff_t>(i);
         }

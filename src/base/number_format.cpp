@@ -1,6 +1,6 @@
+#include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <algorithm>
 #include <system_error>
 
 #include "base/errors.h"

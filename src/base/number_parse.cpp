@@ -19,8 +19,7 @@ bool is_digit(char c)
 bool is_space_code_point(char32_t c)
 {
     return (c >= 0x09 && c <= 0x0D) || (c >= 0x1C && c <= 0x20) || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
-           c == 0x3000;
+           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
 }
 
 // Length of the white-space character at the start (or, with `from_end`, the end) of `text`; 0 when none.
@@ -132,8 +131,8 @@ double nearest_double(std::string_view text, const NumberParts& parts)
 {
     const std::string_view unsigned_text = text.substr(text[0] == '+' || text[0] == '-' ? 1 : 0);
     double value = 0.0;
-    const auto [end, error] = std::from_chars(unsigned_text.data(), unsigned_text.data() + unsigned_text.size(),
-                                              value, std::chars_format::general);
+    const auto [end, error] = std::from_chars(unsigned_text.data(), unsigned_text.data() + unsigned_text.size(), value,
+                                              std::chars_format::general);
     (void)end;
     if (error == std::errc::result_out_of_range) {
         const bool huge = !parts.negative_exponent && !parts.exponent.empty();
@@ -195,8 +194,8 @@ std::optional<Decimal> parse_bounded_decimal(std::string_view text, const Numeri
     Decimal result;
     result.negative = parts->negative;
     result.coefficient = Integer(std::string(parts->whole) + std::string(parts->fraction), 10);
-    result.exponent = (parts->negative_exponent ? -exponent : exponent) -
-                      static_cast<std::int64_t>(parts->fraction.size());
+    result.exponent =
+        (parts->negative_exponent ? -exponent : exponent) - static_cast<std::int64_t>(parts->fraction.size());
     return result;
 }
 

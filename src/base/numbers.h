@@ -94,8 +94,8 @@ std::optional<Integer> exact_tenths(const Rational& value);
 
 /// Limits for the bounded numeric parsers; digits are counted before anything is converted.
 struct NumericLimits {
-    std::size_t max_digits = 100;           ///< digits counted over the whole text (exponent included)
-    std::int64_t max_exponent = 10000;      ///< largest exponent magnitude written after E
+    std::size_t max_digits = 100;      ///< digits counted over the whole text (exponent included)
+    std::int64_t max_exponent = 10000; ///< largest exponent magnitude written after E
 };
 
 /// Optional sign and ASCII digits only (no blanks, no "_"), at most `max_digits` digits; nothing otherwise.

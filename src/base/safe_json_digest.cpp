@@ -101,16 +101,20 @@ StableDigest summary_digest(std::string_view tag, const Value& summary)
 StableDigest scalar_digest(const Value& value)
 {
     switch (value.kind()) {
-    case Kind::Null: return {sha256("none"), true};
-    case Kind::Bool: return {sha256(value.as_bool() ? "bool:1" : "bool:0"), true};
+    case Kind::Null:
+        return {sha256("none"), true};
+    case Kind::Bool:
+        return {sha256(value.as_bool() ? "bool:1" : "bool:0"), true};
     case Kind::Int: {
         if (const auto summary = integer_summary(value.as_int())) {
             return summary_digest("integer", *summary);
         }
         return {part_digest("integer", {hex(sha256(value.as_int().get_str()))}), true};
     }
-    case Kind::Decimal: return summary_digest("decimal", decimal_summary(value.as_decimal()));
-    case Kind::Float: return {part_digest("float", {float_repr(value.as_float())}), true};
+    case Kind::Decimal:
+        return summary_digest("decimal", decimal_summary(value.as_decimal()));
+    case Kind::Float:
+        return {part_digest("float", {float_repr(value.as_float())}), true};
     case Kind::Text: {
         const std::string& text = value.as_text();
         const std::size_t length = value.size();
@@ -127,7 +131,8 @@ StableDigest scalar_digest(const Value& value)
         }
         return limited("bytes-shape", {u64_be(bytes.size())});
     }
-    default: return limited("type", {std::string(value.type_name())});
+    default:
+        return limited("type", {std::string(value.type_name())});
     }
 }
 

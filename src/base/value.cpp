@@ -9,18 +9,30 @@ namespace zedo::base {
 std::string_view kind_name(Kind kind)
 {
     switch (kind) {
-    case Kind::Null: return "NoneType";
-    case Kind::Bool: return "bool";
-    case Kind::Int: return "int";
-    case Kind::Decimal: return "Decimal";
-    case Kind::Float: return "float";
-    case Kind::Text: return "str";
-    case Kind::Bytes: return "bytes";
-    case Kind::List: return "list";
-    case Kind::Tuple: return "tuple";
-    case Kind::Set: return "set";
-    case Kind::FrozenSet: return "frozenset";
-    case Kind::Map: return "dict";
+    case Kind::Null:
+        return "NoneType";
+    case Kind::Bool:
+        return "bool";
+    case Kind::Int:
+        return "int";
+    case Kind::Decimal:
+        return "Decimal";
+    case Kind::Float:
+        return "float";
+    case Kind::Text:
+        return "str";
+    case Kind::Bytes:
+        return "bytes";
+    case Kind::List:
+        return "list";
+    case Kind::Tuple:
+        return "tuple";
+    case Kind::Set:
+        return "set";
+    case Kind::FrozenSet:
+        return "frozenset";
+    case Kind::Map:
+        return "dict";
     }
     return "object";
 }
@@ -130,9 +142,12 @@ std::size_t Value::size() const
         }
         return count;
     }
-    case Kind::Bytes: return std::get<std::string>(m_data).size();
-    case Kind::Map: return std::get<Map>(m_data).size();
-    default: return items().size();
+    case Kind::Bytes:
+        return std::get<std::string>(m_data).size();
+    case Kind::Map:
+        return std::get<Map>(m_data).size();
+    default:
+        return items().size();
     }
 }
 

@@ -100,8 +100,8 @@ public:
     Value(std::nullptr_t) {}
     Value(bool flag) : m_kind(Kind::Bool), m_data(flag) {}
     template <std::integral T>
-        requires(!std::same_as<T, bool> && !std::same_as<T, char>)
-    Value(T number) : m_kind(Kind::Int), m_data(make_integer(number))
+    requires(!std::same_as<T, bool> && !std::same_as<T, char>) Value(T number)
+        : m_kind(Kind::Int), m_data(make_integer(number))
     {
     }
     Value(Integer number) : m_kind(Kind::Int), m_data(std::move(number)) {}
@@ -172,8 +172,7 @@ public:
     std::size_t size() const;
 
 private:
-    template <std::integral T>
-    static Integer make_integer(T number)
+    template <std::integral T> static Integer make_integer(T number)
     {
         if constexpr (std::is_signed_v<T>) {
             return Integer(static_cast<long>(number));

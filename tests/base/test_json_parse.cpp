@@ -32,7 +32,8 @@ json::ParseOptions strict_options()
 TEST(JsonParse, KindsSurviveParseAndWrite)
 {
     const Value value = json::parse(R"({"t": true, "one": 1, "onef": 1.0, "big": 123456789012345678901234567890,
-        "huge": 1)" + std::string(400, '0') + R"(, "neg": -9223372036854775809, "e": 25.0, "s": "25", "n": null})");
+        "huge": 1)" + std::string(400, '0') +
+                                    R"(, "neg": -9223372036854775809, "e": 25.0, "s": "25", "n": null})");
     const Map& map = value.as_map();
     EXPECT_TRUE(map.at("t").is_bool());
     EXPECT_TRUE(map.at("one").is_int());
@@ -60,19 +61,29 @@ TEST(JsonParse, RefusalsSayWhere)
         {R"([1, {"x": [NaN]}])", strict_options(), "JSON constant NaN is not allowed at $[1].x[0]"},
         {R"({"v": -Infinity})", strict_options(), "JSON constant -Infinity is not allowed at $.v"},
         {"[1e400]", strict_options(), "non-finite JSON number 1e400 at $[0]"},
-        {"[1, 2", {}, "invalid JSON: parse error at line 1, column 6: syntax error while parsing array - "
-                      "unexpected end of input; expected ']'"},
-        {"\"\\ud800\"", {}, "invalid JSON: parse error at line 1, column 8: syntax error while parsing value - "
-                            "invalid string: surrogate U+D800..U+DBFF must be followed by U+DC00..U+DFFF; last "
-                            "read: '\"\\ud800\"'"},
-        {"\"\\udc00x\"", {}, "invalid JSON: parse error at line 1, column 7: syntax error while parsing value - "
-                             "invalid string: surrogate U+DC00..U+DFFF must follow U+D800..U+DBFF; last read: "
-                             "'\"\\udc00'"},
+        {"[1, 2",
+         {},
+         "invalid JSON: parse error at line 1, column 6: syntax error while parsing array - "
+         "unexpected end of input; expected ']'"},
+        {"\"\\ud800\"",
+         {},
+         "invalid JSON: parse error at line 1, column 8: syntax error while parsing value - "
+         "invalid string: surrogate U+D800..U+DBFF must be followed by U+DC00..U+DFFF; last "
+         "read: '\"\\ud800\"'"},
+        {"\"\\udc00x\"",
+         {},
+         "invalid JSON: parse error at line 1, column 7: syntax error while parsing value - "
+         "invalid string: surrogate U+DC00..U+DFFF must follow U+D800..U+DBFF; last read: "
+         "'\"\\udc00'"},
         {"\xEF\xBB\xBF{}", {}, "Unexpected UTF-8 BOM (decode using utf-8-sig): line 1 column 1 (char 0)"},
-        {"[1] x", {}, "invalid JSON: parse error at line 1, column 5: syntax error while parsing value - invalid "
-                      "literal; last read: '1] x'; expected end of input"},
-        {"[nan]", {}, "invalid JSON: parse error at line 1, column 3: syntax error while parsing value - invalid "
-                      "literal; last read: '[na'"},
+        {"[1] x",
+         {},
+         "invalid JSON: parse error at line 1, column 5: syntax error while parsing value - invalid "
+         "literal; last read: '1] x'; expected end of input"},
+        {"[nan]",
+         {},
+         "invalid JSON: parse error at line 1, column 3: syntax error while parsing value - invalid "
+         "literal; last read: '[na'"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -86,14 +97,15 @@ TEST(JsonParse, LimitsOfDepthAndSize)
     options.max_depth = 3;
     EXPECT_NO_THROW(json::parse("[[[1]]]", options));
     EXPECT_EQ(refusal("[[{\"a\": [1]}]]", options), "JSON nesting exceeds the depth limit of 3 at $[0][0].a");
-    EXPECT_EQ(refusal(std::string(100000, '[') + std::string(100000, ']')),
-              "JSON nesting exceeds the depth limit of 512 at $" + [] {
-                  std::string path;
-                  for (int i = 0; i < 512; ++i) {
-                      path += "[0]";
-                  }
-                  return path;
-              }());
+    EXPECT_EQ(
+        refusal(std::string(100000, '[') + std::string(100000, ']')),
+        "JSON nesting exceeds the depth limit of 512 at $" + [] {
+            std::string path;
+            for (int i = 0; i < 512; ++i) {
+                path += "[0]";
+            }
+            return path;
+        }());
     EXPECT_EQ(refusal("[1, " + std::string(5000, '7') + "]"),
               "JSON number literal of 5000 characters exceeds the limit of 4300 at $[1]");
     EXPECT_EQ(refusal("{\"x\": 0." + std::string(4400, '1') + "}"),

@@ -56,8 +56,8 @@ TEST(Numbers, GAndFixedFormats)
 TEST(Numbers, RoundHalfEvenOnExactValues)
 {
     const std::pair<Rational, int> integers[] = {
-        {Rational(1, 2), 0}, {Rational(3, 2), 2}, {Rational(5, 2), 2}, {Rational(-1, 2), 0}, {Rational(-3, 2), -2},
-        {Rational(7, 3), 2}, {Rational(-7, 3), -2},
+        {Rational(1, 2), 0},   {Rational(3, 2), 2}, {Rational(5, 2), 2},   {Rational(-1, 2), 0},
+        {Rational(-3, 2), -2}, {Rational(7, 3), 2}, {Rational(-7, 3), -2},
     };
     for (const auto& [value, expected] : integers) {
         EXPECT_EQ(round_half_even(value), expected) << value;
@@ -97,9 +97,11 @@ TEST(Numbers, HundredthsTenthsAndRationals)
 TEST(Numbers, DecimalTextForms)
 {
     const std::pair<const char*, const char*> cases[] = {
-        {"1.50", "1.50"}, {"1E+2", "1E+2"}, {"0.0000001", "1E-7"}, {"0.000001", "0.000001"}, {"-0", "-0"},
-        {"123.456e5", "1.23456E+7"}, {"1e-3", "0.001"}, {"100", "100"}, {"0E-7", "0E-7"}, {"Inf", "Infinity"},
-        {"-nan", "-NaN"}, {"sNaN", "sNaN"}, {" 0.50 ", "0.50"},
+        {"1.50", "1.50"},         {"1E+2", "1E+2"}, {"0.0000001", "1E-7"},
+        {"0.000001", "0.000001"}, {"-0", "-0"},     {"123.456e5", "1.23456E+7"},
+        {"1e-3", "0.001"},        {"100", "100"},   {"0E-7", "0E-7"},
+        {"Inf", "Infinity"},      {"-nan", "-NaN"}, {"sNaN", "sNaN"},
+        {" 0.50 ", "0.50"},
     };
     for (const auto& [text, sci] : cases) {
         EXPECT_EQ(Decimal::parse(text).to_sci_string(), sci) << text;
@@ -145,7 +147,7 @@ TEST(Numbers, BoundedParsersCountDigitsFirst)
 
 TEST(Numbers, IntAndFloatFromText)
 {
-    EXPECT_EQ(parse_int(" \xE2\x80\x83-42\t"), -42); // U+2003 EM SPACE
+    EXPECT_EQ(parse_int(" \xE2\x80\x83-42\t"), -42);       // U+2003 EM SPACE
     EXPECT_EQ(parse_int("\xE3\x80\x80+7\xE3\x80\x80"), 7); // U+3000
     EXPECT_EQ(parse_int("123456789012345678901234567890"), Integer("123456789012345678901234567890", 10));
     for (const char* bad : {"", "1_000", "1.0", "0x10", "\xD9\xA1", "- 1", "\xC2\xA0"}) {

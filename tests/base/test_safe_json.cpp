@@ -55,15 +55,24 @@ Value::Items decode_items(const Value& list)
 // The tagged JSON form of tests/base/make_safe_json_golden.py.
 Value decode_tag(const std::string& tag, const Value& arg)
 {
-    if (tag == "$set") return Value::set(decode_items(arg));
-    if (tag == "$frozenset") return Value::frozenset(decode_items(arg));
-    if (tag == "$tuple") return Value::tuple(decode_items(arg));
-    if (tag == "$decimal") return Value(Decimal::parse(arg.as_text()));
-    if (tag == "$bytes") return Value::bytes(repeat(from_hex(arg.items()[0].as_text()), arg.items()[1].as_int64()));
-    if (tag == "$int") return Value(Integer(arg.as_text(), 10));
-    if (tag == "$float") return Value(parse_float(arg.as_text()));
-    if (tag == "$text") return Value(repeat(arg.items()[0].as_text(), arg.items()[1].as_int64()));
-    if (tag == "$repeat") return Value::list(Value::Items(static_cast<std::size_t>(arg.items()[1].as_int64()), decode(arg.items()[0])));
+    if (tag == "$set")
+        return Value::set(decode_items(arg));
+    if (tag == "$frozenset")
+        return Value::frozenset(decode_items(arg));
+    if (tag == "$tuple")
+        return Value::tuple(decode_items(arg));
+    if (tag == "$decimal")
+        return Value(Decimal::parse(arg.as_text()));
+    if (tag == "$bytes")
+        return Value::bytes(repeat(from_hex(arg.items()[0].as_text()), arg.items()[1].as_int64()));
+    if (tag == "$int")
+        return Value(Integer(arg.as_text(), 10));
+    if (tag == "$float")
+        return Value(parse_float(arg.as_text()));
+    if (tag == "$text")
+        return Value(repeat(arg.items()[0].as_text(), arg.items()[1].as_int64()));
+    if (tag == "$repeat")
+        return Value::list(Value::Items(static_cast<std::size_t>(arg.items()[1].as_int64()), decode(arg.items()[0])));
     if (tag == "$map") {
         Map map;
         for (const Value& pair : arg.items()) {

@@ -65,8 +65,8 @@ TEST(Value, StrictAndLooseEquality)
         {"map order ignored", Map{{"a", 1}, {"b", 2}}, Map{{"b", 2}, {"a", 1}}, true, true},
         {"map values kinds", Map{{"a", 1}}, Map{{"a", 1.0}}, false, true},
         {"map sizes", Map{{"a", 1}}, Map{{"a", 1}, {"b", 1}}, false, false},
-        {"big int", Value(Integer("123456789012345678901234567890")),
-         Value(Integer("123456789012345678901234567890")), true, true},
+        {"big int", Value(Integer("123456789012345678901234567890")), Value(Integer("123456789012345678901234567890")),
+         true, true},
         {"big int vs float", Value(Integer("9007199254740993")), 9007199254740992.0, false, false},
         {"null", Value(), Value(), true, true},
     };

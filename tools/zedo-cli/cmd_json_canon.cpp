@@ -61,7 +61,6 @@ int run(const std::vector<std::string>& args)
     return 0;
 }
 
-const zedo::cli::CommandRegistration registration("json-canon", "print a JSON file in one of the writer styles",
-                                                  run);
+const zedo::cli::CommandRegistration registration("json-canon", "print a JSON file in one of the writer styles", run);
 
 } // namespace
