@@ -108,10 +108,18 @@ void Value::wrong_kind(std::string_view expected) const
 std::int64_t Value::as_int64() const
 {
     const Integer& number = as_int();
-    if (!number.fits_slong_p()) {
+    // Read through the magnitude's bytes rather than get_si(), whose long has 32 bits on Windows.
+    if (mpz_sizeinbase(number.get_mpz_t(), 2) > 64) {
         throw ValueError("integer out of range: " + number.get_str());
     }
-    return number.get_si();
+    std::uint64_t magnitude = 0;
+    mpz_export(&magnitude, nullptr, -1, sizeof magnitude, 0, 0, number.get_mpz_t());
+    const bool negative = number < 0;
+    const std::uint64_t limit = negative ? (1ULL << 63) : (1ULL << 63) - 1;
+    if (magnitude > limit) {
+        throw ValueError("integer out of range: " + number.get_str());
+    }
+    return negative ? static_cast<std::int64_t>(0ULL - magnitude) : static_cast<std::int64_t>(magnitude);
 }
 
 void Value::append(Value item)

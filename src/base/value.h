@@ -174,10 +174,21 @@ public:
 private:
     template <std::integral T> static Integer make_integer(T number)
     {
-        if constexpr (std::is_signed_v<T>) {
-            return Integer(static_cast<long>(number));
+        if constexpr (sizeof(T) <= sizeof(long)) {
+            if constexpr (std::is_signed_v<T>) {
+                return Integer(static_cast<long>(number));
+            } else {
+                return Integer(static_cast<unsigned long>(number));
+            }
         } else {
-            return Integer(static_cast<unsigned long>(number));
+            // long has 32 bits on Windows: assemble 64-bit numbers from their two halves.
+            const bool negative = number < 0;
+            const auto magnitude =
+                negative ? 0ULL - static_cast<unsigned long long>(number) : static_cast<unsigned long long>(number);
+            Integer result(static_cast<unsigned long>(magnitude >> 32));
+            result <<= 32;
+            result += static_cast<unsigned long>(magnitude & 0xFFFFFFFFULL);
+            return negative ? Integer(-result) : result;
         }
     }
     // The storage after checking the kind; accessors of the wrong kind throw ValueError.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 #include "base/errors.h"
@@ -41,6 +42,11 @@ TEST(Value, KindsStayApart)
     EXPECT_THROW(Value(true).as_int(), ValueError);
     EXPECT_THROW(Value("1").as_int(), ValueError);
     EXPECT_EQ(Value("中文").size(), 2U);
+    EXPECT_EQ(Value(INT64_MIN).as_int64(), INT64_MIN);
+    EXPECT_EQ(Value(INT64_MAX).as_int(), Integer("9223372036854775807", 10));
+    EXPECT_EQ(Value(UINT64_MAX).as_int(), Integer("18446744073709551615", 10));
+    EXPECT_THROW(Value(UINT64_MAX).as_int64(), ValueError);
+    EXPECT_THROW(Value(Integer("-9223372036854775809", 10)).as_int64(), ValueError);
 }
 
 TEST(Value, StrictAndLooseEquality)
