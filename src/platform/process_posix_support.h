@@ -1,7 +1,8 @@
 #pragma once
 
-// Helpers shared by the Linux process sources: owned descriptors, argument vectors and spawn attributes.
+// Helpers shared by the Linux process sources: pipes, argument vectors and spawn attributes.
 
+#include "platform/posix_fd.h"
 #include "platform/process.h"
 
 #include <csignal>
@@ -11,26 +12,6 @@
 #include <spawn.h>
 
 namespace zedo::platform {
-
-/// A file descriptor that is closed when the object goes.
-class PosixFd {
-public:
-    PosixFd() = default;
-    explicit PosixFd(int fd) : m_fd(fd) {}
-    PosixFd(PosixFd&& other) noexcept : m_fd(other.release()) {}
-    PosixFd& operator=(PosixFd&& other) noexcept;
-    ~PosixFd() { reset(); }
-    PosixFd(const PosixFd&) = delete;
-    PosixFd& operator=(const PosixFd&) = delete;
-
-    int get() const { return m_fd; }
-    explicit operator bool() const { return m_fd >= 0; }
-    int release();
-    void reset();
-
-private:
-    int m_fd = -1;
-};
 
 struct PipePair {
     PosixFd read, write;

@@ -14,30 +14,6 @@ extern char** environ;
 
 namespace zedo::platform {
 
-PosixFd& PosixFd::operator=(PosixFd&& other) noexcept
-{
-    if (this != &other) {
-        reset();
-        m_fd = other.release();
-    }
-    return *this;
-}
-
-int PosixFd::release()
-{
-    int fd = m_fd;
-    m_fd = -1;
-    return fd;
-}
-
-void PosixFd::reset()
-{
-    if (m_fd >= 0) {
-        ::close(m_fd);
-        m_fd = -1;
-    }
-}
-
 PipePair make_pipe()
 {
     int fds[2];
