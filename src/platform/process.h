@@ -69,8 +69,9 @@ ProcessId start_detached(const ProcessOptions& options);
 /// True while the process with this id exists (a zombie counts as ended).
 bool process_running(ProcessId pid);
 
-/// Asks the process tree led by `pid` to end (SIGTERM to its group; WM_CLOSE is not used on Windows, where the
-/// process is ended at once), waits up to `grace` for it to go, then kills it. True when it is gone afterwards.
+/// Asks the process tree led by `pid` to end (SIGTERM to its process group on Linux; WM_CLOSE to its windows on
+/// Windows), waits up to `grace` for it to go, then kills the whole tree (the group, or the Job object of a
+/// detached start). True when it is gone afterwards.
 bool terminate_process_tree(ProcessId pid, std::chrono::milliseconds grace);
 
 /// The current process's id.
