@@ -47,6 +47,10 @@ bool same_file_object(const std::filesystem::path& first, const std::filesystem:
 /// The number of hard links of the entry (no link followed). FileSystemError when it does not exist.
 std::uint64_t hard_links_of(const std::filesystem::path& path);
 
+/// True when the absolute form of `root` equals its final path name, compared without case: no link or
+/// junction anywhere on the way. FileSystemError when the root cannot be resolved (missing, unreadable).
+bool is_fully_resolved(const std::filesystem::path& root);
+
 /// A file refused by owned_read; the message says which check failed.
 class OwnedReadError : public base::ValueError {
 public:

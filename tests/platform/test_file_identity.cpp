@@ -73,4 +73,11 @@ TEST(OwnedRead, ReadsAnOwnedFileAndRefusesEverythingElse)
     EXPECT_THROW(owned_read(dir / "root-link", {"m", "side.json"}, 100), OwnedReadError);
     EXPECT_THROW(owned_read(dir / "missing", {"m", "side.json"}, 100), OwnedReadError);
     EXPECT_THROW(owned_read("", {"m", "side.json"}, 100), OwnedReadError);
+
+    fs::path real = fs::canonical(dir.path());
+    EXPECT_TRUE(is_fully_resolved(real / "root"));
+    EXPECT_TRUE(is_fully_resolved(real / "root" / "m" / ""));
+    EXPECT_FALSE(is_fully_resolved(real / "root-link"));
+    EXPECT_FALSE(is_fully_resolved(real / "root-link" / "m"));
+    EXPECT_THROW(is_fully_resolved(real / "missing"), zedo::base::FileSystemError);
 }
