@@ -183,6 +183,13 @@ void configure(CurlHandles& h, const HttpRequest& request, const std::string& ur
     if (!request.bearer_token.empty()) {
         h.headers = curl_slist_append(h.headers, ("Authorization: Bearer " + request.bearer_token).c_str());
     }
+    // No "Expect: 100-continue" round trip before large bodies: it only adds a wait. No form content type
+    // either, unless the caller names one: a body is sent as the bytes it is.
+    h.headers = curl_slist_append(h.headers, "Expect:");
+    HttpResponse named{0, request.headers, {}, {}};
+    if (!named.header("content-type")) {
+        h.headers = curl_slist_append(h.headers, "Content-Type:");
+    }
     curl_easy_setopt(c, CURLOPT_HTTPHEADER, h.headers);
     curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, on_header);
     curl_easy_setopt(c, CURLOPT_HEADERDATA, &ex);

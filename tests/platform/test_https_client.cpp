@@ -59,6 +59,7 @@ protected:
             ++posts;
             res.status = 201;
             res.set_content(req.method + ":" + req.body, "text/plain");
+            res.set_header("X-Content-Type", req.get_header_value("Content-Type"));
         });
         http.Get("/big", [](const httplib::Request&, httplib::Response& res) {
             res.set_content(std::string(3 * 1024 * 1024, 'b'), "application/octet-stream");
@@ -84,6 +85,9 @@ protected:
         http.Get("/to-hello", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/hello"); });
         http.Get("/to-http", [this](const httplib::Request&, httplib::Response& res) {
             res.set_redirect("http://127.0.0.1:" + std::to_string(server.port()) + "/hello");
+        });
+        http.Post("/see-other", [](const httplib::Request&, httplib::Response& res) {
+            res.set_redirect("/hello", 303);
         });
         http.Get("/loop", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/loop"); });
         server.start();
@@ -138,7 +142,18 @@ TEST_F(HttpsClientTest, GoodCertificateGivesStatusBodyHeadersAndFinalUrl)
     response = opener.send(post);
     EXPECT_EQ(response.status, 201);
     EXPECT_EQ(response.body, std::string("POST:a\0b", 8));
+    EXPECT_EQ(response.header("X-Content-Type").value_or("?"), "");
+    post.headers.push_back({"Content-Type", "application/json"});
+    EXPECT_EQ(opener.send(post).header("X-Content-Type").value_or("?"), "application/json");
     EXPECT_EQ(opener.send(get("/missing")).status, 404);
+
+    post.body.assign(3 * 1024 * 1024, 'q');
+    response = opener.send(post);
+    EXPECT_EQ(response.body.size(), post.body.size() + 5) << response.status;
+    post.url = server.base_url() + "/see-other";
+    response = opener.send(post);
+    EXPECT_EQ(response.body, "hello ") << response.status;
+    EXPECT_EQ(response.final_url, server.base_url() + "/hello");
 }
 
 TEST_F(HttpsClientTest, WrongOrNoAuthorityIsRefused)

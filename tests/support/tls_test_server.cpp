@@ -125,6 +125,8 @@ TlsTestServer::TlsTestServer() : m_authority(m_folder.path(), "server")
     if (!m_server->is_valid()) {
         fail("httplib rejected the generated certificate");
     }
+    // Tests send large bodies on purpose; the limits under test are the client's.
+    m_server->set_payload_max_length(256 * 1024 * 1024);
 }
 
 TlsTestServer::~TlsTestServer()
