@@ -44,7 +44,18 @@ fs::path private_temp_fallback(const EnvLookup& env)
     (void)env;
     return fs::temp_directory_path();
 #else
-    return ensure_private_folder(local_app_data_base(env));
+    fs::path base = local_app_data_base(env);
+    std::error_code error;
+    fs::create_directories(base.parent_path(), error);
+    if (::mkdir(base.c_str(), 0700) != 0 && errno != EEXIST) {
+        throw FileSystemError("cannot create folder: " + base.string(), base.string());
+    }
+    struct stat info {};
+    if (::lstat(base.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::geteuid() ||
+        (info.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+        throw FileSystemError("per-user data folder is not private to this user: " + base.string(), base.string());
+    }
+    return base;
 #endif
 }
 

@@ -22,7 +22,8 @@ std::filesystem::path user_data_folder(const EnvLookup& env = process_env);
 
 /// Where a store goes that would otherwise fall back to the system temporary folder. On Windows that folder is
 /// per-user and stays the answer; on Linux the shared `/tmp` can be pre-empted by another user, so the per-user
-/// data base folder (created private as above) stands in for it.
+/// data base folder stands in for it: created with mode 0700 when missing, and refused (FileSystemError) when it
+/// is a link, belongs to another user or can be written by others. An existing folder keeps its mode.
 std::filesystem::path private_temp_fallback(const EnvLookup& env = process_env);
 
 /// Creates `folder` with its parents when missing and makes the last component private as described for

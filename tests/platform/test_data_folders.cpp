@@ -52,7 +52,14 @@ TEST(DataFolders, UserFolderIsCreatedPrivateAndTightened)
     fs::permissions(folder, fs::perms::all);
     EXPECT_EQ(user_data_folder(env), folder);
     EXPECT_EQ(fs::status(folder).permissions() & fs::perms::mask, fs::perms::owner_all);
+    fs::permissions(dir / "share", fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
     EXPECT_EQ(private_temp_fallback(env), dir / "share");
+    EXPECT_EQ(fs::status(dir / "share").permissions() & fs::perms::group_read, fs::perms::group_read);
+    fs::permissions(dir / "share", fs::perms::others_write, fs::perm_options::add);
+    EXPECT_THROW(private_temp_fallback(env), zedo::base::FileSystemError);
+    EnvLookup fresh = env_of({{"XDG_DATA_HOME", (dir / "fresh" / "share").string()}});
+    EXPECT_EQ(private_temp_fallback(fresh), dir / "fresh" / "share");
+    EXPECT_EQ(fs::status(dir / "fresh" / "share").permissions() & fs::perms::mask, fs::perms::owner_all);
 }
 
 TEST(DataFolders, LinkOrForeignOwnerIsRefused)
