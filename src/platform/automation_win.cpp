@@ -100,9 +100,9 @@ private:
         Variant result;
         ExceptionInfo exception;
         UINT bad_argument = 0;
-        HRESULT hr = m_dispatch->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, flags, &parameters,
-                                        flags == DISPATCH_PROPERTYPUT ? nullptr : &result.value, &exception.info,
-                                        &bad_argument);
+        HRESULT hr =
+            m_dispatch->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, flags, &parameters,
+                               flags == DISPATCH_PROPERTYPUT ? nullptr : &result.value, &exception.info, &bad_argument);
         for (VARIANT& value : values) {
             ::VariantClear(&value);
         }
@@ -128,9 +128,12 @@ AutomationValue from_variant(const VARIANT& value)
 {
     switch (value.vt) {
     case VT_EMPTY:
-    case VT_NULL: return std::monostate{};
-    case VT_BOOL: return value.boolVal != VARIANT_FALSE;
-    case VT_BSTR: return value.bstrVal == nullptr ? std::string() : narrow(value.bstrVal);
+    case VT_NULL:
+        return std::monostate{};
+    case VT_BOOL:
+        return value.boolVal != VARIANT_FALSE;
+    case VT_BSTR:
+        return value.bstrVal == nullptr ? std::string() : narrow(value.bstrVal);
     case VT_DISPATCH:
     case VT_UNKNOWN: {
         std::shared_ptr<AutomationObject> object = wrap_unknown(value.punkVal);
@@ -221,8 +224,8 @@ public:
     {
         CLSID clsid = class_of(prog_id);
         IDispatch* dispatch = nullptr;
-        HRESULT result = ::CoCreateInstance(clsid, nullptr, CLSCTX_LOCAL_SERVER, IID_IDispatch,
-                                            reinterpret_cast<void**>(&dispatch));
+        HRESULT result =
+            ::CoCreateInstance(clsid, nullptr, CLSCTX_LOCAL_SERVER, IID_IDispatch, reinterpret_cast<void**>(&dispatch));
         if (FAILED(result)) {
             throw AutomationError(prog_id + ": " + hresult_text(result));
         }

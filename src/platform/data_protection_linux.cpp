@@ -30,8 +30,8 @@ using Key = std::array<unsigned char, kKeySize>;
 Key read_key(int fd)
 {
     struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid() ||
-        (info.st_mode & 077) != 0 || info.st_size != static_cast<off_t>(kKeySize)) {
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid() || (info.st_mode & 077) != 0 ||
+        info.st_size != static_cast<off_t>(kKeySize)) {
         fail("the key file is not a private key file of this user");
     }
     Key key{};
@@ -73,8 +73,8 @@ Key create_key(const std::filesystem::path& path)
     std::string temp = path.string() + ".tmp-" + std::to_string(::getpid());
     ::unlink(temp.c_str());
     int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    bool written = fd >= 0 && ::write(fd, key.data(), key.size()) == static_cast<ssize_t>(key.size()) &&
-                   ::fsync(fd) == 0;
+    bool written =
+        fd >= 0 && ::write(fd, key.data(), key.size()) == static_cast<ssize_t>(key.size()) && ::fsync(fd) == 0;
     if (fd >= 0) {
         ::close(fd);
     }

@@ -19,8 +19,7 @@ bool read_string(HKEY key, const wchar_t* name, std::string& value)
         return false;
     }
     std::wstring buffer(size / sizeof(wchar_t) + 1, L'\0');
-    if (::RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<BYTE*>(buffer.data()), &size) !=
-        ERROR_SUCCESS) {
+    if (::RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<BYTE*>(buffer.data()), &size) != ERROR_SUCCESS) {
         return false;
     }
     buffer.resize(size / sizeof(wchar_t));
@@ -37,8 +36,8 @@ public:
     {
         std::vector<UninstallEntry> entries;
         HKEY root = nullptr;
-        if (::RegOpenKeyExW(HKEY_CURRENT_USER, L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall", 0,
-                            KEY_READ, &root) != ERROR_SUCCESS) {
+        if (::RegOpenKeyExW(HKEY_CURRENT_USER, L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall", 0, KEY_READ,
+                            &root) != ERROR_SUCCESS) {
             return entries;
         }
         DWORD count = 0;
@@ -68,8 +67,8 @@ public:
 
 void shell_open(const std::filesystem::path& target)
 {
-    HINSTANCE result = ::ShellExecuteW(nullptr, L"open", std::filesystem::absolute(target).c_str(), nullptr,
-                                       nullptr, SW_SHOWNORMAL);
+    HINSTANCE result =
+        ::ShellExecuteW(nullptr, L"open", std::filesystem::absolute(target).c_str(), nullptr, nullptr, SW_SHOWNORMAL);
     if (reinterpret_cast<INT_PTR>(result) <= 32) {
         throw ShellOpenError("cannot open " + target.string() + ": " + last_error_text());
     }

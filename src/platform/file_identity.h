@@ -23,8 +23,8 @@ enum class EntryKind {
 /// The identity of one file-system object: the same device and file number name the same object.
 struct FileIdentity {
     EntryKind kind = EntryKind::Other;
-    std::uint64_t device = 0;    ///< device number, or volume serial number on Windows
-    std::uint64_t file_id = 0;   ///< inode number, or file index on Windows
+    std::uint64_t device = 0;  ///< device number, or volume serial number on Windows
+    std::uint64_t file_id = 0; ///< inode number, or file index on Windows
     std::uint64_t link_count = 0;
     std::uint64_t size = 0;
 };
@@ -62,7 +62,6 @@ public:
 /// folder, the last a regular file with exactly one hard link and 1 to `limit` bytes. The opened file must be
 /// the same object (device, file number, size, one link) as examined, and exactly that many bytes are read.
 /// Parts are single names (no separator, not empty, "." or ".."). Fails with OwnedReadError.
-std::string owned_read(const std::filesystem::path& root, const std::vector<std::string>& parts,
-                       std::size_t limit);
+std::string owned_read(const std::filesystem::path& root, const std::vector<std::string>& parts, std::size_t limit);
 
 } // namespace zedo::platform

@@ -116,7 +116,8 @@ std::filesystem::path final_path_name(const std::filesystem::path& path)
 
 bool same_file_object(const std::filesystem::path& first, const std::filesystem::path& second)
 {
-    struct stat a {}, b {};
+    struct stat a {
+    }, b{};
     return ::stat(first.c_str(), &a) == 0 && ::stat(second.c_str(), &b) == 0 && a.st_dev == b.st_dev &&
            a.st_ino == b.st_ino;
 }
@@ -154,8 +155,7 @@ std::string owned_read(const std::filesystem::path& root, const std::vector<std:
     PosixFd file(::openat(dir.get(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     struct stat opened {};
     if (!file || ::fstat(file.get(), &opened) != 0 || !S_ISREG(opened.st_mode) || opened.st_nlink != 1 ||
-        opened.st_dev != examined.st_dev || opened.st_ino != examined.st_ino ||
-        opened.st_size != examined.st_size) {
+        opened.st_dev != examined.st_dev || opened.st_ino != examined.st_ino || opened.st_size != examined.st_size) {
         refuse("file changed between examination and opening", name);
     }
     return read_exactly(file.get(), static_cast<std::uint64_t>(examined.st_size), limit, name);

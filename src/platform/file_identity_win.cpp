@@ -161,17 +161,16 @@ std::string owned_read(const std::filesystem::path& root, const std::vector<std:
     Handle file{::CreateFileW(current.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                               FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_SEQUENTIAL_SCAN, nullptr)};
     FileIdentity opened;
-    if (!file || !handle_identity(file.value, opened) || opened.kind != EntryKind::Regular ||
-        opened.link_count != 1 || opened.device != step->device || opened.file_id != step->file_id ||
-        opened.size != step->size) {
+    if (!file || !handle_identity(file.value, opened) || opened.kind != EntryKind::Regular || opened.link_count != 1 ||
+        opened.device != step->device || opened.file_id != step->file_id || opened.size != step->size) {
         refuse("file changed between examination and opening", parts.back());
     }
     std::string data(limit + 1, '\0');
     std::size_t got = 0;
     DWORD n = 0;
     while (got < data.size() &&
-           ::ReadFile(file.value, data.data() + got, static_cast<DWORD>(std::min<std::size_t>(data.size() - got, 1 << 20)),
-                      &n, nullptr) &&
+           ::ReadFile(file.value, data.data() + got,
+                      static_cast<DWORD>(std::min<std::size_t>(data.size() - got, 1 << 20)), &n, nullptr) &&
            n > 0) {
         got += n;
     }

@@ -75,7 +75,8 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
         // A new status line (after an interim 1xx answer) starts a fresh header list.
         ex.result.headers.clear();
         std::size_t space = line.find(' ');
-        ex.result.status = space == std::string_view::npos ? 0 : std::atol(std::string(line.substr(space + 1, 3)).c_str());
+        ex.result.status =
+            space == std::string_view::npos ? 0 : std::atol(std::string(line.substr(space + 1, 3)).c_str());
     } else if (std::size_t colon = line.find(':'); colon != std::string_view::npos) {
         ex.result.headers.push_back({trimmed(line.substr(0, colon)), trimmed(line.substr(colon + 1))});
     } else if (trimmed(line).empty() && ex.result.status >= 200) {
@@ -125,19 +126,25 @@ HttpErrorKind kind_of(CURLcode code, const Exchange& ex)
         return HttpErrorKind::File;
     }
     switch (code) {
-    case CURLE_OPERATION_TIMEDOUT: return HttpErrorKind::Timeout;
-    case CURLE_ABORTED_BY_CALLBACK: return HttpErrorKind::Cancelled;
+    case CURLE_OPERATION_TIMEDOUT:
+        return HttpErrorKind::Timeout;
+    case CURLE_ABORTED_BY_CALLBACK:
+        return HttpErrorKind::Cancelled;
     case CURLE_COULDNT_RESOLVE_HOST:
-    case CURLE_COULDNT_CONNECT: return HttpErrorKind::Connect;
+    case CURLE_COULDNT_CONNECT:
+        return HttpErrorKind::Connect;
     case CURLE_UNSUPPORTED_PROTOCOL:
-    case CURLE_URL_MALFORMAT: return HttpErrorKind::InvalidRequest;
+    case CURLE_URL_MALFORMAT:
+        return HttpErrorKind::InvalidRequest;
     case CURLE_PEER_FAILED_VERIFICATION:
     case CURLE_SSL_CONNECT_ERROR:
     case CURLE_SSL_CERTPROBLEM:
     case CURLE_SSL_CIPHER:
     case CURLE_SSL_CACERT_BADFILE:
-    case CURLE_SSL_ISSUER_ERROR: return HttpErrorKind::Tls;
-    default: return HttpErrorKind::Protocol;
+    case CURLE_SSL_ISSUER_ERROR:
+        return HttpErrorKind::Tls;
+    default:
+        return HttpErrorKind::Protocol;
     }
 }
 
@@ -152,10 +159,10 @@ struct CurlHandles {
     }
 };
 
-void configure(CurlHandles& h, const HttpRequest& request, const std::string& url, const HttpsSettings& settings,
-               long timeout_ms, Exchange& ex)
+/// Transport: https only, verified certificates, no redirects followed by curl, time limits.
+void configure_transport(CURL* c, const HttpRequest& request, const std::string& url, const HttpsSettings& settings,
+                         long timeout_ms)
 {
-    CURL* c = h.easy;
     curl_easy_setopt(c, CURLOPT_URL, url.c_str());
     curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "https");
     curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
@@ -170,6 +177,12 @@ void configure(CurlHandles& h, const HttpRequest& request, const std::string& ur
     if (request.accept_gzip) {
         curl_easy_setopt(c, CURLOPT_ACCEPT_ENCODING, "gzip");
     }
+}
+
+/// The request itself: method, body and headers, the bearer token among them.
+void configure_request(CurlHandles& h, const HttpRequest& request)
+{
+    CURL* c = h.easy;
     curl_easy_setopt(c, CURLOPT_CUSTOMREQUEST, request.method.c_str());
     if (request.method == "HEAD") {
         curl_easy_setopt(c, CURLOPT_NOBODY, 1L);
@@ -191,6 +204,10 @@ void configure(CurlHandles& h, const HttpRequest& request, const std::string& ur
         h.headers = curl_slist_append(h.headers, "Content-Type:");
     }
     curl_easy_setopt(c, CURLOPT_HTTPHEADER, h.headers);
+}
+
+void configure_callbacks(CURL* c, Exchange& ex)
+{
     curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, on_header);
     curl_easy_setopt(c, CURLOPT_HEADERDATA, &ex);
     curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, on_body);
@@ -216,7 +233,9 @@ HopResult run_hop(const HttpRequest& request, const std::string& url, const Http
     CurlHandles handles;
     char error_text[CURL_ERROR_SIZE] = {};
     curl_easy_setopt(handles.easy, CURLOPT_ERRORBUFFER, error_text);
-    configure(handles, request, url, settings, static_cast<long>(left.count()), ex);
+    configure_transport(handles.easy, request, url, settings, static_cast<long>(left.count()));
+    configure_request(handles, request);
+    configure_callbacks(handles.easy, ex);
     CURLcode code = curl_easy_perform(handles.easy);
     if (ex.file.is_open()) {
         ex.file.close();

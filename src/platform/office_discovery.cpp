@@ -19,14 +19,14 @@ struct OfficeTool {
 };
 
 #ifdef _WIN32
-constexpr OfficeTool kTools[] = {{"wps", "wps.exe", false},        {"et", "et.exe", false},
-                                 {"wpp", "wpp.exe", false},        {"word", "winword.exe", true},
-                                 {"excel", "excel.exe", true},     {"powerpoint", "powerpnt.exe", true}};
+constexpr OfficeTool kTools[] = {{"wps", "wps.exe", false},    {"et", "et.exe", false},
+                                 {"wpp", "wpp.exe", false},    {"word", "winword.exe", true},
+                                 {"excel", "excel.exe", true}, {"powerpoint", "powerpnt.exe", true}};
 constexpr char kPathSeparator = ';';
 #else
-constexpr OfficeTool kTools[] = {{"wps", "wps", false},       {"et", "et", false},
-                                 {"wpp", "wpp", false},       {"word", "soffice", true},
-                                 {"excel", "soffice", true},  {"powerpoint", "soffice", true}};
+constexpr OfficeTool kTools[] = {{"wps", "wps", false},      {"et", "et", false},
+                                 {"wpp", "wpp", false},      {"word", "soffice", true},
+                                 {"excel", "soffice", true}, {"powerpoint", "soffice", true}};
 constexpr char kPathSeparator = ':';
 #endif
 

@@ -116,8 +116,8 @@ bool pump_streams(Pump& pump, const ProcessOptions& options, ProcessResult& resu
         if (deadline && Clock::now() >= *deadline) {
             return false;
         }
-        pollfd fds[3] = {{pump.stdin_w.get(), POLLOUT, 0}, {pump.stdout_r.get(), POLLIN, 0},
-                         {pump.stderr_r.get(), POLLIN, 0}};
+        pollfd fds[3] = {
+            {pump.stdin_w.get(), POLLOUT, 0}, {pump.stdout_r.get(), POLLIN, 0}, {pump.stderr_r.get(), POLLIN, 0}};
         if (::poll(fds, 3, poll_wait(deadline)) < 0 && errno != EINTR) {
             return false;
         }

@@ -115,12 +115,10 @@ ProcessResult run_process(const ProcessOptions& options)
         pipes.stdin_write.reset();
     });
     WinHandle out = start_thread([&] {
-        read_all(pipes.stdout_read.get(), result.stdout_data, result.stdout_truncated, options.stdout_limit,
-                 out_done);
+        read_all(pipes.stdout_read.get(), result.stdout_data, result.stdout_truncated, options.stdout_limit, out_done);
     });
     WinHandle err = start_thread([&] {
-        read_all(pipes.stderr_read.get(), result.stderr_data, result.stderr_truncated, options.stderr_limit,
-                 err_done);
+        read_all(pipes.stderr_read.get(), result.stderr_data, result.stderr_truncated, options.stderr_limit, err_done);
     });
     auto deadline = options.timeout ? std::chrono::steady_clock::now() + *options.timeout
                                     : std::chrono::steady_clock::time_point::max();

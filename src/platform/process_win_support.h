@@ -111,8 +111,8 @@ inline std::wstring resolve_program(const std::vector<std::string>& arguments)
     }
     std::wstring name = widen(arguments.front());
     std::wstring found(MAX_PATH, L'\0');
-    DWORD length = ::SearchPathW(nullptr, name.c_str(), L".exe", static_cast<DWORD>(found.size()), found.data(),
-                                 nullptr);
+    DWORD length =
+        ::SearchPathW(nullptr, name.c_str(), L".exe", static_cast<DWORD>(found.size()), found.data(), nullptr);
     if (length == 0 || length >= found.size()) {
         throw ProcessError("cannot start " + arguments.front() + ": program not found");
     }

@@ -68,8 +68,7 @@ TEST(DataFolders, LinkOrForeignOwnerIsRefused)
     fs::create_directories(dir / "elsewhere");
     fs::create_directories(dir / "share");
     fs::create_directory_symlink(dir / "elsewhere", dir / "share" / "KarvoZEDO");
-    EXPECT_THROW(user_data_folder(env_of({{"XDG_DATA_HOME", (dir / "share").string()}})),
-                 zedo::base::FileSystemError);
+    EXPECT_THROW(user_data_folder(env_of({{"XDG_DATA_HOME", (dir / "share").string()}})), zedo::base::FileSystemError);
     fs::create_directories(dir / "other" / "KarvoZEDO");
     ASSERT_EQ(::chown((dir / "other" / "KarvoZEDO").c_str(), 12345, 12345) == 0, ::geteuid() == 0);
     if (::geteuid() == 0) {

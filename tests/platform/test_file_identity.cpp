@@ -63,9 +63,17 @@ TEST(OwnedRead, ReadsAnOwnedFileAndRefusesEverythingElse)
     EXPECT_EQ(owned_read(root, {"m", "side.json"}, 100), "{\"a\":1}");
     EXPECT_EQ(owned_read(root, {"m", "big.bin"}, 101).size(), 101u);
     const std::vector<std::vector<std::string>> refused = {
-        {"m", "empty.json"}, {"m", "big.bin"},     {"m", "link.json"}, {"junction", "side.json"},
-        {"m", "hard.json"},  {"m"},                {"m", "nope"},      {"..", "outside", "side.json"},
-        {"m/side.json"},     {"m", ".", "side.json"}, {},
+        {"m", "empty.json"},
+        {"m", "big.bin"},
+        {"m", "link.json"},
+        {"junction", "side.json"},
+        {"m", "hard.json"},
+        {"m"},
+        {"m", "nope"},
+        {"..", "outside", "side.json"},
+        {"m/side.json"},
+        {"m", ".", "side.json"},
+        {},
     };
     for (const auto& parts : refused) {
         EXPECT_THROW(owned_read(root, parts, 100), OwnedReadError) << ::testing::PrintToString(parts);

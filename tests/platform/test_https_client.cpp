@@ -86,9 +86,8 @@ protected:
         http.Get("/to-http", [this](const httplib::Request&, httplib::Response& res) {
             res.set_redirect("http://127.0.0.1:" + std::to_string(server.port()) + "/hello");
         });
-        http.Post("/see-other", [](const httplib::Request&, httplib::Response& res) {
-            res.set_redirect("/hello", 303);
-        });
+        http.Post("/see-other",
+                  [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/hello", 303); });
         http.Get("/loop", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/loop"); });
         server.start();
         other.http().Get("/hello", [](const httplib::Request& req, httplib::Response& res) {

@@ -60,11 +60,11 @@ TEST(OfficeDiscovery, MicrosoftIdsPreferTheSearchPathThenTheFolders)
     EnvLookup folders_only = env_of({{"ProgramFiles", (dir / "pf").string()}, {"PATH", "/nonexistent"}});
     EXPECT_EQ(discover_wps_executable("excel", folders_only),
               (dir / "pf" / "Microsoft Office" / "Office15" / "soffice").string());
-    EnvLookup configured = env_of({{"KARVO_MS_OFFICE_DIR", (dir / "configured").string()},
-                                   {"ProgramFiles", (dir / "pf").string()}});
+    EnvLookup configured =
+        env_of({{"KARVO_MS_OFFICE_DIR", (dir / "configured").string()}, {"ProgramFiles", (dir / "pf").string()}});
     EXPECT_EQ(discover_wps_executable("Word", configured), (dir / "configured" / "soffice").string());
-    EnvLookup everything = env_of({{"KARVO_MS_OFFICE_DIR", (dir / "configured").string()},
-                                   {"PATH", "/nonexistent:" + (dir / "bin").string()}});
+    EnvLookup everything = env_of(
+        {{"KARVO_MS_OFFICE_DIR", (dir / "configured").string()}, {"PATH", "/nonexistent:" + (dir / "bin").string()}});
     EXPECT_EQ(discover_wps_executable("powerpoint", everything), (dir / "bin" / "soffice").string());
     EXPECT_EQ(discover_wps_executable("word", env_of({})), "");
 }

@@ -50,8 +50,7 @@ platform::DownloadResult ScriptedHttpsOpener::download(const platform::HttpReque
     if (!out) {
         throw HttpError(HttpErrorKind::File, "cannot write " + target.string());
     }
-    return {reply.status, std::move(reply.headers), request.url, reply.body.size(),
-            base::sha256_hex(reply.body)};
+    return {reply.status, std::move(reply.headers), request.url, reply.body.size(), base::sha256_hex(reply.body)};
 }
 
 } // namespace zedo::testing

@@ -40,8 +40,7 @@ void add_extension(X509* certificate, X509* issuer, int nid, const char* value)
 }
 
 /// A certificate for `key` named `common_name`, signed by `issuer_key` (issuer null: self-signed).
-X509* make_certificate(EVP_PKEY* key, const std::string& common_name, X509* issuer, EVP_PKEY* issuer_key,
-                       long serial)
+X509* make_certificate(EVP_PKEY* key, const std::string& common_name, X509* issuer, EVP_PKEY* issuer_key, long serial)
 {
     X509* certificate = X509_new();
     X509_set_version(certificate, 2);
@@ -50,8 +49,8 @@ X509* make_certificate(EVP_PKEY* key, const std::string& common_name, X509* issu
     X509_gmtime_adj(X509_getm_notAfter(certificate), 24 * 3600);
     X509_set_pubkey(certificate, key);
     X509_NAME* name = X509_get_subject_name(certificate);
-    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_UTF8,
-                               reinterpret_cast<const unsigned char*>(common_name.c_str()), -1, -1, 0);
+    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_UTF8, reinterpret_cast<const unsigned char*>(common_name.c_str()),
+                               -1, -1, 0);
     X509_set_issuer_name(certificate, issuer != nullptr ? X509_get_subject_name(issuer) : name);
     X509* signer = issuer != nullptr ? issuer : certificate;
     if (issuer == nullptr) {
