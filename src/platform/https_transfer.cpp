@@ -49,7 +49,8 @@ bool finish_headers(Exchange& ex)
     bool redirect = is_redirect_status(ex.result.status) && view.header("location");
     ex.keep_body = !redirect && (ex.sink->memory != nullptr || (ex.result.status / 100 == 2));
     std::optional<std::string> length = view.header("content-length");
-    if (length && !view.header("content-encoding") && !length->empty() &&
+    // A declared length says nothing about an answer to HEAD, which has no body.
+    if (length && ex.request->method != "HEAD" && !view.header("content-encoding") && !length->empty() &&
         std::all_of(length->begin(), length->end(), ::isdigit) &&
         (length->size() > 18 || std::stoull(*length) > ex.request->max_response_bytes)) {
         ex.too_large = true;

@@ -88,6 +88,7 @@ protected:
         });
         http.Post("/see-other",
                   [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/hello", 303); });
+        http.Get("/to-big", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/big"); });
         http.Get("/loop", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/loop"); });
         server.start();
         other.http().Get("/hello", [](const httplib::Request& req, httplib::Response& res) {
@@ -270,6 +271,14 @@ TEST_F(HttpsClientTest, DownloadStreamsToAFileWithItsSha256)
     EXPECT_EQ(result.size, expected.size());
     EXPECT_EQ(result.sha256, zedo::base::sha256_hex(expected));
     EXPECT_EQ(std::filesystem::file_size(target), expected.size());
+
+    result = opener.download(get("/to-big"), target);
+    EXPECT_EQ(result.final_url, server.base_url() + "/big");
+    EXPECT_EQ(result.sha256, zedo::base::sha256_hex(expected));
+    HttpRequest head = get("/big");
+    head.method = "HEAD";
+    head.max_response_bytes = 10;
+    EXPECT_EQ(opener.send(head).status, 200);
 
     HttpRequest limited = get("/big-chunked");
     limited.max_response_bytes = 100000;
