@@ -127,10 +127,7 @@ bool process_running(ProcessId pid)
     if (pid <= 0) {
         return false;
     }
-    int status = 0;
-    if (::waitpid(static_cast<pid_t>(pid), &status, WNOHANG) == pid) {
-        return false;
-    }
+    // Nothing is reaped here: a child of this process that has ended stays a zombie for whoever waits for it.
     if (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) {
         return false;
     }
