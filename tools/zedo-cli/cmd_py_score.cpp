@@ -56,7 +56,7 @@ int run(const std::vector<std::string>& args)
         std::cout << json::dumps_sorted_unicode(result.to_value()) << "\n";
         return 0;
     } catch (const std::exception& error) {
-        std::cerr << "py-score: " << error.what() << "\n";
+        std::cerr << "zedo-cli py-score: " << error.what() << "\n";
         return 1;
     }
 }
