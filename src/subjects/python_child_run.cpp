@@ -26,28 +26,11 @@ constexpr const char* kEofStartup = "import builtins, os, runpy, sys\n"
 
 constexpr const char* kReplacement = "\xEF\xBF\xBD";
 
-/// UTF-8 with every invalid byte replaced by U+FFFD.
-std::string lenient_utf8(std::string_view bytes)
-{
-    std::string result;
-    while (!bytes.empty()) {
-        std::optional<std::size_t> bad = base::utf8_error_offset(bytes);
-        if (!bad) {
-            result.append(bytes);
-            break;
-        }
-        result.append(bytes.substr(0, *bad));
-        result.append(kReplacement);
-        bytes.remove_prefix(*bad + 1);
-    }
-    return result;
-}
-
 /// Decodes output in `encoding`; a byte that does not decode becomes U+FFFD instead of failing the run.
 std::string lenient_decode(const std::string& bytes, const std::string& encoding)
 {
     if (encoding == "utf-8") {
-        return lenient_utf8(bytes);
+        return detail::utf8_replacing_invalid(bytes, kReplacement);
     }
     try {
         return base::decode_bytes(bytes, encoding);

@@ -4,8 +4,6 @@
 #include "base/utf8.h"
 #include "subjects/python_scoring_detail.h"
 
-#include <fstream>
-#include <sstream>
 
 namespace zedo::subjects {
 
@@ -21,20 +19,18 @@ std::string unquoted(const std::string& value)
 
 bool is_file(const std::string& path)
 {
-    std::error_code error;
-    return !path.empty() && std::filesystem::is_regular_file(detail::text_path(path), error);
+    return !path.empty() && detail::is_regular(detail::text_path(path));
 }
 
 /// The trimmed UTF-8 text of the installation's interpreter path file; empty when it cannot be read.
 std::string path_file_text(const std::filesystem::path& file)
 {
-    std::ifstream stream(file, std::ios::binary);
-    if (!stream) {
+    try {
+        std::string content = detail::read_file_bytes(file);
+        return base::is_valid_utf8(content) ? unquoted(content) : std::string();
+    } catch (const base::Error&) {
         return {};
     }
-    std::ostringstream content;
-    content << stream.rdbuf();
-    return base::is_valid_utf8(content.str()) ? unquoted(content.str()) : std::string();
 }
 
 /// The fixed installation paths of the exam's interpreter; they exist only on Windows.

@@ -104,4 +104,20 @@ private:
     std::map<std::string, std::optional<PythonCommand>> m_modules;
 };
 
+/// Lends a scoring call's cancel flag to a finder for the call's duration, so that probes started meanwhile can
+/// be cancelled too.
+class FinderCancelScope {
+public:
+    FinderCancelScope(PythonInterpreterFinder& finder, const std::atomic<bool>* cancel) : m_finder(finder)
+    {
+        m_finder.set_cancel(cancel);
+    }
+    ~FinderCancelScope() { m_finder.set_cancel(nullptr); }
+    FinderCancelScope(const FinderCancelScope&) = delete;
+    FinderCancelScope& operator=(const FinderCancelScope&) = delete;
+
+private:
+    PythonInterpreterFinder& m_finder;
+};
+
 } // namespace zedo::subjects

@@ -38,11 +38,6 @@ bool is_top_ten_point(const Value& point)
            (match_type == nullptr || (match_type->is_text() && match_type->as_text() == "contains"));
 }
 
-/// Clears the finder's cancel flag when a scoring call ends, however it ends.
-struct CancelScope {
-    PythonInterpreterFinder& finder;
-    ~CancelScope() { finder.set_cancel(nullptr); }
-};
 
 } // namespace
 
@@ -117,8 +112,7 @@ PythonScoringResult PythonOperationScorer::score(const Value& question, const st
             point.as_map().set("conditions", Value::list({Value(kTopTenCondition)}));
         }
     }
-    m_finder.set_cancel(cancel);
-    CancelScope scope{m_finder};
+    FinderCancelScope scope(m_finder, cancel);
     PythonScoringCore core(policy, m_finder, folder, cancel);
     return core.evaluate_points(config.as_map().find("points")->items(), progress);
 }

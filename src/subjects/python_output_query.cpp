@@ -59,17 +59,7 @@ struct Projection {
     }
 };
 
-std::string region_marker(const Value* marker, bool required)
-{
-    if (marker == nullptr && !required) {
-        return {};
-    }
-    if (marker == nullptr || !marker->is_text() || has_line_control(marker->as_text()) ||
-        (is_blank(marker->as_text()) && (required || !marker->as_text().empty()))) {
-        pattern_fault("缓存输出区域标记必须是单行文字");
-    }
-    return marker->as_text();
-}
+constexpr const char* kBadMarker = "缓存输出区域标记必须是单行文字";
 
 /// The lines of the projected output from the first one holding `begin` up to (not including) the first later
 /// one holding `end`; to the end of the output when there is no end marker or no later line holds it.
@@ -78,8 +68,8 @@ std::string output_region(const std::string& output, const Value& region, const 
     if (!region.is_map() || entry(region, "begin") == nullptr || !keys_within(region, {"begin", "end"})) {
         pattern_fault("缓存输出区域配置无效");
     }
-    std::string begin = project(region_marker(entry(region, "begin"), true));
-    std::string end = project(region_marker(entry(region, "end"), false));
+    std::string begin = project(region_marker(entry(region, "begin"), true, kBadMarker));
+    std::string end = project(region_marker(entry(region, "end"), false, kBadMarker));
     std::vector<std::string> lines = base::splitlines(output, true);
     std::size_t start = 0;
     while (start < lines.size() && lines[start].find(begin) == std::string::npos) {

@@ -37,10 +37,6 @@ bool is_numeric_score(const Value* score)
     }
 }
 
-struct CancelScope {
-    PythonInterpreterFinder& finder;
-    ~CancelScope() { finder.set_cancel(nullptr); }
-};
 
 } // namespace
 
@@ -71,8 +67,7 @@ PythonScoringResult PythonPracticeScorer::score(const Value& config, const std::
             throw base::ValueError("评分点分值无效");
         }
     }
-    m_finder.set_cancel(cancel);
-    CancelScope scope{m_finder};
+    FinderCancelScope scope(m_finder, cancel);
     PythonScoringCore core(PythonEvaluationPolicy::practice(), m_finder, candidate_folder, cancel);
     return core.evaluate_points(items, progress);
 }

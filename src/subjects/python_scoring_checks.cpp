@@ -11,11 +11,6 @@ using namespace detail;
 
 namespace {
 
-bool is_positive_mode(const std::string& mode)
-{
-    return mode == "与" || mode == "或" || mode == "或者" || mode == "独立";
-}
-
 /// A check's mode: its own `mode`, else its own `logic`, else the point's.
 std::string check_mode(const Value& check, const Value& point)
 {

@@ -23,46 +23,6 @@ std::string text_option(const Value& point, const char* key, const char* fallbac
     return value != nullptr ? scoring_text(*value) : fallback;
 }
 
-std::string match_type_of(const Value& point)
-{
-    const Value* value = scoring_option(&point, "match_type");
-    std::string type = value != nullptr ? base::strip(scoring_text(*value)) : "contains";
-    return base::to_lower(type);
-}
-
-/// The file's bytes; FileSystemError with the reason when it cannot be read.
-std::string read_bytes(const std::filesystem::path& file)
-{
-    std::ifstream stream(file, std::ios::binary);
-    if (!stream) {
-        throw base::FileSystemError("cannot read " + path_text(file));
-    }
-    std::ostringstream content;
-    content << stream.rdbuf();
-    if (stream.bad()) {
-        throw base::FileSystemError("cannot read " + path_text(file));
-    }
-    return content.str();
-}
-
-/// UTF-8 with undecodable bytes dropped.
-std::string utf8_dropping_invalid(std::string_view bytes)
-{
-    std::string result;
-    while (!bytes.empty()) {
-        std::optional<std::size_t> bad = base::utf8_error_offset(bytes);
-        result.append(bytes.substr(0, bad.value_or(bytes.size())));
-        bytes.remove_prefix(bad ? *bad + 1 : bytes.size());
-    }
-    return result;
-}
-
-bool is_file(const std::filesystem::path& path)
-{
-    std::error_code error;
-    return std::filesystem::is_regular_file(path, error);
-}
-
 } // namespace
 
 ConditionOutcome PythonScoringCore::evaluate_condition(const Value& point, const std::string& expected)
@@ -86,7 +46,7 @@ ConditionOutcome PythonScoringCore::evaluate_condition(const Value& point, const
         outcome.candidate = "读取作答文件出错：作答文件路径不在考生文件夹内 " + target_name;
         return outcome;
     }
-    if (!is_file(*target)) {
+    if (!is_regular(*target)) {
         outcome.candidate = "读取作答文件出错：找不到文件 " + path_text(*target);
         return outcome;
     }
@@ -106,7 +66,7 @@ ConditionOutcome PythonScoringCore::evaluate_file_property(const Value& point, c
 {
     try {
         std::string text =
-            normalize_newlines(base::decode_bytes(read_bytes(target), text_option(point, "file_encoding", "utf-8")));
+            normalize_newlines(base::decode_bytes(read_file_bytes(target), text_option(point, "file_encoding", "utf-8")));
         std::string property = file_text_for_scoring(text, scoring_option(&point, "file_text_query"));
         outcome.met = matches_scoring_text(expected, property, match_type_of(point), &point);
         outcome.candidate = "作答文件：" + base::strip(text_option(point, "target_file", "")) + "\n" + text +
@@ -123,7 +83,7 @@ ConditionOutcome PythonScoringCore::evaluate_source(const Value& point, const st
 {
     std::string source;
     try {
-        source = normalize_newlines(utf8_dropping_invalid(read_bytes(target)));
+        source = normalize_newlines(utf8_replacing_invalid(read_file_bytes(target), ""));
     } catch (const base::Error& error) {
         outcome.candidate = std::string("读取作答文件出错：") + error.what();
         return outcome;

@@ -8,9 +8,7 @@
 #include "subjects/python_scoring_rules.h"
 
 #include <cmath>
-#include <fstream>
 #include <map>
-#include <sstream>
 
 namespace zedo::subjects {
 
@@ -74,8 +72,7 @@ std::filesystem::path rules_file(const std::filesystem::path& rules_root, const 
 {
     if (!scope.empty()) {
         std::filesystem::path scoped = rules_root / scope / folder / "scoring.json";
-        std::error_code error;
-        if (std::filesystem::is_regular_file(scoped, error)) {
+        if (is_regular(scoped)) {
             return scoped;
         }
     }
@@ -85,14 +82,9 @@ std::filesystem::path rules_file(const std::filesystem::path& rules_root, const 
 /// The whole file as UTF-8 text; FileSystemError or ValueError with the reason otherwise.
 std::string read_utf8_file(const std::filesystem::path& file)
 {
-    std::ifstream stream(file, std::ios::binary);
-    if (!stream) {
-        throw base::FileSystemError("No such file or directory");
-    }
-    std::ostringstream content;
-    content << stream.rdbuf();
-    base::require_utf8(content.str());
-    return content.str();
+    std::string content = read_file_bytes(file);
+    base::require_utf8(content);
+    return content;
 }
 
 void check_points(const Value& config)

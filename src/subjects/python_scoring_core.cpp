@@ -14,11 +14,6 @@ using namespace detail;
 
 namespace {
 
-bool is_positive_mode(const std::string& mode)
-{
-    return mode == "与" || mode == "或" || mode == "或者" || mode == "独立";
-}
-
 /// `mode`, else `logic`, else "与".
 std::string mode_of(const Value& point)
 {

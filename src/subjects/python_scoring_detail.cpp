@@ -1,8 +1,13 @@
 #include "subjects/python_scoring_detail.h"
 
+#include "base/errors.h"
 #include "base/text.h"
+#include "base/utf8.h"
+#include "subjects/python_scoring_rules.h"
 
 #include <algorithm>
+#include <fstream>
+#include <sstream>
 
 namespace zedo::subjects::detail {
 
@@ -98,6 +103,65 @@ const base::Value* entry(const base::Value& value, std::string_view key)
 bool is_whole_at_least(const base::Value* value, long long minimum)
 {
     return value != nullptr && value->is_int() && value->as_int() >= static_cast<long>(minimum);
+}
+
+bool is_positive_mode(std::string_view mode)
+{
+    return mode == "与" || mode == "或" || mode == "或者" || mode == "独立";
+}
+
+std::string match_type_of(const base::Value& options)
+{
+    const base::Value* value = scoring_option(&options, "match_type");
+    return base::to_lower(value != nullptr ? base::strip(scoring_text(*value)) : "contains");
+}
+
+std::string region_marker(const base::Value* marker, bool required, const char* message)
+{
+    if (marker == nullptr && !required) {
+        return {};
+    }
+    if (marker == nullptr || !marker->is_text() || has_line_control(marker->as_text()) ||
+        (is_blank(marker->as_text()) && (required || !marker->as_text().empty()))) {
+        pattern_fault(message);
+    }
+    return marker->as_text();
+}
+
+std::string utf8_replacing_invalid(std::string_view bytes, std::string_view replacement)
+{
+    std::string result;
+    while (!bytes.empty()) {
+        std::optional<std::size_t> bad = base::utf8_error_offset(bytes);
+        if (!bad) {
+            result.append(bytes);
+            break;
+        }
+        result.append(bytes.substr(0, *bad));
+        result.append(replacement);
+        bytes.remove_prefix(*bad + 1);
+    }
+    return result;
+}
+
+std::string read_file_bytes(const std::filesystem::path& file)
+{
+    std::ifstream stream(file, std::ios::binary);
+    if (!stream) {
+        throw base::FileSystemError("cannot read " + path_text(file));
+    }
+    std::ostringstream content;
+    content << stream.rdbuf();
+    if (stream.bad()) {
+        throw base::FileSystemError("cannot read " + path_text(file));
+    }
+    return content.str();
+}
+
+bool is_regular(const std::filesystem::path& path)
+{
+    std::error_code error;
+    return std::filesystem::is_regular_file(path, error);
 }
 
 std::string path_text(const std::filesystem::path& path)

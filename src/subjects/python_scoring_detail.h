@@ -37,6 +37,19 @@ bool keys_within(const base::Value& value, std::initializer_list<std::string_vie
 const base::Value* entry(const base::Value& value, std::string_view key);
 /// A whole number (an int, never a boolean) of at least `minimum`.
 bool is_whole_at_least(const base::Value* value, long long minimum);
+/// "与", "或", "或者" or "独立": the modes that combine conditions positively.
+bool is_positive_mode(std::string_view mode);
+/// The `match_type` of a point or rule, trimmed and lower-cased; "contains" when absent.
+std::string match_type_of(const base::Value& options);
+/// The start marker (`required`) or end marker of a region: non-blank text (an end marker may be empty), on one
+/// line; raises a pattern error with `message` otherwise. An absent end marker is empty.
+std::string region_marker(const base::Value* marker, bool required, const char* message);
+/// UTF-8 with every invalid byte replaced by `replacement` (empty: dropped).
+std::string utf8_replacing_invalid(std::string_view bytes, std::string_view replacement);
+/// The whole file; base::FileSystemError when it cannot be read.
+std::string read_file_bytes(const std::filesystem::path& file);
+/// True for an existing regular file (links followed); never fails.
+bool is_regular(const std::filesystem::path& path);
 /// A path as UTF-8 text, on every platform.
 std::string path_text(const std::filesystem::path& path);
 /// A path from UTF-8 text, on every platform.

@@ -48,12 +48,6 @@ std::chrono::milliseconds time_limit(const Value& point)
     return std::chrono::milliseconds(static_cast<long long>(std::llround(*seconds * 1000.0)));
 }
 
-std::string match_type_of(const Value& rule)
-{
-    const Value* value = scoring_option(&rule, "match_type");
-    return base::to_lower(value != nullptr ? base::strip(scoring_text(*value)) : "contains");
-}
-
 /// A relative path with no drive, no leading separator and no empty, "." or ".." component.
 bool valid_output_path(const std::string& path)
 {
@@ -103,17 +97,6 @@ bool valid_query_conditions(const Value& rule)
     return std::all_of(conditions->items().begin(), conditions->items().end(), [&](const Value& item) {
         return item.is_text() && (allow_blank || !is_blank(item.as_text()));
     });
-}
-
-std::string read_whole(const std::filesystem::path& file)
-{
-    std::ifstream stream(file, std::ios::binary);
-    if (!stream) {
-        throw base::FileSystemError("cannot read " + path_text(file));
-    }
-    std::ostringstream content;
-    content << stream.rdbuf();
-    return content.str();
 }
 
 } // namespace
@@ -251,7 +234,7 @@ bool PythonScoringCore::check_output_files(const Value& point, std::string& cand
         }
         std::string bytes;
         try {
-            bytes = read_whole(*file);
+            bytes = read_file_bytes(*file);
         } catch (const base::Error& failure) {
             candidate += std::string("\n\n读取输出文件出错：") + failure.what();
             return false;

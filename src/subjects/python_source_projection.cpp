@@ -37,19 +37,6 @@ std::string without_comment_lines(const std::string& source)
     return result;
 }
 
-/// A region marker: `required` ones must be non-blank text, optional ones empty or non-blank; none multi-line.
-std::string region_marker(const Value* marker, bool required, const char* message)
-{
-    if (marker == nullptr && !required) {
-        return {};
-    }
-    if (marker == nullptr || !marker->is_text() || has_line_control(marker->as_text()) ||
-        (is_blank(marker->as_text()) && (required || !marker->as_text().empty()))) {
-        pattern_fault(message);
-    }
-    return marker->as_text();
-}
-
 std::string select_region(const std::string& source, const Value& selector)
 {
     if (!selector.is_map() || entry(selector, "begin") == nullptr || !keys_within(selector, {"begin", "end"})) {
