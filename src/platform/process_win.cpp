@@ -129,8 +129,8 @@ ProcessResult run_process(const ProcessOptions& options)
     while (!ended && !cancelled()) {
         DWORD wait = INFINITE;
         if (options.timeout) {
-            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
-                                                                              std::chrono::steady_clock::now());
+            auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
             wait = static_cast<DWORD>(std::max<long long>(0, left.count()));
         }
         if (options.cancel != nullptr) {

@@ -123,7 +123,8 @@ PythonCommand build_scoring_python_command(const PythonCommand& interpreter, con
                                            const base::Value* options)
 {
     PythonCommand command = interpreter;
-    const base::Value* eof = options != nullptr && options->is_map() ? options->get("eof_input_returns_empty") : nullptr;
+    const base::Value* eof =
+        options != nullptr && options->is_map() ? options->get("eof_input_returns_empty") : nullptr;
     if (eof != nullptr && eof->is_bool() && eof->as_bool()) {
         command.push_back("-c");
         command.push_back(kEofStartup);

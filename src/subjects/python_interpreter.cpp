@@ -4,7 +4,6 @@
 #include "base/utf8.h"
 #include "subjects/python_scoring_detail.h"
 
-
 namespace zedo::subjects {
 
 namespace {

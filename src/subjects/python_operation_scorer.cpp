@@ -38,7 +38,6 @@ bool is_top_ten_point(const Value& point)
            (match_type == nullptr || (match_type->is_text() && match_type->as_text() == "contains"));
 }
 
-
 } // namespace
 
 std::string python_question_identity(const Value& question)
@@ -79,7 +78,8 @@ std::string PythonOperationScorer::resolve_target_file(const Value& question, co
     }
     std::error_code error;
     const bool has_new = std::filesystem::is_regular_file(candidate_folder / "PY102.py", error);
-    const bool has_old = std::filesystem::is_regular_file(candidate_folder / detail::text_path("001参考答案.py"), error);
+    const bool has_old =
+        std::filesystem::is_regular_file(candidate_folder / detail::text_path("001参考答案.py"), error);
     return has_new || !has_old ? "PY102.py" : target_file;
 }
 

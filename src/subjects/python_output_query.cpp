@@ -145,7 +145,8 @@ std::string runtime_output_for_scoring(const Value& point, std::string_view stdo
     if (type == nullptr || scoring_text(*type) != "代码验证题") {
         pattern_fault("评分输出流配置仅支持代码验证题");
     }
-    if (entry(point, "cached_output_find") != nullptr || is_exactly(entry(point, "compare_execution_exit_code"), true) ||
+    if (entry(point, "cached_output_find") != nullptr ||
+        is_exactly(entry(point, "compare_execution_exit_code"), true) ||
         is_exactly(entry(point, std::string(kTopTenCheckKey)), true)) {
         pattern_fault("评分输出流不能与缓存查询、退出码或旧边界规则同时配置");
     }

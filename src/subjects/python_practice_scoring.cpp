@@ -37,7 +37,6 @@ bool is_numeric_score(const Value* score)
     }
 }
 
-
 } // namespace
 
 PythonPracticeScorer::PythonPracticeScorer(const std::filesystem::path& installation_root, platform::EnvLookup env)

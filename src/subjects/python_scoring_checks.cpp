@@ -1,8 +1,8 @@
 #include "subjects/python_scoring_core.h"
 
 #include "subjects/python_scoring_detail.h"
-#include <algorithm>
 #include "subjects/python_scoring_rules.h"
+#include <algorithm>
 
 namespace zedo::subjects {
 
@@ -70,11 +70,11 @@ bool valid_source_checks(const Value& point, const Value& checks)
         return false;
     }
     return std::all_of(checks.items().begin(), checks.items().end(), [](const Value& check) {
-        return keys_within(check, {"conditions", "mode", "logic", "match_type", "capture_regex",
-                                   "source_capture_regex", "source_row_selector", "source_region_selector",
-                                   "source_find_text", "source_ignore_ascii_spaces", "ignore_full_line_comments",
-                                   "case_sensitive", "ignore_all_blanks", "ignored_characters", "ignored_words",
-                                   "allow_empty_expected"}) &&
+        return keys_within(check,
+                           {"conditions", "mode", "logic", "match_type", "capture_regex", "source_capture_regex",
+                            "source_row_selector", "source_region_selector", "source_find_text",
+                            "source_ignore_ascii_spaces", "ignore_full_line_comments", "case_sensitive",
+                            "ignore_all_blanks", "ignored_characters", "ignored_words", "allow_empty_expected"}) &&
                valid_check_conditions(check, false);
     });
 }

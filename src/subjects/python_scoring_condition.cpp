@@ -40,8 +40,8 @@ ConditionOutcome PythonScoringCore::evaluate_condition(const Value& point, const
         }
     }
     const std::string target_name = base::strip(text_option(point, "target_file", ""));
-    std::optional<std::filesystem::path> target =
-        target_name.empty() ? std::optional<std::filesystem::path>(m_folder) : path_inside_folder(m_folder, target_name);
+    std::optional<std::filesystem::path> target = target_name.empty() ? std::optional<std::filesystem::path>(m_folder)
+                                                                      : path_inside_folder(m_folder, target_name);
     if (!target) {
         outcome.candidate = "读取作答文件出错：作答文件路径不在考生文件夹内 " + target_name;
         return outcome;
@@ -65,12 +65,12 @@ ConditionOutcome PythonScoringCore::evaluate_file_property(const Value& point, c
                                                            const std::string& expected, ConditionOutcome outcome)
 {
     try {
-        std::string text =
-            normalize_newlines(base::decode_bytes(read_file_bytes(target), text_option(point, "file_encoding", "utf-8")));
+        std::string text = normalize_newlines(
+            base::decode_bytes(read_file_bytes(target), text_option(point, "file_encoding", "utf-8")));
         std::string property = file_text_for_scoring(text, scoring_option(&point, "file_text_query"));
         outcome.met = matches_scoring_text(expected, property, match_type_of(point), &point);
-        outcome.candidate = "作答文件：" + base::strip(text_option(point, "target_file", "")) + "\n" + text +
-                            "\n\n属性值：" + property;
+        outcome.candidate =
+            "作答文件：" + base::strip(text_option(point, "target_file", "")) + "\n" + text + "\n\n属性值：" + property;
     } catch (const base::Error& error) {
         outcome.met = false;
         outcome.candidate = std::string("读取文件评分属性出错：") + error.what();
@@ -89,8 +89,8 @@ ConditionOutcome PythonScoringCore::evaluate_source(const Value& point, const st
         return outcome;
     }
     try {
-        outcome.met = matches_scoring_text(expected, source_text_for_scoring(source, &point), match_type_of(point),
-                                           &point);
+        outcome.met =
+            matches_scoring_text(expected, source_text_for_scoring(source, &point), match_type_of(point), &point);
     } catch (const base::PatternError& error) {
         outcome.candidate = std::string("评分正则表达式错误：") + error.what();
         return outcome;

@@ -20,12 +20,18 @@ namespace {
 bool is_falsy(const Value& value)
 {
     switch (value.kind()) {
-    case base::Kind::Null: return true;
-    case base::Kind::Bool: return !value.as_bool();
-    case base::Kind::Int: return value.as_int() == 0;
-    case base::Kind::Float: return value.as_float() == 0.0;
-    case base::Kind::Text: return value.as_text().empty();
-    default: return value.is_collection() && value.size() == 0;
+    case base::Kind::Null:
+        return true;
+    case base::Kind::Bool:
+        return !value.as_bool();
+    case base::Kind::Int:
+        return value.as_int() == 0;
+    case base::Kind::Float:
+        return value.as_float() == 0.0;
+    case base::Kind::Text:
+        return value.as_text().empty();
+    default:
+        return value.is_collection() && value.size() == 0;
     }
 }
 
@@ -178,8 +184,7 @@ Value load_scoring_config(const Value& question, const std::filesystem::path& co
     return config;
 }
 
-std::filesystem::path practice_scoring_file_for_question(const Value& question,
-                                                         const std::filesystem::path& rules_root)
+std::filesystem::path practice_scoring_file_for_question(const Value& question, const std::filesystem::path& rules_root)
 {
     const Value* id = question.get("internal_id");
     std::string folder = safe_question_folder(id != nullptr && !id->is_null() ? base::strip(scoring_text(*id)) : "");

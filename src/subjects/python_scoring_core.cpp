@@ -4,8 +4,8 @@
 #include "base/text.h"
 #include "subjects/python_scoring_config.h"
 #include "subjects/python_scoring_detail.h"
-#include <algorithm>
 #include "subjects/python_scoring_rules.h"
+#include <algorithm>
 
 namespace zedo::subjects {
 
@@ -172,7 +172,8 @@ PythonScoringRow PythonScoringCore::evaluate_point(const Value& point)
         std::string heading = "分支" + number + (passed ? "（通过）" : "（未通过）");
         if (scores) {
             const Value& branch_score = (*scores)[i];
-            heading = "分支" + number + "（" + (passed ? "通过" : "未通过") + "，分值" + scoring_text(branch_score) + "）";
+            heading =
+                "分支" + number + "（" + (passed ? "通过" : "未通过") + "，分值" + scoring_text(branch_score) + "）";
             if (passed && number_of(branch_score) > number_of(row.earned)) {
                 row.earned = branch_score;
             }
@@ -199,10 +200,10 @@ PythonScoringRow PythonScoringCore::evaluate_point(const Value& point)
     }
     row.point_id = entry(point, "point_id") != nullptr ? *entry(point, "point_id") : Value("");
     row.description = entry(point, "description") != nullptr ? *entry(point, "description") : Value("");
-    row.mode = alternatives != nullptr && alternatives->is_list() && alternatives->items().size() > 1 ? "或"
-                                                                                                      : mode_of(point);
-    row.relation_mode = entry(point, "relation_mode") != nullptr ? scoring_text(*entry(point, "relation_mode"))
-                                                                 : "无关系";
+    row.mode =
+        alternatives != nullptr && alternatives->is_list() && alternatives->items().size() > 1 ? "或" : mode_of(point);
+    row.relation_mode =
+        entry(point, "relation_mode") != nullptr ? scoring_text(*entry(point, "relation_mode")) : "无关系";
     row.depends_on = entry(point, "depends_on") != nullptr ? *entry(point, "depends_on") : Value("");
     row.target_file = entry(point, "target_file") != nullptr ? scoring_text(*entry(point, "target_file")) : "";
     row.result = any_passed ? "正确" : "错误";

@@ -122,7 +122,8 @@ bool top_ten_frequency_line_present(const std::string& output);
 
 /// The candidate folder joined with a content-given relative path, in final absolute form; nothing when the
 /// path is absolute or leads outside the folder (links followed).
-std::optional<std::filesystem::path> path_inside_folder(const std::filesystem::path& folder, const std::string& relative);
+std::optional<std::filesystem::path> path_inside_folder(const std::filesystem::path& folder,
+                                                        const std::string& relative);
 
 /// A path in its final absolute form: links followed when it exists, else made absolute as given.
 std::filesystem::path final_absolute_form(const std::filesystem::path& path);

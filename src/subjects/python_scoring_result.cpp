@@ -6,10 +6,17 @@ using base::Value;
 
 Value PythonScoringRow::to_value() const
 {
-    base::Map row{{"point_id", point_id},     {"description", description}, {"mode", mode},
-                  {"relation_mode", relation_mode}, {"depends_on", depends_on}, {"score", score},
-                  {"earned", earned},         {"target_file", target_file}, {"standard", standard},
-                  {"candidate", candidate},   {"result", result}};
+    base::Map row{{"point_id", point_id},
+                  {"description", description},
+                  {"mode", mode},
+                  {"relation_mode", relation_mode},
+                  {"depends_on", depends_on},
+                  {"score", score},
+                  {"earned", earned},
+                  {"target_file", target_file},
+                  {"standard", standard},
+                  {"candidate", candidate},
+                  {"result", result}};
     if (branch_details) {
         row.set("branch_details", *branch_details);
     }

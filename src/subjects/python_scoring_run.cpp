@@ -5,8 +5,8 @@
 #include "base/text.h"
 #include "subjects/python_scoring_config.h"
 #include "subjects/python_scoring_detail.h"
-#include <algorithm>
 #include "subjects/python_scoring_rules.h"
+#include <algorithm>
 
 #include <cmath>
 #include <fstream>
@@ -35,7 +35,9 @@ std::string run_key(const std::filesystem::path& target, const std::string& inpu
     for (const std::string& part : command) {
         key += part + '\x1e';
     }
-    return eof ? key + "\x1f" "eof_input_returns_empty:v1" : key;
+    return eof ? key + "\x1f"
+                       "eof_input_returns_empty:v1"
+               : key;
 }
 
 std::chrono::milliseconds time_limit(const Value& point)
@@ -94,9 +96,8 @@ bool valid_query_conditions(const Value& rule)
         return false;
     }
     const bool allow_blank = is_exactly(entry(rule, "allow_empty_expected"), true);
-    return std::all_of(conditions->items().begin(), conditions->items().end(), [&](const Value& item) {
-        return item.is_text() && (allow_blank || !is_blank(item.as_text()));
-    });
+    return std::all_of(conditions->items().begin(), conditions->items().end(),
+                       [&](const Value& item) { return item.is_text() && (allow_blank || !is_blank(item.as_text())); });
 }
 
 } // namespace
@@ -195,8 +196,8 @@ ConditionOutcome PythonScoringCore::evaluate_run(const Value& point, const std::
         } else if (is_exactly(entry(point, std::string(kTopTenCheckKey)), true)) {
             matched = top_ten_frequency_line_present(output);
         } else {
-            std::string value = compare_exit ? exit_code : runtime_output_for_scoring(point, run->stdout_text,
-                                                                                     run->stderr_text);
+            std::string value =
+                compare_exit ? exit_code : runtime_output_for_scoring(point, run->stdout_text, run->stderr_text);
             matched = matches_scoring_text(expected, value, match_type_of(point), &point);
         }
     } catch (const base::PatternError& error) {
@@ -213,8 +214,8 @@ bool PythonScoringCore::check_output_files(const Value& point, std::string& cand
     for (const Value& rule : files != nullptr && files->is_list() ? files->items() : Value::Items{}) {
         const Value* query = scoring_option(&rule, "file_text_query");
         const Value* path_value = scoring_option(&rule, "path");
-        if (query != nullptr && (path_value == nullptr || !path_value->is_text() ||
-                                 !valid_output_path(path_value->as_text()))) {
+        if (query != nullptr &&
+            (path_value == nullptr || !path_value->is_text() || !valid_output_path(path_value->as_text()))) {
             candidate += "\n\n输出文件属性路径配置无效";
             return false;
         }
@@ -254,8 +255,8 @@ bool PythonScoringCore::check_output_files(const Value& point, std::string& cand
         try {
             const std::string subject = query != nullptr ? file_text_for_scoring(*text, query) : *text;
             const Value* conditions = scoring_option(&rule, "conditions");
-            for (const Value& condition : conditions != nullptr && conditions->is_list() ? conditions->items()
-                                                                                          : Value::Items{}) {
+            for (const Value& condition :
+                 conditions != nullptr && conditions->is_list() ? conditions->items() : Value::Items{}) {
                 const std::string expected = scoring_text(condition);
                 if (!matches_scoring_text(expected, subject, match_type_of(rule), &rule)) {
                     candidate += "\n\n输出文件 " + name + " 未命中：" + expected;

@@ -28,18 +28,29 @@ std::string printed_items(const Value::Items& items, const char* open, const cha
 std::string printed(const Value& value, bool quoted)
 {
     switch (value.kind()) {
-    case base::Kind::Null: return "None";
-    case base::Kind::Bool: return value.as_bool() ? "True" : "False";
-    case base::Kind::Int: return value.as_int().get_str();
-    case base::Kind::Float: return base::float_repr(value.as_float());
-    case base::Kind::Decimal: return value.as_decimal().to_sci_string();
-    case base::Kind::Text: return quoted ? base::repr_text(value.as_text()) : value.as_text();
-    case base::Kind::Bytes: return base::repr_bytes(value.as_bytes());
-    case base::Kind::List: return printed_items(value.items(), "[", "]");
-    case base::Kind::Tuple: return printed_items(value.items(), "(", value.items().size() == 1 ? ",)" : ")");
+    case base::Kind::Null:
+        return "None";
+    case base::Kind::Bool:
+        return value.as_bool() ? "True" : "False";
+    case base::Kind::Int:
+        return value.as_int().get_str();
+    case base::Kind::Float:
+        return base::float_repr(value.as_float());
+    case base::Kind::Decimal:
+        return value.as_decimal().to_sci_string();
+    case base::Kind::Text:
+        return quoted ? base::repr_text(value.as_text()) : value.as_text();
+    case base::Kind::Bytes:
+        return base::repr_bytes(value.as_bytes());
+    case base::Kind::List:
+        return printed_items(value.items(), "[", "]");
+    case base::Kind::Tuple:
+        return printed_items(value.items(), "(", value.items().size() == 1 ? ",)" : ")");
     case base::Kind::Set:
-    case base::Kind::FrozenSet: return printed_items(value.items(), "{", "}");
-    case base::Kind::Map: break;
+    case base::Kind::FrozenSet:
+        return printed_items(value.items(), "{", "}");
+    case base::Kind::Map:
+        break;
     }
     std::string result = "{";
     bool first = true;

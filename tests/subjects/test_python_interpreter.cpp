@@ -119,7 +119,8 @@ TEST_F(PythonInterpreterTest, FindsTheLauncherLastAndModuleInterpretersByImport)
 TEST(PythonRunCommand, AddsTheStartUpProgramOnlyForExactlyTrue)
 {
     const zedo::base::Value plain(zedo::base::Map{{"eof_input_returns_empty", 1}});
-    EXPECT_EQ(build_scoring_python_command({"py", "-3.5"}, "/c/a.py", &plain), (PythonCommand{"py", "-3.5", "/c/a.py"}));
+    EXPECT_EQ(build_scoring_python_command({"py", "-3.5"}, "/c/a.py", &plain),
+              (PythonCommand{"py", "-3.5", "/c/a.py"}));
     const zedo::base::Value eof(zedo::base::Map{{"eof_input_returns_empty", true}});
     PythonCommand command = build_scoring_python_command({"python"}, "/c/a.py", &eof);
     ASSERT_EQ(command.size(), 4u);

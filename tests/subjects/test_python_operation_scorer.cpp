@@ -127,7 +127,8 @@ TEST_F(OperationScorer, ChecksOutputFilesWithTheEncodingSequence)
     EXPECT_EQ(result.rows[0].result, "正确") << result.rows[0].candidate;
     EXPECT_TRUE(contains(result.rows[0].candidate, "输出文件 结果.txt：\n第一行\n词频：发展"));
     EXPECT_EQ(result.rows[1].result, "正确") << result.rows[1].candidate;
-    EXPECT_TRUE(contains(result.rows[2].candidate, "运行输出：\ndone\n\n输出文件不存在：")); // even though output matched
+    EXPECT_TRUE(
+        contains(result.rows[2].candidate, "运行输出：\ndone\n\n输出文件不存在：")); // even though output matched
     EXPECT_TRUE(contains(result.rows[3].candidate, "输出文件编码解码失败："));
     EXPECT_TRUE(contains(result.rows[4].candidate, "输出文件路径不在考生文件夹内：../结果.txt"));
     EXPECT_TRUE(contains(result.rows[5].candidate, "输出文件 结果.txt 未命中：第二行"));
@@ -147,7 +148,8 @@ TEST_F(OperationScorer, RefusesTargetsOutsideTheCandidateFolder)
     PythonScoringResult result = score(R"j([
         {"score": 1, "target_file": "../outside.py", "conditions": ["secret"]},
         {"score": 1, "target_file": "link.py", "conditions": ["secret"]},
-        {"score": 1, "target_file": ")j" + absolute + R"j(", "conditions": ["secret"]},
+        {"score": 1, "target_file": ")j" +
+                                       absolute + R"j(", "conditions": ["secret"]},
         {"score": 1, "target_file": "../outside.py", "condition_type": "代码验证题", "conditions": ["x"]}
     ])j");
     for (const PythonScoringRow& row : result.rows) {
@@ -177,8 +179,8 @@ TEST_F(OperationScorer, RegexConditionsAndSourceCaptures)
 TEST_F(OperationScorer, WithoutAnInterpreterOnlyRunsFail)
 {
     write("a.py", "print(1)\n");
-    PythonScoringResult source_only = score(R"j([{"score": 1, "target_file": "a.py", "conditions": ["print"]}])j",
-                                            "1", PythonCommand{});
+    PythonScoringResult source_only =
+        score(R"j([{"score": 1, "target_file": "a.py", "conditions": ["print"]}])j", "1", PythonCommand{});
     EXPECT_EQ(source_only.score, 1.0);
     const char* run = R"j([{"score": 1, "target_file": "a.py", "condition_type": "代码验证题", "conditions": ["1"]}])j";
     try {
@@ -201,10 +203,13 @@ TEST_F(OperationScorer, RetainedOutputQueriesUseTheRunCache)
     const char* query = R"j("cached_output_find": {"groups": [["apple"], ["cherry"]], "case_sensitive": false,
                              "ignore_ascii_spaces": false})j";
     PythonScoringResult result = score(std::string(R"j([
-        {"score": 1, "target_file": "menu.py", "condition_type": "代码验证题", )j") + query + R"j(, "conditions": ["True|False"]},
+        {"score": 1, "target_file": "menu.py", "condition_type": "代码验证题", )j") +
+                                       query + R"j(, "conditions": ["True|False"]},
         {"score": 1, "target_file": "menu.py", "condition_type": "代码验证题", "conditions": ["Banana"]},
-        {"score": 1, "target_file": "menu.py", "condition_type": "代码验证题", )j" + query + R"j(, "conditions": ["True|False"]},
-        {"score": 1, "target_file": "menu.py", "condition_type": "代码验证题", "stdin": "other", )j" + query +
+        {"score": 1, "target_file": "menu.py", "condition_type": "代码验证题", )j" +
+                                       query + R"j(, "conditions": ["True|False"]},
+        {"score": 1, "target_file": "menu.py", "condition_type": "代码验证题", "stdin": "other", )j" +
+                                       query +
                                        R"j(, "conditions": ["True|False"]}
     ])j");
     EXPECT_EQ(result.rows[0].result, "错误");
@@ -240,8 +245,8 @@ TEST_F(OperationScorer, BranchesAndTheParallelRelation)
     EXPECT_EQ(result.rows[2].result, "错误");
     EXPECT_TRUE(contains(result.rows[2].candidate, "\n并联依赖 p2 未得分，本评分点自动不得分。"));
     EXPECT_EQ(result.rows[3].earned.as_int64(), 1); // its dependency earned a partial branch score
-    EXPECT_EQ(result.rows[4].result, "正确");          // "非" without conditions passes
-    EXPECT_EQ(result.rows[5].result, "错误");          // "与" without conditions fails
+    EXPECT_EQ(result.rows[4].result, "正确");       // "非" without conditions passes
+    EXPECT_EQ(result.rows[5].result, "错误");       // "与" without conditions fails
     EXPECT_TRUE(contains(result.rows[5].candidate, "未生成作答结果"));
     EXPECT_EQ(result.score, 4.0);
     EXPECT_EQ(result.max_score, 9.0);
@@ -288,7 +293,8 @@ TEST_F(OperationScorer, QuestionSpecificTargetAndTopTenCheck)
 
     const std::string line = "2019：发展:17，改革:17，推进:15，加强:10，创新:9，企业:8，提高:7，全面:6，建设:6，重大:6";
     write("freq.py", "print('词频统计')\nprint('" + line + "')\n");
-    write("wrong.py", "print('2019：发展:17，改革:17，推进:15，加强:10，创新:9，企业:8，提高:7，全面:6，建设:6，取得:5')\n");
+    write("wrong.py",
+          "print('2019：发展:17，改革:17，推进:15，加强:10，创新:9，企业:8，提高:7，全面:6，建设:6，取得:5')\n");
     const char* points = R"j([
         {"point_id": 2197905, "score": 6, "target_file": "freq.py", "condition_type": "代码运行题",
          "conditions": ["重大:6"]},
@@ -310,15 +316,16 @@ TEST_F(OperationScorer, RetriesWithAnInterpreterThatHasJieba)
 {
     fs::create_directories(m_dir / "site");
     std::ofstream(m_dir / "site/jieba.py") << "def lcut(text):\n    return list(text)\n";
-    const std::string with_jieba =
-        zedo::testing::write_python_standin(m_dir / "with-jieba", "3.5.2", "export PYTHONPATH=" + (m_dir / "site").string())
-            .string();
+    const std::string with_jieba = zedo::testing::write_python_standin(m_dir / "with-jieba", "3.5.2",
+                                                                       "export PYTHONPATH=" + (m_dir / "site").string())
+                                       .string();
     write("cut.py", "import jieba\nprint('/'.join(jieba.lcut(input())))\n");
     PythonOperationScorer scorer(m_dir.path(), PythonCommand{m_python},
                                  zedo::testing::env_of({{"ZEDO_PYTHON35", with_jieba}}));
     PythonScoringResult result = scorer.score(question(R"j([
         {"score": 1, "target_file": "cut.py", "condition_type": "代码验证题", "stdin": "你好", "conditions": ["你/好"]}
-    ])j"), m_folder);
+    ])j"),
+                                              m_folder);
     EXPECT_EQ(result.rows[0].result, "正确") << result.rows[0].candidate;
     EXPECT_FALSE(contains(result.rows[0].candidate, "No module named"));
 }
@@ -353,10 +360,12 @@ TEST_F(OperationScorer, CancellingKillsTheRunningChild)
     PythonOperationScorer scorer(m_dir.path(), PythonCommand{m_python}, zedo::testing::env_of({}));
     std::vector<std::string> progress;
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_THROW(scorer.score(question(R"j([
+    EXPECT_THROW(scorer.score(
+                     question(R"j([
         {"score": 1, "target_file": "hang.py", "conditions": ["time"]},
         {"score": 1, "target_file": "hang.py", "condition_type": "代码验证题", "timeout": 120, "conditions": ["x"]}
-    ])j"), m_folder, [&](int, int, const std::string& text) { progress.push_back(text); }, &cancel),
+    ])j"),
+                     m_folder, [&](int, int, const std::string& text) { progress.push_back(text); }, &cancel),
                  PythonScoringCancelled);
     canceller.join();
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));

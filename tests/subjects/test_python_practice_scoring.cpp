@@ -40,8 +40,8 @@ TEST_F(PracticeScorer, MissingOrBrokenInterpretersFailTheConditionOnly)
     PythonPracticeScorer scorer(m_dir.path(), env_of({{"ZEDO_STUDENT_PYTHON", vanishing}}));
     ASSERT_EQ(scorer.student_command(), PythonCommand{vanishing});
     fs::remove(vanishing);
-    PythonScoringResult failed = scorer.score(zedo::base::json::parse(std::string("{\"points\": ") + points + "}"),
-                                              m_folder);
+    PythonScoringResult failed =
+        scorer.score(zedo::base::json::parse(std::string("{\"points\": ") + points + "}"), m_folder);
     EXPECT_EQ(failed.rows[1].result, "错误");
     EXPECT_TRUE(contains(failed.rows[1].candidate, "运行结果：运行出错：")) << failed.rows[1].candidate;
 
@@ -82,7 +82,8 @@ TEST_F(PracticeScorer, SharesTheRulesOfTheCore)
         {"score": 5, "target_file": "w.py", "alternative_score_mode": "max",
          "alternatives": [{"score": 3, "conditions": ["open("]}, {"score": 5, "conditions": ["missing"]}]},
         {"score": 1, "target_file": "w.py", "mode": "独立", "conditions": ["print", "nothing"]}
-    ])j", {{"ZEDO_PYTHON35", m_python}});
+    ])j",
+                                          {{"ZEDO_PYTHON35", m_python}});
     EXPECT_EQ(result.rows[0].result, "正确") << result.rows[0].candidate;
     EXPECT_TRUE(contains(result.rows[0].candidate, "输出文件 out.txt：\n成绩：优"));
     EXPECT_EQ(result.rows[1].earned.as_int64(), 3);

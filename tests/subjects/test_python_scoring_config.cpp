@@ -51,7 +51,8 @@ TEST(PythonScoringConfig, PrefersAnExistingScopedFileAndNeverAnotherScope)
 {
     zedo::testing::TempDir root;
     const fs::path rules = root.path() / "assets/scoring/python_2";
-    Value question = js(R"({"internal_id": 5, "tags": {"category": "simple_application"}, "question_type": "基本操作题"})");
+    Value question =
+        js(R"({"internal_id": 5, "tags": {"category": "simple_application"}, "question_type": "基本操作题"})");
     EXPECT_EQ(scoring_file_for_question(question, root.path()), rules / "5/scoring.json");
     write(rules / "basic_operation/5/scoring.json", "{}");
     EXPECT_EQ(scoring_file_for_question(question, root.path()), rules / "5/scoring.json");
@@ -70,11 +71,14 @@ TEST(PythonScoringConfig, LoadsAndChecksTheConfiguration)
     Value from_file = load_scoring_config(js(R"({"internal_id": 3})"), root.path());
     EXPECT_EQ(from_file.get("points")->items().size(), 2u);
     // An embedded configuration wins over the file; a null one falls back to it.
-    Value embedded = load_scoring_config(js(R"({"internal_id": 3, "scoring_config": {"points": [{"score": 4}]}})"),
-                                         root.path());
+    Value embedded =
+        load_scoring_config(js(R"({"internal_id": 3, "scoring_config": {"points": [{"score": 4}]}})"), root.path());
     EXPECT_EQ(embedded.get("points")->items().size(), 1u);
     EXPECT_EQ(load_scoring_config(js(R"({"internal_id": 3, "scoring_config": null})"), root.path())
-                  .get("points")->items().size(), 2u);
+                  .get("points")
+                  ->items()
+                  .size(),
+              2u);
     struct Case {
         const char* config;
         const char* message;
@@ -106,7 +110,8 @@ TEST(PythonScoringConfig, ThePracticeLookupAndLoad)
                              "tags": {"category": "simple_application"}})");
     write(root.path() / "simple_application/a_b/scoring.json", R"({"points": []})");
     write(root.path() / "basic_operation/a_b/scoring.json", "{}");
-    EXPECT_EQ(practice_scoring_file_for_question(question, root.path()), root.path() / "simple_application/a_b/scoring.json");
+    EXPECT_EQ(practice_scoring_file_for_question(question, root.path()),
+              root.path() / "simple_application/a_b/scoring.json");
     EXPECT_FALSE(load_practice_scoring_config(root.path() / "missing.json"));
     EXPECT_TRUE(load_practice_scoring_config(root.path() / "simple_application/a_b/scoring.json"));
     write(root.path() / "bad.json", "\xff");

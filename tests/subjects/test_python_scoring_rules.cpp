@@ -36,24 +36,24 @@ TEST(PythonScoringText, MatchesUnderTheComparisonOptions)
         bool result;
     };
     const Case cases[] = {
-        {"Print", "print(x)", "contains", "{}", false},                      // case-sensitive unless false
+        {"Print", "print(x)", "contains", "{}", false}, // case-sensitive unless false
         {"Print", "print(x)", "contains", R"j({"case_sensitive": false})j", true},
         {"Print", "print(x)", "contains", R"j({"case_sensitive": 0})j", false}, // only an explicit false folds
         {"a b", "a\tb", "contains", R"({"ignore_all_blanks": true})", true},
         {"ab", "a\r\n\v\fb", "equals", R"({"ignore_all_blanks": true})", true},
         {"甲乙", "甲，乙。", "equals", R"({"ignored_characters": "，。"})", true},
         {"x", "foo x bar", "equals", R"({"ignored_words": ["foo ", " bar"]})", true},
-        {"x", "x", "equals", R"({"ignored_words": [""]})", false},           // malformed options give false
+        {"x", "x", "equals", R"({"ignored_words": [""]})", false}, // malformed options give false
         {"x", "x", "equals", R"({"ignored_characters": 5})", false},
-        {"a.b", "a\nb", "regex", "{}", true},                                // "." matches a line break
-        {"A", "a", "regex", R"({"case_sensitive": false})", false},          // no option applies to regex
+        {"a.b", "a\nb", "regex", "{}", true},                       // "." matches a line break
+        {"A", "a", "regex", R"({"case_sensitive": false})", false}, // no option applies to regex
         {"a b", "ab", "regex", R"({"ignore_all_blanks": true})", false},
         {"42", "total=42;", "equals", R"j({"capture_regex": "total=(\\d+)"})j", true},
         {"x", "nothing", "contains", R"j({"capture_regex": "total=(\\d+)"})j", false},
-        {"", "abc", "contains", R"({"capture_regex": "(z)?abc"})", false},  // group 1 took no part
-        {"abc", "abc", "contains", R"({"capture_regex": "abc"})", false},   // no group at all
+        {"", "abc", "contains", R"({"capture_regex": "(z)?abc"})", false}, // group 1 took no part
+        {"abc", "abc", "contains", R"({"capture_regex": "abc"})", false},  // no group at all
         {"abc", "abc", "contains", R"({"capture_regex": 3})", false},
-        {"b", "abc", "unknown", "{}", true},                                 // any other type is contains
+        {"b", "abc", "unknown", "{}", true}, // any other type is contains
     };
     for (const Case& c : cases) {
         Value options = js(c.options);
@@ -70,10 +70,12 @@ TEST(PythonScoringText, ProjectsSourceBySelectors)
         Value value = js(options);
         return source_text_for_scoring(source, &value);
     };
-    EXPECT_EQ(project(R"({"ignore_full_line_comments": true})"), "  x = 1  # tail\n\nbegin\n  a = 2\n\n  b = 3\nend\nlast\n");
+    EXPECT_EQ(project(R"({"ignore_full_line_comments": true})"),
+              "  x = 1  # tail\n\nbegin\n  a = 2\n\n  b = 3\nend\nlast\n");
     EXPECT_EQ(project(R"({"source_find_text": "a = 2"})"), "True");
     EXPECT_EQ(project(R"({"source_ignore_ascii_spaces": true, "source_find_text": "a = 2"})"), "False");
-    EXPECT_EQ(project(R"({"source_region_selector": {"begin": "begin", "end": "end"}})"), "begin\n  a = 2\n\n  b = 3\n");
+    EXPECT_EQ(project(R"({"source_region_selector": {"begin": "begin", "end": "end"}})"),
+              "begin\n  a = 2\n\n  b = 3\n");
     EXPECT_EQ(project(R"({"source_region_selector": {"begin": "b = 3"}})"), "  b = 3\nend\nlast\n");
     EXPECT_EQ(project(R"({"source_row_selector": {"begin": "begin", "row": 1}})"), "begin");
     EXPECT_EQ(project(R"({"source_row_selector": {"begin": "begin", "row": 3, "end": "end"}})"), "  b = 3");
@@ -135,10 +137,12 @@ TEST(PythonScoringText, AnswersFileTextQueries)
          R"({"mode": "literal_find", "text": "helloworld", "case_sensitive": false, "ignore_ascii_spaces": true})",
          "True"},
         {"one\nHello", R"({"mode": "literal_find", "text": "Hello", "case_sensitive": true,
-                          "ignore_ascii_spaces": false, "row": 1})", "False"},
+                          "ignore_ascii_spaces": false, "row": 1})",
+         "False"},
         {"cat dog cat cat", R"({"mode": "distinct_literals", "literals": ["cat", "dog", "cow"]})", "2"},
         {"a\nb\n", R"({"mode": "all", "queries": [{"mode": "line_count_at_most", "maximum": 2},
-            {"mode": "literal_find", "text": "z", "case_sensitive": true, "ignore_ascii_spaces": false}]})", "False"},
+            {"mode": "literal_find", "text": "z", "case_sensitive": true, "ignore_ascii_spaces": false}]})",
+         "False"},
     };
     for (const Case& c : cases) {
         Value query = js(c.query);
@@ -157,7 +161,8 @@ TEST(PythonScoringText, AnswersFileTextQueries)
     EXPECT_EQ(fault("a", R"({"mode": "text_equals", "text": "a", "normalize_line_endings": false})"),
               "文件全文比较配置无效");
     EXPECT_EQ(fault("a", R"({"mode": "literal_find", "text": " ", "case_sensitive": true,
-                             "ignore_ascii_spaces": true})"), "文件文字查找内容不能为空");
+                             "ignore_ascii_spaces": true})"),
+              "文件文字查找内容不能为空");
     EXPECT_EQ(fault("a", R"({"mode": "other"})"), "文件文字匹配查询配置无效");
     EXPECT_EQ(fault("a", R"({"mode": "distinct_literals", "literals": ["a", "a"]})"),
               "文件匹配备选必须为非空且不重复的字符串");
@@ -174,14 +179,17 @@ TEST(PythonScoringText, AnswersRetainedOutputQueries)
         Value rule = js(text);
         return cached_output_find_value(output, &rule);
     };
-    EXPECT_EQ(query(R"({"groups": [["alpha", "zzz"], ["delta"]], "case_sensitive": false, "ignore_ascii_spaces": false})"),
-              "True|False");
+    EXPECT_EQ(
+        query(R"({"groups": [["alpha", "zzz"], ["delta"]], "case_sensitive": false, "ignore_ascii_spaces": false})"),
+        "True|False");
     EXPECT_EQ(query(R"({"text": "Result:Alpha", "case_sensitive": true, "ignore_ascii_spaces": true})"), "True");
     EXPECT_EQ(query(R"({"texts": ["Gamma"], "mode": "any", "case_sensitive": true, "ignore_ascii_spaces": false,
-                        "region": {"begin": "section", "end": "end"}})"), "False");
+                        "region": {"begin": "section", "end": "end"}})"),
+              "False");
     // Unlike a source region, a missing end marker lets the region run to the end of the output.
     EXPECT_EQ(query(R"({"texts": ["Gamma"], "mode": "any", "case_sensitive": true, "ignore_ascii_spaces": false,
-                        "region": {"begin": "section", "end": "nowhere"}})"), "True");
+                        "region": {"begin": "section", "end": "nowhere"}})"),
+              "True");
     auto fault = [&](const char* text) { return pattern_message([&] { query(text); }); };
     EXPECT_EQ(fault(R"({"texts": ["a"], "case_sensitive": true, "ignore_ascii_spaces": true})"),
               "缓存输出查询只支持显式 any 文本列表");
@@ -210,8 +218,9 @@ TEST(PythonScoringText, SelectsTheOutputStream)
     EXPECT_EQ(fault(R"({"join_stdout_lines": true})"), "评分输出流逐行拼接仅支持显式 stdout 和 True");
     EXPECT_EQ(fault(R"({"output_stream": "stderr"})"), "评分输出流配置无效：仅支持显式 stdout");
     EXPECT_EQ(fault(R"({"output_stream": "stdout"})"), "评分输出流配置仅支持代码验证题");
-    EXPECT_EQ(fault(R"({"output_stream": "stdout", "condition_type": "代码验证题", "compare_execution_exit_code": true})"),
-              "评分输出流不能与缓存查询、退出码或旧边界规则同时配置");
+    EXPECT_EQ(
+        fault(R"({"output_stream": "stdout", "condition_type": "代码验证题", "compare_execution_exit_code": true})"),
+        "评分输出流不能与缓存查询、退出码或旧边界规则同时配置");
 }
 
 TEST(PythonScoringText, ResolvesBranchScores)
