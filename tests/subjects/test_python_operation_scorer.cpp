@@ -11,6 +11,7 @@
 namespace {
 
 using namespace zedo::subjects;
+using zedo::base::Value;
 using zedo::testing::PythonScoringFixture;
 namespace fs = std::filesystem;
 
@@ -57,6 +58,26 @@ TEST_F(OperationScorer, MatchesOutputAndRunsEachInputOnce)
     EXPECT_EQ(line_count(m_folder / "runs.txt"), 3u); // points 2 and 3 share a run; 5 is another start-up policy
     EXPECT_TRUE(contains(result.rows[1].candidate, "测试输入：\n3\n4\n\n运行输出：\n和为 7"));
     EXPECT_EQ(result.rows[1].standard, "分支1（通过）\n包含：和为 7");
+}
+
+TEST_F(OperationScorer, ReadsTheRulesFileOfAPaperQuestionAndReportsProgress)
+{
+    write("hello.py", "print('hello')\n");
+    const fs::path rules = m_dir / "assets/scoring/python_2/basic_operation/77/scoring.json";
+    fs::create_directories(rules.parent_path());
+    std::ofstream(rules) << R"j({"points": [{"score": 2, "target_file": "hello.py", "conditions": ["hello"]},
+                                          {"score": 3, "target_file": "hello.py", "conditions": ["absent"]}]})j";
+    // A frozen paper question: the record sits in `payload`; a null `scoring_config` falls back to the file.
+    Value paper = zedo::base::json::parse(R"j({"payload": {"internal_id": 77, "question_type": "基本操作题"},
+                                               "scoring_config": null})j");
+    PythonOperationScorer scorer(m_dir.path(), PythonCommand{m_python}, zedo::testing::env_of({}));
+    std::vector<std::string> progress;
+    PythonScoringResult result =
+        scorer.score(paper, m_folder, [&](int, int, const std::string& text) { progress.push_back(text); });
+    EXPECT_EQ(result.score, 2.0);
+    EXPECT_EQ(result.max_score, 5.0);
+    EXPECT_EQ(progress, (std::vector<std::string>{"正在评分：1/2", "正在评分：2/2"}));
+    EXPECT_EQ(result.to_value().get("rows")->items()[1].get("result")->as_text(), "错误");
 }
 
 TEST_F(OperationScorer, ReadingPastTheInputFailsUnlessEofReturnsEmpty)
