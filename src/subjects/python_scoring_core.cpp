@@ -97,6 +97,49 @@ double number_of(const Value& value)
     return point_score_number(&value).value_or(scoring_number(value).value_or(0.0));
 }
 
+/// The fields of a row that come from the point itself; earned and the texts are filled in later.
+PythonScoringRow row_identity(const Value& point, bool several_branches)
+{
+    PythonScoringRow row;
+    auto value_or = [&](const char* key, Value fallback) {
+        const Value* value = entry(point, key);
+        return value != nullptr ? *value : fallback;
+    };
+    row.point_id = value_or("point_id", "");
+    row.description = value_or("description", "");
+    row.mode = several_branches ? "或" : mode_of(point);
+    row.relation_mode = scoring_text(value_or("relation_mode", "无关系"));
+    row.depends_on = value_or("depends_on", "");
+    row.score = value_or("score", 0);
+    row.earned = 0;
+    row.target_file = scoring_text(value_or("target_file", ""));
+    return row;
+}
+
+/// "分支N（通过）", or under branch scores "分支N（通过，分值S）".
+std::string branch_heading(std::size_t number, bool passed, const Value* score)
+{
+    if (score == nullptr) {
+        return "分支" + std::to_string(number) + (passed ? "（通过）" : "（未通过）");
+    }
+    return "分支" + std::to_string(number) + "（" + (passed ? "通过" : "未通过") + "，分值" + scoring_text(*score) +
+           "）";
+}
+
+/// Adds one branch's part to the row's standard and candidate texts; parts are separated by a blank line.
+void append_branch_texts(PythonScoringRow& row, const std::string& heading,
+                         const std::vector<ConditionOutcome>& outcomes)
+{
+    std::vector<std::string> standards, candidates;
+    for (const ConditionOutcome& outcome : outcomes) {
+        standards.push_back(outcome.standard);
+        candidates.push_back(outcome.candidate);
+    }
+    const char* separator = row.standard.empty() ? "" : "\n\n";
+    row.standard += separator + joined_part(heading, standards, "未配置条件");
+    row.candidate += separator + joined_part(heading, candidates, "未生成作答结果");
+}
+
 } // namespace
 
 PythonEvaluationPolicy PythonEvaluationPolicy::operation()
@@ -153,59 +196,34 @@ PythonScoringResult PythonScoringCore::evaluate_points(const Value::Items& point
 PythonScoringRow PythonScoringCore::evaluate_point(const Value& point)
 {
     const Value* alternatives = scoring_option(&point, "alternatives");
-    Value::Items branches = alternatives != nullptr && alternatives->is_list() && !alternatives->items().empty()
-                                ? alternatives->items()
-                                : Value::Items{Value(base::Map{})};
+    const Value::Items branches = alternatives != nullptr && alternatives->is_list() && !alternatives->items().empty()
+                                      ? alternatives->items()
+                                      : Value::Items{Value(base::Map{})};
     std::optional<std::vector<Value>> scores =
         resolve_alternative_scores(point, alternatives != nullptr ? *alternatives : Value());
-    PythonScoringRow row;
-    row.score = entry(point, "score") != nullptr ? *entry(point, "score") : Value(0);
-    row.earned = 0;
-    std::vector<std::string> standard_parts, candidate_parts;
+    PythonScoringRow row = row_identity(point, branches.size() > 1);
     Value details = Value::list();
     bool any_passed = false;
     for (std::size_t i = 0; i < branches.size(); ++i) {
         std::vector<ConditionOutcome> outcomes;
         const bool passed = evaluate_variant(overlaid(point, branches[i]), outcomes);
         any_passed = any_passed || passed;
-        const std::string number = std::to_string(i + 1);
-        std::string heading = "分支" + number + (passed ? "（通过）" : "（未通过）");
-        if (scores) {
-            const Value& branch_score = (*scores)[i];
-            heading =
-                "分支" + number + "（" + (passed ? "通过" : "未通过") + "，分值" + scoring_text(branch_score) + "）";
-            if (passed && number_of(branch_score) > number_of(row.earned)) {
-                row.earned = branch_score;
+        const Value* branch_score = scores ? &(*scores)[i] : nullptr;
+        if (branch_score != nullptr) {
+            if (passed && number_of(*branch_score) > number_of(row.earned)) {
+                row.earned = *branch_score;
             }
             const Value* description = branches[i].is_map() ? branches[i].get("description") : nullptr;
             details.append(Value(base::Map{{"index", static_cast<int>(i + 1)},
-                                           {"score", branch_score},
+                                           {"score", *branch_score},
                                            {"description", description != nullptr ? *description : Value("")},
                                            {"passed", passed}}));
         }
-        std::vector<std::string> standards, candidates;
-        for (const ConditionOutcome& outcome : outcomes) {
-            standards.push_back(outcome.standard);
-            candidates.push_back(outcome.candidate);
-        }
-        standard_parts.push_back(joined_part(heading, standards, "未配置条件"));
-        candidate_parts.push_back(joined_part(heading, candidates, "未生成作答结果"));
+        append_branch_texts(row, branch_heading(i + 1, passed, branch_score), outcomes);
     }
     if (!scores && any_passed) {
         row.earned = row.score;
     }
-    for (std::size_t i = 0; i < standard_parts.size(); ++i) {
-        row.standard += (i == 0 ? "" : "\n\n") + standard_parts[i];
-        row.candidate += (i == 0 ? "" : "\n\n") + candidate_parts[i];
-    }
-    row.point_id = entry(point, "point_id") != nullptr ? *entry(point, "point_id") : Value("");
-    row.description = entry(point, "description") != nullptr ? *entry(point, "description") : Value("");
-    row.mode =
-        alternatives != nullptr && alternatives->is_list() && alternatives->items().size() > 1 ? "或" : mode_of(point);
-    row.relation_mode =
-        entry(point, "relation_mode") != nullptr ? scoring_text(*entry(point, "relation_mode")) : "无关系";
-    row.depends_on = entry(point, "depends_on") != nullptr ? *entry(point, "depends_on") : Value("");
-    row.target_file = entry(point, "target_file") != nullptr ? scoring_text(*entry(point, "target_file")) : "";
     row.result = any_passed ? "正确" : "错误";
     if (scores) {
         row.branch_details = details;

@@ -103,6 +103,9 @@ private:
                                   const std::string& expected, ConditionOutcome outcome);
     const PythonRunOutcome* cached_or_new_run(const base::Value& point, const std::filesystem::path& target,
                                               const std::string& input, const PythonCommand& interpreter);
+    ConditionOutcome judge_completed_run(const base::Value& point, const PythonRunOutcome& run,
+                                         const std::string& expected, const std::string& input_part,
+                                         ConditionOutcome outcome);
     bool check_output_files(const base::Value& point, std::string& candidate);
     void throw_if_cancelled() const;
 

@@ -100,6 +100,78 @@ bool valid_query_conditions(const Value& rule)
                        [&](const Value& item) { return item.is_text() && (allow_blank || !is_blank(item.as_text())); });
 }
 
+/// The text of the file an output-file rule names, or nothing with the reason added to `candidate`.
+std::optional<std::string> read_output_file(const Value& rule, const std::filesystem::path& folder,
+                                            const std::string& name, std::string& candidate)
+{
+    std::optional<std::filesystem::path> file = path_inside_folder(folder, name);
+    if (!file) {
+        candidate += "\n\n输出文件路径不在考生文件夹内：" + name;
+        return std::nullopt;
+    }
+    if (!is_regular(*file)) {
+        candidate += "\n\n输出文件不存在：" + path_text(*file);
+        return std::nullopt;
+    }
+    std::string bytes;
+    try {
+        bytes = read_file_bytes(*file);
+    } catch (const base::Error& failure) {
+        candidate += std::string("\n\n读取输出文件出错：") + failure.what();
+        return std::nullopt;
+    }
+    const Value* encoding = scoring_option(&rule, "encoding");
+    std::string last_error;
+    std::optional<std::string> text =
+        decode_output_file(bytes, encoding != nullptr ? scoring_text(*encoding) : "utf-8", last_error);
+    if (!text) {
+        candidate += "\n\n输出文件编码解码失败：" + last_error;
+    }
+    return text;
+}
+
+/// True when every condition of one output-file rule is met by the file it names; otherwise the reason is added
+/// to `candidate` (or replaces it, for a pattern fault).
+bool check_output_file(const Value& rule, const std::filesystem::path& folder, std::string& candidate)
+{
+    const Value* query = scoring_option(&rule, "file_text_query");
+    const Value* path_value = scoring_option(&rule, "path");
+    if (query != nullptr &&
+        (path_value == nullptr || !path_value->is_text() || !valid_output_path(path_value->as_text()))) {
+        candidate += "\n\n输出文件属性路径配置无效";
+        return false;
+    }
+    const std::string name = path_value != nullptr ? base::strip(scoring_text(*path_value)) : "";
+    if (name.empty()) {
+        return true;
+    }
+    std::optional<std::string> text = read_output_file(rule, folder, name, candidate);
+    if (!text) {
+        return false;
+    }
+    if (query != nullptr && !valid_query_conditions(rule)) {
+        candidate += "\n\n输出文件属性标准配置无效";
+        return false;
+    }
+    try {
+        const std::string subject = query != nullptr ? file_text_for_scoring(*text, query) : *text;
+        const Value* conditions = scoring_option(&rule, "conditions");
+        for (const Value& condition :
+             conditions != nullptr && conditions->is_list() ? conditions->items() : Value::Items{}) {
+            const std::string expected = scoring_text(condition);
+            if (!matches_scoring_text(expected, subject, match_type_of(rule), &rule)) {
+                candidate += "\n\n输出文件 " + name + " 未命中：" + expected;
+                return false;
+            }
+        }
+    } catch (const base::PatternError& failure) {
+        candidate = std::string("评分正则表达式错误：") + failure.what();
+        return false;
+    }
+    candidate += "\n\n输出文件 " + name + "：\n" + base::strip(*text);
+    return true;
+}
+
 } // namespace
 
 const PythonRunOutcome* PythonScoringCore::cached_or_new_run(const Value& point, const std::filesystem::path& target,
@@ -175,14 +247,22 @@ ConditionOutcome PythonScoringCore::evaluate_run(const Value& point, const std::
         outcome.candidate = input_part + "运行结果：运行出错：" + run->error;
         return outcome;
     }
-    const std::string output = run->stdout_text + run->stderr_text;
+    return judge_completed_run(point, *run, expected, input_part, std::move(outcome));
+}
+
+ConditionOutcome PythonScoringCore::judge_completed_run(const Value& point, const PythonRunOutcome& run,
+                                                        const std::string& expected, const std::string& input_part,
+                                                        ConditionOutcome outcome)
+{
+    const std::string output = run.stdout_text + run.stderr_text;
     const std::string shown = base::strip(output);
-    const std::string exit_code = std::to_string(run->exit_code);
+    const std::string exit_code = std::to_string(run.exit_code);
     outcome.candidate = input_part + (shown.empty() ? "程序退出码：" + exit_code : "运行输出：\n" + shown);
-    if (run->exit_code != 0) {
+    if (run.exit_code != 0) {
         outcome.candidate += "\n\n程序退出码：" + exit_code;
         return outcome;
     }
+    const Value* cached_query = scoring_option(&point, "cached_output_find");
     bool matched = false;
     try {
         const bool compare_exit = is_exactly(entry(point, "compare_execution_exit_code"), true);
@@ -190,20 +270,21 @@ ConditionOutcome PythonScoringCore::evaluate_run(const Value& point, const std::
             if (compare_exit) {
                 pattern_fault("缓存输出查询不能同时比较程序退出码");
             }
-            std::string value = cached_output_find_value(run->stdout_text, cached_query);
+            std::string value = cached_output_find_value(run.stdout_text, cached_query);
             outcome.candidate += "\n\n查询上次输出结果：" + value;
             matched = matches_scoring_text(expected, value, match_type_of(point), &point);
         } else if (is_exactly(entry(point, std::string(kTopTenCheckKey)), true)) {
             matched = top_ten_frequency_line_present(output);
         } else {
             std::string value =
-                compare_exit ? exit_code : runtime_output_for_scoring(point, run->stdout_text, run->stderr_text);
+                compare_exit ? exit_code : runtime_output_for_scoring(point, run.stdout_text, run.stderr_text);
             matched = matches_scoring_text(expected, value, match_type_of(point), &point);
         }
     } catch (const base::PatternError& error) {
         outcome.candidate = std::string("评分正则表达式错误：") + error.what();
         return outcome;
     }
+    // Output files are checked even when the comparison failed; the first failing rule decides the message.
     outcome.met = check_output_files(point, outcome.candidate) && matched;
     return outcome;
 }
@@ -212,62 +293,9 @@ bool PythonScoringCore::check_output_files(const Value& point, std::string& cand
 {
     const Value* files = scoring_option(&point, "output_files");
     for (const Value& rule : files != nullptr && files->is_list() ? files->items() : Value::Items{}) {
-        const Value* query = scoring_option(&rule, "file_text_query");
-        const Value* path_value = scoring_option(&rule, "path");
-        if (query != nullptr &&
-            (path_value == nullptr || !path_value->is_text() || !valid_output_path(path_value->as_text()))) {
-            candidate += "\n\n输出文件属性路径配置无效";
+        if (!check_output_file(rule, m_folder, candidate)) {
             return false;
         }
-        const std::string name = path_value != nullptr ? base::strip(scoring_text(*path_value)) : "";
-        if (name.empty()) {
-            continue;
-        }
-        std::optional<std::filesystem::path> file = path_inside_folder(m_folder, name);
-        if (!file) {
-            candidate += "\n\n输出文件路径不在考生文件夹内：" + name;
-            return false;
-        }
-        std::error_code error;
-        if (!std::filesystem::is_regular_file(*file, error)) {
-            candidate += "\n\n输出文件不存在：" + path_text(*file);
-            return false;
-        }
-        std::string bytes;
-        try {
-            bytes = read_file_bytes(*file);
-        } catch (const base::Error& failure) {
-            candidate += std::string("\n\n读取输出文件出错：") + failure.what();
-            return false;
-        }
-        const Value* encoding = scoring_option(&rule, "encoding");
-        std::string last_error;
-        std::optional<std::string> text =
-            decode_output_file(bytes, encoding != nullptr ? scoring_text(*encoding) : "utf-8", last_error);
-        if (!text) {
-            candidate += "\n\n输出文件编码解码失败：" + last_error;
-            return false;
-        }
-        if (query != nullptr && !valid_query_conditions(rule)) {
-            candidate += "\n\n输出文件属性标准配置无效";
-            return false;
-        }
-        try {
-            const std::string subject = query != nullptr ? file_text_for_scoring(*text, query) : *text;
-            const Value* conditions = scoring_option(&rule, "conditions");
-            for (const Value& condition :
-                 conditions != nullptr && conditions->is_list() ? conditions->items() : Value::Items{}) {
-                const std::string expected = scoring_text(condition);
-                if (!matches_scoring_text(expected, subject, match_type_of(rule), &rule)) {
-                    candidate += "\n\n输出文件 " + name + " 未命中：" + expected;
-                    return false;
-                }
-            }
-        } catch (const base::PatternError& failure) {
-            candidate = std::string("评分正则表达式错误：") + failure.what();
-            return false;
-        }
-        candidate += "\n\n输出文件 " + name + "：\n" + base::strip(*text);
     }
     return true;
 }
