@@ -1,10 +1,10 @@
 #include "python_scoring_fixture.h"
 
 #include "base/errors.h"
+#include "platform/process.h"
 #include "subjects/python_scoring_core.h"
 
 #include <chrono>
-#include <csignal>
 #include <cstdlib>
 #include <thread>
 
@@ -99,16 +99,26 @@ TEST_F(OperationScorer, ReadingPastTheInputFailsUnlessEofReturnsEmpty)
 
 TEST_F(OperationScorer, ATimeOutIsRecordedAndReused)
 {
-    write("slow.py", "import time\ntime.sleep(30)\n");
+    // The program leaves a grandchild behind; the time-out must end the whole tree.
+    write("slow.py", "import subprocess, time\np = subprocess.Popen(['sleep', '30'])\n"
+                     "open('child.txt', 'w').write(str(p.pid))\ntime.sleep(30)\n");
     const auto start = std::chrono::steady_clock::now();
     PythonScoringResult result = score(R"j([
-        {"score": 1, "target_file": "slow.py", "condition_type": "代码验证题", "timeout": 0.5, "conditions": ["x"]},
-        {"score": 1, "target_file": "slow.py", "condition_type": "代码验证题", "timeout": 0.5, "conditions": ["y"]}
+        {"score": 1, "target_file": "slow.py", "condition_type": "代码验证题", "timeout": 2, "conditions": ["x"]},
+        {"score": 1, "target_file": "slow.py", "condition_type": "代码验证题", "timeout": 2, "conditions": ["y"]}
     ])j");
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
     for (const PythonScoringRow& row : result.rows) {
         EXPECT_TRUE(contains(row.candidate, "测试输入：\n（无）\n\n运行结果：运行超时")) << row.candidate;
     }
+    std::ifstream child_file(m_folder / "child.txt");
+    long child = 0;
+    child_file >> child;
+    ASSERT_GT(child, 0);
+    for (int i = 0; i < 200 && zedo::platform::process_running(child); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_FALSE(zedo::platform::process_running(child));
 }
 
 TEST_F(OperationScorer, ANonZeroExitFailsTheCondition)
@@ -395,7 +405,7 @@ TEST_F(OperationScorer, CancellingKillsTheRunningChild)
     long pid = 0;
     pid_file >> pid;
     ASSERT_GT(pid, 0);
-    EXPECT_NE(::kill(static_cast<pid_t>(pid), 0), 0); // gone, and reaped
+    EXPECT_FALSE(zedo::platform::process_running(pid));
 }
 
 } // namespace
