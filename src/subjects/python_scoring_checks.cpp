@@ -2,8 +2,8 @@
 
 #include "subjects/python_scoring_detail.h"
 #include "subjects/python_scoring_rules.h"
-#include <algorithm>
 
+#include <algorithm>
 namespace zedo::subjects {
 
 using base::Value;
@@ -16,7 +16,7 @@ std::string check_mode(const Value& check, const Value& point)
 {
     for (const Value* source : {&check, &point}) {
         for (const char* key : {"mode", "logic"}) {
-            if (const Value* value = entry(*source, key)) {
+            if (const Value* value = scoring_option(source, key)) {
                 return scoring_text(*value);
             }
         }

@@ -5,8 +5,8 @@
 #include "subjects/python_scoring_config.h"
 #include "subjects/python_scoring_detail.h"
 #include "subjects/python_scoring_rules.h"
-#include <algorithm>
 
+#include <algorithm>
 namespace zedo::subjects {
 
 using base::Value;
@@ -18,7 +18,7 @@ namespace {
 std::string mode_of(const Value& point)
 {
     for (const char* key : {"mode", "logic"}) {
-        if (const Value* value = entry(point, key)) {
+        if (const Value* value = scoring_option(&point, key)) {
             return scoring_text(*value);
         }
     }
@@ -102,7 +102,7 @@ PythonScoringRow row_identity(const Value& point, bool several_branches)
 {
     PythonScoringRow row;
     auto value_or = [&](const char* key, Value fallback) {
-        const Value* value = entry(point, key);
+        const Value* value = scoring_option(&point, key);
         return value != nullptr ? *value : fallback;
     };
     row.point_id = value_or("point_id", "");

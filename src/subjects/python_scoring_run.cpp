@@ -6,8 +6,8 @@
 #include "subjects/python_scoring_config.h"
 #include "subjects/python_scoring_detail.h"
 #include "subjects/python_scoring_rules.h"
-#include <algorithm>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <set>
