@@ -7,6 +7,7 @@
 #include "subjects/python_scoring_rules.h"
 
 #include <algorithm>
+
 namespace zedo::subjects {
 
 using base::Value;
