@@ -4,6 +4,7 @@
 #include <limits>
 #include <system_error>
 
+
 namespace zedo::wps_spreadsheet_scoring {
 
 namespace {
@@ -95,9 +96,9 @@ NumericLexeme lex_number(std::string_view text)
         fraction_digits = scan_digits(text, i + 1, &lexeme.coefficient);
         i += 1 + fraction_digits;
         lexeme.digit_count += fraction_digits;
-    }
-    if (integer_digits == 0 && fraction_digits == 0) {
-        return NumericLexeme{};
+        if (fraction_digits == 0) {
+            return NumericLexeme{};
+        }
     }
     long exponent = 0;
     if (i < text.size() && (text[i] == 'e' || text[i] == 'E') && !scan_exponent(text, i, lexeme, exponent)) {
@@ -111,22 +112,19 @@ NumericLexeme lex_number(std::string_view text)
     return lexeme;
 }
 
-std::optional<unsigned long long> parse_uint32(std::string_view text)
+base::Integer lexeme_integer(const NumericLexeme& lexeme)
 {
-    if (text.empty()) {
-        return std::nullopt;
-    }
-    unsigned long long value = 0;
-    for (char c : text) {
-        if (!is_digit(c)) {
-            return std::nullopt;
-        }
-        value = value * 10 + static_cast<unsigned long long>(c - '0');
-        if (value > 4294967295ULL) {
-            return std::nullopt;
-        }
-    }
-    return value;
+    base::Integer value(lexeme.coefficient, 10);
+    return lexeme.negative ? base::Integer(-value) : value;
+}
+
+base::Decimal lexeme_decimal(const NumericLexeme& lexeme)
+{
+    base::Decimal decimal;
+    decimal.negative = lexeme.negative;
+    decimal.coefficient = base::Integer(lexeme.coefficient, 10);
+    decimal.exponent = lexeme.scale;
+    return decimal;
 }
 
 double lexeme_to_double(const NumericLexeme& lexeme, std::string_view text)
@@ -138,20 +136,28 @@ double lexeme_to_double(const NumericLexeme& lexeme, std::string_view text)
     double value = 0.0;
     const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
     if (result.ec == std::errc::result_out_of_range) {
-        const Normalised normalised = normalise(lexeme);
-        const double size = normalised.magnitude > 0 ? std::numeric_limits<double>::infinity() : 0.0;
+        const double size = normalise(lexeme).magnitude > 0 ? std::numeric_limits<double>::infinity() : 0.0;
         return lexeme.negative ? -size : size;
     }
     return value;
 }
 
-std::optional<double> parse_attribute_double(std::string_view text)
+std::optional<double> parse_number_text(std::string_view text)
 {
     const NumericLexeme lexeme = lex_number(text);
-    if (lexeme.kind == NumericLexeme::Kind::Invalid || lexeme.over_limits(MAX_ATTRIBUTE_NUMBER_DIGITS)) {
+    if (lexeme.kind == NumericLexeme::Kind::Invalid || lexeme.over_limits(100)) {
         return std::nullopt;
     }
     return lexeme_to_double(lexeme, text);
+}
+
+std::optional<base::Integer> parse_integer_text(std::string_view text)
+{
+    const NumericLexeme lexeme = lex_number(text);
+    if (lexeme.kind != NumericLexeme::Kind::Integer || lexeme.digit_count > 100) {
+        return std::nullopt;
+    }
+    return lexeme_integer(lexeme);
 }
 
 int compare_lexemes(const NumericLexeme& left, const NumericLexeme& right)

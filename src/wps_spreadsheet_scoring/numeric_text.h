@@ -5,12 +5,12 @@
 #include <string>
 #include <string_view>
 
+#include "base/numbers.h"
+
 namespace zedo::wps_spreadsheet_scoring {
 
 /// Digits allowed in the numeric text of a cell (counted over the whole text, exponent included).
 inline constexpr std::size_t MAX_CELL_NUMBER_DIGITS = 1000;
-/// Digits allowed in a numeric attribute.
-inline constexpr std::size_t MAX_ATTRIBUTE_NUMBER_DIGITS = 100;
 /// Largest exponent value accepted anywhere.
 inline constexpr long MAX_NUMBER_EXPONENT = 10000;
 
@@ -35,18 +35,20 @@ struct NumericLexeme {
 };
 
 /// Reads an integer (optional sign, ASCII digits) or a decimal (optional sign, digits with an optional fraction
-/// or a fraction alone, optional exponent). The whole text must match: blanks or a newline make it invalid.
+/// of at least one digit, or a fraction alone, optional exponent). The whole text must match: blanks or a newline make it invalid.
 NumericLexeme lex_number(std::string_view text);
 
-/// `_uint32`: ASCII digits only with a value of at most 4294967295; nullopt for any other text (also empty).
-std::optional<unsigned long long> parse_uint32(std::string_view text);
-
-/// `_number` of a text that is not empty: nullopt for text outside the grammar or its limits, +/-infinity when
-/// the value overflows a double (the caller then uses its default).
-std::optional<double> parse_attribute_double(std::string_view text);
-
-/// The nearest double of a lexeme that passed its limits (overflow gives an infinity).
+/// The exact integer of an Integer lexeme.
+base::Integer lexeme_integer(const NumericLexeme& lexeme);
+/// The exact decimal of an Integer or Decimal lexeme, with the exponent as written (1.50 keeps its zero).
+base::Decimal lexeme_decimal(const NumericLexeme& lexeme);
+/// The nearest double of a lexeme's text (an overflow gives an infinity, an underflow zero).
 double lexeme_to_double(const NumericLexeme& lexeme, std::string_view text);
+/// `_number` of a non-empty text: the nearest double, nothing outside the grammar or its limits (100 digits,
+/// exponent 10000), an infinity on overflow.
+std::optional<double> parse_number_text(std::string_view text);
+/// `_integer` of a non-empty text: optional sign and at most 100 ASCII digits.
+std::optional<base::Integer> parse_integer_text(std::string_view text);
 
 /// Compares two lexemes by exact decimal value: negative, zero or positive. Both must be valid.
 int compare_lexemes(const NumericLexeme& left, const NumericLexeme& right);

@@ -1,10 +1,9 @@
 #include "wps_spreadsheet_scoring/package_names.h"
 
-#include <cstdio>
 #include <vector>
 
 #include "base/utf8.h"
-#include "wps_spreadsheet_scoring/unicode_fold.h"
+#include "base/text.h"
 
 namespace zedo::wps_spreadsheet_scoring {
 
@@ -75,29 +74,7 @@ std::string percent_decode(std::string_view text)
 
 std::string printed(std::string_view text)
 {
-    const bool use_double = text.find('\'') != std::string_view::npos && text.find('"') == std::string_view::npos;
-    const char quote = use_double ? '"' : '\'';
-    std::string out(1, quote);
-    for (unsigned char c : text) {
-        if (c == '\\' || c == static_cast<unsigned char>(quote)) {
-            out += '\\';
-            out += static_cast<char>(c);
-        } else if (c == '\n') {
-            out += "\\n";
-        } else if (c == '\r') {
-            out += "\\r";
-        } else if (c == '\t') {
-            out += "\\t";
-        } else if (c < 0x20 || c == 0x7f) {
-            char buffer[8];
-            std::snprintf(buffer, sizeof buffer, "\\x%02x", c);
-            out += buffer;
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
-    out += quote;
-    return out;
+    return base::repr_text(text);
 }
 
 void check_member_name(std::string_view name, bool allow_directory)
@@ -106,7 +83,7 @@ void check_member_name(std::string_view name, bool allow_directory)
         name.front() == '/' || starts_with_drive(name)) {
         unsafe_name(name);
     }
-    const std::string normal = nfkc(name);
+    const std::string normal = base::nfkc(name);
     if ((name.find('/') == std::string_view::npos && normal.find('/') != std::string::npos) ||
         normal.find('\\') != std::string::npos) {
         unsafe_name(name);
@@ -136,7 +113,7 @@ std::string member_identity(std::string_view name)
         if (!first) {
             identity += '/';
         }
-        identity += nfkc_casefold(segment);
+        identity += base::casefold(base::nfkc(segment));
         first = false;
     }
     return identity;

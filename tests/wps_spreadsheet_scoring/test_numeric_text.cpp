@@ -13,7 +13,7 @@ TEST(NumericText, LexesTheCellGrammar)
 {
     const std::pair<const char*, Kind> cases[] = {
         {"007", Kind::Integer},  {"-12", Kind::Integer}, {"+3", Kind::Integer},   {"1.50", Kind::Decimal},
-        {"1e5", Kind::Decimal},  {".5", Kind::Decimal},  {"5.", Kind::Decimal},   {"-1.5E-3", Kind::Decimal},
+        {"1e5", Kind::Decimal},  {".5", Kind::Decimal},  {"5.", Kind::Invalid},   {"-1.5E-3", Kind::Decimal},
         {"abc", Kind::Invalid},  {"", Kind::Invalid},    {"1 ", Kind::Invalid},   {" 1", Kind::Invalid},
         {"1\n", Kind::Invalid},  {".", Kind::Invalid},   {"1e", Kind::Invalid},   {"1e+", Kind::Invalid},
         {"--1", Kind::Invalid},  {"1.2.3", Kind::Invalid}, {"0x10", Kind::Invalid}, {"١٢", Kind::Invalid},
@@ -36,23 +36,23 @@ TEST(NumericText, CountsDigitsAndExponentWithoutConverting)
     EXPECT_TRUE(lex_number("1e-" + std::string(500, '9')).over_limits(MAX_CELL_NUMBER_DIGITS));
 }
 
-TEST(NumericText, AttributeParsers)
+TEST(NumericText, ConvertsExactly)
 {
-    EXPECT_EQ(parse_uint32("4294967295"), 4294967295ULL);
-    EXPECT_EQ(parse_uint32("0004294967295"), 4294967295ULL);
-    EXPECT_FALSE(parse_uint32("4294967296"));
-    EXPECT_FALSE(parse_uint32(""));
-    EXPECT_FALSE(parse_uint32("+1"));
-    EXPECT_FALSE(parse_uint32("1 "));
-
-    EXPECT_EQ(parse_attribute_double("12.75"), 12.75);
-    EXPECT_EQ(parse_attribute_double("+.5e1"), 5.0);
-    EXPECT_EQ(parse_attribute_double("0.1"), 0.1);
-    EXPECT_FALSE(parse_attribute_double("1,5"));
-    EXPECT_FALSE(parse_attribute_double("inf"));
-    EXPECT_FALSE(parse_attribute_double(std::string(101, '1')));
-    EXPECT_TRUE(std::isinf(*parse_attribute_double("1e400")));
-    EXPECT_EQ(*parse_attribute_double("-1e-400"), 0.0);
+    const NumericLexeme decimal = lex_number("-001.50");
+    EXPECT_EQ(lexeme_decimal(decimal).to_sci_string(), "-1.50");
+    EXPECT_EQ(lexeme_decimal(lex_number("1e5")).to_sci_string(), "1E+5");
+    EXPECT_EQ(lexeme_integer(lex_number("007")), 7);
+    EXPECT_EQ(lexeme_integer(lex_number("-08")), -8);
+    EXPECT_EQ(parse_number_text("0.511811023622047"), 0.511811023622047);
+    EXPECT_EQ(parse_number_text("+.5e1"), 5.0);
+    EXPECT_FALSE(parse_number_text("1,5"));
+    EXPECT_FALSE(parse_number_text("inf"));
+    EXPECT_FALSE(parse_number_text(std::string(101, '1')));
+    EXPECT_TRUE(std::isinf(*parse_number_text("1e400")));
+    EXPECT_EQ(*parse_number_text("-1e-400"), 0.0);
+    EXPECT_EQ(parse_integer_text("+12"), 12);
+    EXPECT_FALSE(parse_integer_text("1.0"));
+    EXPECT_FALSE(parse_integer_text(std::string(101, '1')));
 }
 
 TEST(NumericText, ComparesExactDecimals)

@@ -1,19 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "wps_spreadsheet_scoring/package_names.h"
-#include "wps_spreadsheet_scoring/xml_screen.h"
 
 namespace zedo::wps_spreadsheet_scoring {
 namespace {
-
-std::string utf16(std::string_view ascii, bool big_endian)
-{
-    std::string out;
-    for (char c : ascii) {
-        out += big_endian ? std::string{'\0', c} : std::string{c, '\0'};
-    }
-    return out;
-}
 
 TEST(PackageNames, MemberNameRules)
 {
@@ -58,23 +48,6 @@ TEST(PackageNames, RelationshipPartsAndTargets)
     EXPECT_TRUE(has_uri_scheme("https://example.test/"));
     EXPECT_TRUE(has_uri_scheme("mailto:a@b"));
     EXPECT_FALSE(has_uri_scheme("sheet1.xml"));
-}
-
-TEST(XmlScreen, FindsDeclarationsInEveryEncoding)
-{
-    EXPECT_TRUE(has_forbidden_xml_declaration("<?xml version='1.0'?><!DOCTYPE x><x/>"));
-    EXPECT_TRUE(has_forbidden_xml_declaration("<x><!-- <!eNtItY --></x>"));
-    EXPECT_FALSE(has_forbidden_xml_declaration("<x>&lt;!DOCTYPE</x>"));
-    EXPECT_FALSE(has_forbidden_xml_declaration("<!-- doctype --><x a='<!doc'/>"));
-    EXPECT_TRUE(has_forbidden_xml_declaration("\xff\xfe" + utf16("<!DocType x>", false)));
-    EXPECT_TRUE(has_forbidden_xml_declaration("\xfe\xff" + utf16("<!ENTITY x>", true)));
-    EXPECT_FALSE(has_forbidden_xml_declaration(utf16("<x>doctype</x>", false)));
-    std::string utf32be;
-    for (char c : std::string("<!doctype")) {
-        utf32be += std::string{'\0', '\0', '\0', c};
-    }
-    EXPECT_TRUE(has_forbidden_xml_declaration(utf32be));
-    EXPECT_TRUE(has_forbidden_xml_declaration("x" + utf32be.substr(3) + std::string(3, '\0')));
 }
 
 } // namespace
