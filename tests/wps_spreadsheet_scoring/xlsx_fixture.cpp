@@ -1,5 +1,8 @@
 #include "xlsx_fixture.h"
 
+#include "support/temp_dir.h"
+#include "wps_spreadsheet_scoring/package_reader.h"
+
 namespace zedo::testing {
 
 const char* const MAIN_NAMESPACES =
@@ -105,6 +108,28 @@ std::filesystem::path XlsxFixture::write(const ZipBuilder& zip, const std::files
     const auto path = folder / name;
     zip.write(path);
     return path;
+}
+
+base::Value model_of(const ZipBuilder& zip)
+{
+    TempDir dir;
+    const wps_spreadsheet_scoring::XlsxPackage package(XlsxFixture::write(zip, dir.path()));
+    return package.workbook_model();
+}
+
+base::Value model_of(const XlsxFixture& fixture)
+{
+    return model_of(fixture.builder());
+}
+
+std::string model_refusal(const XlsxFixture& fixture)
+{
+    try {
+        static_cast<void>(model_of(fixture));
+        return "";
+    } catch (const wps_spreadsheet_scoring::XlsxPackageError& error) {
+        return error.what();
+    }
 }
 
 } // namespace zedo::testing

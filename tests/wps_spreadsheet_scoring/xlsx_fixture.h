@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "base/value.h"
 #include "support/zip_builder.h"
 
 namespace zedo::testing {
@@ -50,6 +51,13 @@ public:
 /// A relationship element of an office-document kind ("worksheet", "table", ...).
 std::string office_relationship(const std::string& id, const std::string& kind, const std::string& target,
                                 bool external = false);
+
+/// Opens the fixture's package from a temporary file and builds its workbook model.
+base::Value model_of(const XlsxFixture& fixture);
+/// The same for a bent builder.
+base::Value model_of(const ZipBuilder& zip);
+/// The model's refusal message for a fixture, or "" when the model builds.
+std::string model_refusal(const XlsxFixture& fixture);
 
 /// The SpreadsheetML main namespace declaration with the relationship prefix r.
 extern const char* const MAIN_NAMESPACES;
