@@ -39,12 +39,12 @@ Value chart_text(const Element* element)
         return Value();
     }
     for (const auto& [local, ns] : {std::pair{"t", NS_A}, std::pair{"v", NS_C}}) {
-        const auto texts = all_below(element, local, ns);
-        if (!texts.empty()) {
-            std::string joined;
-            for (const Element* text : texts) {
-                joined += text->text();
-            }
+        // Runs without text fall back to the cached value, as a title taken from a cell has.
+        std::string joined;
+        for (const Element* text : all_below(element, local, ns)) {
+            joined += text->text();
+        }
+        if (!joined.empty()) {
             return joined;
         }
     }
