@@ -1,39 +1,12 @@
 #include <iostream>
 
-#include "base/json.h"
 #include "command.h"
+#include "wps_spreadsheet_scoring/model_json.h"
 #include "wps_spreadsheet_scoring/package_reader.h"
 
 namespace {
 
-using zedo::base::Value;
-
-// JSON has no exact decimal, so decimals are written as {"$decimal": "1.50"}, keeping their digits and kind.
-Value json_ready(const Value& value)
-{
-    if (value.is_decimal()) {
-        zedo::base::Map tagged;
-        tagged.set("$decimal", value.as_decimal().to_sci_string());
-        return tagged;
-    }
-    if (value.is_map()) {
-        zedo::base::Map map;
-        map.reserve(value.as_map().size());
-        for (const auto& entry : value.as_map()) {
-            map.set(entry.key, json_ready(entry.value));
-        }
-        return map;
-    }
-    if (value.is_sequence()) {
-        Value list = Value::list();
-        for (const Value& item : value.items()) {
-            list.append(json_ready(item));
-        }
-        return list;
-    }
-    return value;
-}
-
+// Prints the workbook model of one file as canonical JSON, or the reader's refusal and exit status 1.
 int run(const std::vector<std::string>& args)
 {
     if (args.size() != 1) {
@@ -42,7 +15,7 @@ int run(const std::vector<std::string>& args)
     }
     try {
         const zedo::wps_spreadsheet_scoring::XlsxPackage package(args.front());
-        std::cout << zedo::base::json::dumps_canonical(json_ready(package.workbook_model())) << "\n";
+        std::cout << zedo::wps_spreadsheet_scoring::workbook_model_json(package.workbook_model()) << "\n";
         return 0;
     } catch (const zedo::wps_spreadsheet_scoring::XlsxPackageError& error) {
         std::cerr << error.what() << "\n";
