@@ -62,16 +62,26 @@ void fill_date(Map& cell, const Value& value, std::optional<double> serial, bool
     put(cell, "date_fictional_value", reading.fictional_value ? Value(*reading.fictional_value) : Value());
 }
 
-// The style copy whose number format is evaluated for this cell's value.
-Value evaluated_style(const ModelContext& context, const Value& style, std::size_t style_index,
-                      const FormatValue& value, bool& is_date)
+// The style whose number format is evaluated for this cell's value. The section choice is the only part of the
+// evaluation that depends on the value, so evaluations are kept per cell format and chosen section.
+const std::pair<Value, bool>& evaluated_style(ModelContext& context, const Value& style, std::size_t index,
+                                              const FormatValue& value)
 {
-    const CellFormatCode& format = context.cell_format_codes[style_index];
-    const NumberFormatSummary summary = evaluate_number_format(format.id, format.code, value);
-    is_date = summary.is_date;
-    Value copy = style;
-    copy.as_map().set("number_format", number_format_value(summary));
-    return copy;
+    const CellFormatCode& format = context.cell_format_codes[index];
+    auto& sections = context.cell_format_sections[index];
+    if (!sections) {
+        sections = tokenize_number_format(format.code.value_or(""));
+    }
+    const SectionChoice choice = choose_section(*sections, value);
+    const auto key = std::make_tuple(index, choice.index ? static_cast<std::ptrdiff_t>(*choice.index) : -1, choice.kind);
+    auto found = context.evaluated_styles.find(key);
+    if (found == context.evaluated_styles.end()) {
+        const NumberFormatSummary summary = evaluate_number_format(format.id, format.code, value);
+        Value copy = style;
+        copy.as_map().set("number_format", number_format_value(summary));
+        found = context.evaluated_styles.emplace(key, std::make_pair(std::move(copy), summary.is_date)).first;
+    }
+    return found->second;
 }
 
 std::string text_of(const Element* element)
@@ -89,14 +99,15 @@ static Value build_cell(ModelContext& context, const Element& c, const std::stri
     const Element* f = child(&c, "f");
     const Value style_id = uint32_attribute(&c, "s", Value(0));
     const Value* style_list = context.styles.get("cell_xfs");
-    Value style;
+    const Value* style = nullptr;
     std::size_t style_index = 0;
     if (style_id.is_int() && style_list != nullptr && style_id.as_int64() < static_cast<std::int64_t>(style_list->size())) {
         style_index = static_cast<std::size_t>(style_id.as_int64());
-        style = style_list->items()[style_index];
+        style = &style_list->items()[style_index];
     }
 
     Map cell;
+    cell.reserve(22);
     put(cell, "reference", reference);
     put(cell, "raw_attributes", raw_attributes(&c));
     put(cell, "data_type", data_type);
@@ -154,23 +165,21 @@ static Value build_cell(ModelContext& context, const Element& c, const std::stri
         put(cell, "numeric_lexical", v_text);
         put(cell, "numeric_type", reading.type);
         put(cell, "numeric_is_oversized", reading.oversized);
-        if (!style.is_null()) {
-            bool is_date = false;
-            const FormatValue value = reading.value.is_null() ? FormatValue::none() : FormatValue::number(v_text);
-            style = evaluated_style(context, style, style_index, value, is_date);
-            if (is_date) {
-                put(cell, "value_type", "date");
-                fill_date(cell, reading.value, reading.serial, context.date_1904);
-            }
+        if (style == nullptr) {
+            return cell;
         }
-        put(cell, "style", std::move(style));
+        const FormatValue value = reading.value.is_null() ? FormatValue::none() : FormatValue::number(v_text);
+        const auto& [evaluated, is_date] = evaluated_style(context, *style, style_index, value);
+        if (is_date) {
+            put(cell, "value_type", "date");
+            fill_date(cell, reading.value, reading.serial, context.date_1904);
+        }
+        put(cell, "style", evaluated);
         return cell;
     }
-    if (text_cell && !style.is_null()) {
-        bool is_date = false;
-        style = evaluated_style(context, style, style_index, FormatValue::text(), is_date);
+    if (style != nullptr) {
+        put(cell, "style", text_cell ? evaluated_style(context, *style, style_index, FormatValue::text()).first : *style);
     }
-    put(cell, "style", std::move(style));
     return cell;
 }
 

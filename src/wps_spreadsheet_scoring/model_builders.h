@@ -2,7 +2,9 @@
 
 // The builders of the workbook model's parts, shared by the model's sources. Not part of the public API.
 
+#include <map>
 #include <optional>
+#include <tuple>
 #include <string>
 #include <vector>
 
@@ -29,6 +31,11 @@ struct ModelContext {
     base::Value shared_strings = base::Value::list();
     base::Value styles;
     std::vector<CellFormatCode> cell_format_codes;
+    /// Tokenised codes of the cell formats, filled on first use.
+    std::vector<std::optional<std::vector<FormatSection>>> cell_format_sections;
+    /// Style copies with their number format evaluated, by (cell format, chosen section, selection kind), and
+    /// whether that evaluation shows a date. Cells with the same format and section share one evaluation.
+    std::map<std::tuple<std::size_t, std::ptrdiff_t, std::string>, std::pair<base::Value, bool>> evaluated_styles;
     /// The document producer, read once on the first chart.
     std::optional<base::Value> producer;
 };

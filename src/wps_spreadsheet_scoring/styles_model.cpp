@@ -271,6 +271,7 @@ Value build_styles(ModelContext& context, const Value& workbook_relationships)
         CellFormatCode code;
         cell_xfs.append(cell_format_model(xf, static_cast<std::int64_t>(cell_xfs.size()), block, &code));
         context.cell_format_codes.push_back(code);
+        context.cell_format_sections.emplace_back();
     }
     put(block, "cell_xfs", std::move(cell_xfs));
     Value cell_styles = Value::list();
