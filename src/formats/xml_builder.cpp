@@ -1,0 +1,207 @@
+#include <climits>
+#include <cstring>
+#include <expat.h>
+#include <strings.h>
+#include <unordered_map>
+
+#include "formats/xml_tree.h"
+
+namespace zedo::formats {
+
+namespace {
+
+// Expat joins namespace URI and local name with this byte, which no URI contains.
+constexpr char NS_SEPARATOR = '\x01';
+constexpr std::size_t FEED_BYTES = 16u << 20;
+
+bool is_utf_encoding(const char* name)
+{
+    static constexpr const char* ACCEPTED[] = {"utf-8", "utf-16", "utf-16le", "utf-16be"};
+    for (const char* accepted : ACCEPTED) {
+        if (strcasecmp(name, accepted) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+/// Builds the element tree from expat's events with an explicit stack, so that nesting depth costs heap
+/// rather than call stack.
+class XmlTreeBuilder {
+public:
+    XmlTreeBuilder(const XmlParseOptions& options) : m_options(options)
+    {
+        m_parser = XML_ParserCreateNS(nullptr, NS_SEPARATOR);
+        if (m_parser == nullptr) {
+            throw XmlError(XmlError::Kind::syntax, "cannot create the XML parser");
+        }
+        XML_SetUserData(m_parser, this);
+        XML_SetElementHandler(m_parser, &XmlTreeBuilder::on_start, &XmlTreeBuilder::on_end);
+        XML_SetCharacterDataHandler(m_parser, &XmlTreeBuilder::on_text);
+        XML_SetNamespaceDeclHandler(m_parser, &XmlTreeBuilder::on_namespace, nullptr);
+        XML_SetStartDoctypeDeclHandler(m_parser, &XmlTreeBuilder::on_doctype);
+        XML_SetEntityDeclHandler(m_parser, &XmlTreeBuilder::on_entity);
+        XML_SetXmlDeclHandler(m_parser, &XmlTreeBuilder::on_xml_declaration);
+        XML_SetParamEntityParsing(m_parser, XML_PARAM_ENTITY_PARSING_NEVER);
+    }
+    ~XmlTreeBuilder() { XML_ParserFree(m_parser); }
+    XmlTreeBuilder(const XmlTreeBuilder&) = delete;
+    XmlTreeBuilder& operator=(const XmlTreeBuilder&) = delete;
+
+    XmlDocument build(std::string_view bytes)
+    {
+        do {
+            const std::size_t piece = std::min(bytes.size(), FEED_BYTES);
+            const bool last = piece == bytes.size();
+            if (XML_Parse(m_parser, bytes.data(), static_cast<int>(piece), last) != XML_STATUS_OK) {
+                raise_parse_error();
+            }
+            bytes.remove_prefix(piece);
+        } while (!bytes.empty());
+        if (m_document.m_root == nullptr) {
+            throw XmlError(XmlError::Kind::syntax, "no element found");
+        }
+        return std::move(m_document);
+    }
+
+private:
+    [[noreturn]] void raise_parse_error()
+    {
+        if (m_stopped) {
+            throw XmlError(m_stop_kind, m_stop_message + position());
+        }
+        throw XmlError(XmlError::Kind::syntax, XML_ErrorString(XML_GetErrorCode(m_parser)) + position());
+    }
+
+    std::string position() const
+    {
+        return ": line " + std::to_string(XML_GetCurrentLineNumber(m_parser)) + ", column " +
+               std::to_string(XML_GetCurrentColumnNumber(m_parser));
+    }
+
+    void stop(XmlError::Kind kind, std::string message)
+    {
+        if (!m_stopped) {
+            m_stopped = true;
+            m_stop_kind = kind;
+            m_stop_message = std::move(message);
+            XML_StopParser(m_parser, XML_FALSE);
+        }
+    }
+
+    // The interned "{uri}local" form of one of expat's names, with namespace aliases applied.
+    std::string_view intern(const char* raw)
+    {
+        m_key.assign(raw);
+        if (const auto found = m_interned.find(m_key); found != m_interned.end()) {
+            return found->second;
+        }
+        std::string name;
+        const std::size_t separator = m_key.find(NS_SEPARATOR);
+        if (separator == std::string::npos) {
+            name = m_key;
+        } else {
+            std::string_view uri = std::string_view(m_key).substr(0, separator);
+            if (const auto alias = m_options.namespace_aliases.find(uri); alias != m_options.namespace_aliases.end()) {
+                uri = alias->second;
+            }
+            name.append("{").append(uri).append("}").append(m_key, separator + 1);
+        }
+        const std::string_view stored = *m_document.m_names->insert(std::move(name)).first;
+        m_interned.emplace(m_key, stored);
+        return stored;
+    }
+
+    void start(const char* name, const char** attributes)
+    {
+        if (m_stack.size() >= m_options.max_depth) {
+            stop(XmlError::Kind::too_deep, "XML nesting exceeds depth limit");
+            return;
+        }
+        XmlElement& element = m_document.m_elements.emplace_back();
+        element.m_tag = intern(name);
+        for (const char** attribute = attributes; *attribute != nullptr; attribute += 2) {
+            element.m_attributes.push_back({intern(attribute[0]), attribute[1]});
+        }
+        element.m_declarations = std::move(m_pending_declarations);
+        m_pending_declarations.clear();
+        if (m_stack.empty()) {
+            m_document.m_root = &element;
+        } else {
+            element.m_parent = m_stack.back();
+            m_stack.back()->m_children.push_back(&element);
+        }
+        m_stack.push_back(&element);
+    }
+
+    void text(const char* data, int size)
+    {
+        if (m_stack.empty()) {
+            return; // white space around the root element belongs to no element
+        }
+        XmlElement* current = m_stack.back();
+        std::string& target = current->m_children.empty() ? current->m_text : current->m_children.back()->m_tail;
+        target.append(data, static_cast<std::size_t>(size));
+    }
+
+    static void on_start(void* self, const char* name, const char** attributes)
+    {
+        static_cast<XmlTreeBuilder*>(self)->start(name, attributes);
+    }
+    static void on_end(void* self, const char*)
+    {
+        auto* builder = static_cast<XmlTreeBuilder*>(self);
+        if (!builder->m_stopped && !builder->m_stack.empty()) {
+            builder->m_stack.pop_back();
+        }
+    }
+    static void on_text(void* self, const char* data, int size) { static_cast<XmlTreeBuilder*>(self)->text(data, size); }
+    static void on_namespace(void* self, const char* prefix, const char* uri)
+    {
+        static_cast<XmlTreeBuilder*>(self)->m_pending_declarations.push_back({prefix ? prefix : "", uri ? uri : ""});
+    }
+    static void on_doctype(void* self, const char*, const char*, const char*, int)
+    {
+        static_cast<XmlTreeBuilder*>(self)->stop(XmlError::Kind::forbidden_declaration, "DOCTYPE is not allowed");
+    }
+    static void on_entity(void* self, const char*, int, const char*, int, const char*, const char*, const char*,
+                          const char*)
+    {
+        static_cast<XmlTreeBuilder*>(self)->stop(XmlError::Kind::forbidden_declaration,
+                                                 "entity declarations are not allowed");
+    }
+    static void on_xml_declaration(void* self, const char*, const char* encoding, int)
+    {
+        if (encoding != nullptr && !is_utf_encoding(encoding)) {
+            static_cast<XmlTreeBuilder*>(self)->stop(XmlError::Kind::unsupported_encoding,
+                                                     std::string("unsupported encoding ") + encoding);
+        }
+    }
+
+    const XmlParseOptions& m_options;
+    XML_Parser m_parser = nullptr;
+    XmlDocument m_document;
+    std::vector<XmlElement*> m_stack;
+    std::vector<XmlNamespaceDeclaration> m_pending_declarations;
+    std::unordered_map<std::string, std::string_view> m_interned;
+    std::string m_key;
+    bool m_stopped = false;
+    XmlError::Kind m_stop_kind = XmlError::Kind::syntax;
+    std::string m_stop_message;
+};
+
+XmlDocument parse_xml(std::string_view bytes, const XmlParseOptions& options)
+{
+    if (bytes.size() > options.max_bytes) {
+        throw XmlError(XmlError::Kind::too_large, "XML document exceeds size limit");
+    }
+    if (has_doctype_or_entity(bytes)) {
+        throw XmlError(XmlError::Kind::forbidden_declaration, "DOCTYPE or entity declaration is not allowed");
+    }
+    XmlTreeBuilder builder(options);
+    return builder.build(bytes);
+}
+
+} // namespace zedo::formats

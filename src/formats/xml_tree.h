@@ -1,0 +1,117 @@
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+#include "base/errors.h"
+
+namespace zedo::formats {
+
+/// Why a document was refused. The message is the parser's ("mismatched tag: line 3, column 2") or names the
+/// bound that was crossed.
+class XmlError : public base::ValueError {
+public:
+    enum class Kind { syntax, forbidden_declaration, unsupported_encoding, too_large, too_deep };
+    XmlError(Kind kind, const std::string& message) : ValueError(message), m_kind(kind) {}
+    Kind kind() const { return m_kind; }
+
+private:
+    Kind m_kind;
+};
+
+/// One attribute: `name` is "{uri}local" or "local"; namespace declarations are never attributes.
+struct XmlAttribute {
+    std::string_view name;
+    std::string value;
+};
+
+/// One namespace declaration made on an element; the default namespace has the empty prefix, and an
+/// undeclared default namespace (xmlns="") has the empty URI.
+struct XmlNamespaceDeclaration {
+    std::string prefix;
+    std::string uri;
+};
+
+/// An element of a parsed document. Names are "{uri}local" or "local"; `text` is the character data before the
+/// first child and `tail` the character data after the element's end tag up to the next sibling, both exactly
+/// as the parser delivered them (CDATA included, comments and processing instructions dropped).
+class XmlElement {
+public:
+    std::string_view tag() const { return m_tag; }
+    /// The namespace URI of the tag, empty when it has none.
+    std::string_view namespace_uri() const;
+    /// The tag without its namespace.
+    std::string_view local_name() const;
+    const std::string& text() const { return m_text; }
+    const std::string& tail() const { return m_tail; }
+    const std::vector<XmlAttribute>& attributes() const { return m_attributes; }
+    /// The value of the attribute with this exact name, or null.
+    const std::string* attribute(std::string_view name) const;
+    const std::vector<XmlElement*>& children() const { return m_children; }
+    /// The enclosing element, null for the root.
+    const XmlElement* parent() const { return m_parent; }
+    /// The declarations made on this element's own start tag.
+    const std::vector<XmlNamespaceDeclaration>& namespace_declarations() const { return m_declarations; }
+    /// The prefix-to-URI map in force at this element: its own declarations and those of its ancestors, the
+    /// nearest one winning.
+    std::map<std::string, std::string> namespaces_in_scope() const;
+    /// Calls `visit` on this element and every descendant in document order, without recursion.
+    void walk(const std::function<void(const XmlElement&)>& visit) const;
+    /// The first child with this tag, or null.
+    const XmlElement* find_child(std::string_view tag) const;
+
+private:
+    friend class XmlTreeBuilder;
+    std::string_view m_tag;
+    std::string m_text;
+    std::string m_tail;
+    std::vector<XmlAttribute> m_attributes;
+    std::vector<XmlElement*> m_children;
+    XmlElement* m_parent = nullptr;
+    std::vector<XmlNamespaceDeclaration> m_declarations;
+};
+
+/// A parsed document: owns every element (in one flat store, so that destroying a deep tree never recurses)
+/// and the interned names they point at.
+class XmlDocument {
+public:
+    XmlDocument() = default;
+    XmlDocument(XmlDocument&&) = default;
+    XmlDocument& operator=(XmlDocument&&) = default;
+    const XmlElement& root() const { return *m_root; }
+    std::size_t element_count() const { return m_elements.size(); }
+
+private:
+    friend class XmlTreeBuilder;
+    std::deque<XmlElement> m_elements;
+    std::unique_ptr<std::unordered_set<std::string>> m_names = std::make_unique<std::unordered_set<std::string>>();
+    XmlElement* m_root = nullptr;
+};
+
+/// Bounds and name rewriting for one parse.
+struct XmlParseOptions {
+    std::size_t max_bytes = 64u << 20;
+    std::size_t max_depth = 1024;
+    /// Namespace URIs replaced by others in every element and attribute name (for example strict forms by
+    /// their transitional equivalents); declarations keep what the document wrote.
+    std::map<std::string, std::string, std::less<>> namespace_aliases;
+};
+
+/// Parses a document with expat in namespace mode. Refuses a DOCTYPE or entity declaration (both by the byte
+/// screen and inside the parser), encodings other than UTF-8 and UTF-16, more than `max_bytes` of input and
+/// more than `max_depth` levels of nesting. Throws XmlError.
+XmlDocument parse_xml(std::string_view bytes, const XmlParseOptions& options = {});
+
+/// Whether `bytes` contains "<!doctype" or "<!entity" (ASCII letters in any case) encoded in UTF-8, UTF-16 or
+/// UTF-32, either byte order, at any byte position.
+bool has_doctype_or_entity(std::string_view bytes);
+
+} // namespace zedo::formats
