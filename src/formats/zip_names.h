@@ -6,10 +6,6 @@
 
 namespace zedo::formats {
 
-/// Why `bytes` is not strict UTF-8 (overlong forms, surrogates and code points past U+10FFFF refused), or
-/// nothing when it is.
-std::optional<std::string> utf8_error(std::string_view bytes);
-
 /// Decodes a raw member name: UTF-8 when the name carries flag bit 11, else code page 437. Throws
 /// base::ValueError with the decoder's message when the bytes do not decode.
 std::string decode_member_name(std::string_view raw, bool utf8_flag);

@@ -217,8 +217,7 @@ TEST(ZipReader, TooShortForAnEndRecord)
     EXPECT_EQ(open_fault("", strict_zip_options()), ZipFault::end_record_missing);
 }
 
-// FIXME: enable once code page 437 decoding comes from base/codepage.h.
-TEST(ZipReader, DISABLED_Cp437NamesDecode)
+TEST(ZipReader, Cp437NamesDecode)
 {
     ZipBuilder zip;
     zip.file("caf\x82 \xb0.txt", "x");
