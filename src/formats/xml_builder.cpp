@@ -63,7 +63,26 @@ public:
         if (m_document.m_root == nullptr) {
             throw XmlError(XmlError::Kind::syntax, "no element found");
         }
+        finish_spans();
         return std::move(m_document);
+    }
+
+    // Lays every element's children out in one flat store, in document order, and points the spans at the
+    // stores, which no longer grow.
+    void finish_spans()
+    {
+        auto& children = m_document.m_child_store;
+        children.resize(m_document.m_elements.size() - 1);
+        std::size_t cursor = 0;
+        for (XmlElement& element : m_document.m_elements) {
+            element.m_attributes = std::span<const XmlAttribute>(
+                m_document.m_attribute_store.data() + element.m_attribute_offset, element.m_attribute_count);
+            XmlElement** first = children.data() + cursor;
+            for (XmlElement* child = element.m_first_child; child != nullptr; child = child->m_next_sibling) {
+                children[cursor++] = child;
+            }
+            element.m_children = std::span<XmlElement* const>(first, element.m_child_count);
+        }
     }
 
 private:
@@ -122,16 +141,22 @@ private:
         }
         XmlElement& element = m_document.m_elements.emplace_back();
         element.m_tag = intern(name);
+        auto& store = m_document.m_attribute_store;
+        element.m_attribute_offset = store.size();
         for (const char** attribute = attributes; *attribute != nullptr; attribute += 2) {
-            element.m_attributes.push_back({intern(attribute[0]), attribute[1]});
+            store.push_back({intern(attribute[0]), attribute[1]});
         }
+        element.m_attribute_count = store.size() - element.m_attribute_offset;
         element.m_declarations = std::move(m_pending_declarations);
         m_pending_declarations.clear();
         if (m_stack.empty()) {
             m_document.m_root = &element;
         } else {
-            element.m_parent = m_stack.back();
-            m_stack.back()->m_children.push_back(&element);
+            XmlElement* parent = m_stack.back();
+            element.m_parent = parent;
+            (parent->m_last_child ? parent->m_last_child->m_next_sibling : parent->m_first_child) = &element;
+            parent->m_last_child = &element;
+            ++parent->m_child_count;
         }
         m_stack.push_back(&element);
     }
@@ -142,7 +167,7 @@ private:
             return; // white space around the root element belongs to no element
         }
         XmlElement* current = m_stack.back();
-        std::string& target = current->m_children.empty() ? current->m_text : current->m_children.back()->m_tail;
+        std::string& target = current->m_last_child ? current->m_last_child->m_tail : current->m_text;
         target.append(data, static_cast<std::size_t>(size));
     }
 

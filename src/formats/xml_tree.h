@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -52,10 +53,10 @@ public:
     std::string_view local_name() const;
     const std::string& text() const { return m_text; }
     const std::string& tail() const { return m_tail; }
-    const std::vector<XmlAttribute>& attributes() const { return m_attributes; }
+    std::span<const XmlAttribute> attributes() const { return m_attributes; }
     /// The value of the attribute with this exact name, or null.
     const std::string* attribute(std::string_view name) const;
-    const std::vector<XmlElement*>& children() const { return m_children; }
+    std::span<XmlElement* const> children() const { return m_children; }
     /// The enclosing element, null for the root.
     const XmlElement* parent() const { return m_parent; }
     /// The declarations made on this element's own start tag.
@@ -73,10 +74,18 @@ private:
     std::string_view m_tag;
     std::string m_text;
     std::string m_tail;
-    std::vector<XmlAttribute> m_attributes;
-    std::vector<XmlElement*> m_children;
+    // Attributes and child lists live in the document's flat stores; the spans are set once parsing ends.
+    std::span<const XmlAttribute> m_attributes;
+    std::span<XmlElement* const> m_children;
     XmlElement* m_parent = nullptr;
     std::vector<XmlNamespaceDeclaration> m_declarations;
+    // Used while building: the children as a list, and where the attributes start in the store.
+    XmlElement* m_first_child = nullptr;
+    XmlElement* m_last_child = nullptr;
+    XmlElement* m_next_sibling = nullptr;
+    std::size_t m_child_count = 0;
+    std::size_t m_attribute_offset = 0;
+    std::size_t m_attribute_count = 0;
 };
 
 /// A parsed document: owns every element (in one flat store, so that destroying a deep tree never recurses)
@@ -92,6 +101,8 @@ public:
 private:
     friend class XmlTreeBuilder;
     std::deque<XmlElement> m_elements;
+    std::vector<XmlAttribute> m_attribute_store;
+    std::vector<XmlElement*> m_child_store;
     std::unique_ptr<std::unordered_set<std::string>> m_names = std::make_unique<std::unordered_set<std::string>>();
     XmlElement* m_root = nullptr;
 };
