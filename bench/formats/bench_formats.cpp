@@ -87,6 +87,41 @@ void Ours(benchmark::State& state)
     report_memory(state);
 }
 
+// The two halves of Ours, to show where the time goes.
+void OursInflateOnly(benchmark::State& state)
+{
+    ZipOptions options;
+    options.limits.max_total_bytes = 1ull << 30;
+    package();
+    for (auto _ : state) {
+        const auto archive = ZipArchive::open(package(), options);
+        std::size_t bytes = 0;
+        for (const auto& member : archive.members()) {
+            bytes += archive.read_all(member).size();
+        }
+        benchmark::DoNotOptimize(bytes);
+    }
+    report_memory(state);
+}
+
+void OursParseOnly(benchmark::State& state)
+{
+    ZipOptions options;
+    options.limits.max_total_bytes = 1ull << 30;
+    const auto archive = ZipArchive::open(package(), options);
+    std::vector<std::string> parts;
+    for (const auto& member : archive.members()) {
+        parts.push_back(archive.read_all(member));
+    }
+    for (auto _ : state) {
+        std::size_t elements = 0;
+        for (const auto& part : parts) {
+            elements += parse_xml(part).element_count();
+        }
+        benchmark::DoNotOptimize(elements);
+    }
+}
+
 struct Located {
     std::uint64_t offset;
     std::uint64_t compressed;
@@ -132,6 +167,8 @@ void Floor(benchmark::State& state)
 
 BENCHMARK(Ours)->Unit(benchmark::kMillisecond)->MinTime(3);
 BENCHMARK(Floor)->Unit(benchmark::kMillisecond)->MinTime(3);
+BENCHMARK(OursInflateOnly)->Unit(benchmark::kMillisecond)->MinTime(3);
+BENCHMARK(OursParseOnly)->Unit(benchmark::kMillisecond)->MinTime(3);
 
 int main(int argc, char** argv)
 {

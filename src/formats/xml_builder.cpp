@@ -27,6 +27,23 @@ bool is_utf_encoding(const char* name)
 
 } // namespace
 
+XmlElement& XmlDocument::new_element()
+{
+    if (m_count % CHUNK == 0) {
+        m_chunks.push_back(std::make_unique<XmlElement[]>(CHUNK));
+    }
+    XmlElement& element = m_chunks.back()[m_count % CHUNK];
+    ++m_count;
+    return element;
+}
+
+template <typename Visit> void XmlDocument::for_each_element(Visit visit)
+{
+    for (std::size_t index = 0; index < m_count; ++index) {
+        visit(m_chunks[index / CHUNK][index % CHUNK]);
+    }
+}
+
 /// Builds the element tree from expat's events with an explicit stack, so that nesting depth costs heap
 /// rather than call stack.
 class XmlTreeBuilder {
@@ -71,18 +88,25 @@ public:
     // stores, which no longer grow.
     void finish_spans()
     {
+        const std::string_view text_store = *m_document.m_text_store;
+        auto& attributes = m_document.m_attribute_store;
+        for (std::size_t index = 0; index < attributes.size(); ++index) {
+            attributes[index].value = text_store.substr(m_value_runs[index].first, m_value_runs[index].second);
+        }
         auto& children = m_document.m_child_store;
-        children.resize(m_document.m_elements.size() - 1);
+        children.resize(m_document.m_count - 1);
         std::size_t cursor = 0;
-        for (XmlElement& element : m_document.m_elements) {
+        m_document.for_each_element([&](XmlElement& element) {
             element.m_attributes = std::span<const XmlAttribute>(
                 m_document.m_attribute_store.data() + element.m_attribute_offset, element.m_attribute_count);
+            element.m_text = text_store.substr(element.m_text_offset, element.m_text_size);
+            element.m_tail = text_store.substr(element.m_tail_offset, element.m_tail_size);
             XmlElement** first = children.data() + cursor;
             for (XmlElement* child = element.m_first_child; child != nullptr; child = child->m_next_sibling) {
                 children[cursor++] = child;
             }
             element.m_children = std::span<XmlElement* const>(first, element.m_child_count);
-        }
+        });
     }
 
 private:
@@ -113,23 +137,23 @@ private:
     // The interned "{uri}local" form of one of expat's names, with namespace aliases applied.
     std::string_view intern(const char* raw)
     {
-        m_key.assign(raw);
-        if (const auto found = m_interned.find(m_key); found != m_interned.end()) {
+        const std::string_view key(raw);
+        if (const auto found = m_interned.find(key); found != m_interned.end()) {
             return found->second;
         }
         std::string name;
-        const std::size_t separator = m_key.find(NS_SEPARATOR);
+        const std::size_t separator = key.find(NS_SEPARATOR);
         if (separator == std::string::npos) {
-            name = m_key;
+            name = key;
         } else {
-            std::string_view uri = std::string_view(m_key).substr(0, separator);
+            std::string_view uri = key.substr(0, separator);
             if (const auto alias = m_options.namespace_aliases.find(uri); alias != m_options.namespace_aliases.end()) {
                 uri = alias->second;
             }
-            name.append("{").append(uri).append("}").append(m_key, separator + 1);
+            name.append("{").append(uri).append("}").append(key.substr(separator + 1));
         }
         const std::string_view stored = *m_document.m_names->insert(std::move(name)).first;
-        m_interned.emplace(m_key, stored);
+        m_interned.emplace(key, stored);
         return stored;
     }
 
@@ -139,12 +163,16 @@ private:
             stop(XmlError::Kind::too_deep, "XML nesting exceeds depth limit");
             return;
         }
-        XmlElement& element = m_document.m_elements.emplace_back();
+        XmlElement& element = m_document.new_element();
         element.m_tag = intern(name);
+        m_open_text = nullptr;
         auto& store = m_document.m_attribute_store;
         element.m_attribute_offset = store.size();
         for (const char** attribute = attributes; *attribute != nullptr; attribute += 2) {
-            store.push_back({intern(attribute[0]), attribute[1]});
+            const std::string_view value(attribute[1]);
+            store.push_back({intern(attribute[0]), {}});
+            m_value_runs.push_back({m_document.m_text_store->size(), value.size()});
+            m_document.m_text_store->append(value);
         }
         element.m_attribute_count = store.size() - element.m_attribute_offset;
         element.m_declarations = std::move(m_pending_declarations);
@@ -166,9 +194,18 @@ private:
         if (m_stack.empty()) {
             return; // white space around the root element belongs to no element
         }
+        // An element's text, and a child's tail, arrive as one run of character events with no tag between
+        // them, so each is one contiguous stretch of the text store.
         XmlElement* current = m_stack.back();
-        std::string& target = current->m_last_child ? current->m_last_child->m_tail : current->m_text;
-        target.append(data, static_cast<std::size_t>(size));
+        XmlElement* last = current->m_last_child;
+        std::size_t& offset = last ? last->m_tail_offset : current->m_text_offset;
+        std::size_t& length = last ? last->m_tail_size : current->m_text_size;
+        if (m_open_text != &length) {
+            offset = m_document.m_text_store->size();
+            m_open_text = &length;
+        }
+        m_document.m_text_store->append(data, static_cast<std::size_t>(size));
+        length += static_cast<std::size_t>(size);
     }
 
     static void on_start(void* self, const char* name, const char** attributes)
@@ -178,6 +215,7 @@ private:
     static void on_end(void* self, const char*)
     {
         auto* builder = static_cast<XmlTreeBuilder*>(self);
+        builder->m_open_text = nullptr;
         if (!builder->m_stopped && !builder->m_stack.empty()) {
             builder->m_stack.pop_back();
         }
@@ -210,8 +248,13 @@ private:
     XmlDocument m_document;
     std::vector<XmlElement*> m_stack;
     std::vector<XmlNamespaceDeclaration> m_pending_declarations;
-    std::unordered_map<std::string, std::string_view> m_interned;
-    std::string m_key;
+    std::vector<std::pair<std::size_t, std::size_t>> m_value_runs; // attribute values in the text store
+    std::size_t* m_open_text = nullptr; // the text or tail that character data is being appended to
+    struct NameHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
+    };
+    std::unordered_map<std::string, std::string_view, NameHash, std::equal_to<>> m_interned;
     bool m_stopped = false;
     XmlError::Kind m_stop_kind = XmlError::Kind::syntax;
     std::string m_stop_message;

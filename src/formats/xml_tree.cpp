@@ -22,14 +22,14 @@ std::string_view XmlElement::local_name() const
     return close == std::string_view::npos ? m_tag : m_tag.substr(close + 1);
 }
 
-const std::string* XmlElement::attribute(std::string_view name) const
+std::optional<std::string_view> XmlElement::attribute(std::string_view name) const
 {
     for (const auto& attribute : m_attributes) {
         if (attribute.name == name) {
-            return &attribute.value;
+            return attribute.value;
         }
     }
-    return nullptr;
+    return std::nullopt;
 }
 
 std::map<std::string, std::string> XmlElement::namespaces_in_scope() const
@@ -128,7 +128,10 @@ bool has_doctype_or_entity(std::string_view bytes)
             return false;
         }
         const auto lt = static_cast<std::size_t>(static_cast<const char*>(found) - begin);
-        if (declaration_at(bytes, lt)) {
+        // In every encoding the byte after "<" is "!" (UTF-8) or zero (UTF-16 and UTF-32), which skips the
+        // many ordinary tags cheaply.
+        const char next = lt + 1 < bytes.size() ? bytes[lt + 1] : '\0';
+        if ((next == '!' || next == '\0') && declaration_at(bytes, lt)) {
             return true;
         }
         p = begin + lt + 1;

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -28,10 +27,11 @@ private:
     Kind m_kind;
 };
 
-/// One attribute: `name` is "{uri}local" or "local"; namespace declarations are never attributes.
+/// One attribute: `name` is "{uri}local" or "local"; namespace declarations are never attributes. Both views
+/// point into the document that owns the element.
 struct XmlAttribute {
     std::string_view name;
-    std::string value;
+    std::string_view value;
 };
 
 /// One namespace declaration made on an element; the default namespace has the empty prefix, and an
@@ -51,11 +51,11 @@ public:
     std::string_view namespace_uri() const;
     /// The tag without its namespace.
     std::string_view local_name() const;
-    const std::string& text() const { return m_text; }
-    const std::string& tail() const { return m_tail; }
+    std::string_view text() const { return m_text; }
+    std::string_view tail() const { return m_tail; }
     std::span<const XmlAttribute> attributes() const { return m_attributes; }
-    /// The value of the attribute with this exact name, or null.
-    const std::string* attribute(std::string_view name) const;
+    /// The value of the attribute with this exact name, or nothing.
+    std::optional<std::string_view> attribute(std::string_view name) const;
     std::span<XmlElement* const> children() const { return m_children; }
     /// The enclosing element, null for the root.
     const XmlElement* parent() const { return m_parent; }
@@ -71,10 +71,11 @@ public:
 
 private:
     friend class XmlTreeBuilder;
+    // Names, text, attributes and child lists live in the document's stores; the views are set once parsing
+    // ends and the stores no longer grow.
     std::string_view m_tag;
-    std::string m_text;
-    std::string m_tail;
-    // Attributes and child lists live in the document's flat stores; the spans are set once parsing ends.
+    std::string_view m_text;
+    std::string_view m_tail;
     std::span<const XmlAttribute> m_attributes;
     std::span<XmlElement* const> m_children;
     XmlElement* m_parent = nullptr;
@@ -86,6 +87,10 @@ private:
     std::size_t m_child_count = 0;
     std::size_t m_attribute_offset = 0;
     std::size_t m_attribute_count = 0;
+    std::size_t m_text_offset = 0;
+    std::size_t m_text_size = 0;
+    std::size_t m_tail_offset = 0;
+    std::size_t m_tail_size = 0;
 };
 
 /// A parsed document: owns every element (in one flat store, so that destroying a deep tree never recurses)
@@ -96,11 +101,20 @@ public:
     XmlDocument(XmlDocument&&) = default;
     XmlDocument& operator=(XmlDocument&&) = default;
     const XmlElement& root() const { return *m_root; }
-    std::size_t element_count() const { return m_elements.size(); }
+    std::size_t element_count() const { return m_count; }
 
 private:
     friend class XmlTreeBuilder;
-    std::deque<XmlElement> m_elements;
+    static constexpr std::size_t CHUNK = 256; // small enough for malloc to recycle, not map, each block
+    // Elements in document order, in fixed blocks so that their addresses never change.
+    XmlElement& new_element();
+    template <typename Visit> void for_each_element(Visit visit);
+
+    std::vector<std::unique_ptr<XmlElement[]>> m_chunks;
+    std::size_t m_count = 0;
+    // Every text, tail and attribute value, one after the other; held by pointer because moving a short string
+    // would move its characters and leave the views dangling.
+    std::unique_ptr<std::string> m_text_store = std::make_unique<std::string>();
     std::vector<XmlAttribute> m_attribute_store;
     std::vector<XmlElement*> m_child_store;
     std::unique_ptr<std::unordered_set<std::string>> m_names = std::make_unique<std::unordered_set<std::string>>();

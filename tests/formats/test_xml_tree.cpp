@@ -51,7 +51,7 @@ TEST(XmlTree, NamesAttributesTextAndTailAreExact)
     ASSERT_EQ(root.attributes().size(), 2u); // the xmlns declarations are not attributes
     EXPECT_EQ(root.attributes()[0].name, "plain");
     EXPECT_EQ(*root.attribute("{urn:r}id"), "rId1");
-    EXPECT_EQ(root.attribute("id"), nullptr);
+    EXPECT_FALSE(root.attribute("id"));
     EXPECT_EQ(root.text(), "  lead");
     ASSERT_EQ(root.children().size(), 2u);
     EXPECT_EQ(root.children()[0]->text(), "one<two>");
