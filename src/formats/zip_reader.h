@@ -75,6 +75,7 @@ public:
     std::string read_all(const ZipMember& member, std::uint64_t counted_before = 0) const;
 
 private:
+    friend class MemberStream;
     ZipArchive(std::shared_ptr<ByteSource> source, ZipOptions options);
     void load();
     std::uint64_t find_end_record(ByteReader& reader, std::uint64_t file_size);
