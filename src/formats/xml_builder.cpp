@@ -1,3 +1,4 @@
+#include <array>
 #include <climits>
 #include <cstring>
 #include <expat.h>
@@ -138,6 +139,20 @@ private:
     std::string_view intern(const char* raw)
     {
         const std::string_view key(raw);
+        // Documents repeat a handful of names over and over; a short list of recent ones avoids hashing them.
+        for (const auto& [recent_raw, recent] : m_recent) {
+            if (recent_raw == key) {
+                return recent;
+            }
+        }
+        const std::string_view found = lookup(key);
+        m_recent[m_recent_next] = {std::string(key), found};
+        m_recent_next = (m_recent_next + 1) % m_recent.size();
+        return found;
+    }
+
+    std::string_view lookup(std::string_view key)
+    {
         if (const auto found = m_interned.find(key); found != m_interned.end()) {
             return found->second;
         }
@@ -255,6 +270,8 @@ private:
         std::size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
     };
     std::unordered_map<std::string, std::string_view, NameHash, std::equal_to<>> m_interned;
+    std::array<std::pair<std::string, std::string_view>, 8> m_recent;
+    std::size_t m_recent_next = 0;
     bool m_stopped = false;
     XmlError::Kind m_stop_kind = XmlError::Kind::syntax;
     std::string m_stop_message;
