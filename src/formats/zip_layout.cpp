@@ -147,7 +147,7 @@ void ZipArchive::check_members()
             const bool empty_deflate =
                 member.method == METHOD_DEFLATED && member.uncompressed_size > 0 && member.compressed_size == 0;
             if (empty_deflate || (member.compressed_size > 0 &&
-                                  member.uncompressed_size > member.compressed_size * *limits.max_ratio)) {
+                                  exceeds_ratio(member.uncompressed_size, member.compressed_size, *limits.max_ratio))) {
                 fail(ZipFault::ratio_too_high, &member);
             }
         }

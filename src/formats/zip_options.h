@@ -117,6 +117,15 @@ struct ZipLimits {
     std::uint64_t max_central_directory_bytes = 16ull << 20;
 };
 
+/// Whether `size` is more than `base` times `ratio`, without overflowing.
+inline bool exceeds_ratio(std::uint64_t size, std::uint64_t base, std::uint64_t ratio)
+{
+    if (ratio == 0) {
+        return size > 0;
+    }
+    return size / ratio > base || (size / ratio == base && size % ratio != 0);
+}
+
 /// The feature screen applied to central and local headers when a caller wants it.
 struct ZipFeatureRule {
     std::uint16_t allowed_flags = 0x0808;         // data descriptor and UTF-8 names

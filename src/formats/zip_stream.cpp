@@ -26,7 +26,7 @@ public:
         if (m_before + m_size > m_limits.max_total_bytes) {
             return ZipFault::inflated_total_too_large;
         }
-        if (m_limits.max_ratio && m_size > std::max<std::uint64_t>(1, consumed) * *m_limits.max_ratio) {
+        if (m_limits.max_ratio && exceeds_ratio(m_size, std::max<std::uint64_t>(1, consumed), *m_limits.max_ratio)) {
             return ZipFault::inflated_ratio_too_high;
         }
         // Output past the declared size can only end in a mismatch, so it stops here.

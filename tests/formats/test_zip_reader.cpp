@@ -307,3 +307,13 @@ TEST(ZipReader, MissingFileAndUnknownPlaceholderKeepTheirText)
         EXPECT_STREQ(error.what(), "XLSX file is missing: /nonexistent/book.xlsx {other}");
     }
 }
+
+TEST(ZipReader, RatioComparisonCannotOverflow)
+{
+    EXPECT_FALSE(exceeds_ratio(200, 1, 200));
+    EXPECT_TRUE(exceeds_ratio(201, 1, 200));
+    EXPECT_TRUE(exceeds_ratio(1, 0, 200));
+    EXPECT_FALSE(exceeds_ratio(UINT64_MAX, 2, UINT64_MAX / 2 + 1));
+    EXPECT_TRUE(exceeds_ratio(UINT64_MAX, 1, UINT64_MAX - 1));
+    EXPECT_TRUE(exceeds_ratio(1, 5, 0));
+}
