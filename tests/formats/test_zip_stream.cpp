@@ -5,6 +5,7 @@
 
 #include "formats/inflate.h"
 #include "formats/zip_test_helpers.h"
+#include "support/temp_dir.h"
 #include "support/zip_builder.h"
 
 using namespace zedo::formats;
@@ -176,4 +177,24 @@ TEST(Inflate, RawAndGzipAreBounded)
     corrupt[corrupt.size() - 5] ^= 1; // the CRC in the trailer
     EXPECT_THROW(gunzip(corrupt, 20000), InflateError);
     EXPECT_EQ(crc32_of("123456789"), 0xCBF43926u);
+}
+
+TEST(ZipStream, FileThatShrinksAfterOpeningIsRefused)
+{
+    zedo::testing::TempDir dir;
+    const auto path = dir / "book.xlsx";
+    ZipBuilder zip;
+    zip.file("a.bin", noise(200000), ZipBuilder::STORED);
+    zip.write(path);
+    const auto archive = ZipArchive::open(path, ZipOptions{});
+    EXPECT_EQ(archive.read_all(archive.members()[0]).size(), 200000u);
+    std::filesystem::resize_file(path, 1000);
+    try {
+        archive.read_all(archive.members()[0]);
+        FAIL() << "read";
+    } catch (const ZipError& error) {
+        EXPECT_EQ(error.fault(), ZipFault::member_truncated);
+    }
+    std::filesystem::remove(path);
+    EXPECT_THROW(archive.read_all(archive.members()[0]), ZipError);
 }
