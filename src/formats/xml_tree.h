@@ -97,7 +97,6 @@ private:
 /// and the interned names they point at.
 class XmlDocument {
 public:
-    XmlDocument() = default;
     XmlDocument(XmlDocument&&) = default;
     XmlDocument& operator=(XmlDocument&&) = default;
     const XmlElement& root() const { return *m_root; }
@@ -105,6 +104,7 @@ public:
 
 private:
     friend class XmlTreeBuilder;
+    XmlDocument() = default; // only parse_xml makes documents, so a document always has a root
     static constexpr std::size_t CHUNK = 256; // small enough for malloc to recycle, not map, each block
     // Elements in document order, in fixed blocks so that their addresses never change.
     XmlElement& new_element();
