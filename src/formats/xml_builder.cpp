@@ -100,6 +100,8 @@ public:
         m_document.for_each_element([&](XmlElement& element) {
             element.m_attributes = std::span<const XmlAttribute>(
                 m_document.m_attribute_store.data() + element.m_attribute_offset, element.m_attribute_count);
+            element.m_declarations = std::span<const XmlNamespaceDeclaration>(
+                m_document.m_declaration_store.data() + element.m_declaration_offset, element.m_declaration_count);
             element.m_text = text_store.substr(element.m_text_offset, element.m_text_size);
             element.m_tail = text_store.substr(element.m_tail_offset, element.m_tail_size);
             XmlElement** first = children.data() + cursor;
@@ -182,15 +184,18 @@ private:
         element.m_tag = intern(name);
         m_open_text = nullptr;
         auto& store = m_document.m_attribute_store;
-        element.m_attribute_offset = store.size();
+        element.m_attribute_offset = static_cast<std::uint32_t>(store.size());
         for (const char** attribute = attributes; *attribute != nullptr; attribute += 2) {
             const std::string_view value(attribute[1]);
             store.push_back({intern(attribute[0]), {}});
             m_value_runs.push_back({m_document.m_text_store->size(), value.size()});
             m_document.m_text_store->append(value);
         }
-        element.m_attribute_count = store.size() - element.m_attribute_offset;
-        element.m_declarations = std::move(m_pending_declarations);
+        element.m_attribute_count = static_cast<std::uint32_t>(store.size() - element.m_attribute_offset);
+        auto& declarations = m_document.m_declaration_store;
+        element.m_declaration_offset = static_cast<std::uint32_t>(declarations.size());
+        element.m_declaration_count = static_cast<std::uint32_t>(m_pending_declarations.size());
+        declarations.insert(declarations.end(), m_pending_declarations.begin(), m_pending_declarations.end());
         m_pending_declarations.clear();
         if (m_stack.empty()) {
             m_document.m_root = &element;
@@ -213,14 +218,14 @@ private:
         // them, so each is one contiguous stretch of the text store.
         XmlElement* current = m_stack.back();
         XmlElement* last = current->m_last_child;
-        std::size_t& offset = last ? last->m_tail_offset : current->m_text_offset;
-        std::size_t& length = last ? last->m_tail_size : current->m_text_size;
+        std::uint32_t& offset = last ? last->m_tail_offset : current->m_text_offset;
+        std::uint32_t& length = last ? last->m_tail_size : current->m_text_size;
         if (m_open_text != &length) {
-            offset = m_document.m_text_store->size();
+            offset = static_cast<std::uint32_t>(m_document.m_text_store->size());
             m_open_text = &length;
         }
         m_document.m_text_store->append(data, static_cast<std::size_t>(size));
-        length += static_cast<std::size_t>(size);
+        length += static_cast<std::uint32_t>(size);
     }
 
     static void on_start(void* self, const char* name, const char** attributes)
@@ -264,7 +269,7 @@ private:
     std::vector<XmlElement*> m_stack;
     std::vector<XmlNamespaceDeclaration> m_pending_declarations;
     std::vector<std::pair<std::size_t, std::size_t>> m_value_runs; // attribute values in the text store
-    std::size_t* m_open_text = nullptr; // the text or tail that character data is being appended to
+    std::uint32_t* m_open_text = nullptr; // the text or tail that character data is being appended to
     struct NameHash {
         using is_transparent = void;
         std::size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
@@ -279,7 +284,9 @@ private:
 
 XmlDocument parse_xml(std::string_view bytes, const XmlParseOptions& options)
 {
-    if (bytes.size() > options.max_bytes) {
+    // The text store then stays below 4 GiB: every text, tail and value is shorter than the input it came from.
+    constexpr std::size_t HARD_LIMIT = std::size_t{1} << 31;
+    if (bytes.size() > std::min(options.max_bytes, HARD_LIMIT)) {
         throw XmlError(XmlError::Kind::too_large, "XML document exceeds size limit");
     }
     if (has_doctype_or_entity(bytes)) {

@@ -60,7 +60,7 @@ public:
     /// The enclosing element, null for the root.
     const XmlElement* parent() const { return m_parent; }
     /// The declarations made on this element's own start tag.
-    const std::vector<XmlNamespaceDeclaration>& namespace_declarations() const { return m_declarations; }
+    std::span<const XmlNamespaceDeclaration> namespace_declarations() const { return m_declarations; }
     /// The prefix-to-URI map in force at this element: its own declarations and those of its ancestors, the
     /// nearest one winning.
     std::map<std::string, std::string> namespaces_in_scope() const;
@@ -79,18 +79,21 @@ private:
     std::span<const XmlAttribute> m_attributes;
     std::span<XmlElement* const> m_children;
     XmlElement* m_parent = nullptr;
-    std::vector<XmlNamespaceDeclaration> m_declarations;
-    // Used while building: the children as a list, and where the attributes start in the store.
+    std::span<const XmlNamespaceDeclaration> m_declarations;
+    // Used while building: the children as a list, and where attributes, declarations, text and tail start
+    // in the stores. Documents are capped below 4 GiB, so 32 bits hold every offset.
     XmlElement* m_first_child = nullptr;
     XmlElement* m_last_child = nullptr;
     XmlElement* m_next_sibling = nullptr;
-    std::size_t m_child_count = 0;
-    std::size_t m_attribute_offset = 0;
-    std::size_t m_attribute_count = 0;
-    std::size_t m_text_offset = 0;
-    std::size_t m_text_size = 0;
-    std::size_t m_tail_offset = 0;
-    std::size_t m_tail_size = 0;
+    std::uint32_t m_child_count = 0;
+    std::uint32_t m_attribute_offset = 0;
+    std::uint32_t m_attribute_count = 0;
+    std::uint32_t m_declaration_offset = 0;
+    std::uint32_t m_declaration_count = 0;
+    std::uint32_t m_text_offset = 0;
+    std::uint32_t m_text_size = 0;
+    std::uint32_t m_tail_offset = 0;
+    std::uint32_t m_tail_size = 0;
 };
 
 /// A parsed document: owns every element (in one flat store, so that destroying a deep tree never recurses)
@@ -116,6 +119,7 @@ private:
     // would move its characters and leave the views dangling.
     std::unique_ptr<std::string> m_text_store = std::make_unique<std::string>();
     std::vector<XmlAttribute> m_attribute_store;
+    std::vector<XmlNamespaceDeclaration> m_declaration_store;
     std::vector<XmlElement*> m_child_store;
     std::unique_ptr<std::unordered_set<std::string>> m_names = std::make_unique<std::unordered_set<std::string>>();
     XmlElement* m_root = nullptr;
@@ -131,8 +135,8 @@ struct XmlParseOptions {
 };
 
 /// Parses a document with expat in namespace mode. Refuses a DOCTYPE or entity declaration (both by the byte
-/// screen and inside the parser), encodings other than UTF-8 and UTF-16, more than `max_bytes` of input and
-/// more than `max_depth` levels of nesting. Throws XmlError.
+/// screen and inside the parser), encodings other than UTF-8 and UTF-16, more than `max_bytes` of input (never
+/// more than 2 GiB) and more than `max_depth` levels of nesting. Throws XmlError.
 XmlDocument parse_xml(std::string_view bytes, const XmlParseOptions& options = {});
 
 /// Whether `bytes` contains "<!doctype" or "<!entity" (ASCII letters in any case) encoded in UTF-8, UTF-16 or
