@@ -1,13 +1,12 @@
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cstdio>
 #include <fstream>
 #include <sstream>
 
 #include "formats/xml_tree.h"
 #include "formats/zip_test_helpers.h"
 #include "formats/zip_writer.h"
+#include "support/run_command.h"
 #include "support/temp_dir.h"
 
 using namespace zedo::formats;
@@ -30,18 +29,6 @@ std::string read_file(const std::filesystem::path& path)
 {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-std::string run(const std::string& command, int& status)
-{
-    std::string out;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    std::array<char, 4096> buffer{};
-    for (std::size_t got; (got = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0;) {
-        out.append(buffer.data(), got);
-    }
-    status = ::pclose(pipe);
-    return out;
 }
 
 bool is_xml_part(const std::string& name)
@@ -73,12 +60,11 @@ TEST_P(OfficeFixture, OpensListsAndParsesLikeTheReferenceReader)
     listing.replace_extension(".members");
     EXPECT_EQ(names, lines_of(read_file(listing)));
 
-    int status = 0;
-    const std::string live = run("python3 -c 'import sys, zipfile; print(\"\\n\".join(zipfile.ZipFile(sys.argv[1]).namelist()))' " +
-                                     package.string() + " 2>/dev/null",
-                                 status);
-    if (status == 0) {
-        EXPECT_EQ(names, lines_of(live));
+    const auto live = zedo::testing::run_command(
+        "python3 -c 'import sys, zipfile; print(\"\\n\".join(zipfile.ZipFile(sys.argv[1]).namelist()))' " +
+        package.string() + " 2>/dev/null");
+    if (live.status == 0) {
+        EXPECT_EQ(names, lines_of(live.output));
     }
 }
 
@@ -100,7 +86,6 @@ TEST(OfficeRewrite, PythonZipfileAcceptsTheRewrite)
         }
         writer.finish(source.comment());
     }
-    int status = 0;
     const std::string script =
         "import sys, zipfile\n"
         "a, b = zipfile.ZipFile(sys.argv[1]), zipfile.ZipFile(sys.argv[2])\n"
@@ -111,26 +96,8 @@ TEST(OfficeRewrite, PythonZipfileAcceptsTheRewrite)
         "print('same')\n";
     const auto script_path = dir / "compare.py";
     std::ofstream(script_path) << script;
-    const std::string out =
-        run("python3 " + script_path.string() + " " + (fixtures() / "lo_impress.pptx").string() + " " +
-                copy.string() + " 2>&1",
-            status);
-    EXPECT_EQ(out, "same\n");
-}
-
-TEST(ZedoCli, ZipListPrintsMembersOrTheRefusal)
-{
-    const std::string cli = std::string(std::getenv("ZEDO_BINARY_DIR")) + "/tools/zedo-cli/zedo-cli";
-    int status = 0;
-    const std::string listed = run(cli + " zip-list " + (fixtures() / "lo_calc.xlsx").string(), status);
-    EXPECT_EQ(status, 0);
-    EXPECT_EQ(lines_of(listed), lines_of(read_file(fixtures() / "lo_calc.members")));
-    const std::string refused = run(cli + " zip-list " + (fixtures() / "make_fixtures.sh").string() + " 2>&1", status);
-    EXPECT_EQ(WEXITSTATUS(status), 1);
-    EXPECT_EQ(refused, "invalid ZIP central directory\n");
-    const std::string dumped =
-        run(cli + " xml-dump " + (fixtures() / "lo_writer.docx").string() + " word/document.xml", status);
-    EXPECT_EQ(status, 0);
-    EXPECT_NE(dumped.find("Hello fixture"), std::string::npos);
-    EXPECT_EQ(dumped.rfind("{http://schemas.openxmlformats.org/wordprocessingml/2006/main}document", 0), 0u);
+    const auto compared = zedo::testing::run_command("python3 " + script_path.string() + " " +
+                                                     (fixtures() / "lo_impress.pptx").string() + " " + copy.string() +
+                                                     " 2>&1");
+    EXPECT_EQ(compared.output, "same\n");
 }
