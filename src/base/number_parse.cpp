@@ -5,6 +5,7 @@
 
 #include "base/errors.h"
 #include "base/numbers.h"
+#include "base/text.h"
 
 namespace zedo::base {
 
@@ -13,48 +14,6 @@ namespace {
 bool is_digit(char c)
 {
     return c >= '0' && c <= '9';
-}
-
-// The white space that int() and float() strip: the characters whose str.isspace() is true.
-bool is_space_code_point(char32_t c)
-{
-    return (c >= 0x09 && c <= 0x0D) || (c >= 0x1C && c <= 0x20) || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
-}
-
-// Length of the white-space character at the start (or, with `from_end`, the end) of `text`; 0 when none.
-std::size_t space_length(std::string_view text, bool from_end)
-{
-    if (text.empty()) {
-        return 0;
-    }
-    std::size_t start = from_end ? text.size() - 1 : 0;
-    if (from_end) {
-        while (start > 0 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80 && text.size() - start < 4) {
-            --start;
-        }
-    }
-    const auto lead = static_cast<unsigned char>(text[start]);
-    const std::size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
-    if (start + length > text.size() || (from_end && start + length != text.size())) {
-        return 0;
-    }
-    char32_t code = length == 1 ? lead : lead & (0x7F >> length);
-    for (std::size_t i = 1; i < length; ++i) {
-        code = (code << 6) | (static_cast<unsigned char>(text[start + i]) & 0x3F);
-    }
-    return is_space_code_point(code) ? length : 0;
-}
-
-std::string_view strip_unicode_space(std::string_view text)
-{
-    while (const std::size_t length = space_length(text, false)) {
-        text.remove_prefix(length);
-    }
-    while (const std::size_t length = space_length(text, true)) {
-        text.remove_suffix(length);
-    }
-    return text;
 }
 
 // Parts of a number in the common decimal grammar; empty `whole` and `fraction` never both.
@@ -209,7 +168,8 @@ std::optional<double> parse_bounded_number(std::string_view text, const NumericL
 
 Integer parse_int(std::string_view text)
 {
-    const std::string_view body = strip_unicode_space(text);
+    const std::string stripped = strip(text);
+    const std::string_view body = stripped;
     std::optional<Integer> value = parse_bounded_integer(body, std::numeric_limits<std::size_t>::max());
     if (!value) {
         throw ValueError("invalid literal for int() with base 10: '" + std::string(text) + "'");
@@ -219,7 +179,8 @@ Integer parse_int(std::string_view text)
 
 double parse_float(std::string_view text)
 {
-    const std::string_view body = strip_unicode_space(text);
+    const std::string stripped = strip(text);
+    const std::string_view body = stripped;
     std::string_view word = body;
     const bool negative = !word.empty() && word[0] == '-';
     if (!word.empty() && (word[0] == '+' || word[0] == '-')) {

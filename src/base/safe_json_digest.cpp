@@ -1,7 +1,6 @@
-#include <openssl/evp.h>
-
 #include <algorithm>
 
+#include "base/hash.h"
 #include "base/json.h"
 #include "base/safe_json.h"
 #include "base/safe_json_detail.h"
@@ -12,22 +11,14 @@ namespace safe_json_detail {
 
 Digest sha256(std::string_view data)
 {
-    Digest digest{};
-    unsigned int length = 0;
-    EVP_Digest(data.data(), data.size(), digest.data(), &length, EVP_sha256(), nullptr);
-    return digest;
+    Sha256 hasher;
+    hasher.update(data);
+    return hasher.digest();
 }
 
 std::string hex(const Digest& digest)
 {
-    static constexpr char DIGITS[] = "0123456789abcdef";
-    std::string text;
-    text.reserve(64);
-    for (const unsigned char byte : digest) {
-        text += DIGITS[byte >> 4];
-        text += DIGITS[byte & 0xF];
-    }
-    return text;
+    return hex_lower(digest.data(), digest.size());
 }
 
 std::string u64_be(std::uint64_t number)
@@ -42,19 +33,13 @@ std::string u64_be(std::uint64_t number)
 
 Digest part_digest(std::string_view tag, const std::vector<std::string>& parts)
 {
-    EVP_MD_CTX* context = EVP_MD_CTX_new();
-    EVP_DigestInit_ex(context, EVP_sha256(), nullptr);
-    EVP_DigestUpdate(context, tag.data(), tag.size());
+    Sha256 hasher;
+    hasher.update(tag);
     for (const std::string& part : parts) {
-        const std::string length = u64_be(part.size());
-        EVP_DigestUpdate(context, length.data(), length.size());
-        EVP_DigestUpdate(context, part.data(), part.size());
+        hasher.update(u64_be(part.size()));
+        hasher.update(part);
     }
-    Digest digest{};
-    unsigned int size = 0;
-    EVP_DigestFinal_ex(context, digest.data(), &size);
-    EVP_MD_CTX_free(context);
-    return digest;
+    return hasher.digest();
 }
 
 Digest multiset_digest(std::string_view tag, const std::vector<Digest>& digests, std::uint64_t count)
