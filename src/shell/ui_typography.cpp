@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "base/errors.h"
+#include "base/text.h"
 
 namespace zedo::shell {
 
@@ -20,13 +21,6 @@ ActiveFamilies& active_families()
     return families;
 }
 
-
-std::string lower_ascii(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
 
 bool is_monospace_role(const std::string& role)
 {
@@ -157,9 +151,9 @@ std::string resolve_font_family(const std::optional<std::string>& platform,
         return stack.front();
     }
     for (const auto& wanted : stack) {
-        const std::string key = lower_ascii(wanted);
+        const std::string key = base::to_lower(wanted);
         for (const auto& installed : *available) {
-            if (lower_ascii(installed) == key) {
+            if (base::to_lower(installed) == key) {
                 return installed;
             }
         }

@@ -1,11 +1,11 @@
 #pragma once
 
-#include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
-#include <variant>
 #include <vector>
+
+#include "base/value.h"
 
 namespace zedo::shell {
 
@@ -46,11 +46,6 @@ struct TextSpacing {
 
     bool operator==(const TextSpacing&) const = default;
 };
-
-/// One stored settings value as read from JSON: absent/null, bool, integer, float or text.
-using RawSetting = std::variant<std::monostate, bool, std::int64_t, double, std::string>;
-/// A stored settings record; std::nullopt stands for input that is not a map at all.
-using RawSettings = std::optional<std::map<std::string, RawSetting>>;
 
 /// The 35 text roles.
 const std::map<std::string, TextRole>& TYPOGRAPHY();
@@ -102,8 +97,12 @@ FontSpec scaled_font(const std::string& role, double scale = 1.0, int minimum_px
 FontSpec exam_canvas_font(double size, double scale = 1.0, const std::string& weight = "normal",
                           bool monospace = false);
 
-/// A complete, valid settings record from any stored input; never fails.
-QuestionTypographySettings normalize_question_typography_settings(const RawSettings& settings);
+/// A complete, valid settings record from any stored input (a map as read from system_settings.json; anything
+/// else counts as an empty map); never fails.
+QuestionTypographySettings normalize_question_typography_settings(const base::Value& settings);
+
+/// The settings as the map of their four fields.
+base::Value question_typography_to_value(const QuestionTypographySettings& settings);
 
 /// Normalises the settings, makes them the active settings and returns a copy.
 QuestionTypographySettings apply_question_typography_settings(const QuestionTypographySettings& settings);

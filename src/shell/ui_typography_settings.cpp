@@ -1,9 +1,10 @@
 // The question text preferences of ui_typography: normalisation of stored settings and the active record.
 #include <algorithm>
-#include <charconv>
 #include <cmath>
-#include <limits>
 
+#include "base/errors.h"
+#include "base/numbers.h"
+#include "base/text.h"
 #include "shell/ui_typography.h"
 
 namespace zedo::shell {
@@ -21,76 +22,48 @@ QuestionTypographySettings& active_settings()
     return settings;
 }
 
-std::string trim_blanks(const std::string& text)
-{
-    const char* blanks = " \t\n\r\f\v";
-    const auto first = text.find_first_not_of(blanks);
-    if (first == std::string::npos) {
-        return {};
-    }
-    const auto last = text.find_last_not_of(blanks);
-    return text.substr(first, last - first + 1);
-}
-
-std::optional<std::int64_t> whole_from_text(const std::string& text)
-{
-    std::string digits = trim_blanks(text);
-    if (!digits.empty() && digits.front() == '+') {
-        digits.erase(0, 1);
-    }
-    std::int64_t value = 0;
-    const char* end = digits.data() + digits.size();
-    const auto [ptr, error] = std::from_chars(digits.data(), end, value);
-    if (digits.empty() || error != std::errc{} || ptr != end) {
-        return std::nullopt;
-    }
-    return value;
-}
-
 // Converts a stored value to a whole number: fractions are cut toward zero, texts must hold a decimal whole
-// number. Bool is not a number here, so a stored true or false takes the default like any other odd value.
-std::optional<std::int64_t> whole_number(const RawSetting& value)
+// number (blanks around it allowed). Bool is not a number here, so a stored true or false takes the default
+// like any other odd value.
+std::optional<base::Integer> whole_number(const base::Value& value)
 {
-    if (const auto* integer = std::get_if<std::int64_t>(&value)) {
-        return *integer;
-    }
-    if (const auto* real = std::get_if<double>(&value)) {
-        if (!std::isfinite(*real)) {
-            return std::nullopt;
+    try {
+        if (value.is_int()) {
+            return value.as_int();
         }
-        const double cut = std::trunc(*real);
-        if (cut >= 9.0e18 || cut <= -9.0e18) {
-            return cut > 0 ? std::numeric_limits<std::int64_t>::max() : std::numeric_limits<std::int64_t>::min();
+        if (value.is_float()) {
+            const double real = value.as_float();
+            return std::isfinite(real) ? std::optional<base::Integer>(base::Integer(std::trunc(real))) : std::nullopt;
         }
-        return static_cast<std::int64_t>(cut);
-    }
-    if (const auto* text = std::get_if<std::string>(&value)) {
-        return whole_from_text(*text);
+        if (value.is_decimal()) {
+            return base::Integer(value.as_decimal().to_rational()); // mpz from mpq truncates toward zero
+        }
+        if (value.is_text()) {
+            return base::parse_int(value.as_text());
+        }
+    } catch (const base::ValueError&) {
+        // Not convertible: the caller takes the default.
     }
     return std::nullopt;
 }
 
-int bounded_whole(const std::map<std::string, RawSetting>& input, const char* key, int fallback, int low,
-                  int high)
+int bounded_whole(const base::Map& input, const char* key, int fallback, int low, int high)
 {
-    const auto found = input.find(key);
-    const auto value = found == input.end() ? std::nullopt : whole_number(found->second);
-    return static_cast<int>(std::clamp<std::int64_t>(value.value_or(fallback), low, high));
+    const base::Value* found = input.find(key);
+    const auto number = found == nullptr ? std::nullopt : whole_number(*found);
+    if (!number) {
+        return fallback;
+    }
+    if (*number < low) {
+        return low;
+    }
+    return *number > high ? high : static_cast<int>(number->get_si());
 }
 
-std::string family_text(const std::map<std::string, RawSetting>& input)
+std::string family_text(const base::Map& input)
 {
-    const auto found = input.find("font_family");
-    if (found == input.end()) {
-        return {};
-    }
-    if (const auto* text = std::get_if<std::string>(&found->second)) {
-        return trim_blanks(*text);
-    }
-    if (const auto* integer = std::get_if<std::int64_t>(&found->second)) {
-        return std::to_string(*integer);
-    }
-    return {};
+    const base::Value* found = input.find("font_family");
+    return found != nullptr && found->is_text() ? base::strip(found->as_text()) : std::string();
 }
 
 bool is_hex_colour(const std::string& text)
@@ -99,35 +72,22 @@ bool is_hex_colour(const std::string& text)
            std::all_of(text.begin() + 1, text.end(), [](unsigned char c) { return std::isxdigit(c) != 0; });
 }
 
-std::string colour_text(const std::map<std::string, RawSetting>& input)
+std::string colour_text(const base::Map& input)
 {
-    const auto found = input.find("font_color");
-    const auto* text = found == input.end() ? nullptr : std::get_if<std::string>(&found->second);
-    if (text == nullptr) {
+    const base::Value* found = input.find("font_color");
+    if (found == nullptr || !found->is_text()) {
         return {};
     }
-    std::string colour = trim_blanks(*text);
-    std::transform(colour.begin(), colour.end(), colour.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    const std::string colour = base::to_upper(base::strip(found->as_text()));
     return is_hex_colour(colour) ? colour : std::string();
-}
-
-RawSettings as_raw(const QuestionTypographySettings& settings)
-{
-    return std::map<std::string, RawSetting>{
-        {"font_family", settings.font_family},
-        {"font_size_px", static_cast<std::int64_t>(settings.font_size_px)},
-        {"paragraph_spacing_px", static_cast<std::int64_t>(settings.paragraph_spacing_px)},
-        {"font_color", settings.font_color},
-    };
 }
 
 } // namespace
 
-QuestionTypographySettings normalize_question_typography_settings(const RawSettings& settings)
+QuestionTypographySettings normalize_question_typography_settings(const base::Value& settings)
 {
-    static const std::map<std::string, RawSetting> empty;
-    const auto& input = settings ? *settings : empty;
+    static const base::Map empty;
+    const base::Map& input = settings.is_map() ? settings.as_map() : empty;
     const auto& defaults = QUESTION_TYPOGRAPHY_DEFAULTS();
     QuestionTypographySettings result;
     result.font_family = family_text(input);
@@ -138,9 +98,19 @@ QuestionTypographySettings normalize_question_typography_settings(const RawSetti
     return result;
 }
 
+base::Value question_typography_to_value(const QuestionTypographySettings& settings)
+{
+    return base::Value(base::Map{
+        {"font_family", settings.font_family},
+        {"font_size_px", settings.font_size_px},
+        {"paragraph_spacing_px", settings.paragraph_spacing_px},
+        {"font_color", settings.font_color},
+    });
+}
+
 QuestionTypographySettings apply_question_typography_settings(const QuestionTypographySettings& settings)
 {
-    active_settings() = normalize_question_typography_settings(as_raw(settings));
+    active_settings() = normalize_question_typography_settings(question_typography_to_value(settings));
     return active_settings();
 }
 

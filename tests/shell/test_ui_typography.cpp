@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "base/errors.h"
+#include "base/json.h"
 #include "shell/ui_typography.h"
 
 namespace zedo::shell {
@@ -63,24 +64,22 @@ TEST_F(UiTypography, ExamCanvasSizesMapToTheNearestRole)
 
 TEST_F(UiTypography, NormalisationOfStoredSettings)
 {
-    using Map = std::map<std::string, RawSetting>;
-    auto settings = normalize_question_typography_settings(
-        Map{{"font_size_px", std::string("40")}, {"font_color", std::string("  #a1b2c3 ")}});
-    EXPECT_EQ(settings, (QuestionTypographySettings{"", 36, 7, "#A1B2C3"}));
-
-    settings = normalize_question_typography_settings(Map{{"font_size_px", 9.9},
-                                                          {"paragraph_spacing_px", std::string("wide")},
-                                                          {"font_color", std::string("red")},
-                                                          {"font_family", std::string("  KaiTi ")}});
-    EXPECT_EQ(settings, (QuestionTypographySettings{"KaiTi", 12, 7, ""}));
-
-    settings = normalize_question_typography_settings(Map{{"font_size_px", std::string(" 20 ")},
-                                                          {"paragraph_spacing_px", std::int64_t{-4}},
-                                                          {"font_color", std::int64_t{255}}});
-    EXPECT_EQ(settings, (QuestionTypographySettings{"", 20, 0, ""}));
-
-    EXPECT_EQ(normalize_question_typography_settings(std::nullopt), QUESTION_TYPOGRAPHY_DEFAULTS());
-    EXPECT_EQ(normalize_question_typography_settings(Map{{"font_size_px", true}}).font_size_px, 17);
+    const auto normalised = [](std::string_view json) {
+        return normalize_question_typography_settings(base::json::parse(json));
+    };
+    EXPECT_EQ(normalised(R"({"font_size_px": "40", "font_color": "  #a1b2c3 "})"),
+              (QuestionTypographySettings{"", 36, 7, "#A1B2C3"}));
+    EXPECT_EQ(normalised(R"({"font_size_px": 9.9, "paragraph_spacing_px": "wide", "font_color": "red",
+                            "font_family": "\u3000KaiTi "})"),
+              (QuestionTypographySettings{"KaiTi", 12, 7, ""}));
+    EXPECT_EQ(normalised(R"({"font_size_px": " 20 ", "paragraph_spacing_px": -4, "font_color": 255})"),
+              (QuestionTypographySettings{"", 20, 0, ""}));
+    EXPECT_EQ(normalised(R"({"font_size_px": 123456789012345678901234567890, "paragraph_spacing_px": 29.99})"),
+              (QuestionTypographySettings{"", 36, 29, ""}));
+    EXPECT_EQ(normalised(R"({"font_size_px": "2_0", "paragraph_spacing_px": null, "font_family": 5})"),
+              QUESTION_TYPOGRAPHY_DEFAULTS());
+    EXPECT_EQ(normalised(R"([1, 2, 3])"), QUESTION_TYPOGRAPHY_DEFAULTS());
+    EXPECT_EQ(normalised(R"({"font_size_px": true})").font_size_px, 17);
 }
 
 TEST_F(UiTypography, ActiveSettingsDriveQuestionFontsAndSpacing)
