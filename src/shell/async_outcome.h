@@ -13,14 +13,12 @@ inline constexpr const char* CLIENT_ERROR_MESSAGE = "操作失败，请稍后重
 
 /// How the generic failure is made for an error type. The default builds Error(code, message); an error type
 /// with another constructor specialises this template.
-template <class Error>
-struct AsyncErrorTraits {
+template <class Error> struct AsyncErrorTraits {
     static Error generic_failure() { return Error(CLIENT_ERROR_CODE, CLIENT_ERROR_MESSAGE); }
 };
 
 /// The single outcome of background work: a result, or an error, never both.
-template <class Result, class Error>
-struct AsyncOutcome {
+template <class Result, class Error> struct AsyncOutcome {
     std::optional<Result> result;
     std::optional<Error> error;
 };

@@ -10,8 +10,7 @@ namespace zedo::shell {
 
 /// A small least-recently-used cache: reading or storing an entry makes it the most recent one, and storing
 /// beyond the capacity evicts the least recent. Not thread-safe; the user-interface caches use it on one thread.
-template <class Key, class Value>
-class LruCache {
+template <class Key, class Value> class LruCache {
 public:
     explicit LruCache(std::size_t capacity) : m_capacity(capacity) {}
 

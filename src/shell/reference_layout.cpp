@@ -76,14 +76,30 @@ LayoutContract practice_office()
 const LayoutContract& chapter_office()
 {
     static const LayoutContract contract = {
-        {"window", Tuple{1266, 742}}, {"window_width", 1266}, {"window_height", 742},
-        {"toolbar_height", 47}, {"rail_width", 191}, {"question_width", 798},
-        {"side_width", 277}, {"separator_width", 1}, {"toolbar_button_width", 60},
-        {"toolbar_button_height", 29}, {"toolbar_button_gap", 4}, {"category_margin_x", 8},
-        {"category_gap", 2}, {"question_padx", 20}, {"question_pady", 15},
-        {"badge_size", 36}, {"prompt_gap", 6}, {"side_button_width", 114},
-        {"side_button_height", 34}, {"side_button_gap_x", 14}, {"side_button_gap_y", 8},
-        {"side_button_top", 15}, {"dock_button_width", 42}, {"dock_button_height", 18},
+        {"window", Tuple{1266, 742}},
+        {"window_width", 1266},
+        {"window_height", 742},
+        {"toolbar_height", 47},
+        {"rail_width", 191},
+        {"question_width", 798},
+        {"side_width", 277},
+        {"separator_width", 1},
+        {"toolbar_button_width", 60},
+        {"toolbar_button_height", 29},
+        {"toolbar_button_gap", 4},
+        {"category_margin_x", 8},
+        {"category_gap", 2},
+        {"question_padx", 20},
+        {"question_pady", 15},
+        {"badge_size", 36},
+        {"prompt_gap", 6},
+        {"side_button_width", 114},
+        {"side_button_height", 34},
+        {"side_button_gap_x", 14},
+        {"side_button_gap_y", 8},
+        {"side_button_top", 15},
+        {"dock_button_width", 42},
+        {"dock_button_height", 18},
         {"category_height", 30},
     };
     return contract;
@@ -108,22 +124,34 @@ const LayoutValue& value_of(const LayoutContract& contract, const std::string& k
 LayoutContract subject_home_layout()
 {
     return {
-        {"window", Tuple{1266, 742}}, {"header_height", 105},
-        {"promo_top", 105}, {"promo_height", 330},
-        {"feature_top", 435}, {"feature_columns", 4},
-        {"feature_button", Tuple{113, 34}}, {"banner_rect", Tuple{41, 19, 841, 292}},
-        {"qr_rect", Tuple{938, 19, 267, 292}}, {"feature_group_x", Tuple{64, 353, 642, 931}},
-        {"feature_group_y", 36}, {"feature_icon_y", 14},
-        {"feature_title_y", 22}, {"feature_button_y", 106},
+        {"window", Tuple{1266, 742}},
+        {"header_height", 105},
+        {"promo_top", 105},
+        {"promo_height", 330},
+        {"feature_top", 435},
+        {"feature_columns", 4},
+        {"feature_button", Tuple{113, 34}},
+        {"banner_rect", Tuple{41, 19, 841, 292}},
+        {"qr_rect", Tuple{938, 19, 267, 292}},
+        {"feature_group_x", Tuple{64, 353, 642, 931}},
+        {"feature_group_y", 36},
+        {"feature_icon_y", 14},
+        {"feature_title_y", 22},
+        {"feature_button_y", 106},
     };
 }
 
 LayoutContract subject_selector_layout()
 {
     return {
-        {"window", Tuple{786, 563}}, {"column_x", Tuple{25, 261, 497}}, {"column_width", 220},
-        {"heading_center_x", 393}, {"level_heading_y", Tuple{25, 137, 316, 432}}, {"item_height", 32},
-        {"side_width", 0}, {"action_height", 0},
+        {"window", Tuple{786, 563}},
+        {"column_x", Tuple{25, 261, 497}},
+        {"column_width", 220},
+        {"heading_center_x", 393},
+        {"level_heading_y", Tuple{25, 137, 316, 432}},
+        {"item_height", 32},
+        {"side_width", 0},
+        {"action_height", 0},
     };
 }
 

@@ -21,7 +21,6 @@ ActiveFamilies& active_families()
     return families;
 }
 
-
 bool is_monospace_role(const std::string& role)
 {
     return role.rfind("code", 0) == 0;
@@ -99,10 +98,10 @@ const std::vector<std::string>& QUESTION_FONT_CHOICES()
 const std::map<int, std::string>& EXAM_CANVAS_SIZE_ROLES()
 {
     static const std::map<int, std::string> table = {
-        {8, "tiny"}, {9, "auxiliary"}, {10, "body"}, {11, "answer"}, {12, "body_large"},
-        {13, "question_regular"}, {14, "section_title"}, {15, "section_title"}, {16, "display_small"},
-        {17, "display_small"}, {18, "display_small"}, {20, "display_medium_regular"}, {21, "page_title"},
-        {22, "page_title"}, {23, "display_large"}, {28, "display_xlarge"},
+        {8, "tiny"},           {9, "auxiliary"},         {10, "body"},          {11, "answer"},
+        {12, "body_large"},    {13, "question_regular"}, {14, "section_title"}, {15, "section_title"},
+        {16, "display_small"}, {17, "display_small"},    {18, "display_small"}, {20, "display_medium_regular"},
+        {21, "page_title"},    {22, "page_title"},       {23, "display_large"}, {28, "display_xlarge"},
     };
     return table;
 }
@@ -134,8 +133,8 @@ const std::vector<std::string>& font_stack(const std::string& platform, bool mon
          {{"PingFang SC", "SF Pro Text", "Helvetica Neue", "Arial", "sans-serif"},
           {"SF Mono", "Menlo", "Monaco", "monospace"}}},
         {"default",
-         {{"Microsoft YaHei UI", "PingFang SC", "Segoe UI", "SF Pro Text", "Microsoft YaHei", "Helvetica Neue",
-           "Arial", "sans-serif"},
+         {{"Microsoft YaHei UI", "PingFang SC", "Segoe UI", "SF Pro Text", "Microsoft YaHei", "Helvetica Neue", "Arial",
+           "sans-serif"},
           {"Consolas", "SF Mono", "Menlo", "Courier New", "monospace"}}},
     };
     const auto found = stacks.find(platform);

@@ -35,8 +35,7 @@ TEST(ReferenceLayout, MockExamRectanglesAreCentredOnTheDesignWidth)
     const struct {
         const char* kind;
         const char* rect;
-    } cases[] = {{"answer_sheet", "normal_outer_rect"}, {"wps_operation", "controller_rect"},
-                 {"score_result", "rect"}};
+    } cases[] = {{"answer_sheet", "normal_outer_rect"}, {"wps_operation", "controller_rect"}, {"score_result", "rect"}};
     for (const auto& entry : cases) {
         const auto contract = mock_exam_layout(entry.kind);
         const auto rect = layout_tuple(contract, entry.rect);

@@ -49,7 +49,8 @@ TEST_F(WritableWorkspace, UnsafeNamesAreRefusedBeforeAnyFolderIsMade)
 TEST_F(WritableWorkspace, FirstUsableBaseWinsAndLeavesNoProbeBehind)
 {
     const fs::path local = folder("local");
-    const fs::path workspace = _external_writable_workspace("wps_presentation", m_dir / "app", {local, folder("roaming")});
+    const fs::path workspace =
+        _external_writable_workspace("wps_presentation", m_dir / "app", {local, folder("roaming")});
     EXPECT_EQ(workspace, local / "KarvoZEDO" / "workspace" / "wps_presentation");
     EXPECT_TRUE(fs::is_directory(workspace));
     EXPECT_TRUE(fs::is_empty(workspace));

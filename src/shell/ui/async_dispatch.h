@@ -64,9 +64,10 @@ struct SessionRestoreState {
 /// on_authenticated(user) or on_login_required(), exactly one of them, once, unless the root is destroyed first.
 /// The returned flags are set on the UI thread.
 template <class User>
-std::shared_ptr<SessionRestoreState> schedule_startup_session_restore(
-    QObject* root, std::function<std::optional<User>()> restore, std::function<std::optional<User>()> cached_user,
-    std::function<void(User)> on_authenticated, std::function<void()> on_login_required)
+std::shared_ptr<SessionRestoreState>
+schedule_startup_session_restore(QObject* root, std::function<std::optional<User>()> restore,
+                                 std::function<std::optional<User>()> cached_user,
+                                 std::function<void(User)> on_authenticated, std::function<void()> on_login_required)
 {
     auto state = std::make_shared<SessionRestoreState>();
     QTimer::singleShot(0, root, [=]() {

@@ -210,10 +210,10 @@ int rounded_rect(Canvas& canvas, double x1, double y1, double x2, double y2, dou
 {
     const double r = radius;
     std::vector<double> points = {
-        x1 + r, y1, x2 - r, y1, x2, y1,     // top edge, then the top-right corner
-        x2, y1 + r, x2, y2 - r, x2, y2,     // right edge, then the bottom-right corner
-        x2 - r, y2, x1 + r, y2, x1, y2,     // bottom edge, then the bottom-left corner
-        x1, y2 - r, x1, y1 + r, x1, y1,     // left edge, then the top-left corner
+        x1 + r, y1,     x2 - r, y1,     x2, y1, // top edge, then the top-right corner
+        x2,     y1 + r, x2,     y2 - r, x2, y2, // right edge, then the bottom-right corner
+        x2 - r, y2,     x1 + r, y2,     x1, y2, // bottom edge, then the bottom-left corner
+        x1,     y2 - r, x1,     y1 + r, x1, y1, // left edge, then the top-left corner
     };
     options.smooth = true;
     return canvas.create_polygon(std::move(points), std::move(options));

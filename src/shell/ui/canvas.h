@@ -23,14 +23,14 @@ struct ItemOptions {
     std::string outline;
     double width = 1.0;
     std::vector<std::string> tags;
-    bool smooth = false;      ///< Polygons and lines: quadratic spline through the segment midpoints.
-    bool hidden = false;      ///< Hidden items are neither drawn nor hit.
-    std::string text;         ///< Text items.
-    FontSpec font;            ///< Text items; an empty family means the body role.
+    bool smooth = false;           ///< Polygons and lines: quadratic spline through the segment midpoints.
+    bool hidden = false;           ///< Hidden items are neither drawn nor hit.
+    std::string text;              ///< Text items.
+    FontSpec font;                 ///< Text items; an empty family means the body role.
     std::string anchor = "center"; ///< Text and image items: n, ne, e, se, s, sw, w, nw or center.
-    double start = 0.0;       ///< Arcs: start angle in degrees, counter-clockwise from three o'clock.
-    double extent = 90.0;     ///< Arcs: extent in degrees.
-    QPixmap image;            ///< Image items.
+    double start = 0.0;            ///< Arcs: start angle in degrees, counter-clockwise from three o'clock.
+    double extent = 90.0;          ///< Arcs: extent in degrees.
+    QPixmap image;                 ///< Image items.
 };
 
 /// One retained item: its id, kind, coordinates (x, y pairs) and options.
@@ -133,7 +133,6 @@ int paint_memoized_image(Canvas& canvas, const std::string& slot, const std::str
 
 /// Draws a rounded rectangle as one smoothed polygon of twelve points, three per corner (where the edges meet the
 /// rounding, with the sharp corner between them), top edge first; the options pass through.
-int rounded_rect(Canvas& canvas, double x1, double y1, double x2, double y2, double radius,
-                 ItemOptions options = {});
+int rounded_rect(Canvas& canvas, double x1, double y1, double x2, double y2, double radius, ItemOptions options = {});
 
 } // namespace zedo::shell

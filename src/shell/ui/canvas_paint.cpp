@@ -122,8 +122,8 @@ QPainterPath tk_smoothed_path(const std::vector<double>& coords, bool closed)
         return path;
     }
     for (std::size_t i = 1; i + 1 < count; ++i) {
-        const QPointF end = i + 2 == count ? point_at(coords, count - 1)
-                                           : midpoint(point_at(coords, i), point_at(coords, i + 1));
+        const QPointF end =
+            i + 2 == count ? point_at(coords, count - 1) : midpoint(point_at(coords, i), point_at(coords, i + 1));
         path.quadTo(point_at(coords, i), end);
     }
     return path;
@@ -228,8 +228,8 @@ void Canvas::paint_item(QPainter& painter, const CanvasItem& item) const
     const QPainterPath path = outline_path(item);
     if (item.kind == ItemKind::Line) {
         // A line's fill is its stroke colour, as on a Tk canvas.
-        painter.strokePath(path, QPen(colour_of(options.fill.empty() ? "#000000" : options.fill),
-                                      std::max(options.width, 1.0)));
+        painter.strokePath(
+            path, QPen(colour_of(options.fill.empty() ? "#000000" : options.fill), std::max(options.width, 1.0)));
         return;
     }
     if (!options.fill.empty()) {

@@ -165,9 +165,9 @@ std::optional<QColor> parse_colour(const std::optional<std::string>& colour)
     if (!colour) {
         return std::nullopt;
     }
-    const bool well_formed = colour->size() == 7 && (*colour)[0] == '#' &&
-                             std::all_of(colour->begin() + 1, colour->end(),
-                                         [](unsigned char c) { return std::isxdigit(c) != 0; });
+    const bool well_formed =
+        colour->size() == 7 && (*colour)[0] == '#' &&
+        std::all_of(colour->begin() + 1, colour->end(), [](unsigned char c) { return std::isxdigit(c) != 0; });
     if (!well_formed) {
         throw base::ValueError("expected a #RRGGBB colour: " + *colour);
     }

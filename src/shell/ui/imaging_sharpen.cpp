@@ -75,10 +75,12 @@ QImage unsharp_mask(const QImage& image, double radius, int percent, int thresho
             uchar* line = result.scanLine(y);
             for (int x = 0; x < result.width(); ++x) {
                 const int original = line[x * 4 + channel];
-                const int blur = static_cast<int>(std::nearbyint(blurred[static_cast<std::size_t>(y) * result.width() + x]));
+                const int blur =
+                    static_cast<int>(std::nearbyint(blurred[static_cast<std::size_t>(y) * result.width() + x]));
                 const int difference = original - blur;
                 if (std::abs(difference) >= threshold) {
-                    line[x * 4 + channel] = static_cast<uchar>(std::clamp(original + difference * percent / 100, 0, 255));
+                    line[x * 4 + channel] =
+                        static_cast<uchar>(std::clamp(original + difference * percent / 100, 0, 255));
                 }
             }
         }

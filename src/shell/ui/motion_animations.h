@@ -24,8 +24,8 @@ void cancel_animation(AnimationHandles& handles);
 /// The update gets the start value at once; frames follow animation_frames, all scheduled at once. A spatial
 /// animation without spatial motion jumps to the end (update, then completion) and schedules nothing.
 AnimationHandles animate_value(QObject* scheduler, double start, double end, const Duration& duration,
-                               std::function<void(double)> update, const std::string& curve = "standard",
-                               int steps = 6, std::optional<bool> reduced_motion = std::nullopt, bool spatial = false,
+                               std::function<void(double)> update, const std::string& curve = "standard", int steps = 6,
+                               std::optional<bool> reduced_motion = std::nullopt, bool spatial = false,
                                std::function<void()> completion = {});
 
 /// Animates between two "#RRGGBB" colours (never spatial): the first call gets exactly the start colour and the
@@ -38,9 +38,8 @@ AnimationHandles animate_color(QObject* scheduler, const std::string& start, con
 
 /// Fades a window's opacity in 7 steps, each value clamped to 0..1. Never skipped; under reduced motion it lasts
 /// the "normal" 200 ms, otherwise the named MOTION duration.
-AnimationHandles animate_window_opacity(QWidget* window, double start, double end,
-                                        const std::string& duration = "page", const std::string& curve = "enter",
-                                        std::function<void()> completion = {});
+AnimationHandles animate_window_opacity(QWidget* window, double start, double end, const std::string& duration = "page",
+                                        const std::string& curve = "enter", std::function<void()> completion = {});
 
 /// Fades a window out over "fast" with the "exit" curve keeping its geometry, then runs the callback, or
 /// destroys the window when there is none.

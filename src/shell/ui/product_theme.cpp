@@ -125,9 +125,9 @@ public:
         }
         if (auto* field = qobject_cast<QLineEdit*>(object)) {
             style_text_field(field);
-        } else if (auto* label = qobject_cast<QLabel*>(object);
-                   label != nullptr && label->testAttribute(Qt::WA_SetCursor) &&
-                   label->cursor().shape() == Qt::PointingHandCursor) {
+        } else if (auto* label = qobject_cast<QLabel*>(object); label != nullptr &&
+                                                                label->testAttribute(Qt::WA_SetCursor) &&
+                                                                label->cursor().shape() == Qt::PointingHandCursor) {
             style_link_label(label);
         }
         return false;
@@ -153,21 +153,20 @@ QPalette product_palette()
 
 QString product_style_sheet()
 {
-    return QStringLiteral(
-               "QLineEdit { background: %1; color: %2; border: 1px solid %3; selection-background-color: %4;"
-               " selection-color: %5; }"
-               "QLineEdit:hover { border-color: %6; }"
-               "QLineEdit:focus { border-color: %7; }"
-               "QPushButton:hover { background: %8; color: %9; }"
-               "QListView, QListWidget { background: %10; color: %2; }"
-               "QScrollBar { background: %11; border: none; }"
-               "QScrollBar::handle { background: %12; border: none; min-height: 20px; min-width: 20px; }"
-               "QScrollBar::handle:hover, QScrollBar::handle:pressed { background: %13; }"
-               "QComboBox { background: %1; color: %14; border: 1px solid %3; padding: 7px; }"
-               "QComboBox:hover { border-color: %6; }"
-               "QComboBox:focus { border-color: %7; }"
-               "QComboBox::drop-down { width: 14px; border: none; }"
-               "QComboBox:disabled { background: %15; color: %16; }")
+    return QStringLiteral("QLineEdit { background: %1; color: %2; border: 1px solid %3; selection-background-color: %4;"
+                          " selection-color: %5; }"
+                          "QLineEdit:hover { border-color: %6; }"
+                          "QLineEdit:focus { border-color: %7; }"
+                          "QPushButton:hover { background: %8; color: %9; }"
+                          "QListView, QListWidget { background: %10; color: %2; }"
+                          "QScrollBar { background: %11; border: none; }"
+                          "QScrollBar::handle { background: %12; border: none; min-height: 20px; min-width: 20px; }"
+                          "QScrollBar::handle:hover, QScrollBar::handle:pressed { background: %13; }"
+                          "QComboBox { background: %1; color: %14; border: 1px solid %3; padding: 7px; }"
+                          "QComboBox:hover { border-color: %6; }"
+                          "QComboBox:focus { border-color: %7; }"
+                          "QComboBox::drop-down { width: 14px; border: none; }"
+                          "QComboBox:disabled { background: %15; color: %16; }")
         .arg(css("input_background"), css("ink"), css("border_control"), css("dark"), css("on_primary"),
              css("border_hover"), css("border_focus"), css("hover_background"), css("primary_text"))
         .arg(css("panel"), css("app_background"), css("scrollbar_thumb"), css("scrollbar_thumb_hover"),

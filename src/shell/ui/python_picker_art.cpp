@@ -59,8 +59,8 @@ QImage render_picker(int size, const std::optional<std::string>& fill, const std
 
 } // namespace
 
-QImage picker_circle_art(double size, const std::optional<std::string>& fill,
-                         const std::optional<std::string>& outline, double ring_width, double padding)
+QImage picker_circle_art(double size, const std::optional<std::string>& fill, const std::optional<std::string>& outline,
+                         double ring_width, double padding)
 {
     check_arguments(size, ring_width, padding);
     static LruCache<Key, QImage> cache(kCacheSize);
@@ -78,9 +78,9 @@ int paint_picker_circle(Canvas& canvas, double x, double y, double size, const s
 {
     std::ostringstream key;
     key << size << '|' << fill.value_or("-") << '|' << outline.value_or("-") << '|' << ring_width;
-    return paint_memoized_image(
-        canvas, "picker_circle", key.str(), [&] { return picker_circle_art(size, fill, outline, ring_width); }, x, y,
-        {"picker_circle"});
+    return paint_memoized_image(canvas, "picker_circle", key.str(),
+                                [&] { return picker_circle_art(size, fill, outline, ring_width); }, x, y,
+                                {"picker_circle"});
 }
 
 } // namespace zedo::shell

@@ -106,7 +106,8 @@ QImage render_brand_avatar(const QImage& logo, int size, bool outline)
     if (logo.isNull() || size < 1) {
         throw base::ValueError("brand avatar needs a logo and a positive size");
     }
-    const double fit = std::min({1.0, static_cast<double>(size) / logo.width(), static_cast<double>(size) / logo.height()});
+    const double fit =
+        std::min({1.0, static_cast<double>(size) / logo.width(), static_cast<double>(size) / logo.height()});
     const int width = std::max(1, static_cast<int>(std::nearbyint(logo.width() * fit)));
     const int height = std::max(1, static_cast<int>(std::nearbyint(logo.height() * fit)));
     const QImage scaled = fit < 1.0 ? resize_lanczos(logo, width, height) : logo;

@@ -41,7 +41,8 @@ TEST(ArtDump, WritesTheCircleArtAndTheIconSetAsPngFiles)
 TEST(ArtDump, RefusesAnAssetsFolderWithoutALogo)
 {
     zedo::testing::TempDir dir;
-    EXPECT_EQ(run_art_dump({QString::fromStdString((dir / "art").string()), QString::fromStdString(dir.path().string())}), 1);
+    EXPECT_EQ(
+        run_art_dump({QString::fromStdString((dir / "art").string()), QString::fromStdString(dir.path().string())}), 1);
     EXPECT_EQ(run_art_dump({}), 2);
 }
 

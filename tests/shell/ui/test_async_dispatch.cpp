@@ -39,7 +39,8 @@ TEST(RunTkAsync, DeliversOneResultOnTheUiThread)
 {
     QWidget window;
     Delivery delivery;
-    run_tk_async<int, AuthClientError>(&window, [] { return 41 + 1; }, recorder(delivery));
+    run_tk_async<int, AuthClientError>(
+        &window, [] { return 41 + 1; }, recorder(delivery));
     EXPECT_EQ(delivery.calls, 0); // never synchronously
     ASSERT_TRUE(QTest::qWaitFor([&] { return delivery.calls > 0; }, 5000));
     QTest::qWait(50);
@@ -129,8 +130,7 @@ TEST(SessionRestore, StartsAtTheFirstIdleMomentAndCallsOneHandler)
     int login_required = 0;
     std::string user;
     auto state = schedule_startup_session_restore<std::string>(
-        &root, [] { return std::optional<std::string>("13800000000"); },
-        [] { return std::optional<std::string>(); },
+        &root, [] { return std::optional<std::string>("13800000000"); }, [] { return std::optional<std::string>(); },
         [&](std::string restored) {
             ++authenticated;
             user = restored;
@@ -152,8 +152,8 @@ TEST(SessionRestore, AFailedRestoreFallsBackToTheCachedUser)
     std::vector<std::string> calls;
     auto cached = schedule_startup_session_restore<std::string>(
         &root, []() -> std::optional<std::string> { throw std::runtime_error("vault unreadable"); },
-        [] { return std::optional<std::string>("cached"); },
-        [&](std::string user) { calls.push_back("auth:" + user); }, [&] { calls.push_back("login"); });
+        [] { return std::optional<std::string>("cached"); }, [&](std::string user) { calls.push_back("auth:" + user); },
+        [&] { calls.push_back("login"); });
     auto nobody = schedule_startup_session_restore<std::string>(
         &root, []() -> std::optional<std::string> { throw std::runtime_error("vault unreadable"); },
         []() -> std::optional<std::string> { throw std::runtime_error("cache unreadable"); },

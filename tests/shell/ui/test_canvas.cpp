@@ -88,8 +88,8 @@ TEST(Canvas, RoundedRectIsOneSmoothedPolygonOfTwelvePoints)
     EXPECT_EQ(polygon->kind, ItemKind::Polygon);
     EXPECT_TRUE(polygon->options.smooth);
     EXPECT_TRUE(polygon->has_tag("card"));
-    EXPECT_EQ(polygon->coords, (std::vector<double>{18, 20, 102, 20, 110, 20, 110, 28, 110, 62, 110, 70,
-                                                     102, 70, 18, 70, 10, 70, 10, 62, 10, 28, 10, 20}));
+    EXPECT_EQ(polygon->coords, (std::vector<double>{18,  20, 102, 20, 110, 20, 110, 28, 110, 62, 110, 70,
+                                                    102, 70, 18,  70, 10,  70, 10,  62, 10,  28, 10,  20}));
     // The smoothed outline cuts the sharp corners and keeps the straight edges.
     EXPECT_EQ(canvas.find_at(60, 21), item);
     EXPECT_EQ(canvas.find_at(10.5, 20.5), std::nullopt);

@@ -28,8 +28,8 @@ QImage flat_picture(int side, QColor colour)
 TEST(Imaging, ResamplingKeepsTransparentCornersTransparent)
 {
     const QImage source = disc_picture(256, 40);
-    for (const QImage& result : {resize_lanczos(source, 32, 32), resize_box(source, 32, 32),
-                                 resize_lanczos(source, 300, 300)}) {
+    for (const QImage& result :
+         {resize_lanczos(source, 32, 32), resize_box(source, 32, 32), resize_lanczos(source, 300, 300)}) {
         const int last = result.width() - 1;
         for (const QPoint corner : {QPoint(0, 0), QPoint(last, 0), QPoint(0, last), QPoint(last, last)}) {
             EXPECT_EQ(qAlpha(result.pixel(corner)), 0) << result.width();
@@ -75,8 +75,8 @@ TEST(Imaging, EllipsesReplacePixelsAndCompositingBlends)
 {
     QImage image = flat_picture(10, QColor(0, 0, 255));
     fill_ellipse(image, 0, 0, 9, 9, std::nullopt);
-    EXPECT_EQ(qAlpha(image.pixel(5, 5)), 0);   // replaced, not blended
-    EXPECT_EQ(qAlpha(image.pixel(0, 0)), 255); // the corner is outside the disc
+    EXPECT_EQ(qAlpha(image.pixel(5, 5)), 0);            // replaced, not blended
+    EXPECT_EQ(qAlpha(image.pixel(0, 0)), 255);          // the corner is outside the disc
     fill_ellipse(image, 5, 5, 4, 4, QColor(255, 0, 0)); // an empty box draws nothing
     EXPECT_EQ(qAlpha(image.pixel(5, 5)), 0);
 
@@ -100,7 +100,7 @@ TEST(Imaging, MaskMultipliesAlphaAndTurnsKeepPixels)
     EXPECT_THROW(multiply_alpha(image, flat_picture(2, Qt::black)), base::ValueError);
 
     QImage marked = flat_picture(3, Qt::white);
-    marked.setPixelColor(2, 0, Qt::red); // top right
+    marked.setPixelColor(2, 0, Qt::red);                               // top right
     EXPECT_EQ(rotated(marked, 90).pixelColor(0, 0), QColor(Qt::red));  // counter-clockwise: to top left
     EXPECT_EQ(rotated(marked, 180).pixelColor(0, 2), QColor(Qt::red)); // to bottom left
     EXPECT_EQ(rotated(marked, -90).pixelColor(2, 2), QColor(Qt::red));

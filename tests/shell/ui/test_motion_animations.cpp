@@ -15,8 +15,7 @@ TEST(MotionAnimations, ColourAnimationRunsItsFramesEvenUnderReducedMotion)
     bool completed = false;
     const auto handles = animate_color(
         &scheduler, "#FFFFFF", "#4F46E5", Duration{std::string("fast")},
-        [&](const std::string& colour) { colours.push_back(colour); }, "standard", 6, true,
-        [&] { completed = true; });
+        [&](const std::string& colour) { colours.push_back(colour); }, "standard", 6, true, [&] { completed = true; });
     ASSERT_EQ(handles.size(), 6u);
     EXPECT_EQ(handles.front()->interval(), 23);
     EXPECT_EQ(handles.back()->interval(), 140);

@@ -60,14 +60,16 @@ TEST(WindowIcons, TaskbarLogoFallsBackToTheBrandLogoAndThenToNothing)
     EXPECT_FALSE(apply_window_icon(&window, assets.path()));
     EXPECT_FALSE(load_window_icon_source(assets.path()));
 
-    ASSERT_TRUE(logo_picture(300, 300, QColor("#D1435B")).save(QString::fromStdString((assets / BRAND_LOGO_FILE).string())));
+    ASSERT_TRUE(
+        logo_picture(300, 300, QColor("#D1435B")).save(QString::fromStdString((assets / BRAND_LOGO_FILE).string())));
     const auto brand = load_window_icon_source(assets.path());
     ASSERT_TRUE(brand);
     EXPECT_EQ(brand->pixelColor(5, 5), QColor("#D1435B"));
     EXPECT_TRUE(apply_window_icon(&window, assets.path()));
     EXPECT_FALSE(window.windowIcon().isNull());
 
-    ASSERT_TRUE(logo_picture(64, 64, QColor("#4F46E5")).save(QString::fromStdString((assets / TASKBAR_LOGO_FILE).string())));
+    ASSERT_TRUE(
+        logo_picture(64, 64, QColor("#4F46E5")).save(QString::fromStdString((assets / TASKBAR_LOGO_FILE).string())));
     EXPECT_EQ(load_window_icon_source(assets.path())->pixelColor(5, 5), QColor("#4F46E5"));
 }
 
