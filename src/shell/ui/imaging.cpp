@@ -189,19 +189,28 @@ void fill_ellipse(QImage& image, int x0, int y0, int x1, int y1, const std::opti
     if (x1 < x0 || y1 < y0) {
         return;
     }
-    const QRgb value = fill ? fill->rgba() : qRgba(0, 0, 0, 0);
-    const QColor colour = QColor::fromRgba(value);
+    if (image.format() != QImage::Format_RGBA8888) {
+        image = image.convertToFormat(QImage::Format_RGBA8888);
+    }
+    const QColor colour = fill.value_or(QColor(0, 0, 0, 0));
+    const uchar pixel[4] = {static_cast<uchar>(colour.red()), static_cast<uchar>(colour.green()),
+                            static_cast<uchar>(colour.blue()), static_cast<uchar>(colour.alpha())};
     const double cx = (x0 + x1 + 1) / 2.0;
     const double cy = (y0 + y1 + 1) / 2.0;
     const double rx = (x1 - x0 + 1) / 2.0;
     const double ry = (y1 - y0 + 1) / 2.0;
     for (int y = std::max(y0, 0); y <= std::min(y1, image.height() - 1); ++y) {
         const double dy = (y + 0.5 - cy) / ry;
-        for (int x = std::max(x0, 0); x <= std::min(x1, image.width() - 1); ++x) {
-            const double dx = (x + 0.5 - cx) / rx;
-            if (dx * dx + dy * dy <= 1.0) {
-                image.setPixelColor(x, y, colour);
-            }
+        if (dy * dy > 1.0) {
+            continue;
+        }
+        // The pixel centres x + 0.5 within the half-width of this row; the span is symmetric about the centre.
+        const double half = rx * std::sqrt(1.0 - dy * dy);
+        const int first = std::max(static_cast<int>(std::ceil(cx - half - 0.5)), std::max(x0, 0));
+        const int last = std::min(static_cast<int>(std::floor(cx + half - 0.5)), std::min(x1, image.width() - 1));
+        uchar* line = image.scanLine(y);
+        for (int x = first; x <= last; ++x) {
+            std::copy(pixel, pixel + 4, line + x * 4);
         }
     }
 }

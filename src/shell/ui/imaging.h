@@ -26,6 +26,7 @@ QImage unsharp_mask(const QImage& image, double radius, int percent, int thresho
 
 /// Fills the ellipse inscribed in the inclusive pixel box (x0, y0)–(x1, y1), replacing the pixels (alpha
 /// included) rather than blending; an absent colour makes them fully transparent. An empty box draws nothing.
+/// A picture of another format is converted to RGBA8888 first.
 void fill_ellipse(QImage& image, int x0, int y0, int x1, int y1, const std::optional<QColor>& fill);
 
 /// Composites source over destination (Porter–Duff "over") with the source's top-left corner at (x, y).

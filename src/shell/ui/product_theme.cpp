@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPalette>
+#include <QPushButton>
 #include <QStyleFactory>
 
 #include "shell/ui/typography_fonts.h"
@@ -125,6 +126,11 @@ public:
         }
         if (auto* field = qobject_cast<QLineEdit*>(object)) {
             style_text_field(field);
+        } else if (auto* button = qobject_cast<QPushButton*>(object)) {
+            // Buttons take the hand cursor unless their window chose another one.
+            if (!button->testAttribute(Qt::WA_SetCursor)) {
+                button->setCursor(Qt::PointingHandCursor);
+            }
         } else if (auto* label = qobject_cast<QLabel*>(object); label != nullptr &&
                                                                 label->testAttribute(Qt::WA_SetCursor) &&
                                                                 label->cursor().shape() == Qt::PointingHandCursor) {

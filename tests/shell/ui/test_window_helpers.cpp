@@ -4,6 +4,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QScreen>
 #include <QTest>
 #include <QVBoxLayout>
@@ -114,12 +115,15 @@ TEST(ProductTheme, TextFieldsGetOneFocusRingAndLinkLabelsRestoreTheirColours)
     auto* field = new QLineEdit(&window);
     auto* link = new QLabel("忘记密码", &window);
     link->setCursor(Qt::PointingHandCursor);
+    auto* button = new QPushButton("登录", &window);
     layout->addWidget(field);
     layout->addWidget(link);
+    layout->addWidget(button);
     window.show();
     window.hide();
     window.show();
     EXPECT_EQ(ring_count(window), 1);
+    EXPECT_EQ(button->cursor().shape(), Qt::PointingHandCursor);
 
     window.activateWindow();
     field->setFocus();
