@@ -51,13 +51,17 @@ void DeliveryChannel::deliver(std::function<void()> call)
 {
     // The lock keeps the relay alive while the call is posted: its destructor waits for it to be released.
     const std::lock_guard lock(m_mutex);
-    if (m_relay == nullptr) {
+    if (m_relay == nullptr || m_delivered) {
         return;
     }
+    m_delivered = true;
+    QObject* relay = m_relay;
     QPointer<QObject> widget = m_widget;
     QMetaObject::invokeMethod(
-        m_relay,
-        [widget, call = std::move(call)]() {
+        relay,
+        [relay, widget, call = std::move(call)]() {
+            // The relay has done its work either way; it goes with the next event loop pass.
+            relay->deleteLater();
             if (widget.isNull()) {
                 return;
             }

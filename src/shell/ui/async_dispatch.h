@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <system_error>
 #include <thread>
 
 #include "shell/async_outcome.h"
@@ -20,8 +21,8 @@ public:
     /// Opens a channel to a widget (UI thread only). The channel closes itself when the widget is destroyed.
     static std::shared_ptr<DeliveryChannel> open(QObject* widget);
 
-    /// Queues a call for the widget's thread (any thread). The call is dropped when the widget is gone before it
-    /// runs. An exception the call throws is logged and goes no further.
+    /// Queues a call for the widget's thread (any thread); only the first call of a channel is taken. The call is
+    /// dropped when the widget is gone before it runs. An exception the call throws is logged and goes no further.
     void deliver(std::function<void()> call);
 
     /// True while the widget exists (any thread).
@@ -34,6 +35,7 @@ private:
     mutable std::mutex m_mutex;
     QObject* m_relay = nullptr;
     QPointer<QObject> m_widget;
+    bool m_delivered = false;
 };
 
 /// Runs work() on a new detached worker thread and calls done(result, error) once on the user-interface thread
@@ -44,13 +46,22 @@ template <class Result, class Error>
 void run_tk_async(QObject* widget, std::function<Result()> work,
                   std::function<void(std::optional<Result>, std::optional<Error>)> done)
 {
+    using Outcome = AsyncOutcome<Result, Error>;
     auto channel = DeliveryChannel::open(widget);
-    std::thread([channel, work = std::move(work), done = std::move(done)]() mutable {
-        auto outcome = capture_outcome<Result, Error>(work);
-        channel->deliver([done = std::move(done), outcome = std::move(outcome)]() mutable {
-            done(std::move(outcome.result), std::move(outcome.error));
+    auto handler = std::make_shared<decltype(done)>(std::move(done));
+    auto hand_over = [channel, handler](Outcome outcome) {
+        channel->deliver([handler, outcome = std::move(outcome)]() mutable {
+            (*handler)(std::move(outcome.result), std::move(outcome.error));
         });
-    }).detach();
+    };
+    try {
+        std::thread([work = std::move(work), hand_over]() {
+            hand_over(capture_outcome<Result, Error>(work));
+        }).detach();
+    } catch (const std::system_error&) {
+        // No thread could be started: the caller still gets its one answer, the generic failure.
+        hand_over(Outcome{std::nullopt, AsyncErrorTraits<Error>::generic_failure()});
+    }
 }
 
 /// The two flags of a scheduled session restore: the worker was started, a result was delivered.
@@ -70,32 +81,44 @@ schedule_startup_session_restore(QObject* root, std::function<std::optional<User
                                  std::function<void(User)> on_authenticated, std::function<void()> on_login_required)
 {
     auto state = std::make_shared<SessionRestoreState>();
-    QTimer::singleShot(0, root, [=]() {
+    // Reads the cached user when the restore fails; a cache that cannot be read counts as no user.
+    auto fallback = [cached_user]() -> std::optional<User> {
+        try {
+            return cached_user();
+        } catch (...) {
+            return std::nullopt;
+        }
+    };
+    auto hand_over = [state, on_authenticated, on_login_required](const std::shared_ptr<DeliveryChannel>& channel,
+                                                                  std::optional<User> user) {
+        channel->deliver([state, on_authenticated, on_login_required, user = std::move(user)]() {
+            if (state->delivered) {
+                return;
+            }
+            state->delivered = true;
+            if (user) {
+                on_authenticated(*user);
+            } else {
+                on_login_required();
+            }
+        });
+    };
+    QTimer::singleShot(0, root, [root, state, restore, fallback, hand_over]() {
         state->started = true;
         auto channel = DeliveryChannel::open(root);
-        std::thread([=]() {
-            std::optional<User> user;
-            try {
-                user = restore();
-            } catch (...) {
+        try {
+            std::thread([channel, restore, fallback, hand_over]() {
+                std::optional<User> user;
                 try {
-                    user = cached_user();
+                    user = restore();
                 } catch (...) {
-                    user.reset();
+                    user = fallback();
                 }
-            }
-            channel->deliver([=]() {
-                if (state->delivered) {
-                    return;
-                }
-                state->delivered = true;
-                if (user) {
-                    on_authenticated(*user);
-                } else {
-                    on_login_required();
-                }
-            });
-        }).detach();
+                hand_over(channel, std::move(user));
+            }).detach();
+        } catch (const std::system_error&) {
+            hand_over(channel, fallback()); // no worker could be started: the cached user answers
+        }
     });
     return state;
 }

@@ -77,7 +77,7 @@ int paint_picker_circle(Canvas& canvas, double x, double y, double size, const s
                         const std::optional<std::string>& outline, double ring_width)
 {
     std::ostringstream key;
-    key << size << '|' << fill.value_or("-") << '|' << outline.value_or("-") << '|' << ring_width;
+    key << std::hexfloat << size << '|' << fill.value_or("-") << '|' << outline.value_or("-") << '|' << ring_width;
     return paint_memoized_image(canvas, "picker_circle", key.str(),
                                 [&] { return picker_circle_art(size, fill, outline, ring_width); }, x, y,
                                 {"picker_circle"});

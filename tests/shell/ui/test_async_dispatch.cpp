@@ -48,6 +48,7 @@ TEST(RunTkAsync, DeliversOneResultOnTheUiThread)
     EXPECT_TRUE(delivery.on_ui_thread);
     EXPECT_EQ(delivery.result, 42);
     EXPECT_FALSE(delivery.error);
+    EXPECT_TRUE(window.findChildren<QObject*>().isEmpty()); // nothing is left behind on the window
 }
 
 TEST(RunTkAsync, ErrorsArriveAsAuthClientError)
@@ -107,6 +108,20 @@ TEST(RunTkAsync, ResultQueuedBeforeTheWindowGoesIsDropped)
     delete window; // the queued call is still pending in the event queue
     EXPECT_FALSE(channel->is_open());
     QTest::qWait(50);
+}
+
+TEST(DeliveryChannel, TakesOnlyTheFirstCall)
+{
+    QWidget window;
+    auto channel = DeliveryChannel::open(&window);
+    int calls = 0;
+    std::thread([channel, &calls] {
+        channel->deliver([&calls] { calls += 1; });
+        channel->deliver([&calls] { calls += 10; });
+    }).join();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return calls > 0; }, 5000));
+    QTest::qWait(30);
+    EXPECT_EQ(calls, 1);
 }
 
 TEST(RunTkAsync, AnExceptionFromDoneStaysInsideTheCall)
