@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "base/value.h"
+namespace zedo::base {
+class Value;
+}
 
 namespace zedo::shell {
 

@@ -5,6 +5,7 @@
 #include "base/errors.h"
 #include "base/numbers.h"
 #include "base/text.h"
+#include "base/value.h"
 #include "shell/ui_typography.h"
 
 namespace zedo::shell {
