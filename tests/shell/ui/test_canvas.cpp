@@ -111,10 +111,15 @@ TEST(Canvas, PaintsItemsOverItsBackground)
     Canvas canvas;
     canvas.resize(40, 40);
     canvas.set_background("#F5F7FB");
-    canvas.create_rectangle(10, 10, 30, 30, filled("#4F46E5"));
+    const int box = canvas.create_rectangle(10, 10, 30, 30, filled("#4F46E5"));
     const QImage picture = canvas.grab().toImage();
     EXPECT_EQ(picture.pixelColor(2, 2), QColor("#F5F7FB"));
     EXPECT_EQ(picture.pixelColor(20, 20), QColor("#4F46E5"));
+    // Every change repaints the whole canvas from its items.
+    canvas.configure_item(box, [](ItemOptions& options) { options.fill = "#16A36A"; });
+    EXPECT_EQ(canvas.grab().toImage().pixelColor(20, 20), QColor("#16A36A"));
+    canvas.delete_item(box);
+    EXPECT_EQ(canvas.grab().toImage().pixelColor(20, 20), QColor("#F5F7FB"));
 }
 
 } // namespace
