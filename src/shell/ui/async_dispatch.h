@@ -25,7 +25,7 @@ public:
     /// dropped when the widget is gone before it runs. An exception the call throws is logged and goes no further.
     void deliver(std::function<void()> call);
 
-    /// True while the widget exists (any thread).
+    /// True until the widget is destroyed or the delivered call has run (any thread).
     bool is_open() const;
 
 private:
