@@ -9,6 +9,7 @@
 #include "shell/ui/choice_control_art.h"
 #include "shell/ui/imaging.h"
 #include "shell/ui/python_picker_art.h"
+#include "shell/ui/window_icons.h"
 
 namespace {
 
@@ -69,6 +70,17 @@ void BM_LanczosIcon(benchmark::State& state)
     }
 }
 BENCHMARK(BM_LanczosIcon)->Arg(32)->Arg(256);
+
+void BM_WindowIconSet(benchmark::State& state)
+{
+    QImage source(512, 512, QImage::Format_RGBA8888);
+    source.fill(Qt::transparent);
+    zedo::shell::fill_ellipse(source, 32, 32, 479, 479, QColor("#D1435B"));
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(zedo::shell::window_icon_images(source));
+    }
+}
+BENCHMARK(BM_WindowIconSet)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

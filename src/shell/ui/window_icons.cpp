@@ -49,6 +49,24 @@ QImage brand_ring(int size)
     return resize_box(big, size, size);
 }
 
+// The icon set of a source picture. Every window applies the icons, so the set of the last source is kept and
+// reused while the source file holds the same picture (building it resamples the logo nine times).
+QIcon icon_set_for(const QImage& source)
+{
+    static QImage cached_source;
+    static QIcon cached_icon;
+    if (!cached_icon.isNull() && source == cached_source) {
+        return cached_icon;
+    }
+    QIcon icon;
+    for (const QImage& image : window_icon_images(source)) {
+        icon.addPixmap(QPixmap::fromImage(image));
+    }
+    cached_source = source;
+    cached_icon = icon;
+    return icon;
+}
+
 } // namespace
 
 const std::vector<int>& WINDOW_ICON_PHOTO_SIZES()
@@ -88,10 +106,7 @@ bool apply_window_icon(QWidget* window, const std::filesystem::path& assets_dir)
         if (!source) {
             return false;
         }
-        QIcon icon;
-        for (const QImage& image : window_icon_images(*source)) {
-            icon.addPixmap(QPixmap::fromImage(image));
-        }
+        const QIcon icon = icon_set_for(*source);
         window->setWindowIcon(icon);
         QApplication::setWindowIcon(icon);
         return true;

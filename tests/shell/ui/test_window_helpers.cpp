@@ -72,6 +72,16 @@ TEST(WindowIcons, TaskbarLogoFallsBackToTheBrandLogoAndThenToNothing)
     ASSERT_TRUE(
         logo_picture(64, 64, QColor("#4F46E5")).save(QString::fromStdString((assets / TASKBAR_LOGO_FILE).string())));
     EXPECT_EQ(load_window_icon_source(assets.path())->pixelColor(5, 5), QColor("#4F46E5"));
+
+    // Later windows reuse the icon set of an unchanged source; a changed source gets a new set.
+    const qint64 brand_icon = window.windowIcon().cacheKey();
+    QWidget second;
+    ASSERT_TRUE(apply_window_icon(&second, assets.path()));
+    QWidget third;
+    ASSERT_TRUE(apply_window_icon(&third, assets.path()));
+    EXPECT_NE(second.windowIcon().cacheKey(), brand_icon);
+    EXPECT_EQ(third.windowIcon().cacheKey(), second.windowIcon().cacheKey());
+    EXPECT_EQ(second.windowIcon().pixmap(16, 16).toImage().pixelColor(8, 8), QColor("#4F46E5"));
 }
 
 TEST(WindowIcons, IconSetHasEverySizeInOrderAndKeepsTransparency)
