@@ -121,22 +121,45 @@ QImage unpremultiplied(const FloatImage& source)
     return image;
 }
 
-FloatImage resample_axis(const FloatImage& source, int out_size, bool horizontal, const Filter& filter)
+FloatImage resample_horizontal(const FloatImage& source, int out_width, const Filter& filter)
 {
-    const int in_size = horizontal ? source.width : source.height;
-    const auto taps = compute_taps(in_size, out_size, filter);
-    FloatImage result{horizontal ? out_size : source.width, horizontal ? source.height : out_size, {}};
-    result.data.assign(static_cast<std::size_t>(result.width) * result.height * 4, 0.0);
-    for (int y = 0; y < result.height; ++y) {
-        for (int x = 0; x < result.width; ++x) {
-            const Taps& tap = taps[static_cast<std::size_t>(horizontal ? x : y)];
-            double* out = result.at(x, y);
-            for (std::size_t k = 0; k < tap.weights.size(); ++k) {
-                const int index = tap.first + static_cast<int>(k);
-                const double* in = horizontal ? source.at(index, y) : source.at(x, index);
+    const auto taps = compute_taps(source.width, out_width, filter);
+    FloatImage result{out_width, source.height, {}};
+    result.data.resize(static_cast<std::size_t>(out_width) * source.height * 4);
+    for (int y = 0; y < source.height; ++y) {
+        const double* row = source.at(0, y);
+        double* out = result.at(0, y);
+        for (const Taps& tap : taps) {
+            const double* in = row + static_cast<std::size_t>(tap.first) * 4;
+            double sum[4] = {0.0, 0.0, 0.0, 0.0};
+            for (const double weight : tap.weights) {
                 for (int c = 0; c < 4; ++c) {
-                    out[c] += in[c] * tap.weights[k];
+                    sum[c] += in[c] * weight;
                 }
+                in += 4;
+            }
+            std::copy(sum, sum + 4, out);
+            out += 4;
+        }
+    }
+    return result;
+}
+
+// Rows are blended whole, so the inner loop runs over contiguous memory.
+FloatImage resample_vertical(const FloatImage& source, int out_height, const Filter& filter)
+{
+    const auto taps = compute_taps(source.height, out_height, filter);
+    const std::size_t row_values = static_cast<std::size_t>(source.width) * 4;
+    FloatImage result{source.width, out_height, {}};
+    result.data.assign(row_values * out_height, 0.0);
+    for (int y = 0; y < out_height; ++y) {
+        const Taps& tap = taps[static_cast<std::size_t>(y)];
+        double* out = result.at(0, y);
+        for (std::size_t k = 0; k < tap.weights.size(); ++k) {
+            const double* in = source.at(0, tap.first + static_cast<int>(k));
+            const double weight = tap.weights[k];
+            for (std::size_t i = 0; i < row_values; ++i) {
+                out[i] += in[i] * weight;
             }
         }
     }
@@ -150,10 +173,10 @@ QImage resample(const QImage& image, int width, int height, const Filter& filter
     }
     FloatImage pixels = premultiplied(image);
     if (width != pixels.width) {
-        pixels = resample_axis(pixels, width, true, filter);
+        pixels = resample_horizontal(pixels, width, filter);
     }
     if (height != pixels.height) {
-        pixels = resample_axis(pixels, height, false, filter);
+        pixels = resample_vertical(pixels, height, filter);
     }
     return unpremultiplied(pixels);
 }
