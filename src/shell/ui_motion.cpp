@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "base/errors.h"
+#include "platform/desktop.h"
 #include "shell/ui_tokens.h"
 
 namespace zedo::shell {
@@ -66,11 +67,8 @@ void set_reduced_motion_probe(std::function<bool()> probe)
 bool animations_disabled()
 {
     const auto& probe = reduced_motion_probe();
-    if (!probe) {
-        return false;
-    }
     try {
-        return probe();
+        return probe ? probe() : platform::reduced_motion_preferred();
     } catch (...) {
         // A preference that cannot be read counts as animations being on.
         return false;

@@ -17,11 +17,12 @@ struct AnimationFrame {
     double value = 0.0;
 };
 
-/// Installs the probe that reads the system's reduced-motion preference (the platform layer's). The probe is
-/// asked anew on every call of animations_disabled; without one, animations are on.
+/// Replaces the probe that reads the system's reduced-motion preference (tests use this); an empty probe goes
+/// back to the platform's preference (platform::reduced_motion_preferred), which is asked anew on every call.
 void set_reduced_motion_probe(std::function<bool()> probe);
 
-/// True when reduced motion is in force. A probe that fails counts as animations being on.
+/// True when reduced motion is in force (the system's preference, read on every call). A preference that cannot
+/// be read counts as animations being on.
 bool animations_disabled();
 
 /// The milliseconds of a named duration; under reduced motion "page" gives the "normal" duration. An absent flag

@@ -7,6 +7,7 @@
 #include "base/errors.h"
 #include "base/ids.h"
 #include "base/text.h"
+#include "platform/data_folders.h"
 
 namespace zedo::shell {
 
@@ -100,7 +101,7 @@ bool paths_overlap(const fs::path& first, const fs::path& second)
     return inside_by_identity(first, second) || inside_by_identity(second, first);
 }
 
-std::vector<fs::path> workspace_candidate_bases(const WorkspaceEnvLookup& env,
+std::vector<fs::path> workspace_candidate_bases(const platform::EnvLookup& env,
                                                 const std::optional<fs::path>& temp_fallback)
 {
     std::vector<fs::path> bases;
@@ -153,6 +154,21 @@ fs::path _external_writable_workspace(const std::string& workspace_name, const f
         }
     }
     throw base::FileSystemError("no writable workspace is available outside application assets");
+}
+
+fs::path external_writable_workspace(const std::string& workspace_name, const fs::path& asset_root,
+                                     const platform::EnvLookup& env)
+{
+    check_workspace_name(workspace_name);
+    std::optional<fs::path> temp_fallback;
+    try {
+        temp_fallback = platform::private_temp_fallback(env);
+    } catch (const base::Error&) {
+        // No private temporary folder can be named: the environment's bases are the only candidates.
+    } catch (const fs::filesystem_error&) {
+        // The same when the stand-in folder cannot be made.
+    }
+    return _external_writable_workspace(workspace_name, asset_root, workspace_candidate_bases(env, temp_fallback));
 }
 
 } // namespace zedo::shell

@@ -1,15 +1,13 @@
 #pragma once
 
 #include <filesystem>
-#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
-namespace zedo::shell {
+#include "platform/environment.h"
 
-/// Looks up one environment variable; absent when it is not set (the platform layer's lookup fits).
-using WorkspaceEnvLookup = std::function<std::optional<std::string>(const std::string& name)>;
+namespace zedo::shell {
 
 /// True when two paths name the same folder or one lies inside the other: compared lexically (absolute and
 /// normalised), after resolving links, and by file identity of the existing ancestors.
@@ -17,7 +15,7 @@ bool paths_overlap(const std::filesystem::path& first, const std::filesystem::pa
 
 /// The bases a per-user workspace may live under, in order: LOCALAPPDATA and APPDATA (trimmed, skipped when
 /// blank), then `temp_fallback` (the platform's private stand-in for the temporary folder) when there is one.
-std::vector<std::filesystem::path> workspace_candidate_bases(const WorkspaceEnvLookup& env,
+std::vector<std::filesystem::path> workspace_candidate_bases(const platform::EnvLookup& env,
                                                              const std::optional<std::filesystem::path>& temp_fallback);
 
 /// A per-user folder `KarvoZEDO/workspace/<workspace_name>` under the first base where it can be created, lies
@@ -29,5 +27,12 @@ std::vector<std::filesystem::path> workspace_candidate_bases(const WorkspaceEnvL
 std::filesystem::path _external_writable_workspace(const std::string& workspace_name,
                                                    const std::filesystem::path& asset_root,
                                                    const std::vector<std::filesystem::path>& candidate_bases);
+
+/// The per-user workspace of the running process: the bases of workspace_candidate_bases from the process
+/// environment, with the platform's private stand-in for the temporary folder last (skipped when it cannot be
+/// determined). Same errors as above.
+std::filesystem::path external_writable_workspace(const std::string& workspace_name,
+                                                  const std::filesystem::path& asset_root,
+                                                  const platform::EnvLookup& env = platform::process_env);
 
 } // namespace zedo::shell

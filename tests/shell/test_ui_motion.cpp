@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <stdexcept>
 
 #include "base/errors.h"
@@ -81,7 +82,17 @@ TEST(UiMotion, ProbeIsAskedOnEveryCallAndAFailingProbeMeansAnimationsOn)
     EXPECT_FALSE(animations_disabled());
     EXPECT_TRUE(spatial_motion_enabled());
     set_reduced_motion_probe({});
+}
+
+TEST(UiMotion, WithoutAProbeThePlatformPreferenceIsReadOnEveryCall)
+{
+    set_reduced_motion_probe({});
+    ::setenv("KARVO_REDUCED_MOTION", "1", 1);
+    EXPECT_TRUE(animations_disabled());
+    EXPECT_EQ(motion_duration("page"), 200);
+    ::unsetenv("KARVO_REDUCED_MOTION");
     EXPECT_FALSE(animations_disabled());
+    EXPECT_EQ(motion_duration("page"), 240);
 }
 
 } // namespace

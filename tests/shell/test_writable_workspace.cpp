@@ -12,7 +12,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-WorkspaceEnvLookup env_of(std::map<std::string, std::string> values)
+platform::EnvLookup env_of(std::map<std::string, std::string> values)
 {
     return [values](const std::string& name) -> std::optional<std::string> {
         const auto found = values.find(name);
@@ -102,6 +102,26 @@ TEST_F(WritableWorkspace, AFileInTheWayMovesOnToTheNextBase)
     const fs::path next = folder("next");
     EXPECT_EQ(_external_writable_workspace("wps_word", m_dir / "app", {blocked, next}),
               next / "KarvoZEDO" / "workspace" / "wps_word");
+}
+
+TEST_F(WritableWorkspace, ProcessWorkspaceFallsBackToThePrivateDataFolder)
+{
+    const fs::path app = folder("app");
+    const fs::path xdg = m_dir / "xdg";
+    // Neither LOCALAPPDATA nor APPDATA: the platform's private stand-in for the temporary folder is used.
+    EXPECT_EQ(external_writable_workspace("wps_presentation", app, env_of({{"XDG_DATA_HOME", xdg.string()}})),
+              xdg / "KarvoZEDO" / "workspace" / "wps_presentation");
+    // LOCALAPPDATA inside the assets is skipped for APPDATA.
+    const fs::path roaming = folder("roaming");
+    EXPECT_EQ(external_writable_workspace("ms_presentation", app,
+                                          env_of({{"LOCALAPPDATA", (app / "local").string()},
+                                                  {"APPDATA", roaming.string()},
+                                                  {"XDG_DATA_HOME", xdg.string()}})),
+              roaming / "KarvoZEDO" / "workspace" / "ms_presentation");
+    // Nothing usable and no home folder: the documented error, not a crash.
+    EXPECT_THROW(external_writable_workspace("x", m_dir.path(), env_of({{"LOCALAPPDATA", (m_dir / "in").string()}})),
+                 base::FileSystemError);
+    EXPECT_THROW(external_writable_workspace("..", app, env_of({})), base::ValueError);
 }
 
 } // namespace
