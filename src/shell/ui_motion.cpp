@@ -19,36 +19,14 @@ std::function<bool()>& reduced_motion_probe()
     return probe;
 }
 
-int hex_digit(char c)
-{
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
-}
-
 // Reads the red, green and blue channels of a "#RRGGBB" text.
 std::array<int, 3> channels(const std::string& colour)
 {
-    if (colour.size() != 7 || colour[0] != '#') {
+    const auto parsed = hex_colour_channels(colour);
+    if (!parsed) {
         throw base::ValueError("expected a #RRGGBB colour: " + colour);
     }
-    std::array<int, 3> result{};
-    for (std::size_t i = 0; i < 3; ++i) {
-        const int high = hex_digit(colour[1 + 2 * i]);
-        const int low = hex_digit(colour[2 + 2 * i]);
-        if (high < 0 || low < 0) {
-            throw base::ValueError("expected a #RRGGBB colour: " + colour);
-        }
-        result[i] = high * 16 + low;
-    }
-    return result;
+    return *parsed;
 }
 
 double bezier_axis(double t, double c1, double c2)

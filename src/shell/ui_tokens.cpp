@@ -203,6 +203,32 @@ const std::map<std::string, std::map<std::string, ComponentValue>>& COMPONENTS()
     return table;
 }
 
+std::optional<std::array<int, 3>> hex_colour_channels(std::string_view text)
+{
+    const auto digit = [](char c) {
+        if (c >= '0' && c <= '9') {
+            return c - '0';
+        }
+        if (c >= 'a' && c <= 'f') {
+            return c - 'a' + 10;
+        }
+        return c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+    };
+    if (text.size() != 7 || text[0] != '#') {
+        return std::nullopt;
+    }
+    std::array<int, 3> channels{};
+    for (std::size_t i = 0; i < 3; ++i) {
+        const int high = digit(text[1 + 2 * i]);
+        const int low = digit(text[2 + 2 * i]);
+        if (high < 0 || low < 0) {
+            return std::nullopt;
+        }
+        channels[i] = high * 16 + low;
+    }
+    return channels;
+}
+
 const std::string& color(const std::string& token)
 {
     const auto& table = COLORS();

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <array>
 #include <map>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 
 namespace zedo::shell {
@@ -32,5 +35,9 @@ const std::map<std::string, std::map<std::string, ComponentValue>>& COMPONENTS()
 
 /// The colour text of a token; an unknown name is a programming error and throws base::KeyError.
 const std::string& color(const std::string& token);
+
+/// The red, green and blue channels of a "#RRGGBB" text (hexadecimal digits in either case); absent for any
+/// other text, such as the translucent rgba(...) tokens or colour names.
+std::optional<std::array<int, 3>> hex_colour_channels(std::string_view text);
 
 } // namespace zedo::shell

@@ -6,6 +6,7 @@
 #include "base/numbers.h"
 #include "base/text.h"
 #include "base/value.h"
+#include "shell/ui_tokens.h"
 #include "shell/ui_typography.h"
 
 namespace zedo::shell {
@@ -67,12 +68,6 @@ std::string family_text(const base::Map& input)
     return found != nullptr && found->is_text() ? base::strip(found->as_text()) : std::string();
 }
 
-bool is_hex_colour(const std::string& text)
-{
-    return text.size() == 7 && text[0] == '#' &&
-           std::all_of(text.begin() + 1, text.end(), [](unsigned char c) { return std::isxdigit(c) != 0; });
-}
-
 std::string colour_text(const base::Map& input)
 {
     const base::Value* found = input.find("font_color");
@@ -80,7 +75,7 @@ std::string colour_text(const base::Map& input)
         return {};
     }
     const std::string colour = base::to_upper(base::strip(found->as_text()));
-    return is_hex_colour(colour) ? colour : std::string();
+    return hex_colour_channels(colour) ? colour : std::string();
 }
 
 } // namespace

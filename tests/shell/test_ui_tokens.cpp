@@ -25,7 +25,8 @@ TEST(UiTokens, EverySolidTokenBlendsAndExactlySevenAreTranslucent)
 {
     int translucent = 0;
     for (const auto& [name, value] : COLORS()) {
-        if (value.rfind("rgba(", 0) == 0) {
+        if (!hex_colour_channels(value)) {
+            EXPECT_EQ(value.rfind("rgba(", 0), 0u) << name;
             ++translucent;
             continue;
         }

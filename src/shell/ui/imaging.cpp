@@ -3,11 +3,11 @@
 #include <QColor>
 #include <QPainter>
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <vector>
 
 #include "base/errors.h"
+#include "shell/ui_tokens.h"
 
 namespace zedo::shell {
 
@@ -188,13 +188,11 @@ std::optional<QColor> parse_colour(const std::optional<std::string>& colour)
     if (!colour) {
         return std::nullopt;
     }
-    const bool well_formed =
-        colour->size() == 7 && (*colour)[0] == '#' &&
-        std::all_of(colour->begin() + 1, colour->end(), [](unsigned char c) { return std::isxdigit(c) != 0; });
-    if (!well_formed) {
+    const auto channels = hex_colour_channels(*colour);
+    if (!channels) {
         throw base::ValueError("expected a #RRGGBB colour: " + *colour);
     }
-    return QColor(QString::fromStdString(*colour));
+    return QColor((*channels)[0], (*channels)[1], (*channels)[2]);
 }
 
 QImage resize_lanczos(const QImage& image, int width, int height)

@@ -13,9 +13,12 @@ namespace {
 const std::vector<std::pair<const char*, const char*>>& font_stand_ins()
 {
     static const std::vector<std::pair<const char*, const char*>> pairs = {
-        {"Microsoft YaHei UI", "Noto Sans CJK SC"}, {"Microsoft YaHei", "Noto Sans CJK SC"},
-        {"SimHei", "Noto Sans CJK SC"},             {"SimSun", "Noto Serif CJK SC"},
-        {"KaiTi", "Noto Serif CJK SC"},             {"FangSong", "Noto Serif CJK SC"},
+        {"Microsoft YaHei UI", "Noto Sans CJK SC"},
+        {"Microsoft YaHei", "Noto Sans CJK SC"},
+        {"SimHei", "Noto Sans CJK SC"},
+        {"SimSun", "Noto Serif CJK SC"},
+        {"KaiTi", "Noto Serif CJK SC"},
+        {"FangSong", "Noto Serif CJK SC"},
     };
     return pairs;
 }
