@@ -20,6 +20,7 @@ namespace {
 constexpr int kRingOffset = 3;
 constexpr const char* kRingName = "zedo_focus_ring";
 constexpr const char* kStyledProperty = "zedo_styled";
+constexpr const char* kThemeFilterName = "zedo_theme_filter";
 
 QColor token(const char* name)
 {
@@ -218,7 +219,12 @@ void configure_product_theme(QApplication& application)
     }
     QApplication::setPalette(product_palette());
     application.setStyleSheet(product_style_sheet());
-    application.installEventFilter(new ThemeShowFilter(&application));
+    // One styling handler for the whole run, even if the theme is applied again.
+    if (application.findChild<QObject*>(kThemeFilterName, Qt::FindDirectChildrenOnly) == nullptr) {
+        auto* filter = new ThemeShowFilter(&application);
+        filter->setObjectName(kThemeFilterName);
+        application.installEventFilter(filter);
+    }
 }
 
 } // namespace zedo::shell

@@ -120,6 +120,8 @@ TEST(BrandAvatar, CircleMultipliesIntoTheLogosOwnTransparency)
 TEST(ProductTheme, TextFieldsGetOneFocusRingAndLinkLabelsRestoreTheirColours)
 {
     configure_product_theme(*qApp);
+    configure_product_theme(*qApp); // applying it again adds no second handler
+    EXPECT_EQ(qApp->findChildren<QObject*>("zedo_theme_filter").size(), 1);
     QWidget window;
     auto* layout = new QVBoxLayout(&window);
     auto* field = new QLineEdit(&window);
