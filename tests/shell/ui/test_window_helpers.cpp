@@ -134,6 +134,8 @@ TEST(ProductTheme, TextFieldsGetOneFocusRingAndLinkLabelsRestoreTheirColours)
     window.show();
     window.hide();
     window.show();
+    field->hide();
+    field->show();
     EXPECT_EQ(ring_count(window), 1);
     EXPECT_EQ(button->cursor().shape(), Qt::PointingHandCursor);
 
