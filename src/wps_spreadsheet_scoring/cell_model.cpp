@@ -86,15 +86,15 @@ const std::pair<Value, bool>& evaluated_style(ModelContext& context, const Value
 
 std::string text_of(const Element* element)
 {
-    return element != nullptr ? element->text() : std::string();
+    return element != nullptr ? std::string(element->text()) : std::string();
 }
 
 } // namespace
 
 static Value build_cell(ModelContext& context, const Element& c, const std::string& reference)
 {
-    const std::string* t = c.attribute("t");
-    const std::string data_type = t != nullptr ? *t : "n";
+    const auto t = attribute_string(&c, "t");
+    const std::string data_type = t.has_value() ? *t : "n";
     const Element* v = child(&c, "v");
     const Element* f = child(&c, "f");
     const Value style_id = uint32_attribute(&c, "s", Value(0));
@@ -200,8 +200,8 @@ void build_cells(ModelContext& context, const Element* sheet_data, Map& cells, M
         const std::string key = index.is_int() ? std::to_string(index.as_int64()) : std::to_string(rows.size() + 1);
         rows.set(Value(key), std::move(record));
         for (const Element* c : children(row, "c")) {
-            const std::string* reference = c->attribute("r");
-            if (reference == nullptr || reference->empty()) {
+            const auto reference = attribute_string(c, "r");
+            if (!reference.has_value() || reference->empty()) {
                 continue;
             }
             cells.set(Value(*reference), build_cell(context, *c, *reference));

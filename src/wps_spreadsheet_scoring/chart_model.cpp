@@ -262,8 +262,8 @@ bool title_is_bold(const Element* title)
         title->walk([&](const Element& item) {
             const std::string_view name = item.local_name();
             if (item.namespace_uri() == NS_A && (name == "rPr" || name == "endParaRPr" || name == "defRPr")) {
-                const std::string* b = item.attribute("b");
-                bold = bold || (b != nullptr && flag_text(*b));
+                const auto b = attribute_string(&item, "b");
+                bold = bold || (b.has_value() && flag_text(*b));
             }
         });
     }

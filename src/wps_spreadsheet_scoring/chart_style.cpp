@@ -122,8 +122,8 @@ Value related_style_model(ModelContext& context, const Value& chart_rels, std::s
                                std::string(root.tag()));
     }
     const Value style_id = uint32_attribute(&root, "id");
-    if (root.attribute("id") != nullptr && style_id.is_null()) {
-        throw XlsxPackageError("invalid chart style id in " + *part + ": '" + *root.attribute("id") + "'");
+    if (root.attribute("id") && style_id.is_null()) {
+        throw XlsxPackageError("invalid chart style id in " + *part + ": '" + std::string(*root.attribute("id")) + "'");
     }
     Value raw = raw_element(&root);
     Value names = Value::list();

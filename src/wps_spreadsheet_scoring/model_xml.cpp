@@ -86,9 +86,15 @@ const Element* descendant(const Element* element, std::string_view local, std::s
     return found;
 }
 
-const std::string* attribute(const Element* element, std::string_view name)
+std::optional<std::string_view> attribute(const Element* element, std::string_view name)
 {
-    return element != nullptr ? element->attribute(name) : nullptr;
+    return element != nullptr ? element->attribute(name) : std::nullopt;
+}
+
+std::optional<std::string> attribute_string(const Element* element, std::string_view name)
+{
+    const auto text = attribute(element, name);
+    return text ? std::optional<std::string>(*text) : std::nullopt;
 }
 
 Value raw_attributes(const Element* element)
@@ -123,20 +129,20 @@ bool flag_text(std::string_view text)
 
 Value text_attribute(const Element* element, std::string_view name)
 {
-    const std::string* text = attribute(element, name);
-    return text != nullptr ? Value(*text) : Value();
+    const auto text = attribute(element, name);
+    return text.has_value() ? Value(*text) : Value();
 }
 
 Value bool_attribute(const Element* element, std::string_view name, Value fallback)
 {
-    const std::string* text = attribute(element, name);
-    return text != nullptr ? Value(flag_text(*text)) : fallback;
+    const auto text = attribute(element, name);
+    return text.has_value() ? Value(flag_text(*text)) : fallback;
 }
 
 Value integer_attribute(const Element* element, std::string_view name, Value fallback)
 {
-    const std::string* text = attribute(element, name);
-    if (text == nullptr || text->empty()) {
+    const auto text = attribute(element, name);
+    if (!text.has_value() || text->empty()) {
         return fallback;
     }
     auto parsed = parse_integer_text(*text);
@@ -145,8 +151,8 @@ Value integer_attribute(const Element* element, std::string_view name, Value fal
 
 Value uint32_attribute(const Element* element, std::string_view name, Value fallback)
 {
-    const std::string* text = attribute(element, name);
-    if (text == nullptr) {
+    const auto text = attribute(element, name);
+    if (!text.has_value()) {
         return fallback;
     }
     const auto parsed = base::parse_uint32(*text);
@@ -155,8 +161,8 @@ Value uint32_attribute(const Element* element, std::string_view name, Value fall
 
 Value number_attribute(const Element* element, std::string_view name, Value fallback)
 {
-    const std::string* text = attribute(element, name);
-    if (text == nullptr || text->empty()) {
+    const auto text = attribute(element, name);
+    if (!text.has_value() || text->empty()) {
         return fallback;
     }
     const auto parsed = parse_number_text(*text);
@@ -171,8 +177,8 @@ bool on_off(const Element* element, bool fallback)
     if (element == nullptr) {
         return fallback;
     }
-    const std::string* text = element->attribute("val");
-    return flag_text(text != nullptr ? std::string_view(*text) : std::string_view("1"));
+    const auto text = attribute_string(element, "val");
+    return flag_text(text.has_value() ? std::string_view(*text) : std::string_view("1"));
 }
 
 Value child_val(const Element* element, std::string_view local, std::string_view ns)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,8 +28,11 @@ std::vector<const Element*> children(const Element* element, std::string_view lo
 /// The first element with this name at any depth below the element (not the element itself), or null.
 const Element* descendant(const Element* element, std::string_view local, std::string_view ns);
 
-/// The attribute's text or null; null-safe.
-const std::string* attribute(const Element* element, std::string_view name);
+/// The attribute's text, or nothing; null-safe.
+std::optional<std::string_view> attribute(const Element* element, std::string_view name);
+
+/// The attribute's text as an owned string, or nothing; null-safe.
+std::optional<std::string> attribute_string(const Element* element, std::string_view name);
 
 /// Every attribute as a map sorted by name ("{uri}local" for namespaced ones); empty for an absent element.
 base::Value raw_attributes(const Element* element);

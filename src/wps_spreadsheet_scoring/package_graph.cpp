@@ -62,21 +62,21 @@ void XlsxPackage::load_content_types()
         if (!known || !in_namespace(*child, NS_CONTENT_TYPES, NS_CONTENT_TYPES_STRICT)) {
             throw XlsxPackageError("invalid [Content_Types].xml element");
         }
-        const std::string* type = child->attribute("ContentType");
-        if (type == nullptr || type->empty()) {
+        const auto type = attribute_string(child, "ContentType");
+        if (!type.has_value() || type->empty()) {
             throw XlsxPackageError("invalid [Content_Types].xml content type");
         }
         if (child->local_name() == "Default") {
-            const std::string* extension = child->attribute("Extension");
-            const std::string key = extension != nullptr ? lower(*extension) : std::string();
+            const auto extension = attribute_string(child, "Extension");
+            const std::string key = extension.has_value() ? lower(*extension) : std::string();
             if (key.empty() || key.find('/') != std::string::npos || m_default_types.contains(key)) {
                 throw XlsxPackageError("invalid [Content_Types].xml default");
             }
             m_default_types.emplace(key, lower(*type));
             continue;
         }
-        const std::string* part = child->attribute("PartName");
-        if (part == nullptr || part->empty() || part->front() != '/') {
+        const auto part = attribute_string(child, "PartName");
+        if (!part.has_value() || part->empty() || part->front() != '/') {
             throw XlsxPackageError("invalid [Content_Types].xml override");
         }
         const std::string name = part->substr(1);
@@ -108,19 +108,19 @@ base::Value XlsxPackage::relationships(std::optional<std::string_view> part_name
         if (child->local_name() != "Relationship" || !in_namespace(*child, NS_PACKAGE_REL, NS_PACKAGE_REL_STRICT)) {
             throw XlsxPackageError("invalid relationship element in " + rels_name);
         }
-        const std::string* id = child->attribute("Id");
-        if (id == nullptr || id->empty() || records.contains(*id)) {
+        const auto id = attribute_string(child, "Id");
+        if (!id.has_value() || id->empty() || records.contains(*id)) {
             throw XlsxPackageError("invalid relationship id in " + rels_name);
         }
-        const std::string* mode = child->attribute("TargetMode");
-        const std::string target_mode = mode != nullptr ? *mode : "Internal";
+        const auto mode = attribute_string(child, "TargetMode");
+        const std::string target_mode = mode.has_value() ? *mode : "Internal";
         const std::string normalized = lower(target_mode);
         if (normalized != "internal" && normalized != "external") {
             throw XlsxPackageError("invalid relationship target mode in " + rels_name);
         }
-        const std::string* type = child->attribute("Type");
-        const std::string* target_attr = child->attribute("Target");
-        const std::string target = target_attr != nullptr ? *target_attr : std::string();
+        const auto type = attribute_string(child, "Type");
+        const auto target_attr = attribute_string(child, "Target");
+        const std::string target = target_attr.has_value() ? *target_attr : std::string();
         const bool external = normalized == "external";
         Value resolved;
         try {
@@ -137,7 +137,7 @@ base::Value XlsxPackage::relationships(std::optional<std::string_view> part_name
         }
         base::Map record;
         record.set("id", *id);
-        record.set("type", type != nullptr ? *type : std::string());
+        record.set("type", type.has_value() ? *type : std::string());
         record.set("target", target);
         record.set("target_mode", target_mode);
         record.set("target_mode_normalized", normalized);
@@ -178,16 +178,16 @@ void require_core(const XlsxPackage& package, const Value& relationships, const 
     }
 }
 
-const std::string* id_attribute(const XmlElement& element)
+std::optional<std::string> id_attribute(const XmlElement& element)
 {
     for (const auto& attribute : element.attributes()) {
         const std::string_view name = attribute.name;
         const auto brace = name.rfind('}');
         if ((brace == std::string_view::npos ? name : name.substr(brace + 1)) == "id") {
-            return &attribute.value;
+            return std::string(attribute.value);
         }
     }
-    return nullptr;
+    return std::nullopt;
 }
 
 // Every referencing child of `container/child_name` must name a distinct core relationship of the kind.
@@ -198,8 +198,8 @@ std::set<std::string> check_references(const XlsxPackage& package, const XmlElem
     std::set<std::string> used;
     for (const XmlElement* list : children(&root, container)) {
         for (const XmlElement* entry : children(list, child_name)) {
-            const std::string* id = id_attribute(*entry);
-            if (id == nullptr || !used.insert(*id).second) {
+            const auto id = id_attribute(*entry);
+            if (!id.has_value() || !used.insert(*id).second) {
                 throw XlsxPackageError(kind + " relationship is missing or duplicated");
             }
             require_core(package, rels, kind, *id);

@@ -25,8 +25,8 @@ Value data_fields(const Element* container)
     Value list = Value::list();
     for (const Element* item : container != nullptr ? container->children() : std::vector<Element*>{}) {
         Value attributes = raw_attributes(item);
-        const std::string* subtotal = item->attribute("subtotal");
-        attributes.as_map().set("aggregation", subtotal != nullptr ? *subtotal : std::string("sum"));
+        const auto subtotal = attribute_string(item, "subtotal");
+        attributes.as_map().set("aggregation", subtotal.has_value() ? *subtotal : std::string("sum"));
         list.append(std::move(attributes));
     }
     return list;
@@ -71,8 +71,8 @@ Value pivot_cache_models(ModelContext& context, const Element& workbook, const V
     std::map<std::string, Value> caches;
     for (const Element* list : children(&workbook, "pivotCaches")) {
         for (const Element* cache : children(list, "pivotCache")) {
-            const std::string* id = cache->attribute(rel_id());
-            if (id != nullptr) {
+            const auto id = attribute_string(cache, rel_id());
+            if (id.has_value()) {
                 caches[*id] = uint32_attribute(cache, "cacheId");
             }
         }

@@ -36,7 +36,7 @@ Value effective_fit(bool fit_to_page, const Element* setup, const char* name)
     if (!fit_to_page) {
         return Value();
     }
-    return attribute(setup, name) == nullptr ? Value(1) : uint32_attribute(setup, name);
+    return !attribute(setup, name) ? Value(1) : uint32_attribute(setup, name);
 }
 
 } // namespace

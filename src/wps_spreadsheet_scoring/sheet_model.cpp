@@ -136,8 +136,8 @@ Value merged_cells(const Element& worksheet)
 {
     std::vector<std::string> refs;
     for (const Element* merge : children(child(&worksheet, "mergeCells"), "mergeCell")) {
-        const std::string* ref = merge->attribute("ref");
-        if (ref != nullptr && !ref->empty()) {
+        const auto ref = attribute_string(merge, "ref");
+        if (ref.has_value() && !ref->empty()) {
             refs.push_back(*ref);
         }
     }
@@ -166,8 +166,8 @@ std::vector<std::string> related_ids(const Element& worksheet, const Value& rels
         }
     }
     for (const Element* element : markup) {
-        const std::string* id = element->attribute(rel_id());
-        if (id != nullptr && rels.get(*id) != nullptr && seen.insert(*id).second) {
+        const auto id = attribute_string(element, rel_id());
+        if (id.has_value() && rels.get(*id) != nullptr && seen.insert(*id).second) {
             ids.push_back(*id);
         }
     }

@@ -204,17 +204,17 @@ Value build_workbook_model(const XlsxPackage& package)
     Map sheets;
     std::set<std::string> folded;
     for (const Element* sheet : children(child(&workbook, "sheets"), "sheet")) {
-        const std::string* name = sheet->attribute("name");
-        if (name == nullptr || name->empty()) {
+        const auto name = attribute_string(sheet, "name");
+        if (!name.has_value() || name->empty()) {
             throw XlsxPackageError("worksheet name is missing");
         }
         if (!folded.insert(base::casefold(*name)).second) {
             throw XlsxPackageError("duplicate worksheet name: " + *name);
         }
-        const std::string* id = sheet->attribute(rel_id());
-        const Value* record = id != nullptr ? rels.get(*id) : nullptr;
+        const auto id = attribute_string(sheet, rel_id());
+        const Value* record = id.has_value() ? rels.get(*id) : nullptr;
         if (record == nullptr || record->get("is_external")->as_bool()) {
-            throw XlsxPackageError("worksheet relationship is missing: " + (id != nullptr ? *id : std::string()));
+            throw XlsxPackageError("worksheet relationship is missing: " + (id.has_value() ? *id : std::string()));
         }
         if (!existing_target(record)) {
             throw XlsxPackageError("worksheet relationship target is missing: " + *id);
