@@ -169,6 +169,15 @@ TEST(XlsxPackage, RefusesBrokenContainers)
          "XLSX package is missing required parts: _rels/.rels"},
         {"bomb", [](ZipBuilder& z) { z.file("xl/media/big.bin", std::string(1 << 20, '\0')); },
          "XLSX member exceeds safety limit: xl/media/big.bin", 65536},
+        {"bomb that lies about its size",
+         [](ZipBuilder& z) {
+             auto& bomb = z.file("xl/media/bomb.bin", std::string(1 << 20, '\0'));
+             bomb.uncompressed_size = 5000;
+         },
+         "XLSX member exceeds safety limit: xl/media/bomb.bin", 4096},
+        {"xml part that lies about its size",
+         [](ZipBuilder& z) { entry(z, "xl/workbook.xml").uncompressed_size = 10; },
+         "XLSX member size declaration mismatch: xl/workbook.xml"},
         {"total", [](ZipBuilder& z) { z.file("xl/media/a.bin", std::string(60000, 'a')); },
          "XLSX uncompressed size exceeds safety limit", 60000},
         {"utf16 doctype",
