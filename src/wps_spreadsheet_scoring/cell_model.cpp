@@ -1,6 +1,7 @@
 // Cells of a worksheet: value typing, the numeric lexer, date serials and evaluated number formats.
 #include <algorithm>
 #include <cmath>
+#include <set>
 
 #include "base/numbers.h"
 #include "base/text.h"
@@ -89,23 +90,13 @@ std::string text_of(const Element* element)
     return element != nullptr ? std::string(element->text()) : std::string();
 }
 
-} // namespace
-
-static Value build_cell(ModelContext& context, const Element& c, const std::string& reference)
+// The cell record with every key in its place and the defaults of a blank cell.
+Map blank_cell(const Element& c, const std::string& reference, const std::string& data_type, const Value& style_id)
 {
-    const auto t = attribute_string(&c, "t");
-    const std::string data_type = t.has_value() ? *t : "n";
     const Element* v = child(&c, "v");
     const Element* f = child(&c, "f");
-    const Value style_id = uint32_attribute(&c, "s", Value(0));
-    const Value* style_list = context.styles.get("cell_xfs");
-    const Value* style = nullptr;
-    std::size_t style_index = 0;
-    if (style_id.is_int() && style_list != nullptr && style_id.as_int64() < static_cast<std::int64_t>(style_list->size())) {
-        style_index = static_cast<std::size_t>(style_id.as_int64());
-        style = &style_list->items()[style_index];
-    }
-
+    const std::string formula_text = text_of(f);
+    const Value formula = formula_text.empty() ? Value() : Value(formula_text);
     Map cell;
     cell.reserve(22);
     put(cell, "reference", reference);
@@ -122,66 +113,105 @@ static Value build_cell(ModelContext& context, const Element& c, const std::stri
     put(cell, "date_is_excel_leap_day", false);
     put(cell, "date_fictional_value", Value());
     put(cell, "inline_string", Value());
-    const std::string formula_text = text_of(f);
-    put(cell, "formula", f != nullptr && !formula_text.empty() ? Value(formula_text) : Value());
-    put(cell, "formula_raw", f != nullptr && !formula_text.empty() ? Value(formula_text) : Value());
+    put(cell, "formula", formula);
+    put(cell, "formula_raw", formula);
     put(cell, "formula_attributes", raw_attributes(f));
     put(cell, "formula_master", Value());
     put(cell, "formula_incomplete", false);
     put(cell, "formula_incomplete_reason", Value());
     put(cell, "style_id", style_id);
     put(cell, "style", Value());
+    return cell;
+}
 
+// Types a cell whose `t` names a text, boolean, error or date kind; returns whether its format is evaluated
+// for text.
+bool type_non_numeric(const ModelContext& context, Map& cell, const Element& c, const std::string& data_type)
+{
+    const Element* v = child(&c, "v");
     const std::string v_text = text_of(v);
-    bool text_cell = false;
+    const Value v_value = v != nullptr ? Value(v_text) : Value();
     if (data_type == "s") {
         put(cell, "value_type", "shared_string");
         const auto index = v != nullptr ? base::parse_uint32(v_text) : std::nullopt;
         if (index && *index < context.shared_strings.size()) {
             put(cell, "value", context.shared_strings.items()[*index]);
         }
-        text_cell = true;
-    } else if (data_type == "inlineStr") {
-        put(cell, "value_type", "inline_string");
+        return true;
+    }
+    if (data_type == "inlineStr") {
         Value rich = rich_text(child(&c, "is"));
+        put(cell, "value_type", "inline_string");
         put(cell, "value", *rich.get("text"));
         put(cell, "inline_string", std::move(rich));
-        text_cell = true;
-    } else if (data_type == "b") {
+        return true;
+    }
+    if (data_type == "b") {
         const std::string lower = base::to_lower(v_text);
         put(cell, "value_type", "boolean");
         put(cell, "value", v != nullptr && (lower == "1" || lower == "true"));
-    } else if (data_type == "e" || data_type == "d" || data_type == "str") {
-        put(cell, "value_type", data_type == "e" ? "error" : (data_type == "d" ? "date" : "string"));
-        put(cell, "value", v != nullptr ? Value(v_text) : Value());
-        if (data_type == "d") {
-            put(cell, "date_value", v != nullptr ? Value(v_text) : Value());
+        return false;
+    }
+    put(cell, "value_type", data_type == "e" ? "error" : (data_type == "d" ? "date" : "string"));
+    put(cell, "value", v_value);
+    if (data_type == "d") {
+        put(cell, "date_value", v_value);
+    }
+    return data_type == "str";
+}
+
+// Types a cell on the numeric path and evaluates its format for the number, which may make it a date.
+void type_numeric(ModelContext& context, Map& cell, const std::string& v_text, const Value* style,
+                  std::size_t style_index)
+{
+    const NumericReading reading = read_numeric(v_text);
+    put(cell, "value_type", "number");
+    put(cell, "value", reading.value);
+    put(cell, "numeric_lexical", v_text);
+    put(cell, "numeric_type", reading.type);
+    put(cell, "numeric_is_oversized", reading.oversized);
+    if (style == nullptr) {
+        return;
+    }
+    const FormatValue value = reading.value.is_null() ? FormatValue::none() : FormatValue::number(v_text);
+    const auto& [evaluated, is_date] = evaluated_style(context, *style, style_index, value);
+    if (is_date) {
+        put(cell, "value_type", "date");
+        fill_date(cell, reading.value, reading.serial, context.date_1904);
+    }
+    put(cell, "style", evaluated);
+}
+
+Value build_cell(ModelContext& context, const Element& c, const std::string& reference)
+{
+    const auto t = attribute_string(&c, "t");
+    const std::string data_type = t.has_value() ? *t : "n";
+    const Value style_id = uint32_attribute(&c, "s", Value(0));
+    const Value* style_list = context.styles.get("cell_xfs");
+    const Value* style = nullptr;
+    std::size_t style_index = 0;
+    if (style_id.is_int() && style_list != nullptr && style_id.as_int64() < static_cast<std::int64_t>(style_list->size())) {
+        style_index = static_cast<std::size_t>(style_id.as_int64());
+        style = &style_list->items()[style_index];
+    }
+    Map cell = blank_cell(c, reference, data_type, style_id);
+    static const std::set<std::string, std::less<>> typed = {"s", "inlineStr", "b", "e", "d", "str"};
+    if (!typed.contains(data_type)) {
+        if (const Element* v = child(&c, "v")) {
+            type_numeric(context, cell, std::string(v->text()), style, style_index);
+        } else if (style != nullptr) {
+            put(cell, "style", *style);
         }
-        text_cell = data_type == "str";
-    } else if (v != nullptr) {
-        const NumericReading reading = read_numeric(v_text);
-        put(cell, "value_type", "number");
-        put(cell, "value", reading.value);
-        put(cell, "numeric_lexical", v_text);
-        put(cell, "numeric_type", reading.type);
-        put(cell, "numeric_is_oversized", reading.oversized);
-        if (style == nullptr) {
-            return cell;
-        }
-        const FormatValue value = reading.value.is_null() ? FormatValue::none() : FormatValue::number(v_text);
-        const auto& [evaluated, is_date] = evaluated_style(context, *style, style_index, value);
-        if (is_date) {
-            put(cell, "value_type", "date");
-            fill_date(cell, reading.value, reading.serial, context.date_1904);
-        }
-        put(cell, "style", evaluated);
         return cell;
     }
+    const bool text_cell = type_non_numeric(context, cell, c, data_type);
     if (style != nullptr) {
         put(cell, "style", text_cell ? evaluated_style(context, *style, style_index, FormatValue::text()).first : *style);
     }
     return cell;
 }
+
+} // namespace
 
 void build_cells(ModelContext& context, const Element* sheet_data, Map& cells, Map& rows)
 {
