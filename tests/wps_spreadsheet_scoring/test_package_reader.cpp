@@ -204,6 +204,85 @@ TEST(XlsxPackage, RefusesBrokenContainers)
     }
 }
 
+TEST(XlsxPackage, RefusesBrokenMembers)
+{
+    const auto deflated = [](std::string data) { return testing::zip_deflate(data); };
+    const RefusalCase cases[] = {
+        {"local signature", [](ZipBuilder& z) { entry(z, "xl/workbook.xml").local_signature = 0x01020304u; },
+         "invalid XLSX local header: xl/workbook.xml"},
+        {"local name", [](ZipBuilder& z) { entry(z, "xl/workbook.xml").local_name = "xl/workbook.xmX"; },
+         "central/local XLSX header mismatch: xl/workbook.xml"},
+        {"local method", [](ZipBuilder& z) { entry(z, "xl/workbook.xml").local_method = 0; },
+         "central/local XLSX header mismatch: xl/workbook.xml"},
+        {"local crc", [](ZipBuilder& z) { entry(z, "xl/workbook.xml").local_crc = 7; },
+         "central/local XLSX header mismatch: xl/workbook.xml"},
+        {"trailing deflate data",
+         [&](ZipBuilder& z) {
+             auto& member = z.file("xl/media/a.bin", "abc");
+             member.compressed = deflated("abc") + "zz";
+         },
+         "trailing DEFLATE data in XLSX member: xl/media/a.bin"},
+        {"truncated deflate stream",
+         [&](ZipBuilder& z) {
+             auto& member = z.file("xl/media/a.bin", std::string(5000, 'q'));
+             const std::string full = deflated(std::string(5000, 'q'));
+             member.compressed = full.substr(0, full.size() - 2);
+         },
+         "truncated DEFLATE stream in XLSX member: xl/media/a.bin"},
+        {"invalid deflate stream",
+         [](ZipBuilder& z) {
+             auto& member = z.file("xl/media/a.bin", "abc");
+             member.compressed = std::string("\xff\xff\xff\xff", 4);
+         },
+         "cannot read XLSX part xl/media/a.bin: "},
+        {"member count",
+         [](ZipBuilder& z) {
+             for (int i = 0; i < 4097; ++i) {
+                 z.file("xl/media/m" + std::to_string(i), "", ZipBuilder::STORED);
+             }
+         },
+         "XLSX member count exceeds safety limit"},
+        {"bad utf-8 name",
+         [](ZipBuilder& z) {
+             auto& member = z.file("xl/\xff.xml", "<a/>");
+             member.utf8_flag = true;
+         },
+         "invalid XLSX member filename: "},
+        {"relationship element",
+         [](ZipBuilder& z) {
+             std::string& rels = entry(z, "_rels/.rels").data;
+             rels.insert(rels.find("</Relationships>"), "<Other/>");
+         },
+         "invalid relationship element in _rels/.rels"},
+        {"external target without scheme",
+         [](ZipBuilder& z) {
+             std::string& rels = entry(z, "_rels/.rels").data;
+             rels.insert(rels.find("</Relationships>"),
+                         "<Relationship Id=\"rX\" Type=\"t\" Target=\"docs/a.html\" TargetMode=\"External\"/>");
+         },
+         "invalid relationship target in _rels/.rels: 'docs/a.html': "},
+    };
+    for (const auto& c : cases) {
+        ZipBuilder zip = basic().builder();
+        c.bend(zip);
+        const std::string message = refusal(zip, c.limit);
+        if (c.message.ends_with(": ")) {
+            EXPECT_TRUE(message.starts_with(c.message)) << c.label << ": " << message;
+        } else {
+            EXPECT_EQ(message, c.message) << c.label;
+        }
+    }
+}
+
+TEST(XlsxPackage, ModelRefusesASheetWithoutARelationshipId)
+{
+    // The package graph accepts any attribute whose local name is "id"; the model reads the relationship one.
+    ZipBuilder zip = basic().builder();
+    std::string& workbook = entry(zip, "xl/workbook.xml").data;
+    workbook.replace(workbook.find("r:id="), 5, "id=");
+    EXPECT_EQ(refusal(zip), "worksheet relationship is missing: ");
+}
+
 TEST(XlsxPackage, OpeningChecks)
 {
     testing::TempDir dir;
