@@ -274,6 +274,13 @@ TEST(XlsxPackage, RefusesBrokenMembers)
     }
 }
 
+TEST(XlsxPackage, XmlPartsAreCappedWhileInflating)
+{
+    ZipBuilder zip = basic().builder();
+    zip.file("xl/huge.xml", std::string(MAX_XML_BYTES + 1, ' '));
+    EXPECT_EQ(refusal(zip), "XML part exceeds safety limit: xl/huge.xml");
+}
+
 TEST(XlsxPackage, ModelRefusesASheetWithoutARelationshipId)
 {
     // The package graph accepts any attribute whose local name is "id"; the model reads the relationship one.
