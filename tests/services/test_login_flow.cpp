@@ -3,6 +3,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <future>
 #include <mutex>
 
 #include "services/auth_client_error.h"
@@ -274,6 +275,22 @@ TEST(LoginFlowWorker, CompletionArrivesThroughTheScheduler)
     lock.unlock();
     callable();
     EXPECT_EQ(flow.state(), (LoginState{"code_countdown", 5}));
+}
+
+TEST(LoginFlowWorker, ResultForADestroyedFlowIsDropped)
+{
+    std::promise<std::function<void()>> delivered;
+    RecordingView view;
+    {
+        LoginFlow flow(std::make_shared<RecordingClient>(), view,
+                       [&](std::function<void()> callable) { delivered.set_value(std::move(callable)); });
+        ASSERT_TRUE(flow.send_code("13812345678"));
+    }
+    auto future = delivered.get_future();
+    ASSERT_EQ(future.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    view.events.clear();
+    future.get()();  // the window's queue runs the late completion after the flow is gone
+    EXPECT_TRUE(view.events.empty());
 }
 
 } // namespace
