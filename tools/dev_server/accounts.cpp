@@ -1,12 +1,13 @@
 #include "accounts.h"
 
 #include <openssl/evp.h>
-#include <openssl/rand.h>
 
 #include <ctime>
 #include <regex>
 #include <stdexcept>
 
+#include "base/hash.h"
+#include "base/ids.h"
 #include "http_json.h"
 
 namespace zedo::dev_server {
@@ -21,34 +22,10 @@ long long now()
     return static_cast<long long>(std::time(nullptr));
 }
 
-std::string hex(const unsigned char* data, std::size_t size)
-{
-    static const char digits[] = "0123456789abcdef";
-    std::string out;
-    for (std::size_t i = 0; i < size; ++i) {
-        out += digits[data[i] >> 4];
-        out += digits[data[i] & 15];
-    }
-    return out;
-}
-
 std::string random_hex(std::size_t bytes)
 {
-    std::string buffer(bytes, '\0');
-    if (RAND_bytes(reinterpret_cast<unsigned char*>(buffer.data()), static_cast<int>(bytes)) != 1) {
-        throw std::runtime_error("random bytes unavailable");
-    }
-    return hex(reinterpret_cast<const unsigned char*>(buffer.data()), bytes);
-}
-
-std::string sha256_hex(const std::string& text)
-{
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int size = 0;
-    if (EVP_Digest(text.data(), text.size(), digest, &size, EVP_sha256(), nullptr) != 1) {
-        throw std::runtime_error("SHA-256 failed");
-    }
-    return hex(digest, size);
+    const std::string random = base::random_bytes(bytes);
+    return base::hex_lower(random.data(), random.size());
 }
 
 std::string password_digest(const std::string& password, const std::string& salt)
@@ -59,7 +36,7 @@ std::string password_digest(const std::string& password, const std::string& salt
                           kPbkdf2Iterations, EVP_sha256(), sizeof out, out) != 1) {
         throw std::runtime_error("PBKDF2 failed");
     }
-    return hex(out, sizeof out);
+    return base::hex_lower(out, sizeof out);
 }
 
 json& accounts_of(json& state)
@@ -104,10 +81,10 @@ std::optional<std::string> authenticate(ServerContext& ctx, const httplib::Reque
     bool expired = false;
     ctx.state.read([&](const json& state) {
         const json* record = find_path(state, {"accounts", "tokens"});
-        if (record == nullptr || !record->contains(sha256_hex(token))) {
+        if (record == nullptr || !record->contains(base::sha256_hex(token))) {
             return;
         }
-        const json& entry = (*record)[sha256_hex(token)];
+        const json& entry = (*record)[base::sha256_hex(token)];
         expired = entry.value("expires_at", 0LL) <= now();
         phone = entry.value("phone", std::string());
     });
@@ -144,7 +121,7 @@ std::string sign_in(ServerContext& ctx, const std::string& phone)
     create_account(ctx, phone);
     const std::string token = random_hex(32);
     ctx.state.update([&](json& state) {
-        accounts_of(state)["tokens"][sha256_hex(token)] = {{"phone", phone},
+        accounts_of(state)["tokens"][base::sha256_hex(token)] = {{"phone", phone},
                                                            {"expires_at", now() + kTokenLifetimeSeconds}};
     });
     return token;

@@ -1,5 +1,7 @@
 #include "state_store.h"
 
+#include "base/atomic_file.h"
+
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -46,16 +48,8 @@ void StateStore::save_locked() const
     if (!m_file) {
         return;
     }
-    // The file is replaced whole through a temporary beside it, so a server killed mid-write keeps the old state.
-    const std::filesystem::path temporary = m_file->string() + ".tmp";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out << m_state.dump(2) << '\n';
-        if (!out.flush()) {
-            throw std::runtime_error("cannot write state file: " + temporary.string());
-        }
-    }
-    std::filesystem::rename(temporary, *m_file);
+    // Replaced whole, so a server killed mid-write keeps the old state.
+    base::atomic_write_text(*m_file, m_state.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n");
 }
 
 } // namespace zedo::dev_server
