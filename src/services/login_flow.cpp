@@ -57,6 +57,18 @@ std::optional<long long> integer_of(const base::Value& value)
     return std::nullopt;
 }
 
+// The message a failed request shows: the account API's own, or the generic one for anything else.
+std::string message_of(const std::exception_ptr& error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const AuthClientError& auth) {
+        return auth.message();
+    } catch (...) {
+        return std::string(UNEXPECTED_ERROR_MESSAGE);
+    }
+}
+
 } // namespace
 
 bool is_mainland_phone(std::string_view phone)
@@ -185,21 +197,6 @@ void LoginFlow::complete(Request request, unsigned long generation, const LoginO
         complete_login(outcome);
     }
 }
-
-namespace {
-
-std::string message_of(const std::exception_ptr& error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const AuthClientError& auth) {
-        return auth.message();
-    } catch (...) {
-        return std::string(UNEXPECTED_ERROR_MESSAGE);
-    }
-}
-
-} // namespace
 
 void LoginFlow::complete_send(const LoginOutcome& outcome)
 {
