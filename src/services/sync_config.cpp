@@ -1,7 +1,6 @@
 #include "services/sync_config.h"
 
 #include <algorithm>
-#include <cstdlib>
 
 #include "base/errors.h"
 
@@ -60,15 +59,6 @@ void check_network_location(std::string_view location)
 
 } // namespace
 
-std::optional<std::string> process_environment(const std::string& name)
-{
-    const char* value = std::getenv(name.c_str());
-    if (value == nullptr) {
-        return std::nullopt;
-    }
-    return std::string(value);
-}
-
 std::string normalize_api_base_url(std::string_view value)
 {
     const std::string_view text = trim_ascii(value);
@@ -90,7 +80,7 @@ std::string normalize_api_base_url(std::string_view value)
     return "https://" + std::string(location) + path;
 }
 
-std::string api_base_url(const EnvironmentLookup& environment)
+std::string api_base_url(const platform::EnvLookup& environment)
 {
     const std::optional<std::string> configured = environment(std::string(API_BASE_ENV));
     return normalize_api_base_url(configured ? *configured : std::string(DEFAULT_API_BASE_URL));
