@@ -16,6 +16,7 @@
 #include "services/windows_token_vault.h"
 #include "shell/account_session.h"
 #include "shell/signed_in_state.h"
+#include "support/account_test_helpers.h"
 #include "support/dev_server_process.h"
 
 namespace zedo::services {
@@ -74,17 +75,6 @@ protected:
         client->send_sms(phone);
         return client->sms_login(phone, kSmsCode);
     }
-
-    AuthClientError error_of(const std::function<void()>& call)
-    {
-        try {
-            call();
-        } catch (const AuthClientError& error) {
-            return error;
-        }
-        ADD_FAILURE() << "no AuthClientError";
-        return AuthClientError("none", "none");
-    }
 };
 
 TEST_F(AccountIntegration, SmsSignInThroughTheFlow)
@@ -121,7 +111,7 @@ TEST_F(AccountIntegration, WrongCodeShowsTheServersMessageAndKeepsTheCountdown)
     view.drain_one();
     EXPECT_EQ(flow.state(), (LoginState{"code_countdown", 59}));
     EXPECT_EQ(view.events.back(), "error:验证码错误或已过期");
-    const AuthClientError error = error_of([&] { client->sms_login("13812345678", "111111"); });
+    const AuthClientError error = testing::auth_error_of([&] { client->sms_login("13812345678", "111111"); });
     EXPECT_EQ(error.code(), "invalid_code");
     EXPECT_EQ(error.status(), 400);
 }
@@ -132,7 +122,7 @@ TEST_F(AccountIntegration, PasswordSetSignInAndReset)
     client->set_password(token, "abcd1234");
     EXPECT_EQ(client->password_login("13912345678", "abcd1234").get("user")->get("phone")->as_text(),
               "13912345678");
-    EXPECT_EQ(error_of([&] { client->password_login("13912345678", "wrong999"); }).code(), "invalid_credentials");
+    EXPECT_EQ(testing::auth_error_of([&] { client->password_login("13912345678", "wrong999"); }).code(), "invalid_credentials");
     client->send_sms("13912345678", "reset_password");
     client->reset_password("13912345678", kSmsCode, "efgh5678");
     EXPECT_NO_THROW(client->password_login("13912345678", "efgh5678"));
@@ -148,7 +138,7 @@ TEST_F(AccountIntegration, RateLimitShowsTheServersMessage)
     view.drain_one();
     EXPECT_EQ(flow.state().name, "idle");
     EXPECT_EQ(view.events.back(), "error:请求过于频繁，请稍后再试");
-    const AuthClientError error = error_of([&] { client->send_sms("13812345678"); });
+    const AuthClientError error = testing::auth_error_of([&] { client->send_sms("13812345678"); });
     EXPECT_EQ(error.code(), "rate_limited");
     EXPECT_EQ(error.status(), 429);
 }
@@ -170,7 +160,7 @@ TEST_F(AccountIntegration, ServerFaultsBecomeTheClientsErrors)
     };
     for (const Case& c : cases) {
         server.set_fault(c.fault);
-        const AuthClientError error = error_of([&] { client->get_me(token); });
+        const AuthClientError error = testing::auth_error_of([&] { client->get_me(token); });
         EXPECT_EQ(error.code(), c.code) << base::json::dumps_canonical(c.fault);
         EXPECT_EQ(error.status(), c.status);
         server.clear_faults();
@@ -195,7 +185,7 @@ TEST_F(AccountIntegration, SlowServerTimesOutAsNetworkError)
     server.set_fault(map_of({{"path", "/api/client/me"}, {"delay_ms", 3000}}));
     DesktopAuthClient impatient(server.base_url(), server.opener(), std::chrono::milliseconds(500));
     const auto started = std::chrono::steady_clock::now();
-    const AuthClientError error = error_of([&] { impatient.get_me("t"); });
+    const AuthClientError error = testing::auth_error_of([&] { impatient.get_me("t"); });
     EXPECT_EQ(error.code(), "network_error");
     EXPECT_EQ(error.message(), NETWORK_MESSAGE);
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(2500));

@@ -6,23 +6,11 @@
 #include "base/ids.h"
 #include "platform/data_protection.h"
 #include "services/windows_token_vault.h"
+#include "support/account_test_helpers.h"
 #include "support/temp_dir.h"
 
 namespace zedo::services {
 namespace {
-
-std::string read_text(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void write_text(const std::filesystem::path& path, const std::string& text)
-{
-    std::ofstream(path, std::ios::binary) << text;
-}
 
 struct FailingProtector : platform::DataProtector {
     std::string protect(std::string_view) const override { throw platform::DataProtectionError("no key"); }
@@ -42,7 +30,7 @@ TEST_F(TokenVaultTest, SavedTokenComesBackFromOneLineOfProtectedBase64)
 {
     const std::string token = "tök-令牌-0123456789abcdef";
     vault.save(token);
-    const std::string content = read_text(file);
+    const std::string content = testing::read_file_text(file);
     EXPECT_EQ(content.find_first_of("\r\n \t"), std::string::npos);
     EXPECT_EQ(base::base64_encode(base::base64_decode_strict(content)), content);
     EXPECT_EQ(content.find("0123456789abcdef"), std::string::npos);  // never the clear text
@@ -54,7 +42,7 @@ TEST_F(TokenVaultTest, SavedTokenComesBackFromOneLineOfProtectedBase64)
 TEST_F(TokenVaultTest, UnusableFilesAreDeletedOnLoad)
 {
     vault.save("token");
-    const std::string good = read_text(file);
+    const std::string good = testing::read_file_text(file);
     std::string flipped = good;
     flipped[flipped.size() / 2] = flipped[flipped.size() / 2] == 'A' ? 'B' : 'A';
     const std::string unusable[] = {
@@ -69,7 +57,7 @@ TEST_F(TokenVaultTest, UnusableFilesAreDeletedOnLoad)
         std::string(kMaxTokenFileBytes + 4, 'A'),
     };
     for (const std::string& content : unusable) {
-        write_text(file, content);
+        testing::write_file_text(file, content);
         EXPECT_EQ(vault.load(), std::nullopt);
         EXPECT_FALSE(std::filesystem::exists(file));
     }
@@ -91,7 +79,7 @@ TEST_F(TokenVaultTest, MissingFileGivesNothingAndCreatesNothing)
 TEST_F(TokenVaultTest, SaveRemovesALeftoverTemporaryFile)
 {
     std::filesystem::create_directories(file.parent_path());
-    write_text(file.string() + ".tmp", "half");
+    testing::write_file_text(file.string() + ".tmp", "half");
     vault.save("token");
     EXPECT_FALSE(std::filesystem::exists(file.string() + ".tmp"));
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(file.parent_path()),
@@ -102,7 +90,7 @@ TEST_F(TokenVaultTest, SaveRemovesALeftoverTemporaryFile)
 TEST_F(TokenVaultTest, FailedProtectionKeepsThePreviousFile)
 {
     vault.save("old");
-    const std::string before = read_text(file);
+    const std::string before = testing::read_file_text(file);
     TokenVault broken(file, std::make_shared<FailingProtector>());
     try {
         broken.save("new");
@@ -111,7 +99,7 @@ TEST_F(TokenVaultTest, FailedProtectionKeepsThePreviousFile)
         EXPECT_STREQ(error.what(), "Unable to protect token");
     }
     EXPECT_THROW(vault.save("bad \xff utf-8"), TokenVaultError);
-    EXPECT_EQ(read_text(file), before);
+    EXPECT_EQ(testing::read_file_text(file), before);
     EXPECT_EQ(vault.load(), "old");
 }
 

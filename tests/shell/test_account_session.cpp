@@ -9,7 +9,7 @@
 #include "services/windows_token_vault.h"
 #include "shell/account_session.h"
 #include "shell/signed_in_state.h"
-#include "support/fake_https_opener.h"
+#include "support/account_test_helpers.h"
 #include "support/temp_dir.h"
 
 namespace zedo::shell {
@@ -27,7 +27,10 @@ Value sign_in_reply(const char* phone, const char* token)
 class AccountSessionTest : public ::testing::Test {
 protected:
     testing::TempDir dir;
-    std::shared_ptr<testing::FakeHttpsOpener> opener = std::make_shared<testing::FakeHttpsOpener>();
+    void reply(long status, std::string body) { replies.push(status, std::move(body)); }
+
+    std::shared_ptr<testing::ScriptedHttpsOpener> opener = std::make_shared<testing::ScriptedHttpsOpener>();
+    testing::ReplyQueue replies{*opener};
     services::DesktopAuthClient client{"https://api.example.test/", opener};
     std::shared_ptr<platform::DataProtector> protector =
         std::make_shared<platform::KeyFileDataProtector>(dir / "key" / "k");
@@ -46,28 +49,28 @@ TEST_F(AccountSessionTest, RestoreWithoutRememberedTokenGivesNothing)
     state.cache_authenticated_user(Value(base::Map{{"phone", "13812345678"}, {"nickname", Value()}}));
     EXPECT_FALSE(restore_authenticated_session(client, vault, state));
     EXPECT_FALSE(state.get_current_bearer_token());
-    EXPECT_TRUE(opener->requests().empty());
+    EXPECT_TRUE(opener->requests.empty());
     EXPECT_TRUE(state.get_current_user());  // cached only
 }
 
 TEST_F(AccountSessionTest, RestoreConfirmsTheTokenWithTheServer)
 {
     remember("13812345678", "tok");
-    opener->reply(200, kMe);
+    reply(200, kMe);
     const auto user = restore_authenticated_session(client, vault, state);
     ASSERT_TRUE(user);
     EXPECT_EQ(user->phone, "13812345678");
     EXPECT_EQ(user->nickname(), "小明");
-    EXPECT_EQ(opener->requests().at(0).bearer_token, "tok");
+    EXPECT_EQ(opener->requests.at(0).bearer_token, "tok");
     EXPECT_EQ(state.get_current_bearer_token(), "tok");
     EXPECT_TRUE(state.current_bearer_token_is_verified());
 }
 
 TEST_F(AccountSessionTest, RejectedTokenRemovesTheRememberedSignIn)
 {
-    for (const char* reply : {R"({"code": "token_expired", "message": "登录已过期"})", "<html>401</html>"}) {
+    for (const char* body : {R"({"code": "token_expired", "message": "登录已过期"})", "<html>401</html>"}) {
         remember("13812345678", "tok");
-        opener->reply(401, reply);
+        reply(401, body);
         EXPECT_FALSE(restore_authenticated_session(client, vault, state));
         EXPECT_FALSE(std::filesystem::exists(vault.path()));
         EXPECT_FALSE(state.get_current_bearer_token());
@@ -79,10 +82,10 @@ TEST_F(AccountSessionTest, OfflineRestoreKeepsTheTokenUnverified)
 {
     remember("13812345678", "tok");
     const std::function<void()> failures[] = {
-        [&] { opener->fail(platform::HttpErrorKind::Connect); },
-        [&] { opener->reply(503, "<html>down</html>"); },
-        [&] { opener->reply(200, R"({"ok": true, "user": {"phone": "12345"}})"); },
-        [&] { opener->reply(200, R"({"ok": 1, "user": {"phone": "13812345678"}})"); },
+        [&] { opener->fail_next(platform::HttpErrorKind::Connect); },
+        [&] { reply(503, "<html>down</html>"); },
+        [&] { reply(200, R"({"ok": true, "user": {"phone": "12345"}})"); },
+        [&] { reply(200, R"({"ok": 1, "user": {"phone": "13812345678"}})"); },
     };
     for (const auto& failure : failures) {
         failure();
@@ -147,11 +150,11 @@ TEST_F(AccountSessionTest, NicknameIsTrimmedRequiredAndCached)
 {
     state.cache_authenticated_user(Value(base::Map{{"phone", "13812345678"}, {"nickname", "旧"}}));
     EXPECT_THROW(update_authenticated_nickname(client, "tok", " \xE3\x80\x80 ", state), base::ValueError);
-    EXPECT_TRUE(opener->requests().empty());
-    opener->reply(200, R"({"ok": true, "user": {"phone": "13812345678", "nickname": "新名字"}})");
+    EXPECT_TRUE(opener->requests.empty());
+    reply(200, R"({"ok": true, "user": {"phone": "13812345678", "nickname": "新名字"}})");
     EXPECT_EQ(update_authenticated_nickname(client, "tok", "  新名字 ", state).nickname(), "新名字");
-    EXPECT_EQ(opener->requests().at(0).body, "{\"nickname\": \"新名字\"}");
-    opener->reply(200, R"({"ok": true})");
+    EXPECT_EQ(opener->requests.at(0).body, "{\"nickname\": \"新名字\"}");
+    reply(200, R"({"ok": true})");
     EXPECT_THROW(update_authenticated_nickname(client, "tok", "x", state), services::AuthClientError);
     EXPECT_EQ(state.get_current_user()->nickname(), "新名字");
 }
@@ -184,23 +187,23 @@ TEST_F(AccountSessionTest, PasswordChangeUsesTheTokenOnlyWhenVerified)
     EXPECT_EQ(password_change_ui_state(state).description, PASSWORD_CHANGE_DIRECT_MESSAGE);
     EXPECT_EQ(password_change_ui_state(state, true).description, PASSWORD_CHANGE_SMS_MESSAGE);
 
-    opener->reply(200, R"({"ok": true})");
+    reply(200, R"({"ok": true})");
     change_authenticated_password(client, state, "", "", "abcd1234");
-    EXPECT_EQ(opener->requests().back().url, "https://api.example.test/api/client/auth/password/set");
+    EXPECT_EQ(opener->requests.back().url, "https://api.example.test/api/client/auth/password/set");
 
     EXPECT_THROW(change_authenticated_password(client, state, "13812345678", "12345", "abcd1234", true),
                  base::ValueError);
     EXPECT_THROW(change_authenticated_password(client, state, "13812345678", "123456", "abcdefgh", true),
                  base::ValueError);
-    opener->reply(200, R"({"ok": true})");
+    reply(200, R"({"ok": true})");
     change_authenticated_password(client, state, " 13812345678 ", " 123456 ", "abcd1234", true);
-    EXPECT_EQ(opener->requests().back().url, "https://api.example.test/api/client/auth/password/reset");
-    EXPECT_EQ(opener->requests().size(), 2u);
+    EXPECT_EQ(opener->requests.back().url, "https://api.example.test/api/client/auth/password/reset");
+    EXPECT_EQ(opener->requests.size(), 2u);
 
     EXPECT_THROW(send_password_reset_sms(client, "1234"), base::ValueError);
-    opener->reply(200, R"({"ok": true, "retryAfter": 60})");
+    reply(200, R"({"ok": true, "retryAfter": 60})");
     send_password_reset_sms(client, " 13812345678 ");
-    EXPECT_NE(opener->requests().back().body.find("\"reset_password\""), std::string::npos);
+    EXPECT_NE(opener->requests.back().body.find("\"reset_password\""), std::string::npos);
 }
 
 } // namespace

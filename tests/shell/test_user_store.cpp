@@ -9,25 +9,13 @@
 #include "base/json.h"
 #include "services/session_hooks.h"
 #include "shell/signed_in_state.h"
+#include "support/account_test_helpers.h"
 #include "support/temp_dir.h"
 
 namespace zedo::shell {
 namespace {
 
 using base::Value;
-
-std::string read_text(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void write_text(const std::filesystem::path& path, const std::string& text)
-{
-    std::ofstream(path, std::ios::binary) << text;
-}
 
 Value user(const char* phone, Value nickname = Value("小明"))
 {
@@ -53,14 +41,14 @@ TEST_F(UserStoreTest, NoFileMeansNobodyAndCreatesNothing)
 TEST_F(UserStoreTest, CachedUserIsWrittenIndentedWithoutSecrets)
 {
     std::filesystem::create_directories(file.parent_path());
-    write_text(file, R"({"current_phone": "", "users": {"13812345678": {"token": "t", "password": "p",
+    testing::write_file_text(file, R"({"current_phone": "", "users": {"13812345678": {"token": "t", "password": "p",
                         "password_hash": "h", "code": "1", "avatar": "a.png", "nickname": "old"}}})");
     state.cache_authenticated_user(user(" 13812345678 "));
     const std::optional<LocalUserProfile> current = state.get_current_user();
     ASSERT_TRUE(current);
     EXPECT_EQ(current->phone, "13812345678");
     EXPECT_EQ(current->nickname(), "小明");
-    EXPECT_EQ(read_text(file), "{\n"
+    EXPECT_EQ(testing::read_file_text(file), "{\n"
                                "  \"current_phone\": \"13812345678\",\n"
                                "  \"users\": {\n"
                                "    \"13812345678\": {\n"
@@ -88,7 +76,7 @@ TEST_F(UserStoreTest, NullNicknameIsCachedAsNull)
 TEST_F(UserStoreTest, InvalidUsersAreRefusedWithoutChange)
 {
     state.cache_authenticated_user(user("13812345678"));
-    const std::string before = read_text(file);
+    const std::string before = testing::read_file_text(file);
     const Value refused[] = {user("1381234567"), user("12812345678"), Value(base::Map{{"nickname", "x"}}),
                              Value(base::Map{{"phone", 13812345678LL}}), Value("13812345678"), Value()};
     for (const Value& candidate : refused) {
@@ -99,7 +87,7 @@ TEST_F(UserStoreTest, InvalidUsersAreRefusedWithoutChange)
             EXPECT_STREQ(error.what(), "invalid authenticated user");
         }
     }
-    EXPECT_EQ(read_text(file), before);
+    EXPECT_EQ(testing::read_file_text(file), before);
 }
 
 TEST_F(UserStoreTest, DamagedFilesReadAsTheDefaultStore)
@@ -109,27 +97,27 @@ TEST_F(UserStoreTest, DamagedFilesReadAsTheDefaultStore)
                                    "{\"current_phone\": \"13812345678\", \"users\": {\"13812345678\": {}}",
                                    std::string(kMaxUserStoreBytes + 10, ' ') + "{}"};
     for (const std::string& text : damaged) {
-        write_text(file, text);
+        testing::write_file_text(file, text);
         EXPECT_TRUE(base::strict_equal(state.user_store().load_user_store(), default_user_store()));
         EXPECT_FALSE(state.get_current_user());
     }
     state.cache_authenticated_user(user("13812345678"));
-    EXPECT_TRUE(base::json::parse(read_text(file)).is_map());
+    EXPECT_TRUE(base::json::parse(testing::read_file_text(file)).is_map());
 }
 
 TEST_F(UserStoreTest, OddShapesGetDefaultsOrAreIgnored)
 {
     std::filesystem::create_directories(file.parent_path());
-    write_text(file, R"({"users": {"13812345678": {"nickname": "a"}}})");
+    testing::write_file_text(file, R"({"users": {"13812345678": {"nickname": "a"}}})");
     EXPECT_EQ(state.user_store().load_user_store().get("current_phone")->as_text(), "");
-    write_text(file, R"({"current_phone": "13812345678"})");
+    testing::write_file_text(file, R"({"current_phone": "13812345678"})");
     EXPECT_TRUE(state.user_store().load_user_store().get("users")->is_map());
     EXPECT_FALSE(state.get_current_user());
     for (const char* text : {R"({"current_phone": "13812345678", "users": {"13812345678": {}}})",
                              R"({"current_phone": "13812345678", "users": {"13812345678": "x"}})",
                              R"({"current_phone": "13812345678", "users": []})",
                              R"({"current_phone": 5, "users": {}})"}) {
-        write_text(file, text);
+        testing::write_file_text(file, text);
         EXPECT_FALSE(state.get_current_user()) << text;
     }
     // A users member of the wrong kind is replaced by a well-formed one on the next sign-in.
@@ -149,10 +137,10 @@ TEST_F(UserStoreTest, SignOutOfTheCacheKeepsProfiles)
 TEST_F(UserStoreTest, FailedWriteRaisesAndKeepsTheOldFile)
 {
     state.cache_authenticated_user(user("13812345678"));
-    const std::string before = read_text(file);
+    const std::string before = testing::read_file_text(file);
     SignedInState blocked(dir / "app" / "user_accounts.json" / "nested.json");  // a file stands in the way
     EXPECT_THROW(blocked.cache_authenticated_user(user("13912345678")), base::FileSystemError);
-    EXPECT_EQ(read_text(file), before);
+    EXPECT_EQ(testing::read_file_text(file), before);
 }
 
 TEST_F(UserStoreTest, ConcurrentSignInsAreEachOneAtomicStep)
@@ -195,7 +183,7 @@ TEST_F(UserStoreTest, TokenAndFlagChangeTogetherAndAreAnnounced)
     EXPECT_FALSE(state.current_bearer_token_is_verified());
     EXPECT_EQ(notified.load(), 6);
     services::remove_session_listener(listener);
-    EXPECT_FALSE(std::filesystem::exists(file) && read_text(file).find("tok") != std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(file) && testing::read_file_text(file).find("tok") != std::string::npos);
 }
 
 } // namespace
