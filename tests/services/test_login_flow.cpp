@@ -168,6 +168,46 @@ TEST_F(LoginFlowTest, SentCodeCountsDownTickByTickToIdle)
     EXPECT_TRUE(flow.send_code(kPhone));  // the countdown is over
 }
 
+// The dialog's one-second timer as a fake clock: it ticks the flow once a second while a countdown shows.
+struct FakeClock {
+    LoginFlow& flow;
+    int ticks = 0;
+
+    void advance(int seconds)
+    {
+        for (int i = 0; i < seconds && flow.state().name == "code_countdown"; ++i) {
+            ticks += flow.tick_countdown() ? 1 : 0;
+        }
+    }
+};
+
+TEST_F(LoginFlowTest, CountdownFollowsTheClock)
+{
+    struct Case {
+        Value retry_after;
+        int elapsed;
+        LoginState expected;
+        bool may_send;
+    };
+    const Case cases[] = {
+        {Value(60), 0, {"code_countdown", 60}, false},   {Value(60), 59, {"code_countdown", 1}, false},
+        {Value(60), 60, {"idle", std::nullopt}, true},    {Value(60), 90, {"idle", std::nullopt}, true},
+        {Value("45"), 44, {"code_countdown", 1}, false}, {Value(0), 1, {"idle", std::nullopt}, true},
+        {Value(2.9), 1, {"code_countdown", 1}, false},
+    };
+    for (const Case& c : cases) {
+        RecordingView v;
+        LoginFlow f(client, v, {}, [&](auto work, auto done) { pending.push_back({work, done}); });
+        ASSERT_TRUE(f.send_code(kPhone));
+        finish(map_of({{"retryAfter", c.retry_after}}));
+        FakeClock clock{f};
+        clock.advance(c.elapsed);
+        EXPECT_EQ(f.state(), c.expected) << c.elapsed;
+        EXPECT_EQ(f.send_code(kPhone), c.may_send) << c.elapsed;
+        pending.clear();
+    }
+}
+
 TEST_F(LoginFlowTest, DuringCountdownNoNewCodeButSignInFallsBackToRemainingSeconds)
 {
     send_and_count_from(21);
