@@ -36,6 +36,8 @@ bool _token_error(const services::AuthClientError& error);
 /// Restores a remembered sign-in at the first subject opening (blocks on the network; run on a worker).
 /// Gives the current user, or nothing when there is no remembered or accepted token (see the sign-in state's
 /// lifecycle: a rejected token removes the remembered sign-in completely; offline keeps it unverified).
+/// Throws base::FileSystemError when the confirmed user cannot be cached; the in-memory token is then dropped
+/// unless the cache already names that user.
 std::optional<LocalUserProfile> restore_authenticated_session(services::DesktopAuthClient& client,
                                                               const services::TokenVault& vault,
                                                               SignedInState& state);

@@ -43,7 +43,8 @@ public:
     /// The account and token for the notes and usage services (empty texts when absent).
     services::NotesSession current_notes_session() const;
 
-    /// `get_current_bearer_token` as the provider that the learning and subject-update services take.
+    /// `get_current_bearer_token` as the provider that the learning and subject-update services take. The
+    /// providers refer to this object, which must outlive the services that hold them.
     services::BearerTokenProvider bearer_token_provider() const;
     /// `current_notes_session` as the provider that the notes and usage services take.
     services::NotesSessionProvider notes_session_provider() const;
