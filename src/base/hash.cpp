@@ -1,0 +1,203 @@
+#include "base/hash.h"
+
+#include <openssl/evp.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+#include "base/errors.h"
+
+namespace zedo::base {
+
+namespace detail {
+
+namespace {
+
+EVP_MD_CTX* context_of(void* pointer)
+{
+    return static_cast<EVP_MD_CTX*>(pointer);
+}
+
+} // namespace
+
+DigestState::DigestState(const char* algorithm)
+{
+    const EVP_MD* md = EVP_get_digestbyname(algorithm);
+    EVP_MD_CTX* context = EVP_MD_CTX_new();
+    if (md == nullptr || context == nullptr || EVP_DigestInit_ex(context, md, nullptr) != 1) {
+        EVP_MD_CTX_free(context);
+        throw std::runtime_error(std::string("digest unavailable: ") + algorithm);
+    }
+    m_context = context;
+}
+
+DigestState::~DigestState()
+{
+    EVP_MD_CTX_free(context_of(m_context));
+}
+
+DigestState::DigestState(DigestState&& other) noexcept : m_context(other.m_context), m_finished(other.m_finished)
+{
+    other.m_context = nullptr;
+}
+
+DigestState& DigestState::operator=(DigestState&& other) noexcept
+{
+    if (this != &other) {
+        EVP_MD_CTX_free(context_of(m_context));
+        m_context = other.m_context;
+        m_finished = other.m_finished;
+        other.m_context = nullptr;
+    }
+    return *this;
+}
+
+void DigestState::update(const void* data, std::size_t size)
+{
+    if (m_finished || m_context == nullptr) {
+        throw std::logic_error("digest already finalised");
+    }
+    if (size != 0 && EVP_DigestUpdate(context_of(m_context), data, size) != 1) {
+        throw std::runtime_error("digest update failed");
+    }
+}
+
+void DigestState::finish(std::uint8_t* out, std::size_t size)
+{
+    if (m_finished || m_context == nullptr) {
+        throw std::logic_error("digest already finalised");
+    }
+    unsigned int written = 0;
+    if (EVP_DigestFinal_ex(context_of(m_context), out, &written) != 1 || written != size) {
+        throw std::runtime_error("digest finalisation failed");
+    }
+    m_finished = true;
+}
+
+} // namespace detail
+
+std::string hex_lower(const void* data, std::size_t size)
+{
+    static constexpr char digits[] = "0123456789abcdef";
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    std::string out;
+    out.reserve(size * 2);
+    for (std::size_t i = 0; i < size; ++i) {
+        out.push_back(digits[bytes[i] >> 4]);
+        out.push_back(digits[bytes[i] & 0x0F]);
+    }
+    return out;
+}
+
+Sha256::Sha256() : m_state("SHA256") {}
+
+void Sha256::update(const void* data, std::size_t size)
+{
+    m_state.update(data, size);
+}
+
+void Sha256::update(std::string_view bytes)
+{
+    m_state.update(bytes.data(), bytes.size());
+}
+
+std::array<std::uint8_t, 32> Sha256::digest()
+{
+    std::array<std::uint8_t, 32> out{};
+    m_state.finish(out.data(), out.size());
+    return out;
+}
+
+std::string Sha256::hexdigest()
+{
+    const auto out = digest();
+    return hex_lower(out.data(), out.size());
+}
+
+Sha1::Sha1() : m_state("SHA1") {}
+
+void Sha1::update(const void* data, std::size_t size)
+{
+    m_state.update(data, size);
+}
+
+void Sha1::update(std::string_view bytes)
+{
+    m_state.update(bytes.data(), bytes.size());
+}
+
+std::array<std::uint8_t, 20> Sha1::digest()
+{
+    std::array<std::uint8_t, 20> out{};
+    m_state.finish(out.data(), out.size());
+    return out;
+}
+
+std::string Sha1::hexdigest()
+{
+    const auto out = digest();
+    return hex_lower(out.data(), out.size());
+}
+
+namespace {
+
+constexpr std::size_t kFileBlock = 1024 * 1024;
+
+struct FileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+
+// Feeds a file to `hasher` in 1 MiB blocks so that large banks never sit in memory whole.
+template <typename Hasher>
+std::string hash_file(const std::filesystem::path& path)
+{
+    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
+    if (!file) {
+        throw FileSystemError(std::string("cannot open file: ") + std::strerror(errno), path.string());
+    }
+    Hasher hasher;
+    std::vector<unsigned char> block(kFileBlock);
+    for (;;) {
+        const std::size_t got = std::fread(block.data(), 1, block.size(), file.get());
+        hasher.update(block.data(), got);
+        if (got < block.size()) {
+            break;
+        }
+    }
+    if (std::ferror(file.get())) {
+        throw FileSystemError("cannot read file", path.string());
+    }
+    return hasher.hexdigest();
+}
+
+} // namespace
+
+std::string sha256_hex(std::string_view bytes)
+{
+    Sha256 hasher;
+    hasher.update(bytes);
+    return hasher.hexdigest();
+}
+
+std::string sha256_file_hex(const std::filesystem::path& path)
+{
+    return hash_file<Sha256>(path);
+}
+
+std::string sha1_hex(std::string_view bytes)
+{
+    Sha1 hasher;
+    hasher.update(bytes);
+    return hasher.hexdigest();
+}
+
+std::string sha1_file_hex(const std::filesystem::path& path)
+{
+    return hash_file<Sha1>(path);
+}
+
+} // namespace zedo::base
