@@ -1,0 +1,186 @@
+#include <functional>
+
+#include "base/errors.h"
+#include "base/value.h"
+
+namespace zedo::base {
+
+namespace {
+
+// Below this size a linear scan is cheaper than keeping a hash index.
+constexpr std::size_t INDEX_THRESHOLD = 8;
+
+std::size_t text_key_hash(std::string_view text)
+{
+    return hash_value(Value(text));
+}
+
+std::string key_text(const Value& key)
+{
+    return key.is_text() ? key.as_text() : std::string(key.type_name());
+}
+
+} // namespace
+
+Map::Map() = default;
+Map::Map(std::initializer_list<MapEntry> entries)
+{
+    for (const auto& entry : entries) {
+        set(entry.key, entry.value);
+    }
+}
+Map::Map(const Map& other) = default;
+Map::Map(Map&& other) noexcept = default;
+Map& Map::operator=(const Map& other) = default;
+Map& Map::operator=(Map&& other) noexcept = default;
+Map::~Map() = default;
+
+std::vector<MapEntry>::const_iterator Map::begin() const
+{
+    return m_entries.begin();
+}
+
+std::vector<MapEntry>::const_iterator Map::end() const
+{
+    return m_entries.end();
+}
+
+void Map::rebuild_index() const
+{
+    m_index.clear();
+    m_index.reserve(m_entries.size() * 2);
+    for (std::size_t i = 0; i < m_entries.size(); ++i) {
+        m_index.emplace(hash_value(m_entries[i].key), i);
+    }
+    m_indexed = true;
+}
+
+std::ptrdiff_t Map::index_of(const Value& key, std::size_t hash) const
+{
+    if (!m_indexed && m_entries.size() <= INDEX_THRESHOLD) {
+        for (std::size_t i = 0; i < m_entries.size(); ++i) {
+            if (strict_equal(m_entries[i].key, key)) {
+                return static_cast<std::ptrdiff_t>(i);
+            }
+        }
+        return -1;
+    }
+    if (!m_indexed) {
+        rebuild_index();
+    }
+    for (auto [it, end] = m_index.equal_range(hash); it != end; ++it) {
+        if (strict_equal(m_entries[it->second].key, key)) {
+            return static_cast<std::ptrdiff_t>(it->second);
+        }
+    }
+    return -1;
+}
+
+const Value* Map::find(const Value& key) const
+{
+    const std::ptrdiff_t index = index_of(key, m_indexed || size() > INDEX_THRESHOLD ? hash_value(key) : 0);
+    return index < 0 ? nullptr : &m_entries[static_cast<std::size_t>(index)].value;
+}
+
+const Value* Map::find(std::string_view text_key) const
+{
+    if (!m_indexed && m_entries.size() <= INDEX_THRESHOLD) {
+        for (const auto& entry : m_entries) {
+            if (entry.key.is_text() && entry.key.as_text() == text_key) {
+                return &entry.value;
+            }
+        }
+        return nullptr;
+    }
+    return find(Value(text_key));
+}
+
+Value* Map::find(const Value& key)
+{
+    return const_cast<Value*>(static_cast<const Map*>(this)->find(key));
+}
+
+Value* Map::find(std::string_view text_key)
+{
+    return const_cast<Value*>(static_cast<const Map*>(this)->find(text_key));
+}
+
+const Value& Map::at(const Value& key) const
+{
+    const Value* found = find(key);
+    if (found == nullptr) {
+        throw KeyError(key_text(key));
+    }
+    return *found;
+}
+
+const Value& Map::at(std::string_view text_key) const
+{
+    const Value* found = find(text_key);
+    if (found == nullptr) {
+        throw KeyError(std::string(text_key));
+    }
+    return *found;
+}
+
+bool Map::set(Value key, Value value)
+{
+    const std::size_t hash = hash_value(key);
+    const std::ptrdiff_t index = index_of(key, hash);
+    if (index >= 0) {
+        m_entries[static_cast<std::size_t>(index)].value = std::move(value);
+        return false;
+    }
+    m_entries.push_back(MapEntry{std::move(key), std::move(value)});
+    if (m_indexed) {
+        m_index.emplace(hash, m_entries.size() - 1);
+    }
+    return true;
+}
+
+bool Map::insert_new(Value key, Value value)
+{
+    const std::size_t hash = hash_value(key);
+    if (index_of(key, hash) >= 0) {
+        return false;
+    }
+    m_entries.push_back(MapEntry{std::move(key), std::move(value)});
+    if (m_indexed) {
+        m_index.emplace(hash, m_entries.size() - 1);
+    }
+    return true;
+}
+
+Value& Map::operator[](std::string_view text_key)
+{
+    if (Value* found = find(text_key)) {
+        return *found;
+    }
+    const std::size_t hash = text_key_hash(text_key);
+    m_entries.push_back(MapEntry{Value(text_key), Value()});
+    if (m_indexed) {
+        m_index.emplace(hash, m_entries.size() - 1);
+    }
+    return m_entries.back().value;
+}
+
+bool Map::erase(const Value& key)
+{
+    const std::ptrdiff_t index = index_of(key, hash_value(key));
+    if (index < 0) {
+        return false;
+    }
+    m_entries.erase(m_entries.begin() + index);
+    m_index.clear();
+    m_indexed = false;
+    return true;
+}
+
+void Map::clear()
+{
+    m_entries.clear();
+    m_index.clear();
+    m_indexed = false;
+}
+
+} // namespace zedo::base

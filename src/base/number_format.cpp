@@ -1,0 +1,245 @@
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <system_error>
+
+#include "base/errors.h"
+#include "base/numbers.h"
+
+namespace zedo::base {
+
+namespace {
+
+Integer power_of_ten(unsigned long exponent)
+{
+    Integer result;
+    mpz_ui_pow_ui(result.get_mpz_t(), 10, exponent);
+    return result;
+}
+
+// Shortest round-trip digits of a finite, non-zero double and the decimal exponent of the first digit.
+void shortest_digits(double value, std::string& digits, int& exponent)
+{
+    char buffer[64];
+    const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
+    (void)error;
+    const std::string_view text(buffer, static_cast<std::size_t>(end - buffer));
+    const std::size_t e_pos = text.find('e');
+    digits.clear();
+    for (const char c : text.substr(0, e_pos)) {
+        if (c >= '0' && c <= '9') {
+            digits += c;
+        }
+    }
+    std::from_chars(text.data() + e_pos + 1 + (text[e_pos + 1] == '+' ? 1 : 0), text.data() + text.size(), exponent);
+}
+
+std::string positional(const std::string& digits, int exponent)
+{
+    const int count = static_cast<int>(digits.size());
+    if (exponent < 0) {
+        return "0." + std::string(static_cast<std::size_t>(-exponent - 1), '0') + digits;
+    }
+    if (exponent + 1 >= count) {
+        return digits + std::string(static_cast<std::size_t>(exponent + 1 - count), '0') + ".0";
+    }
+    const auto split = static_cast<std::size_t>(exponent + 1);
+    return digits.substr(0, split) + "." + digits.substr(split);
+}
+
+std::string scientific(const std::string& digits, int exponent)
+{
+    std::string text = digits.substr(0, 1);
+    if (digits.size() > 1) {
+        text += "." + digits.substr(1);
+    }
+    const int magnitude = exponent < 0 ? -exponent : exponent;
+    return text + "e" + (exponent < 0 ? "-" : "+") + (magnitude < 10 ? "0" : "") + std::to_string(magnitude);
+}
+
+std::string strip_fraction_zeros(std::string text)
+{
+    if (text.find('.') == std::string::npos) {
+        return text;
+    }
+    while (!text.empty() && text.back() == '0') {
+        text.pop_back();
+    }
+    if (!text.empty() && text.back() == '.') {
+        text.pop_back();
+    }
+    return text;
+}
+
+} // namespace
+
+std::string float_repr(double value)
+{
+    if (std::isnan(value)) {
+        return "nan";
+    }
+    if (std::isinf(value)) {
+        return value > 0 ? "inf" : "-inf";
+    }
+    if (value == 0.0) {
+        return std::signbit(value) ? "-0.0" : "0.0";
+    }
+    std::string digits;
+    int exponent = 0;
+    shortest_digits(std::fabs(value), digits, exponent);
+    const std::string sign = value < 0 ? "-" : "";
+    if (exponent >= -4 && exponent <= 15) {
+        return sign + positional(digits, exponent);
+    }
+    return sign + scientific(digits, exponent);
+}
+
+std::string format_g(double value, int precision)
+{
+    char buffer[512];
+    std::snprintf(buffer, sizeof buffer, "%.*g", precision, value);
+    return buffer;
+}
+
+std::string format_fixed(double value, int places, bool strip_zeros)
+{
+    if (!std::isfinite(value)) {
+        return float_repr(value);
+    }
+    // glibc's printf rounds the exact binary value half to even, which is the rule wanted here; the rational
+    // path serves the rare huge precisions that would not fit the buffer.
+    char buffer[512];
+    const int length = std::snprintf(buffer, sizeof buffer, "%.*f", places, value);
+    if (length < 0 || length >= static_cast<int>(sizeof buffer)) {
+        return format_fixed(to_rational(value), places, strip_zeros);
+    }
+    return strip_zeros ? strip_fraction_zeros(buffer) : std::string(buffer);
+}
+
+std::string format_fixed(const Rational& value, int places, bool strip_zeros)
+{
+    const int kept = places < 0 ? 0 : places;
+    const Integer scaled = round_half_even(value * Rational(power_of_ten(static_cast<unsigned long>(kept))));
+    std::string digits = Integer(abs(scaled)).get_str();
+    if (digits.size() <= static_cast<std::size_t>(kept)) {
+        digits.insert(0, static_cast<std::size_t>(kept) + 1 - digits.size(), '0');
+    }
+    if (kept > 0) {
+        digits.insert(digits.size() - static_cast<std::size_t>(kept), ".");
+    }
+    // A negative value that rounds to zero keeps its sign, as printf does ("-0.00").
+    std::string text = (value < 0 ? "-" : "") + digits;
+    return strip_zeros ? strip_fraction_zeros(text) : text;
+}
+
+Integer round_half_even(const Rational& value)
+{
+    Integer floor;
+    mpz_fdiv_q(floor.get_mpz_t(), value.get_num_mpz_t(), value.get_den_mpz_t());
+    const Integer twice_rest = 2 * (value.get_num() - floor * value.get_den());
+    const int side = cmp(twice_rest, value.get_den());
+    if (side > 0 || (side == 0 && mpz_odd_p(floor.get_mpz_t()) != 0)) {
+        floor += 1;
+    }
+    return floor;
+}
+
+double round_half_even(double value, int places)
+{
+    if (!std::isfinite(value) || value == 0.0 || places > 400) {
+        return value;
+    }
+    const Rational scale(power_of_ten(static_cast<unsigned long>(places < 0 ? -places : places)));
+    const Rational exact = to_rational(value);
+    const Rational scaled = places >= 0 ? Rational(exact * scale) : Rational(exact / scale);
+    const Rational rounded(round_half_even(scaled));
+    const double result = to_double(places >= 0 ? Rational(rounded / scale) : Rational(rounded * scale));
+    // Rounding a negative value to zero gives -0.0, as the built-in round does.
+    return result == 0.0 ? std::copysign(0.0, value) : result;
+}
+
+Decimal round_half_even(const Decimal& value, int places)
+{
+    if (!value.is_finite()) {
+        return value;
+    }
+    const std::int64_t target = -static_cast<std::int64_t>(places);
+    Decimal result = value;
+    result.exponent = target;
+    if (value.exponent >= target) {
+        result.coefficient = value.coefficient * power_of_ten(static_cast<unsigned long>(value.exponent - target));
+        return result;
+    }
+    const std::int64_t drop = target - value.exponent;
+    if (static_cast<std::size_t>(drop) > value.digit_count() + 1) {
+        result.coefficient = 0;
+        return result;
+    }
+    result.coefficient = round_half_even(Rational(value.coefficient, power_of_ten(static_cast<unsigned long>(drop))));
+    return result;
+}
+
+double to_double(const Rational& value)
+{
+    if (value == 0) {
+        return 0.0;
+    }
+    // Scale so that the integer quotient carries 54–55 significant bits, then round to the precision the
+    // result's exponent allows (fewer bits for subnormals), ties to even, with the remainder as sticky bit.
+    const Integer numerator = abs(value.get_num());
+    const Integer& denominator = value.get_den();
+    const long shift = 55 - (static_cast<long>(mpz_sizeinbase(numerator.get_mpz_t(), 2)) -
+                             static_cast<long>(mpz_sizeinbase(denominator.get_mpz_t(), 2)));
+    Integer scaled_numerator = shift >= 0 ? Integer(numerator << shift) : numerator;
+    const Integer scaled_denominator = shift >= 0 ? denominator : Integer(denominator << -shift);
+    Integer quotient;
+    Integer remainder;
+    mpz_tdiv_qr(quotient.get_mpz_t(), remainder.get_mpz_t(), scaled_numerator.get_mpz_t(),
+                scaled_denominator.get_mpz_t());
+    const long bits = static_cast<long>(mpz_sizeinbase(quotient.get_mpz_t(), 2));
+    const long leading_exponent = bits - 1 - shift;
+    long precision = 53;
+    if (leading_exponent < -1022) {
+        precision = 53 - (-1022 - leading_exponent);
+    }
+    const long drop = bits - precision;
+    Integer mantissa = quotient >> drop;
+    const Integer dropped = quotient - (mantissa << drop);
+    const Integer half = Integer(1) << (drop - 1);
+    const int side = cmp(dropped, half);
+    if (side > 0 || (side == 0 && (remainder != 0 || mpz_odd_p(mantissa.get_mpz_t()) != 0))) {
+        mantissa += 1;
+    }
+    const double magnitude = std::ldexp(mantissa.get_d(), static_cast<int>(drop - shift));
+    return value < 0 ? -magnitude : magnitude;
+}
+
+Integer to_hundredths(const Rational& value)
+{
+    return round_half_even(value * 100);
+}
+
+Integer to_tenths(const Rational& value)
+{
+    return round_half_even(value * 10);
+}
+
+std::optional<Integer> exact_hundredths(const Rational& value)
+{
+    const Rational scaled = value * 100;
+    if (scaled.get_den() != 1) {
+        return std::nullopt;
+    }
+    return scaled.get_num();
+}
+
+std::optional<Integer> exact_tenths(const Rational& value)
+{
+    const Rational scaled = value * 10;
+    if (scaled.get_den() != 1) {
+        return std::nullopt;
+    }
+    return scaled.get_num();
+}
+
+} // namespace zedo::base

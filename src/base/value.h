@@ -1,0 +1,196 @@
+#pragma once
+
+#include <concepts>
+#include <cstddef>
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <variant>
+#include <vector>
+
+#include "base/numbers.h"
+
+namespace zedo::base {
+
+/// The kinds a value can have. Bool is never a number; Int, Decimal and Float keep their kinds.
+enum class Kind { Null, Bool, Int, Decimal, Float, Text, Bytes, List, Tuple, Set, FrozenSet, Map };
+
+/// The type name of a kind as the original scripts spell it ("NoneType", "bool", "int", "Decimal", "float",
+/// "str", "bytes", "list", "tuple", "set", "frozenset", "dict").
+std::string_view kind_name(Kind kind);
+
+class Value;
+struct MapEntry;
+
+/// An insertion-ordered map whose keys are values (usually text). Keys are unique under `strict_equal`;
+/// assigning an existing key keeps its position. Lookups use a hash index once the map grows.
+class Map {
+public:
+    Map();
+    Map(std::initializer_list<MapEntry> entries);
+    Map(const Map& other);
+    Map(Map&& other) noexcept;
+    Map& operator=(const Map& other);
+    Map& operator=(Map&& other) noexcept;
+    ~Map();
+
+    std::size_t size() const { return m_entries.size(); }
+    bool empty() const { return m_entries.empty(); }
+    /// The entries in insertion order.
+    const std::vector<MapEntry>& entries() const { return m_entries; }
+    std::vector<MapEntry>::const_iterator begin() const;
+    std::vector<MapEntry>::const_iterator end() const;
+
+    /// The value under `key`, or null when absent.
+    const Value* find(const Value& key) const;
+    const Value* find(std::string_view text_key) const;
+    Value* find(const Value& key);
+    Value* find(std::string_view text_key);
+    // Overloads for the usual text types, which would otherwise be ambiguous between Value and string_view.
+    const Value* find(const std::string& text_key) const { return find(std::string_view(text_key)); }
+    const Value* find(const char* text_key) const { return find(std::string_view(text_key)); }
+    Value* find(const std::string& text_key) { return find(std::string_view(text_key)); }
+    Value* find(const char* text_key) { return find(std::string_view(text_key)); }
+    bool contains(const Value& key) const { return find(key) != nullptr; }
+    bool contains(std::string_view text_key) const { return find(text_key) != nullptr; }
+    bool contains(const std::string& text_key) const { return find(text_key) != nullptr; }
+    bool contains(const char* text_key) const { return find(text_key) != nullptr; }
+    /// The value under `key`; throws KeyError when absent.
+    const Value& at(const Value& key) const;
+    const Value& at(std::string_view text_key) const;
+    const Value& at(const std::string& text_key) const { return at(std::string_view(text_key)); }
+    const Value& at(const char* text_key) const { return at(std::string_view(text_key)); }
+
+    /// Inserts or replaces; a replaced key keeps its position. Returns true when the key was new.
+    bool set(Value key, Value value);
+    /// Inserts only when absent; returns false (and changes nothing) when the key exists.
+    bool insert_new(Value key, Value value);
+    /// The value under `key`, inserting null first when absent.
+    Value& operator[](std::string_view text_key);
+    /// Removes the key; returns whether it was there.
+    bool erase(const Value& key);
+    void clear();
+    void reserve(std::size_t count) { m_entries.reserve(count); }
+
+private:
+    std::ptrdiff_t index_of(const Value& key, std::size_t hash) const;
+    void rebuild_index() const;
+
+    std::vector<MapEntry> m_entries;
+    // Hash of key → position; built only for maps above a few entries, so small maps stay cheap.
+    mutable std::unordered_multimap<std::size_t, std::size_t> m_index;
+    mutable bool m_indexed = false;
+};
+
+/// One dynamically typed value: null, bool, unbounded int, decimal, float, text (UTF-8), bytes, list, tuple,
+/// set, frozenset or map. Copies are deep (value semantics). Accessors of the wrong kind throw ValueError.
+class Value {
+public:
+    using Items = std::vector<Value>;
+
+    Value() = default;
+    Value(std::nullptr_t) {}
+    Value(bool flag) : m_kind(Kind::Bool), m_data(flag) {}
+    template <std::integral T>
+        requires(!std::same_as<T, bool> && !std::same_as<T, char>)
+    Value(T number) : m_kind(Kind::Int), m_data(make_integer(number))
+    {
+    }
+    Value(Integer number) : m_kind(Kind::Int), m_data(std::move(number)) {}
+    Value(Decimal number) : m_kind(Kind::Decimal), m_data(std::move(number)) {}
+    Value(double number) : m_kind(Kind::Float), m_data(number) {}
+    /// Text values; the bytes must be UTF-8 (a lone surrogate may appear in its three-byte form).
+    Value(const char* text) : m_kind(Kind::Text), m_data(std::string(text)) {}
+    Value(std::string text) : m_kind(Kind::Text), m_data(std::move(text)) {}
+    Value(std::string_view text) : m_kind(Kind::Text), m_data(std::string(text)) {}
+    Value(Map map) : m_kind(Kind::Map), m_data(std::move(map)) {}
+
+    static Value bytes(std::string data);
+    static Value list(Items items = {});
+    static Value tuple(Items items = {});
+    /// Sets drop repeated items (by `strict_equal`) and keep the first occurrence's position.
+    static Value set(Items items = {});
+    static Value frozenset(Items items = {});
+    static Value map(Map map = {}) { return Value(std::move(map)); }
+
+    Kind kind() const { return m_kind; }
+    std::string_view type_name() const { return kind_name(m_kind); }
+    bool is_null() const { return m_kind == Kind::Null; }
+    bool is_bool() const { return m_kind == Kind::Bool; }
+    bool is_int() const { return m_kind == Kind::Int; }
+    bool is_decimal() const { return m_kind == Kind::Decimal; }
+    bool is_float() const { return m_kind == Kind::Float; }
+    bool is_text() const { return m_kind == Kind::Text; }
+    bool is_bytes() const { return m_kind == Kind::Bytes; }
+    bool is_list() const { return m_kind == Kind::List; }
+    bool is_tuple() const { return m_kind == Kind::Tuple; }
+    bool is_set() const { return m_kind == Kind::Set; }
+    bool is_frozenset() const { return m_kind == Kind::FrozenSet; }
+    bool is_map() const { return m_kind == Kind::Map; }
+    /// Int, Decimal or Float; never Bool.
+    bool is_number() const { return m_kind == Kind::Int || m_kind == Kind::Decimal || m_kind == Kind::Float; }
+    /// List or tuple.
+    bool is_sequence() const { return m_kind == Kind::List || m_kind == Kind::Tuple; }
+    /// Set or frozenset.
+    bool is_any_set() const { return m_kind == Kind::Set || m_kind == Kind::FrozenSet; }
+    /// List, tuple, set, frozenset or map.
+    bool is_collection() const { return is_sequence() || is_any_set() || is_map(); }
+
+    bool as_bool() const;
+    const Integer& as_int() const;
+    /// The int as a 64-bit number; throws ValueError when it is not an int or does not fit.
+    std::int64_t as_int64() const;
+    const Decimal& as_decimal() const;
+    double as_float() const;
+    const std::string& as_text() const;
+    const std::string& as_bytes() const;
+    /// The items of a list, tuple, set or frozenset.
+    const Items& items() const;
+    Items& items();
+    const Map& as_map() const;
+    Map& as_map();
+
+    /// Appends to a list or tuple; adds to a set (no effect when an equal item is present).
+    void append(Value item);
+    /// Map lookup by text key; null pointer when absent or when this is not a map.
+    const Value* get(std::string_view key) const;
+    /// Number of items or entries, or code points of a text, or bytes.
+    std::size_t size() const;
+
+private:
+    template <std::integral T>
+    static Integer make_integer(T number)
+    {
+        if constexpr (std::is_signed_v<T>) {
+            return Integer(static_cast<long>(number));
+        } else {
+            return Integer(static_cast<unsigned long>(number));
+        }
+    }
+    const void* checked(Kind expected) const;
+
+    Kind m_kind = Kind::Null;
+    // Text and Bytes share std::string; List, Tuple, Set and FrozenSet share Items; m_kind tells them apart.
+    std::variant<std::monostate, bool, Integer, Decimal, double, std::string, Items, Map> m_data;
+};
+
+struct MapEntry {
+    Value key;
+    Value value;
+};
+
+/// Equality by kind: bool never equals a number, an int never equals a float or decimal, a list never equals a
+/// tuple. Decimals compare by value (1.5 == 1.50), floats by value (0.0 == -0.0, NaN equals nothing), a set
+/// equals a frozenset with the same items, maps compare entries regardless of order.
+bool strict_equal(const Value& a, const Value& b);
+
+/// The looser equality of the original scripts' "==": True == 1 == 1.0 == Decimal("1"), numbers compared by
+/// exact value, containers compared item by item with the same rule; list and tuple still differ.
+bool loose_equal(const Value& a, const Value& b);
+
+/// A hash consistent with `strict_equal`.
+std::size_t hash_value(const Value& value);
+
+} // namespace zedo::base

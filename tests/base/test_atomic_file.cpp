@@ -1,0 +1,88 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+
+#include "base/atomic_file.h"
+#include "base/errors.h"
+#include "support/temp_dir.h"
+
+using namespace zedo::base;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string read_file(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+std::size_t entries(const fs::path& folder)
+{
+    return static_cast<std::size_t>(std::distance(fs::directory_iterator(folder), fs::directory_iterator()));
+}
+
+} // namespace
+
+TEST(AtomicFile, TemporaryNamesSitBesideTheTarget)
+{
+    const fs::path target = "/data/app/current.json";
+    const std::string random = atomic_temp_path(target, TempNaming::RandomHex).string();
+    EXPECT_TRUE(std::regex_match(random, std::regex("/data/app/current\\.json\\.[0-9a-f]{32}\\.tmp"))) << random;
+    EXPECT_NE(random, atomic_temp_path(target, TempNaming::RandomHex).string());
+    const std::string thread = atomic_temp_path(target, TempNaming::ProcessThread).string();
+    const std::string prefix = "/data/app/current.json.tmp-" + std::to_string(::getpid()) + "-";
+    EXPECT_EQ(thread.rfind(prefix, 0), 0U) << thread;
+    EXPECT_TRUE(std::regex_match(thread.substr(prefix.size()), std::regex("[0-9]+"))) << thread;
+}
+
+TEST(AtomicFile, ReplacesWholeAndCreatesParents)
+{
+    const zedo::testing::TempDir dir;
+    const fs::path target = dir / "a" / "b" / "state.json";
+    for (const auto naming : {TempNaming::RandomHex, TempNaming::ProcessThread}) {
+        atomic_write_bytes(target, std::string("first\0long", 10), {naming, true});
+        EXPECT_EQ(read_file(target), std::string("first\0long", 10));
+        atomic_write_text(target, "短\r\n", {naming, true});
+        EXPECT_EQ(read_file(target), "短\r\n");
+        atomic_write_bytes(target, "", {naming, true});
+        EXPECT_EQ(read_file(target), "");
+        EXPECT_EQ(entries(target.parent_path()), 1U);
+    }
+    EXPECT_THROW(atomic_write_bytes(dir / "missing" / "x", "y", {TempNaming::RandomHex, false}), FileSystemError);
+}
+
+TEST(AtomicFile, FailureKeepsTheOldTargetAndLeavesNoTemporary)
+{
+    const zedo::testing::TempDir dir;
+    const fs::path target = dir / "state.json";
+    atomic_write_text(target, "old");
+    EXPECT_THROW(atomic_write_text(target, "bad \xFF"), ValueError);
+    EXPECT_EQ(read_file(target), "old");
+
+    // A folder in the target's place cannot be replaced by a file; the temporary file goes away again.
+    const fs::path folder_target = dir / "busy";
+    fs::create_directory(folder_target);
+    fs::create_directory(folder_target / "child");
+    EXPECT_THROW(atomic_write_text(folder_target, "new"), FileSystemError);
+    EXPECT_TRUE(fs::is_directory(folder_target / "child"));
+    EXPECT_EQ(entries(dir.path()), 2U);
+}
+
+TEST(AtomicFile, ALinkInTheTargetsPlaceIsReplacedNotWrittenThrough)
+{
+    const zedo::testing::TempDir dir;
+    atomic_write_text(dir / "elsewhere", "keep");
+    fs::create_symlink(dir / "elsewhere", dir / "state.json");
+    atomic_write_text(dir / "state.json", "new");
+    EXPECT_FALSE(fs::is_symlink(dir / "state.json"));
+    EXPECT_EQ(read_file(dir / "state.json"), "new");
+    EXPECT_EQ(read_file(dir / "elsewhere"), "keep");
+}
