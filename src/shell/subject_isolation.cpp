@@ -1,6 +1,6 @@
 #include "shell/subject_isolation.h"
 
-#include "subjects/record_text.h"
+#include "base/text.h"
 
 namespace zedo::shell {
 
@@ -8,7 +8,7 @@ SubjectProfile make_subject_profile(std::string_view code, std::string_view home
                                     std::optional<std::string> choice_bank_key, std::string_view route_family,
                                     std::vector<std::string> allowed_shared_scopes) {
     SubjectProfile profile;
-    profile.code = subjects::trim_text(code);
+    profile.code = base::strip(code);
     profile.home_key = home_key.empty() ? std::string(UNAVAILABLE) : std::string(home_key);
     profile.choice_bank_key = std::move(choice_bank_key);
     profile.route_family = route_family.empty() ? std::string(UNAVAILABLE) : std::string(route_family);
@@ -42,7 +42,7 @@ const SubjectProfileRow* find_row(std::string_view trimmed_code) {
 } // namespace
 
 SubjectProfile subject_profile_for(std::optional<std::string_view> code) {
-    const std::string trimmed = subjects::trim_text(code.value_or(std::string_view{}));
+    const std::string trimmed = base::strip(code.value_or(std::string_view{}));
     if (const auto* row = find_row(trimmed)) {
         return profile_from_row(*row);
     }
@@ -50,7 +50,7 @@ SubjectProfile subject_profile_for(std::optional<std::string_view> code) {
 }
 
 bool is_registered_subject(std::string_view code) {
-    return find_row(subjects::trim_text(code)) != nullptr;
+    return find_row(base::strip(code)) != nullptr;
 }
 
 } // namespace zedo::shell
