@@ -67,7 +67,7 @@ void collect_resource(const Value& value, std::vector<std::string>& out) {
 bool looks_like_asset(const std::string& text) {
     std::string unified = text;
     std::replace(unified.begin(), unified.end(), '\\', '/');
-    return base::casefold(unified.substr(0, std::min<std::size_t>(unified.size(), 7))) == "assets/";
+    return base::casefold(unified).starts_with("assets/");
 }
 
 bool path_like_icon(const Value& value) {
