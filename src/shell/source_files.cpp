@@ -103,7 +103,9 @@ std::optional<std::string> read_optional_bytes(const fs::path& path) {
 
 namespace {
 
-// FIXME: build on the temporary-file writer of base/atomic_file.h once it is available.
+// The compare-and-swap write needs every temporary file written and synced before the targets are compared
+// again and replaced one by one, so it cannot use the one-step replacement of base/atomic_file.h; the temporary
+// files carry the ".subject-" and ".rollback-" prefixes that tell them apart from other writers' files.
 fs::path write_synced_temporary(const fs::path& target, const std::string& prefix, const std::string& bytes) {
     std::string pattern = (target.parent_path() / (prefix + "XXXXXX.tmp")).string();
     const int fd = ::mkstemps(pattern.data(), 4);

@@ -15,6 +15,8 @@
 #include "shell/subject_sources.h"
 #include "subjects/json_file.h"
 #include "subjects/ms65_catalog.h"
+#include "subjects/ms65_content.h"
+#include "subjects/ms65_verified_choices.h"
 #include "subjects/wps_office_level2_bank.h"
 #include "subjects/wps_question_bank.h"
 
@@ -94,13 +96,20 @@ void print_catalog(const Value& catalog) {
 
 bool check_subject65(const fs::path& root) {
     try {
-        const Value selected = zedo::shell::load_subject_catalog(root, "65");
+        const fs::path own_root = zedo::subjects::get_ms65_source_root(root);
+        const Value selected = zedo::shell::load_subject_catalog(own_root, "65");
         const Value bank = *zedo::subjects::normalize_ms65_catalog(selected).get("public_foundation_question_bank");
         std::cout << "subject 65 bank: " << count_of(bank, "choice_questions") << " choice, "
-                  << count_of(bank, "knowledge_points") << " knowledge points\n";
-        return true;
+                  << count_of(bank, "knowledge_points") << " knowledge points, from "
+                  << own_root.lexically_relative(root).generic_string() << "\n";
+        const auto vetted = zedo::subjects::read_verified_office_choices(bank, own_root);
+        std::cout << "subject 65 vetted Office choices: " << vetted.rows.items().size() << " rows\n";
+        for (const auto& [path, reason] : vetted.skipped) {
+            std::cout << "  REFUSED " << path << ": " << reason << "\n";
+        }
+        return vetted.public_bank_accepted && vetted.skipped.empty();
     } catch (const zedo::base::Error& error) {
-        std::cout << "subject 65 bank: REFUSED: " << error.what() << "\n";
+        std::cout << "subject 65: REFUSED: " << error.what() << "\n";
         return false;
     }
 }
@@ -137,7 +146,11 @@ int run(const std::vector<std::string>& args) {
         return 1;
     }
     print_catalog(load.catalog);
-    bool ok = check_subject65(root);
+    bool lists65 = false;
+    for (const auto& row : load.catalog.get("subjects")->items()) {
+        lists65 = lists65 || row.get("code")->as_text() == "65";
+    }
+    bool ok = !lists65 || check_subject65(root);
     const Value& wps = *load.catalog.get("wps_question_bank");
     std::cout << "WPS choice bank (14, 15, 67): " << count_of(wps, "choice_questions") << " questions\n";
     ok = report_bank_read("WPS choice bank", load.wps_bank_path, load.wps_bank_failure) && ok;
