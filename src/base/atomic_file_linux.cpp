@@ -1,19 +1,15 @@
-#include "base/atomic_file.h"
-
+// POSIX steps of an atomic replacement: O_EXCL creation, fsync of the file, rename, fsync of the folder.
 #include <fcntl.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
-#include <string>
-#include <system_error>
 
+#include "base/atomic_file_platform.h"
 #include "base/errors.h"
-#include "base/ids.h"
-#include "base/utf8.h"
 
-namespace zedo::base {
+namespace zedo::base::detail {
 
 namespace fs = std::filesystem;
 
@@ -24,7 +20,7 @@ namespace {
     throw FileSystemError(what + ": " + std::strerror(error), path.string());
 }
 
-// Closes the descriptor on every path out of a write.
+// Closes the descriptor on every path out of a step.
 class Descriptor {
 public:
     explicit Descriptor(int fd) : m_fd(fd) {}
@@ -58,9 +54,9 @@ void write_all(int fd, std::string_view bytes, const fs::path& path)
     }
 }
 
-// Writes and syncs the temporary file. O_EXCL and O_NOFOLLOW make sure the bytes never go through a file or
-// link that someone else placed under the temporary name.
-void write_temporary(const fs::path& temp, std::string_view bytes)
+} // namespace
+
+void write_synced_file(const fs::path& temp, std::string_view bytes)
 {
     Descriptor fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
     if (fd.get() < 0) {
@@ -75,9 +71,13 @@ void write_temporary(const fs::path& temp, std::string_view bytes)
     }
 }
 
-// Makes the rename itself durable: the folder entry is synced as well.
-void sync_folder(const fs::path& folder)
+void replace_file(const fs::path& temp, const fs::path& target)
 {
+    if (::rename(temp.c_str(), target.c_str()) != 0) {
+        fail("cannot replace file", target, errno);
+    }
+    // The rename itself becomes durable only when the folder entry is synced as well.
+    const fs::path folder = target.parent_path();
     Descriptor fd(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (fd.get() < 0) {
         fail("cannot open folder", folder, errno);
@@ -87,57 +87,19 @@ void sync_folder(const fs::path& folder)
     }
 }
 
-void replace_with_temporary(const fs::path& target, const fs::path& temp, std::string_view bytes)
+void remove_quietly(const fs::path& path)
 {
-    write_temporary(temp, bytes);
-    if (::rename(temp.c_str(), target.c_str()) != 0) {
-        fail("cannot replace file", target, errno);
-    }
-    sync_folder(target.parent_path());
+    ::unlink(path.c_str());
 }
 
-} // namespace
-
-fs::path atomic_temp_path(const fs::path& target, TempNaming naming)
+std::string process_id_text()
 {
-    const std::string name = target.filename().string();
-    if (naming == TempNaming::RandomHex) {
-        return target.parent_path() / (name + "." + uuid4_hex() + ".tmp");
-    }
-    const auto thread = static_cast<long>(::syscall(SYS_gettid));
-    return target.parent_path() / (name + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(thread));
+    return std::to_string(::getpid());
 }
 
-void atomic_write_bytes(const fs::path& target, std::string_view bytes, const AtomicWriteOptions& options)
+std::string thread_id_text()
 {
-    if (target.filename().empty()) {
-        throw FileSystemError("target is not a file name", target.string());
-    }
-    const fs::path folder = target.parent_path();
-    if (options.create_parents && !folder.empty()) {
-        std::error_code error;
-        fs::create_directories(folder, error);
-        if (error) {
-            throw FileSystemError("cannot create folder: " + error.message(), folder.string());
-        }
-    }
-    const fs::path temp = atomic_temp_path(target, options.naming);
-    if (options.naming == TempNaming::ProcessThread) {
-        // A leftover of an ended process that had the same identifiers belongs to nobody now.
-        ::unlink(temp.c_str());
-    }
-    try {
-        replace_with_temporary(target, temp, bytes);
-    } catch (...) {
-        ::unlink(temp.c_str());
-        throw;
-    }
+    return std::to_string(static_cast<long>(::syscall(SYS_gettid)));
 }
 
-void atomic_write_text(const fs::path& target, std::string_view utf8, const AtomicWriteOptions& options)
-{
-    require_utf8(utf8);
-    atomic_write_bytes(target, utf8, options);
-}
-
-} // namespace zedo::base
+} // namespace zedo::base::detail

@@ -95,9 +95,14 @@ const char* codec_name(Codec codec)
 
 [[noreturn]] void throw_encode(Codec codec, char32_t cp, std::size_t position)
 {
+    const auto value = static_cast<unsigned>(cp);
+    const char* form = value <= 0xFF ? "\\x%02x" : value <= 0xFFFF ? "\\u%04x" : "\\U%08x";
+    char character[16];
+    std::snprintf(character, sizeof character, form, value);
+    const char* reason = codec == Codec::Gbk ? "illegal multibyte sequence" : "character maps to <undefined>";
     char text[160];
-    std::snprintf(text, sizeof text, "'%s' codec can't encode character U+%04X in position %zu", codec_name(codec),
-        static_cast<unsigned>(cp), position);
+    std::snprintf(text, sizeof text, "'%s' codec can't encode character '%s' in position %zu: %s", codec_name(codec),
+        character, position, reason);
     throw ValueError(text);
 }
 
@@ -152,11 +157,10 @@ std::string decode_gbk(std::string_view bytes)
         }
         UErrorCode status = U_ZERO_ERROR;
         const UChar32 cp = ucnv_getNextUChar(converter.get(), &source, end, &status);
-        if (status == U_TRUNCATED_CHAR_FOUND) {
-            throw_decode(Codec::Gbk, bytes, pos, "incomplete multibyte sequence");
-        }
         if (U_FAILURE(status) || outside_gbk_table(static_cast<char32_t>(cp))) {
-            throw_decode(Codec::Gbk, bytes, pos, "illegal multibyte sequence");
+            // A high byte with nothing after it is reported as the start of a cut-off pair.
+            const bool last = pos + 1 == bytes.size();
+            throw_decode(Codec::Gbk, bytes, pos, last ? "incomplete multibyte sequence" : "illegal multibyte sequence");
         }
         append_utf8(out, static_cast<char32_t>(cp));
     }
@@ -225,12 +229,40 @@ std::string encode_cp437(std::string_view utf8)
     return out;
 }
 
+// The reason the classic UTF-8 codec gives for the bad sequence that starts at `pos`.
+const char* utf8_fault(std::string_view bytes, std::size_t pos)
+{
+    const auto lead = static_cast<unsigned char>(bytes[pos]);
+    if (lead < 0xC2 || lead > 0xF4) {
+        return "invalid start byte";
+    }
+    const std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+    for (std::size_t i = 1; i < length; ++i) {
+        if (pos + i >= bytes.size()) {
+            return "unexpected end of data";
+        }
+        const auto byte = static_cast<unsigned char>(bytes[pos + i]);
+        const bool tight_low = i == 1 && (lead == 0xE0 || lead == 0xF0);
+        const bool tight_high = i == 1 && (lead == 0xED || lead == 0xF4);
+        const unsigned char low = tight_low ? (lead == 0xE0 ? 0xA0 : 0x90) : 0x80;
+        const unsigned char high = tight_high ? (lead == 0xED ? 0x9F : 0x8F) : 0xBF;
+        if (byte < low || byte > high) {
+            return "invalid continuation byte";
+        }
+    }
+    return "invalid continuation byte";
+}
+
 std::string decode_utf8(std::string_view bytes)
 {
     if (const auto offset = utf8_error_offset(bytes)) {
-        const auto lead = static_cast<unsigned char>(bytes[*offset]);
-        const bool start = lead < 0x80 || (lead >= 0xC2 && lead <= 0xF4);
-        throw_decode(Codec::Utf8, bytes, *offset, start ? "invalid continuation byte" : "invalid start byte");
+        const char* reason = utf8_fault(bytes, *offset);
+        if (bytes.size() - *offset > 1 && std::string_view(reason) == "unexpected end of data") {
+            // A truncated sequence of several bytes is reported as a range, as the classic codec does.
+            throw ValueError("'utf-8' codec can't decode bytes in position " + std::to_string(*offset) + "-" +
+                std::to_string(bytes.size() - 1) + ": " + reason);
+        }
+        throw_decode(Codec::Utf8, bytes, *offset, reason);
     }
     return std::string(bytes);
 }

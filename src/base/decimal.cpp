@@ -54,7 +54,7 @@ bool parse_special(std::string_view body, Decimal& result)
     if (rest.size() >= 3 && equals_ignoring_case(rest.substr(0, 3), "nan") && all_digits(rest.substr(3))) {
         result.special = signaling ? Decimal::Special::SignalingNaN : Decimal::Special::NaN;
         const std::string_view payload = rest.substr(3);
-        result.coefficient = payload.empty() ? Integer(0) : Integer(std::string(payload));
+        result.coefficient = payload.empty() ? Integer(0) : Integer(std::string(payload), 10);
         return true;
     }
     return false;
@@ -101,7 +101,7 @@ Decimal Decimal::parse(std::string_view text)
         }
         exponent = std::stoll(std::string(digits)) * (negative_exponent ? -1 : 1);
     }
-    result.coefficient = Integer(std::string(whole) + std::string(fraction));
+    result.coefficient = Integer(std::string(whole) + std::string(fraction), 10);
     result.exponent = exponent - static_cast<std::int64_t>(fraction.size());
     return result;
 }

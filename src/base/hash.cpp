@@ -155,7 +155,11 @@ struct FileCloser {
 template <typename Hasher>
 std::string hash_file(const std::filesystem::path& path)
 {
+#ifdef _WIN32
+    std::unique_ptr<std::FILE, FileCloser> file(::_wfopen(path.c_str(), L"rb"));
+#else
     std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
+#endif
     if (!file) {
         throw FileSystemError(std::string("cannot open file: ") + std::strerror(errno), path.string());
     }

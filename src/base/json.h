@@ -28,6 +28,10 @@ struct ParseOptions {
     std::size_t max_depth = 512;
     /// Largest input size in bytes.
     std::size_t max_bytes = std::numeric_limits<std::size_t>::max();
+    /// Longest number literal (characters) accepted; integers of any size up to it are read exactly. Longer
+    /// literals are refused before they become big integers, so a crafted file cannot make the reader build
+    /// numbers of megabytes of digits.
+    std::size_t max_number_length = 4300;
     /// When set, called with the literal text of every number written with a point or an exponent (and of
     /// NaN/Infinity/-Infinity); its result takes the place of the float. It may throw ValueError to refuse.
     std::function<Value(std::string_view literal)> parse_float;

@@ -57,6 +57,7 @@ private:
     bool close();
     bool fail(const std::string& message);
     bool number_from_literal(const std::string& literal);
+    bool refuse_length(const std::string& literal);
     std::string path() const;
 
     const ParseOptions& m_options;
@@ -72,8 +73,7 @@ private:
 const detail::Substitution* ValueBuilder::next_scalar()
 {
     const std::size_t index = m_scalars++;
-    if (m_next_substitution < m_substitutions.size() &&
-        m_substitutions[m_next_substitution].scalar_index == index) {
+    if (m_next_substitution < m_substitutions.size() && m_substitutions[m_next_substitution].scalar_index == index) {
         return &m_substitutions[m_next_substitution++];
     }
     return nullptr;
@@ -89,9 +89,12 @@ bool ValueBuilder::number_float(json::number_float_t number, const std::string& 
     if (const detail::Substitution* substitution = next_scalar()) {
         return number_from_literal(substitution->literal);
     }
+    if (literal.size() > m_options.max_number_length) {
+        return refuse_length(literal);
+    }
     // A literal without point or exponent is an integer too large for 64 bits: keep it exact.
     if (literal.find_first_of(".eE") == std::string::npos) {
-        return add(Value(Integer(literal)));
+        return add(Value(Integer(literal, 10)));
     }
     if (m_options.parse_float) {
         try {
@@ -106,8 +109,11 @@ bool ValueBuilder::number_float(json::number_float_t number, const std::string& 
 // Substituted tokens: NaN and the infinities, float literals that overflow, integers of many digits.
 bool ValueBuilder::number_from_literal(const std::string& literal)
 {
+    if (literal.size() > m_options.max_number_length) {
+        return refuse_length(literal);
+    }
     if (literal.find_first_of(".eEIN") == std::string::npos) {
-        return add(Value(Integer(literal)));
+        return add(Value(Integer(literal, 10)));
     }
     const bool constant = literal.find_first_of("IN") != std::string::npos;
     if (!m_options.allow_nan) {
@@ -125,6 +131,12 @@ bool ValueBuilder::number_from_literal(const std::string& literal)
         return add(Value(std::numeric_limits<double>::quiet_NaN()));
     }
     return add(Value(literal[0] == '-' ? -infinity : infinity));
+}
+
+bool ValueBuilder::refuse_length(const std::string& literal)
+{
+    return fail("JSON number literal of " + std::to_string(literal.size()) + " characters exceeds the limit of " +
+                std::to_string(m_options.max_number_length));
 }
 
 bool ValueBuilder::key(std::string& text)

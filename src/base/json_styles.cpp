@@ -9,32 +9,57 @@ namespace {
 
 WriteStyle canonical_style()
 {
-    return WriteStyle{.sort_keys = true, .ensure_ascii = false, .item_separator = ",", .key_separator = ":",
-                      .indent = -1, .final_newline = false, .allow_nan = false};
+    return WriteStyle{.sort_keys = true,
+                      .ensure_ascii = false,
+                      .item_separator = ",",
+                      .key_separator = ":",
+                      .indent = -1,
+                      .final_newline = false,
+                      .allow_nan = false};
 }
 
 WriteStyle canonical_ascii_style()
 {
-    return WriteStyle{.sort_keys = true, .ensure_ascii = true, .item_separator = ",", .key_separator = ":",
-                      .indent = -1, .final_newline = false, .allow_nan = false};
+    return WriteStyle{.sort_keys = true,
+                      .ensure_ascii = true,
+                      .item_separator = ",",
+                      .key_separator = ":",
+                      .indent = -1,
+                      .final_newline = false,
+                      .allow_nan = false};
 }
 
 WriteStyle atomic_json_style()
 {
-    return WriteStyle{.sort_keys = true, .ensure_ascii = true, .item_separator = ", ", .key_separator = ": ",
-                      .indent = -1, .final_newline = false, .allow_nan = true};
+    return WriteStyle{.sort_keys = true,
+                      .ensure_ascii = true,
+                      .item_separator = ", ",
+                      .key_separator = ": ",
+                      .indent = -1,
+                      .final_newline = false,
+                      .allow_nan = true};
 }
 
 WriteStyle sorted_unicode_style()
 {
-    return WriteStyle{.sort_keys = true, .ensure_ascii = false, .item_separator = ", ", .key_separator = ": ",
-                      .indent = -1, .final_newline = false, .allow_nan = true};
+    return WriteStyle{.sort_keys = true,
+                      .ensure_ascii = false,
+                      .item_separator = ", ",
+                      .key_separator = ": ",
+                      .indent = -1,
+                      .final_newline = false,
+                      .allow_nan = true};
 }
 
 WriteStyle indented_style(bool sort_keys)
 {
-    return WriteStyle{.sort_keys = sort_keys, .ensure_ascii = false, .item_separator = ",", .key_separator = ": ",
-                      .indent = 2, .final_newline = true, .allow_nan = true};
+    return WriteStyle{.sort_keys = sort_keys,
+                      .ensure_ascii = false,
+                      .item_separator = ",",
+                      .key_separator = ": ",
+                      .indent = 2,
+                      .final_newline = true,
+                      .allow_nan = true};
 }
 
 } // namespace

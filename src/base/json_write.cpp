@@ -13,8 +13,8 @@ constexpr char HEX[] = "0123456789abcdef";
 
 void append_u_escape(std::string& out, unsigned code)
 {
-    const char escape[6] = {'\\', 'u', HEX[(code >> 12) & 0xF], HEX[(code >> 8) & 0xF], HEX[(code >> 4) & 0xF],
-                            HEX[code & 0xF]};
+    const char escape[6] = {
+        '\\', 'u', HEX[(code >> 12) & 0xF], HEX[(code >> 8) & 0xF], HEX[(code >> 4) & 0xF], HEX[code & 0xF]};
     out.append(escape, 6);
 }
 
@@ -43,14 +43,29 @@ bool needs_escape(unsigned char c, bool ascii)
 void append_control(std::string& out, unsigned char c)
 {
     switch (c) {
-    case '"': out += "\\\""; break;
-    case '\\': out += "\\\\"; break;
-    case '\n': out += "\\n"; break;
-    case '\r': out += "\\r"; break;
-    case '\t': out += "\\t"; break;
-    case '\b': out += "\\b"; break;
-    case '\f': out += "\\f"; break;
-    default: append_u_escape(out, c);
+    case '"':
+        out += "\\\"";
+        break;
+    case '\\':
+        out += "\\\\";
+        break;
+    case '\n':
+        out += "\\n";
+        break;
+    case '\r':
+        out += "\\r";
+        break;
+    case '\t':
+        out += "\\t";
+        break;
+    case '\b':
+        out += "\\b";
+        break;
+    case '\f':
+        out += "\\f";
+        break;
+    default:
+        append_u_escape(out, c);
     }
 }
 
@@ -118,9 +133,15 @@ void append_float(std::string& out, double number, bool allow_nan)
 void append_key(std::string& out, const Value& key, const WriteStyle& style)
 {
     switch (key.kind()) {
-    case Kind::Text: append_string(out, key.as_text(), style.ensure_ascii); return;
-    case Kind::Null: out += "\"null\""; return;
-    case Kind::Bool: out += key.as_bool() ? "\"true\"" : "\"false\""; return;
+    case Kind::Text:
+        append_string(out, key.as_text(), style.ensure_ascii);
+        return;
+    case Kind::Null:
+        out += "\"null\"";
+        return;
+    case Kind::Bool:
+        out += key.as_bool() ? "\"true\"" : "\"false\"";
+        return;
     case Kind::Int:
         out += '"';
         append_integer(out, key.as_int());
@@ -131,7 +152,8 @@ void append_key(std::string& out, const Value& key, const WriteStyle& style)
         append_float(out, key.as_float(), style.allow_nan);
         out += '"';
         return;
-    default: refuse_key(key);
+    default:
+        refuse_key(key);
     }
 }
 
@@ -214,15 +236,30 @@ private:
 void Writer::write(const Value& value, int level)
 {
     switch (value.kind()) {
-    case Kind::Null: m_out += "null"; return;
-    case Kind::Bool: m_out += value.as_bool() ? "true" : "false"; return;
-    case Kind::Int: append_integer(m_out, value.as_int()); return;
-    case Kind::Float: append_float(m_out, value.as_float(), m_style.allow_nan); return;
-    case Kind::Text: append_string(m_out, value.as_text(), m_style.ensure_ascii); return;
+    case Kind::Null:
+        m_out += "null";
+        return;
+    case Kind::Bool:
+        m_out += value.as_bool() ? "true" : "false";
+        return;
+    case Kind::Int:
+        append_integer(m_out, value.as_int());
+        return;
+    case Kind::Float:
+        append_float(m_out, value.as_float(), m_style.allow_nan);
+        return;
+    case Kind::Text:
+        append_string(m_out, value.as_text(), m_style.ensure_ascii);
+        return;
     case Kind::List:
-    case Kind::Tuple: write_items(value.items(), level); return;
-    case Kind::Map: write_map(value.as_map(), level); return;
-    default: throw ValueError("Object of type " + std::string(value.type_name()) + " is not JSON serializable");
+    case Kind::Tuple:
+        write_items(value.items(), level);
+        return;
+    case Kind::Map:
+        write_map(value.as_map(), level);
+        return;
+    default:
+        throw ValueError("Object of type " + std::string(value.type_name()) + " is not JSON serializable");
     }
 }
 
@@ -256,8 +293,17 @@ void Writer::write_map(const Map& map, int level)
         order.push_back(&entry);
     }
     if (m_style.sort_keys) {
-        std::stable_sort(order.begin(), order.end(),
-                         [](const MapEntry* a, const MapEntry* b) { return key_less(a->key, b->key); });
+        const bool all_text =
+            std::all_of(order.begin(), order.end(), [](const MapEntry* entry) { return entry->key.is_text(); });
+        if (all_text) {
+            // Text keys are unique, so a plain sort on the bytes (code point order) is enough.
+            std::sort(order.begin(), order.end(),
+                      [](const MapEntry* a, const MapEntry* b) { return a->key.as_text() < b->key.as_text(); });
+        } else {
+            // Mixed keys may compare equal (1 and 1.0); a stable sort keeps them as inserted, like sorted().
+            std::stable_sort(order.begin(), order.end(),
+                             [](const MapEntry* a, const MapEntry* b) { return key_less(a->key, b->key); });
+        }
     }
     m_out += '{';
     newline(level + 1);

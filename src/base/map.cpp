@@ -8,12 +8,7 @@ namespace zedo::base {
 namespace {
 
 // Below this size a linear scan is cheaper than keeping a hash index.
-constexpr std::size_t INDEX_THRESHOLD = 8;
-
-std::size_t text_key_hash(std::string_view text)
-{
-    return hash_value(Value(text));
-}
+constexpr std::size_t INDEX_THRESHOLD = 16;
 
 std::string key_text(const Value& key)
 {
@@ -29,9 +24,16 @@ Map::Map(std::initializer_list<MapEntry> entries)
         set(entry.key, entry.value);
     }
 }
-Map::Map(const Map& other) = default;
+Map::Map(const Map& other) : m_entries(other.m_entries) {}
 Map::Map(Map&& other) noexcept = default;
-Map& Map::operator=(const Map& other) = default;
+Map& Map::operator=(const Map& other)
+{
+    if (this != &other) {
+        m_entries = other.m_entries;
+        m_index.reset();
+    }
+    return *this;
+}
 Map& Map::operator=(Map&& other) noexcept = default;
 Map::~Map() = default;
 
@@ -45,30 +47,33 @@ std::vector<MapEntry>::const_iterator Map::end() const
     return m_entries.end();
 }
 
-void Map::rebuild_index() const
+std::ptrdiff_t Map::scan_for(const Value& key) const
 {
-    m_index.clear();
-    m_index.reserve(m_entries.size() * 2);
     for (std::size_t i = 0; i < m_entries.size(); ++i) {
-        m_index.emplace(hash_value(m_entries[i].key), i);
+        const Value& present = m_entries[i].key;
+        // Text keys are by far the most common; compare them directly.
+        const bool equal =
+            key.is_text() ? present.is_text() && present.as_text() == key.as_text() : strict_equal(present, key);
+        if (equal) {
+            return static_cast<std::ptrdiff_t>(i);
+        }
     }
-    m_indexed = true;
+    return -1;
 }
 
-std::ptrdiff_t Map::index_of(const Value& key, std::size_t hash) const
+std::ptrdiff_t Map::index_of(const Value& key) const
 {
-    if (!m_indexed && m_entries.size() <= INDEX_THRESHOLD) {
-        for (std::size_t i = 0; i < m_entries.size(); ++i) {
-            if (strict_equal(m_entries[i].key, key)) {
-                return static_cast<std::ptrdiff_t>(i);
-            }
+    if (!m_index) {
+        if (m_entries.size() <= INDEX_THRESHOLD) {
+            return scan_for(key);
         }
-        return -1;
+        m_index = std::make_unique<Index>();
+        m_index->reserve(m_entries.size() * 2);
+        for (std::size_t i = 0; i < m_entries.size(); ++i) {
+            m_index->emplace(hash_value(m_entries[i].key), i);
+        }
     }
-    if (!m_indexed) {
-        rebuild_index();
-    }
-    for (auto [it, end] = m_index.equal_range(hash); it != end; ++it) {
+    for (auto [it, end] = m_index->equal_range(hash_value(key)); it != end; ++it) {
         if (strict_equal(m_entries[it->second].key, key)) {
             return static_cast<std::ptrdiff_t>(it->second);
         }
@@ -76,15 +81,23 @@ std::ptrdiff_t Map::index_of(const Value& key, std::size_t hash) const
     return -1;
 }
 
+void Map::append(Value key, Value value)
+{
+    m_entries.push_back(MapEntry{std::move(key), std::move(value)});
+    if (m_index) {
+        m_index->emplace(hash_value(m_entries.back().key), m_entries.size() - 1);
+    }
+}
+
 const Value* Map::find(const Value& key) const
 {
-    const std::ptrdiff_t index = index_of(key, m_indexed || size() > INDEX_THRESHOLD ? hash_value(key) : 0);
+    const std::ptrdiff_t index = index_of(key);
     return index < 0 ? nullptr : &m_entries[static_cast<std::size_t>(index)].value;
 }
 
 const Value* Map::find(std::string_view text_key) const
 {
-    if (!m_indexed && m_entries.size() <= INDEX_THRESHOLD) {
+    if (!m_index && m_entries.size() <= INDEX_THRESHOLD) {
         for (const auto& entry : m_entries) {
             if (entry.key.is_text() && entry.key.as_text() == text_key) {
                 return &entry.value;
@@ -125,29 +138,21 @@ const Value& Map::at(std::string_view text_key) const
 
 bool Map::set(Value key, Value value)
 {
-    const std::size_t hash = hash_value(key);
-    const std::ptrdiff_t index = index_of(key, hash);
+    const std::ptrdiff_t index = index_of(key);
     if (index >= 0) {
         m_entries[static_cast<std::size_t>(index)].value = std::move(value);
         return false;
     }
-    m_entries.push_back(MapEntry{std::move(key), std::move(value)});
-    if (m_indexed) {
-        m_index.emplace(hash, m_entries.size() - 1);
-    }
+    append(std::move(key), std::move(value));
     return true;
 }
 
 bool Map::insert_new(Value key, Value value)
 {
-    const std::size_t hash = hash_value(key);
-    if (index_of(key, hash) >= 0) {
+    if (index_of(key) >= 0) {
         return false;
     }
-    m_entries.push_back(MapEntry{std::move(key), std::move(value)});
-    if (m_indexed) {
-        m_index.emplace(hash, m_entries.size() - 1);
-    }
+    append(std::move(key), std::move(value));
     return true;
 }
 
@@ -156,31 +161,25 @@ Value& Map::operator[](std::string_view text_key)
     if (Value* found = find(text_key)) {
         return *found;
     }
-    const std::size_t hash = text_key_hash(text_key);
-    m_entries.push_back(MapEntry{Value(text_key), Value()});
-    if (m_indexed) {
-        m_index.emplace(hash, m_entries.size() - 1);
-    }
+    append(Value(text_key), Value());
     return m_entries.back().value;
 }
 
 bool Map::erase(const Value& key)
 {
-    const std::ptrdiff_t index = index_of(key, hash_value(key));
+    const std::ptrdiff_t index = index_of(key);
     if (index < 0) {
         return false;
     }
     m_entries.erase(m_entries.begin() + index);
-    m_index.clear();
-    m_indexed = false;
+    m_index.reset();
     return true;
 }
 
 void Map::clear()
 {
     m_entries.clear();
-    m_index.clear();
-    m_indexed = false;
+    m_index.reset();
 }
 
 } // namespace zedo::base

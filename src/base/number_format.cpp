@@ -1,6 +1,6 @@
+#include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <system_error>
 
 #include "base/errors.h"
@@ -94,10 +94,18 @@ std::string float_repr(double value)
     return sign + scientific(digits, exponent);
 }
 
+// std::to_chars with a precision rounds exactly like printf (half to even on the exact binary value) but never
+// looks at the locale, so a decimal comma of the user's locale cannot leak into stored or compared texts.
 std::string format_g(double value, int precision)
 {
-    char buffer[512];
-    std::snprintf(buffer, sizeof buffer, "%.*g", precision, value);
+    if (!std::isfinite(value)) {
+        return std::isnan(value) ? "nan" : value > 0 ? "inf" : "-inf";
+    }
+    std::string buffer(static_cast<std::size_t>(std::max(precision, 1)) + 32, '\0');
+    const auto [end, error] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
+                                            std::chars_format::general, precision == 0 ? 1 : precision);
+    (void)error;
+    buffer.resize(static_cast<std::size_t>(end - buffer.data()));
     return buffer;
 }
 
@@ -106,14 +114,12 @@ std::string format_fixed(double value, int places, bool strip_zeros)
     if (!std::isfinite(value)) {
         return float_repr(value);
     }
-    // glibc's printf rounds the exact binary value half to even, which is the rule wanted here; the rational
-    // path serves the rare huge precisions that would not fit the buffer.
-    char buffer[512];
-    const int length = std::snprintf(buffer, sizeof buffer, "%.*f", places, value);
-    if (length < 0 || length >= static_cast<int>(sizeof buffer)) {
-        return format_fixed(to_rational(value), places, strip_zeros);
-    }
-    return strip_zeros ? strip_fraction_zeros(buffer) : std::string(buffer);
+    std::string buffer(static_cast<std::size_t>(std::max(places, 0)) + 330, '\0');
+    const auto [end, error] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
+                                            std::chars_format::fixed, std::max(places, 0));
+    (void)error;
+    buffer.resize(static_cast<std::size_t>(end - buffer.data()));
+    return strip_zeros ? strip_fraction_zeros(buffer) : buffer;
 }
 
 std::string format_fixed(const Rational& value, int places, bool strip_zeros)

@@ -5,6 +5,7 @@
 
 #include "base/errors.h"
 #include "base/numbers.h"
+#include "base/text.h"
 
 namespace zedo::base {
 
@@ -13,49 +14,6 @@ namespace {
 bool is_digit(char c)
 {
     return c >= '0' && c <= '9';
-}
-
-// The white space that int() and float() strip: the characters whose str.isspace() is true.
-bool is_space_code_point(char32_t c)
-{
-    return (c >= 0x09 && c <= 0x0D) || (c >= 0x1C && c <= 0x20) || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
-           c == 0x3000;
-}
-
-// Length of the white-space character at the start (or, with `from_end`, the end) of `text`; 0 when none.
-std::size_t space_length(std::string_view text, bool from_end)
-{
-    if (text.empty()) {
-        return 0;
-    }
-    std::size_t start = from_end ? text.size() - 1 : 0;
-    if (from_end) {
-        while (start > 0 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80 && text.size() - start < 4) {
-            --start;
-        }
-    }
-    const auto lead = static_cast<unsigned char>(text[start]);
-    const std::size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
-    if (start + length > text.size() || (from_end && start + length != text.size())) {
-        return 0;
-    }
-    char32_t code = length == 1 ? lead : lead & (0x7F >> length);
-    for (std::size_t i = 1; i < length; ++i) {
-        code = (code << 6) | (static_cast<unsigned char>(text[start + i]) & 0x3F);
-    }
-    return is_space_code_point(code) ? length : 0;
-}
-
-std::string_view strip_unicode_space(std::string_view text)
-{
-    while (const std::size_t length = space_length(text, false)) {
-        text.remove_prefix(length);
-    }
-    while (const std::size_t length = space_length(text, true)) {
-        text.remove_suffix(length);
-    }
-    return text;
 }
 
 // Parts of a number in the common decimal grammar; empty `whole` and `fraction` never both.
@@ -75,7 +33,9 @@ std::size_t take_digits(std::string_view text, std::size_t at)
     return at;
 }
 
-std::optional<NumberParts> split_number(std::string_view text)
+// `bare_point` admits a point without digits after it ("5."), which float() takes and the bounded grammar
+// does not.
+std::optional<NumberParts> split_number(std::string_view text, bool bare_point)
 {
     NumberParts parts;
     std::size_t at = 0;
@@ -88,6 +48,9 @@ std::optional<NumberParts> split_number(std::string_view text)
     if (at < text.size() && text[at] == '.') {
         end = take_digits(text, ++at);
         parts.fraction = text.substr(at, end - at);
+        if (parts.fraction.empty() && !bare_point) {
+            return std::nullopt;
+        }
         at = end;
     }
     if (parts.whole.empty() && parts.fraction.empty()) {
@@ -127,8 +90,8 @@ double nearest_double(std::string_view text, const NumberParts& parts)
 {
     const std::string_view unsigned_text = text.substr(text[0] == '+' || text[0] == '-' ? 1 : 0);
     double value = 0.0;
-    const auto [end, error] = std::from_chars(unsigned_text.data(), unsigned_text.data() + unsigned_text.size(),
-                                              value, std::chars_format::general);
+    const auto [end, error] = std::from_chars(unsigned_text.data(), unsigned_text.data() + unsigned_text.size(), value,
+                                              std::chars_format::general);
     (void)end;
     if (error == std::errc::result_out_of_range) {
         const bool huge = !parts.negative_exponent && !parts.exponent.empty();
@@ -148,7 +111,7 @@ std::optional<Integer> parse_bounded_integer(std::string_view text, std::size_t 
     if (digits.empty() || digits.size() > max_digits || take_digits(digits, 0) != digits.size()) {
         return std::nullopt;
     }
-    Integer value{std::string(digits)};
+    Integer value(std::string(digits), 10);
     return text[0] == '-' ? Integer(-value) : value;
 }
 
@@ -170,7 +133,7 @@ std::optional<std::uint32_t> parse_uint32(std::string_view text)
 
 std::optional<Decimal> parse_bounded_decimal(std::string_view text, const NumericLimits& limits)
 {
-    const auto parts = split_number(text);
+    const auto parts = split_number(text, false);
     if (!parts || parts->whole.size() + parts->fraction.size() + parts->exponent.size() > limits.max_digits) {
         return std::nullopt;
     }
@@ -189,9 +152,9 @@ std::optional<Decimal> parse_bounded_decimal(std::string_view text, const Numeri
     }
     Decimal result;
     result.negative = parts->negative;
-    result.coefficient = Integer(std::string(parts->whole) + std::string(parts->fraction));
-    result.exponent = (parts->negative_exponent ? -exponent : exponent) -
-                      static_cast<std::int64_t>(parts->fraction.size());
+    result.coefficient = Integer(std::string(parts->whole) + std::string(parts->fraction), 10);
+    result.exponent =
+        (parts->negative_exponent ? -exponent : exponent) - static_cast<std::int64_t>(parts->fraction.size());
     return result;
 }
 
@@ -200,12 +163,13 @@ std::optional<double> parse_bounded_number(std::string_view text, const NumericL
     if (!parse_bounded_decimal(text, limits)) {
         return std::nullopt;
     }
-    return nearest_double(text, *split_number(text));
+    return nearest_double(text, *split_number(text, false));
 }
 
 Integer parse_int(std::string_view text)
 {
-    const std::string_view body = strip_unicode_space(text);
+    const std::string stripped = strip(text);
+    const std::string_view body = stripped;
     std::optional<Integer> value = parse_bounded_integer(body, std::numeric_limits<std::size_t>::max());
     if (!value) {
         throw ValueError("invalid literal for int() with base 10: '" + std::string(text) + "'");
@@ -215,7 +179,8 @@ Integer parse_int(std::string_view text)
 
 double parse_float(std::string_view text)
 {
-    const std::string_view body = strip_unicode_space(text);
+    const std::string stripped = strip(text);
+    const std::string_view body = stripped;
     std::string_view word = body;
     const bool negative = !word.empty() && word[0] == '-';
     if (!word.empty() && (word[0] == '+' || word[0] == '-')) {
@@ -227,7 +192,7 @@ double parse_float(std::string_view text)
     if (equals_ignoring_case(word, "nan")) {
         return std::numeric_limits<double>::quiet_NaN();
     }
-    const auto parts = split_number(body);
+    const auto parts = split_number(body, true);
     if (!parts) {
         throw ValueError("could not convert string to float: '" + std::string(text) + "'");
     }

@@ -94,16 +94,16 @@ std::optional<Integer> exact_tenths(const Rational& value);
 
 /// Limits for the bounded numeric parsers; digits are counted before anything is converted.
 struct NumericLimits {
-    std::size_t max_digits = 100;           ///< digits counted over the whole text (exponent included)
-    std::int64_t max_exponent = 10000;      ///< largest exponent magnitude written after E
+    std::size_t max_digits = 100;      ///< digits counted over the whole text (exponent included)
+    std::int64_t max_exponent = 10000; ///< largest exponent magnitude written after E
 };
 
 /// Optional sign and ASCII digits only (no blanks, no "_"), at most `max_digits` digits; nothing otherwise.
 std::optional<Integer> parse_bounded_integer(std::string_view text, std::size_t max_digits = 100);
 /// ASCII digits only, value at most 4294967295 after leading zeros; nothing otherwise.
 std::optional<std::uint32_t> parse_uint32(std::string_view text);
-/// Optional sign, digits with an optional fraction or a fraction alone, optional exponent (E or e, optional
-/// sign, digits), within `limits`; the exact decimal, or nothing.
+/// Optional sign, digits with an optional fraction or a fraction alone (a point is always followed by digits),
+/// optional exponent (E or e, optional sign, digits), within `limits`; the exact decimal, or nothing.
 std::optional<Decimal> parse_bounded_decimal(std::string_view text, const NumericLimits& limits = {});
 /// The same grammar converted to the nearest double; nothing when refused. An overflow gives ±inf.
 std::optional<double> parse_bounded_number(std::string_view text, const NumericLimits& limits = {});

@@ -9,18 +9,30 @@ namespace zedo::base {
 std::string_view kind_name(Kind kind)
 {
     switch (kind) {
-    case Kind::Null: return "NoneType";
-    case Kind::Bool: return "bool";
-    case Kind::Int: return "int";
-    case Kind::Decimal: return "Decimal";
-    case Kind::Float: return "float";
-    case Kind::Text: return "str";
-    case Kind::Bytes: return "bytes";
-    case Kind::List: return "list";
-    case Kind::Tuple: return "tuple";
-    case Kind::Set: return "set";
-    case Kind::FrozenSet: return "frozenset";
-    case Kind::Map: return "dict";
+    case Kind::Null:
+        return "NoneType";
+    case Kind::Bool:
+        return "bool";
+    case Kind::Int:
+        return "int";
+    case Kind::Decimal:
+        return "Decimal";
+    case Kind::Float:
+        return "float";
+    case Kind::Text:
+        return "str";
+    case Kind::Bytes:
+        return "bytes";
+    case Kind::List:
+        return "list";
+    case Kind::Tuple:
+        return "tuple";
+    case Kind::Set:
+        return "set";
+    case Kind::FrozenSet:
+        return "frozenset";
+    case Kind::Map:
+        return "dict";
     }
     return "object";
 }
@@ -88,82 +100,26 @@ Value Value::frozenset(Items items)
     return value;
 }
 
-const void* Value::checked(Kind expected) const
+void Value::wrong_kind(std::string_view expected) const
 {
-    if (m_kind != expected) {
-        throw ValueError("expected " + std::string(kind_name(expected)) + ", got " + std::string(type_name()));
-    }
-    return nullptr;
-}
-
-bool Value::as_bool() const
-{
-    checked(Kind::Bool);
-    return std::get<bool>(m_data);
-}
-
-const Integer& Value::as_int() const
-{
-    checked(Kind::Int);
-    return std::get<Integer>(m_data);
+    throw ValueError("expected " + std::string(expected) + ", got " + std::string(type_name()));
 }
 
 std::int64_t Value::as_int64() const
 {
     const Integer& number = as_int();
-    if (!number.fits_slong_p()) {
+    // Read through the magnitude's bytes rather than get_si(), whose long has 32 bits on Windows.
+    if (mpz_sizeinbase(number.get_mpz_t(), 2) > 64) {
         throw ValueError("integer out of range: " + number.get_str());
     }
-    return number.get_si();
-}
-
-const Decimal& Value::as_decimal() const
-{
-    checked(Kind::Decimal);
-    return std::get<Decimal>(m_data);
-}
-
-double Value::as_float() const
-{
-    checked(Kind::Float);
-    return std::get<double>(m_data);
-}
-
-const std::string& Value::as_text() const
-{
-    checked(Kind::Text);
-    return std::get<std::string>(m_data);
-}
-
-const std::string& Value::as_bytes() const
-{
-    checked(Kind::Bytes);
-    return std::get<std::string>(m_data);
-}
-
-const Value::Items& Value::items() const
-{
-    if (!is_sequence() && !is_any_set()) {
-        throw ValueError("expected a list, tuple or set, got " + std::string(type_name()));
+    std::uint64_t magnitude = 0;
+    mpz_export(&magnitude, nullptr, -1, sizeof magnitude, 0, 0, number.get_mpz_t());
+    const bool negative = number < 0;
+    const std::uint64_t limit = negative ? (1ULL << 63) : (1ULL << 63) - 1;
+    if (magnitude > limit) {
+        throw ValueError("integer out of range: " + number.get_str());
     }
-    return std::get<Items>(m_data);
-}
-
-Value::Items& Value::items()
-{
-    return const_cast<Items&>(static_cast<const Value*>(this)->items());
-}
-
-const Map& Value::as_map() const
-{
-    checked(Kind::Map);
-    return std::get<Map>(m_data);
-}
-
-Map& Value::as_map()
-{
-    checked(Kind::Map);
-    return std::get<Map>(m_data);
+    return negative ? static_cast<std::int64_t>(0ULL - magnitude) : static_cast<std::int64_t>(magnitude);
 }
 
 void Value::append(Value item)
@@ -194,9 +150,12 @@ std::size_t Value::size() const
         }
         return count;
     }
-    case Kind::Bytes: return std::get<std::string>(m_data).size();
-    case Kind::Map: return std::get<Map>(m_data).size();
-    default: return items().size();
+    case Kind::Bytes:
+        return std::get<std::string>(m_data).size();
+    case Kind::Map:
+        return std::get<Map>(m_data).size();
+    default:
+        return items().size();
     }
 }
 

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -75,13 +76,16 @@ public:
     void reserve(std::size_t count) { m_entries.reserve(count); }
 
 private:
-    std::ptrdiff_t index_of(const Value& key, std::size_t hash) const;
-    void rebuild_index() const;
+    using Index = std::unordered_multimap<std::size_t, std::size_t>;
+
+    std::ptrdiff_t index_of(const Value& key) const;
+    std::ptrdiff_t scan_for(const Value& key) const;
+    void append(Value key, Value value);
 
     std::vector<MapEntry> m_entries;
-    // Hash of key → position; built only for maps above a few entries, so small maps stay cheap.
-    mutable std::unordered_multimap<std::size_t, std::size_t> m_index;
-    mutable bool m_indexed = false;
+    // Hash of key → position; built on the first lookup in a map above a few entries and dropped on copies
+    // and removals, so small maps (most of them) stay a plain vector.
+    mutable std::unique_ptr<Index> m_index;
 };
 
 /// One dynamically typed value: null, bool, unbounded int, decimal, float, text (UTF-8), bytes, list, tuple,
@@ -89,13 +93,15 @@ private:
 class Value {
 public:
     using Items = std::vector<Value>;
+    // Text and Bytes share std::string; List, Tuple, Set and FrozenSet share Items; the kind tells them apart.
+    using Storage = std::variant<std::monostate, bool, Integer, Decimal, double, std::string, Items, Map>;
 
     Value() = default;
     Value(std::nullptr_t) {}
     Value(bool flag) : m_kind(Kind::Bool), m_data(flag) {}
     template <std::integral T>
-        requires(!std::same_as<T, bool> && !std::same_as<T, char>)
-    Value(T number) : m_kind(Kind::Int), m_data(make_integer(number))
+    requires(!std::same_as<T, bool> && !std::same_as<T, char>) Value(T number)
+        : m_kind(Kind::Int), m_data(make_integer(number))
     {
     }
     Value(Integer number) : m_kind(Kind::Int), m_data(std::move(number)) {}
@@ -138,19 +144,25 @@ public:
     /// List, tuple, set, frozenset or map.
     bool is_collection() const { return is_sequence() || is_any_set() || is_map(); }
 
-    bool as_bool() const;
-    const Integer& as_int() const;
+    bool as_bool() const { return *std::get_if<bool>(&require(Kind::Bool)); }
+    const Integer& as_int() const { return *std::get_if<Integer>(&require(Kind::Int)); }
     /// The int as a 64-bit number; throws ValueError when it is not an int or does not fit.
     std::int64_t as_int64() const;
-    const Decimal& as_decimal() const;
-    double as_float() const;
-    const std::string& as_text() const;
-    const std::string& as_bytes() const;
+    const Decimal& as_decimal() const { return *std::get_if<Decimal>(&require(Kind::Decimal)); }
+    double as_float() const { return *std::get_if<double>(&require(Kind::Float)); }
+    const std::string& as_text() const { return *std::get_if<std::string>(&require(Kind::Text)); }
+    const std::string& as_bytes() const { return *std::get_if<std::string>(&require(Kind::Bytes)); }
     /// The items of a list, tuple, set or frozenset.
-    const Items& items() const;
-    Items& items();
-    const Map& as_map() const;
-    Map& as_map();
+    const Items& items() const
+    {
+        if (!is_sequence() && !is_any_set()) {
+            wrong_kind("a list, tuple or set");
+        }
+        return *std::get_if<Items>(&m_data);
+    }
+    Items& items() { return const_cast<Items&>(static_cast<const Value*>(this)->items()); }
+    const Map& as_map() const { return *std::get_if<Map>(&require(Kind::Map)); }
+    Map& as_map() { return const_cast<Map&>(static_cast<const Value*>(this)->as_map()); }
 
     /// Appends to a list or tuple; adds to a set (no effect when an equal item is present).
     void append(Value item);
@@ -160,20 +172,37 @@ public:
     std::size_t size() const;
 
 private:
-    template <std::integral T>
-    static Integer make_integer(T number)
+    template <std::integral T> static Integer make_integer(T number)
     {
-        if constexpr (std::is_signed_v<T>) {
-            return Integer(static_cast<long>(number));
+        if constexpr (sizeof(T) <= sizeof(long)) {
+            if constexpr (std::is_signed_v<T>) {
+                return Integer(static_cast<long>(number));
+            } else {
+                return Integer(static_cast<unsigned long>(number));
+            }
         } else {
-            return Integer(static_cast<unsigned long>(number));
+            // long has 32 bits on Windows: assemble 64-bit numbers from their two halves.
+            const bool negative = number < 0;
+            const auto magnitude =
+                negative ? 0ULL - static_cast<unsigned long long>(number) : static_cast<unsigned long long>(number);
+            Integer result(static_cast<unsigned long>(magnitude >> 32));
+            result <<= 32;
+            result += static_cast<unsigned long>(magnitude & 0xFFFFFFFFULL);
+            return negative ? Integer(-result) : result;
         }
     }
-    const void* checked(Kind expected) const;
+    // The storage after checking the kind; accessors of the wrong kind throw ValueError.
+    const Storage& require(Kind expected) const
+    {
+        if (m_kind != expected) {
+            wrong_kind(kind_name(expected));
+        }
+        return m_data;
+    }
+    [[noreturn]] void wrong_kind(std::string_view expected) const;
 
     Kind m_kind = Kind::Null;
-    // Text and Bytes share std::string; List, Tuple, Set and FrozenSet share Items; m_kind tells them apart.
-    std::variant<std::monostate, bool, Integer, Decimal, double, std::string, Items, Map> m_data;
+    Storage m_data;
 };
 
 struct MapEntry {

@@ -37,8 +37,7 @@ std::size_t decimal_hash(const Decimal& number)
 
 // Items are compared as unordered collections: every item of `a` must have a partner in `b`, each partner used
 // once. Quadratic, which is acceptable for the sizes content sets have.
-template <typename Equal>
-bool unordered_equal(const Value::Items& a, const Value::Items& b, Equal equal)
+template <typename Equal> bool unordered_equal(const Value::Items& a, const Value::Items& b, Equal equal)
 {
     if (a.size() != b.size()) {
         return false;
@@ -58,8 +57,7 @@ bool unordered_equal(const Value::Items& a, const Value::Items& b, Equal equal)
     return true;
 }
 
-template <typename Equal>
-bool ordered_equal(const Value::Items& a, const Value::Items& b, Equal equal)
+template <typename Equal> bool ordered_equal(const Value::Items& a, const Value::Items& b, Equal equal)
 {
     if (a.size() != b.size()) {
         return false;
@@ -133,8 +131,7 @@ bool loose_numeric_equal(const Value& a, const Value& b)
     return x.form != Form::Finite || x.value == y.value;
 }
 
-template <typename Equal>
-bool map_equal(const Map& a, const Map& b, Equal equal, bool strict_keys)
+template <typename Equal> bool map_equal(const Map& a, const Map& b, Equal equal, bool strict_keys)
 {
     if (a.size() != b.size()) {
         return false;
@@ -164,18 +161,28 @@ bool strict_equal(const Value& a, const Value& b)
         return a.is_any_set() && b.is_any_set() && unordered_equal(a.items(), b.items(), strict_equal);
     }
     switch (a.kind()) {
-    case Kind::Null: return true;
-    case Kind::Bool: return a.as_bool() == b.as_bool();
-    case Kind::Int: return a.as_int() == b.as_int();
-    case Kind::Decimal: return decimal_equal(a.as_decimal(), b.as_decimal());
-    case Kind::Float: return a.as_float() == b.as_float();
-    case Kind::Text: return a.as_text() == b.as_text();
-    case Kind::Bytes: return a.as_bytes() == b.as_bytes();
+    case Kind::Null:
+        return true;
+    case Kind::Bool:
+        return a.as_bool() == b.as_bool();
+    case Kind::Int:
+        return a.as_int() == b.as_int();
+    case Kind::Decimal:
+        return decimal_equal(a.as_decimal(), b.as_decimal());
+    case Kind::Float:
+        return a.as_float() == b.as_float();
+    case Kind::Text:
+        return a.as_text() == b.as_text();
+    case Kind::Bytes:
+        return a.as_bytes() == b.as_bytes();
     case Kind::List:
-    case Kind::Tuple: return ordered_equal(a.items(), b.items(), strict_equal);
+    case Kind::Tuple:
+        return ordered_equal(a.items(), b.items(), strict_equal);
     case Kind::Set:
-    case Kind::FrozenSet: return unordered_equal(a.items(), b.items(), strict_equal);
-    case Kind::Map: return map_equal(a.as_map(), b.as_map(), strict_equal, true);
+    case Kind::FrozenSet:
+        return unordered_equal(a.items(), b.items(), strict_equal);
+    case Kind::Map:
+        return map_equal(a.as_map(), b.as_map(), strict_equal, true);
     }
     return false;
 }
@@ -193,9 +200,12 @@ bool loose_equal(const Value& a, const Value& b)
     }
     switch (a.kind()) {
     case Kind::List:
-    case Kind::Tuple: return ordered_equal(a.items(), b.items(), loose_equal);
-    case Kind::Map: return map_equal(a.as_map(), b.as_map(), loose_equal, false);
-    default: return strict_equal(a, b);
+    case Kind::Tuple:
+        return ordered_equal(a.items(), b.items(), loose_equal);
+    case Kind::Map:
+        return map_equal(a.as_map(), b.as_map(), loose_equal, false);
+    default:
+        return strict_equal(a, b);
     }
 }
 
@@ -203,16 +213,22 @@ std::size_t hash_value(const Value& value)
 {
     const auto tag = static_cast<std::size_t>(value.is_any_set() ? Kind::Set : value.kind());
     switch (value.kind()) {
-    case Kind::Null: return mix(tag, 0);
-    case Kind::Bool: return mix(tag, value.as_bool() ? 1 : 0);
-    case Kind::Int: return mix(tag, integer_hash(value.as_int()));
-    case Kind::Decimal: return mix(tag, decimal_hash(value.as_decimal()));
+    case Kind::Null:
+        return mix(tag, 0);
+    case Kind::Bool:
+        return mix(tag, value.as_bool() ? 1 : 0);
+    case Kind::Int:
+        return mix(tag, integer_hash(value.as_int()));
+    case Kind::Decimal:
+        return mix(tag, decimal_hash(value.as_decimal()));
     case Kind::Float: {
         const double number = value.as_float();
         return mix(tag, number == 0.0 ? 0 : std::hash<double>{}(number));
     }
-    case Kind::Text: return mix(tag, std::hash<std::string_view>{}(value.as_text()));
-    case Kind::Bytes: return mix(tag, std::hash<std::string_view>{}(value.as_bytes()));
+    case Kind::Text:
+        return mix(tag, std::hash<std::string_view>{}(value.as_text()));
+    case Kind::Bytes:
+        return mix(tag, std::hash<std::string_view>{}(value.as_bytes()));
     case Kind::List:
     case Kind::Tuple: {
         std::size_t hash = tag;

@@ -8,6 +8,8 @@
 #include <string>
 
 #include "base/atomic_file.h"
+#include "base/atomic_json.h"
+#include "base/value.h"
 #include "base/errors.h"
 #include "support/temp_dir.h"
 
@@ -85,4 +87,16 @@ TEST(AtomicFile, ALinkInTheTargetsPlaceIsReplacedNotWrittenThrough)
     EXPECT_FALSE(fs::is_symlink(dir / "state.json"));
     EXPECT_EQ(read_file(dir / "state.json"), "new");
     EXPECT_EQ(read_file(dir / "elsewhere"), "keep");
+}
+
+TEST(AtomicFile, AtomicJsonWritesTheSortedAsciiForm)
+{
+    zedo::testing::TempDir dir;
+    Map map;
+    map.set("version", "1.2.58");
+    map.set("pid", 42);
+    map.set("名", true);
+    const auto target = dir / "state" / "health.json";
+    atomic_json(target, Value(std::move(map)));
+    EXPECT_EQ(read_file(target), "{\"pid\": 42, \"version\": \"1.2.58\", \"\\u540d\": true}");
 }

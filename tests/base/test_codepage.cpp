@@ -56,11 +56,19 @@ TEST(Codepage, GbkRefusesWhatItsTableLeavesUnmapped)
     for (const std::string bytes : {"\x80", "a\x80", "\xFF", "\xAA\xA1", "\xF8\xA1", "\xA1\x40", "\xA1", "\x81\x7F"}) {
         EXPECT_THROW(decode_bytes(bytes, "gbk"), ValueError) << bytes;
     }
-    try {
-        decode_bytes("ok\x80", "gbk");
-        FAIL();
-    } catch (const ValueError& error) {
-        EXPECT_NE(std::string(error.what()).find("position 2"), std::string::npos) << error.what();
+    const std::pair<std::string, std::string> messages[] = {
+        {"ok\x80", "'gbk' codec can't decode byte 0x80 in position 2: incomplete multibyte sequence"},
+        {"\x80" "a", "'gbk' codec can't decode byte 0x80 in position 0: illegal multibyte sequence"},
+        {"\xAA\xA1", "'gbk' codec can't decode byte 0xaa in position 0: illegal multibyte sequence"},
+        {"\xD6\xD0\xA1", "'gbk' codec can't decode byte 0xa1 in position 2: incomplete multibyte sequence"},
+    };
+    for (const auto& [bytes, message] : messages) {
+        try {
+            decode_bytes(bytes, "gbk");
+            ADD_FAILURE() << message;
+        } catch (const ValueError& error) {
+            EXPECT_EQ(error.what(), message);
+        }
     }
     // The euro sign, private-use characters, a soft hyphen and a zero-width space have no GBK bytes; they are
     // refused instead of being dropped.
@@ -79,6 +87,18 @@ TEST(Codepage, Cp437CoversEveryByteAndRoundTrips)
     EXPECT_EQ(encode_text(text, "cp437"), all);
     EXPECT_EQ(decode_bytes("\x82\x9E\xE1\xFF", "cp437"), "é₧ß\u00A0");
     EXPECT_THROW(encode_text("中", "cp437"), ValueError);
+    try {
+        encode_text("ab中", "cp437");
+        ADD_FAILURE();
+    } catch (const ValueError& error) {
+        EXPECT_STREQ(error.what(), "'cp437' codec can't encode character '\\u4e2d' in position 2: character maps to <undefined>");
+    }
+    try {
+        encode_text("\u20AC", "gbk");
+        ADD_FAILURE();
+    } catch (const ValueError& error) {
+        EXPECT_STREQ(error.what(), "'gbk' codec can't encode character '\\u20ac' in position 0: illegal multibyte sequence");
+    }
     EXPECT_THROW(encode_text("\u20AC", "cp437"), ValueError);
 }
 
@@ -95,6 +115,21 @@ TEST(Codepage, Utf8IsStrict)
     EXPECT_EQ(decode_bytes("\xEF\xBB\xBFok", "utf-8"), "\xEF\xBB\xBFok"); // the mark is kept, like the codec
     for (const std::string bytes : {"\xC0\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80", "\xE4\xB8", "\xFF", "a\x80"}) {
         EXPECT_THROW(decode_bytes(bytes, "utf-8"), ValueError) << bytes;
+    }
+    const std::pair<std::string, std::string> messages[] = {
+        {"a\xFF", "'utf-8' codec can't decode byte 0xff in position 1: invalid start byte"},
+        {"\xE4\xB8", "'utf-8' codec can't decode bytes in position 0-1: unexpected end of data"},
+        {"a\xE4", "'utf-8' codec can't decode byte 0xe4 in position 1: unexpected end of data"},
+        {"\xE4\x41", "'utf-8' codec can't decode byte 0xe4 in position 0: invalid continuation byte"},
+        {"\xED\xA0\x80", "'utf-8' codec can't decode byte 0xed in position 0: invalid continuation byte"},
+    };
+    for (const auto& [bytes, message] : messages) {
+        try {
+            decode_bytes(bytes, "utf-8");
+            ADD_FAILURE() << message;
+        } catch (const ValueError& error) {
+            EXPECT_EQ(error.what(), message);
+        }
     }
     EXPECT_THROW(encode_text("\xFF", "gbk"), ValueError);
     EXPECT_THROW(encode_text("\xED\xA0\x80", "utf-8"), ValueError);

@@ -1,0 +1,56 @@
+#include "base/atomic_file.h"
+
+#include <system_error>
+
+#include "base/atomic_file_platform.h"
+#include "base/errors.h"
+#include "base/ids.h"
+#include "base/utf8.h"
+
+namespace zedo::base {
+
+namespace fs = std::filesystem;
+
+fs::path atomic_temp_path(const fs::path& target, TempNaming naming)
+{
+    const std::string name = target.filename().string();
+    if (naming == TempNaming::RandomHex) {
+        return target.parent_path() / (name + "." + uuid4_hex() + ".tmp");
+    }
+    return target.parent_path() / (name + ".tmp-" + detail::process_id_text() + "-" + detail::thread_id_text());
+}
+
+void atomic_write_bytes(const fs::path& target, std::string_view bytes, const AtomicWriteOptions& options)
+{
+    if (target.filename().empty()) {
+        throw FileSystemError("target is not a file name", target.string());
+    }
+    const fs::path folder = target.parent_path();
+    if (options.create_parents && !folder.empty()) {
+        std::error_code error;
+        fs::create_directories(folder, error);
+        if (error) {
+            throw FileSystemError("cannot create folder: " + error.message(), folder.string());
+        }
+    }
+    const fs::path temp = atomic_temp_path(target, options.naming);
+    if (options.naming == TempNaming::ProcessThread) {
+        // A leftover of an ended process that had the same identifiers belongs to nobody now.
+        detail::remove_quietly(temp);
+    }
+    try {
+        detail::write_synced_file(temp, bytes);
+        detail::replace_file(temp, target);
+    } catch (...) {
+        detail::remove_quietly(temp);
+        throw;
+    }
+}
+
+void atomic_write_text(const fs::path& target, std::string_view utf8, const AtomicWriteOptions& options)
+{
+    require_utf8(utf8);
+    atomic_write_bytes(target, utf8, options);
+}
+
+} // namespace zedo::base

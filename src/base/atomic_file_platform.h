@@ -1,0 +1,22 @@
+#pragma once
+
+// The operating-system steps of an atomic replacement, one implementation per platform. Private to
+// base/atomic_file.cpp.
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace zedo::base::detail {
+
+/// Creates `temp` exclusively (never through an existing file or link), writes `bytes`, flushes and syncs it.
+void write_synced_file(const std::filesystem::path& temp, std::string_view bytes);
+/// Renames `temp` over `target` in one step and makes the rename durable (the folder is synced where the
+/// platform needs that).
+void replace_file(const std::filesystem::path& temp, const std::filesystem::path& target);
+/// Removes a file, ignoring every failure.
+void remove_quietly(const std::filesystem::path& path);
+/// The identifiers that name the writing process and thread in temporary names.
+std::string process_id_text();
+std::string thread_id_text();
+
+} // namespace zedo::base::detail

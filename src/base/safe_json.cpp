@@ -1,0 +1,283 @@
+#include "base/safe_json.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "base/json.h"
+#include "base/safe_json_detail.h"
+
+namespace zedo::base {
+
+using namespace safe_json_detail;
+namespace limits = safe_json_limits;
+
+namespace {
+
+std::string canonical(const Value& value)
+{
+    return json::dumps_canonical(value);
+}
+
+std::size_t collection_size(const Value& value)
+{
+    return value.is_map() ? value.as_map().size() : value.items().size();
+}
+
+Value work_limit(std::string_view kind, std::size_t length)
+{
+    return summary(kind, {{"length", length}, {"truncated", "work_limit"}}, std::nullopt);
+}
+
+// A map or set above 64 entries: only its length and fingerprint.
+Value large_collection(std::string_view kind, const Value& value)
+{
+    const auto fingerprint = collection_fingerprint(value, limits::LARGE_COLLECTION_ALLOWANCE);
+    if (!fingerprint) {
+        return work_limit(kind, collection_size(value));
+    }
+    return summary(kind, {{"length", collection_size(value)}, {"truncated", true}}, fingerprint);
+}
+
+// Orders positions by the given digests; false when two digests are equal.
+bool order_by_digest(const std::vector<Digest>& digests, std::vector<std::size_t>& order)
+{
+    order.resize(digests.size());
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        order[i] = i;
+    }
+    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return digests[a] < digests[b]; });
+    for (std::size_t i = 1; i < order.size(); ++i) {
+        if (digests[order[i - 1]] == digests[order[i]]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void sort_canonically(Value::Items& items)
+{
+    std::vector<std::pair<std::string, Value>> keyed;
+    for (Value& item : items) {
+        keyed.emplace_back(canonical(item), std::move(item));
+    }
+    std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    items.clear();
+    for (auto& [text, item] : keyed) {
+        items.push_back(std::move(item));
+    }
+}
+
+class Encoder {
+public:
+    Value encode(const Value& value, int depth);
+
+private:
+    Value encode_text(const Value& value);
+    Value encode_map(const Value& value, int depth);
+    Value encode_sequence(const Value& value, int depth);
+    Value encode_set(const Value& value, int depth);
+
+    int m_budget = limits::NODE_BUDGET;
+};
+
+Value Encoder::encode(const Value& value, int depth)
+{
+    if (m_budget <= 0) {
+        return summary(value.type_name(), {{"truncated", "budget"}}, std::nullopt);
+    }
+    --m_budget;
+    if (depth >= limits::DEPTH) {
+        return summary(value.type_name(), {{"truncated", "depth"}}, std::nullopt);
+    }
+    switch (value.kind()) {
+    case Kind::Null:
+    case Kind::Bool:
+        return value;
+    case Kind::Int:
+        return integer_summary(value.as_int()).value_or(value);
+    case Kind::Decimal:
+        return decimal_summary(value.as_decimal());
+    case Kind::Float: {
+        const double number = value.as_float();
+        if (std::isfinite(number)) {
+            return value;
+        }
+        const std::string text = float_repr(number);
+        return summary("float", {{"value", text}}, hex(sha256(text)));
+    }
+    case Kind::Text:
+        return encode_text(value);
+    case Kind::Bytes: {
+        const std::string& bytes = value.as_bytes();
+        if (bytes.size() <= limits::HASH_INPUT) {
+            return summary("bytes", {{"length", bytes.size()}}, hex(sha256(bytes)));
+        }
+        return summary("bytes", {{"length", bytes.size()}, {"truncated", true}}, std::nullopt);
+    }
+    case Kind::Map:
+        return encode_map(value, depth);
+    case Kind::List:
+    case Kind::Tuple:
+        return encode_sequence(value, depth);
+    case Kind::Set:
+    case Kind::FrozenSet:
+        return encode_set(value, depth);
+    }
+    return summary(value.type_name(), {}, std::nullopt);
+}
+
+Value Encoder::encode_text(const Value& value)
+{
+    const std::string& text = value.as_text();
+    const std::size_t length = value.size();
+    if (length <= limits::PREVIEW && !has_surrogate(text)) {
+        return value;
+    }
+    bool lost = false;
+    std::vector<MapEntry> fields = {
+        {"length", length}, {"preview", text_preview(text, limits::PREVIEW, lost)}, {"truncated", true}};
+    if (length > limits::HASH_INPUT) {
+        return summary("text", std::move(fields), std::nullopt);
+    }
+    if (lost) {
+        fields.push_back({"invalid_unicode", true});
+    }
+    return summary("text", std::move(fields), hex(sha256(text)));
+}
+
+Value Encoder::encode_map(const Value& value, int depth)
+{
+    const Map& map = value.as_map();
+    if (map.size() > limits::COLLECTION_ITEMS) {
+        return large_collection("object", value);
+    }
+    const auto order = canonical_order(value);
+    if (!order) {
+        return work_limit("object", map.size());
+    }
+    std::vector<std::pair<std::string, Value>> encoded;
+    bool stopped = false;
+    for (const std::size_t index : *order) {
+        if (m_budget <= 0) {
+            stopped = true;
+            break;
+        }
+        const MapEntry& entry = map.entries()[index];
+        Value key = encode(entry.key, depth + 1);
+        Value item = encode(entry.value, depth + 1);
+        // The sort key is the canonical text of the key, then of the value; a NUL cannot occur in either
+        // (it is escaped), so joining them with one keeps the order of the pair.
+        std::string sort_key = canonical(key) + '\0' + canonical(item);
+        encoded.emplace_back(std::move(sort_key), Map{{"key", std::move(key)}, {"value", std::move(item)}});
+    }
+    std::sort(encoded.begin(), encoded.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    Value::Items items;
+    for (auto& [sort_key, entry] : encoded) {
+        items.push_back(std::move(entry));
+    }
+    const auto fingerprint = collection_fingerprint(value, limits::ORDERING_ALLOWANCE);
+    if (stopped) {
+        if (!fingerprint) {
+            return work_limit("object", map.size());
+        }
+        return summary("object",
+                       {{"items", Value::list(std::move(items))}, {"length", map.size()}, {"truncated", "budget"}},
+                       fingerprint);
+    }
+    return summary("object", {{"items", Value::list(std::move(items))}}, fingerprint);
+}
+
+Value Encoder::encode_sequence(const Value& value, int depth)
+{
+    const Value::Items& items = value.items();
+    Value::Items preview;
+    bool stopped = false;
+    for (std::size_t i = 0; i < items.size() && i < limits::COLLECTION_ITEMS; ++i) {
+        if (m_budget <= 0) {
+            stopped = true;
+            break;
+        }
+        preview.push_back(encode(items[i], depth + 1));
+    }
+    if (items.size() <= limits::COLLECTION_ITEMS && !stopped) {
+        return Value::list(std::move(preview));
+    }
+    return summary("sequence",
+                   {{"length", items.size()},
+                    {"preview", Value::list(std::move(preview))},
+                    {"truncated", stopped ? Value("budget") : Value(true)}},
+                   collection_fingerprint(value, limits::ORDERING_ALLOWANCE));
+}
+
+Value Encoder::encode_set(const Value& value, int depth)
+{
+    const Value::Items& items = value.items();
+    if (items.size() > limits::COLLECTION_ITEMS) {
+        return large_collection("set", value);
+    }
+    const auto order = canonical_order(value);
+    if (!order) {
+        return work_limit("set", items.size());
+    }
+    Value::Items encoded;
+    bool stopped = false;
+    for (const std::size_t index : *order) {
+        if (m_budget <= 0) {
+            stopped = true;
+            break;
+        }
+        encoded.push_back(encode(items[index], depth + 1));
+    }
+    sort_canonically(encoded);
+    const auto fingerprint = collection_fingerprint(value, limits::ORDERING_ALLOWANCE);
+    if (stopped) {
+        if (!fingerprint) {
+            return work_limit("set", items.size());
+        }
+        return summary("set",
+                       {{"length", items.size()}, {"items", Value::list(std::move(encoded))}, {"truncated", "budget"}},
+                       fingerprint);
+    }
+    return summary("set", {{"items", Value::list(std::move(encoded))}}, fingerprint);
+}
+
+} // namespace
+
+std::optional<std::vector<std::size_t>> canonical_order(const Value& collection)
+{
+    std::vector<Digest> digests;
+    const auto add = [&](const StableDigest& digest) {
+        digests.push_back(digest.digest);
+        return digest.complete;
+    };
+    if (collection.is_map()) {
+        // Map entries are ordered by their pair digests: key and value digested from depth 0.
+        for (const MapEntry& entry : collection.as_map()) {
+            const StableDigest key = stable_digest(entry.key, 0, limits::ORDERING_ALLOWANCE);
+            const StableDigest item = stable_digest(entry.value, 0, limits::ORDERING_ALLOWANCE);
+            const Digest pair = part_digest("pair", {std::string(key.digest.begin(), key.digest.end()),
+                                                     std::string(item.digest.begin(), item.digest.end())});
+            if (!add(StableDigest{pair, key.complete && item.complete})) {
+                return std::nullopt;
+            }
+        }
+    } else {
+        for (const Value& item : collection.items()) {
+            if (!add(stable_digest(item, 0, limits::ORDERING_ALLOWANCE))) {
+                return std::nullopt;
+            }
+        }
+    }
+    std::vector<std::size_t> order;
+    if (!order_by_digest(digests, order)) {
+        return std::nullopt;
+    }
+    return order;
+}
+
+Value safe_json_value(const Value& value)
+{
+    return Encoder().encode(value, 0);
+}
+
+} // namespace zedo::base

@@ -1,0 +1,208 @@
+#include <algorithm>
+
+#include "base/hash.h"
+#include "base/json.h"
+#include "base/safe_json.h"
+#include "base/safe_json_detail.h"
+
+namespace zedo::base {
+
+namespace safe_json_detail {
+
+Digest sha256(std::string_view data)
+{
+    Sha256 hasher;
+    hasher.update(data);
+    return hasher.digest();
+}
+
+std::string hex(const Digest& digest)
+{
+    return hex_lower(digest.data(), digest.size());
+}
+
+std::string u64_be(std::uint64_t number)
+{
+    std::string bytes(8, '\0');
+    for (int i = 7; i >= 0; --i) {
+        bytes[static_cast<std::size_t>(i)] = static_cast<char>(number & 0xFF);
+        number >>= 8;
+    }
+    return bytes;
+}
+
+Digest part_digest(std::string_view tag, const std::vector<std::string>& parts)
+{
+    Sha256 hasher;
+    hasher.update(tag);
+    for (const std::string& part : parts) {
+        hasher.update(u64_be(part.size()));
+        hasher.update(part);
+    }
+    return hasher.digest();
+}
+
+Digest multiset_digest(std::string_view tag, const std::vector<Digest>& digests, std::uint64_t count)
+{
+    std::string xor_bytes(32, '\0');
+    std::string sum_bytes(32, '\0');
+    for (const Digest& digest : digests) {
+        unsigned carry = 0;
+        // Big-endian 256-bit addition modulo 2^256: from the last byte to the first.
+        for (int i = 31; i >= 0; --i) {
+            const auto at = static_cast<std::size_t>(i);
+            xor_bytes[at] = static_cast<char>(static_cast<unsigned char>(xor_bytes[at]) ^ digest[at]);
+            const unsigned total = static_cast<unsigned char>(sum_bytes[at]) + digest[at] + carry;
+            sum_bytes[at] = static_cast<char>(total & 0xFF);
+            carry = total >> 8;
+        }
+    }
+    return part_digest(tag, {u64_be(count), xor_bytes, sum_bytes});
+}
+
+} // namespace safe_json_detail
+
+using namespace safe_json_detail;
+namespace limits = safe_json_limits;
+
+namespace {
+
+std::string as_bytes(const Digest& digest)
+{
+    return std::string(digest.begin(), digest.end());
+}
+
+StableDigest limited(std::string_view tag, std::vector<std::string> parts)
+{
+    return StableDigest{part_digest(tag, parts), false};
+}
+
+StableDigest summary_digest(std::string_view tag, const Value& summary)
+{
+    return StableDigest{part_digest(tag, {json::dumps_atomic_json(summary)}),
+                        summary.get("content_digest_complete")->as_bool()};
+}
+
+StableDigest scalar_digest(const Value& value)
+{
+    switch (value.kind()) {
+    case Kind::Null:
+        return {sha256("none"), true};
+    case Kind::Bool:
+        return {sha256(value.as_bool() ? "bool:1" : "bool:0"), true};
+    case Kind::Int: {
+        if (const auto summary = integer_summary(value.as_int())) {
+            return summary_digest("integer", *summary);
+        }
+        return {part_digest("integer", {hex(sha256(value.as_int().get_str()))}), true};
+    }
+    case Kind::Decimal:
+        return summary_digest("decimal", decimal_summary(value.as_decimal()));
+    case Kind::Float:
+        return {part_digest("float", {float_repr(value.as_float())}), true};
+    case Kind::Text: {
+        const std::string& text = value.as_text();
+        const std::size_t length = value.size();
+        if (length <= limits::HASH_INPUT) {
+            return {part_digest("text", {text}), true};
+        }
+        bool lost = false;
+        return limited("text-shape", {u64_be(length), text_preview(text, limits::PREVIEW, lost)});
+    }
+    case Kind::Bytes: {
+        const std::string& bytes = value.as_bytes();
+        if (bytes.size() <= limits::HASH_INPUT) {
+            return {part_digest("bytes", {bytes}), true};
+        }
+        return limited("bytes-shape", {u64_be(bytes.size())});
+    }
+    default:
+        return limited("type", {std::string(value.type_name())});
+    }
+}
+
+long child_allowance(long allowance, std::size_t count)
+{
+    const long share = (allowance - 1) / std::max<long>(1, static_cast<long>(count));
+    return std::max<long>(1, share);
+}
+
+} // namespace
+
+StableDigest stable_digest(const Value& value, int depth, long allowance)
+{
+    if (depth >= limits::DEPTH || allowance <= 0) {
+        return limited("limit", {std::string(value.type_name())});
+    }
+    if (!value.is_collection()) {
+        return scalar_digest(value);
+    }
+    const std::size_t count = value.is_map() ? value.as_map().size() : value.items().size();
+    if (static_cast<long>(count) > allowance) {
+        return limited("collection-shape", {std::string(value.type_name()), u64_be(count)});
+    }
+    const long child = child_allowance(allowance, count);
+    bool complete = true;
+    if (value.is_map()) {
+        const long half = std::max<long>(1, child / 2);
+        std::vector<Digest> pairs;
+        for (const MapEntry& entry : value.as_map()) {
+            const StableDigest key = stable_digest(entry.key, depth + 1, half);
+            const StableDigest item = stable_digest(entry.value, depth + 1, half);
+            complete = complete && key.complete && item.complete;
+            pairs.push_back(part_digest("pair", {as_bytes(key.digest), as_bytes(item.digest)}));
+        }
+        return {multiset_digest("object", pairs, count), complete};
+    }
+    std::vector<Digest> digests;
+    for (const Value& item : value.items()) {
+        const StableDigest digest = stable_digest(item, depth + 1, child);
+        complete = complete && digest.complete;
+        digests.push_back(digest.digest);
+    }
+    if (value.is_any_set()) {
+        return {multiset_digest(value.is_set() ? "set" : "frozenset", digests, count), complete};
+    }
+    std::vector<std::string> parts;
+    for (const Digest& digest : digests) {
+        parts.push_back(as_bytes(digest));
+    }
+    return {part_digest(value.is_list() ? "list" : "tuple", parts), complete};
+}
+
+std::optional<std::string> collection_fingerprint(const Value& collection, long item_allowance)
+{
+    const std::size_t count = collection.is_map() ? collection.as_map().size() : collection.items().size();
+    if (count > limits::HASHED_ITEMS) {
+        return std::nullopt;
+    }
+    std::vector<Digest> digests;
+    if (collection.is_map()) {
+        for (const MapEntry& entry : collection.as_map()) {
+            const StableDigest key = stable_digest(entry.key, 0, item_allowance);
+            const StableDigest item = stable_digest(entry.value, 0, item_allowance);
+            if (!key.complete || !item.complete) {
+                return std::nullopt;
+            }
+            digests.push_back(part_digest("pair", {as_bytes(key.digest), as_bytes(item.digest)}));
+        }
+        return hex(multiset_digest("large-object", digests, count));
+    }
+    for (const Value& item : collection.items()) {
+        const StableDigest digest = stable_digest(item, 0, item_allowance);
+        if (!digest.complete) {
+            return std::nullopt;
+        }
+        digests.push_back(digest.digest);
+    }
+    if (collection.is_any_set()) {
+        return hex(multiset_digest(collection.is_set() ? "large-set" : "large-frozenset", digests, count));
+    }
+    std::vector<std::string> parts;
+    for (const Digest& digest : digests) {
+        parts.push_back(as_bytes(digest));
+    }
+    return hex(part_digest(collection.is_list() ? "large-list" : "large-tuple", parts));
+}
+
+} // namespace zedo::base

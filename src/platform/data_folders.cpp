@@ -1,0 +1,97 @@
+#include "platform/data_folders.h"
+
+#include "base/errors.h"
+
+#include <system_error>
+
+#ifdef _WIN32
+#include "platform/win_text.h"
+#else
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace zedo::platform {
+
+namespace fs = std::filesystem;
+using base::FileSystemError;
+
+fs::path local_app_data_base(const EnvLookup& env)
+{
+    for (const char* name : {"LOCALAPPDATA", "APPDATA", "XDG_DATA_HOME"}) {
+        if (std::optional<std::string> value = non_blank_env(env, name)) {
+            return fs::path(*value);
+        }
+    }
+    std::optional<std::string> home = non_blank_env(env, "HOME");
+    if (!home) {
+        home = non_blank_env(env, "USERPROFILE");
+    }
+    if (!home) {
+        throw FileSystemError("no per-user data folder: neither LOCALAPPDATA, XDG_DATA_HOME nor HOME is set");
+    }
+    return fs::path(*home) / ".local" / "share";
+}
+
+fs::path user_data_folder(const EnvLookup& env)
+{
+    return ensure_private_folder(local_app_data_base(env) / kAppFolderName);
+}
+
+fs::path private_temp_fallback(const EnvLookup& env)
+{
+#ifdef _WIN32
+    (void)env;
+    return fs::temp_directory_path();
+#else
+    fs::path base = local_app_data_base(env);
+    std::error_code error;
+    fs::create_directories(base.parent_path(), error);
+    if (::mkdir(base.c_str(), 0700) != 0 && errno != EEXIST) {
+        throw FileSystemError("cannot create folder: " + base.string(), base.string());
+    }
+    struct stat info {};
+    if (::lstat(base.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::geteuid() ||
+        (info.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+        throw FileSystemError("per-user data folder is not private to this user: " + base.string(), base.string());
+    }
+    return base;
+#endif
+}
+
+#ifdef _WIN32
+fs::path ensure_private_folder(const fs::path& folder)
+{
+    // The per-user profile folders of Windows already carry an access list for the user alone.
+    std::error_code error;
+    fs::create_directories(folder, error);
+    if (!fs::is_directory(folder)) {
+        throw FileSystemError("cannot create folder: " + folder.string(), folder.string());
+    }
+    return folder;
+}
+#else
+fs::path ensure_private_folder(const fs::path& folder)
+{
+    std::error_code error;
+    if (folder.has_parent_path()) {
+        fs::create_directories(folder.parent_path(), error);
+    }
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+        throw FileSystemError("cannot create folder: " + folder.string(), folder.string());
+    }
+    struct stat info {};
+    if (::lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+        throw FileSystemError("per-user folder is not a folder: " + folder.string(), folder.string());
+    }
+    if (info.st_uid != ::geteuid()) {
+        throw FileSystemError("per-user folder belongs to another user: " + folder.string(), folder.string());
+    }
+    if ((info.st_mode & 07777) != 0700 && ::chmod(folder.c_str(), 0700) != 0) {
+        throw FileSystemError("cannot make per-user folder private: " + folder.string(), folder.string());
+    }
+    return folder;
+}
+#endif
+
+} // namespace zedo::platform

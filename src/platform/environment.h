@@ -1,0 +1,19 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace zedo::platform {
+
+/// Looks up one environment variable; absent when it is not set. Facilities take one of these so that tests can
+/// give them an environment of their own without touching the process's.
+using EnvLookup = std::function<std::optional<std::string>(const std::string& name)>;
+
+/// The process environment (UTF-8 on every platform).
+std::optional<std::string> process_env(const std::string& name);
+
+/// The value of a variable when it is set and not blank after trimming ASCII white space, else absent.
+std::optional<std::string> non_blank_env(const EnvLookup& env, const std::string& name);
+
+} // namespace zedo::platform

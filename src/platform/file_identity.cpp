@@ -1,0 +1,29 @@
+#include "platform/file_identity.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace zedo::platform {
+
+namespace {
+
+std::string folded(const std::filesystem::path& path)
+{
+    std::string text = path.lexically_normal().string();
+    while (text.size() > 1 && (text.back() == '/' || text.back() == '\\')) {
+        text.pop_back();
+    }
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+} // namespace
+
+bool is_fully_resolved(const std::filesystem::path& root)
+{
+    std::filesystem::path resolved = final_path_name(root);
+    return folded(std::filesystem::absolute(root)) == folded(resolved);
+}
+
+} // namespace zedo::platform

@@ -1,0 +1,188 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "base/errors.h"
+#include "base/json.h"
+
+using namespace zedo::base;
+
+namespace {
+
+std::string refusal(std::string_view text, const json::ParseOptions& options = {})
+{
+    try {
+        json::parse(text, options);
+    } catch (const ValueError& error) {
+        return error.what();
+    }
+    return "accepted";
+}
+
+json::ParseOptions strict_options()
+{
+    json::ParseOptions options;
+    options.duplicate_keys = json::DuplicateKeys::Refuse;
+    options.allow_nan = false;
+    return options;
+}
+
+} // namespace
+
+TEST(JsonParse, KindsSurviveParseAndWrite)
+{
+    const Value value = json::parse(R"({"t": true, "one": 1, "onef": 1.0, "big": 123456789012345678901234567890,
+        "huge": 1)" + std::string(400, '0') +
+                                    R"(, "neg": -9223372036854775809, "e": 25.0, "s": "25", "n": null})");
+    const Map& map = value.as_map();
+    EXPECT_TRUE(map.at("t").is_bool());
+    EXPECT_TRUE(map.at("one").is_int());
+    EXPECT_TRUE(map.at("onef").is_float());
+    EXPECT_EQ(map.at("big").as_int(), Integer("123456789012345678901234567890", 10));
+    EXPECT_EQ(map.at("huge").as_int().get_str().size(), 401U);
+    EXPECT_EQ(map.at("neg").as_int(), Integer("-9223372036854775809", 10));
+    EXPECT_TRUE(map.at("e").is_float());
+    EXPECT_TRUE(map.at("s").is_text());
+    EXPECT_EQ(map.entries()[0].key.as_text(), "t");
+    const std::string text = json::dumps_canonical(value);
+    EXPECT_TRUE(strict_equal(json::parse(text), value));
+    EXPECT_NE(text.find("\"e\":25.0"), std::string::npos);
+    EXPECT_NE(text.find("\"one\":1,"), std::string::npos);
+}
+
+TEST(JsonParse, RefusalsSayWhere)
+{
+    const struct {
+        const char* text;
+        json::ParseOptions options;
+        const char* message;
+    } cases[] = {
+        {R"({"a": {"b": 1, "b": 2}})", strict_options(), "duplicate key \"b\" at $.a.b"},
+        {R"([1, {"x": [NaN]}])", strict_options(), "JSON constant NaN is not allowed at $[1].x[0]"},
+        {R"({"v": -Infinity})", strict_options(), "JSON constant -Infinity is not allowed at $.v"},
+        {"[1e400]", strict_options(), "non-finite JSON number 1e400 at $[0]"},
+        {"[1, 2",
+         {},
+         "invalid JSON: parse error at line 1, column 6: syntax error while parsing array - "
+         "unexpected end of input; expected ']'"},
+        {"\"\\ud800\"",
+         {},
+         "invalid JSON: parse error at line 1, column 8: syntax error while parsing value - "
+         "invalid string: surrogate U+D800..U+DBFF must be followed by U+DC00..U+DFFF; last "
+         "read: '\"\\ud800\"'"},
+        {"\"\\udc00x\"",
+         {},
+         "invalid JSON: parse error at line 1, column 7: syntax error while parsing value - "
+         "invalid string: surrogate U+DC00..U+DFFF must follow U+D800..U+DBFF; last read: "
+         "'\"\\udc00'"},
+        {"\xEF\xBB\xBF{}", {}, "Unexpected UTF-8 BOM (decode using utf-8-sig): line 1 column 1 (char 0)"},
+        {"[1] x",
+         {},
+         "invalid JSON: parse error at line 1, column 5: syntax error while parsing value - invalid "
+         "literal; last read: '1] x'; expected end of input"},
+        {"[nan]",
+         {},
+         "invalid JSON: parse error at line 1, column 3: syntax error while parsing value - invalid "
+         "literal; last read: '[na'"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(refusal(c.text, c.options), c.message);
+    }
+}
+
+TEST(JsonParse, LimitsOfDepthAndSize)
+{
+    json::ParseOptions options;
+    options.max_depth = 3;
+    EXPECT_NO_THROW(json::parse("[[[1]]]", options));
+    EXPECT_EQ(refusal("[[{\"a\": [1]}]]", options), "JSON nesting exceeds the depth limit of 3 at $[0][0].a");
+    EXPECT_EQ(
+        refusal(std::string(100000, '[') + std::string(100000, ']')),
+        "JSON nesting exceeds the depth limit of 512 at $" + [] {
+            std::string path;
+            for (int i = 0; i < 512; ++i) {
+                path += "[0]";
+            }
+            return path;
+        }());
+    EXPECT_EQ(refusal("[1, " + std::string(5000, '7') + "]"),
+              "JSON number literal of 5000 characters exceeds the limit of 4300 at $[1]");
+    EXPECT_EQ(refusal("{\"x\": 0." + std::string(4400, '1') + "}"),
+              "JSON number literal of 4402 characters exceeds the limit of 4300 at $.x");
+    options = {};
+    options.max_number_length = 6000;
+    EXPECT_EQ(json::parse("[" + std::string(5000, '7') + "]", options).items()[0].as_int().get_str().size(), 5000U);
+    options = {};
+    options.max_bytes = 8;
+    EXPECT_NO_THROW(json::parse("[1,2,3]", options));
+    EXPECT_EQ(refusal("[1, 2, 3]", options), "JSON text of 9 bytes exceeds the limit of 8 bytes");
+}
+
+TEST(JsonParse, OptionsChangeWhatIsAccepted)
+{
+    json::ParseOptions options;
+    options.allow_bom = true;
+    EXPECT_TRUE(json::parse("\xEF\xBB\xBF{\"a\":1}", options).is_map());
+
+    const Value last = json::parse(R"({"a": 1, "b": 2, "a": 3})");
+    ASSERT_EQ(last.as_map().size(), 2U);
+    EXPECT_EQ(last.as_map().entries()[0].key.as_text(), "a");
+    EXPECT_EQ(last.as_map().entries()[0].value.as_int(), 3);
+
+    const Value constants = json::parse("[NaN, Infinity, -Infinity, 1e400, -1e999, 1e-400]");
+    EXPECT_TRUE(std::isnan(constants.items()[0].as_float()));
+    EXPECT_EQ(constants.items()[1].as_float(), HUGE_VAL);
+    EXPECT_EQ(constants.items()[2].as_float(), -HUGE_VAL);
+    EXPECT_EQ(constants.items()[3].as_float(), HUGE_VAL);
+    EXPECT_EQ(constants.items()[4].as_float(), -HUGE_VAL);
+    EXPECT_EQ(constants.items()[5].as_float(), 0.0);
+    // The text "NaN" inside a string is text, not a constant.
+    EXPECT_EQ(json::parse(R"(["NaN", "x", NaN])").items()[0].as_text(), "NaN");
+}
+
+TEST(JsonParse, FloatLiteralsReachTheHook)
+{
+    // Tenths kept exactly from their literal, the way a vetted bank reads its scores.
+    json::ParseOptions options;
+    std::vector<std::string> seen;
+    options.parse_float = [&](std::string_view literal) {
+        seen.emplace_back(literal);
+        if (literal != "0.5" && literal != "5E-1") {
+            throw ValueError("refused literal " + std::string(literal));
+        }
+        return Value(Decimal::parse(literal));
+    };
+    const Value value = json::parse(R"({"a": [0.5, 5E-1, 7]})", options);
+    EXPECT_EQ(seen, (std::vector<std::string>{"0.5", "5E-1"}));
+    EXPECT_TRUE(value.get("a")->items()[0].is_decimal());
+    EXPECT_TRUE(value.get("a")->items()[2].is_int());
+    EXPECT_EQ(refusal(R"({"a": [0.5, 0.25]})", options), "refused literal 0.25 at $.a[1]");
+    options.allow_nan = true;
+    EXPECT_EQ(refusal("[NaN]", options), "refused literal NaN at $[0]");
+}
+
+TEST(JsonWrite, RefusesWhatJsonCannotHold)
+{
+    EXPECT_THROW(json::dumps_canonical(Value::set({1})), ValueError);
+    EXPECT_THROW(json::dumps_canonical(Value::bytes("x")), ValueError);
+    EXPECT_THROW(json::dumps_canonical(Value(std::nan(""))), ValueError);
+    try {
+        json::dumps_canonical(Value(Map{{Value::tuple({1}), 1}}));
+        FAIL();
+    } catch (const ValueError& error) {
+        EXPECT_STREQ(error.what(), "keys must be str, int, float, bool or None, not tuple");
+    }
+    EXPECT_THROW(json::dumps_canonical(Value(Map{{"a", 1}, {Value(1), 2}})), ValueError);
+    // Unsorted styles write mixed keys as they come.
+    EXPECT_EQ(json::dumps(Value(Map{{"a", 1}, {Value(1), 2}}), json::WriteStyle{}), R"({"a": 1, "1": 2})");
+}
+
+TEST(JsonWrite, NonTextKeysAndTuples)
+{
+    const Value value = Map{{Value(2), "two"}, {Value(true), "t"}, {Value(1.5), "f"}, {Value(), "n"}};
+    EXPECT_EQ(json::dumps(value, json::WriteStyle{}), R"({"2": "two", "true": "t", "1.5": "f", "null": "n"})");
+    EXPECT_EQ(json::dumps_canonical(Value(Map{{Value(10), 1}, {Value(9), 2}, {Value(true), 3}})),
+              R"({"true":3,"9":2,"10":1})");
+    EXPECT_EQ(json::dumps_canonical(Value::tuple({1, Value::tuple({})})), "[1,[]]");
+}

@@ -1,0 +1,145 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+#include "base/errors.h"
+#include "base/value.h"
+
+using namespace zedo::base;
+
+namespace {
+
+Value dec(const char* text)
+{
+    return Value(Decimal::parse(text));
+}
+
+struct EqualityCase {
+    const char* name;
+    Value a;
+    Value b;
+    bool strict;
+    bool loose;
+};
+
+} // namespace
+
+TEST(Value, KindsStayApart)
+{
+    EXPECT_TRUE(Value(true).is_bool());
+    EXPECT_FALSE(Value(true).is_number());
+    EXPECT_TRUE(Value(1).is_int());
+    EXPECT_TRUE(Value(1.0).is_float());
+    EXPECT_TRUE(Value("x").is_text());
+    EXPECT_TRUE(Value::bytes("x").is_bytes());
+    EXPECT_TRUE(Value::tuple({1}).is_tuple());
+    EXPECT_TRUE(dec("1.50").is_decimal());
+    EXPECT_EQ(Value(1.0).type_name(), "float");
+    EXPECT_EQ(Value().type_name(), "NoneType");
+    EXPECT_THROW(Value(1).as_float(), ValueError);
+    EXPECT_THROW(Value(true).as_int(), ValueError);
+    EXPECT_THROW(Value("1").as_int(), ValueError);
+    EXPECT_EQ(Value("中文").size(), 2U);
+    EXPECT_EQ(Value(INT64_MIN).as_int64(), INT64_MIN);
+    EXPECT_EQ(Value(INT64_MAX).as_int(), Integer("9223372036854775807", 10));
+    EXPECT_EQ(Value(UINT64_MAX).as_int(), Integer("18446744073709551615", 10));
+    EXPECT_THROW(Value(UINT64_MAX).as_int64(), ValueError);
+    EXPECT_THROW(Value(Integer("-9223372036854775809", 10)).as_int64(), ValueError);
+}
+
+TEST(Value, StrictAndLooseEquality)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const EqualityCase cases[] = {
+        {"bool is not int", true, 1, false, true},
+        {"false is not zero", false, 0.0, false, true},
+        {"int is not float", 1, 1.0, false, true},
+        {"int is not decimal", 25, dec("25.0"), false, true},
+        {"float is not decimal", 0.5, dec("0.50"), false, true},
+        {"0.1 float is not decimal 0.1", 0.1, dec("0.1"), false, false},
+        {"decimal trailing zeros", dec("1.50"), dec("1.5"), true, true},
+        {"negative zero", 0.0, -0.0, true, true},
+        {"nan", nan, nan, false, false},
+        {"text is not number", "1", 1, false, false},
+        {"text is not bytes", "a", Value::bytes("a"), false, false},
+        {"list is not tuple", Value::list({1}), Value::tuple({1}), false, false},
+        {"nested loose", Value::list({true, 2.0}), Value::list({1, 2}), false, true},
+        {"set equals frozenset", Value::set({1, 2}), Value::frozenset({2, 1}), true, true},
+        {"set order ignored", Value::set({"a", "b"}), Value::set({"b", "a"}), true, true},
+        {"map order ignored", Map{{"a", 1}, {"b", 2}}, Map{{"b", 2}, {"a", 1}}, true, true},
+        {"map values kinds", Map{{"a", 1}}, Map{{"a", 1.0}}, false, true},
+        {"map sizes", Map{{"a", 1}}, Map{{"a", 1}, {"b", 1}}, false, false},
+        {"big int", Value(Integer("123456789012345678901234567890")), Value(Integer("123456789012345678901234567890")),
+         true, true},
+        {"big int vs float", Value(Integer("9007199254740993")), 9007199254740992.0, false, false},
+        {"null", Value(), Value(), true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(strict_equal(c.a, c.b), c.strict);
+        EXPECT_EQ(strict_equal(c.b, c.a), c.strict);
+        EXPECT_EQ(loose_equal(c.a, c.b), c.loose);
+        EXPECT_EQ(loose_equal(c.b, c.a), c.loose);
+        if (c.strict) {
+            EXPECT_EQ(hash_value(c.a), hash_value(c.b));
+        }
+    }
+}
+
+TEST(Value, MapKeepsInsertionOrderAndReplacesInPlace)
+{
+    Map map;
+    map.set("z", 1);
+    map.set("a", 2);
+    map.set(Value(1), "int key");
+    map.set(Value(true), "bool key");
+    EXPECT_FALSE(map.set("z", 3));
+    ASSERT_EQ(map.size(), 4U);
+    EXPECT_EQ(map.entries()[0].key.as_text(), "z");
+    EXPECT_EQ(map.entries()[0].value.as_int(), 3);
+    EXPECT_EQ(map.at(Value(1)).as_text(), "int key");
+    EXPECT_EQ(map.at(Value(true)).as_text(), "bool key");
+    EXPECT_FALSE(map.insert_new("a", 9));
+    EXPECT_EQ(map.at("a").as_int(), 2);
+    EXPECT_THROW(map.at("missing"), KeyError);
+    EXPECT_TRUE(map.erase(Value("z")));
+    EXPECT_EQ(map.entries()[0].key.as_text(), "a");
+}
+
+TEST(Value, LargeMapLookupsUseTheIndexConsistently)
+{
+    Map map;
+    for (int i = 0; i < 200; ++i) {
+        map.set("k" + std::to_string(i), i);
+    }
+    map.set("k7", -7);
+    EXPECT_EQ(map.size(), 200U);
+    EXPECT_EQ(map.at("k7").as_int(), -7);
+    EXPECT_EQ(map.at("k199").as_int(), 199);
+    map.erase(Value("k0"));
+    EXPECT_EQ(map.find("k0"), nullptr);
+    EXPECT_EQ(map.at("k150").as_int(), 150);
+    map["k150"] = "changed";
+    EXPECT_EQ(map.entries()[149].value.as_text(), "changed");
+}
+
+TEST(Value, CopiesAreDeep)
+{
+    Value original = Map{{"list", Value::list({1, 2})}};
+    Value copy = original;
+    copy.as_map().find("list")->append(3);
+    EXPECT_EQ(original.get("list")->items().size(), 2U);
+    EXPECT_EQ(copy.get("list")->items().size(), 3U);
+}
+
+TEST(Value, SetsDropRepeatedItemsByKind)
+{
+    Value set = Value::set({1, 1, 1.0, true, "1"});
+    EXPECT_EQ(set.items().size(), 4U);
+    set.append(1);
+    EXPECT_EQ(set.items().size(), 4U);
+    set.append(2);
+    EXPECT_EQ(set.items().size(), 5U);
+}
