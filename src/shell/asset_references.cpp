@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "base/errors.h"
+#include "base/paths.h"
 #include "base/text.h"
 
 namespace zedo::shell {
@@ -110,16 +111,15 @@ void collect(const Value& value, std::vector<std::string>& out) {
 } // namespace
 
 void require_canonical_content_path(const std::string& relative) {
-    if (relative.empty() || relative.find('\\') != std::string::npos) {
+    switch (base::canonical_relative_path_fault(relative)) {
+    case base::CanonicalPathFault::None:
+        return;
+    case base::CanonicalPathFault::NotPosix:
         throw ValueError("subject content path must be a POSIX relative path");
-    }
-    if (relative.front() == '/' || (relative.size() > 1 && relative[1] == ':')) {
+    case base::CanonicalPathFault::NotRelative:
         throw ValueError("subject content path must be relative");
-    }
-    for (const auto& part : base::split(relative, "/")) {
-        if (part.empty() || part == "." || part == "..") {
-            throw ValueError("subject content path is not canonical");
-        }
+    case base::CanonicalPathFault::NotCanonical:
+        throw ValueError("subject content path is not canonical");
     }
 }
 

@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "base/errors.h"
+#include "base/paths.h"
 
 namespace fs = std::filesystem;
 
@@ -19,21 +20,6 @@ namespace {
 
 using base::FileSystemError;
 using base::ValueError;
-
-bool bad_component(std::string_view part) {
-    if (part.empty() || part == "." || part == "..") {
-        return true;
-    }
-    if (part.back() == '.' || part.back() == ' ') {
-        return true;
-    }
-    for (const unsigned char c : part) {
-        if (c < 32) {
-            return true;
-        }
-    }
-    return false;
-}
 
 std::vector<std::string_view> split_components(std::string_view relative) {
     std::vector<std::string_view> parts;
@@ -48,11 +34,6 @@ std::vector<std::string_view> split_components(std::string_view relative) {
     }
 }
 
-bool is_link(const fs::path& path) {
-    std::error_code error;
-    return fs::is_symlink(fs::symlink_status(path, error));
-}
-
 } // namespace
 
 fs::path safe_source_path(const fs::path& root, std::string_view relative) {
@@ -65,18 +46,17 @@ fs::path safe_source_path(const fs::path& root, std::string_view relative) {
         throw ValueError("subject source path escaped its root");
     }
     for (const auto part : parts) {
-        if (bad_component(part)) {
+        if (!base::is_portable_component(part)) {
             throw ValueError("subject source path escaped its root");
         }
     }
-    // Windows reparse points have no Linux counterpart beyond symbolic links, which are what is refused here.
     fs::path current = fs::absolute(root);
-    if (is_link(current)) {
+    if (base::is_reparse_point(current)) {
         throw ValueError("subject source contains a symlink/reparse point");
     }
     for (const auto part : parts) {
         current /= fs::path(std::string(part));
-        if (is_link(current)) {
+        if (base::is_reparse_point(current)) {
             throw ValueError("subject source contains a symlink/reparse point");
         }
     }

@@ -5,6 +5,7 @@
 
 #include "base/errors.h"
 #include "base/json.h"
+#include "base/paths.h"
 #include "base/text.h"
 #include "subjects/json_file.h"
 
@@ -19,10 +20,8 @@ using base::ValueError;
 
 constexpr const char* LINK_MESSAGE = "MS65 content contains a link/reparse point";
 
-// Symbolic links are the only kind of link or reparse point a Linux file system has.
 void link_test(const fs::path& path) {
-    std::error_code error;
-    if (fs::is_symlink(fs::symlink_status(path, error))) {
+    if (base::is_reparse_point(path)) {
         throw ValueError(LINK_MESSAGE);
     }
 }
@@ -73,21 +72,12 @@ bool bad_name(const std::string& name) {
 
 void tree_check(const fs::path& root) {
     std::set<std::string> seen;
-    std::error_code error;
-    fs::recursive_directory_iterator walk(root, fs::directory_options::none, error);
-    if (error) {
-        throw base::FileSystemError("cannot walk MS65 content: " + error.message(), root.string());
-    }
-    for (const auto end = fs::recursive_directory_iterator(); walk != end; walk.increment(error)) {
-        if (error) {
-            throw base::FileSystemError("cannot walk MS65 content: " + error.message(), root.string());
-        }
-        link_test(walk->path());
-        if (bad_name(walk->path().filename().string())) {
+    for (const auto& entry : base::walk_tree(root)) {
+        link_test(entry.path);
+        if (bad_name(entry.path.filename().string())) {
             throw ValueError("MS65 content path is not canonical");
         }
-        const std::string relative = base::casefold(walk->path().lexically_relative(root).generic_string());
-        if (!seen.insert(relative).second) {
+        if (!seen.insert(base::casefold(entry.relative)).second) {
             throw ValueError("MS65 content paths alias ignoring case");
         }
     }
