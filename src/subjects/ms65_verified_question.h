@@ -26,6 +26,9 @@ struct Sidecar {
 /// Checks one sidecar question and builds its `VerifiedOfficeChoiceRecord`. Raises ValueError `INVALID`.
 Value verified_choice_row(const Value& question, const Sidecar& sidecar);
 
+/// The `VerifiedOfficeChoiceRecord` of a question that passed every check; `answers` are its letters scoring 1.
+Value build_verified_row(const Value& question, const std::vector<std::string>& answers, const Sidecar& sidecar);
+
 /// The image paths (question, analysis and option images) of a built row, each once.
 std::vector<std::string> row_images(const Value& row);
 

@@ -77,59 +77,68 @@ Value expected_counts() {
     return counts;
 }
 
-} // namespace
-
-Value audit_wps_question_bank(const Value& data, const std::filesystem::path& base_folder) {
-    const Value* raw = list_member(data, "choice_questions");
-    const Value::Items no_records;
-    const auto& records = raw != nullptr ? raw->items() : no_records;
-
+// What the walk over the raw records collects.
+struct AuditTally {
     std::map<std::string, long long> counts;
     std::map<long long, int> ids;
     Value invalid = Value::list();
-    MissingImages missing(base_folder);
-    const Value empty_record = Value::map();
-    for (std::size_t i = 0; i < records.size(); ++i) {
-        const Value& record = records[i].is_map() ? records[i] : empty_record;
-        const std::string point = member_text(record, "knowledge_point");
-        if (is_category(point)) {
-            ++counts[point];
-        }
-        const auto id = record_id(record);
-        if (id) {
-            ++ids[*id];
-        }
-        Value errors = record_errors(record);
-        if (!errors.items().empty()) {
-            invalid.append(Value(base::Map{{Value("ordinal"), Value(static_cast<long long>(i + 1))},
-                                           {Value("internal_id"), id ? Value(*id) : Value()},
-                                           {Value("errors"), std::move(errors)}}));
-        }
-        missing.check_record(record);
-    }
+};
 
-    Value category_counts = Value::map();
-    bool counts_match = true;
-    for (std::size_t i = 0; i < WPS_CATEGORIES.size(); ++i) {
-        const long long count = counts[std::string(WPS_CATEGORIES[i])];
-        category_counts.as_map().set(Value(WPS_CATEGORIES[i]), Value(count));
-        counts_match = counts_match && count == EXPECTED_CATEGORY_COUNTS[i];
+void tally_record(const Value& record, std::size_t ordinal, AuditTally& tally) {
+    const std::string point = member_text(record, "knowledge_point");
+    if (is_category(point)) {
+        ++tally.counts[point];
     }
+    const auto id = record_id(record);
+    if (id) {
+        ++tally.ids[*id];
+    }
+    Value errors = record_errors(record);
+    if (!errors.items().empty()) {
+        tally.invalid.append(Value(base::Map{{Value("ordinal"), Value(static_cast<long long>(ordinal))},
+                                             {Value("internal_id"), id ? Value(*id) : Value()},
+                                             {Value("errors"), std::move(errors)}}));
+    }
+}
+
+Value duplicate_ids(const std::map<long long, int>& ids) {
     Value duplicates = Value::list();
     for (const auto& [id, seen] : ids) {
         if (seen > 1) {
             duplicates.append(Value(id));
         }
     }
+    return duplicates;
+}
+
+} // namespace
+
+Value audit_wps_question_bank(const Value& data, const std::filesystem::path& base_folder) {
+    const Value* raw = list_member(data, "choice_questions");
+    const Value::Items no_records;
+    const auto& records = raw != nullptr ? raw->items() : no_records;
+    AuditTally tally;
+    MissingImages missing(base_folder);
+    const Value empty_record = Value::map();
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        const Value& record = records[i].is_map() ? records[i] : empty_record;
+        tally_record(record, i + 1, tally);
+        missing.check_record(record);
+    }
+    Value category_counts = Value::map();
+    for (const auto category : WPS_CATEGORIES) {
+        category_counts.as_map().set(Value(category), Value(tally.counts[std::string(category)]));
+    }
+    Value duplicates = duplicate_ids(tally.ids);
     Value missing_images = missing.take();
-    const bool valid = counts_match && records.size() == WPS_EXPECTED_TOTAL && duplicates.items().empty() &&
-                       invalid.items().empty() && missing_images.items().empty();
+    const bool valid = base::strict_equal(category_counts, expected_counts()) && records.size() == WPS_EXPECTED_TOTAL &&
+                       duplicates.items().empty() && tally.invalid.items().empty() && missing_images.items().empty();
     return Value(base::Map{{Value("valid"), Value(valid)},
                            {Value("total"), Value(static_cast<long long>(records.size()))},
                            {Value("category_counts"), std::move(category_counts)},
                            {Value("expected_category_counts"), expected_counts()},
                            {Value("duplicate_internal_ids"), std::move(duplicates)},
-                           {Value("invalid_records"), std::move(invalid)},
+                           {Value("invalid_records"), std::move(tally.invalid)},
                            {Value("missing_images"), std::move(missing_images)}});
 }
 
