@@ -113,11 +113,8 @@ Value network_points(const Value& bank) {
     return points.items().empty() ? defaults : points;
 }
 
-Value network_record(const Value& raw, std::size_t position, Value& points) {
-    const std::string title = member_text(raw, "title");
-    if (title.empty()) {
-        return Value();
-    }
+// Options and their images for the labels A to F, read only from the `options` and `option_images` objects.
+subjects::ChoiceOptions network_options(const Value& raw) {
     Value filtered = Value::map();
     for (const char* key : {"options", "option_images"}) {
         if (const Value* member = subjects::map_member(raw, key)) {
@@ -128,15 +125,29 @@ Value network_record(const Value& raw, std::size_t position, Value& points) {
     if (options.options.as_map().empty()) {
         options.options = subjects::empty_abcd_options();
     }
+    return options;
+}
+
+// The record's knowledge point ("其他" when empty), appended to the bank's list when it is new.
+std::string network_point(const Value& raw, Value& points) {
     std::string point = member_text(raw, "knowledge_point");
     point = point.empty() ? "其他" : point;
-    bool known = false;
     for (const auto& item : points.items()) {
-        known = known || item.as_text() == point;
+        if (item.as_text() == point) {
+            return point;
+        }
     }
-    if (!known) {
-        points.append(Value(point));
+    points.append(Value(point));
+    return point;
+}
+
+Value network_record(const Value& raw, std::size_t position, Value& points) {
+    const std::string title = member_text(raw, "title");
+    if (title.empty()) {
+        return Value();
     }
+    auto options = network_options(raw);
+    const std::string point = network_point(raw, points);
     std::string id = member_text(raw, "internal_id");
     id = id.empty() ? std::to_string(35000 + position - 1) : id;
     std::string type = member_text(raw, "question_type");
