@@ -77,7 +77,8 @@ Value select_subject(const Value& source, const Value& row, const std::string& c
         selected.set(Value("python_home"), *home);
     }
     selected.set(Value("subjects"), Value::list({row}));
-    selected.set(Value("levels"), Value::list({*row.get("level")}));
+    const Value* level = row.get("level");
+    selected.set(Value("levels"), level != nullptr ? Value::list({*level}) : Value::list());
     if (code == "66") {
         selected.set(Value("python_question_bank"), *source.get("python_question_bank"));
     } else if (const Value* bank = map_member(source, "public_foundation_question_bank")) {
