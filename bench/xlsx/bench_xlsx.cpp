@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "support/temp_dir.h"
-#include "wps_spreadsheet_scoring/package_reader.h"
 #include "workbook_generator.h"
+#include "wps_spreadsheet_scoring/package_reader.h"
 
 namespace {
 

@@ -74,7 +74,8 @@ const std::pair<Value, bool>& evaluated_style(ModelContext& context, const Value
         sections = tokenize_number_format(format.code.value_or(""));
     }
     const SectionChoice choice = choose_section(*sections, value);
-    const auto key = std::make_tuple(index, choice.index ? static_cast<std::ptrdiff_t>(*choice.index) : -1, choice.kind);
+    const auto key =
+        std::make_tuple(index, choice.index ? static_cast<std::ptrdiff_t>(*choice.index) : -1, choice.kind);
     auto found = context.evaluated_styles.find(key);
     if (found == context.evaluated_styles.end()) {
         const NumberFormatSummary summary = evaluate_number_format(format.id, format.code, value);
@@ -190,7 +191,8 @@ Value build_cell(ModelContext& context, const Element& c, const std::string& ref
     const Value* style_list = context.styles.get("cell_xfs");
     const Value* style = nullptr;
     std::size_t style_index = 0;
-    if (style_id.is_int() && style_list != nullptr && style_id.as_int64() < static_cast<std::int64_t>(style_list->size())) {
+    if (style_id.is_int() && style_list != nullptr &&
+        style_id.as_int64() < static_cast<std::int64_t>(style_list->size())) {
         style_index = static_cast<std::size_t>(style_id.as_int64());
         style = &style_list->items()[style_index];
     }
@@ -206,7 +208,8 @@ Value build_cell(ModelContext& context, const Element& c, const std::string& ref
     }
     const bool text_cell = type_non_numeric(context, cell, c, data_type);
     if (style != nullptr) {
-        put(cell, "style", text_cell ? evaluated_style(context, *style, style_index, FormatValue::text()).first : *style);
+        put(cell, "style",
+            text_cell ? evaluated_style(context, *style, style_index, FormatValue::text()).first : *style);
     }
     return cell;
 }

@@ -97,7 +97,8 @@ Value shape_properties(const Element* properties)
         Map line_map;
         put(line_map, "raw_attributes", raw_attributes(line));
         put(line_map, "width_emu", width);
-        put(line_map, "width_points", width.is_int() ? Value(static_cast<double>(width.as_int64()) / 12700.0) : Value());
+        put(line_map, "width_points",
+            width.is_int() ? Value(static_cast<double>(width.as_int64()) / 12700.0) : Value());
         put(line_map, "fill", drawing_color(child(line, "solidFill", NS_A)));
         put(line_map, "no_fill", child(line, "noFill", NS_A) != nullptr);
         put(line_map, "dash", dash.is_null() ? Value("solid") : dash);
@@ -116,8 +117,9 @@ Value data_labels(const Element* labels)
     put(map, "raw_attributes", raw_attributes(labels));
     put(map, "position", c_val(labels, "dLblPos"));
     const std::pair<const char*, const char*> flags[] = {
-        {"show_legend_key", "showLegendKey"},   {"show_value", "showVal"},       {"show_category_name", "showCatName"},
-        {"show_series_name", "showSerName"},    {"show_percent", "showPercent"}, {"show_bubble_size", "showBubbleSize"},
+        {"show_legend_key", "showLegendKey"},    {"show_value", "showVal"},
+        {"show_category_name", "showCatName"},   {"show_series_name", "showSerName"},
+        {"show_percent", "showPercent"},         {"show_bubble_size", "showBubbleSize"},
         {"show_leader_lines", "showLeaderLines"}};
     for (const auto& [key, tag] : flags) {
         put(map, key, on_off(c_child(labels, tag)));

@@ -106,7 +106,8 @@ Value related_style_model(ModelContext& context, const Value& chart_rels, std::s
         return Value();
     }
     if (record->get("is_external")->as_bool()) {
-        throw XlsxPackageError("external chart style relationship is not supported: " + record->get("target")->as_text());
+        throw XlsxPackageError("external chart style relationship is not supported: " +
+                               record->get("target")->as_text());
     }
     const auto part = existing_target(record);
     const auto document = part ? context.package.xml(*part) : std::nullopt;
@@ -151,7 +152,8 @@ Value related_style_model(ModelContext& context, const Value& chart_rels, std::s
 
 Value chart_style_record(const Element& chart_space, const Value& chart_style, const Value& producer)
 {
-    const Element* legacy = is_element(chart_space, NS_C, "style") ? &chart_space : descendant(&chart_space, "style", NS_C);
+    const Element* legacy =
+        is_element(chart_space, NS_C, "style") ? &chart_space : descendant(&chart_space, "style", NS_C);
     const Element* extended = nullptr;
     chart_space.walk([&](const Element& item) {
         if (extended == nullptr && item.local_name() == "style" && item.namespace_uri() != NS_C) {
@@ -219,9 +221,10 @@ Value document_producer(ModelContext& context)
     }
     const std::string lower = application.is_text() ? base::to_lower(application.as_text()) : std::string();
     Map map;
-    put(map, "family", lower.find("wps") != std::string::npos               ? "wps"
-                       : lower.find("microsoft excel") != std::string::npos ? "excel"
-                                                                            : "unknown");
+    put(map, "family",
+        lower.find("wps") != std::string::npos               ? "wps"
+        : lower.find("microsoft excel") != std::string::npos ? "excel"
+                                                             : "unknown");
     put(map, "application", application);
     put(map, "part_name", part_name);
     put(map, "relationship_type", relationship_type);

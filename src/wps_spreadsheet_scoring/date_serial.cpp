@@ -97,8 +97,8 @@ DateSerialReading read_date_serial(double serial, bool date_1904)
     if (!date_1904 && serial >= 60.0 && serial < 61.0) {
         reading.is_excel_leap_day = true;
         const long long micros = serial_microseconds(serial - 60.0);
-        reading.fictional_value = "1900-02-29T" + time_of_day(((micros % MICROSECONDS_PER_DAY) +
-                                                               MICROSECONDS_PER_DAY) % MICROSECONDS_PER_DAY);
+        reading.fictional_value = "1900-02-29T" + time_of_day(((micros % MICROSECONDS_PER_DAY) + MICROSECONDS_PER_DAY) %
+                                                              MICROSECONDS_PER_DAY);
         return reading;
     }
     long long base = days_from_civil(1904, 1, 1);

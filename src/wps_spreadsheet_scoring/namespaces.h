@@ -24,7 +24,8 @@ inline constexpr std::string_view NS_CONTENT_TYPES_STRICT = "http://purl.oclc.or
 
 inline constexpr std::string_view OFFICE_REL_TYPE_BASE =
     "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
-inline constexpr std::string_view OFFICE_REL_TYPE_BASE_STRICT = "http://purl.oclc.org/ooxml/officeDocument/relationships/";
+inline constexpr std::string_view OFFICE_REL_TYPE_BASE_STRICT =
+    "http://purl.oclc.org/ooxml/officeDocument/relationships/";
 
 /// Nesting the XML parser accepts; the model's raw copies stop far earlier, at 64 levels.
 inline constexpr std::size_t MAX_XML_DEPTH = 1024;

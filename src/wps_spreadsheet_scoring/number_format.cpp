@@ -80,11 +80,14 @@ const std::vector<std::pair<std::int64_t, std::optional<std::string>>>& builtin_
     static const auto table = [] {
         std::vector<std::pair<std::int64_t, std::optional<std::string>>> formats;
         const std::pair<std::int64_t, const char*> codes[] = {
-            {0, "General"},   {1, "0"},          {2, "0.00"},         {3, "#,##0"},         {4, "#,##0.00"},
-            {9, "0%"},        {10, "0.00%"},     {11, "0.00E+00"},    {12, "# ?/?"},        {13, "# ?\?/?\?"},
-            {14, "mm-dd-yy"}, {15, "d-mmm-yy"},  {16, "d-mmm"},       {17, "mmm-yy"},       {18, "h:mm AM/PM"},
-            {19, "h:mm:ss AM/PM"}, {20, "h:mm"}, {21, "h:mm:ss"},     {22, "m/d/yy h:mm"},  {45, "mm:ss"},
-            {46, "[h]:mm:ss"}, {47, "mmss.0"},   {49, "@"}};
+            {0, "General"},        {1, "0"},         {2, "0.00"},
+            {3, "#,##0"},          {4, "#,##0.00"},  {9, "0%"},
+            {10, "0.00%"},         {11, "0.00E+00"}, {12, "# ?/?"},
+            {13, "# ?\?/?\?"},     {14, "mm-dd-yy"}, {15, "d-mmm-yy"},
+            {16, "d-mmm"},         {17, "mmm-yy"},   {18, "h:mm AM/PM"},
+            {19, "h:mm:ss AM/PM"}, {20, "h:mm"},     {21, "h:mm:ss"},
+            {22, "m/d/yy h:mm"},   {45, "mm:ss"},    {46, "[h]:mm:ss"},
+            {47, "mmss.0"},        {49, "@"}};
         for (std::int64_t id = 0; id <= 49; ++id) {
             formats.emplace_back(id, std::nullopt);
         }

@@ -88,8 +88,8 @@ std::size_t positional_index(std::size_t candidates, int sign)
     return sign > 0 ? 0 : (sign < 0 ? 1 : 2);
 }
 
-SectionChoice choose_by_conditions(const std::vector<std::optional<Condition>>& conditions,
-                                   const NumericLexeme& value, std::size_t positional)
+SectionChoice choose_by_conditions(const std::vector<std::optional<Condition>>& conditions, const NumericLexeme& value,
+                                   std::size_t positional)
 {
     std::size_t leading = 0;
     while (leading < 2 && leading < conditions.size() && conditions[leading]) {

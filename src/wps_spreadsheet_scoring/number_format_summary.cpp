@@ -65,8 +65,7 @@ bool section_shows_date(const FormatSection& section)
         }
     }
     const std::string syntax = ascii_lower(join_tokens(section, {FormatToken::Kind::Syntax}, true));
-    return contains(syntax, "am/pm") || contains(syntax, "a/p") ||
-           syntax.find_first_of("ymdhs") != std::string::npos;
+    return contains(syntax, "am/pm") || contains(syntax, "a/p") || syntax.find_first_of("ymdhs") != std::string::npos;
 }
 
 std::optional<std::string> currency_of(std::string_view text)

@@ -4,7 +4,6 @@
 #include <limits>
 #include <system_error>
 
-
 namespace zedo::wps_spreadsheet_scoring {
 
 namespace {

@@ -35,7 +35,8 @@ struct NumericLexeme {
 };
 
 /// Reads an integer (optional sign, ASCII digits) or a decimal (optional sign, digits with an optional fraction
-/// of at least one digit, or a fraction alone, optional exponent). The whole text must match: blanks or a newline make it invalid.
+/// of at least one digit, or a fraction alone, optional exponent). The whole text must match: blanks or a newline make
+/// it invalid.
 NumericLexeme lex_number(std::string_view text);
 
 /// The exact integer of an Integer lexeme.

@@ -192,8 +192,7 @@ std::optional<std::string> id_attribute(const XmlElement& element)
 
 // Every referencing child of `container/child_name` must name a distinct core relationship of the kind.
 std::set<std::string> check_references(const XlsxPackage& package, const XmlElement& root, const Value& rels,
-                                       std::string_view container, std::string_view child_name,
-                                       const std::string& kind)
+                                       std::string_view container, std::string_view child_name, const std::string& kind)
 {
     std::set<std::string> used;
     for (const XmlElement* list : children(&root, container)) {

@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "base/utf8.h"
 #include "base/text.h"
+#include "base/utf8.h"
 
 namespace zedo::wps_spreadsheet_scoring {
 

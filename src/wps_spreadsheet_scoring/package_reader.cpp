@@ -98,8 +98,9 @@ formats::ZipOptions xlsx_zip_options(std::uint64_t max_bytes)
 const std::map<std::string, std::string, std::less<>>& namespaces()
 {
     static const std::map<std::string, std::string, std::less<>> table = {
-        {"main", std::string(NS_MAIN)}, {"rel", std::string(NS_PACKAGE_REL)}, {"r", std::string(NS_REL)},
-        {"a", std::string(NS_A)},       {"c", std::string(NS_C)},             {"xdr", std::string(NS_XDR)},
+        {"main", std::string(NS_MAIN)}, {"rel", std::string(NS_PACKAGE_REL)},
+        {"r", std::string(NS_REL)},     {"a", std::string(NS_A)},
+        {"c", std::string(NS_C)},       {"xdr", std::string(NS_XDR)},
         {"pic", std::string(NS_PIC)}};
     return table;
 }
@@ -132,7 +133,8 @@ XlsxPackage& XlsxPackage::operator=(XlsxPackage&&) noexcept = default;
 void XlsxPackage::open_archive()
 {
     try {
-        m_archive = std::make_unique<formats::ZipArchive>(formats::ZipArchive::open(m_path, xlsx_zip_options(m_max_bytes)));
+        m_archive =
+            std::make_unique<formats::ZipArchive>(formats::ZipArchive::open(m_path, xlsx_zip_options(m_max_bytes)));
     } catch (const XlsxPackageError&) {
         throw;
     } catch (const base::FileSystemError& error) {
@@ -229,7 +231,8 @@ std::optional<std::string> XlsxPackage::content_type(std::string_view part_name)
     const std::string_view file = part_name.substr(part_name.rfind('/') + 1);
     const auto dot = file.rfind('.');
     if (dot != std::string_view::npos) {
-        if (const auto found = m_default_types.find(ascii_lower(file.substr(dot + 1))); found != m_default_types.end()) {
+        if (const auto found = m_default_types.find(ascii_lower(file.substr(dot + 1)));
+            found != m_default_types.end()) {
             return found->second;
         }
     }

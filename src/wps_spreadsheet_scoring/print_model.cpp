@@ -106,9 +106,9 @@ Value header_footer_model(const Element& worksheet)
     put(map, "different_first", bool_attribute(header, "differentFirst", false));
     put(map, "scale_with_doc", bool_attribute(header, "scaleWithDoc", true));
     put(map, "align_with_margins", bool_attribute(header, "alignWithMargins", true));
-    const std::pair<const char*, const char*> texts[] = {{"odd_header", "oddHeader"},   {"odd_footer", "oddFooter"},
-                                                         {"even_header", "evenHeader"}, {"even_footer", "evenFooter"},
-                                                         {"first_header", "firstHeader"}, {"first_footer", "firstFooter"}};
+    const std::pair<const char*, const char*> texts[] = {
+        {"odd_header", "oddHeader"},   {"odd_footer", "oddFooter"},     {"even_header", "evenHeader"},
+        {"even_footer", "evenFooter"}, {"first_header", "firstHeader"}, {"first_footer", "firstFooter"}};
     for (const auto& [key, tag] : texts) {
         const Element* element = child(header, tag);
         put(map, key, element != nullptr ? Value(element->text()) : Value());

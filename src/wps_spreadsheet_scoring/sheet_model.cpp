@@ -220,8 +220,9 @@ Value build_sheet(ModelContext& context, const std::string& name, const Element&
     const Element* filter = child(&worksheet, "autoFilter");
     Value auto_filter = auto_filter_model(filter);
     const Value* filter_sort = auto_filter.get("sort_state");
-    Value sort_state = (filter_sort != nullptr && filter_sort->size() > 0) ? *filter_sort
-                                                                             : sort_state_model(child(&worksheet, "sortState"));
+    Value sort_state = (filter_sort != nullptr && filter_sort->size() > 0)
+                           ? *filter_sort
+                           : sort_state_model(child(&worksheet, "sortState"));
     put(map, "auto_filter", std::move(auto_filter));
     put(map, "sort_state", std::move(sort_state));
     put(map, "conditional_formatting", conditional_formatting_models(worksheet, context.styles));

@@ -21,7 +21,10 @@ Value font_model(const Element* font, Value id)
     put(map, "italic", on_off(child(font, "i")));
     put(map, "strike", on_off(child(font, "strike")));
     const Element* underline = child(font, "u");
-    put(map, "underline", underline == nullptr ? Value() : text_attribute(underline, "val").is_null() ? Value("single") : text_attribute(underline, "val"));
+    put(map, "underline",
+        underline == nullptr                         ? Value()
+        : text_attribute(underline, "val").is_null() ? Value("single")
+                                                     : text_attribute(underline, "val"));
     put(map, "color", color_model(child(font, "color")));
     put(map, "family", uint32_attribute(child(font, "family"), "val"));
     put(map, "charset", uint32_attribute(child(font, "charset"), "val"));
@@ -140,8 +143,7 @@ Value cell_format_model(const Element* xf, std::int64_t position, const Map& blo
     return map;
 }
 
-template <typename Builder>
-Value list_of(const Element* container, const char* item, Builder build)
+template <typename Builder> Value list_of(const Element* container, const char* item, Builder build)
 {
     Value list = Value::list();
     std::int64_t position = 0;
@@ -174,8 +176,8 @@ Value empty_styles()
     Map map;
     put(map, "raw_attributes", Map());
     put(map, "number_formats", Map());
-    for (const char* key : {"fonts", "fills", "borders", "cell_style_xfs", "cell_xfs", "cell_styles",
-                            "differential_formats"}) {
+    for (const char* key :
+         {"fonts", "fills", "borders", "cell_style_xfs", "cell_xfs", "cell_styles", "differential_formats"}) {
         put(map, key, Value::list());
     }
     return map;

@@ -126,10 +126,9 @@ Value table_style_model(const Element* style)
     Map map;
     put(map, "raw_attributes", raw_attributes(style));
     put(map, "name", text_attribute(style, "name"));
-    for (const auto& [key, name] : {std::pair{"show_first_column", "showFirstColumn"},
-                                    std::pair{"show_last_column", "showLastColumn"},
-                                    std::pair{"show_row_stripes", "showRowStripes"},
-                                    std::pair{"show_column_stripes", "showColumnStripes"}}) {
+    for (const auto& [key, name] :
+         {std::pair{"show_first_column", "showFirstColumn"}, std::pair{"show_last_column", "showLastColumn"},
+          std::pair{"show_row_stripes", "showRowStripes"}, std::pair{"show_column_stripes", "showColumnStripes"}}) {
         put(map, key, bool_attribute(style, name, false));
     }
     return map;
@@ -205,7 +204,8 @@ Value data_validation_models(const Element& worksheet)
         Map map;
         put(map, "raw_attributes", raw_attributes(validation));
         put(map, "type", attribute(validation, "type") ? text_attribute(validation, "type") : Value("none"));
-        put(map, "operator", attribute(validation, "operator") ? text_attribute(validation, "operator") : Value("between"));
+        put(map, "operator",
+            attribute(validation, "operator") ? text_attribute(validation, "operator") : Value("between"));
         put(map, "sqref", text_attribute(validation, "sqref"));
         put(map, "allow_blank", bool_attribute(validation, "allowBlank", false));
         put(map, "show_input_message", bool_attribute(validation, "showInputMessage", false));

@@ -116,7 +116,9 @@ TEST(CellModel, DateSerials)
         {"3000000", "2", "null", false, "null"},
     };
     for (const auto& c : cases) {
-        const Value a1 = *cells_of(cell("A1", std::string("s=\"") + c.style + "\"", std::string("<v>") + c.serial + "</v>")).get("A1");
+        const Value a1 =
+            *cells_of(cell("A1", std::string("s=\"") + c.style + "\"", std::string("<v>") + c.serial + "</v>"))
+                 .get("A1");
         EXPECT_EQ(a1.get("value_type")->as_text(), "date") << c.serial;
         EXPECT_EQ(json_of(*a1.get("date_value")), c.date_value) << c.serial;
         EXPECT_EQ(a1.get("date_is_excel_leap_day")->as_bool(), c.leap_day) << c.serial;
@@ -128,7 +130,12 @@ TEST(CellModel, DateSerials)
     EXPECT_EQ(epoch.get("date_value")->as_text(), "1904-01-01T00:00:00");
     // Text cells are never dates; a general cell is a number; a missing styles part leaves style null.
     EXPECT_EQ(cells_of(cell("A1", "s=\"1\" t=\"str\"", "<v>5</v>")).get("A1")->get("value_type")->as_text(), "string");
-    EXPECT_EQ(cells_of(cell("A1", "s=\"4\"", "<v>5</v>")).get("A1")->get("style")->get("number_format")->get("kind")->as_text(),
+    EXPECT_EQ(cells_of(cell("A1", "s=\"4\"", "<v>5</v>"))
+                  .get("A1")
+                  ->get("style")
+                  ->get("number_format")
+                  ->get("kind")
+                  ->as_text(),
               "general");
     const Value plain = *cells_of(cell("A1", "s=\"1\"", "<v>5</v>"), false).get("A1");
     EXPECT_EQ(plain.get("value_type")->as_text(), "number");
@@ -185,17 +192,17 @@ TEST(CellModel, SharedFormulas)
 {
     const std::string shared = "t=\"shared\"";
     XlsxFixture fixture;
-    fixture.sheet("S",
-                  "<sheetData><row r=\"2\">" + cell("C2", "", "<f " + shared + " ref=\"C2:C4\" si=\"0\">A2+$B$1</f>") +
-                      "</row><row r=\"4\">" + cell("C4", "", "<f " + shared + " si=\"0\"/>") +
-                      cell("D4", "", "<f " + shared + " si=\"1\"/>") + cell("E4", "", "<f " + shared + "/>") +
-                      cell("F4", "", "<f " + shared + " si=\"x\"/>") +
-                      cell("G4", "", "<f " + shared + " ref=\"G4:G5\" si=\"2\">1</f>") +
-                      cell("H4", "", "<f " + shared + " ref=\"H4:H5\" si=\"2\">2</f>") +
-                      cell("I4", "", "<f " + shared + " ref=\"J1:J2\" si=\"3\">3</f>") +
-                      cell("K4", "", "<f " + shared + " ref=\"K4:K5\" si=\"4\"></f>") +
-                      "</row><row r=\"5\">" + cell("C5", "", "<f " + shared + " si=\"0\"/>") +
-                      cell("G5", "", "<f " + shared + " si=\"2\"/>") + "</row></sheetData>");
+    fixture.sheet("S", "<sheetData><row r=\"2\">" +
+                           cell("C2", "", "<f " + shared + " ref=\"C2:C4\" si=\"0\">A2+$B$1</f>") +
+                           "</row><row r=\"4\">" + cell("C4", "", "<f " + shared + " si=\"0\"/>") +
+                           cell("D4", "", "<f " + shared + " si=\"1\"/>") + cell("E4", "", "<f " + shared + "/>") +
+                           cell("F4", "", "<f " + shared + " si=\"x\"/>") +
+                           cell("G4", "", "<f " + shared + " ref=\"G4:G5\" si=\"2\">1</f>") +
+                           cell("H4", "", "<f " + shared + " ref=\"H4:H5\" si=\"2\">2</f>") +
+                           cell("I4", "", "<f " + shared + " ref=\"J1:J2\" si=\"3\">3</f>") +
+                           cell("K4", "", "<f " + shared + " ref=\"K4:K5\" si=\"4\"></f>") + "</row><row r=\"5\">" +
+                           cell("C5", "", "<f " + shared + " si=\"0\"/>") +
+                           cell("G5", "", "<f " + shared + " si=\"2\"/>") + "</row></sheetData>");
     const Value cells = *testing::model_of(fixture).get("sheets")->get("S")->get("cells");
     const Value& master = *cells.get("C2");
     EXPECT_EQ(master.get("formula")->as_text(), "A2+$B$1");
@@ -204,8 +211,8 @@ TEST(CellModel, SharedFormulas)
     EXPECT_EQ(cells.get("C4")->get("formula_master")->get("reference")->as_text(), "C2");
     EXPECT_TRUE(cells.get("C4")->get("formula_raw")->is_null());
     const std::pair<const char*, const char*> incomplete[] = {
-        {"C5", "outside_master_range"}, {"D4", "missing_master"},     {"E4", "missing_shared_index"},
-        {"F4", "invalid_shared_index"}, {"G4", "duplicate_master"},   {"H4", "duplicate_master"},
+        {"C5", "outside_master_range"}, {"D4", "missing_master"},       {"E4", "missing_shared_index"},
+        {"F4", "invalid_shared_index"}, {"G4", "duplicate_master"},     {"H4", "duplicate_master"},
         {"G5", "duplicate_master"},     {"I4", "invalid_master_range"}, {"K4", "missing_master_formula"}};
     for (const auto& [ref, reason] : incomplete) {
         const Value& c = *cells.get(ref);

@@ -42,8 +42,8 @@ const char* const CHART =
 std::string anchor(const std::string& inner)
 {
     return "<xdr:twoCellAnchor><xdr:from><xdr:col>1</xdr:col><xdr:colOff>-5</xdr:colOff><xdr:row>2</xdr:row>"
-           "</xdr:from><xdr:to><xdr:col>8</xdr:col><xdr:row>15</xdr:row></xdr:to>" + inner +
-           "<xdr:clientData/></xdr:twoCellAnchor>";
+           "</xdr:from><xdr:to><xdr:col>8</xdr:col><xdr:row>15</xdr:row></xdr:to>" +
+           inner + "<xdr:clientData/></xdr:twoCellAnchor>";
 }
 
 XlsxFixture chart_fixture(const std::string& chart_rels = {}, const std::string& extra_anchor = {})
@@ -67,10 +67,11 @@ XlsxFixture chart_fixture(const std::string& chart_rels = {}, const std::string&
     fixture.parts.push_back({"xl/charts/chart1.xml", CHART, ""});
     fixture.parts.push_back({"xl/media/image1.png", "PNG", ""});
     if (!chart_rels.empty()) {
-        fixture.parts.push_back({"xl/charts/_rels/chart1.xml.rels",
-                                 "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">" +
-                                     chart_rels + "</Relationships>",
-                                 ""});
+        fixture.parts.push_back(
+            {"xl/charts/_rels/chart1.xml.rels",
+             "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">" + chart_rels +
+                 "</Relationships>",
+             ""});
     }
     return fixture;
 }
@@ -85,9 +86,15 @@ const char* const STYLE_REL_TYPE = "http://schemas.microsoft.com/office/2011/rel
 
 TEST(ChartModel, ChartsImagesAndAnchors)
 {
-    const Value sheet = *testing::model_of(chart_fixture(
-        "", anchor("<xdr:graphicFrame><a:graphic><a:graphicData><c:chart r:id=\"rId3\"/></a:graphicData></a:graphic>"
-                   "</xdr:graphicFrame>"))).get("sheets")->get("S");
+    const Value sheet =
+        *testing::model_of(
+             chart_fixture(
+                 "",
+                 anchor(
+                     "<xdr:graphicFrame><a:graphic><a:graphicData><c:chart r:id=\"rId3\"/></a:graphicData></a:graphic>"
+                     "</xdr:graphicFrame>")))
+             .get("sheets")
+             ->get("S");
     const Value& drawing = sheet.get("drawings")->items().front();
     EXPECT_EQ(drawing.get("anchors")->size(), 3u);
     const Value& chart = sheet.get("charts")->items().front();
@@ -147,7 +154,8 @@ TEST(ChartModel, ChartsImagesAndAnchors)
 
 TEST(ChartModel, RelatedStyleParts)
 {
-    const std::string rel = "<Relationship Id=\"rId1\" Type=\"" + std::string(STYLE_REL_TYPE) + "\" Target=\"style1.xml\"/>";
+    const std::string rel =
+        "<Relationship Id=\"rId1\" Type=\"" + std::string(STYLE_REL_TYPE) + "\" Target=\"style1.xml\"/>";
     XlsxFixture unmatched = chart_fixture(rel);
     unmatched.parts.push_back({"xl/charts/style1.xml", style_part("chartStyle"), ""});
     const Value chart = testing::model_of(unmatched).get("sheets")->get("S")->get("charts")->items().front();
@@ -162,10 +170,9 @@ TEST(ChartModel, RelatedStyleParts)
     EXPECT_TRUE(chart.get("color_style")->is_null());
 
     const std::pair<std::string, std::string> broken[] = {
-        {style_part("colorStyle"),
-         "invalid chart style root in xl/charts/style1.xml: expected "
-         "{http://schemas.microsoft.com/office/drawing/2012/chartStyle}chartStyle, got "
-         "{http://schemas.microsoft.com/office/drawing/2012/chartStyle}colorStyle"},
+        {style_part("colorStyle"), "invalid chart style root in xl/charts/style1.xml: expected "
+                                   "{http://schemas.microsoft.com/office/drawing/2012/chartStyle}chartStyle, got "
+                                   "{http://schemas.microsoft.com/office/drawing/2012/chartStyle}colorStyle"},
         {style_part("chartStyle", " id=\"x1\""), "invalid chart style id in xl/charts/style1.xml: 'x1'"},
     };
     for (const auto& [part, message] : broken) {
@@ -213,7 +220,9 @@ TEST(ChartModel, StyleNumberFromTheFingerprintTable)
     EXPECT_EQ(matched.get("ui_index_evidence")->get("kind")->as_text(), "related_style_fingerprint");
     EXPECT_EQ(matched.get("ui_index_evidence")->get("producer_application")->as_text(), "WPS Office");
     EXPECT_EQ(record("excel", 251, "9f2cee112ef44f0432e23495f1e04a70be09bb3ee6481fc7a5d64d13ceeb1a87")
-                  .get("ui_index")->as_int64(), 1);
+                  .get("ui_index")
+                  ->as_int64(),
+              1);
     // The right fingerprint from the wrong producer matches nothing.
     const Value wrong = record("excel", 223, "94492d999512d8e74d935d8cb4034e6dd10354b0bd119c66eb46a2db5e87b2a1");
     EXPECT_TRUE(wrong.get("ui_index")->is_null());
@@ -232,12 +241,14 @@ TEST(ChartModel, PivotTablesAndCaches)
              "<dataField fld=\"2\" subtotal=\"average\"/></dataFields><pivotTableStyleInfo name=\"PivotStyleLight16\"/>"
              "</pivotTableDefinition>",
          ""});
-    fixture.parts.push_back({"xl/pivotCache/pivotCacheDefinition1.xml",
-                             std::string("<pivotCacheDefinition ") + testing::MAIN_NAMESPACES +
-                                 "><cacheSource type=\"worksheet\"><worksheetSource ref=\"A1:C9\" sheet=\"S\"/>"
-                                 "</cacheSource><cacheFields><cacheField name=\"a\"/></cacheFields></pivotCacheDefinition>",
-                             "application/vnd.openxmlformats-officedocument.spreadsheetml.pivotCacheDefinition+xml"});
-    fixture.workbook_relationships = office_relationship("rIdP", "pivotCacheDefinition", "pivotCache/pivotCacheDefinition1.xml");
+    fixture.parts.push_back(
+        {"xl/pivotCache/pivotCacheDefinition1.xml",
+         std::string("<pivotCacheDefinition ") + testing::MAIN_NAMESPACES +
+             "><cacheSource type=\"worksheet\"><worksheetSource ref=\"A1:C9\" sheet=\"S\"/>"
+             "</cacheSource><cacheFields><cacheField name=\"a\"/></cacheFields></pivotCacheDefinition>",
+         "application/vnd.openxmlformats-officedocument.spreadsheetml.pivotCacheDefinition+xml"});
+    fixture.workbook_relationships =
+        office_relationship("rIdP", "pivotCacheDefinition", "pivotCache/pivotCacheDefinition1.xml");
     fixture.workbook_children = "<pivotCaches><pivotCache cacheId=\"3\" r:id=\"rIdP\"/></pivotCaches>";
     const Value model = testing::model_of(fixture);
     const Value& pivot = model.get("sheets")->get("S")->get("pivot_tables")->items().front();

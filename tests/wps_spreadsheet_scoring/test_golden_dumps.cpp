@@ -61,15 +61,15 @@ XlsxFixture small_workbook()
         "<fills><fill><patternFill patternType=\"none\"/></fill></fills><borders><border/></borders>"
         "<cellXfs><xf/><xf fontId=\"1\" applyFont=\"1\"/><xf numFmtId=\"164\"/><xf numFmtId=\"10\"/></cellXfs>";
     fixture.shared_strings = std::vector<std::string>{"<t>姓名</t>", "<t>分数</t>", "<t>张三</t>"};
-    fixture.sheet("成绩",
-                  "<sheetPr><tabColor rgb=\"FF00B050\"/></sheetPr><dimension ref=\"A1:D3\"/>"
-                  "<sheetData><row r=\"1\"><c r=\"A1\" t=\"s\" s=\"1\"><v>0</v></c><c r=\"B1\" t=\"s\" s=\"1\"><v>1</v>"
-                  "</c></row><row r=\"2\"><c r=\"A2\" t=\"s\"><v>2</v></c><c r=\"B2\"><v>88.50</v></c>"
-                  "<c r=\"C2\" s=\"2\"><v>45292</v></c><c r=\"D2\" s=\"3\"><f t=\"shared\" ref=\"D2:D3\" si=\"0\">B2/100"
-                  "</f><v>0.885</v></c></row><row r=\"3\"><c r=\"B3\"><v>92</v></c><c r=\"D3\" s=\"3\">"
-                  "<f t=\"shared\" si=\"0\"/><v>0.92</v></c></row></sheetData>"
-                  "<mergeCells><mergeCell ref=\"C1:D1\"/></mergeCells><pageMargins left=\"0.7\" right=\"0.7\" "
-                  "top=\"0.75\" bottom=\"0.75\" header=\"0.3\" footer=\"0.3\"/>");
+    fixture.sheet(
+        "成绩", "<sheetPr><tabColor rgb=\"FF00B050\"/></sheetPr><dimension ref=\"A1:D3\"/>"
+                "<sheetData><row r=\"1\"><c r=\"A1\" t=\"s\" s=\"1\"><v>0</v></c><c r=\"B1\" t=\"s\" s=\"1\"><v>1</v>"
+                "</c></row><row r=\"2\"><c r=\"A2\" t=\"s\"><v>2</v></c><c r=\"B2\"><v>88.50</v></c>"
+                "<c r=\"C2\" s=\"2\"><v>45292</v></c><c r=\"D2\" s=\"3\"><f t=\"shared\" ref=\"D2:D3\" si=\"0\">B2/100"
+                "</f><v>0.885</v></c></row><row r=\"3\"><c r=\"B3\"><v>92</v></c><c r=\"D3\" s=\"3\">"
+                "<f t=\"shared\" si=\"0\"/><v>0.92</v></c></row></sheetData>"
+                "<mergeCells><mergeCell ref=\"C1:D1\"/></mergeCells><pageMargins left=\"0.7\" right=\"0.7\" "
+                "top=\"0.75\" bottom=\"0.75\" header=\"0.3\" footer=\"0.3\"/>");
     fixture.workbook_children = "<definedNames><definedName name=\"_xlnm.Print_Area\" localSheetId=\"0\">"
                                 "成绩!$A$1:$D$3</definedName></definedNames>";
     return fixture;

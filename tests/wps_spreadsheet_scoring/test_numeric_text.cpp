@@ -12,11 +12,11 @@ using Kind = NumericLexeme::Kind;
 TEST(NumericText, LexesTheCellGrammar)
 {
     const std::pair<const char*, Kind> cases[] = {
-        {"007", Kind::Integer},  {"-12", Kind::Integer}, {"+3", Kind::Integer},   {"1.50", Kind::Decimal},
-        {"1e5", Kind::Decimal},  {".5", Kind::Decimal},  {"5.", Kind::Invalid},   {"-1.5E-3", Kind::Decimal},
-        {"abc", Kind::Invalid},  {"", Kind::Invalid},    {"1 ", Kind::Invalid},   {" 1", Kind::Invalid},
-        {"1\n", Kind::Invalid},  {".", Kind::Invalid},   {"1e", Kind::Invalid},   {"1e+", Kind::Invalid},
-        {"--1", Kind::Invalid},  {"1.2.3", Kind::Invalid}, {"0x10", Kind::Invalid}, {"١٢", Kind::Invalid},
+        {"007", Kind::Integer}, {"-12", Kind::Integer},   {"+3", Kind::Integer},   {"1.50", Kind::Decimal},
+        {"1e5", Kind::Decimal}, {".5", Kind::Decimal},    {"5.", Kind::Invalid},   {"-1.5E-3", Kind::Decimal},
+        {"abc", Kind::Invalid}, {"", Kind::Invalid},      {"1 ", Kind::Invalid},   {" 1", Kind::Invalid},
+        {"1\n", Kind::Invalid}, {".", Kind::Invalid},     {"1e", Kind::Invalid},   {"1e+", Kind::Invalid},
+        {"--1", Kind::Invalid}, {"1.2.3", Kind::Invalid}, {"0x10", Kind::Invalid}, {"١٢", Kind::Invalid},
     };
     for (const auto& [text, kind] : cases) {
         EXPECT_EQ(lex_number(text).kind, kind) << text;

@@ -11,8 +11,19 @@ TEST(PackageNames, MemberNameRules)
         EXPECT_NO_THROW(check_member_name(good, false)) << good;
     }
     EXPECT_NO_THROW(check_member_name("xl/", true));
-    const char* bad[] = {"",        "xl\\a.xml", "/xl/a.xml", "C:a.xml",   "xl/a:b.xml", "xl/../a.xml",
-                         "xl/./a",  "xl//a.xml", "xl/",       "a\xef\xbc\x8f" "b", "a\xef\xbc\xbc" "b"};
+    const char* bad[] = {"",
+                         "xl\\a.xml",
+                         "/xl/a.xml",
+                         "C:a.xml",
+                         "xl/a:b.xml",
+                         "xl/../a.xml",
+                         "xl/./a",
+                         "xl//a.xml",
+                         "xl/",
+                         "a\xef\xbc\x8f"
+                         "b",
+                         "a\xef\xbc\xbc"
+                         "b"};
     for (const char* name : bad) {
         EXPECT_THROW(check_member_name(name, false), XlsxPackageError) << name;
     }
@@ -41,8 +52,8 @@ TEST(PackageNames, RelationshipPartsAndTargets)
     EXPECT_EQ(resolve_internal_target("../x.xml", "xl"), "x.xml");
     EXPECT_EQ(resolve_internal_target("../media/a%20b.png", "xl/drawings"), "xl/media/a b.png");
     EXPECT_EQ(resolve_internal_target("xl/workbook.xml", ""), "xl/workbook.xml");
-    for (const char* bad : {"../../x.xml", "a.xml?x=1", "a.xml#frag", "/xl/a.xml", "C:/a.xml", "http://x/a",
-                            "//host/a", "a//b.xml", "./a.xml", "a/", "", "a%5Cb.xml", "a%00b", "a%ffb"}) {
+    for (const char* bad : {"../../x.xml", "a.xml?x=1", "a.xml#frag", "/xl/a.xml", "C:/a.xml", "http://x/a", "//host/a",
+                            "a//b.xml", "./a.xml", "a/", "", "a%5Cb.xml", "a%00b", "a%ffb"}) {
         EXPECT_THROW(resolve_internal_target(bad, "xl"), base::ValueError) << bad;
     }
     EXPECT_TRUE(has_uri_scheme("https://example.test/"));

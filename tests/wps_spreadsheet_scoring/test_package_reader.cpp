@@ -85,11 +85,11 @@ TEST(XlsxPackage, OpensAnHonestPackage)
     EXPECT_THROW(package.content_type("/xl/workbook.xml"), XlsxPackageError);
     EXPECT_TRUE(package.read_part("xl/workbook.xml")->starts_with("<?xml"));
     EXPECT_EQ(XlsxPackage::qualified("main", "c"), "{http://schemas.openxmlformats.org/spreadsheetml/2006/main}c");
-    EXPECT_EQ(XlsxPackage::relationship_type_kind(base::Value(
-                  "http://purl.oclc.org/ooxml/officeDocument/relationships/worksheet")),
+    EXPECT_EQ(XlsxPackage::relationship_type_kind(
+                  base::Value("http://purl.oclc.org/ooxml/officeDocument/relationships/worksheet")),
               "worksheet");
-    EXPECT_FALSE(XlsxPackage::relationship_type_kind(base::Value(
-        "http://schemas.openxmlformats.org/officeDocument/2006/relationships/a/b")));
+    EXPECT_FALSE(XlsxPackage::relationship_type_kind(
+        base::Value("http://schemas.openxmlformats.org/officeDocument/2006/relationships/a/b")));
     EXPECT_FALSE(XlsxPackage::relationship_type_kind(base::Value(3)));
 }
 
@@ -138,9 +138,16 @@ TEST(XlsxPackage, RefusesBrokenContainers)
              z.add(twin);
          },
          "invalid XLSX local member layout"},
-        {"crc one bit off", [](ZipBuilder& z) { entry(z, "xl/workbook.xml").crc = testing::zip_crc(entry(z, "xl/workbook.xml").data) ^ 1u; },
+        {"crc one bit off",
+         [](ZipBuilder& z) {
+             entry(z, "xl/workbook.xml").crc = testing::zip_crc(entry(z, "xl/workbook.xml").data) ^ 1u;
+         },
          "XLSX CRC check failed: xl/workbook.xml"},
-        {"case duplicate", [](ZipBuilder& z) { z.file("xl/Styles.xml", "<a/>"); z.file("xl/styles.xml", "<a/>"); },
+        {"case duplicate",
+         [](ZipBuilder& z) {
+             z.file("xl/Styles.xml", "<a/>");
+             z.file("xl/styles.xml", "<a/>");
+         },
          "duplicate normalized XLSX member: xl/styles.xml"},
         {"file beside folder", [](ZipBuilder& z) { z.file("xl", "x"); }, "file/directory XLSX member alias: xl"},
         {"backslash", [](ZipBuilder& z) { z.file("xl\\a.xml", "<a/>"); }, "unsafe XLSX part name: 'xl\\\\a.xml'"},
@@ -175,8 +182,7 @@ TEST(XlsxPackage, RefusesBrokenContainers)
              bomb.uncompressed_size = 5000;
          },
          "XLSX member exceeds safety limit: xl/media/bomb.bin", 4096},
-        {"xml part that lies about its size",
-         [](ZipBuilder& z) { entry(z, "xl/workbook.xml").uncompressed_size = 10; },
+        {"xml part that lies about its size", [](ZipBuilder& z) { entry(z, "xl/workbook.xml").uncompressed_size = 10; },
          "XLSX member size declaration mismatch: xl/workbook.xml"},
         {"total", [](ZipBuilder& z) { z.file("xl/media/a.bin", std::string(60000, 'a')); },
          "XLSX uncompressed size exceeds safety limit", 60000},

@@ -10,9 +10,11 @@ using base::Value;
 using testing::office_relationship;
 using testing::XlsxFixture;
 
-const char* const STYLES = "<dxfs><dxf><fill><patternFill><bgColor rgb=\"FFFFC7CE\"/></patternFill></fill></dxf></dxfs>";
+const char* const STYLES =
+    "<dxfs><dxf><fill><patternFill><bgColor rgb=\"FFFFC7CE\"/></patternFill></fill></dxf></dxfs>";
 
-Value sheet_of(const std::string& body, const std::string& rels = {}, const std::vector<testing::FixturePart>& parts = {})
+Value sheet_of(const std::string& body, const std::string& rels = {},
+               const std::vector<testing::FixturePart>& parts = {})
 {
     XlsxFixture fixture;
     fixture.sheet("S", "<sheetData/>" + body, rels);

@@ -32,13 +32,38 @@ TEST(WorkbookModel, TopLevelAndSheetKeysInOrder)
                                                         "defined_names", "pivot_caches", "theme", "relationships"}));
     EXPECT_EQ(model.get("schema_version")->as_int64(), 1);
     const Value& sheet = *model.get("sheets")->get("成绩单");
-    EXPECT_EQ(keys_of(sheet),
-              (std::vector<std::string>{
-                  "name", "sheet_id", "state", "visible", "relationship_id", "part_name", "raw_attributes",
-                  "relationships", "cells", "rows", "columns", "sheet_format", "merged_cells", "freeze_panes",
-                  "auto_filter", "sort_state", "conditional_formatting", "data_validations", "tables", "drawings",
-                  "charts", "images", "pivot_tables", "hyperlinks", "page_setup", "page_margins", "print_options",
-                  "header_footer", "sheet_properties", "sheet_protection", "print_area", "print_titles"}));
+    EXPECT_EQ(keys_of(sheet), (std::vector<std::string>{"name",
+                                                        "sheet_id",
+                                                        "state",
+                                                        "visible",
+                                                        "relationship_id",
+                                                        "part_name",
+                                                        "raw_attributes",
+                                                        "relationships",
+                                                        "cells",
+                                                        "rows",
+                                                        "columns",
+                                                        "sheet_format",
+                                                        "merged_cells",
+                                                        "freeze_panes",
+                                                        "auto_filter",
+                                                        "sort_state",
+                                                        "conditional_formatting",
+                                                        "data_validations",
+                                                        "tables",
+                                                        "drawings",
+                                                        "charts",
+                                                        "images",
+                                                        "pivot_tables",
+                                                        "hyperlinks",
+                                                        "page_setup",
+                                                        "page_margins",
+                                                        "print_options",
+                                                        "header_footer",
+                                                        "sheet_properties",
+                                                        "sheet_protection",
+                                                        "print_area",
+                                                        "print_titles"}));
     EXPECT_EQ(sheet.get("state")->as_text(), "hidden");
     EXPECT_FALSE(sheet.get("visible")->as_bool());
     EXPECT_TRUE(model.get("sheets")->get("Data")->get("visible")->as_bool());
@@ -47,9 +72,9 @@ TEST(WorkbookModel, TopLevelAndSheetKeysInOrder)
     EXPECT_TRUE(model.get("theme")->as_map().empty());
     // Without a styles part the block has every list empty and no custom formats.
     const Value& styles = *model.get("styles");
-    EXPECT_EQ(keys_of(styles), (std::vector<std::string>{"raw_attributes", "number_formats", "fonts", "fills",
-                                                         "borders", "cell_style_xfs", "cell_xfs", "cell_styles",
-                                                         "differential_formats"}));
+    EXPECT_EQ(keys_of(styles),
+              (std::vector<std::string>{"raw_attributes", "number_formats", "fonts", "fills", "borders",
+                                        "cell_style_xfs", "cell_xfs", "cell_styles", "differential_formats"}));
 }
 
 TEST(WorkbookModel, SheetNameRefusals)
@@ -162,9 +187,9 @@ TEST(WorkbookModel, ThemeAndSharedStrings)
 {
     XlsxFixture fixture;
     fixture.sheet("S", SHEET);
-    fixture.shared_strings = std::vector<std::string>{"<t xml:space=\"preserve\"> a </t>",
-                                                      "<r><rPr><b/></rPr><t>x</t></r><rPh><t>ignored</t></rPh>",
-                                                      "<rPh><t>ph</t></rPh>"};
+    fixture.shared_strings =
+        std::vector<std::string>{"<t xml:space=\"preserve\"> a </t>",
+                                 "<r><rPr><b/></rPr><t>x</t></r><rPh><t>ignored</t></rPh>", "<rPh><t>ph</t></rPh>"};
     fixture.parts.push_back({"xl/theme/theme1.xml",
                              "<a:theme xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\" name=\"T\">"
                              "<a:themeElements><a:clrScheme name=\"C\"><a:dk1><a:sysClr val=\"windowText\" "
@@ -176,7 +201,9 @@ TEST(WorkbookModel, ThemeAndSharedStrings)
     EXPECT_EQ(base::json::dumps_canonical(*model.get("shared_strings")), R"([" a ","x","ph"])");
     const Value& item = model.get("shared_string_items")->items()[1];
     EXPECT_EQ(item.get("index")->as_int64(), 1);
-    EXPECT_EQ(item.get("runs")->items().front().get("properties")->get("children")->items().front().get("tag")->as_text(), "b");
+    EXPECT_EQ(
+        item.get("runs")->items().front().get("properties")->get("children")->items().front().get("tag")->as_text(),
+        "b");
     const Value& theme = *model.get("theme");
     EXPECT_EQ(theme.get("part_name")->as_text(), "xl/theme/theme1.xml");
     EXPECT_EQ(base::json::dumps_canonical(*theme.get("colors")),
@@ -186,10 +213,11 @@ TEST(WorkbookModel, ThemeAndSharedStrings)
 TEST(WorkbookModel, RelatedPartsWithoutMarkupAndMissingParts)
 {
     XlsxFixture fixture;
-    fixture.sheet("S", "<sheetData/><tableParts count=\"1\"><tablePart r:id=\"rId2\"/><tablePart r:id=\"rId9\"/></tableParts>",
-                  office_relationship("rId10", "table", "../tables/table2.xml") +
-                      office_relationship("rId2", "table", "../tables/table1.xml") +
-                      office_relationship("rId3", "pivotTable", "../pivotTables/none.xml"));
+    fixture.sheet(
+        "S", "<sheetData/><tableParts count=\"1\"><tablePart r:id=\"rId2\"/><tablePart r:id=\"rId9\"/></tableParts>",
+        office_relationship("rId10", "table", "../tables/table2.xml") +
+            office_relationship("rId2", "table", "../tables/table1.xml") +
+            office_relationship("rId3", "pivotTable", "../pivotTables/none.xml"));
     fixture.parts.push_back({"xl/tables/table1.xml",
                              "<table xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" id=\"1\" "
                              "name=\"T1\" displayName=\"T1\" ref=\"A1:B3\"/>",

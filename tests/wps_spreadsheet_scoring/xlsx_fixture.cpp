@@ -5,15 +5,13 @@
 
 namespace zedo::testing {
 
-const char* const MAIN_NAMESPACES =
-    "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
-    "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"";
+const char* const MAIN_NAMESPACES = "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+                                    "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"";
 
 namespace {
 
 const char* const XML_HEAD = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n";
-const char* const REL_HEAD =
-    "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">";
+const char* const REL_HEAD = "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">";
 
 std::string override_type(const std::string& part, const std::string& type)
 {
@@ -31,8 +29,8 @@ std::string office_relationship(const std::string& id, const std::string& kind, 
                                 bool external)
 {
     return "<Relationship Id=\"" + id +
-           "\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/" + kind +
-           "\" Target=\"" + target + "\"" + (external ? " TargetMode=\"External\"" : "") + "/>";
+           "\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/" + kind + "\" Target=\"" +
+           target + "\"" + (external ? " TargetMode=\"External\"" : "") + "/>";
 }
 
 FixtureSheet& XlsxFixture::sheet(std::string name, std::string body, std::string relationships)
@@ -49,8 +47,8 @@ ZipBuilder XlsxFixture::builder() const
                         "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package."
                         "relationships+xml\"/><Default Extension=\"xml\" ContentType=\"application/xml\"/>" +
                         override_type("xl/workbook.xml", sml_type("sheet.main"));
-    std::string workbook = std::string(XML_HEAD) + "<workbook " + MAIN_NAMESPACES + ">" + workbook_properties +
-                           "<sheets>";
+    std::string workbook =
+        std::string(XML_HEAD) + "<workbook " + MAIN_NAMESPACES + ">" + workbook_properties + "<sheets>";
     std::string rels = std::string(XML_HEAD) + REL_HEAD;
     for (std::size_t i = 0; i < sheets.size(); ++i) {
         const std::string n = std::to_string(i + 1);
@@ -59,8 +57,8 @@ ZipBuilder XlsxFixture::builder() const
                     sheets[i].attributes + "/>";
         rels += office_relationship("rId" + n, "worksheet", part);
         types += override_type("xl/" + part, sml_type("worksheet"));
-        zip.file("xl/" + part, std::string(XML_HEAD) + "<worksheet " + MAIN_NAMESPACES + ">" + sheets[i].body +
-                                   "</worksheet>");
+        zip.file("xl/" + part,
+                 std::string(XML_HEAD) + "<worksheet " + MAIN_NAMESPACES + ">" + sheets[i].body + "</worksheet>");
         if (!sheets[i].relationships.empty()) {
             zip.file("xl/worksheets/_rels/sheet" + n + ".xml.rels",
                      std::string(XML_HEAD) + REL_HEAD + sheets[i].relationships + "</Relationships>");
@@ -70,8 +68,8 @@ ZipBuilder XlsxFixture::builder() const
     if (styles) {
         rels += office_relationship("rIdStyles", "styles", "styles.xml");
         types += override_type("xl/styles.xml", sml_type("styles"));
-        zip.file("xl/styles.xml", std::string(XML_HEAD) + "<styleSheet " + MAIN_NAMESPACES + ">" + *styles +
-                                      "</styleSheet>");
+        zip.file("xl/styles.xml",
+                 std::string(XML_HEAD) + "<styleSheet " + MAIN_NAMESPACES + ">" + *styles + "</styleSheet>");
     }
     if (shared_strings) {
         std::string sst = std::string(XML_HEAD) + "<sst " + MAIN_NAMESPACES + ">";
@@ -91,8 +89,8 @@ ZipBuilder XlsxFixture::builder() const
     zip.file("xl/workbook.xml", workbook);
     zip.file("xl/_rels/workbook.xml.rels", rels + workbook_relationships + "</Relationships>");
     zip.file("_rels/.rels", std::string(XML_HEAD) + REL_HEAD +
-                                office_relationship("rId1", "officeDocument", "xl/workbook.xml") +
-                                root_relationships + "</Relationships>");
+                                office_relationship("rId1", "officeDocument", "xl/workbook.xml") + root_relationships +
+                                "</Relationships>");
     zip.file("[Content_Types].xml", types + "</Types>");
     return zip;
 }

@@ -30,9 +30,9 @@ struct FixturePart {
 class XlsxFixture {
 public:
     std::vector<FixtureSheet> sheets;
-    std::string workbook_properties;  // e.g. <workbookPr date1904="1"/>
-    std::string workbook_children;    // after <sheets>: definedNames, pivotCaches, ...
-    std::optional<std::string> styles; // the children of <styleSheet>
+    std::string workbook_properties;                        // e.g. <workbookPr date1904="1"/>
+    std::string workbook_children;                          // after <sheets>: definedNames, pivotCaches, ...
+    std::optional<std::string> styles;                      // the children of <styleSheet>
     std::optional<std::vector<std::string>> shared_strings; // <si> bodies
     std::vector<FixturePart> parts;
     std::string workbook_relationships; // extra <Relationship> elements of the workbook
