@@ -13,8 +13,9 @@ const char* const STYLES =
     "</font></fonts><fills><fill><patternFill patternType=\"none\"/></fill><fill><patternFill patternType=\"solid\">"
     "<fgColor rgb=\"FFDDEBF7\"/></patternFill></fill></fills><borders><border/><border><left style=\"thin\"/>"
     "<right style=\"thin\"/><top style=\"thin\"/><bottom style=\"thin\"/></border></borders>"
-    "<cellXfs><xf/><xf fontId=\"1\" fillId=\"1\" borderId=\"1\" applyFont=\"1\"/><xf numFmtId=\"164\" borderId=\"1\"/>"
+    "<cellStyleXfs><xf/></cellStyleXfs><cellXfs><xf/><xf fontId=\"1\" fillId=\"1\" borderId=\"1\" applyFont=\"1\"/><xf numFmtId=\"164\" borderId=\"1\"/>"
     "<xf numFmtId=\"165\" borderId=\"1\"/><xf numFmtId=\"10\"/></cellXfs>"
+    "<cellStyles><cellStyle name=\"Normal\" xfId=\"0\" builtinId=\"0\"/></cellStyles>"
     "<dxfs><dxf><fill><patternFill><bgColor rgb=\"FFFFC7CE\"/></patternFill></fill></dxf></dxfs>";
 
 std::string cell_xml(int row, int column, int columns, std::vector<std::string>& strings)
