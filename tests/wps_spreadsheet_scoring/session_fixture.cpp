@@ -122,6 +122,14 @@ void FaultyFileSystem::rename(const fs::path& from, const fs::path& to)
     SessionFileSystem::rename(from, to);
 }
 
+void FaultyFileSystem::copy_file(const fs::path& from, const fs::path& to)
+{
+    if (failing_copies.contains(++copies)) {
+        throw base::FileSystemError("injected copy failure", from.string());
+    }
+    SessionFileSystem::copy_file(from, to);
+}
+
 void FaultyFileSystem::copy_tree(const fs::path& from, const fs::path& to,
                                  const wps_spreadsheet_scoring::TreeLimits* limits)
 {

@@ -49,9 +49,12 @@ public:
     std::set<int> failing_renames;  ///< 1-based numbers of the rename calls that fail
     int failing_removals = 0;       ///< the next this many remove_tree calls fail
     std::function<void(const std::filesystem::path& from)> before_copy_tree;
+    std::set<int> failing_copies;   ///< 1-based numbers of the file copies that fail
     int renames = 0;
+    int copies = 0;
 
     void rename(const std::filesystem::path& from, const std::filesystem::path& to) override;
+    void copy_file(const std::filesystem::path& from, const std::filesystem::path& to) override;
     void copy_tree(const std::filesystem::path& from, const std::filesystem::path& to,
                    const wps_spreadsheet_scoring::TreeLimits* limits) override;
     void remove_tree(const std::filesystem::path& path) override;
