@@ -1,5 +1,6 @@
 // Restoring single original files into the candidate folder while keeping every other entry, the student's
 // own work included.
+#include <algorithm>
 #include <map>
 #include <system_error>
 
@@ -136,17 +137,10 @@ void WpsSpreadsheetSession::prepare_restore_place(const fs::path& stage, const s
     }
 }
 
-std::vector<std::string> WpsSpreadsheetSession::copy_original_entries(const Value& paths)
+std::vector<DeclaredFile> WpsSpreadsheetSession::select_original_files(const fs::path& materials,
+                                                                      const std::vector<DeclaredFile>& declared,
+                                                                      const Value& paths) const
 {
-    if (!paths.is_sequence()) {
-        throw ValueError("original resource paths must be a list");
-    }
-    const auto [materials, entries] = _question_snapshot("materials_dir", "material_files", "materials");
-    const std::vector<DeclaredFile> declared = normalise_declaration(entries, "materials");
-    retry_deferred_cleanup();
-    prepare_question_root();
-    separation_check(materials);
-
     std::vector<DeclaredFile> selected;
     for (const Value& value : paths.items()) {
         const std::string relative = slash_path(base::_safe_relative_path(value.is_text() ? value.as_text() : ""));
@@ -156,12 +150,12 @@ std::vector<std::string> WpsSpreadsheetSession::copy_original_entries(const Valu
             throw ValueError("original resource is missing: " + printed(value));
         }
         const fs::path source = _path_under(materials, relative, "original resource").first;
-        std::error_code error;
         try {
             require_exact_relative_case(materials, relative);
         } catch (const ValueError&) {
             throw ValueError("original resource is missing: " + printed(value));
         }
+        std::error_code error;
         if (!fs::is_regular_file(fs::symlink_status(source, error))) {
             throw ValueError("original resource is missing: " + printed(value));
         }
@@ -169,7 +163,35 @@ std::vector<std::string> WpsSpreadsheetSession::copy_original_entries(const Valu
             selected.push_back(*match);
         }
     }
+    return selected;
+}
 
+void WpsSpreadsheetSession::stage_restored_files(const fs::path& stage, const fs::path& materials,
+                                                 const std::vector<DeclaredFile>& selected, bool copy_live)
+{
+    if (copy_live) {
+        file_system().copy_tree(m_candidate_folder, stage);
+    } else {
+        file_system().create_directory(stage);
+    }
+    for (const DeclaredFile& file : selected) {
+        prepare_restore_place(stage, file.path);
+        file_system().copy_file(materials / fs::path(file.path), stage / fs::path(file.path));
+        require_exact_relative_case(stage, file.path);
+    }
+}
+
+std::vector<std::string> WpsSpreadsheetSession::copy_original_entries(const Value& paths)
+{
+    if (!paths.is_sequence()) {
+        throw ValueError("original resource paths must be a list");
+    }
+    const auto [materials, entries] = _question_snapshot("materials_dir", "material_files", "materials");
+    retry_deferred_cleanup();
+    prepare_question_root();
+    separation_check(materials);
+    const std::vector<DeclaredFile> selected =
+        select_original_files(materials, normalise_declaration(entries, "materials"), paths);
     const std::optional<TreeSignature> previous = live_signature();
     TreeSignature expected;
     for (auto& [identity, entry] : expected_after_restore(previous, selected)) {
@@ -177,16 +199,7 @@ std::vector<std::string> WpsSpreadsheetSession::copy_original_entries(const Valu
     }
     const fs::path stage = fresh_sibling(m_candidate_folder, "staging");
     try {
-        if (previous) {
-            file_system().copy_tree(m_candidate_folder, stage);
-        } else {
-            file_system().create_directory(stage);
-        }
-        for (const DeclaredFile& file : selected) {
-            prepare_restore_place(stage, file.path);
-            file_system().copy_file(materials / fs::path(file.path), stage / fs::path(file.path));
-            require_exact_relative_case(stage, file.path);
-        }
+        stage_restored_files(stage, materials, selected, previous.has_value());
         if (!same_by_identity(tree_signature(stage), expected)) {
             throw ValueError("staged original restore closure mismatch");
         }

@@ -1,4 +1,5 @@
 // Scoring a verified copy of the candidate folder, and the projection of a registered reference total.
+#include <algorithm>
 #include <system_error>
 
 #include "base/errors.h"
@@ -164,54 +165,68 @@ std::optional<long> WpsSpreadsheetSession::_reference_full_answer_total(const fs
     return reference_full_answer_total_units_for_snapshot(m_question, copy_workbook);
 }
 
-Value WpsSpreadsheetSession::score(const std::optional<std::string>& step_id)
+fs::path WpsSpreadsheetSession::verified_live_workbook() const
 {
-    retry_deferred_cleanup();
-    const Value rules = rules_for(m_question, step_id ? &_practice_step(*step_id) : nullptr);
-    const fs::path live_workbook = candidate_workbook_path();
+    const fs::path workbook = candidate_workbook_path();
     const std::string name = _candidate_file_name();
     target_check();
     std::error_code error;
     if (!fs::is_directory(fs::symlink_status(m_candidate_folder, error))) {
-        throw ValueError("candidate workbook is missing: " + live_workbook.string());
+        throw ValueError("candidate workbook is missing: " + workbook.string());
     }
     if (!listed_exactly(m_candidate_folder, name)) {
         throw ValueError("registered path is missing or uses incorrect case: " + name);
     }
-    if (!regular_file_no_follow(live_workbook)) {
-        throw ValueError("candidate workbook is missing: " + live_workbook.string());
+    if (!regular_file_no_follow(workbook)) {
+        throw ValueError("candidate workbook is missing: " + workbook.string());
     }
+    return workbook;
+}
+
+Value WpsSpreadsheetSession::score_copy(const fs::path& copy, const TreeSignature& live, const Value& rules,
+                                        bool whole_question) const
+{
+    file_system().copy_tree(m_candidate_folder, copy, &m_score_limits);
+    if (tree_signature(copy, m_score_limits) != live) {
+        throw ValueError("score copy does not match candidate tree");
+    }
+    const std::string name = _candidate_file_name();
+    const fs::path copy_workbook = copy / fs::path(name);
+    if (!listed_exactly(copy, name) || !regular_file_no_follow(copy_workbook)) {
+        throw ValueError("score copy candidate workbook is missing");
+    }
+    if (!m_scorer) {
+        throw ValueError(_scorer_missing_message());
+    }
+    Value result = m_scorer(copy_workbook.string(), rules);
+    if (!whole_question || (!m_reference_full_answer_snapshot && !m_reference_step_snapshot)) {
+        return result;
+    }
+    // The registered functions examine the score copy, never the live folder.
+    const bool full = m_reference_full_answer_snapshot;
+    const std::string snapshot_id = full ? m_question_id : m_reference_step_snapshot->first;
+    const std::string kind = full ? "full_answer" : m_reference_step_snapshot->second;
+    const std::optional<long> total =
+        full ? _reference_full_answer_total(copy_workbook) : _reference_step_total(copy_workbook, snapshot_id, kind);
+    return total ? _calibrated_reference_result(result, Value(*total), snapshot_id, kind) : result;
+}
+
+Value WpsSpreadsheetSession::score(const std::optional<std::string>& step_id)
+{
+    retry_deferred_cleanup();
+    const Value rules = rules_for(m_question, step_id ? &_practice_step(*step_id) : nullptr);
+    const fs::path live_workbook = verified_live_workbook();
     const TreeSignature live = tree_signature(m_candidate_folder, m_score_limits);
     const fs::path copy = fresh_sibling(m_candidate_folder, "score");
     Value result;
     try {
-        file_system().copy_tree(m_candidate_folder, copy, &m_score_limits);
-        if (tree_signature(copy, m_score_limits) != live) {
-            throw ValueError("score copy does not match candidate tree");
-        }
-        const fs::path copy_workbook = copy / fs::path(name);
-        if (!listed_exactly(copy, name) || !regular_file_no_follow(copy_workbook)) {
-            throw ValueError("score copy candidate workbook is missing");
-        }
-        if (!m_scorer) {
-            throw ValueError(_scorer_missing_message());
-        }
-        result = m_scorer(copy_workbook.string(), rules);
-        if (!step_id && (m_reference_full_answer_snapshot || m_reference_step_snapshot)) {
-            const bool full = m_reference_full_answer_snapshot;
-            const std::string snapshot_id = full ? m_question_id : m_reference_step_snapshot->first;
-            const std::string kind = full ? "full_answer" : m_reference_step_snapshot->second;
-            const std::optional<long> total =
-                full ? _reference_full_answer_total(copy_workbook) : _reference_step_total(copy_workbook, snapshot_id, kind);
-            if (total) {
-                result = _calibrated_reference_result(result, Value(*total), snapshot_id, kind);
-            }
-        }
+        result = score_copy(copy, live, rules, !step_id);
     } catch (...) {
         discard_or_defer(copy, 1);
         throw;
     }
     discard_or_defer(copy, 1);
+    // A result counts only when the live folder stayed byte-identical while the scorer ran.
     if (tree_signature(m_candidate_folder, m_score_limits) != live) {
         throw ValueError("live candidate tree changed during scoring");
     }

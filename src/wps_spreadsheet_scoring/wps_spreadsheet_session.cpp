@@ -1,5 +1,6 @@
 #include "wps_spreadsheet_scoring/wps_spreadsheet_session.h"
 
+#include <algorithm>
 #include <system_error>
 
 #include "base/errors.h"

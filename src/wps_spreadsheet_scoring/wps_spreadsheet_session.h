@@ -138,7 +138,16 @@ private:
                              const std::optional<TreeSignature>& expected_live_signature);
     void recover_crash_left_rollback();
     // Restoring originals (session_restore.cpp).
+    std::vector<DeclaredFile> select_original_files(const std::filesystem::path& materials,
+                                                    const std::vector<DeclaredFile>& declared,
+                                                    const base::Value& paths) const;
     void prepare_restore_place(const std::filesystem::path& stage, const std::string& relative);
+    void stage_restored_files(const std::filesystem::path& stage, const std::filesystem::path& materials,
+                              const std::vector<DeclaredFile>& selected, bool copy_live);
+    // Scoring (session_score.cpp).
+    std::filesystem::path verified_live_workbook() const;
+    base::Value score_copy(const std::filesystem::path& copy, const TreeSignature& live, const base::Value& rules,
+                           bool whole_question) const;
 
     base::Value m_question;
     WorkbookScorer m_scorer;
