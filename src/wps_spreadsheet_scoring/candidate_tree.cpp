@@ -32,6 +32,16 @@ std::string slash_path(const fs::path& path)
     return path.generic_string();
 }
 
+std::uintmax_t measured_size(const fs::path& file)
+{
+    std::error_code error;
+    const std::uintmax_t size = fs::file_size(file, error);
+    if (error) {
+        throw base::FileSystemError("cannot measure " + file.string() + ": " + error.message(), file.string());
+    }
+    return size;
+}
+
 void reject_existing_reparse_components(const fs::path& path)
 {
     if (std::optional<fs::path> link = base::first_link_component(fs::absolute(path))) {
@@ -91,7 +101,7 @@ TreeSignature tree_signature(const fs::path& folder, const std::optional<TreeLim
         item.path = entry.relative;
         if (entry.kind == base::WalkEntry::Kind::File) {
             item.kind = TreeEntry::Kind::File;
-            item.size = fs::file_size(entry.path);
+            item.size = measured_size(entry.path);
         } else {
             item.kind = TreeEntry::Kind::Dir;
         }

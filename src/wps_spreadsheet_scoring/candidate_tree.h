@@ -60,6 +60,9 @@ void require_exact_relative_case(const std::filesystem::path& root, const std::s
 /// True when the name is listed exactly so in the folder (never true for a missing folder).
 bool listed_exactly(const std::filesystem::path& folder, const std::string& name);
 
+/// The size of a regular file; FileSystemError when it cannot be measured.
+std::uintmax_t measured_size(const std::filesystem::path& file);
+
 /// The path with "/" separators, the form in which relative paths are stored and compared.
 std::string slash_path(const std::filesystem::path& path);
 

@@ -48,14 +48,19 @@ void SessionFileSystem::copy_file(const fs::path& from, const fs::path& to)
 {
     std::error_code error;
     fs::copy_file(from, to, fs::copy_options::none, error);
-    if (!error) {
-        fs::last_write_time(to, fs::last_write_time(from, error), error);
-    }
-    if (!error) {
-        fs::permissions(to, fs::status(from).permissions(), error);
-    }
     if (error) {
         fail("cannot copy", from, error);
+    }
+    const fs::file_time_type modified = fs::last_write_time(from, error);
+    if (!error) {
+        fs::last_write_time(to, modified, error);
+    }
+    const fs::perms permissions = error ? fs::perms::unknown : fs::status(from, error).permissions();
+    if (!error) {
+        fs::permissions(to, permissions, error);
+    }
+    if (error) {
+        fail("cannot keep the times and permissions of", from, error);
     }
 }
 

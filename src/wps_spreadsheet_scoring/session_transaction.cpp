@@ -199,8 +199,9 @@ void WpsSpreadsheetSession::recover_crash_left_rollback()
             !fs::is_directory(it->symlink_status())) {
             continue;
         }
-        const fs::file_time_type time = fs::last_write_time(it->path());
-        if (!newest || time > newest_time) {
+        std::error_code time_error;
+        const fs::file_time_type time = fs::last_write_time(it->path(), time_error);
+        if (!time_error && (!newest || time > newest_time)) {
             newest = it->path();
             newest_time = time;
         }

@@ -95,7 +95,7 @@ std::vector<DeclaredFile> validate_snapshot_directory(const fs::path& directory,
         if (entry.kind != base::WalkEntry::Kind::File) {
             throw base::ValueError("filesystem reparse point is not allowed: " + entry.path.string());
         }
-        found.push_back({entry.relative, base::sha256_file_hex(entry.path), fs::file_size(entry.path)});
+        found.push_back({entry.relative, base::sha256_file_hex(entry.path), measured_size(entry.path)});
     }
     auto by_path = [](const DeclaredFile& a, const DeclaredFile& b) { return a.path < b.path; };
     std::sort(declared.begin(), declared.end(), by_path);

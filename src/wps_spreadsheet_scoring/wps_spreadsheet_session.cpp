@@ -16,7 +16,8 @@ using base::ValueError;
 
 namespace {
 
-constexpr const char* CANDIDATE_FOLDER_NAME = "考生文件夹";
+// Written as UTF-8 code units so that the name converts the same way on every platform.
+constexpr const char8_t* CANDIDATE_FOLDER_NAME = u8"考生文件夹";
 
 bool is_digits(std::string_view text)
 {
