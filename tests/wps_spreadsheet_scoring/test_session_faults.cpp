@@ -70,6 +70,22 @@ TEST(InstallFaults, AFailedWayBackLeavesTheTreeUnderItsRollbackNameUntilTheNextS
     EXPECT_TRUE(internal_siblings(next->question_root()).empty());
 }
 
+TEST(InstallFaults, ALeftRollbackIsLeftAloneWhileACandidateFolderExists)
+{
+    FaultySession fixture;
+    fixture.prepare_student_tree();
+    const fs::path root = fixture.session->question_root();
+    write_file(root / ".考生文件夹.rollback.0123456789abcdef0123456789abcdef" / "old.txt", "old");
+    write_file(root / ".考生文件夹.staging.0123456789abcdef0123456789abcdef" / "half.txt", "half");
+    const auto next = fixture.open();
+    EXPECT_EQ(tree_files(next->candidate_folder()), fixture.student_tree());
+    EXPECT_EQ(internal_siblings(root).size(), 2u);
+
+    // Without a candidate folder only the rollback comes back; a half-built staging folder is no student tree.
+    fs::remove_all(next->candidate_folder());
+    EXPECT_EQ(tree_files(fixture.open()->candidate_folder()), (Files{{"old.txt", "old"}}));
+}
+
 TEST(InstallFaults, AFirstInstallThatFailsLeavesNoFolder)
 {
     FaultySession fixture;
