@@ -24,8 +24,10 @@ using base::ValueError;
 
 constexpr const char* CATALOG_FILE = "subject_catalog.json";
 
+// The absolute, lexically normal root without a trailing separator, so that one folder has one spelling.
 fs::path absolute_root(const fs::path& root) {
-    return fs::absolute(root).lexically_normal();
+    fs::path normal = fs::absolute(root).lexically_normal();
+    return normal.has_relative_path() && normal.filename().empty() ? normal.parent_path() : normal;
 }
 
 Value read_entry_catalog(const fs::path& root) {

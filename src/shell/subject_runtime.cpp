@@ -30,6 +30,12 @@ bool featured_of(const Value* value) {
     return value->size() > 0;
 }
 
+// A member as text: text as it stands, other values as the content normalisers write them, absent as empty.
+std::string text_member(const Value& record, std::string_view key) {
+    const Value* value = record.get(key);
+    return value != nullptr && value->is_text() ? value->as_text() : subjects::text_of(value);
+}
+
 // The choice-bank keys that every subject with such a profile may use without a chapter condition.
 constexpr std::array<std::string_view, 5> OPEN_CHOICE_BANKS = {"wps_shared", "ai", "network", "python",
                                                                "wps_level2"};
@@ -75,8 +81,8 @@ void check_bank_granted(const SubjectProfile& profile, std::optional<std::string
 } // namespace
 
 SubjectIdentity SubjectIdentity::from_record(const Value& record) {
-    return {member_text(record, "code"), subjects::text_of(record.get("name")), subjects::text_of(record.get("level")),
-            featured_of(record.get("featured")), subjects::text_of(record.get("template"))};
+    return {member_text(record, "code"), text_member(record, "name"), text_member(record, "level"),
+            featured_of(record.get("featured")), text_member(record, "template")};
 }
 
 SubjectIdentity SubjectIdentity::from_subject(const Subject& subject) {

@@ -113,6 +113,7 @@ TEST(ShippedContentLoad, TheShippedRootIsParsedOncePerSubject) {
     first.as_map().find("choice_bank")->as_map().set(Value("choice_questions"), Value::list());
     write_network_bank(shipped_root().path(), 3);
     EXPECT_EQ(choice_count(load_subject_content("35", shipped_root().path())), 2u);
+    EXPECT_EQ(choice_count(load_subject_content("35", shipped_root().path() / "")), 2u);
     EXPECT_TRUE(shipped_content_cache().contains("35"));
 
     // Subject 66 selects its own sources, so even the shipped root is read anew.
