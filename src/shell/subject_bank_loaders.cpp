@@ -142,6 +142,9 @@ Value load_level2(const BankLoadRequest& request) {
     return records;
 }
 
+// The loaders that are built. The layouts above already name the kinds of the banks still to come (the WPS and
+// MS Office operation and chapter banks); each registers its loader here when its subsystem lands, and until then
+// loading a subject that needs it fails with "unsupported bank kind".
 void register_built_in(BankLoaderTable& table) {
     table.register_loader("wps_choice", load_wps_choice);
     table.register_loader("ai_choice", load_ai_choice);
