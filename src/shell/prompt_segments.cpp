@@ -54,6 +54,31 @@ std::optional<fs::path> resolve_asset_path(const base::Value& path, const fs::pa
     return candidate.is_absolute() ? candidate : content_root / candidate;
 }
 
+namespace {
+
+fs::path& stored_asset_root()
+{
+    static fs::path root = ".";
+    return root;
+}
+
+} // namespace
+
+void set_asset_root(const fs::path& content_root)
+{
+    stored_asset_root() = content_root;
+}
+
+const fs::path& asset_root()
+{
+    return stored_asset_root();
+}
+
+std::optional<fs::path> resolve_asset_path(const base::Value& path)
+{
+    return resolve_asset_path(path, asset_root());
+}
+
 int question_prompt_line_reserve(const std::string& subject_code, const std::string& section_code)
 {
     const bool office_section =

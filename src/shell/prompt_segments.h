@@ -25,6 +25,13 @@ std::vector<PromptSegment> prompt_segments_from_value(const base::Value& segment
 std::optional<std::filesystem::path> resolve_asset_path(const base::Value& path,
                                                         const std::filesystem::path& content_root);
 
+/// The content root that relative picture paths are taken under; the current folder until start-up sets it.
+void set_asset_root(const std::filesystem::path& content_root);
+const std::filesystem::path& asset_root();
+
+/// resolve_asset_path under asset_root().
+std::optional<std::filesystem::path> resolve_asset_path(const base::Value& path);
+
 /// Extra prompt lines: 4 for subject "15" with section "ms_word", "ms_spreadsheet" or "ms_presentation", else 1.
 int question_prompt_line_reserve(const std::string& subject_code, const std::string& section_code);
 
