@@ -41,6 +41,9 @@ TEST(PillButton, DrawsTheRoundedShapeAndCaption)
     EXPECT_EQ(captions(button), std::vector<std::string>{"登录"});
     const CanvasItem* caption = button.item(button.find_withtag("caption")[0]);
     EXPECT_EQ(caption->coords[0], 84);
+    const auto caption_box = button.bbox("caption");
+    ASSERT_TRUE(caption_box);
+    EXPECT_NEAR(caption_box->center().x(), 84, 0.5); // centred on its anchor, not right-aligned
     EXPECT_EQ(caption->options.fill, color("on_primary"));
     EXPECT_EQ(button.width(), 168);
     EXPECT_EQ(button.height(), 44);
