@@ -113,7 +113,7 @@ void ScoringProgressDialog::build_error_view(const std::string& error, std::func
     column->addSpacing(12);
     QLabel* message = make_label(body, error, "body_strong", "muted");
     message->setWordWrap(true);
-    message->setMaximumWidth(560);
+    message->setFixedWidth(560); // a fixed wrap width gives the label its full height in the column
     column->addWidget(message, 0, Qt::AlignHCenter);
     column->addSpacing(18);
     auto* button = new QPushButton("重新评分", body);
