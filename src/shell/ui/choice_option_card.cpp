@@ -255,8 +255,12 @@ void ChoiceOptionCard::draw_reader()
     tag_lower("option_surface");
     const double dot_top = 14 + font_line_height(font) / 2.0 - 10;
     draw_dot(m_options.compact ? 0 : 22, dot_top + (m_options.crisp ? 1 : 0), palette, false);
-    if (height != this->height()) {
-        setFixedHeight(height); // the card grows with its content; the resize draws it again
+    if (height != this->height() && !m_fitting) {
+        // The card grows with its content. The resize this causes draws the card again; the guard keeps that
+        // drawing from resizing once more while the first change is still being applied.
+        m_fitting = true;
+        setFixedHeight(height);
+        m_fitting = false;
     }
 }
 

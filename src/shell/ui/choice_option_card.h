@@ -74,6 +74,7 @@ private:
     double m_change_progress = 1.0;
     double m_hover = 0.0;
     double m_scale = 1.0;
+    bool m_fitting = false;
     std::optional<QPixmap> m_preview; ///< Kept while shown.
 };
 

@@ -170,6 +170,15 @@ void apply_question_colors(QWidget* root)
     }
 }
 
+void question_colors_after(const std::function<void()>& load,
+                           const std::function<std::vector<QWidget*>()>& widgets)
+{
+    load();
+    for (QWidget* widget : widgets()) {
+        register_question_colors(widget);
+    }
+}
+
 std::size_t registered_question_color_count()
 {
     std::erase_if(registry(), [](const Registration& entry) { return entry.widget.isNull(); });

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 class QWidget;
 class QTextDocument;
@@ -22,6 +23,11 @@ void refresh_question_text_colors();
 /// one's own colour so that clearing the preference restores it. A colour the page set since the last
 /// application becomes the new own colour.
 void apply_question_colors(QWidget* root);
+
+/// Runs a page's content loading and, once it returns normally, registers the widgets the page now holds (the
+/// absent ones skipped) without callbacks. When the loading throws, nothing is registered and the error goes on.
+void question_colors_after(const std::function<void()>& load,
+                           const std::function<std::vector<QWidget*>()>& widgets);
 
 /// The number of registered widgets that still exist.
 std::size_t registered_question_color_count();
