@@ -112,8 +112,10 @@ OfficeScoreDashboardModel build_wps_office_operation_score_dashboard_model(const
     model.earned_score = _wps_office_operation_score_text(earned_value ? *earned_value : null_units);
     model.max_score = _wps_office_operation_score_text(max_value ? *max_value : null_units);
     if (maximum != 0) {
-        const base::Integer percent = base::round_half_even(Rational(earned * 100 / maximum));
-        model.progress_percent = static_cast<int>(std::clamp<long>(percent.get_si(), 0, 100));
+        // Clamped before rounding, so that no ratio is too large to convert.
+        const Rational ratio = earned * 100 / maximum;
+        model.progress_percent =
+            ratio >= 100 ? 100 : ratio <= 0 ? 0 : static_cast<int>(base::round_half_even(ratio).get_si());
     }
     const int incomplete = model.counts["incomplete"];
     const int wrong = model.counts["wrong"];

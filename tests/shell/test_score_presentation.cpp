@@ -89,6 +89,7 @@ TEST(ScoreDashboard, PercentRoundsHalfToEvenAndClamps)
     EXPECT_EQ(percent("150", "100"), 100);
     EXPECT_EQ(percent("-5", "100"), 0);
     EXPECT_EQ(percent("12.5", "100"), 12);
+    EXPECT_EQ(percent("1e300", "1"), 100);
 }
 
 TEST(ScoreRows, FilterAndMetricPalettes)

@@ -6,6 +6,7 @@
 #include "shell/ui/containers.h"
 #include "shell/ui/control_events.h"
 #include "shell/ui/scoring_progress_dialog.h"
+#include "shell/ui/scoring_run.h"
 #include "shell/ui_tokens.h"
 
 namespace zedo::shell {
@@ -143,6 +144,41 @@ TEST(ScoringProgressDialog, CloseCancelsTheBoundControllerAndDropsLateResults)
     QTest::qWait(100);
     EXPECT_FALSE(succeeded);
     EXPECT_FALSE(controller.active());
+}
+
+TEST(ScoringRun, RaisesARunningWindowThenShowsTheResultAfterCompletion)
+{
+    QWidget owner;
+    ScoringRun run(&owner);
+    std::atomic<bool> go = false;
+    std::vector<std::string> recorded;
+    QWidget* result_window = nullptr;
+    auto worker = [&go](const ScoringReport& report) -> std::any {
+        report(Value(1), Value(3), "运行程序");
+        while (!go) {
+            std::this_thread::yield();
+        }
+        return std::string("8.5");
+    };
+    ScoringRunCallbacks callbacks{
+        [&recorded](const std::any& result) { recorded.push_back(std::any_cast<std::string>(result)); },
+        [&result_window](QWidget* window, const std::any&) { result_window = window; }};
+    ASSERT_TRUE(run.start(worker, callbacks));
+    ScoringProgressDialog* first = run.dialog();
+    ASSERT_TRUE(wait_until([first]() { return first->percent_label()->text() == "33%"; }));
+    EXPECT_FALSE(run.start(worker, callbacks)); // still in progress: raised, not started again
+    EXPECT_EQ(run.dialog(), first);
+    go = true;
+    ASSERT_TRUE(wait_until([first]() { return first->status_label() && first->status_label()->text() == "评分完成"; }));
+    EXPECT_EQ(first->percent_label()->text(), "100%");
+    ASSERT_TRUE(wait_until([first]() { return first->mode() == "result"; }));
+    EXPECT_EQ(result_window, first->window());
+    EXPECT_EQ(recorded, std::vector<std::string>{"8.5"});
+
+    ASSERT_TRUE(run.start(worker, callbacks)); // the last run is over: a new window
+    EXPECT_NE(run.dialog(), first);
+    EXPECT_TRUE(first->is_open()); // the earlier result stays open
+    ASSERT_TRUE(wait_until([&run]() { return run.dialog()->mode() == "result"; }));
 }
 
 } // namespace
