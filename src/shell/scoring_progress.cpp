@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cmath>
 #include <system_error>
+#include <utility>
 
 #include "base/errors.h"
 #include "base/numbers.h"
@@ -83,8 +84,7 @@ ScoringTaskController::ScoringTaskController(PollScheduler& scheduler, ProgressC
 
 ScoringTaskController::~ScoringTaskController()
 {
-    cancel();
-    release_thread(0);
+    cancel(); // a worker still running finishes alone; it only touches the shared queue
 }
 
 bool ScoringTaskController::start(ScoringWorker worker)
@@ -95,11 +95,14 @@ bool ScoringTaskController::start(ScoringWorker worker)
     m_active = true;
     m_highest_percent = 0;
     const int generation = ++m_generation;
-    release_thread(0); // a cancelled run may still be finishing; it goes on alone
     auto queue = m_queue;
     auto finish = std::make_shared<Finish>();
     m_finish = finish;
     auto body = [worker = std::move(worker), queue, finish, generation]() {
+        {
+            const std::lock_guard lock(finish->mutex);
+            finish->thread = std::this_thread::get_id();
+        }
         const ScoringReport report = [queue, generation](const base::Value& completed, const base::Value& total,
                                                          const std::string& text) {
             queue->push({generation, "progress", scoring_report_percent(completed, total), text, {}, nullptr});
@@ -115,7 +118,7 @@ bool ScoringTaskController::start(ScoringWorker worker)
         finish->done_signal.notify_all();
     };
     try {
-        m_thread = std::thread(std::move(body));
+        std::thread(std::move(body)).detach();
     } catch (const std::system_error&) {
         // No thread could be started: the run ends with that error through the usual path.
         m_queue->push({generation, "error", 0, {}, {}, std::current_exception()});
@@ -182,7 +185,7 @@ bool ScoringTaskController::handle(Event& event)
         return false;
     }
     m_active = false;
-    release_thread(JOIN_TIMEOUT_MS);
+    wait_for_worker(JOIN_TIMEOUT_MS);
     if (event.kind == "success") {
         if (m_success) {
             m_success(event.result);
@@ -193,27 +196,19 @@ bool ScoringTaskController::handle(Event& event)
     return true;
 }
 
-void ScoringTaskController::release_thread(int timeout_ms)
+void ScoringTaskController::wait_for_worker(int timeout_ms)
 {
-    if (!m_thread.joinable()) {
+    const auto finish = std::exchange(m_finish, nullptr);
+    if (!finish) {
         return;
     }
-    if (m_thread.get_id() == std::this_thread::get_id()) {
-        m_thread.detach();
-        return;
+    std::unique_lock lock(finish->mutex);
+    if (finish->thread == std::this_thread::get_id()) {
+        return; // a poll on the worker's own thread cannot wait for it
     }
-    bool done = false;
-    if (m_finish) {
-        std::unique_lock lock(m_finish->mutex);
-        done = m_finish->done_signal.wait_for(lock, std::chrono::milliseconds(timeout_ms),
-                                              [this]() { return m_finish->done; });
-    }
-    // A worker that has not ended within the budget runs on as a daemon; it only touches the shared queue.
-    if (done) {
-        m_thread.join();
-    } else {
-        m_thread.detach();
-    }
+    // The result is queued just before the thread ends, so this wait is normally short; a worker that has not
+    // ended within the budget runs on alone.
+    finish->done_signal.wait_for(lock, std::chrono::milliseconds(timeout_ms), [&finish]() { return finish->done; });
 }
 
 } // namespace zedo::shell

@@ -83,16 +83,18 @@ private:
         void push(Event event);
         std::optional<Event> pop();
     };
+    // The end of a worker's thread, which runs detached (a daemon): waiting for it is bounded by a timeout.
     struct Finish {
         std::mutex mutex;
         std::condition_variable done_signal;
         bool done = false;
+        std::thread::id thread;
     };
 
     void poll(int generation);
     void schedule_poll(int delay_ms);
     void cancel_pending_poll();
-    void release_thread(int timeout_ms);
+    void wait_for_worker(int timeout_ms);
     bool handle(Event& event);
 
     PollScheduler& m_scheduler;
@@ -104,7 +106,6 @@ private:
     std::optional<int> m_pending_poll;
     int m_generation = 0;
     int m_highest_percent = 0;
-    std::thread m_thread;
     std::shared_ptr<Finish> m_finish;
 };
 
