@@ -119,6 +119,26 @@ TEST(PillButton, DisabledAndLoadingBlockPresses)
     EXPECT_EQ(captions(button), std::vector<std::string>{"登录"});
 }
 
+TEST(PillButton, RedrawingWhileLoadingKeepsOneSpinnerTimer)
+{
+    PillButton button(nullptr, "登录", {});
+    button.set_loading(true);
+    button.redraw();
+    button.redraw();
+    auto active_timers = [&button]() {
+        int count = 0;
+        for (auto* timer : button.findChildren<QTimer*>()) {
+            count += timer->isActive() ? 1 : 0;
+        }
+        return count;
+    };
+    EXPECT_EQ(active_timers(), 1);
+    QTest::qWait(200);
+    EXPECT_EQ(active_timers(), 1);
+    button.set_loading(false);
+    EXPECT_EQ(active_timers(), 0);
+}
+
 TEST_F(ReducedMotion, PressScalesUnlessMotionIsReduced)
 {
     PillButton button(nullptr, "确定", {});
