@@ -16,6 +16,12 @@ if(ZEDO_SANITIZE)
     add_link_options(-fsanitize=address,undefined)
 endif()
 
+# Fuzzing needs coverage instrumentation in the libraries under test; the fuzz targets add libFuzzer itself.
+if(ZEDO_FUZZ)
+    add_compile_options(-fsanitize=fuzzer-no-link)
+    add_link_options(-fsanitize=fuzzer-no-link)
+endif()
+
 # zedo_core_library(NAME SOURCES ... [LIBS ...]): a library that must never include or link Qt.
 function(zedo_core_library name)
     cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})

@@ -2,6 +2,7 @@
 
 #include "base/text.h"
 #include "base/utf8.h"
+#include "subjects/json_file.h"
 #include "subjects/python_scoring_detail.h"
 
 namespace zedo::subjects {
@@ -25,7 +26,7 @@ bool is_file(const std::string& path)
 std::string path_file_text(const std::filesystem::path& file)
 {
     try {
-        std::string content = detail::read_file_bytes(file);
+        std::string content = read_file_bytes(file);
         return base::is_valid_utf8(content) ? unquoted(content) : std::string();
     } catch (const base::Error&) {
         return {};

@@ -4,6 +4,7 @@
 #include "base/regex.h"
 #include "base/text.h"
 #include "base/utf8.h"
+#include "subjects/json_file.h"
 #include "subjects/python_scoring_detail.h"
 #include "subjects/python_scoring_rules.h"
 

@@ -4,6 +4,7 @@
 #include "base/json.h"
 #include "base/text.h"
 #include "base/utf8.h"
+#include "subjects/json_file.h"
 #include "subjects/python_scoring_detail.h"
 #include "subjects/python_scoring_rules.h"
 
@@ -83,14 +84,6 @@ std::filesystem::path rules_file(const std::filesystem::path& rules_root, const 
         }
     }
     return rules_root / folder / "scoring.json";
-}
-
-/// The whole file as UTF-8 text; FileSystemError or ValueError with the reason otherwise.
-std::string read_utf8_file(const std::filesystem::path& file)
-{
-    std::string content = read_file_bytes(file);
-    base::require_utf8(content);
-    return content;
 }
 
 void check_points(const Value& config)
@@ -175,7 +168,7 @@ Value load_scoring_config(const Value& question, const std::filesystem::path& co
     } else {
         std::filesystem::path file = scoring_file_for_question(question, content_root);
         try {
-            config = base::json::parse(read_utf8_file(file));
+            config = read_json_document(file);
         } catch (const base::Error& error) {
             throw base::ValueError("评分配置无法读取：" + file.string() + " (" + error.what() + ")");
         }
@@ -207,7 +200,7 @@ std::optional<Value> load_practice_scoring_config(const std::filesystem::path& f
         return std::nullopt;
     }
     try {
-        return base::json::parse(read_utf8_file(file));
+        return read_json_document(file);
     } catch (const base::Error& failure) {
         throw base::ValueError("评分配置文件无法读取：" + file.string() + "\n\n" + failure.what());
     }

@@ -6,8 +6,6 @@
 #include "subjects/python_scoring_rules.h"
 
 #include <algorithm>
-#include <fstream>
-#include <sstream>
 
 namespace zedo::subjects::detail {
 
@@ -142,20 +140,6 @@ std::string utf8_replacing_invalid(std::string_view bytes, std::string_view repl
         bytes.remove_prefix(*bad + 1);
     }
     return result;
-}
-
-std::string read_file_bytes(const std::filesystem::path& file)
-{
-    std::ifstream stream(file, std::ios::binary);
-    if (!stream) {
-        throw base::FileSystemError("cannot read " + path_text(file));
-    }
-    std::ostringstream content;
-    content << stream.rdbuf();
-    if (stream.bad()) {
-        throw base::FileSystemError("cannot read " + path_text(file));
-    }
-    return content.str();
 }
 
 bool is_regular(const std::filesystem::path& path)

@@ -46,8 +46,6 @@ std::string match_type_of(const base::Value& options);
 std::string region_marker(const base::Value* marker, bool required, const char* message);
 /// UTF-8 with every invalid byte replaced by `replacement` (empty: dropped).
 std::string utf8_replacing_invalid(std::string_view bytes, std::string_view replacement);
-/// The whole file; base::FileSystemError when it cannot be read.
-std::string read_file_bytes(const std::filesystem::path& file);
 /// True for an existing regular file (links followed); never fails.
 bool is_regular(const std::filesystem::path& path);
 /// A path as UTF-8 text, on every platform.

@@ -3,6 +3,7 @@
 #include "base/codepage.h"
 #include "base/regex.h"
 #include "base/text.h"
+#include "subjects/json_file.h"
 #include "subjects/python_scoring_config.h"
 #include "subjects/python_scoring_detail.h"
 #include "subjects/python_scoring_rules.h"

@@ -1,0 +1,142 @@
+#include "formats/xml_tree.h"
+
+#include <cstring>
+
+namespace zedo::formats {
+
+std::string_view XmlElement::namespace_uri() const
+{
+    if (m_tag.empty() || m_tag.front() != '{') {
+        return {};
+    }
+    const std::size_t close = m_tag.find('}');
+    return close == std::string_view::npos ? std::string_view{} : m_tag.substr(1, close - 1);
+}
+
+std::string_view XmlElement::local_name() const
+{
+    if (m_tag.empty() || m_tag.front() != '{') {
+        return m_tag;
+    }
+    const std::size_t close = m_tag.find('}');
+    return close == std::string_view::npos ? m_tag : m_tag.substr(close + 1);
+}
+
+std::optional<std::string_view> XmlElement::attribute(std::string_view name) const
+{
+    for (const auto& attribute : m_attributes) {
+        if (attribute.name == name) {
+            return attribute.value;
+        }
+    }
+    return std::nullopt;
+}
+
+std::map<std::string, std::string> XmlElement::namespaces_in_scope() const
+{
+    std::map<std::string, std::string> scope;
+    // Walking outwards, the first declaration of a prefix met is the nearest one, which wins.
+    for (const XmlElement* element = this; element != nullptr; element = element->m_parent) {
+        for (const auto& declaration : element->m_declarations) {
+            scope.emplace(declaration.prefix, declaration.uri);
+        }
+    }
+    return scope;
+}
+
+void XmlElement::walk(const std::function<void(const XmlElement&)>& visit) const
+{
+    std::vector<const XmlElement*> pending{this};
+    while (!pending.empty()) {
+        const XmlElement* element = pending.back();
+        pending.pop_back();
+        visit(*element);
+        for (auto child = element->m_children.rbegin(); child != element->m_children.rend(); ++child) {
+            pending.push_back(*child);
+        }
+    }
+}
+
+const XmlElement* XmlElement::find_child(std::string_view tag) const
+{
+    for (const XmlElement* child : m_children) {
+        if (child->m_tag == tag) {
+            return child;
+        }
+    }
+    return nullptr;
+}
+
+namespace {
+
+// Whether the pattern starts at `start`, one character per `width`-byte unit whose significant byte sits at
+// `offset` within the unit and whose other bytes are zero. Letters match in either case.
+bool matches_at(std::string_view bytes, std::size_t start, std::size_t width, std::size_t offset,
+                std::string_view pattern)
+{
+    if (start > bytes.size() || bytes.size() - start < pattern.size() * width) {
+        return false;
+    }
+    for (std::size_t k = 0; k < pattern.size(); ++k) {
+        const char* unit = bytes.data() + start + k * width;
+        for (std::size_t b = 0; b < width; ++b) {
+            const auto value = static_cast<unsigned char>(unit[b]);
+            if (b != offset && value != 0) {
+                return false;
+            }
+        }
+        auto value = static_cast<unsigned char>(unit[offset]);
+        if (value >= 'A' && value <= 'Z') {
+            value = static_cast<unsigned char>(value | 0x20);
+        }
+        if (value != static_cast<unsigned char>(pattern[k])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool declaration_at(std::string_view bytes, std::size_t lt)
+{
+    struct Encoding {
+        std::size_t width;
+        std::size_t offset; // where the significant byte sits: 0 for little-endian, width - 1 for big-endian
+    };
+    static constexpr Encoding ENCODINGS[] = {{1, 0}, {2, 0}, {2, 1}, {4, 0}, {4, 3}};
+    for (const auto& encoding : ENCODINGS) {
+        if (lt < encoding.offset) {
+            continue;
+        }
+        const std::size_t start = lt - encoding.offset;
+        if (matches_at(bytes, start, encoding.width, encoding.offset, "<!doctype") ||
+            matches_at(bytes, start, encoding.width, encoding.offset, "<!entity")) {
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+bool has_doctype_or_entity(std::string_view bytes)
+{
+    const char* begin = bytes.data();
+    const char* end = begin + bytes.size();
+    for (const char* p = begin; p < end;) {
+        const void* found = std::memchr(p, '<', static_cast<std::size_t>(end - p));
+        if (found == nullptr) {
+            return false;
+        }
+        const auto lt = static_cast<std::size_t>(static_cast<const char*>(found) - begin);
+        // In every encoding the byte after "<" is "!" (UTF-8) or zero (UTF-16 and UTF-32), which skips the
+        // many ordinary tags cheaply.
+        const char next = lt + 1 < bytes.size() ? bytes[lt + 1] : '\0';
+        if ((next == '!' || next == '\0') && declaration_at(bytes, lt)) {
+            return true;
+        }
+        p = begin + lt + 1;
+    }
+    return false;
+}
+
+} // namespace zedo::formats

@@ -1,0 +1,146 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+#include "base/errors.h"
+
+namespace zedo::formats {
+
+/// Why a document was refused. The message is the parser's ("mismatched tag: line 3, column 2") or names the
+/// bound that was crossed.
+class XmlError : public base::ValueError {
+public:
+    enum class Kind { syntax, forbidden_declaration, unsupported_encoding, too_large, too_deep };
+    XmlError(Kind kind, const std::string& message) : ValueError(message), m_kind(kind) {}
+    Kind kind() const { return m_kind; }
+
+private:
+    Kind m_kind;
+};
+
+/// One attribute: `name` is "{uri}local" or "local"; namespace declarations are never attributes. Both views
+/// point into the document that owns the element.
+struct XmlAttribute {
+    std::string_view name;
+    std::string_view value;
+};
+
+/// One namespace declaration made on an element; the default namespace has the empty prefix, and an
+/// undeclared default namespace (xmlns="") has the empty URI.
+struct XmlNamespaceDeclaration {
+    std::string prefix;
+    std::string uri;
+};
+
+/// An element of a parsed document. Names are "{uri}local" or "local"; `text` is the character data before the
+/// first child and `tail` the character data after the element's end tag up to the next sibling, both exactly
+/// as the parser delivered them (CDATA included, comments and processing instructions dropped).
+class XmlElement {
+public:
+    std::string_view tag() const { return m_tag; }
+    /// The namespace URI of the tag, empty when it has none.
+    std::string_view namespace_uri() const;
+    /// The tag without its namespace.
+    std::string_view local_name() const;
+    std::string_view text() const { return m_text; }
+    std::string_view tail() const { return m_tail; }
+    std::span<const XmlAttribute> attributes() const { return m_attributes; }
+    /// The value of the attribute with this exact name, or nothing.
+    std::optional<std::string_view> attribute(std::string_view name) const;
+    std::span<XmlElement* const> children() const { return m_children; }
+    /// The enclosing element, null for the root.
+    const XmlElement* parent() const { return m_parent; }
+    /// The declarations made on this element's own start tag.
+    std::span<const XmlNamespaceDeclaration> namespace_declarations() const { return m_declarations; }
+    /// The prefix-to-URI map in force at this element: its own declarations and those of its ancestors, the
+    /// nearest one winning.
+    std::map<std::string, std::string> namespaces_in_scope() const;
+    /// Calls `visit` on this element and every descendant in document order, without recursion.
+    void walk(const std::function<void(const XmlElement&)>& visit) const;
+    /// The first child with this tag, or null.
+    const XmlElement* find_child(std::string_view tag) const;
+
+private:
+    friend class XmlTreeBuilder;
+    // Names, text, attributes and child lists live in the document's stores; the views are set once parsing
+    // ends and the stores no longer grow.
+    std::string_view m_tag;
+    std::string_view m_text;
+    std::string_view m_tail;
+    std::span<const XmlAttribute> m_attributes;
+    std::span<XmlElement* const> m_children;
+    XmlElement* m_parent = nullptr;
+    std::span<const XmlNamespaceDeclaration> m_declarations;
+    // Used while building: the children as a list, and where attributes, declarations, text and tail start
+    // in the stores. Documents are capped below 4 GiB, so 32 bits hold every offset.
+    XmlElement* m_first_child = nullptr;
+    XmlElement* m_last_child = nullptr;
+    XmlElement* m_next_sibling = nullptr;
+    std::uint32_t m_child_count = 0;
+    std::uint32_t m_attribute_offset = 0;
+    std::uint32_t m_attribute_count = 0;
+    std::uint32_t m_declaration_offset = 0;
+    std::uint32_t m_declaration_count = 0;
+    std::uint32_t m_text_offset = 0;
+    std::uint32_t m_text_size = 0;
+    std::uint32_t m_tail_offset = 0;
+    std::uint32_t m_tail_size = 0;
+};
+
+/// A parsed document: owns every element (in one flat store, so that destroying a deep tree never recurses)
+/// and the interned names they point at.
+class XmlDocument {
+public:
+    XmlDocument(XmlDocument&&) = default;
+    XmlDocument& operator=(XmlDocument&&) = default;
+    const XmlElement& root() const { return *m_root; }
+    std::size_t element_count() const { return m_count; }
+
+private:
+    friend class XmlTreeBuilder;
+    XmlDocument() = default; // only parse_xml makes documents, so a document always has a root
+    static constexpr std::size_t CHUNK = 256; // small enough for malloc to recycle, not map, each block
+    // Elements in document order, in fixed blocks so that their addresses never change.
+    XmlElement& new_element();
+    template <typename Visit> void for_each_element(Visit visit);
+
+    std::vector<std::unique_ptr<XmlElement[]>> m_chunks;
+    std::size_t m_count = 0;
+    // Every text, tail and attribute value, one after the other; held by pointer because moving a short string
+    // would move its characters and leave the views dangling.
+    std::unique_ptr<std::string> m_text_store = std::make_unique<std::string>();
+    std::vector<XmlAttribute> m_attribute_store;
+    std::vector<XmlNamespaceDeclaration> m_declaration_store;
+    std::vector<XmlElement*> m_child_store;
+    std::unique_ptr<std::unordered_set<std::string>> m_names = std::make_unique<std::unordered_set<std::string>>();
+    XmlElement* m_root = nullptr;
+};
+
+/// Bounds and name rewriting for one parse.
+struct XmlParseOptions {
+    std::size_t max_bytes = 64u << 20;
+    std::size_t max_depth = 1024;
+    /// Namespace URIs replaced by others in every element and attribute name (for example strict forms by
+    /// their transitional equivalents); declarations keep what the document wrote.
+    std::map<std::string, std::string, std::less<>> namespace_aliases;
+};
+
+/// Parses a document with expat in namespace mode. Refuses a DOCTYPE or entity declaration (both by the byte
+/// screen and inside the parser), encodings other than UTF-8 and UTF-16, more than `max_bytes` of input (never
+/// more than 2 GiB) and more than `max_depth` levels of nesting. Throws XmlError.
+XmlDocument parse_xml(std::string_view bytes, const XmlParseOptions& options = {});
+
+/// Whether `bytes` contains "<!doctype" or "<!entity" (ASCII letters in any case) encoded in UTF-8, UTF-16 or
+/// UTF-32, either byte order, at any byte position.
+bool has_doctype_or_entity(std::string_view bytes);
+
+} // namespace zedo::formats
