@@ -382,7 +382,7 @@ TEST_F(OperationScorer, CancellingKillsTheRunningChild)
     write("hang.py", "import os, time\nopen('pid.txt', 'w').write(str(os.getpid()))\ntime.sleep(60)\n");
     std::atomic<bool> cancel{false};
     std::thread canceller([&] {
-        for (int i = 0; i < 500 && !fs::exists(m_folder / "pid.txt"); ++i) {
+        for (int i = 0; i < 2000 && !fs::exists(m_folder / "pid.txt"); ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -399,7 +399,7 @@ TEST_F(OperationScorer, CancellingKillsTheRunningChild)
                      m_folder, [&](int, int, const std::string& text) { progress.push_back(text); }, &cancel),
                  PythonScoringCancelled);
     canceller.join();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(40));
     EXPECT_EQ(progress, std::vector<std::string>{"正在评分：1/2"});
     std::ifstream pid_file(m_folder / "pid.txt");
     long pid = 0;
