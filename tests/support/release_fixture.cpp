@@ -19,6 +19,12 @@ const ReleaseSigningKey& test_release_key()
     return key;
 }
 
+std::string read_binary(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
 std::string build_release_package(const ReleaseFiles& files)
 {
     ZipBuilder builder;

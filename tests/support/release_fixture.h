@@ -19,6 +19,9 @@ struct ReleaseSigningKey {
 };
 const ReleaseSigningKey& test_release_key();
 
+/// A file's bytes; empty when it cannot be read.
+std::string read_binary(const std::filesystem::path& path);
+
 /// Package member name -> content.
 using ReleaseFiles = std::map<std::string, std::string>;
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <memory>
 #include <stdexcept>
 #include <thread>
 
@@ -140,16 +141,25 @@ void tamper(std::string& body)
     }
 }
 
-// The full length is declared but only the first bytes are sent, and the connection is closed after them, so
-// the client meets an incomplete body.
+// The full length is declared but only the first bytes are sent; the provider then fails, which makes the
+// server drop the connection, so the client meets an incomplete body at once.
 void truncate(Response& res)
 {
     const std::size_t keep = std::min<std::size_t>(std::stoull(res.get_header_value(kTruncateMarker)), res.body.size());
     res.headers.erase(kTruncateMarker);
     res.headers.erase("Content-Length");
-    res.set_header("Content-Length", std::to_string(res.body.size()));
-    res.set_header("Connection", "close");
-    res.body.resize(keep);
+    auto body = std::make_shared<std::string>(std::move(res.body));
+    res.body.clear();
+    const std::string type = res.get_header_value("Content-Type");
+    res.set_content_provider(body->size(), type.c_str(),
+                             [body, keep](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                                 if (offset >= keep) {
+                                     return false;
+                                 }
+                                 sink.write(body->data() + offset, std::min(length, keep - offset));
+                                 return true;
+                             });
+    res.set_header("Content-Length", std::to_string(body->size()));
 }
 
 // Runs after the HTTP library has set Content-Length, so a changed body sets it again.

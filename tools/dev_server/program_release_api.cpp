@@ -109,7 +109,8 @@ base::Value release_record(const fs::path& folder, const std::string& version)
     release.set("files", file_records(package));
     const fs::path overrides = folder / version / "release.json";
     if (fs::exists(overrides)) {
-        for (const base::MapEntry& entry : base::json::parse(read_file(overrides)).as_map()) {
+        const base::Value changes = base::json::parse(read_file(overrides));
+        for (const base::MapEntry& entry : changes.as_map()) {
             if (entry.key.is_text() && entry.key.as_text() == "extra_files") {
                 for (const base::Value& extra : entry.value.items()) release.find("files")->append(extra);
             } else {
