@@ -28,7 +28,9 @@ formats::ZipOptions program_zip_options()
     options.limits.max_member_bytes = kMaxReleaseBytes;
     options.limits.max_total_bytes = kMaxReleaseBytes;
     options.messages.set(formats::ZipFault::encrypted, "unsafe program ZIP entry");
+    // More members than a release may list, or a name twice, can never match the file list.
     options.messages.set(formats::ZipFault::too_many_members, "program ZIP file list mismatch");
+    options.messages.set(formats::ZipFault::duplicate_member, "program ZIP file list mismatch");
     options.messages.raise = [](formats::ZipFault, const std::string& message) {
         throw ProgramUpdateError(message);
     };
