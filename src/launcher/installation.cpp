@@ -35,7 +35,8 @@ void copy_with_times(const fs::path& from, const fs::path& to)
 
 void install_launcher(const fs::path& folder, const fs::path& launcher_path, const std::string& baseline_version)
 {
-    const fs::path temporary = folder / (".launcher-" + base::uuid4_hex() + (launcher_entry_name().ends_with(".exe") ? ".exe" : ""));
+    const fs::path temporary =
+        folder / (".launcher-" + base::uuid4_hex() + (launcher_entry_name().ends_with(".exe") ? ".exe" : ""));
     try {
         fs::copy_file(launcher_path, temporary);
         fs::rename(temporary, folder / launcher_entry_name());

@@ -3,8 +3,8 @@
 namespace zedo::launcher {
 
 platform::ProcessId run_launcher_worker(const std::filesystem::path& install_root,
-                                        const std::vector<std::string>& app_arguments,
-                                        const LauncherCallback& progress, const LauncherWorkerSettings& settings)
+                                        const std::vector<std::string>& app_arguments, const LauncherCallback& progress,
+                                        const LauncherWorkerSettings& settings)
 {
     const auto emit = [&progress](LauncherEvent event) {
         if (progress) {

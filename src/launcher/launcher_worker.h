@@ -26,8 +26,7 @@ struct LauncherWorkerSettings {
 /// "starting" with the version to run, starts it (with the health check and roll-backs) and reports "done";
 /// any error is reported as an "error" event instead. Never throws. Returns the started process id, or 0.
 platform::ProcessId run_launcher_worker(const std::filesystem::path& install_root,
-                                        const std::vector<std::string>& app_arguments,
-                                        const LauncherCallback& progress,
+                                        const std::vector<std::string>& app_arguments, const LauncherCallback& progress,
                                         const LauncherWorkerSettings& settings = {});
 
 } // namespace zedo::launcher

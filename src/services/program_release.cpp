@@ -24,9 +24,9 @@ using BigNum = std::unique_ptr<BIGNUM, decltype(&BN_free)>;
 
 BigNum bignum_of(std::string_view bytes)
 {
-    BigNum number(BN_bin2bn(reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()),
-                            nullptr),
-                  &BN_free);
+    BigNum number(
+        BN_bin2bn(reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()), nullptr),
+        &BN_free);
     if (!number) {
         throw ProgramUpdateError("invalid signature");
     }
@@ -147,7 +147,10 @@ bool version_newer(std::string_view candidate, std::string_view base)
     return version_tuple(candidate) > version_tuple(base);
 }
 
-std::string canonical_release(const base::Value& release) { return base::json::dumps_canonical_ascii(release); }
+std::string canonical_release(const base::Value& release)
+{
+    return base::json::dumps_canonical_ascii(release);
+}
 
 base::Value verify_envelope(const base::Value& envelope, const std::optional<ReleasePublicKey>& key,
                             const ReleaseRules& rules)

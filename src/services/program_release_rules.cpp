@@ -91,8 +91,7 @@ bool admitted_top_level(std::string_view name, const ReleaseRules& rules)
 
 bool is_entry(std::string_view path, const ReleaseRules& rules)
 {
-    return rules.entry_case_insensitive ? ascii_lower(path) == ascii_lower(rules.entry_name)
-                                        : path == rules.entry_name;
+    return rules.entry_case_insensitive ? ascii_lower(path) == ascii_lower(rules.entry_name) : path == rules.entry_name;
 }
 
 void validate_header(const base::Value& release, const ReleaseRules& rules)
@@ -124,15 +123,15 @@ void validate_header(const base::Value& release, const ReleaseRules& rules)
 
 const ReleaseRules& windows_release_rules()
 {
-    static const ReleaseRules rules{"windows-x86", "KarvoZEDOApp.exe", true, {".exe", ".dll", ".manifest"}, {},
-                                    false, {"plugins", "translations"}};
+    static const ReleaseRules rules{"windows-x86", "KarvoZEDOApp.exe",         true, {".exe", ".dll", ".manifest"}, {},
+                                    false,         {"plugins", "translations"}};
     return rules;
 }
 
 const ReleaseRules& linux_release_rules()
 {
-    static const ReleaseRules rules{"linux-x86_64", "KarvoZEDOApp", false, {".so"}, {"KarvoZEDOApp"},
-                                    true, {"plugins", "translations"}};
+    static const ReleaseRules rules{
+        "linux-x86_64", "KarvoZEDOApp", false, {".so"}, {"KarvoZEDOApp"}, true, {"plugins", "translations"}};
     return rules;
 }
 
@@ -196,6 +195,9 @@ void validate_release(const base::Value& release, const ReleaseRules& rules)
     }
 }
 
-std::string file_hash(const std::filesystem::path& path) { return base::sha256_file_hex(path); }
+std::string file_hash(const std::filesystem::path& path)
+{
+    return base::sha256_file_hex(path);
+}
 
 } // namespace zedo::services

@@ -2,8 +2,8 @@
 
 #include "services/program_update_store.h"
 
-#include <thread>
 #include <system_error>
+#include <thread>
 
 #include "base/ids.h"
 #include "base/json.h"
@@ -164,8 +164,8 @@ void download_once(platform::HttpsOpener& opener, const std::string& origin, con
         throw ProgramUpdateError("program archive content length mismatch");
     }
     if (result.size < total) {
-        throw TransientFetchError("incomplete read: " + std::to_string(result.size) + " of " +
-                                  std::to_string(total) + " bytes");
+        throw TransientFetchError("incomplete read: " + std::to_string(result.size) + " of " + std::to_string(total) +
+                                  " bytes");
     }
     report(progress, "downloading", result.size, total);
 }

@@ -31,9 +31,7 @@ formats::ZipOptions program_zip_options()
     // More members than a release may list, or a name twice, can never match the file list.
     options.messages.set(formats::ZipFault::too_many_members, "program ZIP file list mismatch");
     options.messages.set(formats::ZipFault::duplicate_member, "program ZIP file list mismatch");
-    options.messages.raise = [](formats::ZipFault, const std::string& message) {
-        throw ProgramUpdateError(message);
-    };
+    options.messages.raise = [](formats::ZipFault, const std::string& message) { throw ProgramUpdateError(message); };
     return options;
 }
 
@@ -90,7 +88,9 @@ void copy_member(const formats::ZipArchive& archive, const formats::ZipMember& m
     if (!out) {
         throw base::FileSystemError("cannot write " + target.string(), target.string());
     }
-    archive.read(member, [&out](std::string_view chunk) { out.write(chunk.data(), static_cast<std::streamsize>(chunk.size())); });
+    archive.read(member, [&out](std::string_view chunk) {
+        out.write(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+    });
     out.close();
     if (!out) {
         throw base::FileSystemError("cannot write " + target.string(), target.string());
@@ -142,8 +142,8 @@ void ProgramUpdateStore::place_version(const fs::path& staging, const fs::path& 
     if (base::is_reparse_point(target)) {
         throw ProgramUpdateError("program directory/file is a link");
     }
-    const fs::path quarantine = target.parent_path() /
-                                (".quarantine-" + release.get("version")->as_text() + "-" + base::uuid4_hex());
+    const fs::path quarantine =
+        target.parent_path() / (".quarantine-" + release.get("version")->as_text() + "-" + base::uuid4_hex());
     fs::rename(target, quarantine);
     try {
         fs::rename(staging, target);

@@ -63,9 +63,15 @@ std::string bootstrap_baseline(const fs::path& install_root, const std::string& 
 
 } // namespace
 
-std::string builtin_update_base() { return ZEDO_PROGRAM_UPDATE_BASE_VALUE; }
+std::string builtin_update_base()
+{
+    return ZEDO_PROGRAM_UPDATE_BASE_VALUE;
+}
 
-std::string app_entry_name() { return native_release_rules().entry_name; }
+std::string app_entry_name()
+{
+    return native_release_rules().entry_name;
+}
 
 fs::path default_update_data_root(const fs::path& install_root, const platform::EnvLookup& env)
 {
@@ -177,11 +183,16 @@ bool ProgramUpdateStore::failed_release(const std::string& version) const
 
 std::string error_type_name(const std::exception& error)
 {
-    if (dynamic_cast<const ProgramUpdateError*>(&error) != nullptr) return "ProgramUpdateError";
-    if (dynamic_cast<const platform::HttpError*>(&error) != nullptr) return "HttpError";
-    if (dynamic_cast<const base::FileSystemError*>(&error) != nullptr) return "FileSystemError";
-    if (dynamic_cast<const base::ValueError*>(&error) != nullptr) return "ValueError";
-    if (dynamic_cast<const fs::filesystem_error*>(&error) != nullptr) return "FileSystemError";
+    if (dynamic_cast<const ProgramUpdateError*>(&error) != nullptr)
+        return "ProgramUpdateError";
+    if (dynamic_cast<const platform::HttpError*>(&error) != nullptr)
+        return "HttpError";
+    if (dynamic_cast<const base::FileSystemError*>(&error) != nullptr)
+        return "FileSystemError";
+    if (dynamic_cast<const base::ValueError*>(&error) != nullptr)
+        return "ValueError";
+    if (dynamic_cast<const fs::filesystem_error*>(&error) != nullptr)
+        return "FileSystemError";
     return "Error";
 }
 

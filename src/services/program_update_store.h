@@ -97,12 +97,11 @@ public:
     /// Fetches the signed release, installs it when it is newer and not recorded as failed, and returns the
     /// version to run. Without `strict` every failure is logged, reported as "offline" and the version that
     /// was active is returned; with `strict` it propagates. `opener` defaults to the real HTTPS client.
-    ProgramVersion check_and_update(const ProgramUpdateCallback& progress = {},
-                                    platform::HttpsOpener* opener = nullptr, bool strict = false);
+    ProgramVersion check_and_update(const ProgramUpdateCallback& progress = {}, platform::HttpsOpener* opener = nullptr,
+                                    bool strict = false);
 
 private:
-    std::optional<ProgramVersion> read_pointer(const std::filesystem::path& file,
-                                               base::Value* stored = nullptr) const;
+    std::optional<ProgramVersion> read_pointer(const std::filesystem::path& file, base::Value* stored = nullptr) const;
     void validate_tree(const std::filesystem::path& folder, const base::Value& release) const;
     void extract(const std::filesystem::path& archive, const base::Value& release,
                  const std::filesystem::path& staging) const;

@@ -43,16 +43,16 @@ protected:
         settings.store = fixture.store_options(origin);
         settings.launch = ts::LauncherFixture::fast_launch();
         settings.opener = server->opener().get();
-        return launcher::run_launcher_worker(fixture.install, arguments,
-                                             [this](const launcher::LauncherEvent& e) { events.push_back(e); },
-                                             settings);
+        return launcher::run_launcher_worker(
+            fixture.install, arguments, [this](const launcher::LauncherEvent& e) { events.push_back(e); }, settings);
     }
 
     std::vector<std::string> phases() const
     {
         std::vector<std::string> out;
         for (const auto& e : events) {
-            if (out.empty() || out.back() != e.phase) out.push_back(e.phase);
+            if (out.empty() || out.back() != e.phase)
+                out.push_back(e.phase);
         }
         return out;
     }
@@ -125,7 +125,8 @@ TEST_P(LauncherRollbackTest, AnUpdateThatDoesNotReportHealthyIsRolledBack)
     EXPECT_EQ(std::count_if(events.begin(), events.end(), [](const auto& e) { return e.phase == "downloading"; }), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, LauncherRollbackTest, ::testing::Values("no_marker", "wrong_pid", "ignore_term", "exit"));
+INSTANTIATE_TEST_SUITE_P(Modes, LauncherRollbackTest,
+                         ::testing::Values("no_marker", "wrong_pid", "ignore_term", "exit"));
 
 TEST_F(LauncherUpdateTest, WithTheServerDownTheCurrentVersionStartsOffline)
 {
@@ -151,24 +152,38 @@ TEST_F(LauncherUpdateTest, RefusedReleasesLeaveTheBaselineRunning)
         std::ofstream(fixture.releases / "1.2.57" / "release.json", std::ios::trunc) << json;
     };
     const std::vector<Case> cases = {
-        {"tampered signature", [&] { server->set_fault(Value(zedo::base::Map{{"path", latest_path}, {"tamper", true}})); },
-         "ProgramUpdateError: invalid signature\n", {"checking", "offline", "starting", "done"}},
-        {"wrong size", [&] {
+        {"tampered signature",
+         [&] {
+             server->set_fault(Value(zedo::base::Map{{"path", latest_path}, {"tamper", true}}));
+         },
+         "ProgramUpdateError: invalid signature\n",
+         {"checking", "offline", "starting", "done"}},
+        {"wrong size",
+         [&] {
              const auto size = fs::file_size(fixture.releases / "1.2.57" / "package.zip");
              overrides("{\"archive_bytes\": " + std::to_string(size + 1) + "}");
          },
          "ProgramUpdateError: program archive content length mismatch\n",
          {"checking", "downloading", "offline", "starting", "done"}},
-        {"missing file", [&] {
-             overrides(R"({"extra_files": [{"path": "libmissing.so", "bytes": 1, "sha256": ")" +
-                       std::string(64, 'a') + "\"}]}");
+        {"missing file",
+         [&] {
+             overrides(R"({"extra_files": [{"path": "libmissing.so", "bytes": 1, "sha256": ")" + std::string(64, 'a') +
+                       "\"}]}");
          },
          "ProgramUpdateError: program ZIP file list mismatch\n",
          {"checking", "downloading", "installing", "offline", "starting", "done"}},
-        {"missing package", [&] { server->set_fault(Value(zedo::base::Map{{"path", package_path}, {"status", 404}})); },
-         "Error: HTTP Error 404\n", {"checking", "downloading", "offline", "starting", "done"}},
-        {"redirect away", [&] { server->set_fault(Value(zedo::base::Map{{"path", latest_path}, {"redirect", true}, {"times", 1}})); },
-         "ProgramUpdateError: unsafe program redirect\n", {"checking", "offline", "starting", "done"}},
+        {"missing package",
+         [&] {
+             server->set_fault(Value(zedo::base::Map{{"path", package_path}, {"status", 404}}));
+         },
+         "Error: HTTP Error 404\n",
+         {"checking", "downloading", "offline", "starting", "done"}},
+        {"redirect away",
+         [&] {
+             server->set_fault(Value(zedo::base::Map{{"path", latest_path}, {"redirect", true}, {"times", 1}}));
+         },
+         "ProgramUpdateError: unsafe program redirect\n",
+         {"checking", "offline", "starting", "done"}},
     };
     ::setenv("KARVO_ZEDO_HEALTH_FILE", (fixture.dir / "inherited.json").c_str(), 1);
     fixture.publish("1.2.57");
@@ -193,7 +208,8 @@ TEST_F(LauncherUpdateTest, RefusedReleasesLeaveTheBaselineRunning)
 TEST_F(LauncherUpdateTest, ATruncatedDownloadIsRetriedThenGivenUp)
 {
     fixture.publish("1.2.57");
-    server->set_fault(Value(zedo::base::Map{{"path", "/static/program-updates/1.2.57/package.zip"}, {"truncate", 1000}}));
+    server->set_fault(
+        Value(zedo::base::Map{{"path", "/static/program-updates/1.2.57/package.zip"}, {"truncate", 1000}}));
     ASSERT_NE(run(), 0);
     EXPECT_EQ(std::count_if(events.begin(), events.end(), [](const auto& e) { return e.phase == "retrying"; }), 2)
         << fixture.read(fixture.data / "update.log");
@@ -212,17 +228,17 @@ TEST(LauncherProgram, AdoptsAnInstallationAndStartsTheBaseline)
     std::ofstream(folder / "subject_catalog.json") << "{}";
     fs::copy_file(ts::LauncherFixture::stand_in("1.1.4"), folder / "KarvoZEDO");
     const std::string launcher = KARVOZEDO_BINARY;
-    const ts::CommandRun adopt =
-        ts::run_command("'" + launcher + "' --install-dir '" + folder.string() + "' --baseline-version 1.1.4 --no-launch 2>&1");
+    const ts::CommandRun adopt = ts::run_command("'" + launcher + "' --install-dir '" + folder.string() +
+                                                 "' --baseline-version 1.1.4 --no-launch 2>&1");
     ASSERT_EQ(adopt.status, 0) << adopt.output;
     EXPECT_EQ(fixture.read(folder / "program_bootstrap.json"), R"({"baseline_version": "1.1.4", "schema_version": 1})");
     EXPECT_EQ(fixture.read(folder / "KarvoZEDOApp"), fixture.read(ts::LauncherFixture::stand_in("1.1.4")));
     EXPECT_EQ(fixture.read(folder / "program_migration_backup" / "KarvoZEDO"), fixture.read(folder / "KarvoZEDOApp"));
     EXPECT_EQ(fixture.read(folder / "KarvoZEDO"), fixture.read(launcher));
 
-    const ts::CommandRun start = ts::run_command("LOCALAPPDATA='" + (fixture.dir / "local").string() +
-                                                 "' QT_QPA_PLATFORM=offscreen '" + (folder / "KarvoZEDO").string() +
-                                                 "' note.txt 2>&1");
+    const ts::CommandRun start =
+        ts::run_command("LOCALAPPDATA='" + (fixture.dir / "local").string() + "' QT_QPA_PLATFORM=offscreen '" +
+                        (folder / "KarvoZEDO").string() + "' note.txt 2>&1");
     ASSERT_EQ(start.status, 0) << start.output;
     ASSERT_EQ(fixture.wait_for_starts(1).size(), 1u);
     EXPECT_EQ(fixture.starts()[0].version, "1.1.4");

@@ -38,7 +38,8 @@ fs::path LauncherFixture::stand_in(const std::string& version)
 {
     std::string suffix = version;
     for (char& c : suffix) {
-        if (c == '.') c = '_';
+        if (c == '.')
+            c = '_';
     }
     return fs::path(STAND_IN_DIR) / ("stand_in_app_" + suffix);
 }
@@ -91,7 +92,8 @@ std::vector<StandInStart> LauncherFixture::starts() const
         int health = 0;
         words >> start.version >> start.pid >> health >> start.content_root;
         start.health_file = health != 0;
-        for (std::string word; words >> word;) start.arguments.push_back(word);
+        for (std::string word; words >> word;)
+            start.arguments.push_back(word);
         out.push_back(start);
     }
     return out;
@@ -113,11 +115,15 @@ std::vector<std::string> LauncherFixture::health_files() const
     std::vector<std::string> out;
     std::error_code error;
     for (const auto& entry : fs::directory_iterator(data, error)) {
-        if (entry.path().filename().string().rfind("health-", 0) == 0) out.push_back(entry.path().filename());
+        if (entry.path().filename().string().rfind("health-", 0) == 0)
+            out.push_back(entry.path().filename());
     }
     return out;
 }
 
-std::string LauncherFixture::read(const fs::path& path) const { return read_binary(path); }
+std::string LauncherFixture::read(const fs::path& path) const
+{
+    return read_binary(path);
+}
 
 } // namespace zedo::testing

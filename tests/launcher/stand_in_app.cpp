@@ -37,7 +37,10 @@ void record_start(int argc, char** argv)
     out << '\n';
 }
 
-void pause_ms(long ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+void pause_ms(long ms)
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
 
 } // namespace
 
@@ -46,7 +49,8 @@ int main(int argc, char** argv)
     record_start(argc, argv);
     std::string key = std::string("STAND_IN_MODE_") + STAND_IN_VERSION;
     for (char& c : key) {
-        if (c == '.') c = '_';
+        if (c == '.')
+            c = '_';
     }
     const std::string mode = env_or(key, "healthy");
     if (mode == "exit") {
@@ -60,8 +64,7 @@ int main(int argc, char** argv)
         return 0;
     }
     pause_ms(150); // the first idle moment comes after the window is built
-    zedo::services::write_health_marker(STAND_IN_VERSION,
-                                        mode == "wrong_pid" ? ::getpid() + 100000 : ::getpid());
+    zedo::services::write_health_marker(STAND_IN_VERSION, mode == "wrong_pid" ? ::getpid() + 100000 : ::getpid());
     pause_ms(std::stol(env_or("STAND_IN_LINGER_MS", "2000")));
     return 0;
 }

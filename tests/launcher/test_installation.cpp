@@ -52,7 +52,8 @@ TEST_F(InstallationTest, AdoptionMakesTheOldEntryTheBaselineOnce)
     EXPECT_EQ(read_text(folder / "program_migration_backup" / launcher_entry_name()), "old application");
     EXPECT_EQ(read_text(folder / launcher_entry_name()), "launcher");
     EXPECT_EQ(read_text(folder / "program_bootstrap.json"), R"({"baseline_version": "1.0.2", "schema_version": 1})");
-    EXPECT_EQ(fs::last_write_time(app), fs::last_write_time(folder / "program_migration_backup" / launcher_entry_name()));
+    EXPECT_EQ(fs::last_write_time(app),
+              fs::last_write_time(folder / "program_migration_backup" / launcher_entry_name()));
 
     // An adopted folder is left exactly as it is, whatever launcher asks again.
     std::ofstream(dir / "other-launcher") << "other";
@@ -97,7 +98,8 @@ TEST_F(InstallationTest, CandidatesComeFromUninstallEntriesAndTheDefaultFolder)
         return name == "LOCALAPPDATA" ? std::optional<std::string>(local.string()) : std::nullopt;
     };
     std::vector<fs::path> expected = {fs::canonical(folder), fs::canonical(standard)};
-    std::sort(expected.begin(), expected.end(), [](const fs::path& a, const fs::path& b) { return a.string() < b.string(); });
+    std::sort(expected.begin(), expected.end(),
+              [](const fs::path& a, const fs::path& b) { return a.string() < b.string(); });
     EXPECT_EQ(zedo::launcher::installation_candidates(registry, env), expected);
 }
 

@@ -39,8 +39,8 @@ TEST(Launch, AFailedUpdateWhosePreviousIsTheSameReleaseFallsBackToTheBaseline)
     fs::copy_file(store.pointer(), store.previous(), fs::copy_options::overwrite_existing);
     ::setenv("STAND_IN_MODE_1_2_57", "exit", 1);
     std::vector<std::string> phases;
-    const auto pid = launch_program(store, v57, {}, [&](const auto& e) { phases.push_back(e.phase); },
-                                    ts::LauncherFixture::fast_launch());
+    const auto pid = launch_program(
+        store, v57, {}, [&](const auto& e) { phases.push_back(e.phase); }, ts::LauncherFixture::fast_launch());
     const std::vector<ts::StandInStart> starts = fixture.wait_for_starts(2);
     ASSERT_EQ(starts.size(), 2u);
     EXPECT_EQ(starts[1].version, "1.1.4");
@@ -56,8 +56,8 @@ TEST(Launch, AnUpdateThatCannotBeStartedIsRolledBack)
     ts::LauncherFixture fixture;
     zedo::services::ProgramUpdateStore store(fixture.install, fixture.store_options());
     const zedo::services::ProgramVersion v57 = fixture.install_release(store, "1.2.57");
-    fs::permissions(v57.root / zedo::services::app_entry_name(), fs::perms::owner_exec | fs::perms::group_exec |
-                                                                     fs::perms::others_exec, fs::perm_options::remove);
+    fs::permissions(v57.root / zedo::services::app_entry_name(),
+                    fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec, fs::perm_options::remove);
     launch_program(store, v57, {}, {}, ts::LauncherFixture::fast_launch());
     ASSERT_EQ(fixture.wait_for_starts(1).size(), 1u);
     EXPECT_EQ(fixture.starts()[0].version, "1.1.4");

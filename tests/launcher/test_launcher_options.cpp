@@ -9,9 +9,9 @@ using zedo::launcher::parse_launcher_arguments;
 
 TEST(LauncherOptions, OwnOptionsAreTakenAndEverythingElseIsKeptInOrder)
 {
-    const auto options = parse_launcher_arguments(
-        {"C:/docs/file one.txt", "--migrate", "--unknown", "--install-dir", "/opt/zedo", "-x",
-         "--baseline-version=1.0.9", "--no-launch", "last"});
+    const auto options =
+        parse_launcher_arguments({"C:/docs/file one.txt", "--migrate", "--unknown", "--install-dir", "/opt/zedo", "-x",
+                                  "--baseline-version=1.0.9", "--no-launch", "last"});
     EXPECT_TRUE(options.migrate);
     EXPECT_TRUE(options.no_launch);
     ASSERT_TRUE(options.install_dir);

@@ -40,8 +40,8 @@ TEST(ProgramRelease, SignedEnvelopeVerifiesAndReturnsTheRelease)
 {
     Value release = sample_release();
     release.as_map().set("notes", "新版本\n\"quoted\" \\ /");
-    const Value verified =
-        services::verify_envelope(testing_support::sign_release(release), testing_support::test_release_key().public_key);
+    const Value verified = services::verify_envelope(testing_support::sign_release(release),
+                                                     testing_support::test_release_key().public_key);
     EXPECT_EQ(verified.get("version")->as_text(), "1.2.58");
     EXPECT_EQ(services::canonical_release(Value(Map{{"b", "é/"}, {"a", 1}})), "{\"a\":1,\"b\":\"\\u00e9/\"}");
 }
@@ -74,8 +74,9 @@ TEST(ProgramRelease, AnyChangeOrMalformedSignatureIsRefused)
     EXPECT_EQ(verify_message(Value::list()).rfind("invalid signature envelope: ", 0), 0u);
     EXPECT_EQ(verify_message(Value(Map{{"signature", signature}})).rfind("invalid signature envelope: ", 0), 0u);
     EXPECT_EQ(verify_message(Value(Map{{"release", release}})).rfind("invalid signature envelope: ", 0), 0u);
-    EXPECT_EQ(verify_message(Value(Map{{"release", release}, {"signature", 5}})).rfind("invalid signature envelope: ", 0),
-              0u);
+    EXPECT_EQ(
+        verify_message(Value(Map{{"release", release}, {"signature", 5}})).rfind("invalid signature envelope: ", 0),
+        0u);
 }
 
 TEST(ProgramRelease, ABuildWithoutAKeyRefusesEveryRelease)
@@ -137,7 +138,8 @@ TEST(ProgramRelease, FileRecordRules)
     EXPECT_EQ(with_files(Value::list({record(entry, 536870912), record("libz.so")})),
               "missing program entry or excessive release size");
     Value many = Value::list({record(entry)});
-    for (int i = 1; i < 5000; ++i) many.append(record("plugins/f" + std::to_string(i) + ".so"));
+    for (int i = 1; i < 5000; ++i)
+        many.append(record("plugins/f" + std::to_string(i) + ".so"));
     EXPECT_EQ(with_files(many), "accepted");
     many.append(record("plugins/extra.so"));
     EXPECT_EQ(with_files(many), "invalid program file list");

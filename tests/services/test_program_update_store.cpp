@@ -72,7 +72,8 @@ protected:
     std::vector<std::string> versions_folder() const
     {
         std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(data / "versions")) names.push_back(entry.path().filename());
+        for (const auto& entry : fs::directory_iterator(data / "versions"))
+            names.push_back(entry.path().filename());
         std::sort(names.begin(), names.end());
         return names;
     }
@@ -144,7 +145,8 @@ TEST_F(ProgramUpdateStoreTest, RefusedInstallsLeaveNoStagingAndNoPointer)
     for (const Case& c : cases) {
         const ts::ReleaseFiles files = app_files("1.2.58");
         ts::ZipBuilder builder;
-        for (const auto& [name, content] : files) builder.file(name, content);
+        for (const auto& [name, content] : files)
+            builder.file(name, content);
         c.change(builder);
         const std::string bytes = builder.build();
         std::ofstream(dir / "case.zip", std::ios::binary | std::ios::trunc) << bytes;
@@ -236,7 +238,8 @@ TEST_F(ProgramUpdateCheckTest, TransientFailuresAreRetriedThreeTimesAtMost)
 
     phases.clear();
     serve("1.2.58");
-    for (int i = 0; i < 3; ++i) opener.fail_next(zedo::platform::HttpErrorKind::Protocol, "connection reset");
+    for (int i = 0; i < 3; ++i)
+        opener.fail_next(zedo::platform::HttpErrorKind::Protocol, "connection reset");
     EXPECT_EQ(check().version, "1.2.57");
     EXPECT_EQ(phases.back(), "offline");
     EXPECT_EQ(log(), "HttpError: connection reset\n");
@@ -256,12 +259,29 @@ TEST_F(ProgramUpdateCheckTest, RefusedDownloadsAndManifestsKeepTheActiveVersion)
         const char* logged;
     };
     const std::vector<Case> cases = {
-        {"no content length", [](auto& r, bool m) { if (!m) r.headers.clear(); },
+        {"no content length",
+         [](auto& r, bool m) {
+             if (!m)
+                 r.headers.clear();
+         },
          "ProgramUpdateError: program archive content length mismatch\n"},
-        {"other content length", [](auto& r, bool m) { if (!m) r.headers = {{"Content-Length", "5"}}; },
+        {"other content length",
+         [](auto& r, bool m) {
+             if (!m)
+                 r.headers = {{"Content-Length", "5"}};
+         },
          "ProgramUpdateError: program archive content length mismatch\n"},
-        {"archive 404", [](auto& r, bool m) { if (!m) r = {404, {}, "gone"}; }, "Error: HTTP Error 404\n"},
-        {"manifest too large", [](auto& r, bool m) { if (m) r.body = std::string(2097153, ' '); },
+        {"archive 404",
+         [](auto& r, bool m) {
+             if (!m)
+                 r = {404, {}, "gone"};
+         },
+         "Error: HTTP Error 404\n"},
+        {"manifest too large",
+         [](auto& r, bool m) {
+             if (m)
+                 r.body = std::string(2097153, ' ');
+         },
          "ProgramUpdateError: program manifest too large\n"},
     };
     for (const Case& c : cases) {

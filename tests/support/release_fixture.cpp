@@ -55,8 +55,7 @@ base::Value release_record(const std::string& version, const ReleaseFiles& files
 
 base::Value sign_release(const base::Value& release, const ReleaseSigningKey& key)
 {
-    const std::string signature =
-        dev_server::sign_release_bytes(key.private_pem, services::canonical_release(release));
+    const std::string signature = dev_server::sign_release_bytes(key.private_pem, services::canonical_release(release));
     return base::Value(base::Map{{"release", release}, {"signature", base::base64_encode(signature)}});
 }
 

@@ -44,7 +44,8 @@ bool is_version(const std::string& name)
     bool digit = false;
     for (char c : name) {
         if (c == '.') {
-            if (!digit) return false;
+            if (!digit)
+                return false;
             ++dots;
             digit = false;
         } else if (c >= '0' && c <= '9') {
@@ -112,7 +113,8 @@ base::Value release_record(const fs::path& folder, const std::string& version)
         const base::Value changes = base::json::parse(read_file(overrides));
         for (const base::MapEntry& entry : changes.as_map()) {
             if (entry.key.is_text() && entry.key.as_text() == "extra_files") {
-                for (const base::Value& extra : entry.value.items()) release.find("files")->append(extra);
+                for (const base::Value& extra : entry.value.items())
+                    release.find("files")->append(extra);
             } else {
                 release.set(entry.key, entry.value);
             }

@@ -34,9 +34,12 @@ QLabel* make_label(const QString& text, int point_size, bool bold, const char* c
 QString phase_message(const std::string& phase)
 {
     static const std::map<std::string, const char*> messages = {
-        {"checking", "正在检测软件更新…"},        {"downloading", "正在下载软件新版本…"},
-        {"retrying", "网络连接暂时中断，正在重新连接…"}, {"installing", "正在校验并更新软件…"},
-        {"starting", "正在打开软件…"},            {"offline", "使用本地版本，正在打开软件…"},
+        {"checking", "正在检测软件更新…"},
+        {"downloading", "正在下载软件新版本…"},
+        {"retrying", "网络连接暂时中断，正在重新连接…"},
+        {"installing", "正在校验并更新软件…"},
+        {"starting", "正在打开软件…"},
+        {"offline", "使用本地版本，正在打开软件…"},
         {"rollback", "已恢复原版本，正在打开软件…"},
     };
     const auto found = messages.find(phase);
@@ -115,8 +118,8 @@ void LauncherWindow::show_event(const LauncherEvent& event)
     m_status->setText(phase_message(event.phase));
     if (event.phase == "downloading" && event.total != 0) {
         m_bar->setRange(0, 1000);
-        m_bar->setValue(static_cast<int>(1000.0 * static_cast<double>(event.downloaded) /
-                                          static_cast<double>(event.total)));
+        m_bar->setValue(
+            static_cast<int>(1000.0 * static_cast<double>(event.downloaded) / static_cast<double>(event.total)));
         m_detail->setText(QString::asprintf("%.1f / %.1f MB", static_cast<double>(event.downloaded) / 1048576.0,
                                             static_cast<double>(event.total) / 1048576.0));
         return;
