@@ -40,8 +40,11 @@ bool transient(const std::exception& error)
         return false;
     }
     const platform::HttpErrorKind kind = http->kind();
-    return kind == platform::HttpErrorKind::Timeout || kind == platform::HttpErrorKind::Connect ||
-           kind == platform::HttpErrorKind::Protocol;
+    if (kind == platform::HttpErrorKind::Connect) {
+        // A host name that cannot be looked up stays unknown on a second try; refused connections may not.
+        return std::string_view(http->what()).find("resolve") == std::string_view::npos;
+    }
+    return kind == platform::HttpErrorKind::Timeout || kind == platform::HttpErrorKind::Protocol;
 }
 
 void report(const ProgramUpdateCallback& progress, const std::string& phase, std::uint64_t done = 0,
@@ -87,6 +90,14 @@ void check_final_url(const std::string& final_url, const std::string& origin)
     }
 }
 
+// A redirect the HTTPS client itself refused (to plain http, or one too many) never reaches the release folder.
+void refuse_redirect(const platform::HttpError& error)
+{
+    if (error.kind() == platform::HttpErrorKind::Redirect) {
+        throw ProgramUpdateError("unsafe program redirect");
+    }
+}
+
 void check_status(long status)
 {
     if (status < 200 || status > 299) {
@@ -108,6 +119,7 @@ base::Value fetch_envelope(platform::HttpsOpener& opener, const std::string& ori
         if (error.kind() == platform::HttpErrorKind::ResponseTooLarge) {
             throw ProgramUpdateError("program manifest too large");
         }
+        refuse_redirect(error);
         throw;
     }
     check_final_url(response.final_url.empty() ? request.url : response.final_url, origin);
@@ -156,6 +168,7 @@ void download_once(platform::HttpsOpener& opener, const std::string& origin, con
         if (error.kind() == platform::HttpErrorKind::ResponseTooLarge) {
             throw ProgramUpdateError("program archive content length mismatch");
         }
+        refuse_redirect(error);
         throw;
     }
     check_final_url(result.final_url.empty() ? request.url : result.final_url, origin);

@@ -244,7 +244,12 @@ TEST_F(ProgramUpdateCheckTest, TransientFailuresAreRetriedThreeTimesAtMost)
     EXPECT_EQ(phases.back(), "offline");
     EXPECT_EQ(log(), "HttpError: connection reset\n");
 
-    // A certificate failure is not retried, and strict checks pass it on.
+    // Neither a host name that cannot be looked up nor a certificate failure is retried; strict checks pass
+    // the failure on.
+    phases.clear();
+    opener.fail_next(zedo::platform::HttpErrorKind::Connect, "Could not resolve host: releases.test");
+    EXPECT_EQ(check().version, "1.2.57");
+    EXPECT_EQ(std::count(phases.begin(), phases.end(), "retrying"), 0);
     phases.clear();
     opener.fail_next(zedo::platform::HttpErrorKind::Tls, "certificate verify failed");
     EXPECT_THROW(check(true), zedo::platform::HttpError);
