@@ -24,6 +24,13 @@ std::string_view kind_name(Kind kind);
 
 class Value;
 struct MapEntry;
+class Map;
+
+namespace detail {
+/// A map that takes `entries` as they are. Their keys must already be distinct under `strict_equal`; the JSON
+/// reader, which has checked that while reading, uses it to skip a second check.
+Map adopt_distinct_entries(std::vector<MapEntry> entries);
+} // namespace detail
 
 /// An insertion-ordered map whose keys are values (usually text). Keys are unique under `strict_equal`;
 /// assigning an existing key keeps its position. Lookups use a hash index once the map grows.
@@ -37,8 +44,8 @@ public:
     Map& operator=(Map&& other) noexcept;
     ~Map();
 
-    std::size_t size() const { return m_entries.size(); }
-    bool empty() const { return m_entries.empty(); }
+    std::size_t size() const;
+    bool empty() const;
     /// The entries in insertion order.
     const std::vector<MapEntry>& entries() const { return m_entries; }
     std::vector<MapEntry>::const_iterator begin() const;
@@ -73,9 +80,11 @@ public:
     /// Removes the key; returns whether it was there.
     bool erase(const Value& key);
     void clear();
-    void reserve(std::size_t count) { m_entries.reserve(count); }
+    void reserve(std::size_t count);
 
 private:
+    friend Map detail::adopt_distinct_entries(std::vector<MapEntry> entries);
+
     using Index = std::unordered_multimap<std::size_t, std::size_t>;
 
     std::ptrdiff_t index_of(const Value& key) const;
@@ -209,6 +218,22 @@ struct MapEntry {
     Value key;
     Value value;
 };
+
+// Defined here rather than in the class because they need MapEntry complete.
+inline std::size_t Map::size() const
+{
+    return m_entries.size();
+}
+
+inline bool Map::empty() const
+{
+    return m_entries.empty();
+}
+
+inline void Map::reserve(std::size_t count)
+{
+    m_entries.reserve(count);
+}
 
 /// Equality by kind: bool never equals a number, an int never equals a float or decimal, a list never equals a
 /// tuple. Decimals compare by value (1.5 == 1.50), floats by value (0.0 == -0.0, NaN equals nothing), a set
