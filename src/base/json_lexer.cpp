@@ -8,24 +8,17 @@
 #include <system_error>
 
 #include "base/utf8.h"
+#include "base/word_scan.h"
 
 namespace zedo::base::json::detail {
 
 namespace {
 
-constexpr std::uint64_t ONES = 0x0101010101010101ULL;
-constexpr std::uint64_t HIGHS = 0x8080808080808080ULL;
-
-// Whether all eight bytes are printable ASCII other than the quote and the backslash. Each term sets the high
-// bit of some byte exactly when a byte of its kind is present (the classic "has less than" and "has zero" word
-// tests), so the string reader can step over ordinary text a word at a time.
-bool plain_ascii_word(std::uint64_t word)
+// Flags the quotes, backslashes and control characters among eight bytes.
+std::uint64_t special_bytes(std::uint64_t word)
 {
-    const std::uint64_t control = (word - ONES * 0x20) & ~word;
-    const std::uint64_t quote = word ^ (ONES * '"');
-    const std::uint64_t backslash = word ^ (ONES * '\\');
-    const std::uint64_t special = control | ((quote - ONES) & ~quote) | ((backslash - ONES) & ~backslash) | word;
-    return (special & HIGHS) == 0;
+    using namespace base::detail;
+    return bytes_below(word, 0x20) | bytes_equal(word, '"') | bytes_equal(word, '\\');
 }
 
 bool is_digit(char c)
@@ -137,26 +130,38 @@ std::string describe_found(std::string_view text, std::size_t at)
 
 std::size_t Lexer::skip_plain(std::size_t at) const
 {
+    // Find the first quote, backslash or control byte a word at a time; the run before it is checked for
+    // well-formed UTF-8 only when it has bytes outside ASCII.
+    using namespace base::detail;
     const std::size_t size = m_text.size();
-    while (at < size) {
-        while (size - at >= 8) {
-            std::uint64_t word = 0;
-            std::memcpy(&word, m_text.data() + at, sizeof word);
-            if (!plain_ascii_word(word)) {
-                break;
-            }
-            at += 8;
+    std::size_t end = at;
+    std::uint64_t seen = 0;
+    for (; size - end >= 8; end += 8) {
+        const std::uint64_t word = load_word(m_text.data() + end);
+        seen |= word;
+        if (const std::uint64_t special = special_bytes(word)) {
+            end += first_flagged(special);
+            return (seen & WORD_HIGHS) == 0 ? end : utf8_end(at, end);
         }
-        if (at == size) {
+    }
+    for (; end < size; ++end) {
+        const auto c = static_cast<unsigned char>(m_text[end]);
+        if (c < 0x20 || c == '"' || c == '\\') {
             break;
         }
-        const auto c = static_cast<unsigned char>(m_text[at]);
-        if (c < 0x80) {
-            if (c < 0x20 || c == '"' || c == '\\') {
-                break;
-            }
-            ++at;
-            continue;
+        seen |= c;
+    }
+    return (seen & WORD_HIGHS) == 0 ? end : utf8_end(at, end);
+}
+
+std::size_t Lexer::utf8_end(std::size_t at, std::size_t end) const
+{
+    while (at < end) {
+        while (end - at >= 8 && (base::detail::load_word(m_text.data() + at) & base::detail::WORD_HIGHS) == 0) {
+            at += 8;
+        }
+        if (at == end) {
+            break;
         }
         const std::size_t length = utf8_sequence_length(m_text, at);
         if (length == 0) {
