@@ -35,15 +35,15 @@ std::string strip_fraction_zeros(std::string text)
 
 char* write_float_repr(char* out, double value)
 {
-    const auto copy = [out](std::string_view text) { return std::copy(text.begin(), text.end(), out); };
+    const auto copy = [](std::string_view text, char* to) { return std::copy(text.begin(), text.end(), to); };
     if (std::isnan(value)) {
-        return copy("nan");
+        return copy("nan", out);
     }
     if (std::isinf(value)) {
-        return copy(value > 0 ? "inf" : "-inf");
+        return copy(value > 0 ? "inf" : "-inf", out);
     }
     if (value == 0.0) {
-        return copy(std::signbit(value) ? "-0.0" : "0.0");
+        return copy(std::signbit(value) ? "-0.0" : "0.0", out);
     }
     // The shortest round-trip digits in scientific form ("1.2345e+02", "1e-05") give both the digits and the
     // exponent; outside -4..15 that text is already the wanted layout.
@@ -57,14 +57,14 @@ char* write_float_repr(char* out, double value)
     std::from_chars(text.data() + e_pos + 2, text.data() + text.size(), exponent);
     exponent = text[e_pos + 1] == '-' ? -exponent : exponent;
     if (exponent < -4 || exponent > 15) {
-        return copy(text);
+        return copy(text, out);
     }
     const std::size_t sign = value < 0 ? 1 : 0;
     const std::string_view lead = text.substr(sign, 1);
     const std::string_view rest = e_pos > sign + 2 ? text.substr(sign + 2, e_pos - sign - 2) : std::string_view();
-    out = copy(text.substr(0, sign));
+    out = copy(text.substr(0, sign), out);
     if (exponent < 0) {
-        out = copy("0.");
+        out = copy("0.", out);
         out = std::fill_n(out, -exponent - 1, '0');
         out = std::copy(lead.begin(), lead.end(), out);
         return std::copy(rest.begin(), rest.end(), out);
