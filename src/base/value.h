@@ -16,7 +16,7 @@
 namespace zedo::base {
 
 /// The kinds a value can have. Bool is never a number; Int, Decimal and Float keep their kinds.
-enum class Kind { Null, Bool, Int, Decimal, Float, Text, Bytes, List, Tuple, Set, FrozenSet, Map };
+enum class Kind : std::uint8_t { Null, Bool, Int, Decimal, Float, Text, Bytes, List, Tuple, Set, FrozenSet, Map };
 
 /// The type name of a kind as the original scripts spell it ("NoneType", "bool", "int", "Decimal", "float",
 /// "str", "bytes", "list", "tuple", "set", "frozenset", "dict").
@@ -107,20 +107,20 @@ public:
 
     Value() = default;
     Value(std::nullptr_t) {}
-    Value(bool flag) : m_kind(Kind::Bool), m_data(flag) {}
+    Value(bool flag) : m_data(flag), m_kind(Kind::Bool) {}
     template <std::integral T>
     requires(!std::same_as<T, bool> && !std::same_as<T, char>) Value(T number)
-        : m_kind(Kind::Int), m_data(make_integer(number))
+        : m_data(make_integer(number)), m_kind(Kind::Int)
     {
     }
-    Value(Integer number) : m_kind(Kind::Int), m_data(std::move(number)) {}
-    Value(Decimal number) : m_kind(Kind::Decimal), m_data(std::move(number)) {}
-    Value(double number) : m_kind(Kind::Float), m_data(number) {}
+    Value(Integer number) : m_data(std::move(number)), m_kind(Kind::Int) {}
+    Value(Decimal number) : m_data(std::move(number)), m_kind(Kind::Decimal) {}
+    Value(double number) : m_data(number), m_kind(Kind::Float) {}
     /// Text values; the bytes must be UTF-8 (a lone surrogate may appear in its three-byte form).
-    Value(const char* text) : m_kind(Kind::Text), m_data(std::string(text)) {}
-    Value(std::string text) : m_kind(Kind::Text), m_data(std::move(text)) {}
-    Value(std::string_view text) : m_kind(Kind::Text), m_data(std::string(text)) {}
-    Value(Map map) : m_kind(Kind::Map), m_data(std::move(map)) {}
+    Value(const char* text) : m_data(std::string(text)), m_kind(Kind::Text) {}
+    Value(std::string text) : m_data(std::move(text)), m_kind(Kind::Text) {}
+    Value(std::string_view text) : m_data(std::string(text)), m_kind(Kind::Text) {}
+    Value(Map map) : m_data(std::move(map)), m_kind(Kind::Map) {}
 
     static Value bytes(std::string data);
     static Value list(Items items = {});
@@ -210,8 +210,14 @@ private:
     }
     [[noreturn]] void wrong_kind(std::string_view expected) const;
 
+    // The kind sits in the variant's tail padding, which keeps a value at 48 bytes instead of 56: trees of
+    // values are walked far more than they are built, and their size decides how much memory a walk touches.
+#if defined(_MSC_VER)
+    [[msvc::no_unique_address]] Storage m_data;
+#else
+    [[no_unique_address]] Storage m_data;
+#endif
     Kind m_kind = Kind::Null;
-    Storage m_data;
 };
 
 struct MapEntry {
