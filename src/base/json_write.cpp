@@ -24,6 +24,18 @@ void put_integer(Output& out, const Integer& number)
     out.put(number.get_str());
 }
 
+void put_int(Output& out, const Value& value)
+{
+    if (const auto small = value.small_int()) {
+        char* start = out.room(24);
+        const auto [end, error] = std::to_chars(start, start + 24, *small);
+        (void)error;
+        out.commit(end);
+        return;
+    }
+    put_integer(out, value.as_int());
+}
+
 void put_float(Output& out, double number, bool allow_nan)
 {
     if (std::isfinite(number)) {
@@ -56,7 +68,7 @@ void put_key(Output& out, const Value& key, const WriteStyle& style)
         return;
     case Kind::Int:
         out.put('"');
-        put_integer(out, key.as_int());
+        put_int(out, key);
         out.put('"');
         return;
     case Kind::Float:
@@ -167,7 +179,7 @@ void Writer::write(const Value& value, int level)
         m_out.put(value.as_bool() ? "true" : "false");
         return;
     case Kind::Int:
-        put_integer(m_out, value.as_int());
+        put_int(m_out, value);
         return;
     case Kind::Float:
         put_float(m_out, value.as_float(), m_style.allow_nan);

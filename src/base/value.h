@@ -1,10 +1,12 @@
 #pragma once
 
 #include <concepts>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -27,6 +29,25 @@ struct MapEntry;
 class Map;
 
 namespace detail {
+/// An int that fits 64 bits, kept without a GMP number. The GMP form is made on the first request and kept,
+/// so `Value::as_int` can hand out a reference that lives as long as the value; concurrent readers are safe.
+class SmallInt {
+public:
+    explicit SmallInt(std::int64_t number) : m_number(number) {}
+    SmallInt(const SmallInt& other) : m_number(other.m_number) {}
+    SmallInt(SmallInt&& other) noexcept : m_number(other.m_number), m_big(other.m_big.exchange(nullptr)) {}
+    SmallInt& operator=(const SmallInt& other);
+    SmallInt& operator=(SmallInt&& other) noexcept;
+    ~SmallInt() { delete m_big.load(std::memory_order_relaxed); }
+
+    std::int64_t number() const { return m_number; }
+    const Integer& big() const;
+
+private:
+    std::int64_t m_number;
+    mutable std::atomic<Integer*> m_big{nullptr};
+};
+
 /// A map that takes `entries` as they are. Their keys must already be distinct under `strict_equal`; the JSON
 /// reader, which has checked that while reading, uses it to skip a second check.
 Map adopt_distinct_entries(std::vector<MapEntry> entries);
@@ -103,17 +124,19 @@ class Value {
 public:
     using Items = std::vector<Value>;
     // Text and Bytes share std::string; List, Tuple, Set and FrozenSet share Items; the kind tells them apart.
-    using Storage = std::variant<std::monostate, bool, Integer, Decimal, double, std::string, Items, Map>;
+    // Ints that fit 64 bits are SmallInt, all others Integer; the constructors keep to that.
+    using Storage =
+        std::variant<std::monostate, bool, Integer, Decimal, double, std::string, Items, Map, detail::SmallInt>;
 
     Value() = default;
     Value(std::nullptr_t) {}
     Value(bool flag) : m_data(flag), m_kind(Kind::Bool) {}
     template <std::integral T>
     requires(!std::same_as<T, bool> && !std::same_as<T, char>) Value(T number)
-        : m_data(make_integer(number)), m_kind(Kind::Int)
+        : m_data(int_storage(number)), m_kind(Kind::Int)
     {
     }
-    Value(Integer number) : m_data(std::move(number)), m_kind(Kind::Int) {}
+    Value(Integer number) : m_data(int_storage(std::move(number))), m_kind(Kind::Int) {}
     Value(Decimal number) : m_data(std::move(number)), m_kind(Kind::Decimal) {}
     Value(double number) : m_data(number), m_kind(Kind::Float) {}
     /// Text values; the bytes must be UTF-8 (a lone surrogate may appear in its three-byte form).
@@ -154,7 +177,21 @@ public:
     bool is_collection() const { return is_sequence() || is_any_set() || is_map(); }
 
     bool as_bool() const { return *std::get_if<bool>(&require(Kind::Bool)); }
-    const Integer& as_int() const { return *std::get_if<Integer>(&require(Kind::Int)); }
+    const Integer& as_int() const
+    {
+        const Storage& data = require(Kind::Int);
+        if (const auto* small = std::get_if<detail::SmallInt>(&data)) {
+            return small->big();
+        }
+        return *std::get_if<Integer>(&data);
+    }
+    /// The int as a 64-bit number when it fits, without making its GMP form; nothing when it does not fit.
+    /// Throws ValueError when it is not an int.
+    std::optional<std::int64_t> small_int() const
+    {
+        const auto* small = std::get_if<detail::SmallInt>(&require(Kind::Int));
+        return small != nullptr ? std::optional<std::int64_t>(small->number()) : std::nullopt;
+    }
     /// The int as a 64-bit number; throws ValueError when it is not an int or does not fit.
     std::int64_t as_int64() const;
     const Decimal& as_decimal() const { return *std::get_if<Decimal>(&require(Kind::Decimal)); }
@@ -181,6 +218,18 @@ public:
     std::size_t size() const;
 
 private:
+    template <std::integral T> static Storage int_storage(T number)
+    {
+        if constexpr (std::is_signed_v<T> || sizeof(T) < sizeof(std::int64_t)) {
+            return detail::SmallInt(static_cast<std::int64_t>(number));
+        } else {
+            if (number <= static_cast<T>(INT64_MAX)) {
+                return detail::SmallInt(static_cast<std::int64_t>(number));
+            }
+            return make_integer(number);
+        }
+    }
+    static Storage int_storage(Integer number);
     template <std::integral T> static Integer make_integer(T number)
     {
         if constexpr (sizeof(T) <= sizeof(long)) {
