@@ -156,12 +156,23 @@ std::size_t Lexer::skip_plain(std::size_t at) const
 
 std::size_t Lexer::utf8_end(std::size_t at, std::size_t end) const
 {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(m_text.data());
+    const auto continuation = [bytes](std::size_t i) { return (bytes[i] & 0xC0) == 0x80; };
     while (at < end) {
-        while (end - at >= 8 && (base::detail::load_word(m_text.data() + at) & base::detail::WORD_HIGHS) == 0) {
-            at += 8;
+        const unsigned char lead = bytes[at];
+        if (lead < 0x80) {
+            ++at;
+            while (end - at >= 8 && (base::detail::load_word(m_text.data() + at) & base::detail::WORD_HIGHS) == 0) {
+                at += 8;
+            }
+            continue;
         }
-        if (at == end) {
-            break;
+        // Three-byte characters whose second byte may be any continuation byte (most of CJK) take a short cut;
+        // `end` is an ASCII byte or the end of the text, so the bytes checked are inside the run.
+        if (lead >= 0xE1 && lead != 0xED && lead <= 0xEF && end - at >= 3 && continuation(at + 1) &&
+            continuation(at + 2)) {
+            at += 3;
+            continue;
         }
         const std::size_t length = utf8_sequence_length(m_text, at);
         if (length == 0) {
