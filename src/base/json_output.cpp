@@ -118,6 +118,11 @@ std::size_t plain_end(std::string_view text, std::size_t at, bool ascii)
 
 } // namespace
 
+void Output::grow(std::size_t count)
+{
+    m_text.resize(std::max(m_text.size() * 2, m_size + count + 4096));
+}
+
 void put_string(Output& out, std::string_view text, bool ascii)
 {
     out.put('"');
@@ -128,7 +133,11 @@ void put_string(Output& out, std::string_view text, bool ascii)
         if (run == text.size()) {
             break;
         }
-        at = put_escape(out, text, run);
+        // Escaped characters tend to come in stretches (a word in another script under ASCII escapes).
+        at = run;
+        do {
+            at = put_escape(out, text, at);
+        } while (at < text.size() && needs_escape(static_cast<unsigned char>(text[at]), ascii));
     }
     out.put('"');
 }

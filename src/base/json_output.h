@@ -16,7 +16,7 @@ public:
     char* room(std::size_t count)
     {
         if (m_size + count > m_text.size()) {
-            m_text.resize(std::max(m_text.size() * 2, m_size + count + 4096));
+            grow(count);
         }
         return m_text.data() + m_size;
     }
@@ -42,6 +42,9 @@ public:
     }
 
 private:
+    // Kept out of line so that `room` stays small enough to be inlined everywhere.
+    void grow(std::size_t count);
+
     std::string m_text;
     std::size_t m_size = 0;
 };
