@@ -1,36 +1,17 @@
 #include <iostream>
 
+#include "base/json.h"
+#include "base/value.h"
 #include "command.h"
 #include "formats/xml_tree.h"
 #include "formats/zip_reader.h"
 
 namespace {
 
+// Element text shown as a JSON string literal, so that white space and control characters stay visible.
 std::string escaped(std::string_view text)
 {
-    std::string out = "\"";
-    for (const char c : text) {
-        switch (c) {
-        case '"':
-            out += "\\\"";
-            break;
-        case '\\':
-            out += "\\\\";
-            break;
-        case '\n':
-            out += "\\n";
-            break;
-        case '\r':
-            out += "\\r";
-            break;
-        case '\t':
-            out += "\\t";
-            break;
-        default:
-            out += c;
-        }
-    }
-    return out + "\"";
+    return zedo::base::json::dumps_sorted_unicode(zedo::base::Value(text));
 }
 
 std::size_t depth_of(const zedo::formats::XmlElement& element)

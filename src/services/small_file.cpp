@@ -1,0 +1,38 @@
+#include "services/small_file.h"
+
+#include <algorithm>
+#include <fstream>
+#include <system_error>
+
+#include "base/errors.h"
+
+namespace zedo::services {
+
+std::optional<std::string> read_small_file(const std::filesystem::path& path, std::size_t max_bytes)
+{
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::status(path, error);
+    if (status.type() == std::filesystem::file_type::not_found) {
+        return std::nullopt;
+    }
+    if (error || status.type() == std::filesystem::file_type::directory) {
+        throw base::FileSystemError("cannot read " + path.string(), path.string());
+    }
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        throw base::FileSystemError("cannot read " + path.string(), path.string());
+    }
+    std::string content;
+    char buffer[8192];
+    while (content.size() <= max_bytes && in) {
+        const std::size_t wanted = std::min(sizeof buffer, max_bytes + 1 - content.size());
+        in.read(buffer, static_cast<std::streamsize>(wanted));
+        content.append(buffer, static_cast<std::size_t>(in.gcount()));
+    }
+    if (in.bad()) {
+        throw base::FileSystemError("cannot read " + path.string(), path.string());
+    }
+    return content;
+}
+
+} // namespace zedo::services

@@ -1,0 +1,181 @@
+#include "support/dev_server_process.h"
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <stdexcept>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+#include "base/json.h"
+#include "platform/https_client.h"
+
+namespace zedo::testing {
+namespace {
+
+// Starts the server binary with `args`; its standard output goes to `stdout_fd` when given. The child dies
+// with the test process, so a crashed test never leaves a server behind.
+pid_t spawn(const std::vector<std::string>& args, int stdout_fd)
+{
+    std::vector<char*> argv;
+    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    const pid_t pid = ::fork();
+    if (pid < 0) {
+        throw std::runtime_error("fork failed");
+    }
+    if (pid == 0) {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (stdout_fd >= 0) ::dup2(stdout_fd, STDOUT_FILENO);
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    return pid;
+}
+
+int wait_for(pid_t pid)
+{
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return status;
+}
+
+// The first line the server prints, read with a deadline so that a server that never starts fails the test.
+std::string first_line(int fd)
+{
+    std::string line;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (line.find('\n') == std::string::npos) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        pollfd pfd{fd, POLLIN, 0};
+        if (left.count() <= 0 || ::poll(&pfd, 1, static_cast<int>(left.count())) <= 0) {
+            throw std::runtime_error("zedo-dev-server did not report its address");
+        }
+        char buffer[256];
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got <= 0) {
+            throw std::runtime_error("zedo-dev-server exited before it listened");
+        }
+        line.append(buffer, static_cast<std::size_t>(got));
+    }
+    return line.substr(0, line.find('\n'));
+}
+
+} // namespace
+
+std::filesystem::path dev_server_binary()
+{
+    const char* binary_dir = std::getenv("ZEDO_BINARY_DIR");
+    if (binary_dir == nullptr) {
+        throw std::runtime_error("ZEDO_BINARY_DIR is not set (run the test through ctest)");
+    }
+    return std::filesystem::path(binary_dir) / "tools" / "dev_server" / "zedo-dev-server";
+}
+
+DevServerProcess::DevServerProcess(std::vector<std::string> extra_args)
+{
+    const std::string binary = dev_server_binary().string();
+    const std::string ca_dir = (m_dir / "ca").string();
+    if (const int status = wait_for(spawn({binary, "--make-ca", ca_dir}, -1)); !WIFEXITED(status) ||
+                                                                           WEXITSTATUS(status) != 0) {
+        throw std::runtime_error("zedo-dev-server --make-ca failed");
+    }
+    int pipe_fds[2];
+    if (::pipe2(pipe_fds, O_CLOEXEC) != 0) {
+        throw std::runtime_error("pipe failed");
+    }
+    std::vector<std::string> args = {binary, "--tls", ca_dir, "--port", "0"};
+    args.insert(args.end(), extra_args.begin(), extra_args.end());
+    m_pid = spawn(args, pipe_fds[1]);
+    ::close(pipe_fds[1]);
+    m_stdout = pipe_fds[0];
+    const std::string line = first_line(m_stdout);
+    const std::string prefix = "listening on https://127.0.0.1:";
+    if (line.rfind(prefix, 0) != 0) {
+        stop();
+        throw std::runtime_error("unexpected first line: " + line);
+    }
+    m_port = std::stoi(line.substr(prefix.size()));
+    platform::HttpsSettings settings;
+    settings.ca_file = ca_file().string();
+    m_opener = std::make_shared<platform::CurlHttpsOpener>(settings);
+}
+
+DevServerProcess::~DevServerProcess()
+{
+    stop();
+}
+
+std::string DevServerProcess::base_url() const
+{
+    return "https://127.0.0.1:" + std::to_string(m_port) + "/";
+}
+
+void DevServerProcess::stop()
+{
+    if (m_pid > 0) {
+        ::kill(m_pid, SIGTERM);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        int status = 0;
+        while (::waitpid(m_pid, &status, WNOHANG) == 0) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                ::kill(m_pid, SIGKILL);
+                wait_for(m_pid);
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        m_pid = -1;
+    }
+    if (m_stdout >= 0) {
+        ::close(m_stdout);
+        m_stdout = -1;
+    }
+}
+
+base::Value DevServerProcess::control(const std::string& method, const std::string& path,
+                                      const base::Value& body) const
+{
+    platform::HttpRequest request;
+    request.method = method;
+    request.url = base_url() + (path.front() == '/' ? path.substr(1) : path);
+    request.headers = {{"Content-Type", "application/json"}};
+    if (!body.is_null()) {
+        request.body = base::json::dumps_canonical(body);
+    }
+    request.timeout = std::chrono::seconds(10);
+    const platform::HttpResponse response = m_opener->send(request);
+    if (response.status != 200) {
+        throw std::runtime_error("control request " + path + " failed: " + response.body);
+    }
+    return base::json::parse(response.body);
+}
+
+void DevServerProcess::set_fault(const base::Value& fault) const
+{
+    control("POST", "/_dev/faults", fault);
+}
+
+void DevServerProcess::clear_faults() const
+{
+    control("DELETE", "/_dev/faults");
+}
+
+void DevServerProcess::expire_tokens(const std::string& phone) const
+{
+    control("POST", "/_dev/tokens/expire", base::Value(base::Map{{"phone", phone}}));
+}
+
+base::Value DevServerProcess::requests() const
+{
+    return *control("GET", "/_dev/requests").get("requests");
+}
+
+} // namespace zedo::testing
