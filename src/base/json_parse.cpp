@@ -146,7 +146,8 @@ std::size_t Reader::member_name(std::size_t at)
     Frame& frame = m_frames.back();
     if (!repeated(frame, key)) {
         frame.current = m_members.size();
-        m_members.push_back(MapEntry{Value(std::move(key)), Value()});
+        // Built in place: the key's text is moved once, into the entry that keeps it.
+        m_members.emplace_back().key = Value(std::move(key));
     }
     at = blanks(at);
     if (peek(at) != ':') {
