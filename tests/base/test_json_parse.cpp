@@ -148,6 +148,19 @@ TEST(JsonParse, OptionsChangeWhatIsAccepted)
     EXPECT_EQ(last.as_map().entries()[0].key.as_text(), "a");
     EXPECT_EQ(last.as_map().entries()[0].value.as_int(), 3);
 
+    // Large objects find repeated keys through a hash of their names rather than a scan.
+    std::string large = "{";
+    for (int i = 0; i < 40; ++i) {
+        large += "\"k" + std::to_string(i) + "\": " + std::to_string(i) + ", ";
+    }
+    large += "\"k7\": \"again\", \"last\": [\"k7\"]}";
+    const Value wide = json::parse(large);
+    EXPECT_EQ(wide.as_map().size(), 41U);
+    EXPECT_EQ(wide.as_map().entries()[7].value.as_text(), "again");
+    EXPECT_EQ(wide.as_map().entries()[40].key.as_text(), "last");
+    EXPECT_EQ(refusal(large, strict_options()), "duplicate key \"k7\" at $.k7");
+    EXPECT_EQ(json::parse(" \t7\r\n").as_int(), 7);
+
     const Value constants = json::parse("[NaN, Infinity, -Infinity, 1e400, -1e999, 1e-400]");
     EXPECT_TRUE(std::isnan(constants.items()[0].as_float()));
     EXPECT_EQ(constants.items()[1].as_float(), HUGE_VAL);
