@@ -48,6 +48,34 @@ private:
     mutable std::atomic<Integer*> m_big{nullptr};
 };
 
+/// A decimal kept on the heap and copied deeply. Decimals are rare in values; boxing them keeps every value at
+/// 40 bytes instead of 48.
+class DecimalBox {
+public:
+    explicit DecimalBox(Decimal number) : m_number(std::make_unique<Decimal>(std::move(number))) {}
+    DecimalBox(const DecimalBox& other) : m_number(std::make_unique<Decimal>(other.get())) {}
+    DecimalBox(DecimalBox&& other) noexcept = default;
+    DecimalBox& operator=(const DecimalBox& other)
+    {
+        if (this != &other) {
+            m_number = std::make_unique<Decimal>(other.get());
+        }
+        return *this;
+    }
+    DecimalBox& operator=(DecimalBox&& other) noexcept = default;
+    ~DecimalBox() = default;
+
+    /// The decimal; zero once the box was moved from.
+    const Decimal& get() const
+    {
+        static const Decimal zero;
+        return m_number ? *m_number : zero;
+    }
+
+private:
+    std::unique_ptr<Decimal> m_number;
+};
+
 /// A map that takes `entries` as they are. Their keys must already be distinct under `strict_equal`; the JSON
 /// reader, which has checked that while reading, uses it to skip a second check.
 Map adopt_distinct_entries(std::vector<MapEntry> entries);
@@ -126,7 +154,8 @@ public:
     // Text and Bytes share std::string; List, Tuple, Set and FrozenSet share Items; the kind tells them apart.
     // Ints that fit 64 bits are SmallInt, all others Integer; the constructors keep to that.
     using Storage =
-        std::variant<std::monostate, bool, Integer, Decimal, double, std::string, Items, Map, detail::SmallInt>;
+        std::variant<std::monostate, bool, Integer, detail::DecimalBox, double, std::string, Items, Map,
+                     detail::SmallInt>;
 
     Value() = default;
     Value(std::nullptr_t) {}
@@ -137,7 +166,7 @@ public:
     {
     }
     Value(Integer number) : m_data(int_storage(std::move(number))), m_kind(Kind::Int) {}
-    Value(Decimal number) : m_data(std::move(number)), m_kind(Kind::Decimal) {}
+    Value(Decimal number) : m_data(detail::DecimalBox(std::move(number))), m_kind(Kind::Decimal) {}
     Value(double number) : m_data(number), m_kind(Kind::Float) {}
     /// Text values; the bytes must be UTF-8 (a lone surrogate may appear in its three-byte form).
     Value(const char* text) : m_data(std::string(text)), m_kind(Kind::Text) {}
@@ -194,7 +223,7 @@ public:
     }
     /// The int as a 64-bit number; throws ValueError when it is not an int or does not fit.
     std::int64_t as_int64() const;
-    const Decimal& as_decimal() const { return *std::get_if<Decimal>(&require(Kind::Decimal)); }
+    const Decimal& as_decimal() const { return std::get_if<detail::DecimalBox>(&require(Kind::Decimal))->get(); }
     double as_float() const { return *std::get_if<double>(&require(Kind::Float)); }
     const std::string& as_text() const { return *std::get_if<std::string>(&require(Kind::Text)); }
     const std::string& as_bytes() const { return *std::get_if<std::string>(&require(Kind::Bytes)); }
@@ -259,7 +288,7 @@ private:
     }
     [[noreturn]] void wrong_kind(std::string_view expected) const;
 
-    // The kind sits in the variant's tail padding, which keeps a value at 48 bytes instead of 56: trees of
+    // The kind sits in the variant's tail padding, which saves 8 bytes a value: trees of
     // values are walked far more than they are built, and their size decides how much memory a walk touches.
 #if defined(_MSC_VER)
     [[msvc::no_unique_address]] Storage m_data;

@@ -195,3 +195,17 @@ TEST(Value, SmallIntReferencesLiveWithTheValue)
     copy = moved;
     EXPECT_EQ(copy.as_int(), 1234567);
 }
+
+TEST(Value, DecimalsSurviveCopiesAndMoves)
+{
+    // Decimals live in a box of their own; copies must be deep and moves must carry the number.
+    Value original = dec("1.50");
+    Value copy = original;
+    Value moved = std::move(original);
+    EXPECT_EQ(copy.as_decimal().to_sci_string(), "1.50");
+    EXPECT_EQ(moved.as_decimal().to_sci_string(), "1.50");
+    copy = dec("-2E+3");
+    EXPECT_EQ(moved.as_decimal().to_sci_string(), "1.50");
+    EXPECT_EQ(copy.as_decimal().to_sci_string(), "-2E+3");
+    EXPECT_TRUE(strict_equal(Value::list({moved}), Value::list({dec("1.5")})));
+}
