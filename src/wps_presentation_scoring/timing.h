@@ -1,0 +1,60 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "wps_presentation_scoring/drawing.h"
+
+namespace zedo::wps_presentation_scoring {
+
+/// When a time node starts: reached without a click or not, at which offset (ms after the slide's timeline
+/// start), whether every condition on the way had a usable delay, and the deciding start event.
+struct StartRecord {
+    bool automatic = false;
+    std::int64_t offset = 0;
+    bool local_finite = false;
+    base::Value event;
+};
+/// No value: the start is infeasible (a dependency cycle, or a dependency that cannot start).
+using Start = std::optional<StartRecord>;
+
+/// Resolves the start of the time nodes of one timing tree, indexing its `cTn` elements by id.
+class TimingResolver {
+public:
+    explicit TimingResolver(const XmlElement* timing);
+    /// The effective start of a time node (null node: the timeline itself).
+    Start effective_start(const XmlElement* node) const;
+
+private:
+    Start resolve(const XmlElement* node, std::vector<const XmlElement*>& path) const;
+    std::optional<StartRecord> condition_choice(const XmlElement* node, const XmlElement* condition,
+                                                const StartRecord& parent, std::vector<const XmlElement*>& path) const;
+    std::map<std::string, const XmlElement*, std::less<>> m_nodes;
+};
+
+/// The default start event of a node type: clickEffect onClick, withEffect withPrevious, afterEffect
+/// afterPrevious; null otherwise.
+base::Value node_type_event(const XmlElement* node);
+
+/// Shape names by non-visual id, for turning animation targets into names.
+using ShapeNames = std::map<std::string, std::string, std::less<>>;
+
+/// One AnimationModel per behaviour of the part's timing tree, in document order; each also carries the
+/// grouping data read by animation_effects().
+std::vector<NodePtr> read_animations(const XmlElement& root, const ShapeNames& names);
+/// The logical effects of a slide's behaviours (fly in from the left, after the previous one ...).
+base::Value animation_effects(const std::vector<NodePtr>& animations);
+/// The media playbacks of a slide's timing tree, each starting from its target shape's own playback.
+std::vector<NodePtr> read_media_playbacks(const XmlElement& root, const ShapeNames& names,
+                                          const std::vector<NodePtr>& shapes);
+
+/// Resolves a relationship id of the slide to discovered media of kind audio or media; null when none.
+using SoundResolver = std::function<NodePtr(const std::string& relationship_id)>;
+/// The slide transition, including one written only inside a supported markup-compatibility choice.
+NodePtr read_transition(const XmlElement& root, const SoundResolver& sound);
+
+} // namespace zedo::wps_presentation_scoring
