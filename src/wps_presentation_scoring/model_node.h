@@ -105,6 +105,9 @@ NodePtr make_node(std::string_view class_name);
 /// Same class and equal canonical projections (numbers by value, as the rules compare them).
 bool model_equal(const ModelNode& a, const ModelNode& b);
 
+/// Whether a value is exactly this text.
+inline bool text_is(const base::Value& value, std::string_view text) { return value.is_text() && value.as_text() == text; }
+
 /// Width and height from a PNG or JPEG header, or nothing; pixels are never decoded.
 std::optional<std::pair<std::int64_t, std::int64_t>> image_header_size(std::string_view bytes);
 
