@@ -334,3 +334,29 @@ TEST(ImageHeader, PngAndJpegSizesWithoutDecoding)
     EXPECT_EQ(image_header_size("GIF89a\x01\x00\x01\x00"), std::nullopt);
     EXPECT_EQ(image_header_size(zedo::testing::tiny_png().substr(0, 23)), std::nullopt);
 }
+
+TEST(ModelBuilder, StrictNamespacesReadLikeTransitionalOnes)
+{
+    auto parts = zedo::testing::minimal_presentation(zedo::testing::shape_xml(
+        "Box", R"(<a:p><a:r><a:t>strict</a:t></a:r></a:p>)", 2,
+        R"(<a:solidFill><a:schemeClr val="accent1"/></a:solidFill>)"));
+    const std::pair<std::string, std::string> strict[] = {
+        {"http://schemas.openxmlformats.org/presentationml/2006/main", "http://purl.oclc.org/ooxml/presentationml/main"},
+        {"http://schemas.openxmlformats.org/drawingml/2006/main", "http://purl.oclc.org/ooxml/drawingml/main"},
+        {"http://schemas.openxmlformats.org/officeDocument/2006/relationships",
+         "http://purl.oclc.org/ooxml/officeDocument/relationships"},
+    };
+    for (auto& [name, bytes] : parts.parts) {
+        for (const auto& [transitional, replacement] : strict) {
+            for (std::size_t at = bytes.find(transitional); at != std::string::npos; at = bytes.find(transitional, at)) {
+                bytes.replace(at, transitional.size(), replacement);
+            }
+        }
+    }
+    Built built(parts);
+    const NodePtr box = shape_named(*built.model->slide(1), "Box");
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->value("text").as_text(), "strict");
+    EXPECT_EQ(json(box->get("fill").node()->value("color")), R"("#4472C4")");
+    EXPECT_EQ(json(built.model->slide(1)->value("layout_name")), R"("Title Slide")");
+}
