@@ -31,24 +31,28 @@ void read_show_properties(ModelNode& settings, const XmlElement& root, const std
     }
 }
 
+// Presentation, view and print properties; no other related part is opened.
+void read_settings_part(ModelNode& settings, const std::string& kind, const XmlElement& top,
+                        const std::map<std::string, std::string>& shows)
+{
+    if (kind == "presProps") {
+        read_show_properties(settings, top, shows);
+    } else if (kind == "viewProps") {
+        settings.set("last_view", xml::text_attr(&top, "lastView"));
+        settings.set("show_comments", xml::read_bool(&top, "showComments"));
+    } else {
+        settings.set("print_what", xml::text_attr(&top, "printWhat"));
+        settings.set("color_mode", xml::text_attr(&top, "colorMode"));
+        settings.set("frame_slides", xml::read_bool(&top, "frameSlides"));
+    }
+}
+
 } // namespace
 
-NodePtr ModelBuilder::build_settings(const std::vector<Field>&)
+base::Value ModelBuilder::custom_shows(const XmlElement& root, const PptxRelationships& rels,
+                                       std::map<std::string, std::string>& names) const
 {
-    NodePtr settings = make_node("PresentationSettingsModel");
-    const std::string& part = m_package.presentation_part();
-    const auto document = m_package.read_xml(part);
-    const XmlElement& root = document->root();
-    const auto rels = m_package.relationships(part);
-    const XmlElement* size = xml::child(&root, Ns::p, "sldSz");
-    settings->set("slide_width", xml::whole(size, "cx"));
-    settings->set("slide_height", xml::whole(size, "cy"));
-    settings->set("slide_size_type", xml::text_attr(size, "type"));
-    const XmlElement* notes = xml::child(&root, Ns::p, "notesSz");
-    settings->set("notes_width", xml::whole(notes, "cx"));
-    settings->set("notes_height", xml::whole(notes, "cy"));
-    std::map<std::string, std::string> shows;
-    base::Value custom = base::Value::list();
+    base::Value shows = base::Value::list();
     for (const auto* show : xml::children(xml::child(&root, Ns::p, "custShowLst"), Ns::p, "custShow")) {
         base::Value indices = base::Value::list();
         for (const auto* slide : xml::children(xml::child(show, Ns::p, "sldLst"), Ns::p, "sld")) {
@@ -63,12 +67,30 @@ NodePtr ModelBuilder::build_settings(const std::vector<Field>&)
         base::Map entry;
         entry.set("name", xml::text_attr(show, "name"));
         entry.set("slide_indices", indices);
-        custom.append(base::Value(std::move(entry)));
+        shows.append(base::Value(std::move(entry)));
         if (const auto id = show->attribute("id")) {
-            shows[std::string(*id)] = std::string(show->attribute("name").value_or(""));
+            names[std::string(*id)] = std::string(show->attribute("name").value_or(""));
         }
     }
-    settings->set("custom_shows", custom);
+    return shows;
+}
+
+NodePtr ModelBuilder::build_settings()
+{
+    NodePtr settings = make_node("PresentationSettingsModel");
+    const std::string& part = m_package.presentation_part();
+    const auto document = m_package.read_xml(part);
+    const XmlElement& root = document->root();
+    const auto rels = m_package.relationships(part);
+    const XmlElement* size = xml::child(&root, Ns::p, "sldSz");
+    settings->set("slide_width", xml::whole(size, "cx"));
+    settings->set("slide_height", xml::whole(size, "cy"));
+    settings->set("slide_size_type", xml::text_attr(size, "type"));
+    const XmlElement* notes = xml::child(&root, Ns::p, "notesSz");
+    settings->set("notes_width", xml::whole(notes, "cx"));
+    settings->set("notes_height", xml::whole(notes, "cy"));
+    std::map<std::string, std::string> shows;
+    settings->set("custom_shows", custom_shows(root, rels, shows));
     for (const auto& relationship : rels.items()) {
         if (relationship.is_external || !relationship.target_exists) {
             continue;
@@ -81,17 +103,7 @@ NodePtr ModelBuilder::build_settings(const std::vector<Field>&)
         if (!properties) {
             continue;
         }
-        const XmlElement& top = properties->root();
-        if (kind == "presProps") {
-            read_show_properties(*settings, top, shows);
-        } else if (kind == "viewProps") {
-            settings->set("last_view", xml::text_attr(&top, "lastView"));
-            settings->set("show_comments", xml::read_bool(&top, "showComments"));
-        } else {
-            settings->set("print_what", xml::text_attr(&top, "printWhat"));
-            settings->set("color_mode", xml::text_attr(&top, "colorMode"));
-            settings->set("frame_slides", xml::read_bool(&top, "frameSlides"));
-        }
+        read_settings_part(*settings, kind, properties->root(), shows);
     }
     return settings;
 }

@@ -45,6 +45,25 @@ NodePtr ModelBuilder::build_slide(const std::string& part, std::int64_t index)
     const auto document = m_package.read_xml(part);
     const XmlElement& root = document->root();
     const auto rels = m_package.relationships(part);
+    link_slide_design(*slide, rels);
+    const ModelNode* theme = slide->get("theme").node().get();
+    const XmlElement* common = xml::child(&root, Ns::p, "cSld");
+    const std::vector<NodePtr> shapes = read_shape_tree(part, common, theme, rels);
+    read_slide_timing(*slide, root, shapes, rels);
+    read_notes_and_comments(*slide, rels);
+    slide->set("relationships", read_relationships(rels));
+    slide->set("shapes", Field::list(std::vector<Field>(shapes.begin(), shapes.end())));
+    slide->set("name", xml::text_attr(common, "name"));
+    slide->set("hidden", xml::attr(&root, "show") ? !xml::read_bool(&root, "show") : false);
+    slide->set("background", read_background(common, theme, rels));
+    slide->set("header_footer", read_header_footer(root));
+    slide->set("show_master_shapes", xml::read_bool(&root, "showMasterSp", true));
+    slide->set("show_master_placeholder_animations", xml::read_bool(&root, "showMasterPhAnim", true));
+    return slide;
+}
+
+void ModelBuilder::link_slide_design(ModelNode& slide, const PptxRelationships& rels)
+{
     NodePtr layout;
     for (const auto& relationship : rels.items()) {
         if (relationship.kind == "slideLayout" && !relationship.is_external && !layout) {
@@ -52,38 +71,24 @@ NodePtr ModelBuilder::build_slide(const std::string& part, std::int64_t index)
             layout = found == m_layouts.end() ? nullptr : found->second;
         }
     }
-    const NodePtr master = layout ? layout->get("master").node() : nullptr;
-    const NodePtr theme = layout ? layout->get("theme").node() : nullptr;
-    slide->set("layout", layout);
-    slide->set("master", master);
-    slide->set("theme", theme);
-    slide->set("layout_name", layout ? layout->value("name") : base::Value());
-    const XmlElement* common = xml::child(&root, Ns::p, "cSld");
-    const std::vector<NodePtr> shapes = read_shape_tree(part, common, theme.get(), rels);
-    ShapeNames names;
-    for (const auto& shape : shapes) {
-        if (shape->value("source_id").is_text() && shape->value("name").is_text()) {
-            names[shape->value("source_id").as_text()] = shape->value("name").as_text();
-        }
-    }
+    slide.set("layout", layout);
+    slide.set("master", layout ? layout->get("master").node() : nullptr);
+    slide.set("theme", layout ? layout->get("theme").node() : nullptr);
+    slide.set("layout_name", layout ? layout->value("name") : base::Value());
+}
+
+void ModelBuilder::read_slide_timing(ModelNode& slide, const XmlElement& root, const std::vector<NodePtr>& shapes,
+                                     const PptxRelationships& rels)
+{
+    const ShapeNames names = shape_names(shapes);
     const auto animations = read_animations(root, names);
-    slide->set("animations", Field::list(std::vector<Field>(animations.begin(), animations.end())));
-    slide->set("animation_effects", animation_effects(animations));
+    slide.set("animations", Field::list(std::vector<Field>(animations.begin(), animations.end())));
+    slide.set("animation_effects", animation_effects(animations));
     const auto playbacks = read_media_playbacks(root, names, shapes);
-    slide->set("media_playbacks", Field::list(std::vector<Field>(playbacks.begin(), playbacks.end())));
-    slide->set("transition", read_transition(root, [&](const std::string& id) {
-                   return media_of(lookup(rels, id, {"audio", "media"}));
-               }));
-    read_notes_and_comments(*slide, rels);
-    slide->set("relationships", read_relationships(rels));
-    slide->set("shapes", Field::list(std::vector<Field>(shapes.begin(), shapes.end())));
-    slide->set("name", xml::text_attr(common, "name"));
-    slide->set("hidden", xml::attr(&root, "show") ? !xml::read_bool(&root, "show") : false);
-    slide->set("background", read_background(common, theme.get(), rels));
-    slide->set("header_footer", read_header_footer(root));
-    slide->set("show_master_shapes", xml::read_bool(&root, "showMasterSp", true));
-    slide->set("show_master_placeholder_animations", xml::read_bool(&root, "showMasterPhAnim", true));
-    return slide;
+    slide.set("media_playbacks", Field::list(std::vector<Field>(playbacks.begin(), playbacks.end())));
+    slide.set("transition", read_transition(root, [&](const std::string& id) {
+                  return media_of(lookup(rels, id, {"audio", "media"}));
+              }));
 }
 
 void ModelBuilder::read_notes_and_comments(ModelNode& slide, const PptxRelationships& rels)

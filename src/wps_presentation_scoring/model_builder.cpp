@@ -14,6 +14,17 @@ PresentationModel PresentationModel::from_package(const PptxPackage& package)
     return PresentationModel(ModelBuilder(package).build());
 }
 
+ShapeNames shape_names(const std::vector<NodePtr>& shapes)
+{
+    ShapeNames names;
+    for (const auto& shape : shapes) {
+        if (shape->value("source_id").is_text() && shape->value("name").is_text()) {
+            names[shape->value("source_id").as_text()] = shape->value("name").as_text();
+        }
+    }
+    return names;
+}
+
 NodePtr ModelBuilder::build()
 {
     build_media();
@@ -40,7 +51,7 @@ NodePtr ModelBuilder::build()
     }
     resolve_hyperlink_targets(slides);
     NodePtr presentation = make_node("PresentationModel");
-    presentation->set("settings", build_settings(slides));
+    presentation->set("settings", build_settings());
     presentation->set("slides", Field::list(std::move(slides)));
     presentation->set("masters", Field::list(std::move(masters)));
     presentation->set("layouts", Field::list(std::move(layouts)));
@@ -113,12 +124,7 @@ NodePtr ModelBuilder::build_design_part(const std::string& part, bool master)
     const XmlElement* common = xml::child(&root, Ns::p, "cSld");
     std::vector<NodePtr> shapes = read_shape_tree(part, common, nullptr, rels);
     std::vector<Field> shape_fields(shapes.begin(), shapes.end());
-    ShapeNames names;
-    for (const auto& shape : shapes) {
-        if (shape->value("source_id").is_text() && shape->value("name").is_text()) {
-            names[shape->value("source_id").as_text()] = shape->value("name").as_text();
-        }
-    }
+    const ShapeNames names = shape_names(shapes);
     model->set("name", xml::text_attr(common, "name"));
     model->set("preserve", xml::read_bool(&root, "preserve"));
     model->set("placeholders", read_placeholders(shape_fields));

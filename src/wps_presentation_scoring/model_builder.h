@@ -32,10 +32,15 @@ private:
     NodePtr build_design_part(const std::string& part, bool master);
     void link_design();
     NodePtr build_slide(const std::string& part, std::int64_t index);
+    void link_slide_design(ModelNode& slide, const PptxRelationships& rels);
+    void read_slide_timing(ModelNode& slide, const XmlElement& root, const std::vector<NodePtr>& shapes,
+                           const PptxRelationships& rels);
+    base::Value custom_shows(const XmlElement& root, const PptxRelationships& rels,
+                             std::map<std::string, std::string>& names) const;
     void read_notes_and_comments(ModelNode& slide, const PptxRelationships& rels);
     Field read_relationships(const PptxRelationships& rels);
     void resolve_hyperlink_targets(const std::vector<Field>& slides);
-    NodePtr build_settings(const std::vector<Field>& slides);
+    NodePtr build_settings();
 
     void walk_shapes(const XmlElement& tree, const PartContext& context, const base::Value& group,
                      std::vector<NodePtr>& shapes);
@@ -61,6 +66,9 @@ private:
     std::map<std::string, NodePtr> m_media;
     std::map<std::string, std::int64_t> m_slide_indexes;
 };
+
+/// Shape names by their non-visual id, for the shapes that have both.
+ShapeNames shape_names(const std::vector<NodePtr>& shapes);
 
 /// A MediaModel of bytes under a part name and content type.
 NodePtr make_media(const std::string& part_name, const std::optional<std::string>& content_type,
