@@ -116,6 +116,36 @@ bool port_is_numeric(std::string_view authority)
     return port.find_first_not_of("0123456789") == std::string_view::npos && port.size() <= 5;
 }
 
+// Joins a decoded target to the folder of its source part, collapsing ".." segments; escaped targets may not
+// climb.
+std::string joined_path(std::string_view source_part, const std::string& decoded, bool escaped)
+{
+    std::vector<std::string> joined;
+    if (const std::size_t slash = source_part.rfind('/'); slash != std::string_view::npos) {
+        for (const auto segment : segments_of(source_part.substr(0, slash))) {
+            joined.emplace_back(segment);
+        }
+    }
+    for (const auto segment : segments_of(decoded)) {
+        if (segment.empty() || segment == "." || (segment == ".." && escaped)) {
+            invalid_target();
+        }
+        if (segment == "..") {
+            if (joined.empty()) {
+                invalid_target();
+            }
+            joined.pop_back();
+        } else {
+            joined.emplace_back(segment);
+        }
+    }
+    std::string result;
+    for (const auto& segment : joined) {
+        result += (result.empty() ? "" : "/") + segment;
+    }
+    return result;
+}
+
 } // namespace
 
 std::string checked_part_name(std::string_view name, bool allow_directory)
@@ -201,29 +231,7 @@ std::string resolve_internal_target(std::string_view source_part, std::string_vi
         decoded.find('\0') != std::string::npos || decoded.find('\\') != std::string::npos) {
         invalid_target();
     }
-    std::vector<std::string> joined;
-    if (const std::size_t slash = source_part.rfind('/'); slash != std::string_view::npos) {
-        for (const auto segment : segments_of(source_part.substr(0, slash))) {
-            joined.emplace_back(segment);
-        }
-    }
-    for (const auto segment : segments_of(decoded)) {
-        if (segment.empty() || segment == "." || (segment == ".." && escaped)) {
-            invalid_target();
-        }
-        if (segment == "..") {
-            if (joined.empty()) {
-                invalid_target();
-            }
-            joined.pop_back();
-        } else {
-            joined.emplace_back(segment);
-        }
-    }
-    std::string result;
-    for (const auto& segment : joined) {
-        result += (result.empty() ? "" : "/") + segment;
-    }
+    const std::string result = joined_path(source_part, decoded, escaped);
     try {
         return checked_part_name(result, false);
     } catch (const PptxPackageError&) {

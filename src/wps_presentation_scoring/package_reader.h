@@ -101,6 +101,8 @@ private:
     void cache_xml_parts();
     void validate_relationship_parts() const;
     void discover();
+    PptxRelationship read_relationship(const formats::XmlElement& element,
+                                       const std::optional<std::string>& source) const;
     std::vector<std::string> referenced_parts(const std::string& source, std::string_view element,
                                               const std::string& kind, const std::string& content_type) const;
     void collect_design_parts(const std::vector<std::string>& sources);

@@ -96,6 +96,34 @@ void PptxPackage::read_content_types(const std::string& bytes)
     }
 }
 
+PptxRelationship PptxPackage::read_relationship(const formats::XmlElement& element,
+                                                const std::optional<std::string>& source) const
+{
+    const formats::XmlElement* child = &element;
+    PptxRelationship relationship;
+    relationship.id = attribute_or(*child, "Id");
+    relationship.type = attribute_or(*child, "Type");
+    relationship.target = attribute_or(*child, "Target");
+    relationship.target_mode = attribute_or(*child, "TargetMode", "Internal");
+    relationship.target_mode_normalized = base::to_lower(relationship.target_mode);
+    if (relationship.target_mode_normalized != "internal" && relationship.target_mode_normalized != "external") {
+        throw PptxPackageError("invalid relationship target mode");
+    }
+    relationship.is_external = relationship.target_mode_normalized == "external";
+    if (relationship.is_external) {
+        check_external_target(relationship.target);
+    } else {
+        relationship.resolved_target = resolve_internal_target(source.value_or(""), relationship.target);
+        relationship.target_exists = has_part(*relationship.resolved_target);
+    }
+    for (const auto& attribute : child->attributes()) {
+        relationship.raw_attributes.emplace_back(std::string(attribute.name), std::string(attribute.value));
+    }
+    relationship.source_part_name = source;
+    relationship.kind = relationship_kind(relationship.type);
+    return relationship;
+}
+
 PptxRelationships PptxPackage::relationships(std::string_view part_name) const
 {
     std::optional<std::string> source;
@@ -115,31 +143,11 @@ PptxRelationships PptxPackage::relationships(std::string_view part_name) const
         if (child->tag() != PR + "Relationship") {
             throw PptxPackageError("invalid relationship element");
         }
-        PptxRelationship relationship;
-        relationship.id = attribute_or(*child, "Id");
-        if (relationship.id.empty() || result.find(relationship.id) != nullptr) {
+        const std::string id = attribute_or(*child, "Id");
+        if (id.empty() || result.find(id) != nullptr) {
             throw PptxPackageError("invalid relationship id");
         }
-        relationship.type = attribute_or(*child, "Type");
-        relationship.target = attribute_or(*child, "Target");
-        relationship.target_mode = attribute_or(*child, "TargetMode", "Internal");
-        relationship.target_mode_normalized = base::to_lower(relationship.target_mode);
-        if (relationship.target_mode_normalized != "internal" && relationship.target_mode_normalized != "external") {
-            throw PptxPackageError("invalid relationship target mode");
-        }
-        relationship.is_external = relationship.target_mode_normalized == "external";
-        if (relationship.is_external) {
-            check_external_target(relationship.target);
-        } else {
-            relationship.resolved_target = resolve_internal_target(source.value_or(""), relationship.target);
-            relationship.target_exists = has_part(*relationship.resolved_target);
-        }
-        for (const auto& attribute : child->attributes()) {
-            relationship.raw_attributes.emplace_back(std::string(attribute.name), std::string(attribute.value));
-        }
-        relationship.source_part_name = source;
-        relationship.kind = relationship_kind(relationship.type);
-        result.add(std::move(relationship));
+        result.add(read_relationship(*child, source));
     }
     return result;
 }
