@@ -78,10 +78,16 @@ const std::map<std::string, std::string, std::less<>>& xml_aliases()
     return aliases;
 }
 
+const std::map<std::string, std::string, std::less<>>& known_relationship_types()
+{
+    static const std::map<std::string, std::string, std::less<>> types{{std::string(MEDIA_RELATIONSHIP_TYPE), "media"}};
+    return types;
+}
+
 std::string relationship_kind(std::string_view type)
 {
-    if (type == MEDIA_RELATIONSHIP_TYPE) {
-        return "media";
+    if (const auto known = known_relationship_types().find(type); known != known_relationship_types().end()) {
+        return known->second;
     }
     for (const auto& base : office_relationship_bases()) {
         if (type.size() > base.size() && type.substr(0, base.size()) == base) {

@@ -41,6 +41,9 @@ const NamespaceSet& supported_presentation_extension_namespaces();
 /// The three relationship-type bases, each ending in "/".
 const NamespaceSet& office_relationship_bases();
 
+/// Relationship types outside the office bases that still have a kind: the 2007 media type, kind "media".
+const std::map<std::string, std::string, std::less<>>& known_relationship_types();
+
 /// Strict URI to transitional URI, applied to every parsed part.
 const std::map<std::string, std::string, std::less<>>& xml_aliases();
 

@@ -212,6 +212,8 @@ TEST(ModelBuilder, DesignPartsSettingsAndAccessors)
     ASSERT_TRUE(layout);
     EXPECT_EQ(layout, model.layout(Value(1)));
     EXPECT_EQ(json(layout->get("background").node()->get("fill").node()->value("tiled")), "false");
+    EXPECT_EQ(json(layout->get("background").node()->get("media").project()),
+              json(model.media_part("ppt/media/image1.png")->canonical_dict()));
     EXPECT_EQ(json(shapes_named(*layout, "L")[0]->get("fill").node()->value("color")), R"("scheme:accent1")");
     const NodePtr master = model.master(Value("Office Master"));
     ASSERT_TRUE(master);
@@ -242,6 +244,18 @@ TEST(ModelBuilder, DesignPartsSettingsAndAccessors)
               R"("selected_custom_show":"Short","show_comments":true,"show_narration":false,"show_range":[1,2],)"
               R"("show_type":"kiosk","slide_height":6858000,"slide_size_type":"screen4x3","slide_width":9144000,)"
               R"("use_timings":false})");
+}
+
+TEST(ModelBuilder, LayoutPictureFillDeclaringTileKeepsIt)
+{
+    auto parts = rich_presentation();
+    std::string& layout = parts.parts["ppt/slideLayouts/slideLayout1.xml"];
+    layout.replace(layout.find("<a:blip r:embed=\"rId2\"/>"), 23, "<a:blip r:embed=\"rId2\"/><a:tile/>");
+    Built built(parts);
+    const NodePtr fill = built.model->layout(Value(1))->get("background").node()->get("fill").node();
+    EXPECT_EQ(json(fill->value("tiled")), "true");
+    EXPECT_EQ(json(built.model->master(Value(1))->get("background").node()->get("fill").node()->value("tiled")),
+              "false");
 }
 
 TEST(ModelBuilder, SlideWithoutLayoutAndLinkedMediaBesideTheFile)
@@ -359,4 +373,26 @@ TEST(ModelBuilder, StrictNamespacesReadLikeTransitionalOnes)
     EXPECT_EQ(box->value("text").as_text(), "strict");
     EXPECT_EQ(json(box->get("fill").node()->value("color")), R"("#4472C4")");
     EXPECT_EQ(json(built.model->slide(1)->value("layout_name")), R"("Title Slide")");
+}
+
+TEST(ModelBuilder, ReaderErrorsPropagateFromTheBuild)
+{
+    auto parts = rich_presentation();
+    parts.parts.erase("ppt/charts/chart1.xml");
+    parts.parts["ppt/charts/chart1.bin"] = "not xml";
+    std::string& rels = parts.parts["ppt/slides/_rels/slide1.xml.rels"];
+    rels.replace(rels.find("../charts/chart1.xml"), 20, "../charts/chart1.bin");
+    TempDir dir;
+    parts.write(dir / "deck.pptx");
+    const PptxPackage package(dir / "deck.pptx");
+    try {
+        PresentationModel::from_package(package);
+        FAIL() << "built";
+    } catch (const PptxPackageError& error) {
+        EXPECT_STREQ(error.what(), "PPTX part is not XML: ppt/charts/chart1.bin");
+    }
+    // A chart relationship whose part is absent is skipped.
+    parts.parts.erase("ppt/charts/chart1.bin");
+    Built built(parts);
+    EXPECT_TRUE(shape_named(*built.model->slide(1), "Chart")->get("chart").is_null());
 }
