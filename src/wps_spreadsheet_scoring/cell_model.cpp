@@ -1,0 +1,246 @@
+// Cells of a worksheet: value typing, the numeric lexer, date serials and evaluated number formats.
+#include <algorithm>
+#include <cmath>
+#include <set>
+
+#include "base/numbers.h"
+#include "base/text.h"
+#include "wps_spreadsheet_scoring/date_serial.h"
+#include "wps_spreadsheet_scoring/model_builders.h"
+#include "wps_spreadsheet_scoring/numeric_text.h"
+#include "wps_spreadsheet_scoring/shared_formulas.h"
+
+namespace zedo::wps_spreadsheet_scoring {
+
+namespace {
+
+using base::Map;
+using base::Value;
+
+// The numeric reading of a cell's `v` text.
+struct NumericReading {
+    Value value;
+    Value type;
+    bool oversized = false;
+    std::optional<double> serial;
+};
+
+NumericReading read_numeric(const std::string& text)
+{
+    NumericReading reading;
+    if (text.empty()) {
+        return reading;
+    }
+    const NumericLexeme lexeme = lex_number(text);
+    if (lexeme.kind == NumericLexeme::Kind::Invalid) {
+        return {Value(text), Value("invalid"), false, std::nullopt};
+    }
+    reading.type = lexeme.kind == NumericLexeme::Kind::Integer ? Value("integer") : Value("decimal");
+    if (lexeme.over_limits(MAX_CELL_NUMBER_DIGITS)) {
+        // Counted, never converted: the text stays as written.
+        reading.value = text;
+        reading.oversized = true;
+        return reading;
+    }
+    if (lexeme.kind == NumericLexeme::Kind::Integer) {
+        reading.value = lexeme_integer(lexeme);
+    } else {
+        reading.value = lexeme_decimal(lexeme);
+    }
+    reading.serial = lexeme_to_double(lexeme, text);
+    return reading;
+}
+
+void fill_date(Map& cell, const Value& value, std::optional<double> serial, bool date_1904)
+{
+    if (!serial || !std::isfinite(*serial)) {
+        return;
+    }
+    const DateSerialReading reading = read_date_serial(*serial, date_1904);
+    put(cell, "date_value", reading.date_value ? Value(*reading.date_value) : Value());
+    put(cell, "date_serial", value);
+    put(cell, "date_is_excel_leap_day", reading.is_excel_leap_day);
+    put(cell, "date_fictional_value", reading.fictional_value ? Value(*reading.fictional_value) : Value());
+}
+
+// The style whose number format is evaluated for this cell's value. The section choice is the only part of the
+// evaluation that depends on the value, so evaluations are kept per cell format and chosen section.
+const std::pair<Value, bool>& evaluated_style(ModelContext& context, const Value& style, std::size_t index,
+                                              const FormatValue& value)
+{
+    const CellFormatCode& format = context.cell_format_codes[index];
+    auto& sections = context.cell_format_sections[index];
+    if (!sections) {
+        sections = tokenize_number_format(format.code.value_or(""));
+    }
+    const SectionChoice choice = choose_section(*sections, value);
+    const auto key =
+        std::make_tuple(index, choice.index ? static_cast<std::ptrdiff_t>(*choice.index) : -1, choice.kind);
+    auto found = context.evaluated_styles.find(key);
+    if (found == context.evaluated_styles.end()) {
+        const NumberFormatSummary summary = evaluate_number_format(format.id, format.code, value);
+        Value copy = style;
+        copy.as_map().set("number_format", number_format_value(summary));
+        found = context.evaluated_styles.emplace(key, std::make_pair(std::move(copy), summary.is_date)).first;
+    }
+    return found->second;
+}
+
+std::string text_of(const Element* element)
+{
+    return element != nullptr ? std::string(element->text()) : std::string();
+}
+
+// The cell record with every key in its place and the defaults of a blank cell.
+Map blank_cell(const Element& c, const std::string& reference, const std::string& data_type, const Value& style_id)
+{
+    const Element* v = child(&c, "v");
+    const Element* f = child(&c, "f");
+    const std::string formula_text = text_of(f);
+    const Value formula = formula_text.empty() ? Value() : Value(formula_text);
+    Map cell;
+    cell.reserve(22);
+    put(cell, "reference", reference);
+    put(cell, "raw_attributes", raw_attributes(&c));
+    put(cell, "data_type", data_type);
+    put(cell, "value_type", "blank");
+    put(cell, "value_raw", v != nullptr ? Value(v->text()) : Value());
+    put(cell, "value", Value());
+    put(cell, "numeric_lexical", Value());
+    put(cell, "numeric_type", Value());
+    put(cell, "numeric_is_oversized", false);
+    put(cell, "date_value", Value());
+    put(cell, "date_serial", Value());
+    put(cell, "date_is_excel_leap_day", false);
+    put(cell, "date_fictional_value", Value());
+    put(cell, "inline_string", Value());
+    put(cell, "formula", formula);
+    put(cell, "formula_raw", formula);
+    put(cell, "formula_attributes", raw_attributes(f));
+    put(cell, "formula_master", Value());
+    put(cell, "formula_incomplete", false);
+    put(cell, "formula_incomplete_reason", Value());
+    put(cell, "style_id", style_id);
+    put(cell, "style", Value());
+    return cell;
+}
+
+// Types a cell whose `t` names a text, boolean, error or date kind; returns whether its format is evaluated
+// for text.
+bool type_non_numeric(const ModelContext& context, Map& cell, const Element& c, const std::string& data_type)
+{
+    const Element* v = child(&c, "v");
+    const std::string v_text = text_of(v);
+    const Value v_value = v != nullptr ? Value(v_text) : Value();
+    if (data_type == "s") {
+        put(cell, "value_type", "shared_string");
+        const auto index = v != nullptr ? base::parse_uint32(v_text) : std::nullopt;
+        if (index && *index < context.shared_strings.size()) {
+            put(cell, "value", context.shared_strings.items()[*index]);
+        }
+        return true;
+    }
+    if (data_type == "inlineStr") {
+        Value rich = rich_text(child(&c, "is"));
+        put(cell, "value_type", "inline_string");
+        put(cell, "value", *rich.get("text"));
+        put(cell, "inline_string", std::move(rich));
+        return true;
+    }
+    if (data_type == "b") {
+        const std::string lower = base::to_lower(v_text);
+        put(cell, "value_type", "boolean");
+        put(cell, "value", v != nullptr && (lower == "1" || lower == "true"));
+        return false;
+    }
+    put(cell, "value_type", data_type == "e" ? "error" : (data_type == "d" ? "date" : "string"));
+    put(cell, "value", v_value);
+    if (data_type == "d") {
+        put(cell, "date_value", v_value);
+    }
+    return data_type == "str";
+}
+
+// Types a cell on the numeric path and evaluates its format for the number, which may make it a date.
+void type_numeric(ModelContext& context, Map& cell, const std::string& v_text, const Value* style,
+                  std::size_t style_index)
+{
+    const NumericReading reading = read_numeric(v_text);
+    put(cell, "value_type", "number");
+    put(cell, "value", reading.value);
+    put(cell, "numeric_lexical", v_text);
+    put(cell, "numeric_type", reading.type);
+    put(cell, "numeric_is_oversized", reading.oversized);
+    if (style == nullptr) {
+        return;
+    }
+    const FormatValue value = reading.value.is_null() ? FormatValue::none() : FormatValue::number(v_text);
+    const auto& [evaluated, is_date] = evaluated_style(context, *style, style_index, value);
+    if (is_date) {
+        put(cell, "value_type", "date");
+        fill_date(cell, reading.value, reading.serial, context.date_1904);
+    }
+    put(cell, "style", evaluated);
+}
+
+Value build_cell(ModelContext& context, const Element& c, const std::string& reference)
+{
+    const auto t = attribute_string(&c, "t");
+    const std::string data_type = t.has_value() ? *t : "n";
+    const Value style_id = uint32_attribute(&c, "s", Value(0));
+    const Value* style_list = context.styles.get("cell_xfs");
+    const Value* style = nullptr;
+    std::size_t style_index = 0;
+    if (style_id.is_int() && style_list != nullptr &&
+        style_id.as_int64() < static_cast<std::int64_t>(style_list->size())) {
+        style_index = static_cast<std::size_t>(style_id.as_int64());
+        style = &style_list->items()[style_index];
+    }
+    Map cell = blank_cell(c, reference, data_type, style_id);
+    static const std::set<std::string, std::less<>> typed = {"s", "inlineStr", "b", "e", "d", "str"};
+    if (!typed.contains(data_type)) {
+        if (const Element* v = child(&c, "v")) {
+            type_numeric(context, cell, std::string(v->text()), style, style_index);
+        } else if (style != nullptr) {
+            put(cell, "style", *style);
+        }
+        return cell;
+    }
+    const bool text_cell = type_non_numeric(context, cell, c, data_type);
+    if (style != nullptr) {
+        put(cell, "style",
+            text_cell ? evaluated_style(context, *style, style_index, FormatValue::text()).first : *style);
+    }
+    return cell;
+}
+
+} // namespace
+
+void build_cells(ModelContext& context, const Element* sheet_data, Map& cells, Map& rows)
+{
+    for (const Element* row : children(sheet_data, "row")) {
+        Map record;
+        const Value index = uint32_attribute(row, "r");
+        put(record, "index", index);
+        put(record, "raw_attributes", raw_attributes(row));
+        put(record, "height", number_attribute(row, "ht"));
+        put(record, "hidden", bool_attribute(row, "hidden", false));
+        put(record, "custom_height", bool_attribute(row, "customHeight", false));
+        put(record, "style_id", uint32_attribute(row, "s"));
+        put(record, "custom_format", bool_attribute(row, "customFormat", false));
+        put(record, "outline_level", uint32_attribute(row, "outlineLevel", Value(0)));
+        put(record, "collapsed", bool_attribute(row, "collapsed", false));
+        const std::string key = index.is_int() ? std::to_string(index.as_int64()) : std::to_string(rows.size() + 1);
+        rows.set(Value(key), std::move(record));
+        for (const Element* c : children(row, "c")) {
+            const auto reference = attribute_string(c, "r");
+            if (!reference.has_value() || reference->empty()) {
+                continue;
+            }
+            cells.set(Value(*reference), build_cell(context, *c, *reference));
+        }
+    }
+    resolve_shared_formulas(cells);
+}
+
+} // namespace zedo::wps_spreadsheet_scoring

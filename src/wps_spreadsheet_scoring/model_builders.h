@@ -1,0 +1,85 @@
+#pragma once
+
+// The builders of the workbook model's parts, shared by the model's sources. Not part of the public API.
+
+#include <map>
+#include <optional>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "base/value.h"
+#include "wps_spreadsheet_scoring/model_xml.h"
+#include "wps_spreadsheet_scoring/number_format.h"
+
+namespace zedo::wps_spreadsheet_scoring {
+
+class XlsxPackage;
+
+/// The number format that one cell format names, kept beside the styles block so that cells can evaluate it.
+struct CellFormatCode {
+    std::optional<std::int64_t> id;
+    std::optional<std::string> code;
+};
+
+/// What the sheet and cell builders share while one model is built.
+struct ModelContext {
+    explicit ModelContext(const XlsxPackage& source) : package(source) {}
+
+    const XlsxPackage& package;
+    bool date_1904 = false;
+    base::Value shared_strings = base::Value::list();
+    base::Value styles;
+    std::vector<CellFormatCode> cell_format_codes;
+    /// Tokenised codes of the cell formats, filled on first use.
+    std::vector<std::optional<std::vector<FormatSection>>> cell_format_sections;
+    /// Style copies with their number format evaluated, by (cell format, chosen section, selection kind), and
+    /// whether that evaluation shows a date. Cells with the same format and section share one evaluation.
+    std::map<std::tuple<std::size_t, std::ptrdiff_t, std::string>, std::pair<base::Value, bool>> evaluated_styles;
+    /// The document producer, read once on the first chart.
+    std::optional<base::Value> producer;
+};
+
+/// The styles block (Part of the model that cells point to) from the workbook's first styles relationship.
+base::Value build_styles(ModelContext& context, const base::Value& workbook_relationships);
+/// The colour record of a SpreadsheetML colour element; null when absent.
+base::Value color_model(const Element* element);
+/// The number-format record of an evaluated format.
+base::Value number_format_value(const NumberFormatSummary& summary);
+/// The rich text of a shared-string item or inline string: {text, runs}.
+base::Value rich_text(const Element* element);
+/// The text of rich text only.
+std::string rich_text_plain(const Element* element);
+
+/// One sheet record.
+base::Value build_sheet(ModelContext& context, const std::string& name, const Element& sheet,
+                        const base::Value& relationship);
+/// The cells of a sheet's `sheetData` with shared formulas resolved, and its rows.
+void build_cells(ModelContext& context, const Element* sheet_data, base::Map& cells, base::Map& rows);
+
+/// Drawings, images and charts of the chosen drawing relationships.
+void build_drawings(ModelContext& context, const std::vector<std::string>& ids, const base::Value& sheet_rels,
+                    base::Value& drawings, base::Value& charts, base::Value& images);
+/// A pivot-table record.
+base::Value pivot_table_model(ModelContext& context, const std::string& id, const base::Value& sheet_rels);
+/// The workbook's pivot-cache records.
+base::Value pivot_cache_models(ModelContext& context, const Element& workbook, const base::Value& workbook_rels);
+/// Print settings of a worksheet root.
+base::Value page_setup_model(const Element& worksheet);
+base::Value page_margins_model(const Element& worksheet);
+base::Value print_options_model(const Element& worksheet);
+base::Value header_footer_model(const Element& worksheet);
+
+/// Filters, sorting, conditional formats, validations and tables.
+base::Value auto_filter_model(const Element* element);
+base::Value sort_state_model(const Element* element);
+base::Value conditional_formatting_models(const Element& worksheet, const base::Value& styles);
+base::Value data_validation_models(const Element& worksheet);
+base::Value table_model(ModelContext& context, const std::string& id, const base::Value& sheet_rels);
+
+/// A record {relationship_id, part_name, missing: true} for a related part that is absent.
+base::Value missing_part(const std::string& id, const base::Value& part_name);
+/// The resolved internal target of a relationship record when that part exists, else nothing.
+std::optional<std::string> existing_target(const base::Value* record);
+
+} // namespace zedo::wps_spreadsheet_scoring

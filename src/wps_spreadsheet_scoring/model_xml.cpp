@@ -1,0 +1,201 @@
+#include "wps_spreadsheet_scoring/model_xml.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "base/numbers.h"
+#include "wps_spreadsheet_scoring/numeric_text.h"
+#include "wps_spreadsheet_scoring/package_names.h"
+
+namespace zedo::wps_spreadsheet_scoring {
+
+namespace {
+
+using base::Value;
+
+std::string ascii_lower(std::string_view text)
+{
+    std::string out(text);
+    std::transform(out.begin(), out.end(), out.begin(),
+                   [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; });
+    return out;
+}
+
+Value raw_element_at(const Element& element, int depth)
+{
+    if (depth > MAX_RAW_ELEMENT_DEPTH) {
+        throw XlsxPackageError("OOXML element nesting exceeds model safety limit");
+    }
+    base::Map map;
+    put(map, "tag", element.local_name());
+    put(map, "namespace", element.namespace_uri().empty() ? Value() : Value(element.namespace_uri()));
+    put(map, "raw_attributes", raw_attributes(&element));
+    put(map, "text", element.text());
+    Value items = Value::list();
+    for (const Element* item : element.children()) {
+        items.append(raw_element_at(*item, depth + 1));
+    }
+    put(map, "children", std::move(items));
+    return map;
+}
+
+} // namespace
+
+bool is_element(const Element& element, std::string_view ns, std::string_view local)
+{
+    return element.local_name() == local && element.namespace_uri() == ns;
+}
+
+const Element* child(const Element* element, std::string_view local, std::string_view ns)
+{
+    if (element == nullptr) {
+        return nullptr;
+    }
+    for (const Element* item : element->children()) {
+        if (is_element(*item, ns, local)) {
+            return item;
+        }
+    }
+    return nullptr;
+}
+
+std::vector<const Element*> children(const Element* element, std::string_view local, std::string_view ns)
+{
+    std::vector<const Element*> found;
+    if (element != nullptr) {
+        for (const Element* item : element->children()) {
+            if (is_element(*item, ns, local)) {
+                found.push_back(item);
+            }
+        }
+    }
+    return found;
+}
+
+const Element* descendant(const Element* element, std::string_view local, std::string_view ns)
+{
+    const Element* found = nullptr;
+    if (element == nullptr) {
+        return nullptr;
+    }
+    element->walk([&](const Element& item) {
+        if (found == nullptr && &item != element && is_element(item, ns, local)) {
+            found = &item;
+        }
+    });
+    return found;
+}
+
+std::optional<std::string_view> attribute(const Element* element, std::string_view name)
+{
+    return element != nullptr ? element->attribute(name) : std::nullopt;
+}
+
+std::optional<std::string> attribute_string(const Element* element, std::string_view name)
+{
+    const auto text = attribute(element, name);
+    return text ? std::optional<std::string>(*text) : std::nullopt;
+}
+
+Value raw_attributes(const Element* element)
+{
+    base::Map map;
+    if (element == nullptr) {
+        return map;
+    }
+    std::vector<const formats::XmlAttribute*> sorted;
+    for (const auto& item : element->attributes()) {
+        sorted.push_back(&item);
+    }
+    // Byte order of UTF-8 is code-point order.
+    std::sort(sorted.begin(), sorted.end(), [](const auto* a, const auto* b) { return a->name < b->name; });
+    map.reserve(sorted.size());
+    for (const auto* item : sorted) {
+        map.set(Value(item->name), Value(item->value));
+    }
+    return map;
+}
+
+Value raw_element(const Element* element)
+{
+    return element == nullptr ? Value() : raw_element_at(*element, 0);
+}
+
+bool flag_text(std::string_view text)
+{
+    const std::string lower = ascii_lower(text);
+    return !(lower == "0" || lower == "false" || lower == "off" || lower == "no");
+}
+
+Value text_attribute(const Element* element, std::string_view name)
+{
+    const auto text = attribute(element, name);
+    return text.has_value() ? Value(*text) : Value();
+}
+
+Value bool_attribute(const Element* element, std::string_view name, Value fallback)
+{
+    const auto text = attribute(element, name);
+    return text.has_value() ? Value(flag_text(*text)) : fallback;
+}
+
+Value integer_attribute(const Element* element, std::string_view name, Value fallback)
+{
+    const auto text = attribute(element, name);
+    if (!text.has_value() || text->empty()) {
+        return fallback;
+    }
+    auto parsed = parse_integer_text(*text);
+    return parsed ? Value(std::move(*parsed)) : Value();
+}
+
+Value uint32_attribute(const Element* element, std::string_view name, Value fallback)
+{
+    const auto text = attribute(element, name);
+    if (!text.has_value()) {
+        return fallback;
+    }
+    const auto parsed = base::parse_uint32(*text);
+    return parsed ? Value(static_cast<std::int64_t>(*parsed)) : Value();
+}
+
+Value number_attribute(const Element* element, std::string_view name, Value fallback)
+{
+    const auto text = attribute(element, name);
+    if (!text.has_value() || text->empty()) {
+        return fallback;
+    }
+    const auto parsed = parse_number_text(*text);
+    if (!parsed) {
+        return Value();
+    }
+    return std::isinf(*parsed) ? fallback : Value(*parsed);
+}
+
+bool on_off(const Element* element, bool fallback)
+{
+    if (element == nullptr) {
+        return fallback;
+    }
+    const auto text = attribute_string(element, "val");
+    return flag_text(text.has_value() ? std::string_view(*text) : std::string_view("1"));
+}
+
+Value child_val(const Element* element, std::string_view local, std::string_view ns)
+{
+    return text_attribute(child(element, local, ns), "val");
+}
+
+const std::string& rel_id()
+{
+    static const std::string name = "{" + std::string(NS_REL) + "}id";
+    return name;
+}
+
+const std::string& rel_embed()
+{
+    static const std::string name = "{" + std::string(NS_REL) + "}embed";
+    return name;
+}
+
+} // namespace zedo::wps_spreadsheet_scoring

@@ -1,0 +1,297 @@
+#include "wps_spreadsheet_scoring/package_reader.h"
+
+#include <algorithm>
+
+#include "formats/zip_reader.h"
+#include "wps_spreadsheet_scoring/namespaces.h"
+#include "wps_spreadsheet_scoring/workbook_model.h"
+
+namespace zedo::wps_spreadsheet_scoring {
+
+namespace {
+
+using formats::ZipFault;
+
+std::string ascii_lower(std::string_view text)
+{
+    std::string out(text);
+    std::transform(out.begin(), out.end(), out.begin(),
+                   [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; });
+    return out;
+}
+
+bool is_xml_part(std::string_view name)
+{
+    const std::string lower = ascii_lower(name);
+    return lower.ends_with(".xml") || lower.ends_with(".rels");
+}
+
+formats::ZipMessages xlsx_messages()
+{
+    formats::ZipMessages messages;
+    const std::pair<ZipFault, const char*> texts[] = {
+        {ZipFault::file_missing, "XLSX file is missing: {path}"},
+        {ZipFault::io_error, "invalid XLSX package: {detail}"},
+        {ZipFault::end_record_missing, "invalid XLSX central directory"},
+        {ZipFault::multi_disk, "multi-disk XLSX packages are not supported"},
+        {ZipFault::zip64, "ZIP64 XLSX packages are not supported"},
+        {ZipFault::central_directory_out_of_range, "invalid XLSX central directory"},
+        {ZipFault::central_directory_too_large, "invalid XLSX central directory"},
+        {ZipFault::central_header_truncated, "invalid XLSX central directory"},
+        {ZipFault::central_header_invalid, "invalid XLSX central directory"},
+        {ZipFault::central_directory_size_mismatch, "invalid XLSX central directory"},
+        {ZipFault::name_has_nul, "unsafe XLSX part name contains NUL"},
+        {ZipFault::name_undecodable, "invalid XLSX member filename: {detail}"},
+        {ZipFault::too_many_members, "XLSX member count exceeds safety limit"},
+        {ZipFault::local_layout, "invalid XLSX local member layout"},
+        {ZipFault::local_header_truncated, "truncated XLSX local header: {name}"},
+        {ZipFault::local_header_invalid, "invalid XLSX local header: {name}"},
+        {ZipFault::header_mismatch, "central/local XLSX header mismatch: {name}"},
+        {ZipFault::member_truncated, "truncated XLSX member: {name}"},
+        {ZipFault::descriptor_invalid, "invalid XLSX data descriptor: {name}"},
+        {ZipFault::data_after_member, "unexpected data after XLSX member: {name}"},
+        {ZipFault::encrypted, "encrypted XLSX members are not supported"},
+        {ZipFault::unsupported_method, "unsupported XLSX compression method"},
+        {ZipFault::duplicate_member, "duplicate normalized XLSX member: {name}"},
+        {ZipFault::directory_has_data, "XLSX directory member contains data: {name}"},
+        {ZipFault::member_too_large, "XLSX member exceeds safety limit: {name}"},
+        {ZipFault::total_too_large, "XLSX uncompressed size exceeds safety limit"},
+        {ZipFault::file_directory_alias, "file/directory XLSX member alias: {identity}"},
+        {ZipFault::inflated_member_too_large, "XLSX member exceeds safety limit: {name}"},
+        {ZipFault::inflated_total_too_large, "XLSX uncompressed size exceeds safety limit"},
+        {ZipFault::trailing_deflate_data, "trailing DEFLATE data in XLSX member: {name}"},
+        {ZipFault::invalid_deflate_stream, "invalid DEFLATE stream in XLSX member: {name}"},
+        {ZipFault::truncated_deflate_stream, "truncated DEFLATE stream in XLSX member: {name}"},
+        {ZipFault::read_failed, "cannot read XLSX part {name}: {detail}"},
+        {ZipFault::size_mismatch, "XLSX member size declaration mismatch: {name}"},
+        {ZipFault::crc_mismatch, "XLSX CRC check failed: {name}"},
+    };
+    for (const auto& [fault, text] : texts) {
+        messages.set(fault, text);
+    }
+    messages.raise = [](ZipFault, const std::string& message) { throw XlsxPackageError(message); };
+    return messages;
+}
+
+formats::ZipOptions xlsx_zip_options(std::uint64_t max_bytes)
+{
+    formats::ZipOptions options;
+    options.limits.max_members = MAX_MEMBER_COUNT;
+    options.limits.max_member_bytes = max_bytes;
+    options.limits.max_total_bytes = max_bytes;
+    options.limits.max_ratio = std::nullopt;
+    // The largest directory 4096 records can fill, so the directory itself is never refused by size.
+    options.limits.max_central_directory_bytes = std::uint64_t{MAX_MEMBER_COUNT} * (46 + 3 * 65535);
+    options.messages = xlsx_messages();
+    options.features = std::nullopt;
+    options.parse_extra_records = false;
+    options.refuse_nul_in_raw_name = true;
+    options.identity = [](std::string_view name) {
+        check_member_name(name, true);
+        return member_identity(name);
+    };
+    return options;
+}
+
+} // namespace
+
+const std::map<std::string, std::string, std::less<>>& namespaces()
+{
+    static const std::map<std::string, std::string, std::less<>> table = {
+        {"main", std::string(NS_MAIN)}, {"rel", std::string(NS_PACKAGE_REL)},
+        {"r", std::string(NS_REL)},     {"a", std::string(NS_A)},
+        {"c", std::string(NS_C)},       {"xdr", std::string(NS_XDR)},
+        {"pic", std::string(NS_PIC)}};
+    return table;
+}
+
+XlsxPackage::XlsxPackage(const std::filesystem::path& path, std::uint64_t max_uncompressed_bytes)
+    : m_max_bytes(max_uncompressed_bytes)
+{
+    std::error_code error;
+    m_path = std::filesystem::weakly_canonical(std::filesystem::absolute(path, error), error);
+    if (error) {
+        m_path = std::filesystem::absolute(path, error);
+    }
+    if (max_uncompressed_bytes < 1) {
+        throw XlsxPackageError("XLSX uncompressed size limit must be positive");
+    }
+    if (!std::filesystem::is_regular_file(m_path, error)) {
+        throw XlsxPackageError("XLSX file is missing: " + m_path.string());
+    }
+    open_archive();
+    read_members();
+    parse_xml_parts();
+    load_content_types();
+    validate_graph();
+}
+
+XlsxPackage::~XlsxPackage() = default;
+XlsxPackage::XlsxPackage(XlsxPackage&&) noexcept = default;
+XlsxPackage& XlsxPackage::operator=(XlsxPackage&&) noexcept = default;
+
+void XlsxPackage::open_archive()
+{
+    try {
+        m_archive =
+            std::make_unique<formats::ZipArchive>(formats::ZipArchive::open(m_path, xlsx_zip_options(m_max_bytes)));
+    } catch (const XlsxPackageError&) {
+        throw;
+    } catch (const base::FileSystemError& error) {
+        throw XlsxPackageError(std::string("invalid XLSX package: ") + error.what());
+    }
+    for (const formats::ZipMember& member : m_archive->members()) {
+        if (member.is_directory()) {
+            m_directory_names.insert(member.name.substr(0, member.name.size() - 1));
+        } else {
+            m_part_names.insert(member.name);
+        }
+    }
+    std::vector<std::string> missing;
+    for (const char* required : {"[Content_Types].xml", "_rels/.rels"}) {
+        if (!m_part_names.contains(required)) {
+            missing.emplace_back(required);
+        }
+    }
+    if (!missing.empty()) {
+        std::sort(missing.begin(), missing.end());
+        std::string joined;
+        for (const auto& name : missing) {
+            joined += (joined.empty() ? "" : ", ") + name;
+        }
+        throw XlsxPackageError("XLSX package is missing required parts: " + joined);
+    }
+}
+
+void XlsxPackage::read_members()
+{
+    for (const std::string& name : m_part_names) {
+        const formats::ZipMember& member = *m_archive->find(name);
+        const bool keep = is_xml_part(name);
+        std::string bytes;
+        const auto sink = [&](std::string_view chunk) {
+            if (!keep) {
+                return;
+            }
+            if (bytes.size() + chunk.size() > MAX_XML_BYTES) {
+                throw XlsxPackageError("XML part exceeds safety limit: " + name);
+            }
+            bytes.append(chunk);
+        };
+        m_actual_bytes += m_archive->read(member, sink, m_actual_bytes);
+        if (keep) {
+            m_xml_bytes.emplace(name, std::move(bytes));
+        }
+    }
+}
+
+void XlsxPackage::parse_xml_parts() const
+{
+    for (const auto& [name, bytes] : m_xml_bytes) {
+        static_cast<void>(parse(name, bytes));
+    }
+}
+
+formats::XmlDocument XlsxPackage::parse(std::string_view part_name, std::string_view bytes) const
+{
+    const std::string name(part_name);
+    if (bytes.size() > MAX_XML_BYTES) {
+        throw XlsxPackageError("XML part exceeds safety limit: " + name);
+    }
+    if (formats::has_doctype_or_entity(bytes)) {
+        throw XlsxPackageError("forbidden XML DOCTYPE or entity declaration in " + name);
+    }
+    formats::XmlParseOptions options;
+    options.max_bytes = MAX_XML_BYTES;
+    options.max_depth = MAX_XML_DEPTH;
+    options.namespace_aliases = strict_namespace_aliases();
+    try {
+        return formats::parse_xml(bytes, options);
+    } catch (const formats::XmlError& error) {
+        if (error.kind() == formats::XmlError::Kind::forbidden_declaration) {
+            throw XlsxPackageError("forbidden XML DOCTYPE or entity declaration in " + name);
+        }
+        throw XlsxPackageError("invalid XML in " + name + ": " + error.what());
+    }
+}
+
+const formats::ZipMember* XlsxPackage::file_member(std::string_view part_name) const
+{
+    check_member_name(part_name, false);
+    const formats::ZipMember* member = m_archive->find(part_name);
+    return (member != nullptr && !member->is_directory()) ? member : nullptr;
+}
+
+std::optional<std::string> XlsxPackage::content_type(std::string_view part_name) const
+{
+    check_member_name(part_name, false);
+    if (const auto found = m_override_types.find(part_name); found != m_override_types.end()) {
+        return found->second;
+    }
+    const std::string_view file = part_name.substr(part_name.rfind('/') + 1);
+    const auto dot = file.rfind('.');
+    if (dot != std::string_view::npos) {
+        if (const auto found = m_default_types.find(ascii_lower(file.substr(dot + 1)));
+            found != m_default_types.end()) {
+            return found->second;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> XlsxPackage::read_part(std::string_view part_name) const
+{
+    const formats::ZipMember* member = file_member(part_name);
+    if (member == nullptr) {
+        return std::nullopt;
+    }
+    if (const auto kept = m_xml_bytes.find(part_name); kept != m_xml_bytes.end()) {
+        return kept->second;
+    }
+    return m_archive->read_all(*member);
+}
+
+std::optional<formats::XmlDocument> XlsxPackage::xml(std::string_view part_name) const
+{
+    if (file_member(part_name) == nullptr) {
+        return std::nullopt;
+    }
+    const auto kept = m_xml_bytes.find(part_name);
+    if (kept == m_xml_bytes.end()) {
+        return parse(part_name, *read_part(part_name));
+    }
+    return parse(part_name, kept->second);
+}
+
+base::Value XlsxPackage::workbook_model() const
+{
+    return build_workbook_model(*this);
+}
+
+std::string XlsxPackage::qualified(std::string_view prefix, std::string_view local_name)
+{
+    const auto found = namespaces().find(prefix);
+    if (found == namespaces().end()) {
+        throw base::KeyError(std::string(prefix));
+    }
+    return "{" + found->second + "}" + std::string(local_name);
+}
+
+std::optional<std::string> XlsxPackage::relationship_type_kind(const base::Value& type)
+{
+    if (!type.is_text()) {
+        return std::nullopt;
+    }
+    const std::string& text = type.as_text();
+    for (std::string_view base : {OFFICE_REL_TYPE_BASE, OFFICE_REL_TYPE_BASE_STRICT}) {
+        if (text.starts_with(base)) {
+            const std::string rest = text.substr(base.size());
+            if (!rest.empty() && rest.find('/') == std::string::npos) {
+                return rest;
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace zedo::wps_spreadsheet_scoring

@@ -1,0 +1,244 @@
+// The top of the workbook model: workbook block, sheet list, shared strings, defined names and theme.
+#include "wps_spreadsheet_scoring/workbook_model.h"
+
+#include <set>
+
+#include "base/text.h"
+#include "wps_spreadsheet_scoring/model_builders.h"
+#include "wps_spreadsheet_scoring/package_reader.h"
+
+namespace zedo::wps_spreadsheet_scoring {
+
+namespace {
+
+using base::Map;
+using base::Value;
+
+std::string all_text_below(const Element& element)
+{
+    std::string text;
+    element.walk([&](const Element& item) {
+        if (&item != &element && is_element(item, NS_MAIN, "t")) {
+            text += item.text();
+        }
+    });
+    return text;
+}
+
+void read_shared_strings(ModelContext& context, const Value& rels, Value& items)
+{
+    for (const auto& entry : rels.as_map()) {
+        if (XlsxPackage::relationship_type_kind(*entry.value.get("type")) != "sharedStrings") {
+            continue;
+        }
+        const auto part = existing_target(&entry.value);
+        const auto document = part ? context.package.xml(*part) : std::nullopt;
+        if (!document) {
+            return;
+        }
+        std::int64_t index = 0;
+        for (const Element* si : children(&document->root(), "si")) {
+            Value rich = rich_text(si);
+            context.shared_strings.append(*rich.get("text"));
+            Map item;
+            put(item, "index", index++);
+            put(item, "text", *rich.get("text"));
+            put(item, "runs", *rich.get("runs"));
+            put(item, "raw_attributes", raw_attributes(si));
+            items.append(std::move(item));
+        }
+        return;
+    }
+}
+
+Value defined_names(const Element& workbook)
+{
+    Value list = Value::list();
+    for (const Element* names : children(&workbook, "definedNames")) {
+        for (const Element* name : children(names, "definedName")) {
+            Map map;
+            put(map, "raw_attributes", raw_attributes(name));
+            put(map, "name", text_attribute(name, "name"));
+            put(map, "local_sheet_id", uint32_attribute(name, "localSheetId"));
+            put(map, "hidden", bool_attribute(name, "hidden", false));
+            put(map, "function", bool_attribute(name, "function", false));
+            put(map, "value", name->text());
+            list.append(std::move(map));
+        }
+    }
+    return list;
+}
+
+void apply_print_names(const Value& names, const Value& sheet_names, Map& sheets)
+{
+    for (const Value& name : names.items()) {
+        const Value& index = *name.get("local_sheet_id");
+        const Value& text = *name.get("name");
+        if (!index.is_int() || !text.is_text() || index.as_int64() >= static_cast<std::int64_t>(sheet_names.size())) {
+            continue;
+        }
+        const char* key = text.as_text() == "_xlnm.Print_Area"     ? "print_area"
+                          : text.as_text() == "_xlnm.Print_Titles" ? "print_titles"
+                                                                   : nullptr;
+        if (key != nullptr) {
+            Value* sheet = sheets.find(sheet_names.items()[static_cast<std::size_t>(index.as_int64())].as_text());
+            sheet->as_map().set(key, *name.get("value"));
+        }
+    }
+}
+
+Value theme_model(ModelContext& context, const Value& rels)
+{
+    for (const auto& entry : rels.as_map()) {
+        const Value* type = entry.value.get("type");
+        if (!type->is_text() || !type->as_text().ends_with("/theme")) {
+            continue;
+        }
+        const auto part = existing_target(&entry.value);
+        const auto document = part ? context.package.xml(*part) : std::nullopt;
+        if (!document) {
+            continue;
+        }
+        const Element& root = document->root();
+        Map colors;
+        const Element* scheme = child(child(&root, "themeElements", NS_A), "clrScheme", NS_A);
+        for (const Element* color : scheme != nullptr ? scheme->children() : std::vector<Element*>{}) {
+            const Element* first = color->children().empty() ? color : color->children().front();
+            colors.set(Value(color->local_name()), raw_attributes(first));
+        }
+        Map map;
+        put(map, "part_name", *part);
+        put(map, "raw_attributes", raw_attributes(&root));
+        put(map, "colors", std::move(colors));
+        return map;
+    }
+    return Map();
+}
+
+Value workbook_block(const std::string& part, const Element& workbook)
+{
+    const Element* properties = child(&workbook, "workbookPr");
+    Map map;
+    put(map, "part_name", part);
+    put(map, "raw_attributes", raw_attributes(&workbook));
+    put(map, "properties", raw_attributes(properties));
+    put(map, "date_1904", bool_attribute(properties, "date1904", false));
+    return map;
+}
+
+} // namespace
+
+std::string rich_text_plain(const Element* element)
+{
+    return element == nullptr ? std::string() : rich_text(element).get("text")->as_text();
+}
+
+Value rich_text(const Element* element)
+{
+    std::string text;
+    Value runs = Value::list();
+    bool direct = false;
+    for (const Element* item : element != nullptr ? element->children() : std::vector<Element*>{}) {
+        if (is_element(*item, NS_MAIN, "t")) {
+            text += item->text();
+            direct = true;
+        } else if (is_element(*item, NS_MAIN, "r")) {
+            const std::string run_text = all_text_below(*item);
+            Map run;
+            put(run, "text", run_text);
+            put(run, "raw_attributes", raw_attributes(item));
+            put(run, "properties", raw_element(child(item, "rPr")));
+            runs.append(std::move(run));
+            text += run_text;
+            direct = true;
+        }
+    }
+    if (!direct && element != nullptr) {
+        text = all_text_below(*element);
+    }
+    Map map;
+    put(map, "text", std::move(text));
+    put(map, "runs", std::move(runs));
+    return map;
+}
+
+Value missing_part(const std::string& id, const Value& part_name)
+{
+    Map map;
+    put(map, "relationship_id", id);
+    put(map, "part_name", part_name);
+    put(map, "missing", true);
+    return map;
+}
+
+std::optional<std::string> existing_target(const Value* record)
+{
+    if (record == nullptr) {
+        return std::nullopt;
+    }
+    const Value* resolved = record->get("resolved_target");
+    const Value* exists = record->get("target_exists");
+    if (resolved == nullptr || !resolved->is_text() || exists == nullptr || !exists->as_bool()) {
+        return std::nullopt;
+    }
+    return resolved->as_text();
+}
+
+Value build_workbook_model(const XlsxPackage& package)
+{
+    const std::string& part = package.workbook_part_name();
+    const auto document = part.empty() ? std::nullopt : package.xml(part);
+    if (!document) {
+        throw XlsxPackageError("XLSX package has no workbook part");
+    }
+    const Element& workbook = document->root();
+    ModelContext context{package};
+    Value block = workbook_block(part, workbook);
+    context.date_1904 = block.get("date_1904")->as_bool();
+    const Value& rels = package.workbook_relationships();
+    Value string_items = Value::list();
+    read_shared_strings(context, rels, string_items);
+    context.styles = build_styles(context, rels);
+
+    Value sheet_names = Value::list();
+    Map sheets;
+    std::set<std::string> folded;
+    for (const Element* sheet : children(child(&workbook, "sheets"), "sheet")) {
+        const auto name = attribute_string(sheet, "name");
+        if (!name.has_value() || name->empty()) {
+            throw XlsxPackageError("worksheet name is missing");
+        }
+        if (!folded.insert(base::casefold(*name)).second) {
+            throw XlsxPackageError("duplicate worksheet name: " + *name);
+        }
+        const auto id = attribute_string(sheet, rel_id());
+        const Value* record = id.has_value() ? rels.get(*id) : nullptr;
+        if (record == nullptr || record->get("is_external")->as_bool()) {
+            throw XlsxPackageError("worksheet relationship is missing: " + (id.has_value() ? *id : std::string()));
+        }
+        if (!existing_target(record)) {
+            throw XlsxPackageError("worksheet relationship target is missing: " + *id);
+        }
+        sheets.set(Value(*name), build_sheet(context, *name, *sheet, *record));
+        sheet_names.append(*name);
+    }
+    Value names = defined_names(workbook);
+    apply_print_names(names, sheet_names, sheets);
+
+    Map model;
+    put(model, "schema_version", WORKBOOK_MODEL_SCHEMA_VERSION);
+    put(model, "workbook", std::move(block));
+    put(model, "sheet_names", sheet_names);
+    put(model, "sheet_order", sheet_names);
+    put(model, "sheets", std::move(sheets));
+    put(model, "shared_strings", context.shared_strings);
+    put(model, "shared_string_items", std::move(string_items));
+    put(model, "styles", context.styles);
+    put(model, "defined_names", std::move(names));
+    put(model, "pivot_caches", pivot_cache_models(context, workbook, rels));
+    put(model, "theme", theme_model(context, rels));
+    put(model, "relationships", rels);
+    return model;
+}
+
+} // namespace zedo::wps_spreadsheet_scoring

@@ -1,0 +1,29 @@
+#include <iostream>
+
+#include "command.h"
+#include "wps_spreadsheet_scoring/model_json.h"
+#include "wps_spreadsheet_scoring/package_reader.h"
+
+namespace {
+
+// Prints the workbook model of one file as canonical JSON, or the reader's refusal and exit status 1.
+int run(const std::vector<std::string>& args)
+{
+    if (args.size() != 1) {
+        std::cerr << "usage: zedo-cli xlsx-dump FILE\n";
+        return 2;
+    }
+    try {
+        const zedo::wps_spreadsheet_scoring::XlsxPackage package(args.front());
+        std::cout << zedo::wps_spreadsheet_scoring::workbook_model_json(package.workbook_model()) << "\n";
+        return 0;
+    } catch (const zedo::wps_spreadsheet_scoring::XlsxPackageError& error) {
+        std::cerr << error.what() << "\n";
+        return 1;
+    }
+}
+
+const zedo::cli::CommandRegistration registration("xlsx-dump", "print the workbook model of an .xlsx file as JSON",
+                                                  run);
+
+} // namespace
