@@ -79,6 +79,16 @@ TimingResolver::TimingResolver(const XmlElement* timing)
     }
 }
 
+std::optional<std::int64_t> TimingResolver::duration_of(const XmlElement& node) const
+{
+    // The subtree walk is done once per node, however many conditions wait for its end.
+    const auto cached = m_durations.find(&node);
+    if (cached != m_durations.end()) {
+        return cached->second;
+    }
+    return m_durations[&node] = dependency_duration(node);
+}
+
 Start TimingResolver::effective_start(const XmlElement* node) const
 {
     std::vector<const XmlElement*> path;
@@ -90,7 +100,8 @@ Start TimingResolver::resolve(const XmlElement* node, std::vector<const XmlEleme
     if (node == nullptr) {
         return StartRecord{true, 0, true, {}};
     }
-    if (std::find(path.begin(), path.end(), node) != path.end()) {
+    if (std::find(path.begin(), path.end(), node) != path.end() || path.size() >= MAX_TIMING_PATH ||
+        ++m_resolutions > MAX_TIMING_RESOLUTIONS) {
         return std::nullopt;
     }
     path.push_back(node);
@@ -150,7 +161,7 @@ std::optional<StartRecord> TimingResolver::condition_choice(const XmlElement* no
                 offset = std::max(offset, start->offset);
             }
             if (is_end(event)) {
-                const auto duration = dependency ? dependency_duration(*dependency) : std::nullopt;
+                const auto duration = dependency ? duration_of(*dependency) : std::nullopt;
                 if (!duration) {
                     automatic = false;
                 } else if (start) {

@@ -22,7 +22,15 @@ struct StartRecord {
 /// No value: the start is infeasible (a dependency cycle, or a dependency that cannot start).
 using Start = std::optional<StartRecord>;
 
-/// Resolves the start of the time nodes of one timing tree, indexing its `cTn` elements by id.
+/// Node resolutions one timing tree may spend in total. Dependencies are followed afresh along every path, so
+/// a hostile tree (every node waiting on two later ones) would otherwise take exponential time; real timing
+/// trees use a few hundred.
+inline constexpr std::size_t MAX_TIMING_RESOLUTIONS = 200000;
+/// Deepest chain of nodes being resolved at once, which bounds the recursion.
+inline constexpr std::size_t MAX_TIMING_PATH = 256;
+
+/// Resolves the start of the time nodes of one timing tree, indexing its `cTn` elements by id. Once the tree
+/// has used MAX_TIMING_RESOLUTIONS, or a chain passes MAX_TIMING_PATH, further starts are infeasible.
 class TimingResolver {
 public:
     explicit TimingResolver(const XmlElement* timing);
@@ -30,10 +38,13 @@ public:
     Start effective_start(const XmlElement* node) const;
 
 private:
+    std::optional<std::int64_t> duration_of(const XmlElement& node) const;
     Start resolve(const XmlElement* node, std::vector<const XmlElement*>& path) const;
     std::optional<StartRecord> condition_choice(const XmlElement* node, const XmlElement* condition,
                                                 const StartRecord& parent, std::vector<const XmlElement*>& path) const;
     std::map<std::string, const XmlElement*, std::less<>> m_nodes;
+    mutable std::map<const XmlElement*, std::optional<std::int64_t>> m_durations;
+    mutable std::size_t m_resolutions = 0;
 };
 
 /// The default start event of a node type: clickEffect onClick, withEffect withPrevious, afterEffect

@@ -199,3 +199,22 @@ TEST(SlideTransition, DirectChoiceAndFallback)
     EXPECT_EQ(with_sound->get("sound").node(), sound);
     EXPECT_EQ(json(with_sound->value("sound_loop")), "true");
 }
+
+TEST(AnimationTiming, HostileDependencyTreesStayBounded)
+{
+    // Every node waits for the ends of the next two: resolving the first would take 2^300 steps unbounded.
+    std::string effects;
+    for (int id = 3; id < 303; ++id) {
+        effects += effect(id, R"(dur="10")",
+                          "<p:cond evt=\"onEnd\"><p:tn val=\"" + std::to_string(id + 1) + "\"/></p:cond><p:cond evt=\"onEnd\"><p:tn val=\"" +
+                              std::to_string(id + 2) + "\"/></p:cond>",
+                          "");
+    }
+    const XmlSnippet slide(timing(effects));
+    EXPECT_EQ(start_of(slide, "3").rfind("click", 0), 0u);
+    // A short chain still resolves exactly.
+    const XmlSnippet chain(timing(effect(3, R"(nodeType="withEffect" dur="100")", R"(<p:cond delay="0"/>)", "") +
+                                  effect(4, R"(dur="100")", R"(<p:cond evt="onEnd"><p:tn val="3"/></p:cond>)", "") +
+                                  effect(5, "", R"(<p:cond evt="onEnd"><p:tn val="4"/></p:cond>)", "")));
+    EXPECT_EQ(start_of(chain, "5"), R"(auto 200 finite "onEnd")");
+}
