@@ -103,6 +103,14 @@ base::Value Field::project() const
         }
         return base::Value(std::move(map));
     }
+    if (m_value.is_sequence()) {
+        // Tuples such as ranges and pairs project to lists, and the maps inside them are sorted too.
+        base::Value list = base::Value::list();
+        for (const auto& item : m_value.items()) {
+            list.append(Field(item).project());
+        }
+        return list;
+    }
     return m_value;
 }
 

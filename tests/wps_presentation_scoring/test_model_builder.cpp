@@ -396,3 +396,19 @@ TEST(ModelBuilder, ReaderErrorsPropagateFromTheBuild)
     Built built(parts);
     EXPECT_TRUE(shape_named(*built.model->slide(1), "Chart")->get("chart").is_null());
 }
+
+TEST(ModelEquality, ProjectionSortsMapKeysAtEveryDepth)
+{
+    NodePtr fill = make_node("FillModel");
+    zedo::base::Map stop;
+    stop.set("position", Value(0.5));
+    stop.set("color", "#FFFFFF");
+    fill->set("gradient_stops", Value::list({Value(std::move(stop))}));
+    const Value projected = fill->canonical_dict();
+    const auto& entry = projected.get("gradient_stops")->items()[0].as_map().entries();
+    EXPECT_EQ(entry[0].key.as_text(), "color");
+    EXPECT_EQ(entry[1].key.as_text(), "position");
+    // Canonical fields keep their declared order.
+    EXPECT_EQ(projected.as_map().entries()[0].key.as_text(), "kind");
+    EXPECT_EQ(projected.as_map().entries()[5].key.as_text(), "color_transforms");
+}
