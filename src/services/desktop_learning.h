@@ -36,7 +36,7 @@ struct PracticePage {
 /// One answer or score as a page hands it to `record_practice_answer`.
 struct PracticeRecord : PracticeAnswer {
     /// The question when it is not the page's current one.
-    std::optional<base::Value> question;
+    std::optional<base::Value> question{};
 };
 
 /// Whether the hooks record anything: false until `start_learning_sync` enabled them.
