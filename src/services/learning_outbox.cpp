@@ -37,15 +37,19 @@ constexpr std::size_t kBodyReserve = 64;
 
 SQLite::Database open_outbox(const std::filesystem::path& path)
 {
-    return SQLite::Database(path.string(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE,
+    SQLite::Database db(path.string(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE,
                             static_cast<int>(LEARNING_BUSY_TIMEOUT.count()));
+    // Every commit reaches the disk before the call returns: a record survives a crash and a power loss.
+    db.exec("PRAGMA synchronous = FULL");
+    return db;
 }
 
 // Creates what is missing and gives the device id, in one transaction.
 std::string prepare_schema(SQLite::Database& db)
 {
     // Write-ahead logging lets the uploader read while a page writes, and a commit costs one sync of the log.
-    db.exec("PRAGMA journal_mode=WAL");
+    // The mode is stored in the file, so it is set once here.
+    db.exec("PRAGMA journal_mode = WAL");
     SQLite::Transaction transaction(db, SQLite::TransactionBehavior::IMMEDIATE);
     db.exec(kSchema);
     SQLite::Statement insert(db, "INSERT OR IGNORE INTO learning_meta (key, value) VALUES ('device_id', ?)");
@@ -81,6 +85,11 @@ LearningOutbox::LearningOutbox(std::optional<std::filesystem::path> path)
     }
     SQLite::Database db = open_outbox(m_path);
     m_device_id = prepare_schema(db);
+    // The operations' own connections are then never the last one to close, so closing one does not
+    // checkpoint and delete the write-ahead log; checkpoints happen automatically as the log grows. Reading
+    // once attaches the connection to the shared log index. It runs no other statement.
+    m_keeper = std::make_shared<SQLite::Database>(m_path.string(), SQLite::OPEN_READONLY);
+    m_keeper->execAndGet("SELECT COUNT(*) FROM learning_meta");
 }
 
 std::string LearningOutbox::append(const Value& item, std::optional<double> now) const

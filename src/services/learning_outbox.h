@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,6 +15,10 @@
 // rejected it. Rows are never deleted. Every operation opens its own SQLite connection with a busy time-out of
 // one second, so the user-interface thread and the uploader thread meet only in SQLite's locking, and every
 // write is one short transaction, rolled back on failure.
+namespace SQLite {
+class Database;
+}
+
 namespace zedo::services {
 
 /// The outbox file name in the data folder.
@@ -68,6 +73,8 @@ public:
 private:
     std::filesystem::path m_path;
     std::string m_device_id;
+    // An idle connection held for the outbox's life (see the constructor); no operation uses it.
+    std::shared_ptr<SQLite::Database> m_keeper;
 };
 
 } // namespace zedo::services
