@@ -33,7 +33,8 @@ json& learning_state(json& state)
     json& learning = state["learning"];
     if (!learning.is_object()) {
         learning = {{"events", json::object()}, {"refused", json::object()}, {"received", 0}, {"accepted", 0},
-                    {"duplicate", 0}, {"rejected", 0}, {"requests", 0}, {"resent", json::object()}};
+                    {"duplicate", 0}, {"rejected", 0}, {"requests", 0}, {"resent", json::object()},
+                    {"last_body_bytes", 0}};
     }
     return learning;
 }
@@ -91,6 +92,7 @@ void receive(ServerContext& ctx, const Request& req, Response& res)
     ctx.state.update([&](json& state) {
         json& learning = learning_state(state);
         learning["requests"] = learning["requests"].get<long long>() + 1;
+        learning["last_body_bytes"] = req.body.size();
         for (const base::Value& event : *events) {
             const std::string id = event_id_of(event);
             learning["received"] = learning["received"].get<long long>() + 1;
@@ -118,7 +120,7 @@ void report(ServerContext& ctx, Response& res)
         const json& learning = learning_state(state);
         json ids = json::array();
         for (const auto& entry : learning["events"].items()) ids.push_back(entry.key());
-        for (const char* key : {"received", "accepted", "duplicate", "rejected", "requests", "resent"}) {
+        for (const char* key : {"received", "accepted", "duplicate", "rejected", "requests", "resent", "last_body_bytes"}) {
             reply[key] = learning[key];
         }
         reply["event_ids"] = ids;
