@@ -67,10 +67,17 @@ int main(int argc, char** argv)
         services::PracticeTracker tracker(outbox, account, "14");
         ++rows;
         const base::Value question(base::Map{{"id", "q1"}, {"section_code", "choice"}, {"title", "网络协议"}});
-        for (; rows < total; ++rows) {
-            const std::optional<std::string> id = tracker.answer(question, {.answer = "A", .correct = true});
-            std::printf("%s\n", id->c_str());
-            std::fflush(stdout);
+        while (rows < total) {
+            // A record that cannot be stored (the outbox locked beyond its time-out) is lost like in a page;
+            // only stored records are printed.
+            try {
+                const std::optional<std::string> id = tracker.answer(question, {.answer = "A", .correct = true});
+                std::printf("%s\n", id->c_str());
+                std::fflush(stdout);
+                ++rows;
+            } catch (const std::exception& error) {
+                std::fprintf(stderr, "record lost: %s\n", error.what());
+            }
         }
     }
     while (outbox->state_counts().get("pending")->as_int64() > 0) {

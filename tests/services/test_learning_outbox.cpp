@@ -4,6 +4,8 @@
 
 #include <SQLiteCpp/SQLiteCpp.h>
 
+#include <atomic>
+#include <chrono>
 #include <thread>
 
 #include "base/errors.h"
@@ -141,16 +143,32 @@ TEST_F(OutboxTest, MetaValuesRoundTripAsJson)
 
 TEST_F(OutboxTest, WriterAndUploaderThreadsShareTheFile)
 {
-    std::thread writer([&] {
-        for (int i = 0; i < 300; ++i) outbox->append(record(outbox->device_id()));
+    // A page writing while the uploader reads and marks, each at a brisk but human pace, meet only in SQLite's
+    // locking: every record is stored and marked once.
+    std::atomic<int> failures{0};
+    std::jthread writer([&] {
+        for (int i = 0; i < 300; ++i) {
+            try {
+                outbox->append(record(outbox->device_id()));
+            } catch (const std::exception&) {
+                ++failures;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
     });
     int marked = 0;
-    while (marked < 300) {
-        std::vector<std::string> ids = ids_of(outbox->pending(kAccount));
-        outbox->acknowledge(ids);
-        marked += static_cast<int>(ids.size());
+    for (int pass = 0; marked < 300 && pass < 20000; ++pass) {
+        try {
+            std::vector<std::string> ids = ids_of(outbox->pending(kAccount));
+            outbox->acknowledge(ids);
+            marked += static_cast<int>(ids.size());
+        } catch (const std::exception&) {
+            ++failures;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     writer.join();
+    EXPECT_EQ(failures.load(), 0);
     EXPECT_EQ(count("acknowledged"), 300);
 }
 
