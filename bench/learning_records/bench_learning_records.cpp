@@ -43,7 +43,8 @@ std::vector<double> record_answers(int count)
     page.question_bank_size = static_cast<std::size_t>(count);
     int current = 0;
     page.current_question = [&current] {
-        return Value(zedo::base::Map{{"id", "q" + std::to_string(current)}, {"number", current + 1},
+        return Value(zedo::base::Map{{"id", "q" + std::to_string(current)},
+                                     {"number", current + 1},
                                      {"title", "下列关于计算机网络的叙述中，正确的是"}});
     };
     zedo::services::start_practice_tracking(page);
@@ -51,8 +52,8 @@ std::vector<double> record_answers(int count)
     samples.reserve(static_cast<std::size_t>(count));
     for (current = 0; current < count; ++current) {
         const auto start = Clock::now();
-        zedo::services::record_practice_answer(page, {zedo::services::PracticeAnswer{.answer = "B", .correct = true},
-                                                      std::nullopt});
+        zedo::services::record_practice_answer(
+            page, {zedo::services::PracticeAnswer{.answer = "B", .correct = true}, std::nullopt});
         samples.push_back(micros(Clock::now() - start));
     }
     zedo::services::finish_practice_tracking(page);
@@ -63,7 +64,7 @@ double bare_inserts(const std::filesystem::path& path, int count)
 {
     SQLite::Database db(path.string(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
     db.exec("CREATE TABLE rows (event_id TEXT PRIMARY KEY, account TEXT NOT NULL, body TEXT NOT NULL)");
-    const std::string body(620, 'x');  // about the size of one answer record's canonical text
+    const std::string body(620, 'x'); // about the size of one answer record's canonical text
     const auto start = Clock::now();
     SQLite::Transaction transaction(db);
     SQLite::Statement insert(db, "INSERT INTO rows VALUES (?, '13812345678', ?)");

@@ -31,7 +31,7 @@ bool chapter_session(const PracticePage& page)
 // The question of one record: the given one or the page's current one, with the page's kind filled in.
 Value record_question(const PracticePage& page, const PracticeRecord& record)
 {
-    Value question = record.question ? *record.question
+    Value question = record.question         ? *record.question
                      : page.current_question ? page.current_question()
                                              : Value(base::Map{});
     if (!question.is_map()) {
@@ -72,10 +72,12 @@ std::shared_ptr<const LearningOutbox> default_outbox()
 
 void start_practice_tracking(PracticePage& page) noexcept
 {
-    if (!learning_runtime_enabled() || page._learning_tracker) return;
+    if (!learning_runtime_enabled() || page._learning_tracker)
+        return;
     try {
         const std::string account = page_account(page);
-        if (!is_mainland_mobile(account)) return;
+        if (!is_mainland_mobile(account))
+            return;
         page._learning_tracker = std::make_shared<PracticeTracker>(
             default_outbox(), account, page.subject_code, chapter_session(page) ? "chapter" : "full_bank",
             LearningClock(), static_cast<long long>(page.question_bank_size));
@@ -87,9 +89,11 @@ void start_practice_tracking(PracticePage& page) noexcept
 
 void record_practice_answer(PracticePage& page, const PracticeRecord& record) noexcept
 {
-    if (!learning_runtime_enabled()) return;
+    if (!learning_runtime_enabled())
+        return;
     start_practice_tracking(page);
-    if (!page._learning_tracker) return;
+    if (!page._learning_tracker)
+        return;
     try {
         page._learning_tracker->answer(record_question(page, record), record);
     } catch (...) {
@@ -99,7 +103,8 @@ void record_practice_answer(PracticePage& page, const PracticeRecord& record) no
 
 void finish_practice_tracking(PracticePage& page) noexcept
 {
-    if (!page._learning_tracker) return;
+    if (!page._learning_tracker)
+        return;
     try {
         page._learning_tracker->close();
     } catch (...) {
@@ -111,7 +116,8 @@ std::unique_ptr<LearningUploader> start_learning_sync(BearerTokenProvider token_
                                                       std::shared_ptr<DesktopAuthClient> client,
                                                       LearningUploaderSettings settings, const platform::EnvLookup& env)
 {
-    if (!learning_records_switched_on(env)) return nullptr;
+    if (!learning_records_switched_on(env))
+        return nullptr;
     // The hooks are enabled before the thread starts, so the uploader never sees a half-started runtime.
     _set_learning_runtime_enabled(true);
     return std::make_unique<LearningUploader>(std::move(token_provider), std::move(client), std::move(settings));

@@ -21,13 +21,13 @@ inline constexpr const char* LEARNING_ENABLED_ENV = "KARVO_LEARNING_ENABLED";
 
 /// What the hooks read from a practice page (the practice-page contract).
 struct PracticePage {
-    std::string user_phone;      ///< `user.phone`, empty when the page has no user
-    std::string home_user_phone; ///< `home.user.phone`, the fallback account
-    std::string subject_code;    ///< `subject.code`
-    std::string chapter;         ///< a non-empty chapter makes the session kind "chapter"
-    std::string class_name;      ///< a class name containing "Chapter" also does
-    std::size_t question_bank_size = 0;      ///< the length of `question_bank`
-    std::optional<std::string> question_kind; ///< put into questions that lack one ("choice" when absent)
+    std::string user_phone;                        ///< `user.phone`, empty when the page has no user
+    std::string home_user_phone;                   ///< `home.user.phone`, the fallback account
+    std::string subject_code;                      ///< `subject.code`
+    std::string chapter;                           ///< a non-empty chapter makes the session kind "chapter"
+    std::string class_name;                        ///< a class name containing "Chapter" also does
+    std::size_t question_bank_size = 0;            ///< the length of `question_bank`
+    std::optional<std::string> question_kind;      ///< put into questions that lack one ("choice" when absent)
     std::function<base::Value()> current_question; ///< `_current_question()`
     /// `_learning_tracker`: set by start_practice_tracking, closed by finish_practice_tracking.
     std::shared_ptr<PracticeTracker> _learning_tracker;

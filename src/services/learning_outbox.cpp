@@ -38,7 +38,7 @@ constexpr std::size_t kBodyReserve = 64;
 SQLite::Database open_outbox(const std::filesystem::path& path)
 {
     SQLite::Database db(path.string(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE,
-                            static_cast<int>(LEARNING_BUSY_TIMEOUT.count()));
+                        static_cast<int>(LEARNING_BUSY_TIMEOUT.count()));
     // Every commit reaches the disk before the call returns: a record survives a crash and a power loss.
     db.exec("PRAGMA synchronous = FULL");
     return db;
@@ -148,7 +148,8 @@ void LearningOutbox::acknowledge(const std::vector<std::string>& identities, con
     }
 }
 
-void LearningOutbox::settle(const std::vector<std::string>& acknowledged, const std::vector<std::string>& rejected) const
+void LearningOutbox::settle(const std::vector<std::string>& acknowledged,
+                            const std::vector<std::string>& rejected) const
 {
     SQLite::Database db = open_outbox(m_path);
     SQLite::Transaction transaction(db, SQLite::TransactionBehavior::IMMEDIATE);

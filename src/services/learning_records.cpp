@@ -94,23 +94,28 @@ void normalise_identity(const Value& value, base::Map& out)
 {
     const Value* event_id = member(value, "event_id");
     const std::string id = text(event_id ? *event_id : Value(), 36);
-    if (!is_canonical_uuid(id)) refuse("invalid_event_id");
+    if (!is_canonical_uuid(id))
+        refuse("invalid_event_id");
     const Value* schema = member(value, "schema_version");
-    if (schema != nullptr && !(schema->is_int() && schema->as_int() == 1)) refuse("invalid_schema");
+    if (schema != nullptr && !(schema->is_int() && schema->as_int() == 1))
+        refuse("invalid_schema");
     out.set("event_id", id);
     out.set("schema_version", 1);
     for (const char* key : {"session_id", "device_id"}) {
         const Value* field = member(value, key);
         const std::string identity = text(field ? *field : Value(), 128);
-        if (!is_identity(identity)) refuse("invalid_identity");
+        if (!is_identity(identity))
+            refuse("invalid_identity");
         out.set(key, identity);
     }
     const Value* account = member(value, "account");
     const std::string phone = text(account ? *account : Value(), 11);
-    if (!is_mainland_mobile(phone)) refuse("invalid_account");
+    if (!is_mainland_mobile(phone))
+        refuse("invalid_account");
     const Value* subject = member(value, "subject_code");
     const std::string code = text(subject ? *subject : Value(), 2);
-    if (code.size() != 2 || !ascii_digits(code)) refuse("invalid_subject");
+    if (code.size() != 2 || !ascii_digits(code))
+        refuse("invalid_subject");
     out.set("account", phone);
     out.set("subject_code", code);
     out.set("kind", enumerated(value, "kind", KINDS, "invalid_kind"));
@@ -123,7 +128,8 @@ void normalise_measures(const Value& value, double now, base::Map& out)
 {
     const double occurred = *number(member(value, "occurred_at"), now + 300.0, false);
     const double started = *number(member(value, "started_at"), occurred + 300.0, false);
-    if (std::min(occurred, started) < MIN_TIMESTAMP) refuse("invalid_timestamp");
+    if (std::min(occurred, started) < MIN_TIMESTAMP)
+        refuse("invalid_timestamp");
     out.set("occurred_at", occurred);
     out.set("started_at", started);
     out.set("duration_seconds", whole_number(value, "duration_seconds", 604800.0));
@@ -141,7 +147,8 @@ Value normalise_questions(const Value& value)
     Value::Items rows;
     const Value* questions = member(value, "questions");
     if (!absent(questions) && !(questions->is_list() && questions->items().empty())) {
-        if (!questions->is_list() || questions->items().size() > MAX_QUESTIONS) refuse("invalid_questions");
+        if (!questions->is_list() || questions->items().size() > MAX_QUESTIONS)
+            refuse("invalid_questions");
         rows = questions->items();
     }
     if (const Value* single = member(value, "question"); !absent(single)) {
@@ -151,7 +158,8 @@ Value normalise_questions(const Value& value)
     Value::Items normalised;
     for (const Value& row : rows) {
         Value record = question_record(row);
-        if (!ids.insert(record.get("id")->as_text()).second) refuse("duplicate_question");
+        if (!ids.insert(record.get("id")->as_text()).second)
+            refuse("duplicate_question");
         normalised.push_back(std::move(record));
     }
     return Value::list(std::move(normalised));
@@ -166,7 +174,8 @@ bool is_mainland_mobile(std::string_view text)
 
 bool is_identity(std::string_view text)
 {
-    if (text.empty() || text.size() > 128) return false;
+    if (text.empty() || text.size() > 128)
+        return false;
     return std::all_of(text.begin(), text.end(), [](char c) {
         return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '.' ||
                c == ':' || c == '-';
@@ -175,11 +184,13 @@ bool is_identity(std::string_view text)
 
 bool is_canonical_uuid(std::string_view text)
 {
-    if (text.size() != 36) return false;
+    if (text.size() != 36)
+        return false;
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
         const bool hyphen_place = i == 8 || i == 13 || i == 18 || i == 23;
-        if (hyphen_place ? c != '-' : !((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+        if (hyphen_place ? c != '-' : !((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')))
+            return false;
     }
     return true;
 }
@@ -191,14 +202,16 @@ std::string canonical(const Value& value)
 
 std::string text(const Value& value, std::size_t maximum)
 {
-    if (!value.is_text() || base::code_point_length(value.as_text()) > maximum) refuse("invalid_text");
+    if (!value.is_text() || base::code_point_length(value.as_text()) > maximum)
+        refuse("invalid_text");
     return value.as_text();
 }
 
 std::optional<double> number(const Value* value, double maximum, bool nullable)
 {
     if (absent(value)) {
-        if (nullable) return std::nullopt;
+        if (nullable)
+            return std::nullopt;
         refuse("invalid_number");
     }
     double result = 0;
@@ -209,25 +222,30 @@ std::optional<double> number(const Value* value, double maximum, bool nullable)
     } else {
         refuse("invalid_number");
     }
-    if (!std::isfinite(result) || result < 0 || result > maximum) refuse("invalid_number");
+    if (!std::isfinite(result) || result < 0 || result > maximum)
+        refuse("invalid_number");
     return result;
 }
 
 Value question_record(const Value& value)
 {
-    if (!value.is_map()) refuse("invalid_question");
+    if (!value.is_map())
+        refuse("invalid_question");
     const Value* id_value = member(value, "id");
     const std::string id = text(id_value ? *id_value : Value(), 160);
-    if (id.empty()) refuse("invalid_question_id");
+    if (id.empty())
+        refuse("invalid_question_id");
     const Value* correct = member(value, "correct");
-    if (!absent(correct) && !correct->is_bool()) refuse("invalid_correct");
+    if (!absent(correct) && !correct->is_bool())
+        refuse("invalid_correct");
     const std::optional<double> score = number(member(value, "score"), 10000.0, true);
     const std::optional<double> maximum = number(member(value, "max_score"), 10000.0, true);
     check_score(score, maximum);
     const std::string answer = optional_text(value, "answer", 1024);
     bool answered = !answer.empty() || score.has_value();
     if (const Value* given = member(value, "answered"); !absent(given)) {
-        if (!given->is_bool()) refuse("invalid_answered");
+        if (!given->is_bool())
+            refuse("invalid_answered");
         answered = given->as_bool();
     }
     base::Map row;
@@ -248,7 +266,8 @@ Value question_record(const Value& value)
 
 Value validate_event(const Value& value, std::optional<double> now)
 {
-    if (!value.is_map()) refuse("event_too_large");
+    if (!value.is_map())
+        refuse("event_too_large");
     std::size_t size = 0;
     try {
         size = canonical(value).size();
@@ -256,7 +275,8 @@ Value validate_event(const Value& value, std::optional<double> now)
         // A NaN or an infinity cannot be written as JSON: the record is refused like any other bad number.
         refuse("invalid_number");
     }
-    if (size > MAX_EVENT_BYTES) refuse("event_too_large");
+    if (size > MAX_EVENT_BYTES)
+        refuse("event_too_large");
     base::Map out;
     normalise_identity(value, out);
     normalise_measures(value, now ? *now : system_now(), out);
@@ -268,7 +288,8 @@ std::string session_key(const Value& record)
 {
     std::string key;
     for (const char* name : {"account", "device_id", "session_id"}) {
-        if (!key.empty()) key.push_back('\0');
+        if (!key.empty())
+            key.push_back('\0');
         const Value* field = record.get(name);
         key += field != nullptr && field->is_text() ? field->as_text() : std::string();
     }
@@ -279,7 +300,9 @@ std::string event_order(const Value& record)
 {
     static constexpr std::array<std::string_view, 5> kRanked = {"start", "answer", "score", "snapshot", "finish"};
     const Value* occurred = record.get("occurred_at");
-    const double time = occurred == nullptr ? 0.0 : occurred->is_int() ? occurred->as_int().get_d() : occurred->as_float();
+    const double time = occurred == nullptr  ? 0.0
+                        : occurred->is_int() ? occurred->as_int().get_d()
+                                             : occurred->as_float();
     char stamp[64];
     std::snprintf(stamp, sizeof stamp, "%020.6f", time);
     const std::string type = record.get("event_type") ? record.get("event_type")->as_text() : std::string();

@@ -33,9 +33,11 @@ std::pair<std::vector<std::string>, std::vector<std::string>> reply_identities(c
                                                                                const std::vector<Value>& batch)
 {
     const Value* ok = reply.get("ok");
-    if (ok == nullptr || !ok->is_bool() || !ok->as_bool()) throw base::ValueError("reply is not a success");
+    if (ok == nullptr || !ok->is_bool() || !ok->as_bool())
+        throw base::ValueError("reply is not a success");
     std::set<std::string> sent;
-    for (const Value& record : batch) sent.insert(record.get("event_id")->as_text());
+    for (const Value& record : batch)
+        sent.insert(record.get("event_id")->as_text());
     std::set<std::string> seen;
     auto take = [&](const Value& id, std::vector<std::string>& into) {
         if (!id.is_text() || !sent.contains(id.as_text()) || !seen.insert(id.as_text()).second) {
@@ -46,17 +48,22 @@ std::pair<std::vector<std::string>, std::vector<std::string>> reply_identities(c
     auto list_of = [&](const char* key) -> const Value::Items& {
         static const Value::Items kEmpty;
         const Value* list = reply.get(key);
-        if (list == nullptr) return kEmpty;
-        if (!list->is_list()) throw base::ValueError(std::string(key) + " is not a list");
+        if (list == nullptr)
+            return kEmpty;
+        if (!list->is_list())
+            throw base::ValueError(std::string(key) + " is not a list");
         return list->items();
     };
     std::vector<std::string> acknowledged;
     std::vector<std::string> rejected;
-    for (const Value& id : list_of("accepted")) take(id, acknowledged);
-    for (const Value& id : list_of("duplicate")) take(id, acknowledged);
+    for (const Value& id : list_of("accepted"))
+        take(id, acknowledged);
+    for (const Value& id : list_of("duplicate"))
+        take(id, acknowledged);
     for (const Value& item : list_of("rejected")) {
         const Value* id = item.is_map() ? item.get("event_id") : nullptr;
-        if (id == nullptr) throw base::ValueError("rejected item without event_id");
+        if (id == nullptr)
+            throw base::ValueError("rejected item without event_id");
         take(*id, rejected);
     }
     return {std::move(acknowledged), std::move(rejected)};
@@ -66,7 +73,8 @@ std::optional<std::string> account_of(const Value& me)
 {
     const Value* user = me.get("user");
     const Value* phone = user != nullptr ? user->get("phone") : nullptr;
-    if (phone == nullptr || !phone->is_text() || !is_mainland_mobile(phone->as_text())) return std::nullopt;
+    if (phone == nullptr || !phone->is_text() || !is_mainland_mobile(phone->as_text()))
+        return std::nullopt;
     return phone->as_text();
 }
 
@@ -110,12 +118,15 @@ bool wait_unless_stopped(const std::stop_token& stop, milliseconds duration)
 
 Value sync_once(const LearningOutbox& outbox, DesktopAuthClient& client, const std::optional<std::string>& token)
 {
-    if (!token || token->empty()) return pass_result("signed_out", 0);
+    if (!token || token->empty())
+        return pass_result("signed_out", 0);
     try {
         const std::optional<std::string> account = account_of(client.get_me(*token));
-        if (!account) return pass_result("offline", 0);
+        if (!account)
+            return pass_result("offline", 0);
         const std::vector<Value> batch = outbox.pending(*account);
-        if (batch.empty()) return pass_result("current", 0);
+        if (batch.empty())
+            return pass_result("current", 0);
         const Value body(base::Map{{"events", Value::list(batch)}});
         const Value reply = client._request("POST", "/api/client/learning-events", body, *token);
         const auto [acknowledged, rejected] = reply_identities(reply, batch);
@@ -129,7 +140,8 @@ Value sync_once(const LearningOutbox& outbox, DesktopAuthClient& client, const s
 
 milliseconds uploader_delay(int failures)
 {
-    if (failures <= 0) return kFirstWait;
+    if (failures <= 0)
+        return kFirstWait;
     const long long seconds = std::min(300LL, 5LL << std::min(failures, 6));
     return milliseconds(seconds * 1000);
 }
@@ -192,7 +204,8 @@ void LearningUploader::run(std::stop_token stop)
         if (m_settings.observer) {
             m_settings.observer(result, scaled((idle ? kIdleWait : milliseconds(0)) + uploader_delay(failures)));
         }
-        if (idle && !wait_unless_stopped(stop, scaled(kIdleWait))) return;
+        if (idle && !wait_unless_stopped(stop, scaled(kIdleWait)))
+            return;
     }
 }
 

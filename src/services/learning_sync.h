@@ -27,8 +27,7 @@ inline constexpr std::chrono::seconds LEARNING_REQUEST_TIMEOUT{20};
 /// one batch of its pending records posted to /api/client/learning-events, and the acknowledged and rejected
 /// ids marked: "uploaded" with their number, or "current" when nothing was pending. Any failure (network,
 /// server, a reply that names an id twice or one outside the batch) gives "offline" and marks nothing.
-base::Value sync_once(const LearningOutbox& outbox, DesktopAuthClient& client,
-                      const std::optional<std::string>& token);
+base::Value sync_once(const LearningOutbox& outbox, DesktopAuthClient& client, const std::optional<std::string>& token);
 
 /// The wait before the next pass after `failures` failed passes in a row: 3 s with none, then
 /// min(300, 5 × 2^min(failures, 6)) s (10, 20, 40, 80, 160, 300, 300, ...).

@@ -39,10 +39,13 @@ std::string cursor_key(const std::filesystem::path& path, const std::string& acc
 Cursor read_cursor(const LearningOutbox& outbox, const std::string& key)
 {
     const Value stored = outbox.get_meta(key);
-    if (!stored.is_list() || stored.items().size() != 2 || !stored.items()[1].is_text()) return {};
+    if (!stored.is_list() || stored.items().size() != 2 || !stored.items()[1].is_text())
+        return {};
     const Value& time = stored.items()[0];
-    if (time.is_float()) return {time.as_float(), stored.items()[1].as_text()};
-    if (time.is_int()) return {time.as_int().get_d(), stored.items()[1].as_text()};
+    if (time.is_float())
+        return {time.as_float(), stored.items()[1].as_text()};
+    if (time.is_int())
+        return {time.as_int().get_d(), stored.items()[1].as_text()};
     return {};
 }
 
@@ -85,7 +88,8 @@ std::vector<MockAttemptRow> read_page(SQLite::Database& db, const std::string& a
         select.bind(5, static_cast<int>(MOCK_BACKFILL_PAGE));
     }
     std::vector<MockAttemptRow> page;
-    while (select.executeStep()) page.push_back(attempt_of(select));
+    while (select.executeStep())
+        page.push_back(attempt_of(select));
     return page;
 }
 
@@ -121,7 +125,8 @@ std::size_t backfill_mock(const LearningOutbox& outbox, const std::string& accou
 {
     const std::filesystem::path source = path ? *path : learning_data_folder() / MOCK_EXAM_DATABASE_FILE;
     std::error_code error;
-    if (!std::filesystem::is_regular_file(source, error)) return 0;
+    if (!std::filesystem::is_regular_file(source, error))
+        return 0;
     const std::string key = cursor_key(source, account);
     Cursor cursor = attempt_id ? Cursor{} : read_cursor(outbox, key);
     SQLite::Database db = open_read_only(source);
@@ -130,9 +135,11 @@ std::size_t backfill_mock(const LearningOutbox& outbox, const std::string& accou
         std::vector<MockAttemptRow> page = read_page(db, account, attempt_id, cursor);
         for (MockAttemptRow& attempt : page) {
             read_answers(db, attempt);
-            if (append_snapshot(outbox, attempt)) ++appended;
+            if (append_snapshot(outbox, attempt))
+                ++appended;
         }
-        if (attempt_id || page.empty()) return appended;
+        if (attempt_id || page.empty())
+            return appended;
         cursor = Cursor{page.back().updated_at, page.back().id};
         outbox.set_meta(key, Value::list({cursor.updated_at, cursor.id}));
     }
@@ -140,14 +147,16 @@ std::size_t backfill_mock(const LearningOutbox& outbox, const std::string& accou
 
 void record_mock_snapshot(const std::filesystem::path& path, const std::string& attempt_id) noexcept
 {
-    if (!learning_runtime_enabled()) return;
+    if (!learning_runtime_enabled())
+        return;
     try {
         std::string owner;
         {
             SQLite::Database db = open_read_only(path);
             SQLite::Statement select(db, "SELECT user_key FROM mock_exam_attempts WHERE id = ?");
             select.bind(1, attempt_id);
-            if (!select.executeStep()) return;
+            if (!select.executeStep())
+                return;
             owner = text_column(select.getColumn(0));
         }
         if (is_mainland_mobile(owner)) {

@@ -30,8 +30,10 @@ const Value::Items& list_member(const Value& map, const char* key)
 {
     static const Value::Items kNone;
     const Value* value = map.is_map() ? map.get(key) : nullptr;
-    if (value == nullptr || value->is_null()) return kNone;
-    if (!value->is_list()) throw base::ValueError(std::string(key) + " is not a list");
+    if (value == nullptr || value->is_null())
+        return kNone;
+    if (!value->is_list())
+        throw base::ValueError(std::string(key) + " is not a list");
     return value->items();
 }
 
@@ -39,7 +41,8 @@ std::string identity_of(const Value& item)
 {
     for (const char* key : {"exam_id", "id"}) {
         const Value* value = item.get(key);
-        if (learning_truthy(value)) return learning_value_text(*value);
+        if (learning_truthy(value))
+            return learning_value_text(*value);
     }
     return {};
 }
@@ -61,15 +64,18 @@ bool not_scored(const Value& graded)
 
 bool answer_in(const std::string& answer, const Value& correct_answers)
 {
-    if (!correct_answers.is_sequence()) return false;
+    if (!correct_answers.is_sequence())
+        return false;
     return std::any_of(correct_answers.items().begin(), correct_answers.items().end(),
                        [&](const Value& option) { return learning_value_text(option) == answer; });
 }
 
 double as_real(const Value& value)
 {
-    if (value.is_int()) return value.as_int().get_d();
-    if (value.is_float()) return value.as_float();
+    if (value.is_int())
+        return value.as_int().get_d();
+    if (value.is_float())
+        return value.as_float();
     throw base::ValueError("not a number");
 }
 
@@ -77,28 +83,34 @@ double as_real(const Value& value)
 Value paper_row(const Value& question, std::size_t position, const std::string& identity, const std::string& answer,
                 const Value* graded)
 {
-    Value maximum = question.as_map().contains("max_score") ? *question.get("max_score")
-                                                            : (question.get("score") ? *question.get("score") : Value());
+    Value maximum = question.as_map().contains("max_score")
+                        ? *question.get("max_score")
+                        : (question.get("score") ? *question.get("score") : Value());
     Value score;
     Value correct;
     const Value* payload = present(question, "payload");
     if (graded != nullptr) {
-        if (graded->as_map().contains("max_score")) maximum = *graded->get("max_score");
+        if (graded->as_map().contains("max_score"))
+            maximum = *graded->get("max_score");
         score = graded->get("score") ? *graded->get("score") : Value();
-        if (!score.is_null() && learning_truthy(&maximum)) correct = as_real(score) >= as_real(maximum);
+        if (!score.is_null() && learning_truthy(&maximum))
+            correct = as_real(score) >= as_real(maximum);
     } else if (!answer.empty() && payload != nullptr && present(*payload, "correct_answers") != nullptr) {
         const bool right = answer_in(answer, *payload->get("correct_answers"));
         correct = right;
-        if (!maximum.is_null()) score = right ? maximum : Value(0);
+        if (!maximum.is_null())
+            score = right ? maximum : Value(0);
     }
     const Value* section = present(question, "section_code");
     const std::string section_text = section ? learning_value_text(*section) : std::string();
     bool answered = section_text == "choice" ? !answer.empty() : (!answer.empty() || graded != nullptr);
-    if (graded != nullptr && not_scored(*graded)) answered = false;
-    if (!answered) correct = Value();
+    if (graded != nullptr && not_scored(*graded))
+        answered = false;
+    if (!answered)
+        correct = Value();
     const Value* number = question.get("number");
-    const Value* title = payload ? (learning_truthy(payload->get("title")) ? payload->get("title") : payload->get("question"))
-                                 : nullptr;
+    const Value* title =
+        payload ? (learning_truthy(payload->get("title")) ? payload->get("title") : payload->get("question")) : nullptr;
     base::Map row{{"id", identity},
                   {"number", learning_truthy(number) ? *number : Value(static_cast<long long>(position + 1))},
                   {"section", cut_code_points(section_text, 80)},
@@ -124,18 +136,22 @@ std::pair<Value::Items, std::size_t> attempt_rows(const MockAttemptRow& attempt,
     base::Map graded;
     for (const char* key : {"choices", "operations"}) {
         for (const Value& item : list_member(result, key)) {
-            if (item.is_map()) graded.set(identity_of(item), item);
+            if (item.is_map())
+                graded.set(identity_of(item), item);
         }
     }
     Value::Items rows;
     const Value::Items& questions = list_member(paper, "questions");
     for (std::size_t i = 0; i < questions.size(); ++i) {
-        if (!questions[i].is_map()) throw base::ValueError("paper question is not a map");
+        if (!questions[i].is_map())
+            throw base::ValueError("paper question is not a map");
         const std::string identity = identity_of(questions[i]);
-        if (identity.empty()) continue;
+        if (identity.empty())
+            continue;
         rows.push_back(paper_row(questions[i], i, identity, answer_for(attempt, identity), graded.find(identity)));
     }
-    if (!questions.empty()) return {std::move(rows), questions.size()};
+    if (!questions.empty())
+        return {std::move(rows), questions.size()};
     const Value ids = json_column(attempt.question_ids_json);
     const Value::Items& id_list = ids.is_list() ? ids.items() : throw base::ValueError("question ids are not a list");
     for (std::size_t i = 0; i < id_list.size(); ++i) {
@@ -149,7 +165,8 @@ std::pair<Value::Items, std::size_t> attempt_rows(const MockAttemptRow& attempt,
 
 std::string snapshot_status(const std::string& status)
 {
-    if (status == "submitting") return "in_progress";
+    if (status == "submitting")
+        return "in_progress";
     return std::find(STATUSES.begin(), STATUSES.end(), status) != STATUSES.end() ? status : "paused";
 }
 
@@ -159,18 +176,18 @@ base::Map snapshot_base(const MockAttemptRow& attempt, const Value& result, std:
 {
     const std::string status = snapshot_status(attempt.status);
     const double end = std::min(attempt.updated_at, attempt.deadline_at);
-    base::Map record{{"session_id", attempt.id},
-                     {"device_id", device_id},
-                     {"account", attempt.user_key},
-                     {"subject_code", attempt.subject_code},
-                     {"kind", "mock_exam"},
-                     {"event_type", status == "submitted" || status == "auto_submitted" ? "finish" : "snapshot"},
-                     {"started_at", attempt.started_at},
-                     {"occurred_at", attempt.updated_at},
-                     {"status", status},
-                     {"duration_seconds",
-                      static_cast<long long>(std::clamp(std::trunc(end - attempt.started_at), 0.0, 604800.0))},
-                     {"question_count", static_cast<long long>(question_count)}};
+    base::Map record{
+        {"session_id", attempt.id},
+        {"device_id", device_id},
+        {"account", attempt.user_key},
+        {"subject_code", attempt.subject_code},
+        {"kind", "mock_exam"},
+        {"event_type", status == "submitted" || status == "auto_submitted" ? "finish" : "snapshot"},
+        {"started_at", attempt.started_at},
+        {"occurred_at", attempt.updated_at},
+        {"status", status},
+        {"duration_seconds", static_cast<long long>(std::clamp(std::trunc(end - attempt.started_at), 0.0, 604800.0))},
+        {"question_count", static_cast<long long>(question_count)}};
     const Value* total = present(result, "total_score");
     const Value* maximum = present(result, "max_score");
     record.set("total_score", total ? *total : Value());

@@ -24,7 +24,8 @@ std::string first_text(const Value& question, std::initializer_list<const char*>
 {
     for (const char* key : keys) {
         const Value* value = question.get(key);
-        if (learning_truthy(value)) return learning_value_text(*value);
+        if (learning_truthy(value))
+            return learning_value_text(*value);
     }
     return {};
 }
@@ -33,10 +34,14 @@ std::string first_text(const Value& question, std::initializer_list<const char*>
 long long question_number(const Value& question)
 {
     const Value* value = question.get("number");
-    if (!learning_truthy(value)) return 0;
-    if (value->is_int()) return value->as_int64();
-    if (value->is_float()) return static_cast<long long>(value->as_float());
-    if (value->is_text()) return base::Value(base::parse_int(value->as_text())).as_int64();
+    if (!learning_truthy(value))
+        return 0;
+    if (value->is_int())
+        return value->as_int64();
+    if (value->is_float())
+        return static_cast<long long>(value->as_float());
+    if (value->is_text())
+        return base::Value(base::parse_int(value->as_text())).as_int64();
     throw base::ValueError("invalid question number");
 }
 
@@ -55,23 +60,35 @@ double learning_system_clock()
 
 bool learning_truthy(const Value* value)
 {
-    if (value == nullptr || value->is_null()) return false;
-    if (value->is_bool()) return value->as_bool();
-    if (value->is_int()) return value->as_int() != 0;
-    if (value->is_float()) return value->as_float() != 0.0;
-    if (value->is_text()) return !value->as_text().empty();
-    if (value->is_sequence() || value->is_any_set()) return !value->items().empty();
-    if (value->is_map()) return !value->as_map().empty();
+    if (value == nullptr || value->is_null())
+        return false;
+    if (value->is_bool())
+        return value->as_bool();
+    if (value->is_int())
+        return value->as_int() != 0;
+    if (value->is_float())
+        return value->as_float() != 0.0;
+    if (value->is_text())
+        return !value->as_text().empty();
+    if (value->is_sequence() || value->is_any_set())
+        return !value->items().empty();
+    if (value->is_map())
+        return !value->as_map().empty();
     return true;
 }
 
 std::string learning_value_text(const Value& value)
 {
-    if (value.is_null()) return {};
-    if (value.is_text()) return value.as_text();
-    if (value.is_int()) return value.as_int().get_str();
-    if (value.is_float()) return base::float_repr(value.as_float());
-    if (value.is_bool()) return value.as_bool() ? "True" : "False";
+    if (value.is_null())
+        return {};
+    if (value.is_text())
+        return value.as_text();
+    if (value.is_int())
+        return value.as_int().get_str();
+    if (value.is_float())
+        return base::float_repr(value.as_float());
+    if (value.is_bool())
+        return value.as_bool() ? "True" : "False";
     return canonical(value);
 }
 
@@ -111,14 +128,16 @@ PracticeTracker::PracticeTracker(std::shared_ptr<const LearningOutbox> outbox, s
 
 std::optional<std::string> PracticeTracker::answer(const Value& question, const PracticeAnswer& answer)
 {
-    if (m_closed) return std::nullopt;
+    if (m_closed)
+        return std::nullopt;
     const Value row = practice_question_row(question, answer);
     return emit(answer.event_type, "in_progress", &row);
 }
 
 void PracticeTracker::close()
 {
-    if (m_closed) return;
+    if (m_closed)
+        return;
     m_closed = true;
     emit("finish", "completed", nullptr);
 }

@@ -26,11 +26,11 @@ bool learning_truthy(const base::Value* value);
 
 /// One answer or score of a practice page, as the tracker records it.
 struct PracticeAnswer {
-    std::string answer{};              ///< the student's answer text (empty for none)
-    std::optional<bool> correct{};       ///< whether it was right, when known
-    std::optional<double> score{};     ///< the points earned
-    std::optional<double> max_score{};   ///< the question's maximum
-    std::string event_type = "answer"; ///< "answer", or "score" for a scored operation question
+    std::string answer{};                 ///< the student's answer text (empty for none)
+    std::optional<bool> correct{};        ///< whether it was right, when known
+    std::optional<double> score{};        ///< the points earned
+    std::optional<double> max_score{};    ///< the question's maximum
+    std::string event_type = "answer";    ///< "answer", or "score" for a scored operation question
     std::optional<std::string> step_id{}; ///< the step of an operation question that was scored
 };
 

@@ -7,8 +7,8 @@
 #include <SQLiteCpp/SQLiteCpp.h>
 
 #include <csignal>
-#include <fstream>
 #include <cstdio>
+#include <fstream>
 #include <mutex>
 #include <set>
 
@@ -37,9 +37,15 @@ constexpr const char* kEvents = "/api/client/learning-events";
 Value answer_record(const LearningOutbox& outbox, const std::string& account = kAccount, Value::Items rows = {})
 {
     const double now = learning_system_clock();
-    return Value(base::Map{{"event_id", base::uuid4()}, {"session_id", "session"}, {"device_id", outbox.device_id()},
-                           {"account", account}, {"subject_code", "14"}, {"kind", "full_bank"},
-                           {"event_type", "answer"}, {"occurred_at", now}, {"started_at", now},
+    return Value(base::Map{{"event_id", base::uuid4()},
+                           {"session_id", "session"},
+                           {"device_id", outbox.device_id()},
+                           {"account", account},
+                           {"subject_code", "14"},
+                           {"kind", "full_bank"},
+                           {"event_type", "answer"},
+                           {"occurred_at", now},
+                           {"started_at", now},
                            {"questions", Value::list(std::move(rows))}});
 }
 
@@ -99,8 +105,8 @@ TEST_F(LearningIntegration, ServerChecksRecordsAndTheAccount)
     bad.as_map().set("event_id", "not-a-uuid");
     const Value other = answer_record(outbox, "13900000000");
     const Value good = answer_record(outbox);
-    const Value reply = client->_request(
-        "POST", kEvents, Value(base::Map{{"events", Value::list({bad, other, good})}}), token);
+    const Value reply =
+        client->_request("POST", kEvents, Value(base::Map{{"events", Value::list({bad, other, good})}}), token);
     EXPECT_EQ(base::json::dumps_canonical(*reply.get("rejected")),
               R"([{"code":"invalid_event_id","event_id":"not-a-uuid"},{"code":"account_mismatch","event_id":")" +
                   other.get("event_id")->as_text() + R"("}])");
@@ -127,7 +133,8 @@ TEST_F(LearningIntegration, ExpiredTokenAndServerErrorsMarkNothing)
 
 TEST_F(LearningIntegration, UploaderBacksOffThroughServerErrorsThenUploads)
 {
-    for (int i = 0; i < 3; ++i) outbox.append(answer_record(outbox));
+    for (int i = 0; i < 3; ++i)
+        outbox.append(answer_record(outbox));
     server.set_fault(Value(base::Map{{"path", kEvents}, {"status", 503}, {"times", 3}}));
     std::mutex mutex;
     std::vector<std::pair<std::string, milliseconds>> passes;
@@ -143,24 +150,30 @@ TEST_F(LearningIntegration, UploaderBacksOffThroughServerErrorsThenUploads)
     for (int i = 0; i < 500; ++i) {
         std::this_thread::sleep_for(milliseconds(20));
         std::lock_guard lock(mutex);
-        if (passes.size() >= 5) break;
+        if (passes.size() >= 5)
+            break;
     }
     uploader.stop();
     ASSERT_GE(passes.size(), 5u);
-    const std::vector<std::pair<std::string, milliseconds>> expected = {
-        {"offline", milliseconds(20)}, {"offline", milliseconds(40)}, {"offline", milliseconds(80)},
-        {"uploaded", milliseconds(6)}, {"current", milliseconds(30)}};
-    for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(passes[i], expected[i]) << i;
+    const std::vector<std::pair<std::string, milliseconds>> expected = {{"offline", milliseconds(20)},
+                                                                        {"offline", milliseconds(40)},
+                                                                        {"offline", milliseconds(80)},
+                                                                        {"uploaded", milliseconds(6)},
+                                                                        {"current", milliseconds(30)}};
+    for (std::size_t i = 0; i < expected.size(); ++i)
+        EXPECT_EQ(passes[i], expected[i]) << i;
     EXPECT_EQ(count("acknowledged"), 3);
 }
 
 TEST_F(LearningIntegration, RequestBodyIsTheEstimatedOneWithinTheBudget)
 {
     std::string answer;
-    for (int i = 0; i < 1024; ++i) answer += "答";
+    for (int i = 0; i < 1024; ++i)
+        answer += "答";
     for (int i = 0; i < 50; ++i) {
         Value::Items rows;
-        for (int q = 0; q < 7; ++q) rows.push_back(Value(base::Map{{"id", std::to_string(q)}, {"answer", answer}}));
+        for (int q = 0; q < 7; ++q)
+            rows.push_back(Value(base::Map{{"id", std::to_string(q)}, {"answer", answer}}));
         outbox.append(answer_record(outbox, kAccount, rows));
     }
     const std::vector<Value> batch = outbox.pending(kAccount);
@@ -182,10 +195,12 @@ struct Child {
 Child start_child(const std::vector<std::string>& args)
 {
     int fds[2];
-    if (::pipe(fds) != 0) throw std::runtime_error("pipe failed");
+    if (::pipe(fds) != 0)
+        throw std::runtime_error("pipe failed");
     const std::string binary = std::string(std::getenv("ZEDO_BINARY_DIR")) + "/tests/services/learning_crash_child";
     std::vector<char*> argv = {const_cast<char*>(binary.c_str())};
-    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    for (const std::string& arg : args)
+        argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
     const pid_t pid = ::fork();
     if (pid == 0) {
@@ -201,9 +216,11 @@ Child start_child(const std::vector<std::string>& args)
 std::optional<std::string> next_line(FILE* out)
 {
     char line[128];
-    if (std::fgets(line, sizeof line, out) == nullptr) return std::nullopt;
+    if (std::fgets(line, sizeof line, out) == nullptr)
+        return std::nullopt;
     std::string text(line);
-    if (!text.empty() && text.back() == '\n') text.pop_back();
+    if (!text.empty() && text.back() == '\n')
+        text.pop_back();
     return text;
 }
 
@@ -218,17 +235,19 @@ int wait_child(pid_t pid)
 TEST_F(LearningIntegration, KilledWhileRecordingAndUploadingLosesNothingAndSendsNothingTwice)
 {
     constexpr long long kTotal = 10000;
-    const std::vector<std::string> args = {outbox.path().string(), server.base_url(), server.ca_file().string(),
-                                           token, kAccount, std::to_string(kTotal)};
+    const std::vector<std::string> args = {
+        outbox.path().string(), server.base_url(), server.ca_file().string(), token, kAccount, std::to_string(kTotal)};
     std::set<std::string> printed;
     Child first = start_child(args);
     std::size_t before_kill = 0;
     while (std::optional<std::string> id = next_line(first.out)) {
         printed.insert(*id);
-        if (printed.size() >= 3000 && printed.size() % 100 == 0 && reported("accepted") > 0) break;
+        if (printed.size() >= 3000 && printed.size() % 100 == 0 && reported("accepted") > 0)
+            break;
     }
     ASSERT_EQ(::kill(first.pid, SIGKILL), 0);
-    while (std::optional<std::string> id = next_line(first.out)) printed.insert(*id);
+    while (std::optional<std::string> id = next_line(first.out))
+        printed.insert(*id);
     before_kill = printed.size();
     std::fclose(first.out);
     EXPECT_TRUE(WIFSIGNALED(wait_child(first.pid)));
@@ -237,7 +256,8 @@ TEST_F(LearningIntegration, KilledWhileRecordingAndUploadingLosesNothingAndSends
 
     Child second = start_child(args);
     std::optional<std::string> line;
-    while ((line = next_line(second.out)) && *line != "drained") printed.insert(*line);
+    while ((line = next_line(second.out)) && *line != "drained")
+        printed.insert(*line);
     std::fclose(second.out);
     ASSERT_EQ(line, std::optional<std::string>("drained"));
     const int status = wait_child(second.pid);
@@ -251,10 +271,12 @@ TEST_F(LearningIntegration, KilledWhileRecordingAndUploadingLosesNothingAndSends
         EXPECT_EQ(rows.getColumn(1).getString(), "acknowledged");
     }
     EXPECT_EQ(stored.size(), static_cast<std::size_t>(kTotal));
-    for (const std::string& id : printed) EXPECT_TRUE(stored.contains(id)) << "lost " << id;
+    for (const std::string& id : printed)
+        EXPECT_TRUE(stored.contains(id)) << "lost " << id;
     const Value counts = report();
     std::set<std::string> received;
-    for (const Value& id : counts.get("event_ids")->items()) received.insert(id.as_text());
+    for (const Value& id : counts.get("event_ids")->items())
+        received.insert(id.as_text());
     EXPECT_EQ(received, stored);
     EXPECT_EQ(counts.get("accepted")->as_int64(), kTotal);
     EXPECT_EQ(counts.get("rejected")->as_int64(), 0);
@@ -262,11 +284,11 @@ TEST_F(LearningIntegration, KilledWhileRecordingAndUploadingLosesNothingAndSends
     // died, and those of passes that failed after posting (the outbox locked by the recording thread, say).
     long long failed_passes = 0;
     std::ifstream log(dir / "failed_passes.log");
-    for (std::string status; std::getline(log, status);) failed_passes += status == "offline" || status == "error";
+    for (std::string status; std::getline(log, status);)
+        failed_passes += status == "offline" || status == "error";
     EXPECT_LE(counts.get("duplicate")->as_int64(), static_cast<long long>(MAX_BATCH) * (failed_passes + 1));
     std::printf("crash test: killed after %zu records, %lld failed passes, %lld records received, %lld sent again\n",
-                before_kill, failed_passes,
-                static_cast<long long>(counts.get("received")->as_int64()),
+                before_kill, failed_passes, static_cast<long long>(counts.get("received")->as_int64()),
                 static_cast<long long>(counts.get("duplicate")->as_int64()));
 }
 

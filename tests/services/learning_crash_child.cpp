@@ -54,7 +54,8 @@ int main(int argc, char** argv)
     // sent again because its acknowledgement was not stored from one sent twice for no reason.
     const std::filesystem::path pass_log = outbox_path.parent_path() / "failed_passes.log";
     settings.observer = [pass_log](const base::Value& result, std::chrono::milliseconds) {
-        if (result.get("status")->as_text() == "uploaded") return;
+        if (result.get("status")->as_text() == "uploaded")
+            return;
         if (FILE* log = std::fopen(pass_log.c_str(), "a")) {
             std::fprintf(log, "%s\n", result.get("status")->as_text().c_str());
             std::fclose(log);

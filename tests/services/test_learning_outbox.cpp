@@ -35,16 +35,23 @@ std::string code_of(const std::function<void()>& call)
 Value record(const std::string& device_id, const std::string& account = kAccount, Value::Items rows = {})
 {
     const double now = learning_system_clock();
-    return Value(base::Map{{"event_id", base::uuid4()}, {"session_id", "s"}, {"device_id", device_id},
-                           {"account", account}, {"subject_code", "14"}, {"kind", "full_bank"},
-                           {"event_type", "answer"}, {"occurred_at", now}, {"started_at", now},
+    return Value(base::Map{{"event_id", base::uuid4()},
+                           {"session_id", "s"},
+                           {"device_id", device_id},
+                           {"account", account},
+                           {"subject_code", "14"},
+                           {"kind", "full_bank"},
+                           {"event_type", "answer"},
+                           {"occurred_at", now},
+                           {"started_at", now},
                            {"questions", Value::list(std::move(rows))}});
 }
 
 std::vector<std::string> ids_of(const std::vector<Value>& records)
 {
     std::vector<std::string> ids;
-    for (const Value& r : records) ids.push_back(r.get("event_id")->as_text());
+    for (const Value& r : records)
+        ids.push_back(r.get("event_id")->as_text());
     return ids;
 }
 
@@ -100,10 +107,12 @@ TEST_F(OutboxTest, PendingIsPerAccountInInsertionOrderWithAClampedLimit)
 TEST_F(OutboxTest, TheBodyBudgetBindsBeforeFiftyLargeRecords)
 {
     std::string answer;
-    for (int i = 0; i < 1024; ++i) answer += "答";
+    for (int i = 0; i < 1024; ++i)
+        answer += "答";
     for (int i = 0; i < 50; ++i) {
         Value::Items rows;
-        for (int q = 0; q < 7; ++q) rows.push_back(Value(base::Map{{"id", std::to_string(q)}, {"answer", answer}}));
+        for (int q = 0; q < 7; ++q)
+            rows.push_back(Value(base::Map{{"id", std::to_string(q)}, {"answer", answer}}));
         outbox->append(record(outbox->device_id(), kAccount, rows));
     }
     const std::vector<Value> batch = outbox->pending(kAccount);
@@ -197,7 +206,8 @@ TEST_F(OutboxTest, TrackerTimesStrictlyIncreaseAndFinishOnce)
     const std::vector<Value> records = outbox->pending(kAccount);
     ASSERT_EQ(records.size(), 5u);
     std::vector<std::string> types;
-    for (const Value& r : records) types.push_back(r.get("event_type")->as_text());
+    for (const Value& r : records)
+        types.push_back(r.get("event_type")->as_text());
     EXPECT_EQ(types, (std::vector<std::string>{"start", "answer", "answer", "score", "finish"}));
     EXPECT_DOUBLE_EQ(records[0].get("occurred_at")->as_float(), 1700000000.0);
     // 10 microseconds apart, within the resolution of a double near 1.7e9 seconds.
@@ -216,7 +226,10 @@ TEST_F(OutboxTest, TrackerTimesStrictlyIncreaseAndFinishOnce)
 
 TEST(PracticeQuestionRow, IdentitySectionTitleAndCuts)
 {
-    const Value question(base::Map{{"internal_id", ""}, {"id", "Q-7"}, {"number", "12"}, {"question_kind", "wps"},
+    const Value question(base::Map{{"internal_id", ""},
+                                   {"id", "Q-7"},
+                                   {"number", "12"},
+                                   {"question_kind", "wps"},
                                    {"prompt", std::string(250, 'p')}});
     const Value row = practice_question_row(question, {.answer = std::string(600, 'a')});
     EXPECT_EQ(row.get("id")->as_text(), "wps:Q-7");

@@ -35,7 +35,8 @@ Value event()
 Value with(std::initializer_list<base::MapEntry> changes)
 {
     Value value = event();
-    for (const base::MapEntry& change : changes) value.as_map().set(change.key, change.value);
+    for (const base::MapEntry& change : changes)
+        value.as_map().set(change.key, change.value);
     return value;
 }
 
@@ -117,7 +118,8 @@ TEST(LearningRecordContract, EdgesThatPass)
     EXPECT_EQ(validate_code(with({{"schema_version", 1}})), "passed");
     // Code points, not bytes: 300 Chinese characters are a valid title.
     std::string title;
-    for (int i = 0; i < 300; ++i) title += "题";
+    for (int i = 0; i < 300; ++i)
+        title += "题";
     EXPECT_EQ(validate_code(with({{"question", question({{"id", "q"}, {"title", title}})}})), "passed");
 }
 
@@ -136,23 +138,28 @@ TEST(LearningRecordContract, SizeLimitIsMeasuredOnTheInputAsGiven)
 TEST(LearningRecordContract, QuestionListLimitAndTheExtraSingleQuestion)
 {
     Value::Items rows;
-    for (int i = 0; i < 1000; ++i) rows.push_back(question({{"id", std::to_string(i)}}));
-    const Value record = validate_event(with({{"questions", Value::list(rows)}, {"question", question({{"id", "x"}})}}), kNow);
+    for (int i = 0; i < 1000; ++i)
+        rows.push_back(question({{"id", std::to_string(i)}}));
+    const Value record =
+        validate_event(with({{"questions", Value::list(rows)}, {"question", question({{"id", "x"}})}}), kNow);
     EXPECT_EQ(record.get("questions")->items().size(), 1001u);
     rows.push_back(question({{"id", "1000"}}));
     EXPECT_EQ(validate_code(with({{"questions", Value::list(rows)}})), "invalid_questions");
-    EXPECT_EQ(validate_code(with({{"questions", Value::list({question({{"id", "a"}})})}, {"question", question({{"id", "a"}})}})),
+    EXPECT_EQ(validate_code(
+                  with({{"questions", Value::list({question({{"id", "a"}})})}, {"question", question({{"id", "a"}})}})),
               "duplicate_question");
 }
 
 TEST(LearningRecordContract, NormalisedForm)
 {
-    const Value record = validate_event(
-        with({{"duration_seconds", 12.9}, {"question_count", 3}, {"occurred_at", 1699999990},
-              {"questions", Value::list({question({{"id", "a"}, {"answer", "B"}, {"number", 2.7}}),
-                                         question({{"id", "b"}, {"step_id", "s1"}}),
-                                         question({{"id", "c"}, {"score", 0}, {"max_score", 1}})})}}),
-        kNow);
+    const Value record =
+        validate_event(with({{"duration_seconds", 12.9},
+                             {"question_count", 3},
+                             {"occurred_at", 1699999990},
+                             {"questions", Value::list({question({{"id", "a"}, {"answer", "B"}, {"number", 2.7}}),
+                                                        question({{"id", "b"}, {"step_id", "s1"}}),
+                                                        question({{"id", "c"}, {"score", 0}, {"max_score", 1}})})}}),
+                       kNow);
     EXPECT_EQ(record.get("schema_version")->as_int(), 1);
     EXPECT_EQ(record.get("status")->as_text(), "in_progress");
     EXPECT_TRUE(record.get("occurred_at")->is_float());
@@ -175,7 +182,8 @@ TEST(LearningRecordContract, CanonicalTextAndKeys)
     EXPECT_THROW(canonical(Value(std::numeric_limits<double>::infinity())), base::ValueError);
     const Value record = validate_event(with({{"occurred_at", 1699999990.5}}), kNow);
     EXPECT_EQ(event_order(record), "0001699999990.500000:1:" + std::string(kEventId));
-    EXPECT_EQ(session_key(record), base::sha256_hex(std::string("13812345678") + '\0' + "device.1" + '\0' + "session-1"));
+    EXPECT_EQ(session_key(record),
+              base::sha256_hex(std::string("13812345678") + '\0' + "device.1" + '\0' + "session-1"));
     Value finish = record;
     finish.as_map().set("event_type", "finish");
     EXPECT_LT(event_order(record), event_order(finish));

@@ -34,8 +34,8 @@ private:
     testing::TempDir m_dir;
 };
 
-DataFolderEnvironment* g_data = static_cast<DataFolderEnvironment*>(
-    ::testing::AddGlobalTestEnvironment(new DataFolderEnvironment));
+DataFolderEnvironment* g_data =
+    static_cast<DataFolderEnvironment*>(::testing::AddGlobalTestEnvironment(new DataFolderEnvironment));
 
 std::vector<Value> pending_of(const std::string& account = kAccount)
 {
@@ -65,7 +65,8 @@ TEST(LearningHooks, DoNothingUntilEnabledAndWhenSwitchedOff)
     EXPECT_FALSE(std::filesystem::exists(g_data->outbox_file()));
     for (const auto& [value, on] : std::vector<std::pair<std::optional<std::string>, bool>>{
              {std::nullopt, true}, {"1", true}, {" 1 ", true}, {"0", false}, {"true", false}, {"", false}}) {
-        EXPECT_EQ(learning_records_switched_on([&](const std::string&) { return value; }), on) << value.value_or("unset");
+        EXPECT_EQ(learning_records_switched_on([&](const std::string&) { return value; }), on)
+            << value.value_or("unset");
     }
 }
 
@@ -132,7 +133,8 @@ struct ScriptedService {
 std::string ids_json(const Value& events, std::size_t from, std::size_t to)
 {
     Value::Items ids;
-    for (std::size_t i = from; i < to && i < events.items().size(); ++i) ids.push_back(*events.items()[i].get("event_id"));
+    for (std::size_t i = from; i < to && i < events.items().size(); ++i)
+        ids.push_back(*events.items()[i].get("event_id"));
     return base::json::dumps_canonical(Value::list(ids));
 }
 
@@ -146,10 +148,15 @@ protected:
     {
         for (int i = 0; i < count; ++i) {
             const double now = learning_system_clock();
-            outbox.append(Value(base::Map{{"event_id", base::uuid4()}, {"session_id", "s"},
-                                          {"device_id", outbox.device_id()}, {"account", kAccount},
-                                          {"subject_code", "14"}, {"kind", "full_bank"}, {"event_type", "answer"},
-                                          {"occurred_at", now}, {"started_at", now}}));
+            outbox.append(Value(base::Map{{"event_id", base::uuid4()},
+                                          {"session_id", "s"},
+                                          {"device_id", outbox.device_id()},
+                                          {"account", kAccount},
+                                          {"subject_code", "14"},
+                                          {"kind", "full_bank"},
+                                          {"event_type", "answer"},
+                                          {"occurred_at", now},
+                                          {"started_at", now}}));
         }
     }
     std::string status_of(const Value& result) const { return result.get("status")->as_text(); }
@@ -168,7 +175,8 @@ TEST_F(SyncOnce, MarksAcceptedDuplicateAndRejectedAndLeavesTheUnnamedPending)
     add_records(5);
     service.reply = [](const Value& events) {
         return testing::ScriptedHttpsOpener::Reply{
-            200, {},
+            200,
+            {},
             R"({"ok":true,"accepted":)" + ids_json(events, 0, 2) + R"(,"duplicate":)" + ids_json(events, 2, 3) +
                 R"(,"rejected":[{"event_id":)" + base::json::dumps_canonical(*events.items()[3].get("event_id")) +
                 R"(,"code":"invalid_score"}]})"};
@@ -183,7 +191,8 @@ TEST_F(SyncOnce, MalformedRepliesMarkNothing)
     add_records(3);
     using Body = std::function<std::string(const Value&)>;
     const std::vector<std::pair<const char*, Body>> replies = {
-        {"id twice", [](const Value& e) {
+        {"id twice",
+         [](const Value& e) {
              return R"({"ok":true,"accepted":)" + ids_json(e, 0, 1) + R"(,"duplicate":)" + ids_json(e, 0, 1) + "}";
          }},
         {"id outside the batch", [](const Value&) { return std::string(R"({"ok":true,"accepted":["x"]})"); }},
@@ -194,7 +203,8 @@ TEST_F(SyncOnce, MalformedRepliesMarkNothing)
     };
     for (const auto& [name, body] : replies) {
         service.reply = [&, body = body](const Value& events) {
-            return testing::ScriptedHttpsOpener::Reply{std::string(name) == "server error" ? 502 : 200, {}, body(events)};
+            return testing::ScriptedHttpsOpener::Reply{
+                std::string(name) == "server error" ? 502 : 200, {}, body(events)};
         };
         EXPECT_EQ(status_of(sync_once(outbox, *service.client, "token")), "offline") << name;
         EXPECT_EQ(outbox.state_counts().get("pending")->as_int(), 3) << name;
@@ -218,9 +228,14 @@ TEST(UploaderSchedule, FirstPassAfterThreeSecondsThenBackOffAndStop)
     auto outbox = std::make_shared<LearningOutbox>(dir / LEARNING_OUTBOX_FILE);
     ScriptedService service;
     service.reply = [](const Value&) { return testing::ScriptedHttpsOpener::Reply{503, {}, "down"}; };
-    outbox->append(Value(base::Map{{"event_id", base::uuid4()}, {"session_id", "s"}, {"device_id", outbox->device_id()},
-                                   {"account", kAccount}, {"subject_code", "14"}, {"kind", "full_bank"},
-                                   {"event_type", "answer"}, {"occurred_at", learning_system_clock()},
+    outbox->append(Value(base::Map{{"event_id", base::uuid4()},
+                                   {"session_id", "s"},
+                                   {"device_id", outbox->device_id()},
+                                   {"account", kAccount},
+                                   {"subject_code", "14"},
+                                   {"kind", "full_bank"},
+                                   {"event_type", "answer"},
+                                   {"occurred_at", learning_system_clock()},
                                    {"started_at", learning_system_clock()}}));
     std::mutex mutex;
     std::vector<milliseconds> waits;
@@ -232,7 +247,8 @@ TEST(UploaderSchedule, FirstPassAfterThreeSecondsThenBackOffAndStop)
     settings.time_scale = 0.002;
     settings.observer = [&](const Value& result, milliseconds wait) {
         std::lock_guard lock(mutex);
-        if (!first_pass) first_pass = std::chrono::steady_clock::now();
+        if (!first_pass)
+            first_pass = std::chrono::steady_clock::now();
         EXPECT_EQ(result.get("status")->as_text(), "offline");
         waits.push_back(wait);
     };
@@ -240,12 +256,14 @@ TEST(UploaderSchedule, FirstPassAfterThreeSecondsThenBackOffAndStop)
     while (true) {
         std::this_thread::sleep_for(milliseconds(20));
         std::lock_guard lock(mutex);
-        if (waits.size() >= 7) break;
+        if (waits.size() >= 7)
+            break;
     }
     uploader.stop();
     EXPECT_GE(*first_pass - started, milliseconds(6));
     const std::vector<long long> expected = {20, 40, 80, 160, 320, 600, 600};
-    for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(waits[i], milliseconds(expected[i])) << i;
+    for (std::size_t i = 0; i < expected.size(); ++i)
+        EXPECT_EQ(waits[i], milliseconds(expected[i])) << i;
     EXPECT_EQ(outbox->state_counts().get("pending")->as_int(), 1);
 }
 

@@ -111,8 +111,10 @@ protected:
 TEST_F(MockSnapshots, StatusesBecomeEventTypes)
 {
     const std::vector<std::tuple<std::string, std::string, std::string>> cases = {
-        {"submitting", "snapshot", "in_progress"}, {"auto_submitted", "finish", "auto_submitted"},
-        {"submitted", "finish", "submitted"},      {"abandoned", "snapshot", "paused"},
+        {"submitting", "snapshot", "in_progress"},
+        {"auto_submitted", "finish", "auto_submitted"},
+        {"submitted", "finish", "submitted"},
+        {"abandoned", "snapshot", "paused"},
         {"expired", "snapshot", "expired"}};
     double updated = kStart + 10;
     for (const auto& [status, type, normalised] : cases) {
@@ -132,7 +134,7 @@ TEST_F(MockSnapshots, StatusesBecomeEventTypes)
 TEST_F(MockSnapshots, UngradedChoiceIsCheckedAgainstTheKeyAndDefaultsApply)
 {
     Attempt a;
-    a.updated_at = kStart + 9000;  // after the deadline: the duration stops there
+    a.updated_at = kStart + 9000; // after the deadline: the duration stops there
     a.result = R"({"total_score":80})";
     mock.put(a);
     mock.answer("attempt-1", "c1", "B");
@@ -205,8 +207,8 @@ TEST_F(MockSnapshots, BackfillFollowsTheCursorAndStoresUnchangedAttemptsOnce)
     EXPECT_EQ(stored(), 3u);
     EXPECT_EQ(backfill_mock(outbox, "local-user", mock.path()), 0u) << "the contract refuses a non-mobile owner";
     EXPECT_EQ(backfill_mock(outbox, kAccount, dir / "missing.db"), 0u);
-    const std::string key = "mock-cursor:" +
-        base::sha256_hex(std::filesystem::weakly_canonical(mock.path()).string() + '\0' + kAccount);
+    const std::string key =
+        "mock-cursor:" + base::sha256_hex(std::filesystem::weakly_canonical(mock.path()).string() + '\0' + kAccount);
     EXPECT_EQ(canonical(outbox.get_meta(key)), canonical(Value::list({first.updated_at, "attempt-1"})));
     const std::string after = base::sha256_file_hex(mock.path());
     backfill_mock(outbox, kAccount, mock.path(), std::string("attempt-2"));
@@ -236,7 +238,9 @@ TEST_F(MockSnapshots, LargeAttemptsAreSplitIntoRecordsWithinTheLimit)
     Value::Items ids;
     for (int i = 0; i < 400; ++i) {
         const std::string id = "q" + std::to_string(i);
-        questions.push_back(Value(base::Map{{"exam_id", id}, {"section_code", "choice"}, {"max_score", 1},
+        questions.push_back(Value(base::Map{{"exam_id", id},
+                                            {"section_code", "choice"},
+                                            {"max_score", 1},
                                             {"payload", Value(base::Map{{"title", std::string(120, 't')}})}}));
         ids.push_back(id);
     }

@@ -18,9 +18,9 @@
 namespace zedo::dev_server {
 namespace {
 
-using nlohmann::json;
 using httplib::Request;
 using httplib::Response;
+using nlohmann::json;
 
 double now_seconds()
 {
@@ -32,8 +32,14 @@ json& learning_state(json& state)
 {
     json& learning = state["learning"];
     if (!learning.is_object()) {
-        learning = {{"events", json::object()}, {"refused", json::object()}, {"received", 0}, {"accepted", 0},
-                    {"duplicate", 0}, {"rejected", 0}, {"requests", 0}, {"resent", json::object()},
+        learning = {{"events", json::object()},
+                    {"refused", json::object()},
+                    {"received", 0},
+                    {"accepted", 0},
+                    {"duplicate", 0},
+                    {"rejected", 0},
+                    {"requests", 0},
+                    {"resent", json::object()},
                     {"last_body_bytes", 0}};
     }
     return learning;
@@ -72,7 +78,8 @@ std::string refusal(const json& learning, const base::Value& event, const std::s
 {
     try {
         const base::Value record = services::validate_event(event, now);
-        if (record.get("account")->as_text() != account) return "account_mismatch";
+        if (record.get("account")->as_text() != account)
+            return "account_mismatch";
     } catch (const base::ValueError& error) {
         return error.what();
     }
@@ -82,9 +89,11 @@ std::string refusal(const json& learning, const base::Value& event, const std::s
 void receive(ServerContext& ctx, const Request& req, Response& res)
 {
     const std::optional<std::string> account = authenticate(ctx, req, res);
-    if (!account) return;
+    if (!account)
+        return;
     const std::optional<base::Value::Items> events = read_events(req, res);
-    if (!events) return;
+    if (!events)
+        return;
     json accepted = json::array();
     json duplicate = json::array();
     json rejected = json::array();
@@ -119,8 +128,10 @@ void report(ServerContext& ctx, Response& res)
     ctx.state.update([&](json& state) {
         const json& learning = learning_state(state);
         json ids = json::array();
-        for (const auto& entry : learning["events"].items()) ids.push_back(entry.key());
-        for (const char* key : {"received", "accepted", "duplicate", "rejected", "requests", "resent", "last_body_bytes"}) {
+        for (const auto& entry : learning["events"].items())
+            ids.push_back(entry.key());
+        for (const char* key :
+             {"received", "accepted", "duplicate", "rejected", "requests", "resent", "last_body_bytes"}) {
             reply[key] = learning[key];
         }
         reply["event_ids"] = ids;
@@ -131,14 +142,16 @@ void report(ServerContext& ctx, Response& res)
 void refuse_ids(ServerContext& ctx, const Request& req, Response& res)
 {
     auto body = read_json_object(req, res);
-    if (!body) return;
+    if (!body)
+        return;
     const auto ids = body->find("event_ids");
     if (ids == body->end() || !ids->is_array()) {
         return send_error(res, 400, "invalid_request", "event_ids must be a list");
     }
     ctx.state.update([&](json& state) {
         for (const json& id : *ids) {
-            if (id.is_string()) learning_state(state)["refused"][id.get<std::string>()] = true;
+            if (id.is_string())
+                learning_state(state)["refused"][id.get<std::string>()] = true;
         }
     });
     send_json(res, 200, {{"ok", true}});
