@@ -79,36 +79,50 @@ double as_real(const Value& value)
     throw base::ValueError("not a number");
 }
 
+// The maximum, score and correctness of one paper question: from its graded item when there is one, else by
+// comparing the answer with the question's correct answers.
+struct Grade {
+    Value maximum;
+    Value score;
+    Value correct;
+};
+
+Grade grade_of(const Value& question, const std::string& answer, const Value* graded)
+{
+    Grade grade;
+    grade.maximum = question.as_map().contains("max_score") ? *question.get("max_score")
+                    : question.get("score")                 ? *question.get("score")
+                                                            : Value();
+    const Value* payload = present(question, "payload");
+    if (graded != nullptr) {
+        if (graded->as_map().contains("max_score"))
+            grade.maximum = *graded->get("max_score");
+        grade.score = graded->get("score") ? *graded->get("score") : Value();
+        if (!grade.score.is_null() && learning_truthy(&grade.maximum))
+            grade.correct = as_real(grade.score) >= as_real(grade.maximum);
+    } else if (!answer.empty() && payload != nullptr && present(*payload, "correct_answers") != nullptr) {
+        const bool right = answer_in(answer, *payload->get("correct_answers"));
+        grade.correct = right;
+        if (!grade.maximum.is_null())
+            grade.score = right ? grade.maximum : Value(0);
+    }
+    return grade;
+}
+
 // One paper question as a record row (step 1 of the snapshot).
 Value paper_row(const Value& question, std::size_t position, const std::string& identity, const std::string& answer,
                 const Value* graded)
 {
-    Value maximum = question.as_map().contains("max_score")
-                        ? *question.get("max_score")
-                        : (question.get("score") ? *question.get("score") : Value());
-    Value score;
-    Value correct;
-    const Value* payload = present(question, "payload");
-    if (graded != nullptr) {
-        if (graded->as_map().contains("max_score"))
-            maximum = *graded->get("max_score");
-        score = graded->get("score") ? *graded->get("score") : Value();
-        if (!score.is_null() && learning_truthy(&maximum))
-            correct = as_real(score) >= as_real(maximum);
-    } else if (!answer.empty() && payload != nullptr && present(*payload, "correct_answers") != nullptr) {
-        const bool right = answer_in(answer, *payload->get("correct_answers"));
-        correct = right;
-        if (!maximum.is_null())
-            score = right ? maximum : Value(0);
-    }
+    Grade grade = grade_of(question, answer, graded);
     const Value* section = present(question, "section_code");
     const std::string section_text = section ? learning_value_text(*section) : std::string();
     bool answered = section_text == "choice" ? !answer.empty() : (!answer.empty() || graded != nullptr);
     if (graded != nullptr && not_scored(*graded))
         answered = false;
     if (!answered)
-        correct = Value();
+        grade.correct = Value();
     const Value* number = question.get("number");
+    const Value* payload = present(question, "payload");
     const Value* title =
         payload ? (learning_truthy(payload->get("title")) ? payload->get("title") : payload->get("question")) : nullptr;
     base::Map row{{"id", identity},
@@ -117,9 +131,9 @@ Value paper_row(const Value& question, std::size_t position, const std::string& 
                   {"title", cut_code_points(title ? learning_value_text(*title) : std::string(), 120)},
                   {"answer", cut_code_points(answer, 128)},
                   {"answered", answered},
-                  {"correct", correct},
-                  {"score", score},
-                  {"max_score", maximum}};
+                  {"correct", grade.correct},
+                  {"score", grade.score},
+                  {"max_score", grade.maximum}};
     return Value(std::move(row));
 }
 
