@@ -1,0 +1,95 @@
+// zedo-cli content-check ROOT CODE [--release-map FILE]: validates one subject of a content root the way the
+// subject-update store validates a package before it becomes current, and prints what was loaded or why it was
+// refused. The release map is FILE, else the root's own subject_release_map.json, else the installed program's.
+
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <system_error>
+
+#include "base/errors.h"
+#include "base/value.h"
+#include "command.h"
+#include "shell/subject_content.h"
+
+namespace fs = std::filesystem;
+using zedo::base::Value;
+
+namespace {
+
+std::size_t count_of(const Value& value, const char* key = nullptr) {
+    const Value* list = key != nullptr ? value.get(key) : &value;
+    return list != nullptr && list->is_sequence() ? list->items().size() : 0;
+}
+
+fs::path release_map_for(const fs::path& root, const std::string& given) {
+    if (!given.empty()) {
+        return given;
+    }
+    std::error_code error;
+    const fs::path own = root / zedo::shell::RELEASE_MAP_NAME;
+    return fs::is_regular_file(own, error) ? own : zedo::shell::release_map_path();
+}
+
+void print_banks(const char* label, const Value& banks) {
+    std::cout << label << ":";
+    if (banks.as_map().empty()) {
+        std::cout << " none";
+    }
+    for (const auto& entry : banks.as_map()) {
+        std::cout << " " << entry.key.as_text() << " " << count_of(entry.value);
+    }
+    std::cout << "\n";
+}
+
+void print_resources(const Value& resources) {
+    const Value& choice = *resources.get("choice_bank");
+    std::cout << "content root: " << resources.get("content_root")->as_text() << "\n";
+    std::cout << "choice bank: " << count_of(choice, "choice_questions") << " choice questions";
+    for (const char* extra : {"multiple_choice_questions", "comprehensive_fill_questions"}) {
+        if (choice.get(extra) != nullptr) {
+            std::cout << ", " << count_of(choice, extra) << " " << extra;
+        }
+    }
+    std::cout << "\n";
+    print_banks("operation banks", *resources.get("operation_banks"));
+    print_banks("chapter banks", *resources.get("chapter_banks"));
+}
+
+int run(const std::vector<std::string>& args) {
+    std::string release_map_arg;
+    std::vector<std::string> positional;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--release-map" && i + 1 < args.size()) {
+            release_map_arg = args[++i];
+        } else {
+            positional.push_back(args[i]);
+        }
+    }
+    if (positional.size() != 2) {
+        std::cerr << "usage: zedo-cli content-check ROOT CODE [--release-map FILE]\n";
+        return 2;
+    }
+    const fs::path root = fs::absolute(positional[0]).lexically_normal();
+    const std::string& code = positional[1];
+    try {
+        const fs::path map_path = release_map_for(root, release_map_arg);
+        std::cout << "release map: " << map_path.string() << "\n";
+        const Value release_map = zedo::shell::load_subject_release_map(map_path);
+        const Value* declaration = release_map.get("subjects")->get(code);
+        const Value entrypoints = declaration != nullptr ? *declaration->get("entrypoints") : Value::map();
+        const Value resources = zedo::shell::validate_subject_package(code, root, entrypoints, release_map);
+        print_resources(resources);
+    } catch (const std::exception& error) {
+        std::cout << "content-check: subject " << code << " REFUSED: " << error.what() << "\n";
+        return 1;
+    }
+    std::cout << "content-check: subject " << code << " valid\n";
+    return 0;
+}
+
+const zedo::cli::CommandRegistration registration("content-check",
+                                                  "validate one subject of a content root as an update package",
+                                                  run);
+
+} // namespace
