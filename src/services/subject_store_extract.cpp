@@ -108,6 +108,7 @@ void SubjectUpdateStore::extract(const SubjectUpdateManifest& manifest, const fs
             }
             write_member(zip, member, file, destination_of(staging, member.name));
             extracted.insert(base::casefold(member.name));
+            step("member");
         }
         if (extracted != expected) refuse("not every manifest file was extracted");
     } catch (const SubjectPackageError&) {

@@ -35,8 +35,8 @@ struct SubjectStoreLimits {
     std::uint64_t max_compression_ratio = 200;
 };
 
-/// Told the name of each install step once it is done ("staged", "extracted", "validated", "quarantined",
-/// "moved", "pointer_written", "switched"); lets a test stop the process at any step.
+/// Told the name of each install step once it is done ("staged", "member" after each file, "extracted",
+/// "validated", "quarantined", "moved", "pointer_written", "switched"); lets a test stop the process at any step.
 using SubjectInstallObserver = std::function<void(std::string_view step)>;
 
 /// Versioned subject releases under `data_root`/<code>: `current.json`, `versions/N`, `downloads`.
