@@ -3,6 +3,10 @@
 
 #include "services/subject_update_state.h"
 
+#include <algorithm>
+#include <cstdio>
+#include <iterator>
+
 #include "base/atomic_file.h"
 #include "base/errors.h"
 #include "base/json.h"
@@ -67,6 +71,27 @@ Value save_selected_subject(const fs::path& path, const std::string& subject_cod
     const Value state(base::Map{{"schema_version", 1}, {"selected_subject_code", subject_code}});
     base::atomic_write_text(path, base::json::dumps_indented(state, true));
     return state;
+}
+
+std::string version_badge_text(const SubjectVersionInfo& info) {
+    return "题库版本 " + info.tag;
+}
+
+std::string format_byte_amount(std::int64_t bytes) {
+    static constexpr const char* units[] = {"B", "KB", "MB", "GB"};
+    double amount = static_cast<double>(std::max<std::int64_t>(bytes, 0));
+    std::size_t unit = 0;
+    while (amount >= 1024 && unit + 1 < std::size(units)) {
+        amount /= 1024;
+        ++unit;
+    }
+    char text[64];
+    if (unit == 0) {
+        std::snprintf(text, sizeof text, "%lld %s", static_cast<long long>(amount), units[unit]);
+    } else {
+        std::snprintf(text, sizeof text, "%.1f %s", amount, units[unit]);
+    }
+    return text;
 }
 
 } // namespace zedo::services

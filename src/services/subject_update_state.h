@@ -39,4 +39,11 @@ base::Value load_app_state(const std::filesystem::path& path, const std::set<std
 base::Value save_selected_subject(const std::filesystem::path& path, const std::string& subject_code,
                                   const std::set<std::string>& valid_codes);
 
+/// The home's version badge: "题库版本 " followed by the information's tag.
+std::string version_badge_text(const SubjectVersionInfo& info);
+
+/// A byte count for the progress dialog: B as a whole number, KB, MB and GB with one decimal ("1.5 KB");
+/// negative counts as 0, and GB is the largest unit ("2048.0 GB").
+std::string format_byte_amount(std::int64_t bytes);
+
 } // namespace zedo::services

@@ -162,6 +162,19 @@ TEST_F(SubjectUpdateIntegration, NoReleaseAndRefusals) {
     EXPECT_EQ(unknown.error, "UnknownSubject");
 }
 
+TEST_F(SubjectUpdateIntegration, CancelDuringDownloadFallsBack) {
+    std::vector<SubjectUpdateProgressEvent> events;
+    SubjectUpdateProgressSink sink;
+    sink.report = [&](const SubjectUpdateProgressEvent& e) { events.push_back(e); };
+    sink.cancelled = [&] { return !events.empty() && events.back().phase == "downloading"; };
+    const SubjectUpdateResult result = service().update("18", sink);
+    EXPECT_EQ(result.status, "bundled");
+    EXPECT_EQ(result.error, "SubjectUpdateCancelled");
+    EXPECT_EQ(events.back().phase, "ready");
+    EXPECT_TRUE(entries(subject() / "versions").empty());
+    EXPECT_TRUE(entries(subject() / "downloads").empty());
+}
+
 TEST_F(SubjectUpdateIntegration, ServerDownFallsBack) {
     ASSERT_EQ(update("18").status, "updated");
     m_server.stop();
