@@ -86,9 +86,9 @@ SubjectUpdateResult SubjectUpdateService::update(const std::string& raw_code, co
     report(sink, "checking", 0, 0, kChecking);
     Installed installed;
     try {
+        // The folder is versions/N; reading N from its name spares a second full validation pass.
         installed.folder = m_store->resolve_current(code);
-        installed.version = installed.folder ? m_store->installed_version(code) : 0;
-        if (installed.version == 0) installed.folder.reset();
+        installed.version = installed.folder ? std::stoll(installed.folder->filename().string()) : 0;
     } catch (const std::exception&) {
         installed = {};
     }
