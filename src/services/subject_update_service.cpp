@@ -114,10 +114,9 @@ SubjectUpdateResult SubjectUpdateService::download_and_install(const std::string
                                                                const Installed& installed,
                                                                const SubjectUpdateProgressSink& sink) const {
     const std::int64_t total = manifest.archive_bytes;
-    const fs::path archive =
-        m_store->data_root() / code / "downloads" / ("release-" + std::to_string(manifest.version) + ".zip");
     fs::path folder;
     try {
+        const fs::path archive = m_store->download_path(code, manifest.version);
         report(sink, "downloading", 0, total, kDownloading);
         check_cancelled(sink);
         m_client->download_archive(manifest, archive, [&](std::int64_t done, std::int64_t all) {

@@ -87,6 +87,10 @@ SubjectUpdateStore::SubjectUpdateStore(fs::path data_root, SubjectPackageValidat
     }
 }
 
+fs::path SubjectUpdateStore::download_path(const std::string& subject_code, std::int64_t version) const {
+    return prepare_subject(m_root, subject_code).downloads / ("release-" + std::to_string(version) + ".zip");
+}
+
 void SubjectUpdateStore::step(std::string_view name) const {
     if (m_observer) m_observer(name);
 }

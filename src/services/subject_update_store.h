@@ -49,6 +49,10 @@ public:
     /// The store root; the service places its downloads under <root>/<code>/downloads.
     const std::filesystem::path& data_root() const { return m_root; }
 
+    /// Where the service downloads release `version` of a subject (<code>/downloads/release-N.zip), after the
+    /// store folders on the way were made safe, so that a planted link never redirects the download.
+    std::filesystem::path download_path(const std::string& subject_code, std::int64_t version) const;
+
     /// Checks the archive against the manifest, extracts it into a hidden staging folder, validates the
     /// content, moves it to `versions/N` and switches `current.json`; returns `versions/N`. The active pointer
     /// and version survive every failure. Throws SubjectPackageError.
