@@ -4,11 +4,14 @@
 
 #include <fcntl.h>
 
+#include <algorithm>
+
 #include "base/errors.h"
 #include "platform/file_identity.h"
 
 #ifdef _WIN32
 #include <io.h>
+#include <sys/stat.h>
 #else
 #include <unistd.h>
 #endif

@@ -35,6 +35,9 @@ QPointF anchored_origin(QPointF at, QSizeF size, const std::string& anchor)
 {
     double x = at.x() - size.width() / 2.0;
     double y = at.y() - size.height() / 2.0;
+    if (anchor == "center") {
+        return {x, y}; // "center" holds an 'e' but names no side
+    }
     if (anchor.find('w') != std::string::npos) {
         x = at.x();
     } else if (anchor.find('e') != std::string::npos) {
