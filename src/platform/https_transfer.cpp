@@ -115,7 +115,18 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
 int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
 {
     auto& ex = *static_cast<Exchange*>(user);
-    return ex.request->cancel && ex.request->cancel->cancelled() ? 1 : 0;
+    if (ex.request->cancel && ex.request->cancel->cancelled()) {
+        return 1;
+    }
+    if (!ex.request->on_progress) {
+        return 0;
+    }
+    // No exception may cross the C library; a throwing observer stops the transfer like a refusal.
+    try {
+        return ex.request->on_progress(ex.keep_body ? ex.result.body_size : 0) ? 0 : 1;
+    } catch (...) {
+        return 1;
+    }
 }
 
 HttpErrorKind kind_of(CURLcode code, const Exchange& ex)
