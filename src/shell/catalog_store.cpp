@@ -7,6 +7,7 @@
 
 #include "base/atomic_file.h"
 #include "base/errors.h"
+#include "base/file_read.h"
 #include "pages/ai_question_bank.h"
 #include "shell/source_files.h"
 #include "shell/subject_sources.h"
@@ -110,7 +111,7 @@ void ensure_catalog(const CatalogLocation& location) {
     const fs::path shipped = location.resource_dir / "subject_catalog.json";
     if (is_file(shipped) && !fs::equivalent(shipped, target, error) &&
         shipped.lexically_normal() != target.lexically_normal()) {
-        base::atomic_write_bytes(target, subjects::read_file_bytes(shipped));
+        base::atomic_write_bytes(target, base::read_file_limited(shipped, subjects::kMaxContentFileBytes));
         return;
     }
     save_catalog(default_catalog(), target);

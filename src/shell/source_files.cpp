@@ -10,7 +10,9 @@
 #include <system_error>
 
 #include "base/errors.h"
+#include "base/file_read.h"
 #include "base/paths.h"
+#include "subjects/json_file.h"
 
 namespace fs = std::filesystem;
 
@@ -64,21 +66,7 @@ fs::path safe_source_path(const fs::path& root, std::string_view relative) {
 }
 
 std::optional<std::string> read_optional_bytes(const fs::path& path) {
-    std::error_code error;
-    const auto status = fs::symlink_status(path, error);
-    if (status.type() == fs::file_type::not_found) {
-        return std::nullopt;
-    }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        throw FileSystemError("cannot read file", path.string());
-    }
-    std::ostringstream buffer;
-    buffer << in.rdbuf();
-    if (in.bad()) {
-        throw FileSystemError("cannot read file", path.string());
-    }
-    return buffer.str();
+    return base::read_optional_file_limited(path, subjects::kMaxContentFileBytes);
 }
 
 namespace {
