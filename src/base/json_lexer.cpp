@@ -9,6 +9,7 @@
 
 #include "base/utf8.h"
 #include "base/word_scan.h"
+#include "base/text.h"
 
 namespace zedo::base::json::detail {
 
@@ -24,20 +25,6 @@ std::uint64_t special_bytes(std::uint64_t word)
 bool is_digit(char c)
 {
     return c >= '0' && c <= '9';
-}
-
-int hex_value(char c)
-{
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
 }
 
 std::string hex_byte(unsigned char byte)
@@ -219,7 +206,7 @@ unsigned Lexer::read_hex4(std::size_t at) const
 {
     unsigned code = 0;
     for (std::size_t i = at; i < at + 4; ++i) {
-        const int digit = i < m_text.size() ? hex_value(m_text[i]) : -1;
+        const int digit = i < m_text.size() ? hex_digit_value(m_text[i]) : -1;
         if (digit < 0) {
             throw SyntaxError{at - 2, "invalid string: \\u must be followed by four hex digits"};
         }

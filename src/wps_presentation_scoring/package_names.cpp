@@ -37,15 +37,10 @@ std::vector<std::string_view> segments_of(std::string_view path)
 
 bool bad_segment(std::string_view segment) { return segment.empty() || segment == "." || segment == ".."; }
 
+// Percent-encoded octets of a part name use upper-case hexadecimal digits only.
 int hex_digit_upper(char c)
 {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
+    return c >= 'a' && c <= 'f' ? -1 : base::hex_digit_value(c);
 }
 
 [[noreturn]] void invalid_target() { throw PptxPackageError("invalid relationship target"); }
