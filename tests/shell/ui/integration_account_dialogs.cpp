@@ -218,6 +218,7 @@ TEST_F(AccountDialogs, EscapeWhileSigningInDropsTheLateReply)
 
 TEST_F(AccountDialogs, ForgotPasswordRecoversBySmsAndSwitchesToPasswordMode)
 {
+    server.control("POST", "/_dev/users", Value(base::Map{{"phone", kPhone}, {"password", "old12345"}}));
     auto dialog = open_login();
     type_into(dialog->phone_field()->entry(), kPhone);
     // The recovery window runs inside the sign-in dialog; the test drives it once it is up.
@@ -232,7 +233,11 @@ TEST_F(AccountDialogs, ForgotPasswordRecoversBySmsAndSwitchesToPasswordMode)
         recovery->confirm(); // no code yet
         EXPECT_EQ(answers.last_box(), "提示|请输入6位短信验证码。");
         recovery->send_code();
-        ASSERT_TRUE(wait_until([&] { return answers.last_box() == "短信验证码|验证码已发送，请查看手机短信。"; }, 20000));
+        if (!wait_until([&] { return answers.last_box() == "短信验证码|验证码已发送，请查看手机短信。"; }, 20000)) {
+            ADD_FAILURE() << answers.last_box();
+            recovery->reject(); // lets the sign-in dialog go on so the test ends
+            return;
+        }
         type_into(recovery->code_input(), kSmsCode);
         recovery->confirm();
     });
