@@ -71,7 +71,6 @@ void UserInfoDialog::build(const std::filesystem::path& assets_dir)
     column->addSpacing(22);
     column->addWidget(build_rows(frame));
     column->addSpacing(6);
-    column->addStretch(1);
 
     auto* actions = new QHBoxLayout();
     actions->setSpacing(10);
@@ -82,6 +81,7 @@ void UserInfoDialog::build(const std::filesystem::path& assets_dir)
     actions->addWidget(close);
     actions->addStretch(1);
     column->addLayout(actions);
+    column->addStretch(1);
 }
 
 QWidget* UserInfoDialog::build_rows(QWidget* parent)
