@@ -22,6 +22,7 @@
 #include "shell/ui/pill_button.h"
 #include "shell/ui/user_info_dialog.h"
 #include "shell/ui_tokens.h"
+#include "support/account_test_helpers.h"
 #include "support/dev_server_process.h"
 
 namespace zedo::shell {
@@ -165,6 +166,23 @@ TEST_F(AccountDialogs, UntickedRememberDeletesTheTokenFile)
     EXPECT_FALSE(std::filesystem::exists(vault.path()));
     SignedInState next_run{dir / "user_accounts.json"};
     EXPECT_FALSE(restore_authenticated_session(*client, vault, next_run));
+}
+
+TEST_F(AccountDialogs, ASignInThatCannotBeStoredStaysOpenAndHoldsNoToken)
+{
+    zedo::testing::write_file_text(dir / "blocker", "a file where the token folder must go");
+    const services::TokenVault blocked{dir / "blocker" / "auth_session.dat", protector};
+    LoginDialog dialog(nullptr, client, blocked, state, assets);
+    dialog.show();
+    send_code(dialog, kPhone);
+    type_into(dialog.code_field()->entry(), kSmsCode);
+    dialog.submit();
+    ASSERT_TRUE(wait_until([&] { return text_of(dialog.status_label()) == "登录信息保存失败，请稍后重试"; }, 20000));
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_FALSE(dialog.result());
+    EXPECT_FALSE(state.get_current_bearer_token());
+    EXPECT_FALSE(dialog.login_button()->disabled()); // the flow was reopened: the user may try again
+    EXPECT_TRUE(dialog.phone_field()->entry()->isEnabled());
 }
 
 TEST_F(AccountDialogs, PasswordSignInAndLocalChecks)
