@@ -159,7 +159,14 @@ TEST_F(AccountDialogs, UntickedRememberDeletesTheTokenFile)
     dialog->remember_box()->setChecked(false);
     send_code(*dialog, kPhone);
     type_into(dialog->code_field()->entry(), kSmsCode);
-    dialog->login_button()->setFocus();
+    for (int second = 60; second > 1; --second) {
+        dialog->flow().tick_countdown();
+    }
+    EXPECT_EQ(text_of(dialog->send_button()), "1 秒后重试");
+    dialog->flow().tick_countdown(); // the end of the countdown allows another code
+    EXPECT_EQ(text_of(dialog->send_button()), "获取验证码");
+    EXPECT_TRUE(dialog->send_button()->isEnabled());
+    EXPECT_FALSE(dialog->countdown_running());
     click(dialog->login_button(), {20, 20});
     ASSERT_TRUE(wait_until([&] { return dialog->isHidden(); }, 20000));
     EXPECT_EQ(dialog->result(), std::optional<std::string>(kPhone));
@@ -277,6 +284,9 @@ TEST_F(AccountDialogs, DirectPasswordChangeAndTheSwitchAfterATokenError)
     EXPECT_FALSE(dialog.sms_row()->isVisible());
     EXPECT_EQ(dialog.findChild<QLabel*>("masked_phone")->text().toStdString(), "138****5678");
     EXPECT_TRUE(save_screenshot(&dialog, "change_password_direct.png"));
+    const std::size_t sends_before = requests_to("/api/client/auth/sms/send");
+    dialog.send_code(); // a verified sign-in needs no code
+    EXPECT_EQ(requests_to("/api/client/auth/sms/send"), sends_before);
 
     type_into(dialog.new_password_input(), "abcdefgh");
     dialog.confirm();
