@@ -176,6 +176,13 @@ bool Map::erase(const Value& key)
     return true;
 }
 
+Map detail::adopt_distinct_entries(std::vector<MapEntry> entries)
+{
+    Map map;
+    map.m_entries = std::move(entries);
+    return map;
+}
+
 void Map::clear()
 {
     m_entries.clear();

@@ -9,6 +9,7 @@
 #include <sstream>
 #include <string>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -39,25 +40,46 @@ bool xattr_unsupported(int error)
     return error == ENOTSUP || error == EPERM || error == EACCES;
 }
 
-/// One line per entry: inode, stored bits, name (the rest of the line).
-std::optional<std::uint32_t> sidecar_lookup(const fs::path& path, ino_t inode)
+/// What tells one file from a later one of the same name in the sidecar: the inode alone can be reused at once
+/// by a file created after the old one was removed, so the birth time (where the file system records it) is part
+/// of the identity too.
+struct EntryIdentity {
+    unsigned long long inode = 0;
+    unsigned long long birth_ns = 0;
+    bool operator==(const EntryIdentity&) const = default;
+};
+
+EntryIdentity identity_of(const fs::path& path, const struct stat& info)
+{
+    EntryIdentity identity{static_cast<unsigned long long>(info.st_ino), 0};
+    struct statx extended {};
+    if (::statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, STATX_INO | STATX_BTIME, &extended) == 0 &&
+        (extended.stx_mask & STATX_BTIME) != 0 && extended.stx_ino == info.st_ino) {
+        identity.birth_ns = static_cast<unsigned long long>(extended.stx_btime.tv_sec) * 1000000000ULL +
+                            extended.stx_btime.tv_nsec;
+    }
+    return identity;
+}
+
+/// One line per entry: inode, birth time in nanoseconds (0 when unknown), stored bits, name (the rest of the line).
+std::optional<std::uint32_t> sidecar_lookup(const fs::path& path, const EntryIdentity& identity)
 {
     std::ifstream in(path.parent_path() / kSidecarName);
     std::string line;
     while (std::getline(in, line)) {
         std::istringstream fields(line);
-        unsigned long long stored_inode = 0;
+        EntryIdentity stored;
         std::uint32_t bits = 0;
         std::string name;
-        if (fields >> stored_inode >> bits && std::getline(fields >> std::ws, name) &&
-            name == path.filename().string() && stored_inode == inode) {
+        if (fields >> stored.inode >> stored.birth_ns >> bits && std::getline(fields >> std::ws, name) &&
+            name == path.filename().string() && stored == identity) {
             return bits & kStoredBits;
         }
     }
     return std::nullopt;
 }
 
-void sidecar_store(const fs::path& path, ino_t inode, std::uint32_t bits)
+void sidecar_store(const fs::path& path, const EntryIdentity& identity, std::uint32_t bits)
 {
     fs::path sidecar = path.parent_path() / kSidecarName;
     std::ostringstream kept;
@@ -65,15 +87,15 @@ void sidecar_store(const fs::path& path, ino_t inode, std::uint32_t bits)
     std::string line;
     while (std::getline(in, line)) {
         std::istringstream fields(line);
-        unsigned long long stored_inode = 0;
+        EntryIdentity stored_identity;
         std::uint32_t stored = 0;
         std::string name;
-        if (fields >> stored_inode >> stored && std::getline(fields >> std::ws, name) &&
-            name != path.filename().string()) {
+        if (fields >> stored_identity.inode >> stored_identity.birth_ns >> stored &&
+            std::getline(fields >> std::ws, name) && name != path.filename().string()) {
             kept << line << '\n';
         }
     }
-    kept << static_cast<unsigned long long>(inode) << ' ' << bits << ' ' << path.filename().string() << '\n';
+    kept << identity.inode << ' ' << identity.birth_ns << ' ' << bits << ' ' << path.filename().string() << '\n';
     fs::path temp = sidecar;
     temp += ".tmp";
     std::ofstream out(temp, std::ios::binary | std::ios::trunc);
@@ -100,7 +122,7 @@ std::optional<std::uint32_t> stored_bits(const fs::path& path, const struct stat
             cannot_read(path);
         }
     }
-    return sidecar_lookup(path, info.st_ino);
+    return sidecar_lookup(path, identity_of(path, info));
 }
 
 } // namespace
@@ -147,7 +169,7 @@ void DosAttributes::set(const fs::path& path, std::uint32_t word) const
             cannot_set(path);
         }
     }
-    sidecar_store(path, info.st_ino, word & kStoredBits);
+    sidecar_store(path, identity_of(path, info), word & kStoredBits);
 }
 
 void DosAttributes::set_flag(const fs::path& path, std::uint32_t flag, bool enabled) const

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <filesystem>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 
@@ -12,6 +14,12 @@ using EnvLookup = std::function<std::optional<std::string>(const std::string& na
 
 /// The process environment (UTF-8 on every platform).
 std::optional<std::string> process_env(const std::string& name);
+
+/// Every variable of the process environment by name (UTF-8), for building a child's environment from it.
+std::map<std::string, std::string> process_environment();
+
+/// The folder that holds the running program's executable (absolute, links resolved).
+std::filesystem::path executable_folder();
 
 /// The value of a variable when it is set and not blank after trimming ASCII white space, else absent.
 std::optional<std::string> non_blank_env(const EnvLookup& env, const std::string& name);

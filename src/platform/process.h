@@ -2,6 +2,7 @@
 
 #include "base/errors.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -41,6 +42,9 @@ struct ProcessOptions {
     std::optional<std::chrono::milliseconds> timeout;
     /// Windows: start without a console window. No effect on Linux.
     bool hide_console = true;
+    /// When set, the run is watched for this flag turning true; the whole process tree is then killed and the
+    /// result says `cancelled`. The flag is polled every few tens of milliseconds.
+    const std::atomic<bool>* cancel = nullptr;
 };
 
 /// How a run ended.
@@ -50,6 +54,8 @@ struct ProcessResult {
     /// The signal that ended the child (Linux), else 0.
     int signal = 0;
     bool timed_out = false;
+    /// The run was ended because the `cancel` flag turned true.
+    bool cancelled = false;
     std::string stdout_data;
     std::string stderr_data;
     bool stdout_truncated = false;

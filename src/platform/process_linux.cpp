@@ -95,14 +95,22 @@ void drain(PosixFd& fd, std::string& capture, bool& truncated, std::size_t limit
     }
 }
 
-/// Milliseconds until the deadline for poll (-1 without one, never negative).
-int poll_wait(const std::optional<Clock::time_point>& deadline)
+/// True once the caller asked for the run to end.
+bool cancel_requested(const ProcessOptions& options)
 {
+    return options.cancel != nullptr && options.cancel->load();
+}
+
+/// Milliseconds until the deadline for poll (-1 without one, never negative); a watched cancel flag shortens
+/// every wait so that a cancel is seen promptly.
+int poll_wait(const std::optional<Clock::time_point>& deadline, bool watch_cancel)
+{
+    const int slice = watch_cancel ? 20 : 1000;
     if (!deadline) {
-        return -1;
+        return watch_cancel ? slice : -1;
     }
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*deadline - Clock::now()).count();
-    return left <= 0 ? 0 : static_cast<int>(std::min<long long>(left, 1000));
+    return left <= 0 ? 0 : static_cast<int>(std::min<long long>(left, slice));
 }
 
 /// Serves the three pipes until both outputs end or the deadline passes. False on time-out.
@@ -113,12 +121,12 @@ bool pump_streams(Pump& pump, const ProcessOptions& options, ProcessResult& resu
         pump.stdin_w.reset();
     }
     while (pump.stdout_r || pump.stderr_r || pump.stdin_w) {
-        if (deadline && Clock::now() >= *deadline) {
+        if ((deadline && Clock::now() >= *deadline) || cancel_requested(options)) {
             return false;
         }
         pollfd fds[3] = {
             {pump.stdin_w.get(), POLLOUT, 0}, {pump.stdout_r.get(), POLLIN, 0}, {pump.stderr_r.get(), POLLIN, 0}};
-        if (::poll(fds, 3, poll_wait(deadline)) < 0 && errno != EINTR) {
+        if (::poll(fds, 3, poll_wait(deadline, options.cancel != nullptr)) < 0 && errno != EINTR) {
             return false;
         }
         if (fds[0].revents != 0) {
@@ -134,11 +142,13 @@ bool pump_streams(Pump& pump, const ProcessOptions& options, ProcessResult& resu
     return true;
 }
 
-/// Waits for the child to end, up to the deadline. True when it was reaped.
-bool reap(pid_t pid, int& status, const std::optional<Clock::time_point>& deadline)
+/// Waits for the child to end, up to the deadline or a cancel. True when it was reaped.
+bool reap(pid_t pid, int& status, const std::optional<Clock::time_point>& deadline,
+          const std::atomic<bool>* cancel = nullptr)
 {
+    const bool polling = deadline.has_value() || cancel != nullptr;
     while (true) {
-        pid_t rc = ::waitpid(pid, &status, deadline ? WNOHANG : 0);
+        pid_t rc = ::waitpid(pid, &status, polling ? WNOHANG : 0);
         if (rc == pid) {
             return true;
         }
@@ -146,10 +156,10 @@ bool reap(pid_t pid, int& status, const std::optional<Clock::time_point>& deadli
             status = 0;
             return true;
         }
-        if (deadline && Clock::now() >= *deadline) {
+        if ((deadline && Clock::now() >= *deadline) || (cancel != nullptr && cancel->load())) {
             return false;
         }
-        if (deadline) {
+        if (polling) {
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
     }
@@ -179,13 +189,14 @@ ProcessResult run_process(const ProcessOptions& options)
     }
     ProcessResult result;
     int status = 0;
-    bool finished = pump_streams(pump, options, result, deadline) && reap(pid, status, deadline);
+    bool finished = pump_streams(pump, options, result, deadline) && reap(pid, status, deadline, options.cancel);
     if (!finished) {
         // The child's group holds every descendant that did not leave it; kill them all, then the child.
         ::kill(-pid, SIGKILL);
         ::kill(pid, SIGKILL);
         reap(pid, status, std::nullopt);
-        result.timed_out = true;
+        result.cancelled = cancel_requested(options);
+        result.timed_out = !result.cancelled;
     }
     record_status(status, result);
     return result;

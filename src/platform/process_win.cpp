@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 
@@ -122,16 +123,33 @@ ProcessResult run_process(const ProcessOptions& options)
     });
     auto deadline = options.timeout ? std::chrono::steady_clock::now() + *options.timeout
                                     : std::chrono::steady_clock::time_point::max();
-    DWORD wait = options.timeout ? static_cast<DWORD>(options.timeout->count()) : INFINITE;
-    bool ended = ::WaitForSingleObject(process.get(), wait) == WAIT_OBJECT_0;
-    while (ended && !(out_done && err_done) && std::chrono::steady_clock::now() < deadline) {
+    auto cancelled = [&] { return options.cancel != nullptr && options.cancel->load(); };
+    bool ended = false;
+    // Waiting in slices lets a cancel flag end the run promptly; without a flag one wait covers the time-out.
+    while (!ended && !cancelled()) {
+        DWORD wait = INFINITE;
+        if (options.timeout) {
+            auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            wait = static_cast<DWORD>(std::max<long long>(0, left.count()));
+        }
+        if (options.cancel != nullptr) {
+            wait = std::min<DWORD>(wait, 20);
+        }
+        ended = ::WaitForSingleObject(process.get(), wait) == WAIT_OBJECT_0;
+        if (!ended && options.timeout && std::chrono::steady_clock::now() >= deadline) {
+            break;
+        }
+    }
+    while (ended && !(out_done && err_done) && std::chrono::steady_clock::now() < deadline && !cancelled()) {
         ::Sleep(5);
     }
     if (!ended || !(out_done && err_done)) {
         // Killing the job ends every process the child started, which also closes their ends of the pipes.
         ::TerminateJobObject(job.get(), 1);
         ::WaitForSingleObject(process.get(), INFINITE);
-        result.timed_out = true;
+        result.cancelled = cancelled();
+        result.timed_out = !result.cancelled;
     }
     // The writer ends once every reader of the pipe has gone; a write still blocked is cancelled.
     if (::WaitForSingleObject(writer.get(), 1000) != WAIT_OBJECT_0) {

@@ -6,7 +6,6 @@
 #include "base/errors.h"
 #include "base/paths.h"
 #include "platform/environment.h"
-#include "wps_spreadsheet_scoring/executable_folder.h"
 
 namespace zedo::wps_spreadsheet_scoring {
 
@@ -44,7 +43,7 @@ fs::path default_asset_root()
     if (setting && !setting->empty()) {
         return fs::absolute(fs::path(*setting));
     }
-    return executable_folder();
+    return platform::executable_folder();
 }
 
 WpsSpreadsheetSession::WpsSpreadsheetSession(SessionKey, const fs::path& work_root, const Value& question,

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <thread>
+#include <vector>
 
 #include "base/errors.h"
 #include "base/value.h"
@@ -142,4 +144,68 @@ TEST(Value, SetsDropRepeatedItemsByKind)
     EXPECT_EQ(set.items().size(), 4U);
     set.append(2);
     EXPECT_EQ(set.items().size(), 5U);
+}
+
+TEST(Value, IntsOfEverySizeAgreeAcrossTheirForms)
+{
+    // Ints that fit 64 bits are held without a GMP number; made from an Integer or from a built-in type, at the
+    // edges of 64 bits and beyond, they must be the same int in every respect.
+    const Integer beyond = Integer(1) << 63;
+    const std::int64_t edges[] = {0, -1, 42, std::numeric_limits<std::int64_t>::max(),
+                                  std::numeric_limits<std::int64_t>::min()};
+    for (const std::int64_t number : edges) {
+        SCOPED_TRACE(number);
+        const Value built(number);
+        const Value from_gmp(Integer(std::to_string(number), 10));
+        EXPECT_TRUE(strict_equal(built, from_gmp));
+        EXPECT_TRUE(loose_equal(built, from_gmp));
+        EXPECT_EQ(hash_value(built), hash_value(from_gmp));
+        EXPECT_EQ(built.as_int(), from_gmp.as_int());
+        EXPECT_EQ(built.as_int().get_str(), std::to_string(number));
+        EXPECT_EQ(built.as_int64(), number);
+        EXPECT_EQ(Value::set({built, from_gmp}).items().size(), 1U);
+    }
+    EXPECT_EQ(Value(std::numeric_limits<std::uint64_t>::max()).as_int(), Integer("18446744073709551615", 10));
+    EXPECT_FALSE(Value(beyond).small_int().has_value());
+    EXPECT_FALSE(strict_equal(Value(beyond), Value(std::numeric_limits<std::int64_t>::max())));
+    EXPECT_THROW(Value(beyond).as_int64(), ValueError);
+    EXPECT_THROW(Value(1.0).small_int(), ValueError);
+}
+
+TEST(Value, SmallIntReferencesLiveWithTheValue)
+{
+    // The GMP form of a small int is made on demand; every reader, from any thread, sees one lasting number.
+    const Value shared(1234567);
+    std::vector<const Integer*> seen(8, nullptr);
+    std::vector<std::thread> readers;
+    for (std::size_t i = 0; i < seen.size(); ++i) {
+        readers.emplace_back([&shared, &seen, i] { seen[i] = &shared.as_int(); });
+    }
+    for (auto& reader : readers) {
+        reader.join();
+    }
+    for (const Integer* number : seen) {
+        EXPECT_EQ(number, seen[0]);
+    }
+    EXPECT_EQ(*seen[0], 1234567);
+    Value copy = shared;
+    Value moved = std::move(copy);
+    EXPECT_EQ(moved.as_int(), 1234567);
+    EXPECT_NE(&moved.as_int(), seen[0]);
+    copy = moved;
+    EXPECT_EQ(copy.as_int(), 1234567);
+}
+
+TEST(Value, DecimalsSurviveCopiesAndMoves)
+{
+    // Decimals live in a box of their own; copies must be deep and moves must carry the number.
+    Value original = dec("1.50");
+    Value copy = original;
+    Value moved = std::move(original);
+    EXPECT_EQ(copy.as_decimal().to_sci_string(), "1.50");
+    EXPECT_EQ(moved.as_decimal().to_sci_string(), "1.50");
+    copy = dec("-2E+3");
+    EXPECT_EQ(moved.as_decimal().to_sci_string(), "1.50");
+    EXPECT_EQ(copy.as_decimal().to_sci_string(), "-2E+3");
+    EXPECT_TRUE(strict_equal(Value::list({moved}), Value::list({dec("1.5")})));
 }

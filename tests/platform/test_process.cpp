@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <fstream>
 #include <thread>
@@ -111,6 +112,29 @@ TEST(Process, TimeOutKillsATreeThatIgnoresSigterm)
     EXPECT_LT(std::chrono::steady_clock::now() - started, 20s);
     ProcessId grandchild = std::stoll(result.stdout_data);
     EXPECT_TRUE(wait_until_gone(grandchild, 5s));
+}
+
+TEST(Process, CancelFlagKillsTheTreeWithOrWithoutATimeOut)
+{
+    for (bool with_timeout : {false, true}) {
+        ProcessOptions options = shell("sleep 1000 & echo $!; wait");
+        std::atomic<bool> cancel{false};
+        options.cancel = &cancel;
+        if (with_timeout) {
+            options.timeout = 600s;
+        }
+        std::thread canceller([&] {
+            std::this_thread::sleep_for(300ms);
+            cancel = true;
+        });
+        auto started = std::chrono::steady_clock::now();
+        ProcessResult result = run_process(options);
+        canceller.join();
+        EXPECT_TRUE(result.cancelled);
+        EXPECT_FALSE(result.timed_out);
+        EXPECT_LT(std::chrono::steady_clock::now() - started, 10s);
+        EXPECT_TRUE(wait_until_gone(std::stoll(result.stdout_data), 5s));
+    }
 }
 
 TEST(Process, MissingProgramFailsToStart)

@@ -25,6 +25,17 @@ TEST(DevServerFaults, CommandLineFormReadsEveryKnob)
     EXPECT_EQ(fault_to_json(fault_from_json(fault_to_json(fault))), fault_to_json(fault));
 }
 
+TEST(DevServerFaults, ReleaseSwitchesTamperAndTruncate)
+{
+    const Fault fault = fault_from_spec("/static/program-updates/latest.json?tamper=true&truncate=100&times=1");
+    EXPECT_TRUE(fault.tamper);
+    EXPECT_EQ(fault.truncate, 100);
+    EXPECT_EQ(fault_to_json(fault_from_json(fault_to_json(fault))), fault_to_json(fault));
+    EXPECT_EQ(fault_from_spec("/x").truncate, -1);
+    EXPECT_THROW(fault_from_spec("/x?truncate=-1"), std::invalid_argument);
+    EXPECT_THROW(fault_from_spec("/x?tamper=1"), std::invalid_argument);
+}
+
 TEST(DevServerFaults, SwitchesStayWithinTheirBounds)
 {
     const char* refused[] = {

@@ -2,6 +2,7 @@
 
 #include <httplib.h>
 
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -19,6 +20,7 @@ struct ServerContext {
     RequestLog& log;
     std::string sms_code;  ///< the fixed verification code that every SMS "sends"
     int port = 0;          ///< the port the server listens on (for redirects to the other host name)
+    std::filesystem::path program_releases; ///< the program release folder; empty serves no releases
 };
 
 /// One family of endpoints (accounts, control, ...): its name and the function that adds its routes.

@@ -2,7 +2,10 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstring>
+#include <memory>
 #include <stdexcept>
 #include <thread>
 
@@ -16,6 +19,8 @@ using httplib::Response;
 
 constexpr const char* kGzipMarker = "X-Dev-Fault-Gzip";
 constexpr const char* kOversizeMarker = "X-Dev-Fault-Oversize";
+constexpr const char* kTamperMarker = "X-Dev-Fault-Tamper";
+constexpr const char* kTruncateMarker = "X-Dev-Fault-Truncate";
 
 struct DefaultError {
     int status;
@@ -104,6 +109,8 @@ httplib::Server::HandlerResponse before_route(ServerContext& ctx, const Request&
     }
     if (fault->gzip) res.set_header(kGzipMarker, "1");
     if (fault->oversize > 0) res.set_header(kOversizeMarker, std::to_string(fault->oversize));
+    if (fault->tamper) res.set_header(kTamperMarker, "1");
+    if (fault->truncate >= 0) res.set_header(kTruncateMarker, std::to_string(fault->truncate));
     if (fault->redirect) {
         // The same server under its other name: a different origin for the client, so it must drop the bearer.
         res.status = 307;
@@ -117,9 +124,54 @@ httplib::Server::HandlerResponse before_route(ServerContext& ctx, const Request&
     return httplib::Server::HandlerResponse::Unhandled;
 }
 
+// A signed reply gets one changed signature character, so it still parses but no longer verifies; any other
+// body gets one flipped bit in its middle.
+void tamper(std::string& body)
+{
+    for (const char* marker : {"\"signature\": \"", "\"signature\":\""}) {
+        const std::size_t at = body.find(marker);
+        if (at != std::string::npos && at + std::strlen(marker) < body.size()) {
+            char& c = body[at + std::strlen(marker)];
+            c = c == 'A' ? 'B' : 'A';
+            return;
+        }
+    }
+    if (!body.empty()) {
+        body[body.size() / 2] = static_cast<char>(body[body.size() / 2] ^ 1);
+    }
+}
+
+// The full length is declared but only the first bytes are sent; the provider then fails, which makes the
+// server drop the connection, so the client meets an incomplete body at once.
+void truncate(Response& res)
+{
+    const std::size_t keep = std::min<std::size_t>(std::stoull(res.get_header_value(kTruncateMarker)), res.body.size());
+    res.headers.erase(kTruncateMarker);
+    res.headers.erase("Content-Length");
+    auto body = std::make_shared<std::string>(std::move(res.body));
+    res.body.clear();
+    const std::string type = res.get_header_value("Content-Type");
+    res.set_content_provider(body->size(), type.c_str(),
+                             [body, keep](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                                 if (offset >= keep) {
+                                     return false;
+                                 }
+                                 sink.write(body->data() + offset, std::min(length, keep - offset));
+                                 return true;
+                             });
+    res.set_header("Content-Length", std::to_string(body->size()));
+}
+
 // Runs after the HTTP library has set Content-Length, so a changed body sets it again.
 void after_route(const Request&, Response& res)
 {
+    if (res.has_header(kTamperMarker)) {
+        res.headers.erase(kTamperMarker);
+        tamper(res.body);
+    }
+    if (res.has_header(kTruncateMarker)) {
+        return truncate(res);
+    }
     const bool changed = res.has_header(kOversizeMarker) || res.has_header(kGzipMarker);
     if (res.has_header(kOversizeMarker)) {
         res.status = 200;

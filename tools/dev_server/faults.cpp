@@ -76,7 +76,7 @@ Fault fault_from_json(const nlohmann::json& value)
         throw std::invalid_argument("a fault needs a path");
     }
     static const char* known[] = {"path", "method", "status", "retry_after", "delay_ms", "gzip",
-                                  "redirect", "oversize", "body", "times"};
+                                  "redirect", "oversize", "body", "times", "tamper", "truncate"};
     for (const auto& item : value.items()) {
         if (std::find_if(std::begin(known), std::end(known), [&](const char* k) { return item.key() == k; }) ==
             std::end(known)) {
@@ -103,6 +103,8 @@ Fault fault_from_json(const nlohmann::json& value)
         fault.oversize = static_cast<std::size_t>(bounded_integer(value, "oversize", 64, kMaxOversizeBytes));
     }
     if (value.contains("body")) fault.body = text_member(value, "body", kMaxFaultBody);
+    if (value.contains("tamper")) fault.tamper = boolean_member(value, "tamper");
+    if (value.contains("truncate")) fault.truncate = bounded_integer(value, "truncate", 0, kMaxOversizeBytes);
     if (value.contains("times")) fault.times = static_cast<int>(bounded_integer(value, "times", 1, kMaxFaultTimes));
     return fault;
 }
@@ -138,6 +140,8 @@ nlohmann::json fault_to_json(const Fault& fault)
     if (fault.redirect) value["redirect"] = true;
     if (fault.oversize != 0) value["oversize"] = fault.oversize;
     if (!fault.body.empty()) value["body"] = fault.body;
+    if (fault.tamper) value["tamper"] = true;
+    if (fault.truncate >= 0) value["truncate"] = fault.truncate;
     return value;
 }
 

@@ -21,6 +21,8 @@ struct Fault {
     bool redirect = false;     ///< answer 307 to the same path on another host name (localhost)
     std::size_t oversize = 0;  ///< replace the reply by a valid JSON object of this many bytes
     std::string body;          ///< the error body for `status`; empty gives the family's default
+    bool tamper = false;       ///< change one character of a signature (or one byte of any other reply)
+    long long truncate = -1;   ///< send only this many bytes of the body, declare the full length, then hang up
     int times = -1;            ///< how many requests it still applies to, -1 until cleared
 };
 

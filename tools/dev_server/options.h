@@ -19,6 +19,8 @@ struct Options {
     std::optional<std::filesystem::path> state_file;
     /// `--fault SPEC` (repeatable): a fault switch set at start, in the form `PATH?key=value&...`.
     std::vector<std::string> faults;
+    /// `--program-releases DIR`: the signing key and version packages of the program release endpoints.
+    std::optional<std::filesystem::path> program_releases;
     /// `--sms-code CODE`: the fixed SMS verification code (6 digits).
     std::string sms_code = "246810";
 };

@@ -1,0 +1,97 @@
+#include "launcher/ui/launcher_main.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QMessageBox>
+
+#include <iostream>
+#include <optional>
+
+#include "base/errors.h"
+#include "launcher/installation.h"
+#include "launcher/launcher_options.h"
+#include "launcher/own_executable.h"
+#include "launcher/ui/launcher_window.h"
+#include "services/program_update_store.h"
+
+namespace zedo::launcher {
+namespace fs = std::filesystem;
+
+namespace {
+
+// No or several installations found: the user picks one; nothing when the choice is cancelled.
+std::optional<fs::path> choose_installation(int& argc, char** argv)
+{
+    const std::vector<fs::path> found = installation_candidates(*platform::make_uninstall_entry_provider());
+    if (found.size() == 1) {
+        return found.front();
+    }
+    QApplication app(argc, argv);
+    const QString chosen =
+        QFileDialog::getExistingDirectory(nullptr, QString::fromUtf8("请选择现有题库软件的安装目录"));
+    if (chosen.isEmpty()) {
+        return std::nullopt;
+    }
+    return fs::path(chosen.toStdString());
+}
+
+std::optional<fs::path> installation_folder(const LauncherOptions& options, const fs::path& own_folder, int& argc,
+                                            char** argv)
+{
+    if (options.install_dir) {
+        std::error_code error;
+        fs::path folder = fs::canonical(*options.install_dir, error);
+        if (error) {
+            throw base::FileSystemError("the installation folder does not exist: " + options.install_dir->string(),
+                                        options.install_dir->string());
+        }
+        return folder;
+    }
+    std::error_code error;
+    if (options.migrate || !fs::is_regular_file(own_folder / "subject_catalog.json", error)) {
+        return choose_installation(argc, argv);
+    }
+    return own_folder;
+}
+
+int run(int& argc, char** argv, const LauncherOptions& options)
+{
+    const fs::path own = own_executable_path();
+    std::optional<fs::path> folder = installation_folder(options, own.parent_path(), argc, argv);
+    if (!folder) {
+        return 0;
+    }
+    std::error_code error;
+    if (options.migrate || !fs::is_regular_file(*folder / "program_bootstrap.json", error) ||
+        !fs::is_regular_file(*folder / services::app_entry_name(), error)) {
+        folder = adopt_installation(*folder, own, options.baseline_version);
+    }
+    if (options.no_launch) {
+        return 0;
+    }
+    QApplication app(argc, argv);
+    LauncherWindow window(*folder, options.app_arguments);
+    window.show();
+    app.exec();
+    return 0;
+}
+
+} // namespace
+
+int launcher_main(int argc, char** argv)
+{
+    const LauncherOptions options = parse_launcher_arguments(std::vector<std::string>(argv + 1, argv + argc));
+    try {
+        return run(argc, argv, options);
+    } catch (const std::exception& error) {
+        // The error ends the launcher before any window exists; its message is what the user needs to see.
+        std::cerr << "KarvoZEDO: " << error.what() << std::endl;
+        if (!options.no_launch && QApplication::instance() == nullptr) {
+            QApplication app(argc, argv);
+            QMessageBox::critical(nullptr, QString::fromUtf8("软件启动失败"), QString::fromUtf8(error.what()));
+        }
+        return 1;
+    }
+}
+
+} // namespace zedo::launcher
