@@ -138,8 +138,9 @@ std::size_t LoginFlow::deliver_completions()
     if (!m_inbox) {
         return 0;
     }
-    std::unique_lock lock(m_inbox->mutex);
-    return run_completions(lock);
+    const std::shared_ptr<Inbox> inbox = m_inbox;
+    std::unique_lock lock(inbox->mutex);
+    return run_completions(inbox, lock);
 }
 
 bool LoginFlow::wait_for_completion(std::chrono::milliseconds timeout)
@@ -147,20 +148,23 @@ bool LoginFlow::wait_for_completion(std::chrono::milliseconds timeout)
     if (!m_inbox) {
         return false;
     }
-    std::unique_lock lock(m_inbox->mutex);
-    if (!m_inbox->arrived.wait_for(lock, timeout, [this] { return !m_inbox->completions.empty(); })) {
+    const std::shared_ptr<Inbox> inbox = m_inbox;
+    std::unique_lock lock(inbox->mutex);
+    if (!inbox->arrived.wait_for(lock, timeout, [&inbox] { return !inbox->completions.empty(); })) {
         return false;
     }
-    return run_completions(lock) > 0;
+    return run_completions(inbox, lock) > 0;
 }
 
-std::size_t LoginFlow::run_completions(std::unique_lock<std::mutex>& lock)
+std::size_t LoginFlow::run_completions(const std::shared_ptr<Inbox>& inbox, std::unique_lock<std::mutex>& lock)
 {
-    // Each completion runs without the lock, so one that starts a new request cannot deadlock its worker.
+    // Each completion runs without the lock, so one that starts a new request cannot deadlock its worker. The
+    // inbox is the caller's own reference: a completion whose view destroys the flow leaves the rest to the
+    // liveness check.
     std::size_t count = 0;
-    while (!m_inbox->completions.empty()) {
-        std::function<void()> completion = std::move(m_inbox->completions.front());
-        m_inbox->completions.pop_front();
+    while (!inbox->completions.empty()) {
+        std::function<void()> completion = std::move(inbox->completions.front());
+        inbox->completions.pop_front();
         lock.unlock();
         completion();
         ++count;

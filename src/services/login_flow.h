@@ -111,7 +111,7 @@ private:
     void fail(const std::string& message);
     void set_state(LoginState state);
     LoginRunAsync default_run_async();
-    std::size_t run_completions(std::unique_lock<std::mutex>& lock);
+    static std::size_t run_completions(const std::shared_ptr<Inbox>& inbox, std::unique_lock<std::mutex>& lock);
 
     std::shared_ptr<LoginClient> m_client;
     LoginView& m_view;

@@ -411,6 +411,29 @@ TEST(LoginFlowWorker, FlowDestroyedMidRequestIsNeverTouched)
     }
 }
 
+// A dialog that closes itself on success destroys the flow inside the delivery; nothing touches it after.
+TEST(LoginFlowWorker, ViewMayDestroyTheFlowWhileCompletionsAreDelivered)
+{
+    struct TokenClient : RecordingClient {
+        Value sms_login(const std::string&, const std::string&) override { return Value(base::Map{{"token", "t"}}); }
+    };
+    struct ClosingView : RecordingView {
+        std::unique_ptr<LoginFlow> flow;
+        void login_succeeded(const Value& reply) override
+        {
+            RecordingView::login_succeeded(reply);
+            flow.reset();
+        }
+    };
+    ClosingView view;
+    view.flow = std::make_unique<LoginFlow>(std::make_shared<TokenClient>(), view);
+    LoginFlow* flow = view.flow.get();
+    ASSERT_TRUE(flow->sms_login("13812345678", "123456"));
+    EXPECT_TRUE(flow->wait_for_completion(std::chrono::seconds(10)));
+    EXPECT_EQ(view.flow, nullptr);
+    EXPECT_EQ(view.events.back(), "succeeded");
+}
+
 // A request that cannot be started (no thread available) leaves the flow usable and tells the user.
 TEST(LoginFlowWorker, RequestThatCannotStartLeavesTheFlowIdle)
 {
