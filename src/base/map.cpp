@@ -8,7 +8,7 @@ namespace zedo::base {
 namespace {
 
 // Below this size a linear scan is cheaper than keeping a hash index.
-constexpr std::size_t INDEX_THRESHOLD = 16;
+constexpr std::size_t INDEX_THRESHOLD = 32;
 
 std::string key_text(const Value& key)
 {

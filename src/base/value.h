@@ -83,7 +83,11 @@ private:
 template <class T> class Shared {
 public:
     Shared() = default;
-    explicit Shared(T payload) : m_payload(std::make_shared<T>(std::move(payload))) {}
+    // Empty payloads stay unallocated until their first change: empty lists and maps are common in trees.
+    explicit Shared(T payload)
+        : m_payload(payload.empty() ? nullptr : std::make_shared<T>(std::move(payload)))
+    {
+    }
     Shared(const Shared& other) : m_payload(other.shared_payload()) {}
     Shared(Shared&& other) noexcept : m_payload(std::move(other.m_payload)) {}
     Shared& operator=(const Shared& other)
