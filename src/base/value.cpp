@@ -131,7 +131,7 @@ Value Value::list(Items items)
 {
     Value value;
     value.m_kind = Kind::List;
-    value.m_data = std::move(items);
+    value.m_data = detail::Shared<Items>(std::move(items));
     return value;
 }
 
@@ -196,7 +196,7 @@ void Value::append(Value item)
 
 const Value* Value::get(std::string_view key) const
 {
-    return is_map() ? std::get<Map>(m_data).find(key) : nullptr;
+    return is_map() ? as_map().find(key) : nullptr;
 }
 
 std::size_t Value::size() const
@@ -212,7 +212,7 @@ std::size_t Value::size() const
     case Kind::Bytes:
         return std::get<std::string>(m_data).size();
     case Kind::Map:
-        return std::get<Map>(m_data).size();
+        return as_map().size();
     default:
         return items().size();
     }

@@ -76,6 +76,69 @@ private:
     std::unique_ptr<Decimal> m_number;
 };
 
+/// A list or map payload shared between copies of a value and copied on the first change through one of them,
+/// so copying a value is O(1) however large its tree is. A copy made after a mutable reference was handed out
+/// (until the value is moved) copies this level at once, so that the reference can never change the copy.
+/// Concurrent readers of a shared payload are safe; a writer detaches from every other owner before it writes.
+template <class T> class Shared {
+public:
+    Shared() = default;
+    // Empty payloads stay unallocated until their first change: empty lists and maps are common in trees.
+    explicit Shared(T payload)
+        : m_payload(payload.empty() ? nullptr : std::make_shared<T>(std::move(payload)))
+    {
+    }
+    Shared(const Shared& other) : m_payload(other.shared_payload()) {}
+    Shared(Shared&& other) noexcept : m_payload(std::move(other.m_payload)) {}
+    Shared& operator=(const Shared& other)
+    {
+        if (this != &other) {
+            m_payload = other.shared_payload();
+            m_exposed = false;
+        }
+        return *this;
+    }
+    Shared& operator=(Shared&& other) noexcept
+    {
+        if (this != &other) {
+            m_payload = std::move(other.m_payload);
+            m_exposed = false;
+        }
+        return *this;
+    }
+    ~Shared() = default;
+
+    /// The payload; empty once moved from.
+    const T& get() const
+    {
+        static const T empty;
+        return m_payload ? *m_payload : empty;
+    }
+    /// The payload for writing, owned by this value alone.
+    T& mutate()
+    {
+        if (!m_payload) {
+            m_payload = std::make_shared<T>();
+        } else if (m_payload.use_count() != 1) {
+            m_payload = std::make_shared<T>(*m_payload);
+        } else {
+            // The last other owner let go with a release; see its reads before writing.
+            std::atomic_thread_fence(std::memory_order_acquire);
+        }
+        m_exposed = true;
+        return *m_payload;
+    }
+
+private:
+    std::shared_ptr<T> shared_payload() const
+    {
+        return m_exposed && m_payload ? std::make_shared<T>(*m_payload) : m_payload;
+    }
+
+    std::shared_ptr<T> m_payload;
+    bool m_exposed = false;
+};
+
 /// A map that takes `entries` as they are. Their keys must already be distinct under `strict_equal`; the JSON
 /// reader, which has checked that while reading, uses it to skip a second check.
 Map adopt_distinct_entries(std::vector<MapEntry> entries);
@@ -138,24 +201,28 @@ private:
 
     std::ptrdiff_t index_of(const Value& key) const;
     std::ptrdiff_t scan_for(const Value& key) const;
+    // Builds the hash index and publishes it; a reader that lost the race gets the winner's index.
+    const Index* build_index() const;
+    void drop_index();
     void append(Value key, Value value);
 
     std::vector<MapEntry> m_entries;
     // Hash of key → position; built on the first lookup in a map above a few entries and dropped on copies
     // and removals, so small maps (most of them) stay a plain vector.
-    mutable std::unique_ptr<Index> m_index;
+    // Built by const lookups, so it is published atomically: readers of one shared map may race to build it.
+    mutable std::atomic<Index*> m_index{nullptr};
 };
 
 /// One dynamically typed value: null, bool, unbounded int, decimal, float, text (UTF-8), bytes, list, tuple,
-/// set, frozenset or map. Copies are deep (value semantics). Accessors of the wrong kind throw ValueError.
+/// set, frozenset or map. Copies behave as deep copies (value semantics) but share list and map payloads until one
+/// side changes them. Accessors of the wrong kind throw ValueError.
 class Value {
 public:
     using Items = std::vector<Value>;
     // Text and Bytes share std::string; List, Tuple, Set and FrozenSet share Items; the kind tells them apart.
     // Ints that fit 64 bits are SmallInt, all others Integer; the constructors keep to that.
-    using Storage =
-        std::variant<std::monostate, bool, Integer, detail::DecimalBox, double, std::string, Items, Map,
-                     detail::SmallInt>;
+    using Storage = std::variant<std::monostate, bool, Integer, detail::DecimalBox, double, std::string,
+                                 detail::Shared<Items>, detail::Shared<Map>, detail::SmallInt>;
 
     Value() = default;
     Value(std::nullptr_t) {}
@@ -172,7 +239,7 @@ public:
     Value(const char* text) : m_data(std::string(text)), m_kind(Kind::Text) {}
     Value(std::string text) : m_data(std::move(text)), m_kind(Kind::Text) {}
     Value(std::string_view text) : m_data(std::string(text)), m_kind(Kind::Text) {}
-    Value(Map map) : m_data(std::move(map)), m_kind(Kind::Map) {}
+    Value(Map map) : m_data(detail::Shared<Map>(std::move(map))), m_kind(Kind::Map) {}
 
     static Value bytes(std::string data);
     static Value list(Items items = {});
@@ -233,11 +300,21 @@ public:
         if (!is_sequence() && !is_any_set()) {
             wrong_kind("a list, tuple or set");
         }
-        return *std::get_if<Items>(&m_data);
+        return std::get_if<detail::Shared<Items>>(&m_data)->get();
     }
-    Items& items() { return const_cast<Items&>(static_cast<const Value*>(this)->items()); }
-    const Map& as_map() const { return *std::get_if<Map>(&require(Kind::Map)); }
-    Map& as_map() { return const_cast<Map&>(static_cast<const Value*>(this)->as_map()); }
+    /// The items for changing; a payload shared with copies is copied first.
+    Items& items()
+    {
+        static_cast<void>(static_cast<const Value*>(this)->items());
+        return std::get_if<detail::Shared<Items>>(&m_data)->mutate();
+    }
+    const Map& as_map() const { return std::get_if<detail::Shared<Map>>(&require(Kind::Map))->get(); }
+    /// The map for changing; a payload shared with copies is copied first.
+    Map& as_map()
+    {
+        static_cast<void>(require(Kind::Map));
+        return std::get_if<detail::Shared<Map>>(&m_data)->mutate();
+    }
 
     /// Appends to a list or tuple; adds to a set (no effect when an equal item is present).
     void append(Value item);

@@ -136,6 +136,63 @@ TEST(Value, CopiesAreDeep)
     EXPECT_EQ(copy.get("list")->items().size(), 3U);
 }
 
+// Copies share their payloads until one side changes; a reference handed out for writing must never reach a
+// copy made while it was held, and a moved-from value still reads as empty.
+TEST(Value, SharedPayloadsDetachBeforeEveryWrite)
+{
+    Value original = Value::list({Map{{"a", 1}}});
+    Value::Items& items = original.items();
+    Value copy = original;
+    items.push_back(2);
+    items[0].as_map().set("a", 5);
+    EXPECT_EQ(copy.items().size(), 1U);
+    EXPECT_EQ(copy.items()[0].get("a")->as_int64(), 1);
+    EXPECT_EQ(original.items().size(), 2U);
+
+    Value nested = Map{{"inner", Map{{"x", 1}}}};
+    Value shared = nested;
+    shared.as_map()["inner"].as_map().set("x", 2);
+    EXPECT_EQ(nested.get("inner")->get("x")->as_int64(), 1);
+    EXPECT_EQ(shared.get("inner")->get("x")->as_int64(), 2);
+
+    Value moved = std::move(nested);
+    EXPECT_TRUE(nested.is_map());
+    EXPECT_TRUE(nested.as_map().empty());
+    nested.as_map().set("y", 3);
+    EXPECT_EQ(nested.size(), 1U);
+    EXPECT_EQ(moved.get("inner")->get("x")->as_int64(), 1);
+}
+
+// Threads that read one shared payload (building a large map's index) and threads that change their own copies
+// must not disturb each other.
+TEST(Value, SharedPayloadsAreSafeAcrossThreads)
+{
+    Map big;
+    for (int i = 0; i < 200; ++i) {
+        big.set(Value(std::to_string(i)), Value(i));
+    }
+    const Value source = Value(std::move(big));
+    std::vector<std::thread> threads;
+    std::vector<int> failures(8, 0);
+    for (std::size_t t = 0; t < failures.size(); ++t) {
+        threads.emplace_back([&source, &failures, t] {
+            Value mine = source;
+            for (int i = 0; i < 200; ++i) {
+                failures[t] += source.get(std::to_string(i))->as_int64() == i ? 0 : 1;
+                if (t % 2 == 0) {
+                    mine.as_map().set(Value(std::to_string(i)), Value(-i));
+                }
+            }
+            failures[t] += mine.get("7")->as_int64() == (t % 2 == 0 ? -7 : 7) ? 0 : 1;
+        });
+    }
+    for (auto& thread : threads) {
+        thread.join();
+    }
+    EXPECT_EQ(failures, std::vector<int>(8, 0));
+    EXPECT_EQ(source.get("7")->as_int64(), 7);
+}
+
 TEST(Value, SetsDropRepeatedItemsByKind)
 {
     Value set = Value::set({1, 1, 1.0, true, "1"});
