@@ -186,8 +186,8 @@ std::string font_weight_name(int weight)
 
 FontSpec font_for(const std::string& role)
 {
-    const TextRole& spec = text_role(role);
-    return {family_for_role(role), -spec.size_px, font_weight_name(spec.weight)};
+    const TextRole& desc = text_role(role);
+    return {family_for_role(role), -desc.size_px, font_weight_name(desc.weight)};
 }
 
 FontSpec scaled_font(const std::string& role, double scale, int minimum_px)

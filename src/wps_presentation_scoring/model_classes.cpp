@@ -7,10 +7,10 @@ namespace zedo::wps_presentation_scoring {
 namespace {
 
 // Reads "a b=[] c=FillModel" into field names and their defaults (null when not written).
-std::vector<std::string> parse_fields(const char* spec, std::vector<std::pair<std::string, std::string>>& defaults)
+std::vector<std::string> parse_fields(const char* desc, std::vector<std::pair<std::string, std::string>>& defaults)
 {
     std::vector<std::string> names;
-    std::istringstream in(spec);
+    std::istringstream in(desc);
     for (std::string word; in >> word;) {
         const auto equals = word.find('=');
         std::string name = word.substr(0, equals);

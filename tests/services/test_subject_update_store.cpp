@@ -53,11 +53,11 @@ ZipEntrySpec member_with_ratio(const std::string& name, std::uint64_t ratio) {
     for (std::size_t size = 1000; size < 400000; ++size) {
         const std::string compressed = zedo::testing::zip_deflate(std::string(size, '\0'));
         if (size == ratio * compressed.size()) {
-            ZipEntrySpec spec;
-            spec.name = name;
-            spec.data = std::string(size, '\0');
-            spec.compressed = compressed;
-            return spec;
+            ZipEntrySpec desc;
+            desc.name = name;
+            desc.data = std::string(size, '\0');
+            desc.compressed = compressed;
+            return desc;
         }
     }
     throw std::runtime_error("no size with that ratio");

@@ -26,7 +26,7 @@ std::filesystem::path dev_server_binary();
 
 class DevServerProcess {
 public:
-    /// Starts the server; `extra_args` go to it after `--tls DIR --port 0` (for example `--fault SPEC`).
+    /// Starts the server; `extra_args` go to it after `--tls DIR --port 0` (for example `--fault PATH?KEY=VALUE`).
     explicit DevServerProcess(std::vector<std::string> extra_args = {});
     ~DevServerProcess();
     DevServerProcess(const DevServerProcess&) = delete;

@@ -45,8 +45,8 @@ TEST(DevServerFaults, SwitchesStayWithinTheirBounds)
         "/x?retry_after=86401",    "/x?gzip=1",              "/x?status=abc",
         "/x?unknown=1",            "/x?status",              "relative?status=500",
     };
-    for (const char* spec : refused) {
-        EXPECT_THROW(fault_from_spec(spec), std::invalid_argument) << spec;
+    for (const char* desc : refused) {
+        EXPECT_THROW(fault_from_spec(desc), std::invalid_argument) << desc;
     }
     for (int status : {401, 403, 404, 409, 410, 413, 429, 500, 503, 599}) {
         EXPECT_EQ(fault_from_spec("/x?status=" + std::to_string(status)).status, status);

@@ -18,9 +18,9 @@ const char* const REL_NS = "http://schemas.openxmlformats.org/package/2006/relat
 
 std::string& member(ZipBuilder& zip, const std::string& name)
 {
-    for (auto& spec : zip.entries()) {
-        if (spec.name == name) {
-            return spec.data;
+    for (auto& desc : zip.entries()) {
+        if (desc.name == name) {
+            return desc.data;
         }
     }
     throw std::runtime_error("no fixture member " + name);
@@ -222,14 +222,14 @@ TEST(XlsxPackageGraph, StrictWorkbookYieldsTransitionalNames)
     XlsxFixture fixture;
     fixture.sheet("Sheet1", SHEET);
     ZipBuilder zip = fixture.builder();
-    for (auto& spec : zip.entries()) {
+    for (auto& desc : zip.entries()) {
         for (const auto& [from, to] :
              {std::pair<std::string, std::string>{"http://schemas.openxmlformats.org/spreadsheetml/2006/main",
                                                   "http://purl.oclc.org/ooxml/spreadsheetml/main"},
               {"http://schemas.openxmlformats.org/officeDocument/2006/relationships",
                "http://purl.oclc.org/ooxml/officeDocument/relationships"}}) {
-            for (auto at = spec.data.find(from); at != std::string::npos; at = spec.data.find(from, at + to.size())) {
-                spec.data.replace(at, from.size(), to);
+            for (auto at = desc.data.find(from); at != std::string::npos; at = desc.data.find(from, at + to.size())) {
+                desc.data.replace(at, from.size(), to);
             }
         }
     }

@@ -24,9 +24,9 @@ XlsxFixture basic()
 
 ZipEntrySpec& entry(ZipBuilder& zip, const std::string& name)
 {
-    for (auto& spec : zip.entries()) {
-        if (spec.name == name) {
-            return spec;
+    for (auto& desc : zip.entries()) {
+        if (desc.name == name) {
+            return desc;
         }
     }
     throw std::runtime_error("no fixture member " + name);

@@ -109,15 +109,15 @@ Fault fault_from_json(const nlohmann::json& value)
     return fault;
 }
 
-Fault fault_from_spec(const std::string& spec)
+Fault fault_from_spec(const std::string& desc)
 {
-    const std::size_t question = spec.find('?');
-    nlohmann::json value = {{"path", spec.substr(0, question)}};
-    std::size_t start = question == std::string::npos ? spec.size() : question + 1;
-    while (start < spec.size()) {
-        std::size_t end = spec.find('&', start);
-        if (end == std::string::npos) end = spec.size();
-        const std::string pair = spec.substr(start, end - start);
+    const std::size_t question = desc.find('?');
+    nlohmann::json value = {{"path", desc.substr(0, question)}};
+    std::size_t start = question == std::string::npos ? desc.size() : question + 1;
+    while (start < desc.size()) {
+        std::size_t end = desc.find('&', start);
+        if (end == std::string::npos) end = desc.size();
+        const std::string pair = desc.substr(start, end - start);
         const std::size_t equals = pair.find('=');
         if (equals == std::string::npos) {
             throw std::invalid_argument("fault setting without a value: " + pair);

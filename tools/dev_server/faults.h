@@ -38,7 +38,7 @@ inline constexpr int kMaxFaultTimes = 1000;
 Fault fault_from_json(const nlohmann::json& value);
 
 /// Reads a fault from the command-line form "PATH?key=value&key=value" (the keys of the JSON form).
-Fault fault_from_spec(const std::string& spec);
+Fault fault_from_spec(const std::string& desc);
 
 /// The JSON form of a fault, as the control endpoint lists it.
 nlohmann::json fault_to_json(const Fault& fault);

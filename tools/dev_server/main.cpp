@@ -44,8 +44,8 @@ int serve(const Options& options)
     }
     StateStore state(options.state_file);
     FaultTable faults;
-    for (const std::string& spec : options.faults) {
-        faults.add(fault_from_spec(spec));
+    for (const std::string& desc : options.faults) {
+        faults.add(fault_from_spec(desc));
     }
     RequestLog log;
     const int port = options.port == 0 ? server.bind_to_any_port("127.0.0.1")

@@ -17,7 +17,7 @@ struct Options {
     int port = 0;
     /// `--state FILE`: keep the server's state in this JSON file across runs.
     std::optional<std::filesystem::path> state_file;
-    /// `--fault SPEC` (repeatable): a fault switch set at start, in the form `PATH?key=value&...`.
+    /// `--fault PATH?KEY=VALUE` (repeatable): a fault switch set at start, in the form `PATH?key=value&...`.
     std::vector<std::string> faults;
     /// `--program-releases DIR`: the signing key and version packages of the program release endpoints.
     std::optional<std::filesystem::path> program_releases;

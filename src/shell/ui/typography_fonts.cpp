@@ -40,15 +40,15 @@ void add_stand_ins(QStringList& families)
 
 } // namespace
 
-QFont to_qfont(const FontSpec& spec)
+QFont to_qfont(const FontSpec& desc)
 {
-    QFont font(QString::fromStdString(spec.family));
-    if (spec.size < 0) {
-        font.setPixelSize(-spec.size);
-    } else if (spec.size > 0) {
-        font.setPointSize(spec.size);
+    QFont font(QString::fromStdString(desc.family));
+    if (desc.size < 0) {
+        font.setPixelSize(-desc.size);
+    } else if (desc.size > 0) {
+        font.setPointSize(desc.size);
     }
-    font.setWeight(spec.weight == "bold" ? QFont::Bold : QFont::Normal);
+    font.setWeight(desc.weight == "bold" ? QFont::Bold : QFont::Normal);
     return font;
 }
 

@@ -9,7 +9,7 @@ class QWidget;
 namespace zedo::shell {
 
 /// The toolkit font of a FontSpec: a negative size is pixels, a positive one points.
-QFont to_qfont(const FontSpec& spec);
+QFont to_qfont(const FontSpec& desc);
 
 /// Resolves both active families from the toolkit's installed font families (fontconfig on Linux) and returns
 /// the proportional family. Windows CJK families that are missing but have an installed stand-in (Noto CJK) are
