@@ -1,7 +1,8 @@
 #pragma once
 
-// The operating-system steps of an atomic replacement, one implementation per platform. Private to
-// base/atomic_file.cpp.
+// The operating-system steps of an atomic replacement, one implementation per platform. Used by
+// base/atomic_file.cpp and by writers that must create and sync temporary files before replacing several
+// targets (shell/source_files.cpp).
 #include <filesystem>
 #include <string>
 #include <string_view>

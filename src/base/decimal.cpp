@@ -3,35 +3,11 @@
 
 #include "base/errors.h"
 #include "base/numbers.h"
+#include "base/text.h"
 
 namespace zedo::base {
 
 namespace {
-
-bool equals_ignoring_case(std::string_view text, std::string_view lower)
-{
-    if (text.size() != lower.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(text[i])) != lower[i]) {
-            return false;
-        }
-    }
-    return true;
-}
-
-std::string_view strip_ascii_blanks(std::string_view text)
-{
-    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
-    while (!text.empty() && blank(text.front())) {
-        text.remove_prefix(1);
-    }
-    while (!text.empty() && blank(text.back())) {
-        text.remove_suffix(1);
-    }
-    return text;
-}
 
 bool all_digits(std::string_view text)
 {
@@ -45,13 +21,13 @@ bool all_digits(std::string_view text)
 
 bool parse_special(std::string_view body, Decimal& result)
 {
-    if (equals_ignoring_case(body, "inf") || equals_ignoring_case(body, "infinity")) {
+    if (ascii_iequals(body, "inf") || ascii_iequals(body, "infinity")) {
         result.special = Decimal::Special::Infinity;
         return true;
     }
     const bool signaling = body.size() >= 4 && (body[0] == 's' || body[0] == 'S');
     const std::string_view rest = signaling ? body.substr(1) : body;
-    if (rest.size() >= 3 && equals_ignoring_case(rest.substr(0, 3), "nan") && all_digits(rest.substr(3))) {
+    if (rest.size() >= 3 && ascii_iequals(rest.substr(0, 3), "nan") && all_digits(rest.substr(3))) {
         result.special = signaling ? Decimal::Special::SignalingNaN : Decimal::Special::NaN;
         const std::string_view payload = rest.substr(3);
         result.coefficient = payload.empty() ? Integer(0) : Integer(std::string(payload), 10);
@@ -72,7 +48,7 @@ Integer power_of_ten(std::uint64_t exponent)
 Decimal Decimal::parse(std::string_view text)
 {
     const auto refuse = [&]() { return ValueError("Invalid literal for Decimal: '" + std::string(text) + "'"); };
-    std::string_view body = strip_ascii_blanks(text);
+    std::string_view body = ascii_trim(text);
     Decimal result;
     if (!body.empty() && (body[0] == '+' || body[0] == '-')) {
         result.negative = body[0] == '-';

@@ -8,6 +8,7 @@
 
 #include "base/errors.h"
 #include "base/hash.h"
+#include "base/text.h"
 
 namespace zedo::base {
 
@@ -20,20 +21,6 @@ std::string hyphenated(const std::uint8_t* bytes)
     const std::string hex = hex_lower(bytes, 16);
     return hex.substr(0, 8) + "-" + hex.substr(8, 4) + "-" + hex.substr(12, 4) + "-" + hex.substr(16, 4) + "-" +
         hex.substr(20);
-}
-
-int hex_value(char c)
-{
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
 }
 
 // Parses the hyphenated 8-4-4-4-12 form into its 16 bytes.
@@ -52,8 +39,8 @@ std::array<std::uint8_t, 16> parse_uuid(std::string_view text)
             ++i;
             continue;
         }
-        const int high = hex_value(text[i]);
-        const int low = hex_value(text[i + 1]);
+        const int high = hex_digit_value(text[i]);
+        const int low = hex_digit_value(text[i + 1]);
         if (high < 0 || low < 0) {
             throw ValueError("badly formed UUID string");
         }

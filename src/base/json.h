@@ -38,8 +38,10 @@ struct ParseOptions {
 };
 
 /// Parses one JSON text into a value: objects become maps (insertion order kept), arrays lists, integers ints
-/// of any size, other numbers floats, strings text. Throws ValueError with a message that says where
-/// (line and column, or the path of the offending member) for malformed input and refused features.
+/// of any size, other numbers floats, strings text. The reader is strict: RFC 8259 grammar (plus NaN, Infinity
+/// and -Infinity when allowed), well-formed UTF-8, no lone surrogate escapes. Throws ValueError with a message
+/// that says where: "invalid JSON: parse error at line L, column C: ..." (columns in characters) for malformed
+/// text, "... at $.path[2]" for refused features and limits.
 Value parse(std::string_view text, const ParseOptions& options = {});
 
 /// One output layout of the writer. The named functions below are the styles the system uses.

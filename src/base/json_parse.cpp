@@ -1,234 +1,306 @@
 #include <cmath>
-#include <limits>
-#include <optional>
-
-#include <nlohmann/json.hpp>
+#include <memory>
+#include <unordered_map>
 
 #include "base/errors.h"
 #include "base/json.h"
-#include "base/json_prescan.h"
+#include "base/json_lexer.h"
 
 namespace zedo::base::json {
 
 namespace {
 
-using nlohmann::json;
+using detail::Refusal;
+using detail::SyntaxError;
 
-// One open array or object while reading.
+// Objects up to this many members find repeated keys by a scan; larger ones keep a hash of their keys.
+constexpr std::size_t SCAN_LIMIT = 16;
+constexpr std::size_t NONE = static_cast<std::size_t>(-1);
+
+// One open array or object. Finished children wait on the reader's shared stacks (items for arrays, members
+// for objects) from `start` on, and become the container in one move when it closes.
 struct Frame {
-    Value container;
-    std::string key; // the member being read, for objects
+    bool object = false;
+    std::size_t start = 0;
+    std::size_t current = NONE; // the member whose value is being read
+    std::unique_ptr<std::unordered_multimap<std::size_t, std::size_t>> keys;
 };
 
-// Builds values from nlohmann's SAX events. Refusals are recorded as a message and stop the reader by
-// returning false, so no exception crosses the library.
-class ValueBuilder {
+// Reads a whole JSON text without recursion, so the depth limit alone bounds the work of nesting.
+class Reader {
 public:
-    ValueBuilder(const ParseOptions& options, const std::vector<detail::Substitution>& substitutions)
-        : m_options(options), m_substitutions(substitutions)
-    {
-    }
+    Reader(std::string_view text, const ParseOptions& options) : m_lexer(text), m_options(options) {}
 
-    bool null() { return plain_scalar() && add(Value()); }
-    bool boolean(bool flag) { return plain_scalar() && add(Value(flag)); }
-    bool number_integer(json::number_integer_t number) { return plain_scalar() && add(Value(number)); }
-    bool number_unsigned(json::number_unsigned_t number) { return plain_scalar() && add(Value(number)); }
-    bool number_float(json::number_float_t number, const std::string& literal);
-    bool string(std::string& text) { return plain_scalar() && add(Value(std::move(text))); }
-    bool binary(json::binary_t&) { return fail("binary values are not JSON"); }
-    bool start_object(std::size_t) { return open(Value::map()); }
-    bool key(std::string& text);
-    bool end_object() { return close(); }
-    bool start_array(std::size_t) { return open(Value::list()); }
-    bool end_array() { return close(); }
-    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& error);
-
-    Value take_result() { return std::move(m_result); }
-    const std::string& error() const { return m_error; }
-    int error_id() const { return m_error_id; }
-
-private:
-    // Counts scalar tokens; the substituted token at this count, if any.
-    const detail::Substitution* next_scalar();
-    // Counts a token that can never be substituted; a substitution here means the text was not JSON.
-    bool plain_scalar();
-    bool add(Value value);
-    bool open(Value container);
-    bool close();
-    bool fail(const std::string& message);
-    bool number_from_literal(const std::string& literal);
-    bool refuse_length(const std::string& literal);
+    Value run();
+    // Where the reader stands, as a path from the root: $, $.name, $[3], $["odd key"].
     std::string path() const;
 
+private:
+    char peek(std::size_t at) const { return at < text().size() ? text()[at] : '\0'; }
+    std::string_view text() const { return m_lexer.text(); }
+    std::size_t blanks(std::size_t at) const { return m_lexer.skip_blanks(at); }
+    [[noreturn]] void expected(std::size_t at, const std::string& what) const
+    {
+        throw SyntaxError{at, "expected " + what + ", found " + detail::describe_found(text(), at)};
+    }
+
+    // Opens the container at `at` (or reads it whole when empty); returns where its first value starts, or
+    // NONE with the empty container added.
+    std::size_t open(std::size_t at, bool object, bool& empty);
+    std::size_t close(std::size_t at);
+    std::size_t member_name(std::size_t at);
+    std::size_t scalar(std::size_t at);
+    std::size_t word(std::size_t at, std::string_view literal, Value value);
+    std::size_t constant(std::size_t at);
+    std::size_t number(std::size_t at);
+    bool repeated(Frame& frame, const std::string& key);
+    void add(Value value);
+
+    detail::Lexer m_lexer;
     const ParseOptions& m_options;
-    const std::vector<detail::Substitution>& m_substitutions;
-    std::size_t m_next_substitution = 0;
-    std::size_t m_scalars = 0;
-    std::vector<Frame> m_stack;
+    std::vector<Frame> m_frames;
+    std::vector<Value> m_items;
+    std::vector<MapEntry> m_members;
     Value m_result;
-    std::string m_error;
-    int m_error_id = 0;
 };
 
-const detail::Substitution* ValueBuilder::next_scalar()
+Value Reader::run()
 {
-    const std::size_t index = m_scalars++;
-    if (m_next_substitution < m_substitutions.size() && m_substitutions[m_next_substitution].scalar_index == index) {
-        return &m_substitutions[m_next_substitution++];
-    }
-    return nullptr;
-}
-
-bool ValueBuilder::plain_scalar()
-{
-    return next_scalar() == nullptr || fail("malformed JSON constant");
-}
-
-bool ValueBuilder::number_float(json::number_float_t number, const std::string& literal)
-{
-    if (const detail::Substitution* substitution = next_scalar()) {
-        return number_from_literal(substitution->literal);
-    }
-    if (literal.size() > m_options.max_number_length) {
-        return refuse_length(literal);
-    }
-    // A literal without point or exponent is an integer too large for 64 bits: keep it exact.
-    if (literal.find_first_of(".eE") == std::string::npos) {
-        return add(Value(Integer(literal, 10)));
-    }
-    if (m_options.parse_float) {
-        try {
-            return add(m_options.parse_float(literal));
-        } catch (const ValueError& error) {
-            return fail(error.what());
+    std::size_t at = blanks(0);
+    bool need_value = true;
+    for (;;) {
+        if (need_value) {
+            const char c = peek(at);
+            if (c == '[' || c == '{') {
+                bool empty = false;
+                at = open(at, c == '{', empty);
+                need_value = !empty;
+                continue;
+            }
+            at = scalar(at);
+        }
+        if (m_frames.empty()) {
+            break;
+        }
+        at = blanks(at);
+        const bool object = m_frames.back().object;
+        const char c = peek(at);
+        if (c == ',') {
+            at = blanks(at + 1);
+            at = object ? member_name(at) : at;
+            need_value = true;
+        } else if (c == (object ? '}' : ']')) {
+            at = close(at + 1);
+            need_value = false;
+        } else {
+            expected(at, object ? "',' or '}'" : "',' or ']'");
         }
     }
-    return add(Value(number));
+    at = blanks(at);
+    if (at != text().size()) {
+        expected(at, "end of input");
+    }
+    return std::move(m_result);
 }
 
-// Substituted tokens: NaN and the infinities, float literals that overflow, integers of many digits.
-bool ValueBuilder::number_from_literal(const std::string& literal)
+std::size_t Reader::open(std::size_t at, bool object, bool& empty)
 {
-    if (literal.size() > m_options.max_number_length) {
-        return refuse_length(literal);
+    if (m_frames.size() >= m_options.max_depth) {
+        throw Refusal{"JSON nesting exceeds the depth limit of " + std::to_string(m_options.max_depth)};
     }
-    if (literal.find_first_of(".eEIN") == std::string::npos) {
-        return add(Value(Integer(literal, 10)));
+    m_frames.push_back(Frame{object, object ? m_members.size() : m_items.size(), NONE, nullptr});
+    at = blanks(at + 1);
+    empty = peek(at) == (object ? '}' : ']');
+    if (empty) {
+        return close(at + 1);
     }
-    const bool constant = literal.find_first_of("IN") != std::string::npos;
-    if (!m_options.allow_nan) {
-        return fail(constant ? "JSON constant " + literal + " is not allowed" : "non-finite JSON number " + literal);
+    return object ? member_name(at) : at;
+}
+
+std::size_t Reader::close(std::size_t at)
+{
+    const Frame& frame = m_frames.back();
+    Value container;
+    if (frame.object) {
+        const auto first = m_members.begin() + static_cast<std::ptrdiff_t>(frame.start);
+        std::vector<MapEntry> entries(std::make_move_iterator(first), std::make_move_iterator(m_members.end()));
+        m_members.erase(first, m_members.end());
+        container = Value(base::detail::adopt_distinct_entries(std::move(entries)));
+    } else {
+        const auto first = m_items.begin() + static_cast<std::ptrdiff_t>(frame.start);
+        Value::Items items(std::make_move_iterator(first), std::make_move_iterator(m_items.end()));
+        m_items.erase(first, m_items.end());
+        container = Value::list(std::move(items));
     }
-    if (m_options.parse_float) {
-        try {
-            return add(m_options.parse_float(literal));
-        } catch (const ValueError& error) {
-            return fail(error.what());
+    m_frames.pop_back();
+    add(std::move(container));
+    return at;
+}
+
+std::size_t Reader::member_name(std::size_t at)
+{
+    if (peek(at) != '"') {
+        expected(at, "a string for the member name");
+    }
+    std::string key = m_lexer.read_string(at);
+    Frame& frame = m_frames.back();
+    if (!repeated(frame, key)) {
+        frame.current = m_members.size();
+        // Built in place: the key's text is moved once, into the entry that keeps it.
+        m_members.emplace_back().key = Value(std::move(key));
+    }
+    at = blanks(at);
+    if (peek(at) != ':') {
+        expected(at, "':' after the member name");
+    }
+    return blanks(at + 1);
+}
+
+// Whether `key` is already a member of the object being read; if so, points the frame at that member (the
+// later value wins) or refuses, as the options say.
+bool Reader::repeated(Frame& frame, const std::string& key)
+{
+    const std::size_t count = m_members.size() - frame.start;
+    std::size_t found = NONE;
+    if (count < SCAN_LIMIT) {
+        for (std::size_t i = frame.start; i < m_members.size() && found == NONE; ++i) {
+            found = m_members[i].key.as_text() == key ? i : NONE;
+        }
+    } else {
+        if (!frame.keys) {
+            frame.keys = std::make_unique<std::unordered_multimap<std::size_t, std::size_t>>();
+            for (std::size_t i = frame.start; i < m_members.size(); ++i) {
+                frame.keys->emplace(std::hash<std::string_view>()(m_members[i].key.as_text()), i);
+            }
+        }
+        const std::size_t hash = std::hash<std::string_view>()(key);
+        for (auto [it, end] = frame.keys->equal_range(hash); it != end && found == NONE; ++it) {
+            found = m_members[it->second].key.as_text() == key ? it->second : NONE;
+        }
+        if (found == NONE) {
+            frame.keys->emplace(hash, m_members.size());
         }
     }
-    const double infinity = std::numeric_limits<double>::infinity();
-    if (literal == "NaN") {
-        return add(Value(std::numeric_limits<double>::quiet_NaN()));
-    }
-    return add(Value(literal[0] == '-' ? -infinity : infinity));
-}
-
-bool ValueBuilder::refuse_length(const std::string& literal)
-{
-    return fail("JSON number literal of " + std::to_string(literal.size()) + " characters exceeds the limit of " +
-                std::to_string(m_options.max_number_length));
-}
-
-bool ValueBuilder::key(std::string& text)
-{
-    if (!plain_scalar()) {
+    if (found == NONE) {
         return false;
     }
-    Frame& top = m_stack.back();
-    top.key = std::move(text);
-    if (m_options.duplicate_keys == DuplicateKeys::Refuse && top.container.as_map().contains(top.key)) {
-        return fail("duplicate key \"" + top.key + "\"");
+    frame.current = found;
+    if (m_options.duplicate_keys == DuplicateKeys::Refuse) {
+        throw Refusal{"duplicate key \"" + key + "\""};
     }
     return true;
 }
 
-bool ValueBuilder::add(Value value)
+void Reader::add(Value value)
 {
-    if (m_stack.empty()) {
+    if (m_frames.empty()) {
         m_result = std::move(value);
-        return true;
-    }
-    Frame& top = m_stack.back();
-    if (top.container.is_map()) {
-        top.container.as_map().set(Value(std::move(top.key)), std::move(value));
+    } else if (m_frames.back().object) {
+        m_members[m_frames.back().current].value = std::move(value);
     } else {
-        top.container.items().push_back(std::move(value));
+        m_items.push_back(std::move(value));
     }
-    return true;
 }
 
-bool ValueBuilder::open(Value container)
+std::size_t Reader::scalar(std::size_t at)
 {
-    if (m_stack.size() >= m_options.max_depth) {
-        return fail("JSON nesting exceeds the depth limit of " + std::to_string(m_options.max_depth));
+    switch (peek(at)) {
+    case '"':
+        add(Value(m_lexer.read_string(at)));
+        return at;
+    case 't':
+        return word(at, "true", Value(true));
+    case 'f':
+        return word(at, "false", Value(false));
+    case 'n':
+        return word(at, "null", Value());
+    case 'N':
+    case 'I':
+        return constant(at);
+    case '-':
+        return peek(at + 1) == 'I' ? constant(at) : number(at);
+    default:
+        if (peek(at) >= '0' && peek(at) <= '9') {
+            return number(at);
+        }
+        expected(at, "a value");
     }
-    m_stack.push_back(Frame{std::move(container), {}});
-    return true;
 }
 
-bool ValueBuilder::close()
+std::size_t Reader::word(std::size_t at, std::string_view literal, Value value)
 {
-    Value container = std::move(m_stack.back().container);
-    m_stack.pop_back();
-    return add(std::move(container));
-}
-
-bool ValueBuilder::fail(const std::string& message)
-{
-    if (m_error.empty()) {
-        m_error = message + " at " + path();
+    if (text().substr(at, literal.size()) != literal) {
+        throw SyntaxError{at, "invalid literal"};
     }
-    return false;
+    add(std::move(value));
+    return at + literal.size();
 }
 
-bool ValueBuilder::parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& error)
+// NaN, Infinity and -Infinity.
+std::size_t Reader::constant(std::size_t at)
 {
-    // nlohmann's messages carry "[json.exception.parse_error.101] " in front and the line and column inside.
-    std::string message = error.what();
-    const std::size_t bracket = message.find("] ");
-    if (message.rfind("[json.exception.", 0) == 0 && bracket != std::string::npos) {
-        message.erase(0, bracket + 2);
-    }
-    m_error = "invalid JSON: " + message;
-    m_error_id = error.id;
-    return false;
-}
-
-// Where the reader stands, as a path from the root: $, $.name, $[3], $["odd key"].
-std::string ValueBuilder::path() const
-{
-    std::string text = "$";
-    for (const Frame& frame : m_stack) {
-        if (!frame.container.is_map()) {
-            text += "[" + std::to_string(frame.container.items().size()) + "]";
+    for (const std::string_view literal : {"NaN", "Infinity", "-Infinity"}) {
+        if (text().substr(at, literal.size()) != literal) {
             continue;
         }
-        const bool plain = !frame.key.empty() && frame.key.find_first_of(".[]\"' ") == std::string::npos;
-        text += plain ? "." + frame.key : "[" + dumps(Value(frame.key), WriteStyle{}) + "]";
+        if (!m_options.allow_nan) {
+            throw Refusal{"JSON constant " + std::string(literal) + " is not allowed"};
+        }
+        if (m_options.parse_float) {
+            add(m_options.parse_float(literal));
+        } else {
+            add(Value(literal == "NaN" ? std::nan("") : literal[0] == '-' ? -HUGE_VAL : HUGE_VAL));
+        }
+        return at + literal.size();
     }
-    return text;
+    throw SyntaxError{at, "invalid literal"};
 }
 
-bool run(std::string_view text, const ParseOptions& options, const std::vector<detail::Substitution>& substitutions,
-         Value& result, std::string& error)
+std::size_t Reader::number(std::size_t at)
 {
-    ValueBuilder builder(options, substitutions);
-    if (json::sax_parse(text.begin(), text.end(), &builder, json::input_format_t::json, true, false)) {
-        result = builder.take_result();
-        return true;
+    bool integral = true;
+    const std::size_t end = m_lexer.number_end(at, integral);
+    const std::string_view literal = text().substr(at, end - at);
+    if (literal.size() > m_options.max_number_length) {
+        throw Refusal{"JSON number literal of " + std::to_string(literal.size()) + " characters exceeds the limit of " +
+                      std::to_string(m_options.max_number_length)};
     }
-    error = builder.error().empty() ? std::string("invalid JSON") : builder.error();
-    return false;
+    if (integral) {
+        add(detail::integer_value(literal));
+        return end;
+    }
+    // Literals too large for a double are infinities, which count as non-finite numbers; the hook is asked
+    // about them only when those are allowed.
+    const bool hook = static_cast<bool>(m_options.parse_float);
+    const double number = hook && m_options.allow_nan ? 0.0 : detail::double_value(literal);
+    if (!m_options.allow_nan && std::isinf(number)) {
+        throw Refusal{"non-finite JSON number " + std::string(literal)};
+    }
+    add(hook ? m_options.parse_float(literal) : Value(number));
+    return end;
+}
+
+std::string Reader::path() const
+{
+    std::string result = "$";
+    for (std::size_t i = 0; i < m_frames.size(); ++i) {
+        const Frame& frame = m_frames[i];
+        if (!frame.object) {
+            std::size_t end = m_items.size();
+            for (std::size_t j = i + 1; j < m_frames.size() && end == m_items.size(); ++j) {
+                end = m_frames[j].object ? end : m_frames[j].start;
+            }
+            result += "[" + std::to_string(end - frame.start) + "]";
+            continue;
+        }
+        if (frame.current == NONE) {
+            continue;
+        }
+        const std::string& key = m_members[frame.current].key.as_text();
+        const bool plain = !key.empty() && key.find_first_of(".[]\"' ") == std::string::npos;
+        result += plain ? "." + key : "[" + dumps(Value(key), WriteStyle{}) + "]";
+    }
+    return result;
 }
 
 constexpr std::string_view BOM = "\xEF\xBB\xBF";
@@ -247,22 +319,17 @@ Value parse(std::string_view text, const ParseOptions& options)
         }
         text.remove_prefix(BOM.size());
     }
-    Value result;
-    std::string error;
-    if (run(text, options, {}, result, error)) {
-        return result;
+    Reader reader(text, options);
+    try {
+        return reader.run();
+    } catch (const SyntaxError& error) {
+        throw ValueError("invalid JSON: " + detail::describe(text, error));
+    } catch (const Refusal& refusal) {
+        throw ValueError(refusal.what + " at " + reader.path());
+    } catch (const ValueError& error) {
+        // The float hook refused a literal.
+        throw ValueError(std::string(error.what()) + " at " + reader.path());
     }
-    // NaN, the infinities and numbers beyond a double are not JSON to nlohmann; when the text has any, read it
-    // again with those tokens stood in for, so they can be taken (or refused with a clear message).
-    const detail::Prescan prescan = detail::prescan_constants(text);
-    if (!prescan.substitutions.empty()) {
-        std::string second_error;
-        if (run(prescan.text, options, prescan.substitutions, result, second_error)) {
-            return result;
-        }
-        error = second_error;
-    }
-    throw ValueError(error);
 }
 
 } // namespace zedo::base::json

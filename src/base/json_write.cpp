@@ -4,124 +4,48 @@
 
 #include "base/errors.h"
 #include "base/json.h"
+#include "base/json_output.h"
 
 namespace zedo::base::json {
 
 namespace {
 
-constexpr char HEX[] = "0123456789abcdef";
+using detail::Output;
 
-void append_u_escape(std::string& out, unsigned code)
-{
-    const char escape[6] = {
-        '\\', 'u', HEX[(code >> 12) & 0xF], HEX[(code >> 8) & 0xF], HEX[(code >> 4) & 0xF], HEX[code & 0xF]};
-    out.append(escape, 6);
-}
-
-// Decodes one UTF-8 (or WTF-8, for lone surrogates) sequence starting at `at`; returns its length. Bytes
-// that do not start a sequence are taken as the code point of the byte so nothing is lost silently.
-std::size_t decode(std::string_view text, std::size_t at, char32_t& code)
-{
-    const auto lead = static_cast<unsigned char>(text[at]);
-    const std::size_t length = lead < 0xC0 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-    if (length == 1 || at + length > text.size()) {
-        code = lead;
-        return 1;
-    }
-    code = lead & (0x7F >> length);
-    for (std::size_t i = 1; i < length; ++i) {
-        code = (code << 6) | (static_cast<unsigned char>(text[at + i]) & 0x3F);
-    }
-    return length;
-}
-
-bool needs_escape(unsigned char c, bool ascii)
-{
-    return c < 0x20 || c == '"' || c == '\\' || (ascii && c >= 0x7F);
-}
-
-void append_control(std::string& out, unsigned char c)
-{
-    switch (c) {
-    case '"':
-        out += "\\\"";
-        break;
-    case '\\':
-        out += "\\\\";
-        break;
-    case '\n':
-        out += "\\n";
-        break;
-    case '\r':
-        out += "\\r";
-        break;
-    case '\t':
-        out += "\\t";
-        break;
-    case '\b':
-        out += "\\b";
-        break;
-    case '\f':
-        out += "\\f";
-        break;
-    default:
-        append_u_escape(out, c);
-    }
-}
-
-void append_string(std::string& out, std::string_view text, bool ascii)
-{
-    out += '"';
-    std::size_t run = 0;
-    for (std::size_t at = 0; at < text.size();) {
-        const auto c = static_cast<unsigned char>(text[at]);
-        if (!needs_escape(c, ascii)) {
-            ++at;
-            continue;
-        }
-        out.append(text.data() + run, at - run);
-        if (c < 0x7F) {
-            append_control(out, c);
-            ++at;
-        } else {
-            char32_t code = 0;
-            at += decode(text, at, code);
-            if (code >= 0x10000) {
-                code -= 0x10000;
-                append_u_escape(out, 0xD800 + static_cast<unsigned>(code >> 10));
-                append_u_escape(out, 0xDC00 + static_cast<unsigned>(code & 0x3FF));
-            } else {
-                append_u_escape(out, static_cast<unsigned>(code));
-            }
-        }
-        run = at;
-    }
-    out.append(text.data() + run, text.size() - run);
-    out += '"';
-}
-
-void append_integer(std::string& out, const Integer& number)
+void put_integer(Output& out, const Integer& number)
 {
     if (number.fits_slong_p()) {
-        char buffer[24];
-        const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, number.get_si());
+        char* start = out.room(24);
+        const auto [end, error] = std::to_chars(start, start + 24, number.get_si());
         (void)error;
-        out.append(buffer, end);
+        out.commit(end);
         return;
     }
-    out += number.get_str();
+    out.put(number.get_str());
 }
 
-void append_float(std::string& out, double number, bool allow_nan)
+void put_int(Output& out, const Value& value)
+{
+    if (const auto small = value.small_int()) {
+        char* start = out.room(24);
+        const auto [end, error] = std::to_chars(start, start + 24, *small);
+        (void)error;
+        out.commit(end);
+        return;
+    }
+    put_integer(out, value.as_int());
+}
+
+void put_float(Output& out, double number, bool allow_nan)
 {
     if (std::isfinite(number)) {
-        out += float_repr(number);
+        out.commit(write_float_repr(out.room(FLOAT_REPR_MAX), number));
         return;
     }
     if (!allow_nan) {
         throw ValueError("Out of range float values are not JSON compliant");
     }
-    out += std::isnan(number) ? "NaN" : number > 0 ? "Infinity" : "-Infinity";
+    out.put(std::isnan(number) ? "NaN" : number > 0 ? "Infinity" : "-Infinity");
 }
 
 [[noreturn]] void refuse_key(const Value& key)
@@ -130,27 +54,27 @@ void append_float(std::string& out, double number, bool allow_nan)
 }
 
 // The text a key is written as: text itself, other scalars as their JSON text.
-void append_key(std::string& out, const Value& key, const WriteStyle& style)
+void put_key(Output& out, const Value& key, const WriteStyle& style)
 {
     switch (key.kind()) {
     case Kind::Text:
-        append_string(out, key.as_text(), style.ensure_ascii);
+        detail::put_string(out, key.as_text(), style.ensure_ascii);
         return;
     case Kind::Null:
-        out += "\"null\"";
+        out.put("\"null\"");
         return;
     case Kind::Bool:
-        out += key.as_bool() ? "\"true\"" : "\"false\"";
+        out.put(key.as_bool() ? "\"true\"" : "\"false\"");
         return;
     case Kind::Int:
-        out += '"';
-        append_integer(out, key.as_int());
-        out += '"';
+        out.put('"');
+        put_int(out, key);
+        out.put('"');
         return;
     case Kind::Float:
-        out += '"';
-        append_float(out, key.as_float(), style.allow_nan);
-        out += '"';
+        out.put('"');
+        put_float(out, key.as_float(), style.allow_nan);
+        out.put('"');
         return;
     default:
         refuse_key(key);
@@ -193,6 +117,12 @@ bool key_less(const Value& a, const Value& b)
     return *x < *y;
 }
 
+// One member in the order it is written; text keys keep their text at hand for sorting.
+struct Member {
+    std::string_view text;
+    const MapEntry* entry;
+};
+
 class Writer {
 public:
     explicit Writer(const WriteStyle& style) : m_style(style) {}
@@ -201,55 +131,61 @@ public:
     {
         write(value, 0);
         if (m_style.final_newline) {
-            m_out += '\n';
+            m_out.put('\n');
         }
-        return std::move(m_out);
+        return m_out.take();
     }
 
 private:
     void newline(int level)
     {
         if (m_style.indent >= 0) {
-            m_out += '\n';
-            m_out.append(static_cast<std::size_t>(m_style.indent * level), ' ');
+            const auto width = static_cast<std::size_t>(m_style.indent * level);
+            char* at = m_out.room(width + 1);
+            *at = '\n';
+            std::fill_n(at + 1, width, ' ');
+            m_out.commit(at + 1 + width);
         }
     }
 
     void separator(int level)
     {
         if (m_style.indent >= 0) {
-            m_out += ',';
+            m_out.put(',');
+            newline(level);
         } else {
-            m_out += m_style.item_separator;
+            m_out.put(m_style.item_separator);
         }
-        newline(level);
     }
 
     void write(const Value& value, int level);
     void write_items(const Value::Items& items, int level);
     void write_map(const Map& map, int level);
+    void order_members(const Map& map);
 
     const WriteStyle& m_style;
-    std::string m_out;
+    Output m_out;
+    // The members of every map being written, innermost last; each map uses the tail it pushed.
+    std::vector<Member> m_members;
 };
 
 void Writer::write(const Value& value, int level)
 {
     switch (value.kind()) {
     case Kind::Null:
-        m_out += "null";
+        m_out.put("null");
         return;
     case Kind::Bool:
-        m_out += value.as_bool() ? "true" : "false";
+        m_out.put(value.as_bool() ? "true" : "false");
         return;
     case Kind::Int:
-        append_integer(m_out, value.as_int());
+        put_int(m_out, value);
         return;
     case Kind::Float:
-        append_float(m_out, value.as_float(), m_style.allow_nan);
+        put_float(m_out, value.as_float(), m_style.allow_nan);
         return;
     case Kind::Text:
-        append_string(m_out, value.as_text(), m_style.ensure_ascii);
+        detail::put_string(m_out, value.as_text(), m_style.ensure_ascii);
         return;
     case Kind::List:
     case Kind::Tuple:
@@ -266,10 +202,10 @@ void Writer::write(const Value& value, int level)
 void Writer::write_items(const Value::Items& items, int level)
 {
     if (items.empty()) {
-        m_out += "[]";
+        m_out.put("[]");
         return;
     }
-    m_out += '[';
+    m_out.put('[');
     newline(level + 1);
     for (std::size_t i = 0; i < items.size(); ++i) {
         if (i > 0) {
@@ -278,45 +214,58 @@ void Writer::write_items(const Value::Items& items, int level)
         write(items[i], level + 1);
     }
     newline(level);
-    m_out += ']';
+    m_out.put(']');
+}
+
+// Pushes the members of `map` in the order they are written.
+void Writer::order_members(const Map& map)
+{
+    const std::size_t first = m_members.size();
+    bool all_text = true;
+    for (const auto& entry : map) {
+        all_text = all_text && entry.key.is_text();
+        m_members.push_back(Member{all_text ? std::string_view(entry.key.as_text()) : std::string_view(), &entry});
+    }
+    if (!m_style.sort_keys) {
+        return;
+    }
+    const auto begin = m_members.begin() + static_cast<std::ptrdiff_t>(first);
+    if (all_text) {
+        // Text keys are unique, so a plain sort on the bytes (code point order) is enough.
+        const auto less = [](const Member& a, const Member& b) { return a.text < b.text; };
+        if (!std::is_sorted(begin, m_members.end(), less)) {
+            std::sort(begin, m_members.end(), less);
+        }
+    } else {
+        // Mixed keys may compare equal (1 and 1.0); a stable sort keeps them as inserted, like sorted().
+        std::stable_sort(begin, m_members.end(),
+                         [](const Member& a, const Member& b) { return key_less(a.entry->key, b.entry->key); });
+    }
 }
 
 void Writer::write_map(const Map& map, int level)
 {
     if (map.empty()) {
-        m_out += "{}";
+        m_out.put("{}");
         return;
     }
-    std::vector<const MapEntry*> order;
-    order.reserve(map.size());
-    for (const auto& entry : map) {
-        order.push_back(&entry);
-    }
-    if (m_style.sort_keys) {
-        const bool all_text =
-            std::all_of(order.begin(), order.end(), [](const MapEntry* entry) { return entry->key.is_text(); });
-        if (all_text) {
-            // Text keys are unique, so a plain sort on the bytes (code point order) is enough.
-            std::sort(order.begin(), order.end(),
-                      [](const MapEntry* a, const MapEntry* b) { return a->key.as_text() < b->key.as_text(); });
-        } else {
-            // Mixed keys may compare equal (1 and 1.0); a stable sort keeps them as inserted, like sorted().
-            std::stable_sort(order.begin(), order.end(),
-                             [](const MapEntry* a, const MapEntry* b) { return key_less(a->key, b->key); });
-        }
-    }
-    m_out += '{';
+    const std::size_t first = m_members.size();
+    order_members(map);
+    m_out.put('{');
     newline(level + 1);
-    for (std::size_t i = 0; i < order.size(); ++i) {
-        if (i > 0) {
+    // By index: writing a member's value pushes more members and may move the vector.
+    for (std::size_t i = first; i < first + map.size(); ++i) {
+        if (i > first) {
             separator(level + 1);
         }
-        append_key(m_out, order[i]->key, m_style);
-        m_out += m_style.key_separator;
-        write(order[i]->value, level + 1);
+        const MapEntry& entry = *m_members[i].entry;
+        put_key(m_out, entry.key, m_style);
+        m_out.put(m_style.key_separator);
+        write(entry.value, level + 1);
     }
+    m_members.resize(first);
     newline(level);
-    m_out += '}';
+    m_out.put('}');
 }
 
 } // namespace

@@ -8,7 +8,7 @@ namespace zedo::base {
 namespace {
 
 // Below this size a linear scan is cheaper than keeping a hash index.
-constexpr std::size_t INDEX_THRESHOLD = 16;
+constexpr std::size_t INDEX_THRESHOLD = 32;
 
 std::string key_text(const Value& key)
 {
@@ -25,17 +25,35 @@ Map::Map(std::initializer_list<MapEntry> entries)
     }
 }
 Map::Map(const Map& other) : m_entries(other.m_entries) {}
-Map::Map(Map&& other) noexcept = default;
+Map::Map(Map&& other) noexcept
+    : m_entries(std::move(other.m_entries)), m_index(other.m_index.exchange(nullptr))
+{
+}
 Map& Map::operator=(const Map& other)
 {
     if (this != &other) {
         m_entries = other.m_entries;
-        m_index.reset();
+        drop_index();
     }
     return *this;
 }
-Map& Map::operator=(Map&& other) noexcept = default;
-Map::~Map() = default;
+Map& Map::operator=(Map&& other) noexcept
+{
+    if (this != &other) {
+        m_entries = std::move(other.m_entries);
+        delete m_index.exchange(other.m_index.exchange(nullptr));
+    }
+    return *this;
+}
+Map::~Map()
+{
+    drop_index();
+}
+
+void Map::drop_index()
+{
+    delete m_index.exchange(nullptr);
+}
 
 std::vector<MapEntry>::const_iterator Map::begin() const
 {
@@ -63,17 +81,14 @@ std::ptrdiff_t Map::scan_for(const Value& key) const
 
 std::ptrdiff_t Map::index_of(const Value& key) const
 {
-    if (!m_index) {
+    const Index* index = m_index.load(std::memory_order_acquire);
+    if (index == nullptr) {
         if (m_entries.size() <= INDEX_THRESHOLD) {
             return scan_for(key);
         }
-        m_index = std::make_unique<Index>();
-        m_index->reserve(m_entries.size() * 2);
-        for (std::size_t i = 0; i < m_entries.size(); ++i) {
-            m_index->emplace(hash_value(m_entries[i].key), i);
-        }
+        index = build_index();
     }
-    for (auto [it, end] = m_index->equal_range(hash_value(key)); it != end; ++it) {
+    for (auto [it, end] = index->equal_range(hash_value(key)); it != end; ++it) {
         if (strict_equal(m_entries[it->second].key, key)) {
             return static_cast<std::ptrdiff_t>(it->second);
         }
@@ -81,11 +96,27 @@ std::ptrdiff_t Map::index_of(const Value& key) const
     return -1;
 }
 
+const Map::Index* Map::build_index() const
+{
+    auto made = std::make_unique<Index>();
+    made->reserve(m_entries.size() * 2);
+    for (std::size_t i = 0; i < m_entries.size(); ++i) {
+        made->emplace(hash_value(m_entries[i].key), i);
+    }
+    // Another reader may have been first; then every reader uses its index.
+    Index* present = nullptr;
+    if (m_index.compare_exchange_strong(present, made.get(), std::memory_order_acq_rel, std::memory_order_acquire)) {
+        return made.release();
+    }
+    return present;
+}
+
 void Map::append(Value key, Value value)
 {
     m_entries.push_back(MapEntry{std::move(key), std::move(value)});
-    if (m_index) {
-        m_index->emplace(hash_value(m_entries.back().key), m_entries.size() - 1);
+    // Writers own the map alone, so the index needs no synchronisation here.
+    if (Index* index = m_index.load(std::memory_order_relaxed)) {
+        index->emplace(hash_value(m_entries.back().key), m_entries.size() - 1);
     }
 }
 
@@ -97,7 +128,7 @@ const Value* Map::find(const Value& key) const
 
 const Value* Map::find(std::string_view text_key) const
 {
-    if (!m_index && m_entries.size() <= INDEX_THRESHOLD) {
+    if (m_entries.size() <= INDEX_THRESHOLD && m_index.load(std::memory_order_acquire) == nullptr) {
         for (const auto& entry : m_entries) {
             if (entry.key.is_text() && entry.key.as_text() == text_key) {
                 return &entry.value;
@@ -172,14 +203,21 @@ bool Map::erase(const Value& key)
         return false;
     }
     m_entries.erase(m_entries.begin() + index);
-    m_index.reset();
+    drop_index();
     return true;
+}
+
+Map detail::adopt_distinct_entries(std::vector<MapEntry> entries)
+{
+    Map map;
+    map.m_entries = std::move(entries);
+    return map;
 }
 
 void Map::clear()
 {
     m_entries.clear();
-    m_index.reset();
+    drop_index();
 }
 
 } // namespace zedo::base

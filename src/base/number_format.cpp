@@ -17,46 +17,6 @@ Integer power_of_ten(unsigned long exponent)
     return result;
 }
 
-// Shortest round-trip digits of a finite, non-zero double and the decimal exponent of the first digit.
-void shortest_digits(double value, std::string& digits, int& exponent)
-{
-    char buffer[64];
-    const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
-    (void)error;
-    const std::string_view text(buffer, static_cast<std::size_t>(end - buffer));
-    const std::size_t e_pos = text.find('e');
-    digits.clear();
-    for (const char c : text.substr(0, e_pos)) {
-        if (c >= '0' && c <= '9') {
-            digits += c;
-        }
-    }
-    std::from_chars(text.data() + e_pos + 1 + (text[e_pos + 1] == '+' ? 1 : 0), text.data() + text.size(), exponent);
-}
-
-std::string positional(const std::string& digits, int exponent)
-{
-    const int count = static_cast<int>(digits.size());
-    if (exponent < 0) {
-        return "0." + std::string(static_cast<std::size_t>(-exponent - 1), '0') + digits;
-    }
-    if (exponent + 1 >= count) {
-        return digits + std::string(static_cast<std::size_t>(exponent + 1 - count), '0') + ".0";
-    }
-    const auto split = static_cast<std::size_t>(exponent + 1);
-    return digits.substr(0, split) + "." + digits.substr(split);
-}
-
-std::string scientific(const std::string& digits, int exponent)
-{
-    std::string text = digits.substr(0, 1);
-    if (digits.size() > 1) {
-        text += "." + digits.substr(1);
-    }
-    const int magnitude = exponent < 0 ? -exponent : exponent;
-    return text + "e" + (exponent < 0 ? "-" : "+") + (magnitude < 10 ? "0" : "") + std::to_string(magnitude);
-}
-
 std::string strip_fraction_zeros(std::string text)
 {
     if (text.find('.') == std::string::npos) {
@@ -73,25 +33,61 @@ std::string strip_fraction_zeros(std::string text)
 
 } // namespace
 
-std::string float_repr(double value)
+char* write_float_repr(char* out, double value)
 {
+    const auto copy = [](std::string_view text, char* to) { return std::copy(text.begin(), text.end(), to); };
     if (std::isnan(value)) {
-        return "nan";
+        return copy("nan", out);
     }
     if (std::isinf(value)) {
-        return value > 0 ? "inf" : "-inf";
+        return copy(value > 0 ? "inf" : "-inf", out);
     }
     if (value == 0.0) {
-        return std::signbit(value) ? "-0.0" : "0.0";
+        return copy(std::signbit(value) ? "-0.0" : "0.0", out);
     }
-    std::string digits;
+    // The shortest round-trip digits in scientific form ("1.2345e+02", "1e-05") give both the digits and the
+    // exponent; outside -4..15 that text is already the wanted layout.
+    char scientific[FLOAT_REPR_MAX];
+    const auto [end, error] = std::to_chars(scientific, scientific + sizeof scientific, value,
+                                            std::chars_format::scientific);
+    (void)error;
+    const std::string_view text(scientific, static_cast<std::size_t>(end - scientific));
+    const std::size_t e_pos = text.find('e');
     int exponent = 0;
-    shortest_digits(std::fabs(value), digits, exponent);
-    const std::string sign = value < 0 ? "-" : "";
-    if (exponent >= -4 && exponent <= 15) {
-        return sign + positional(digits, exponent);
+    std::from_chars(text.data() + e_pos + 2, text.data() + text.size(), exponent);
+    exponent = text[e_pos + 1] == '-' ? -exponent : exponent;
+    if (exponent < -4 || exponent > 15) {
+        return copy(text, out);
     }
-    return sign + scientific(digits, exponent);
+    const std::size_t sign = value < 0 ? 1 : 0;
+    const std::string_view lead = text.substr(sign, 1);
+    const std::string_view rest = e_pos > sign + 2 ? text.substr(sign + 2, e_pos - sign - 2) : std::string_view();
+    out = copy(text.substr(0, sign), out);
+    if (exponent < 0) {
+        out = copy("0.", out);
+        out = std::fill_n(out, -exponent - 1, '0');
+        out = std::copy(lead.begin(), lead.end(), out);
+        return std::copy(rest.begin(), rest.end(), out);
+    }
+    // Digits before the point: the lead and `exponent` more, padded with zeros; then at least one after it.
+    out = std::copy(lead.begin(), lead.end(), out);
+    const std::size_t before = static_cast<std::size_t>(exponent);
+    const std::string_view integral = rest.substr(0, std::min(before, rest.size()));
+    out = std::copy(integral.begin(), integral.end(), out);
+    out = std::fill_n(out, before - integral.size(), '0');
+    *out++ = '.';
+    if (rest.size() <= before) {
+        *out++ = '0';
+        return out;
+    }
+    const std::string_view fraction = rest.substr(before);
+    return std::copy(fraction.begin(), fraction.end(), out);
+}
+
+std::string float_repr(double value)
+{
+    char buffer[FLOAT_REPR_MAX];
+    return std::string(buffer, write_float_repr(buffer, value));
 }
 
 // std::to_chars with a precision rounds exactly like printf (half to even on the exact binary value) but never
@@ -131,7 +127,7 @@ std::string format_fixed(const Rational& value, int places, bool strip_zeros)
         digits.insert(0, static_cast<std::size_t>(kept) + 1 - digits.size(), '0');
     }
     if (kept > 0) {
-        digits.insert(digits.size() - static_cast<std::size_t>(kept), ".");
+        digits.insert(digits.end() - kept, '.');
     }
     // A negative value that rounds to zero keeps its sign, as printf does ("-0.00").
     std::string text = (value < 0 ? "-" : "") + digits;

@@ -71,19 +71,6 @@ std::optional<NumberParts> split_number(std::string_view text, bool bare_point)
     return at == text.size() ? std::optional(parts) : std::nullopt;
 }
 
-bool equals_ignoring_case(std::string_view text, std::string_view lower)
-{
-    if (text.size() != lower.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(text[i])) != lower[i]) {
-            return false;
-        }
-    }
-    return true;
-}
-
 // Converts text of the common grammar (already checked) to the nearest double; overflow gives ±inf and
 // underflow ±0, which from_chars reports only as "out of range".
 double nearest_double(std::string_view text, const NumberParts& parts)
@@ -186,10 +173,10 @@ double parse_float(std::string_view text)
     if (!word.empty() && (word[0] == '+' || word[0] == '-')) {
         word.remove_prefix(1);
     }
-    if (equals_ignoring_case(word, "inf") || equals_ignoring_case(word, "infinity")) {
+    if (ascii_iequals(word, "inf") || ascii_iequals(word, "infinity")) {
         return negative ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
     }
-    if (equals_ignoring_case(word, "nan")) {
+    if (ascii_iequals(word, "nan")) {
         return std::numeric_limits<double>::quiet_NaN();
     }
     const auto parts = split_number(body, true);

@@ -61,6 +61,12 @@ std::size_t decimal_digit_count(const Integer& value);
 /// "inf", "-inf" and "nan" for non-finite values.
 std::string float_repr(double value);
 
+/// Room that `write_float_repr` needs.
+inline constexpr std::size_t FLOAT_REPR_MAX = 32;
+/// Writes `float_repr(value)` to `out`, which must have room for FLOAT_REPR_MAX characters; returns the end.
+/// For writers that build long texts without a string per number.
+char* write_float_repr(char* out, double value);
+
 /// printf's "%.{precision}g": significant digits, trailing zeros and a bare point removed.
 std::string format_g(double value, int precision = 6);
 

@@ -127,12 +127,6 @@ bool _paths_overlap(const fs::path& first, const fs::path& second)
         view([&] { return same_object_as_ancestor(first, second) || same_object_as_ancestor(second, first); });
 }
 
-bool is_reparse_point(const fs::path& path)
-{
-    std::error_code error;
-    return fs::symlink_status(path, error).type() == fs::file_type::symlink;
-}
-
 std::optional<fs::path> first_link_component(const fs::path& path)
 {
     fs::path prefix;

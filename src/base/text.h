@@ -72,4 +72,18 @@ std::string repr_text(std::string_view text);
 /// as \xhh.
 std::string repr_bytes(std::string_view bytes);
 
+// --- ASCII ------------------------------------------------------------------------------------------------
+
+/// The ASCII white space that protocols and number grammars trim: space, \t, \n, \v, \f and \r.
+inline constexpr std::string_view kAsciiBlanks = " \t\n\v\f\r";
+
+/// True when both texts are equal with ASCII letters compared without case; other bytes must match exactly.
+bool ascii_iequals(std::string_view a, std::string_view b);
+
+/// `text` without the characters of `blanks` (bytes, ASCII) at either end.
+std::string_view ascii_trim(std::string_view text, std::string_view blanks = kAsciiBlanks);
+
+/// The value of one hexadecimal digit (0-9, a-f, A-F), or -1 for any other character.
+int hex_digit_value(char c);
+
 } // namespace zedo::base

@@ -1,6 +1,7 @@
 #include "base/value.h"
 
 #include <limits>
+#include <memory>
 
 #include "base/errors.h"
 
@@ -64,6 +65,61 @@ Value::Items unique_items(Value::Items items)
 
 } // namespace
 
+namespace detail {
+
+SmallInt& SmallInt::operator=(const SmallInt& other)
+{
+    if (this != &other) {
+        delete m_big.exchange(nullptr);
+        m_number = other.m_number;
+    }
+    return *this;
+}
+
+SmallInt& SmallInt::operator=(SmallInt&& other) noexcept
+{
+    if (this != &other) {
+        delete m_big.exchange(other.m_big.exchange(nullptr));
+        m_number = other.m_number;
+    }
+    return *this;
+}
+
+const Integer& SmallInt::big() const
+{
+    Integer* present = m_big.load(std::memory_order_acquire);
+    if (present != nullptr) {
+        return *present;
+    }
+    const bool negative = m_number < 0;
+    const auto magnitude = negative ? 0ULL - static_cast<unsigned long long>(m_number)
+                                    : static_cast<unsigned long long>(m_number);
+    // Imported from the magnitude's bytes, because long has 32 bits on Windows.
+    auto made = std::make_unique<Integer>();
+    mpz_import(made->get_mpz_t(), 1, -1, sizeof magnitude, 0, 0, &magnitude);
+    if (negative) {
+        mpz_neg(made->get_mpz_t(), made->get_mpz_t());
+    }
+    // Another reader may have been first; then its number is the one every reference points to.
+    if (m_big.compare_exchange_strong(present, made.get(), std::memory_order_acq_rel, std::memory_order_acquire)) {
+        return *made.release();
+    }
+    return *present;
+}
+
+} // namespace detail
+
+Value::Storage Value::int_storage(Integer number)
+{
+    if (mpz_sizeinbase(number.get_mpz_t(), 2) <= 63) {
+        std::uint64_t magnitude = 0;
+        mpz_export(&magnitude, nullptr, -1, sizeof magnitude, 0, 0, number.get_mpz_t());
+        const auto signed_magnitude = static_cast<std::int64_t>(magnitude);
+        return detail::SmallInt(number < 0 ? -signed_magnitude : signed_magnitude);
+    }
+    return number;
+}
+
 Value Value::bytes(std::string data)
 {
     Value value(std::move(data));
@@ -75,7 +131,7 @@ Value Value::list(Items items)
 {
     Value value;
     value.m_kind = Kind::List;
-    value.m_data = std::move(items);
+    value.m_data = detail::Shared<Items>(std::move(items));
     return value;
 }
 
@@ -107,6 +163,9 @@ void Value::wrong_kind(std::string_view expected) const
 
 std::int64_t Value::as_int64() const
 {
+    if (const auto small = small_int()) {
+        return *small;
+    }
     const Integer& number = as_int();
     // Read through the magnitude's bytes rather than get_si(), whose long has 32 bits on Windows.
     if (mpz_sizeinbase(number.get_mpz_t(), 2) > 64) {
@@ -137,7 +196,7 @@ void Value::append(Value item)
 
 const Value* Value::get(std::string_view key) const
 {
-    return is_map() ? std::get<Map>(m_data).find(key) : nullptr;
+    return is_map() ? as_map().find(key) : nullptr;
 }
 
 std::size_t Value::size() const
@@ -153,7 +212,7 @@ std::size_t Value::size() const
     case Kind::Bytes:
         return std::get<std::string>(m_data).size();
     case Kind::Map:
-        return std::get<Map>(m_data).size();
+        return as_map().size();
     default:
         return items().size();
     }

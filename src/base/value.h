@@ -1,10 +1,12 @@
 #pragma once
 
 #include <concepts>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -16,7 +18,7 @@
 namespace zedo::base {
 
 /// The kinds a value can have. Bool is never a number; Int, Decimal and Float keep their kinds.
-enum class Kind { Null, Bool, Int, Decimal, Float, Text, Bytes, List, Tuple, Set, FrozenSet, Map };
+enum class Kind : std::uint8_t { Null, Bool, Int, Decimal, Float, Text, Bytes, List, Tuple, Set, FrozenSet, Map };
 
 /// The type name of a kind as the original scripts spell it ("NoneType", "bool", "int", "Decimal", "float",
 /// "str", "bytes", "list", "tuple", "set", "frozenset", "dict").
@@ -24,6 +26,123 @@ std::string_view kind_name(Kind kind);
 
 class Value;
 struct MapEntry;
+class Map;
+
+namespace detail {
+/// An int that fits 64 bits, kept without a GMP number. The GMP form is made on the first request and kept,
+/// so `Value::as_int` can hand out a reference that lives as long as the value; concurrent readers are safe.
+class SmallInt {
+public:
+    explicit SmallInt(std::int64_t number) : m_number(number) {}
+    SmallInt(const SmallInt& other) : m_number(other.m_number) {}
+    SmallInt(SmallInt&& other) noexcept : m_number(other.m_number), m_big(other.m_big.exchange(nullptr)) {}
+    SmallInt& operator=(const SmallInt& other);
+    SmallInt& operator=(SmallInt&& other) noexcept;
+    ~SmallInt() { delete m_big.load(std::memory_order_relaxed); }
+
+    std::int64_t number() const { return m_number; }
+    const Integer& big() const;
+
+private:
+    std::int64_t m_number;
+    mutable std::atomic<Integer*> m_big{nullptr};
+};
+
+/// A decimal kept on the heap and copied deeply. Decimals are rare in values; boxing them keeps every value at
+/// 40 bytes instead of 48.
+class DecimalBox {
+public:
+    explicit DecimalBox(Decimal number) : m_number(std::make_unique<Decimal>(std::move(number))) {}
+    DecimalBox(const DecimalBox& other) : m_number(std::make_unique<Decimal>(other.get())) {}
+    DecimalBox(DecimalBox&& other) noexcept = default;
+    DecimalBox& operator=(const DecimalBox& other)
+    {
+        if (this != &other) {
+            m_number = std::make_unique<Decimal>(other.get());
+        }
+        return *this;
+    }
+    DecimalBox& operator=(DecimalBox&& other) noexcept = default;
+    ~DecimalBox() = default;
+
+    /// The decimal; zero once the box was moved from.
+    const Decimal& get() const
+    {
+        static const Decimal zero;
+        return m_number ? *m_number : zero;
+    }
+
+private:
+    std::unique_ptr<Decimal> m_number;
+};
+
+/// A list or map payload shared between copies of a value and copied on the first change through one of them,
+/// so copying a value is O(1) however large its tree is. A copy made after a mutable reference was handed out
+/// (until the value is moved) copies this level at once, so that the reference can never change the copy.
+/// Concurrent readers of a shared payload are safe; a writer detaches from every other owner before it writes.
+template <class T> class Shared {
+public:
+    Shared() = default;
+    // Empty payloads stay unallocated until their first change: empty lists and maps are common in trees.
+    explicit Shared(T payload)
+        : m_payload(payload.empty() ? nullptr : std::make_shared<T>(std::move(payload)))
+    {
+    }
+    Shared(const Shared& other) : m_payload(other.shared_payload()) {}
+    Shared(Shared&& other) noexcept : m_payload(std::move(other.m_payload)) {}
+    Shared& operator=(const Shared& other)
+    {
+        if (this != &other) {
+            m_payload = other.shared_payload();
+            m_exposed = false;
+        }
+        return *this;
+    }
+    Shared& operator=(Shared&& other) noexcept
+    {
+        if (this != &other) {
+            m_payload = std::move(other.m_payload);
+            m_exposed = false;
+        }
+        return *this;
+    }
+    ~Shared() = default;
+
+    /// The payload; empty once moved from.
+    const T& get() const
+    {
+        static const T empty;
+        return m_payload ? *m_payload : empty;
+    }
+    /// The payload for writing, owned by this value alone.
+    T& mutate()
+    {
+        if (!m_payload) {
+            m_payload = std::make_shared<T>();
+        } else if (m_payload.use_count() != 1) {
+            m_payload = std::make_shared<T>(*m_payload);
+        } else {
+            // The last other owner let go with a release; see its reads before writing.
+            std::atomic_thread_fence(std::memory_order_acquire);
+        }
+        m_exposed = true;
+        return *m_payload;
+    }
+
+private:
+    std::shared_ptr<T> shared_payload() const
+    {
+        return m_exposed && m_payload ? std::make_shared<T>(*m_payload) : m_payload;
+    }
+
+    std::shared_ptr<T> m_payload;
+    bool m_exposed = false;
+};
+
+/// A map that takes `entries` as they are. Their keys must already be distinct under `strict_equal`; the JSON
+/// reader, which has checked that while reading, uses it to skip a second check.
+Map adopt_distinct_entries(std::vector<MapEntry> entries);
+} // namespace detail
 
 /// An insertion-ordered map whose keys are values (usually text). Keys are unique under `strict_equal`;
 /// assigning an existing key keeps its position. Lookups use a hash index once the map grows.
@@ -37,8 +156,8 @@ public:
     Map& operator=(Map&& other) noexcept;
     ~Map();
 
-    std::size_t size() const { return m_entries.size(); }
-    bool empty() const { return m_entries.empty(); }
+    std::size_t size() const;
+    bool empty() const;
     /// The entries in insertion order.
     const std::vector<MapEntry>& entries() const { return m_entries; }
     std::vector<MapEntry>::const_iterator begin() const;
@@ -73,45 +192,54 @@ public:
     /// Removes the key; returns whether it was there.
     bool erase(const Value& key);
     void clear();
-    void reserve(std::size_t count) { m_entries.reserve(count); }
+    void reserve(std::size_t count);
 
 private:
+    friend Map detail::adopt_distinct_entries(std::vector<MapEntry> entries);
+
     using Index = std::unordered_multimap<std::size_t, std::size_t>;
 
     std::ptrdiff_t index_of(const Value& key) const;
     std::ptrdiff_t scan_for(const Value& key) const;
+    // Builds the hash index and publishes it; a reader that lost the race gets the winner's index.
+    const Index* build_index() const;
+    void drop_index();
     void append(Value key, Value value);
 
     std::vector<MapEntry> m_entries;
     // Hash of key → position; built on the first lookup in a map above a few entries and dropped on copies
     // and removals, so small maps (most of them) stay a plain vector.
-    mutable std::unique_ptr<Index> m_index;
+    // Built by const lookups, so it is published atomically: readers of one shared map may race to build it.
+    mutable std::atomic<Index*> m_index{nullptr};
 };
 
 /// One dynamically typed value: null, bool, unbounded int, decimal, float, text (UTF-8), bytes, list, tuple,
-/// set, frozenset or map. Copies are deep (value semantics). Accessors of the wrong kind throw ValueError.
+/// set, frozenset or map. Copies behave as deep copies (value semantics) but share list and map payloads until one
+/// side changes them. Accessors of the wrong kind throw ValueError.
 class Value {
 public:
     using Items = std::vector<Value>;
     // Text and Bytes share std::string; List, Tuple, Set and FrozenSet share Items; the kind tells them apart.
-    using Storage = std::variant<std::monostate, bool, Integer, Decimal, double, std::string, Items, Map>;
+    // Ints that fit 64 bits are SmallInt, all others Integer; the constructors keep to that.
+    using Storage = std::variant<std::monostate, bool, Integer, detail::DecimalBox, double, std::string,
+                                 detail::Shared<Items>, detail::Shared<Map>, detail::SmallInt>;
 
     Value() = default;
     Value(std::nullptr_t) {}
-    Value(bool flag) : m_kind(Kind::Bool), m_data(flag) {}
+    Value(bool flag) : m_data(flag), m_kind(Kind::Bool) {}
     template <std::integral T>
     requires(!std::same_as<T, bool> && !std::same_as<T, char>) Value(T number)
-        : m_kind(Kind::Int), m_data(make_integer(number))
+        : m_data(int_storage(number)), m_kind(Kind::Int)
     {
     }
-    Value(Integer number) : m_kind(Kind::Int), m_data(std::move(number)) {}
-    Value(Decimal number) : m_kind(Kind::Decimal), m_data(std::move(number)) {}
-    Value(double number) : m_kind(Kind::Float), m_data(number) {}
+    Value(Integer number) : m_data(int_storage(std::move(number))), m_kind(Kind::Int) {}
+    Value(Decimal number) : m_data(detail::DecimalBox(std::move(number))), m_kind(Kind::Decimal) {}
+    Value(double number) : m_data(number), m_kind(Kind::Float) {}
     /// Text values; the bytes must be UTF-8 (a lone surrogate may appear in its three-byte form).
-    Value(const char* text) : m_kind(Kind::Text), m_data(std::string(text)) {}
-    Value(std::string text) : m_kind(Kind::Text), m_data(std::move(text)) {}
-    Value(std::string_view text) : m_kind(Kind::Text), m_data(std::string(text)) {}
-    Value(Map map) : m_kind(Kind::Map), m_data(std::move(map)) {}
+    Value(const char* text) : m_data(std::string(text)), m_kind(Kind::Text) {}
+    Value(std::string text) : m_data(std::move(text)), m_kind(Kind::Text) {}
+    Value(std::string_view text) : m_data(std::string(text)), m_kind(Kind::Text) {}
+    Value(Map map) : m_data(detail::Shared<Map>(std::move(map))), m_kind(Kind::Map) {}
 
     static Value bytes(std::string data);
     static Value list(Items items = {});
@@ -145,10 +273,24 @@ public:
     bool is_collection() const { return is_sequence() || is_any_set() || is_map(); }
 
     bool as_bool() const { return *std::get_if<bool>(&require(Kind::Bool)); }
-    const Integer& as_int() const { return *std::get_if<Integer>(&require(Kind::Int)); }
+    const Integer& as_int() const
+    {
+        const Storage& data = require(Kind::Int);
+        if (const auto* small = std::get_if<detail::SmallInt>(&data)) {
+            return small->big();
+        }
+        return *std::get_if<Integer>(&data);
+    }
+    /// The int as a 64-bit number when it fits, without making its GMP form; nothing when it does not fit.
+    /// Throws ValueError when it is not an int.
+    std::optional<std::int64_t> small_int() const
+    {
+        const auto* small = std::get_if<detail::SmallInt>(&require(Kind::Int));
+        return small != nullptr ? std::optional<std::int64_t>(small->number()) : std::nullopt;
+    }
     /// The int as a 64-bit number; throws ValueError when it is not an int or does not fit.
     std::int64_t as_int64() const;
-    const Decimal& as_decimal() const { return *std::get_if<Decimal>(&require(Kind::Decimal)); }
+    const Decimal& as_decimal() const { return std::get_if<detail::DecimalBox>(&require(Kind::Decimal))->get(); }
     double as_float() const { return *std::get_if<double>(&require(Kind::Float)); }
     const std::string& as_text() const { return *std::get_if<std::string>(&require(Kind::Text)); }
     const std::string& as_bytes() const { return *std::get_if<std::string>(&require(Kind::Bytes)); }
@@ -158,11 +300,21 @@ public:
         if (!is_sequence() && !is_any_set()) {
             wrong_kind("a list, tuple or set");
         }
-        return *std::get_if<Items>(&m_data);
+        return std::get_if<detail::Shared<Items>>(&m_data)->get();
     }
-    Items& items() { return const_cast<Items&>(static_cast<const Value*>(this)->items()); }
-    const Map& as_map() const { return *std::get_if<Map>(&require(Kind::Map)); }
-    Map& as_map() { return const_cast<Map&>(static_cast<const Value*>(this)->as_map()); }
+    /// The items for changing; a payload shared with copies is copied first.
+    Items& items()
+    {
+        static_cast<void>(static_cast<const Value*>(this)->items());
+        return std::get_if<detail::Shared<Items>>(&m_data)->mutate();
+    }
+    const Map& as_map() const { return std::get_if<detail::Shared<Map>>(&require(Kind::Map))->get(); }
+    /// The map for changing; a payload shared with copies is copied first.
+    Map& as_map()
+    {
+        static_cast<void>(require(Kind::Map));
+        return std::get_if<detail::Shared<Map>>(&m_data)->mutate();
+    }
 
     /// Appends to a list or tuple; adds to a set (no effect when an equal item is present).
     void append(Value item);
@@ -172,6 +324,18 @@ public:
     std::size_t size() const;
 
 private:
+    template <std::integral T> static Storage int_storage(T number)
+    {
+        if constexpr (std::is_signed_v<T> || sizeof(T) < sizeof(std::int64_t)) {
+            return detail::SmallInt(static_cast<std::int64_t>(number));
+        } else {
+            if (number <= static_cast<T>(INT64_MAX)) {
+                return detail::SmallInt(static_cast<std::int64_t>(number));
+            }
+            return make_integer(number);
+        }
+    }
+    static Storage int_storage(Integer number);
     template <std::integral T> static Integer make_integer(T number)
     {
         if constexpr (sizeof(T) <= sizeof(long)) {
@@ -201,14 +365,36 @@ private:
     }
     [[noreturn]] void wrong_kind(std::string_view expected) const;
 
+    // The kind sits in the variant's tail padding, which saves 8 bytes a value: trees of
+    // values are walked far more than they are built, and their size decides how much memory a walk touches.
+#if defined(_MSC_VER)
+    [[msvc::no_unique_address]] Storage m_data;
+#else
+    [[no_unique_address]] Storage m_data;
+#endif
     Kind m_kind = Kind::Null;
-    Storage m_data;
 };
 
 struct MapEntry {
     Value key;
     Value value;
 };
+
+// Defined here rather than in the class because they need MapEntry complete.
+inline std::size_t Map::size() const
+{
+    return m_entries.size();
+}
+
+inline bool Map::empty() const
+{
+    return m_entries.empty();
+}
+
+inline void Map::reserve(std::size_t count)
+{
+    m_entries.reserve(count);
+}
 
 /// Equality by kind: bool never equals a number, an int never equals a float or decimal, a list never equals a
 /// tuple. Decimals compare by value (1.5 == 1.50), floats by value (0.0 == -0.0, NaN equals nothing), a set

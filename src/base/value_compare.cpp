@@ -22,6 +22,28 @@ std::size_t integer_hash(const Integer& number)
     return hash;
 }
 
+// The hash of an int without making the GMP form of a small one; the same as integer_hash would give, so the
+// two forms of one number hash alike.
+std::size_t int_hash(const Value& value)
+{
+    const auto small = value.small_int();
+    if (!small || GMP_LIMB_BITS != 64) {
+        return integer_hash(value.as_int());
+    }
+    const std::int64_t number = *small;
+    const std::size_t hash = static_cast<std::size_t>((number > 0) - (number < 0) + 1);
+    const auto magnitude = number < 0 ? 0ULL - static_cast<unsigned long long>(number)
+                                      : static_cast<unsigned long long>(number);
+    return number == 0 ? hash : mix(hash, static_cast<std::size_t>(magnitude));
+}
+
+bool int_equal(const Value& a, const Value& b)
+{
+    const auto x = a.small_int();
+    const auto y = b.small_int();
+    return x && y ? *x == *y : a.as_int() == b.as_int();
+}
+
 std::size_t decimal_hash(const Decimal& number)
 {
     if (!number.is_finite()) {
@@ -166,7 +188,7 @@ bool strict_equal(const Value& a, const Value& b)
     case Kind::Bool:
         return a.as_bool() == b.as_bool();
     case Kind::Int:
-        return a.as_int() == b.as_int();
+        return int_equal(a, b);
     case Kind::Decimal:
         return decimal_equal(a.as_decimal(), b.as_decimal());
     case Kind::Float:
@@ -218,7 +240,7 @@ std::size_t hash_value(const Value& value)
     case Kind::Bool:
         return mix(tag, value.as_bool() ? 1 : 0);
     case Kind::Int:
-        return mix(tag, integer_hash(value.as_int()));
+        return mix(tag, int_hash(value));
     case Kind::Decimal:
         return mix(tag, decimal_hash(value.as_decimal()));
     case Kind::Float: {

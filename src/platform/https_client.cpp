@@ -1,6 +1,7 @@
 #include "platform/https_client.h"
 
 #include "platform/https_transfer.h"
+#include "base/text.h"
 
 #include <curl/curl.h>
 
@@ -11,13 +12,6 @@
 namespace zedo::platform {
 
 namespace {
-
-bool equals_ignoring_case(std::string_view a, std::string_view b)
-{
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-           });
-}
 
 std::string lower(std::string text)
 {
@@ -109,7 +103,7 @@ HopResult run_chain(const HttpRequest& request, const HttpsSettings& settings, c
 std::optional<std::string> HttpResponse::header(std::string_view name) const
 {
     for (auto it = headers.rbegin(); it != headers.rend(); ++it) {
-        if (equals_ignoring_case(it->name, name)) {
+        if (base::ascii_iequals(it->name, name)) {
             return it->value;
         }
     }

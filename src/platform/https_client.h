@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -74,6 +75,10 @@ struct HttpRequest {
     /// Redirects followed at most; 0 returns a redirect answer as it is.
     int max_redirects = 5;
     std::shared_ptr<const CancelToken> cancel;
+    /// Called on the transfer thread while the answer arrives, with the body bytes received so far (also while
+    /// no data flows, so that a stalled transfer can still be stopped). Returning false or throwing stops the
+    /// request with HttpErrorKind::Cancelled; the caller keeps whatever it threw for itself.
+    std::function<bool(std::uint64_t received)> on_progress;
 };
 
 struct HttpResponse {

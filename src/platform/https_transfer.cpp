@@ -1,4 +1,5 @@
 #include "platform/https_transfer.h"
+#include "base/text.h"
 
 #include <curl/curl.h>
 
@@ -9,6 +10,9 @@
 namespace zedo::platform {
 
 namespace {
+
+// The blanks trimmed around a header name and value.
+constexpr std::string_view kHeaderBlanks = " \t\r\n";
 
 void global_init()
 {
@@ -33,13 +37,6 @@ struct Exchange {
     bool too_large = false;
     bool file_failed = false;
 };
-
-std::string trimmed(std::string_view text)
-{
-    std::size_t begin = text.find_first_not_of(" \t\r\n");
-    std::size_t end = text.find_last_not_of(" \t\r\n");
-    return begin == std::string_view::npos ? std::string() : std::string(text.substr(begin, end - begin + 1));
-}
 
 /// Decides at the end of the headers where the body goes, and refuses a declared length over the limit.
 bool finish_headers(Exchange& ex)
@@ -79,8 +76,9 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
         ex.result.status =
             space == std::string_view::npos ? 0 : std::atol(std::string(line.substr(space + 1, 3)).c_str());
     } else if (std::size_t colon = line.find(':'); colon != std::string_view::npos) {
-        ex.result.headers.push_back({trimmed(line.substr(0, colon)), trimmed(line.substr(colon + 1))});
-    } else if (trimmed(line).empty() && ex.result.status >= 200) {
+        ex.result.headers.push_back({std::string(base::ascii_trim(line.substr(0, colon), kHeaderBlanks)),
+                                     std::string(base::ascii_trim(line.substr(colon + 1), kHeaderBlanks))});
+    } else if (base::ascii_trim(line, kHeaderBlanks).empty() && ex.result.status >= 200) {
         if (!finish_headers(ex)) {
             return 0;
         }
@@ -115,7 +113,18 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
 int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
 {
     auto& ex = *static_cast<Exchange*>(user);
-    return ex.request->cancel && ex.request->cancel->cancelled() ? 1 : 0;
+    if (ex.request->cancel && ex.request->cancel->cancelled()) {
+        return 1;
+    }
+    if (!ex.request->on_progress) {
+        return 0;
+    }
+    // No exception may cross the C library; a throwing observer stops the transfer like a refusal.
+    try {
+        return ex.request->on_progress(ex.keep_body ? ex.result.body_size : 0) ? 0 : 1;
+    } catch (...) {
+        return 1;
+    }
 }
 
 HttpErrorKind kind_of(CURLcode code, const Exchange& ex)

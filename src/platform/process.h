@@ -63,7 +63,7 @@ struct ProcessResult {
 };
 
 /// Runs a child process to its end (or its time-out) and returns what it wrote. Fails with a ProcessError when
-/// the program cannot be started. Standard input and both outputs are served together, so large amounts in
+/// the program cannot be started or its end cannot be observed (so its exit code is unknown). Standard input and both outputs are served together, so large amounts in
 /// both directions never deadlock.
 ProcessResult run_process(const ProcessOptions& options);
 

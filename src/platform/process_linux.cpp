@@ -142,7 +142,8 @@ bool pump_streams(Pump& pump, const ProcessOptions& options, ProcessResult& resu
     return true;
 }
 
-/// Waits for the child to end, up to the deadline or a cancel. True when it was reaped.
+/// Waits for the child to end, up to the deadline or a cancel. True when it was reaped. Throws ProcessError
+/// when the system cannot report the child's end.
 bool reap(pid_t pid, int& status, const std::optional<Clock::time_point>& deadline,
           const std::atomic<bool>* cancel = nullptr)
 {
@@ -153,8 +154,9 @@ bool reap(pid_t pid, int& status, const std::optional<Clock::time_point>& deadli
             return true;
         }
         if (rc < 0 && errno != EINTR) {
-            status = 0;
-            return true;
+            // The child's end cannot be observed (ECHILD when something else reaped it, or SIGCHLD is
+            // ignored): its exit code is unknown, which must never read as a success.
+            throw ProcessError("cannot wait for process " + std::to_string(pid) + ": " + std::strerror(errno));
         }
         if ((deadline && Clock::now() >= *deadline) || (cancel != nullptr && cancel->load())) {
             return false;

@@ -1,7 +1,10 @@
 #include "services/login_flow.h"
 
 #include <cmath>
+#include <condition_variable>
+#include <deque>
 #include <limits>
+#include <system_error>
 #include <thread>
 
 #include "base/text.h"
@@ -71,6 +74,13 @@ std::string message_of(const std::exception_ptr& error)
 
 } // namespace
 
+// The built-in scheduler's queue: workers push, the owner of the flow drains.
+struct LoginFlow::Inbox {
+    std::mutex mutex;
+    std::condition_variable arrived;
+    std::deque<std::function<void()>> completions;
+};
+
 bool is_mainland_phone(std::string_view phone)
 {
     if (phone.size() != 11 || phone[0] != '1' || phone[1] < '3' || phone[1] > '9') {
@@ -106,7 +116,12 @@ LoginFlow::LoginFlow(std::shared_ptr<LoginClient> client, LoginView& view, Login
       m_run_async(std::move(run_async))
 {
     if (!m_scheduler) {
-        m_scheduler = [](std::function<void()> callable) { callable(); };
+        m_inbox = std::make_shared<Inbox>();
+        m_scheduler = [inbox = m_inbox](std::function<void()> callable) {
+            std::lock_guard lock(inbox->mutex);
+            inbox->completions.push_back(std::move(callable));
+            inbox->arrived.notify_all();
+        };
     }
     if (!m_run_async) {
         m_run_async = default_run_async();
@@ -115,26 +130,74 @@ LoginFlow::LoginFlow(std::shared_ptr<LoginClient> client, LoginView& view, Login
 
 LoginFlow::~LoginFlow()
 {
-    *m_alive = false;
+    m_alive->store(false);
+}
+
+std::size_t LoginFlow::deliver_completions()
+{
+    if (!m_inbox) {
+        return 0;
+    }
+    const std::shared_ptr<Inbox> inbox = m_inbox;
+    std::unique_lock lock(inbox->mutex);
+    return run_completions(inbox, lock);
+}
+
+bool LoginFlow::wait_for_completion(std::chrono::milliseconds timeout)
+{
+    if (!m_inbox) {
+        return false;
+    }
+    const std::shared_ptr<Inbox> inbox = m_inbox;
+    std::unique_lock lock(inbox->mutex);
+    if (!inbox->arrived.wait_for(lock, timeout, [&inbox] { return !inbox->completions.empty(); })) {
+        return false;
+    }
+    return run_completions(inbox, lock) > 0;
+}
+
+std::size_t LoginFlow::run_completions(const std::shared_ptr<Inbox>& inbox, std::unique_lock<std::mutex>& lock)
+{
+    // Each completion runs without the lock, so one that starts a new request cannot deadlock its worker. The
+    // inbox is the caller's own reference: a completion whose view destroys the flow leaves the rest to the
+    // liveness check.
+    std::size_t count = 0;
+    while (!inbox->completions.empty()) {
+        std::function<void()> completion = std::move(inbox->completions.front());
+        inbox->completions.pop_front();
+        lock.unlock();
+        completion();
+        ++count;
+        lock.lock();
+    }
+    return count;
 }
 
 LoginRunAsync LoginFlow::default_run_async()
 {
     // The worker holds its own copy of the scheduler, so it never reaches back into the flow itself.
     return [scheduler = m_scheduler](std::function<base::Value()> work, std::function<void(LoginOutcome)> done) {
-        std::thread([scheduler, work = std::move(work), done = std::move(done)] {
-            LoginOutcome outcome;
-            try {
-                outcome = work();
-            } catch (...) {
-                outcome = std::current_exception();
-            }
+        auto hand_over = [scheduler, done = std::move(done)](LoginOutcome outcome) {
             try {
                 scheduler([done, outcome] { done(outcome); });
             } catch (...) {
                 // A scheduler that fails (its view is gone) loses the result, as a closed flow would.
             }
-        }).detach();
+        };
+        try {
+            std::thread([work = std::move(work), hand_over] {
+                LoginOutcome outcome;
+                try {
+                    outcome = work();
+                } catch (...) {
+                    outcome = std::current_exception();
+                }
+                hand_over(std::move(outcome));
+            }).detach();
+        } catch (const std::system_error&) {
+            // No thread could be started: the request still gets its one answer, the generic failure.
+            hand_over(std::current_exception());
+        }
     };
 }
 
@@ -175,13 +238,22 @@ bool LoginFlow::start(Request request, std::string_view phone_text, const std::s
         }
         return {};
     };
-    std::weak_ptr<bool> alive = m_alive;
+    std::weak_ptr<std::atomic<bool>> alive = m_alive;
     auto done = [this, alive, request, generation](LoginOutcome outcome) {
-        if (auto flag = alive.lock(); flag && *flag) {
+        if (auto flag = alive.lock(); flag && flag->load()) {
             complete(request, generation, outcome);
         }
     };
-    m_run_async(std::move(work), std::move(done));
+    try {
+        m_run_async(std::move(work), std::move(done));
+    } catch (...) {
+        // The request could not be started at all: the flow must not stay busy, and the user hears why.
+        if (generation == m_generation && m_busy) {
+            m_busy = false;
+            fail(std::string(UNEXPECTED_ERROR_MESSAGE));
+        }
+        return false;
+    }
     return true;
 }
 

@@ -1,8 +1,12 @@
 #pragma once
 
+#include <atomic>
+#include <chrono>
+#include <cstddef>
 #include <exception>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -52,7 +56,8 @@ public:
 
 /// What a request ended with: the reply, or the error it raised.
 using LoginOutcome = std::variant<base::Value, std::exception_ptr>;
-/// Hands a completion to the view's thread.
+/// Hands a completion to the view's thread: it must run the callable later on the thread that owns the flow
+/// (for a dialog, by posting it to the user-interface event loop), never on the calling worker thread.
 using LoginScheduler = std::function<void(std::function<void()>)>;
 /// Starts one request: runs `work` somewhere and then hands `done` its outcome (through the scheduler).
 using LoginRunAsync = std::function<void(std::function<base::Value()> work, std::function<void(LoginOutcome)> done)>;
@@ -61,9 +66,11 @@ using LoginRunAsync = std::function<void(std::function<base::Value()> work, std:
 /// down until another may be requested, signs in with the code or a password and reports every change to the
 /// view. Its state is touched only on the view's thread: requests run through run-async (by default one
 /// detached thread each) and come back through the scheduler; a request generation drops late results.
+/// Without a scheduler the completions wait in the flow's own thread-safe queue until its owner delivers them
+/// (deliver_completions, wait_for_completion).
 class LoginFlow {
 public:
-    /// `scheduler` defaults to calling the completion at once (for a flow without a user interface);
+    /// `scheduler` defaults to queueing the completion for the owner (for a flow without a user interface);
     /// `run_async` defaults to one detached worker thread per request that reports through the scheduler.
     LoginFlow(std::shared_ptr<LoginClient> client, LoginView& view, LoginScheduler scheduler = {},
               LoginRunAsync run_async = {});
@@ -83,12 +90,18 @@ public:
     void close();
     /// Reopens the flow after the view failed to store a successful sign-in; false after close.
     bool recover_from_local_failure();
+    /// Runs the completions the built-in scheduler queued, on the calling (owning) thread; returns how many.
+    /// Nothing is ever queued when the flow was given a scheduler.
+    std::size_t deliver_completions();
+    /// Waits up to `timeout` for a queued completion, then delivers every queued one; false when none came.
+    bool wait_for_completion(std::chrono::milliseconds timeout);
     /// The last state reported to the view.
     const LoginState& state() const { return m_state; }
     /// The seconds until another code may be requested.
     int countdown() const { return m_countdown; }
 
 private:
+    struct Inbox;
     enum class Request { SendCode, SmsLogin, PasswordLogin };
 
     bool start(Request request, std::string_view phone, const std::string& secret);
@@ -98,6 +111,7 @@ private:
     void fail(const std::string& message);
     void set_state(LoginState state);
     LoginRunAsync default_run_async();
+    static std::size_t run_completions(const std::shared_ptr<Inbox>& inbox, std::unique_lock<std::mutex>& lock);
 
     std::shared_ptr<LoginClient> m_client;
     LoginView& m_view;
@@ -109,9 +123,11 @@ private:
     unsigned long m_generation = 0;
     int m_countdown = 0;
     LoginState m_state;
-    // Completions check this on the view's thread, so a flow destroyed before its worker finished is never
-    // touched by the late result.
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    // The queue of the built-in scheduler; shared with the workers, so a late result lands in it harmlessly.
+    std::shared_ptr<Inbox> m_inbox;
+    // Completions check this before touching the flow, so a flow destroyed before its worker finished is never
+    // reached by the late result. It is atomic because a completion may hold it on another thread.
+    std::shared_ptr<std::atomic<bool>> m_alive = std::make_shared<std::atomic<bool>>(true);
 };
 
 /// The seconds of the countdown a send reply asks for: its `retryAfter` (60 when missing) as a whole number,

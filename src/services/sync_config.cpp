@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/errors.h"
+#include "base/text.h"
 
 namespace zedo::services {
 namespace {
@@ -12,21 +13,6 @@ constexpr const char* kInvalidBase = "sync API base must be a plain HTTPS URL";
 [[noreturn]] void refuse()
 {
     throw base::ValueError(kInvalidBase);
-}
-
-std::string_view trim_ascii(std::string_view text)
-{
-    const auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
-    while (!text.empty() && space(text.front())) text.remove_prefix(1);
-    while (!text.empty() && space(text.back())) text.remove_suffix(1);
-    return text;
-}
-
-bool iequals(std::string_view a, std::string_view b)
-{
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-           });
 }
 
 // The host part of a network location without user information: "[v6]" or a name, then an optional ":port".
@@ -61,9 +47,9 @@ void check_network_location(std::string_view location)
 
 std::string normalize_api_base_url(std::string_view value)
 {
-    const std::string_view text = trim_ascii(value);
+    const std::string_view text = base::ascii_trim(value);
     const std::size_t scheme_end = text.find("://");
-    if (scheme_end == std::string_view::npos || !iequals(text.substr(0, scheme_end), "https")) {
+    if (scheme_end == std::string_view::npos || !base::ascii_iequals(text.substr(0, scheme_end), "https")) {
         refuse();
     }
     const std::string_view after = text.substr(scheme_end + 3);

@@ -1,13 +1,13 @@
 #include "shell/catalog_store.h"
 
-#include <unistd.h>
-
 #include <cstdlib>
 #include <system_error>
 
 #include "base/atomic_file.h"
 #include "base/errors.h"
+#include "base/file_read.h"
 #include "pages/ai_question_bank.h"
+#include "platform/environment.h"
 #include "shell/source_files.h"
 #include "shell/subject_sources.h"
 #include "subjects/json_file.h"
@@ -18,12 +18,6 @@ namespace fs = std::filesystem;
 namespace zedo::shell {
 
 namespace {
-
-fs::path executable_dir() {
-    std::error_code error;
-    const fs::path exe = fs::read_symlink("/proc/self/exe", error);
-    return error ? fs::current_path() : exe.parent_path();
-}
 
 std::optional<std::string> content_root_setting() {
     const char* value = std::getenv("KARVO_ZEDO_CONTENT_ROOT");
@@ -93,7 +87,7 @@ CatalogLocation catalog_location_for(const std::optional<std::string>& content_r
 }
 
 const CatalogLocation& catalog_location() {
-    static const CatalogLocation location = catalog_location_for(content_root_setting(), executable_dir());
+    static const CatalogLocation location = catalog_location_for(content_root_setting(), platform::executable_folder());
     return location;
 }
 
@@ -110,7 +104,7 @@ void ensure_catalog(const CatalogLocation& location) {
     const fs::path shipped = location.resource_dir / "subject_catalog.json";
     if (is_file(shipped) && !fs::equivalent(shipped, target, error) &&
         shipped.lexically_normal() != target.lexically_normal()) {
-        base::atomic_write_bytes(target, subjects::read_file_bytes(shipped));
+        base::atomic_write_bytes(target, base::read_file_limited(shipped, subjects::kMaxContentFileBytes));
         return;
     }
     save_catalog(default_catalog(), target);

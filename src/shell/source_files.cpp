@@ -1,16 +1,13 @@
 #include "shell/source_files.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
-#include <fstream>
-#include <sstream>
 #include <system_error>
 
+#include "base/atomic_file_platform.h"
 #include "base/errors.h"
+#include "base/file_read.h"
+#include "base/ids.h"
 #include "base/paths.h"
+#include "subjects/json_file.h"
 
 namespace fs = std::filesystem;
 
@@ -18,7 +15,6 @@ namespace zedo::shell {
 
 namespace {
 
-using base::FileSystemError;
 using base::ValueError;
 
 std::vector<std::string_view> split_components(std::string_view relative) {
@@ -64,21 +60,7 @@ fs::path safe_source_path(const fs::path& root, std::string_view relative) {
 }
 
 std::optional<std::string> read_optional_bytes(const fs::path& path) {
-    std::error_code error;
-    const auto status = fs::symlink_status(path, error);
-    if (status.type() == fs::file_type::not_found) {
-        return std::nullopt;
-    }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        throw FileSystemError("cannot read file", path.string());
-    }
-    std::ostringstream buffer;
-    buffer << in.rdbuf();
-    if (in.bad()) {
-        throw FileSystemError("cannot read file", path.string());
-    }
-    return buffer.str();
+    return base::read_optional_file_limited(path, subjects::kMaxContentFileBytes);
 }
 
 namespace {
@@ -86,43 +68,17 @@ namespace {
 // The compare-and-swap write needs every temporary file written and synced before the targets are compared
 // again and replaced one by one, so it cannot use the one-step replacement of base/atomic_file.h; the temporary
 // files carry the ".subject-" and ".rollback-" prefixes that tell them apart from other writers' files.
+// The random name makes the exclusive creation fail only on a clash with nobody's file in practice; a file
+// that could not be written whole is removed again.
 fs::path write_synced_temporary(const fs::path& target, const std::string& prefix, const std::string& bytes) {
-    std::string pattern = (target.parent_path() / (prefix + "XXXXXX.tmp")).string();
-    const int fd = ::mkstemps(pattern.data(), 4);
-    if (fd < 0) {
-        throw FileSystemError(std::string("cannot create temporary file: ") + std::strerror(errno), target.string());
+    const fs::path temporary = target.parent_path() / (prefix + base::uuid4_hex() + ".tmp");
+    try {
+        base::detail::write_synced_file(temporary, bytes);
+    } catch (...) {
+        base::detail::remove_quietly(temporary);
+        throw;
     }
-    std::size_t written = 0;
-    while (written < bytes.size()) {
-        const auto n = ::write(fd, bytes.data() + written, bytes.size() - written);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            ::close(fd);
-            ::unlink(pattern.c_str());
-            throw FileSystemError("cannot write temporary file", pattern);
-        }
-        written += static_cast<std::size_t>(n);
-    }
-    if (::fsync(fd) != 0 || ::close(fd) != 0) {
-        ::unlink(pattern.c_str());
-        throw FileSystemError("cannot sync temporary file", pattern);
-    }
-    return pattern;
-}
-
-void replace_with(const fs::path& temporary, const fs::path& target) {
-    std::error_code error;
-    fs::rename(temporary, target, error);
-    if (error) {
-        throw FileSystemError("cannot replace file: " + error.message(), target.string());
-    }
-    const int dir = ::open(target.parent_path().c_str(), O_RDONLY | O_DIRECTORY);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
+    return temporary;
 }
 
 bool holds(const fs::path& path, const std::optional<std::string>& bytes) {
@@ -145,7 +101,7 @@ void roll_back(const std::vector<CatalogWriteTarget>& targets, std::size_t repla
             if (!target.expected) {
                 fs::remove(target.path);
             } else {
-                replace_with(write_synced_temporary(target.path, ".rollback-", *target.expected), target.path);
+                base::detail::replace_file(write_synced_temporary(target.path, ".rollback-", *target.expected), target.path);
             }
         } catch (const std::exception&) {
             // A failed rollback of one target must not stop the rollback of the others.
@@ -189,7 +145,7 @@ void write_catalog_targets(const std::vector<CatalogWriteTarget>& targets,
                 before_step(static_cast<int>(i));
             }
             require_unchanged(targets[i], "subject source changed concurrently");
-            replace_with(temporaries[i], targets[i].path);
+            base::detail::replace_file(temporaries[i], targets[i].path);
             ++replaced;
         }
     } catch (...) {

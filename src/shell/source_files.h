@@ -16,7 +16,7 @@ namespace zedo::shell {
 std::filesystem::path safe_source_path(const std::filesystem::path& root, std::string_view relative);
 
 /// The bytes of a file, or nothing when it does not exist. Raises FileSystemError when it exists but cannot be
-/// read.
+/// read or is larger than subjects::kMaxContentFileBytes.
 std::optional<std::string> read_optional_bytes(const std::filesystem::path& path);
 
 /// One file of a compare-and-swap write: the target, the bytes (or absence) it must still hold, and the bytes

@@ -2,10 +2,11 @@
 
 #include "base/atomic_file.h"
 #include "base/errors.h"
+#include "base/file_read.h"
+#include "base/ids.h"
 #include "base/json.h"
 #include "base/text.h"
 #include "services/login_flow.h"
-#include "services/small_file.h"
 
 namespace zedo::shell {
 namespace {
@@ -26,19 +27,55 @@ std::string store_text(const Value& data)
     return base::json::dumps(data, style);
 }
 
-Value parse_store(const std::string& text)
+// The store a file holds, or nothing when it is not a JSON object.
+std::optional<Value> parse_store(const std::string& text)
 {
     try {
         Value data = base::json::parse(text);
         if (!data.is_map()) {
-            return default_user_store();
+            return std::nullopt;
         }
         base::Map& map = data.as_map();
         if (!map.contains("current_phone")) map["current_phone"] = Value("");
         if (!map.contains("users")) map["users"] = Value(base::Map{});
         return data;
     } catch (const base::Error&) {
-        return default_user_store();
+        return std::nullopt;
+    }
+}
+
+// What the store file holds: nothing when it is missing, an empty optional inside when it exists but cannot be
+// read, is too large or is not a JSON object.
+struct StoreFile {
+    bool exists = false;
+    std::optional<Value> data;
+};
+
+StoreFile read_store_file(const std::filesystem::path& path)
+{
+    try {
+        std::optional<std::string> text = base::read_small_file(path, kMaxUserStoreBytes);
+        if (!text) {
+            return {};
+        }
+        if (text->empty()) {
+            return {true, default_user_store()}; // An empty file holds nothing worth keeping.
+        }
+        return {true, text->size() > kMaxUserStoreBytes ? std::nullopt : parse_store(*text)};
+    } catch (const base::Error&) {
+        return {true, std::nullopt};
+    }
+}
+
+// Moves an unusable store file to "<name>.corrupt-<32 hexadecimal digits>" beside it, so that the rewrite that
+// follows never destroys profiles the application could not read. Raises FileSystemError when it cannot.
+void set_aside(const std::filesystem::path& path)
+{
+    const std::filesystem::path kept = path.parent_path() / (path.filename().string() + ".corrupt-" + base::uuid4_hex());
+    std::error_code error;
+    std::filesystem::rename(path, kept, error);
+    if (error) {
+        throw base::FileSystemError("cannot set the unreadable user store aside: " + error.message(), path.string());
     }
 }
 
@@ -73,21 +110,16 @@ UserStore::UserStore(std::filesystem::path path) : m_path(std::move(path)) {}
 Value UserStore::load_user_store() const
 {
     std::lock_guard lock(m_lock);
-    std::optional<std::string> text;
-    try {
-        text = services::read_small_file(m_path, kMaxUserStoreBytes);
-    } catch (const base::Error&) {
-        return default_user_store();
-    }
-    if (!text || text->size() > kMaxUserStoreBytes) {
-        return default_user_store();
-    }
-    return parse_store(*text);
+    StoreFile file = read_store_file(m_path);
+    return file.data ? std::move(*file.data) : default_user_store();
 }
 
 void UserStore::save_user_store(const Value& data) const
 {
     std::lock_guard lock(m_lock);
+    if (const StoreFile file = read_store_file(m_path); file.exists && !file.data) {
+        set_aside(m_path);
+    }
     base::AtomicWriteOptions options;
     options.naming = base::TempNaming::ProcessThread;
     options.create_parents = true;

@@ -43,8 +43,10 @@ public:
     /// unreadable, not JSON or not an object. A missing `current_phone` or `users` gets its default.
     base::Value load_user_store() const;
 
-    /// Writes `data` as the whole file (2-space indentation, non-ASCII kept). Throws base::FileSystemError
-    /// (the old file stays as it was).
+    /// Writes `data` as the whole file (2-space indentation, non-ASCII kept). A file there that is unreadable,
+    /// too large or not a JSON object is first renamed to "user_accounts.json.corrupt-<uuid4 hex>" beside it,
+    /// so that the profiles it may hold are never overwritten. Throws base::FileSystemError (the old file stays
+    /// as it was).
     void save_user_store(const base::Value& data) const;
 
     /// Caches a user map of the account API as the current user: its trimmed `phone` must be a mainland

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <string>
 
@@ -8,11 +9,14 @@
 
 namespace zedo::subjects {
 
-/// The whole bytes of a file. Raises FileSystemError when it cannot be opened or read.
-std::string read_file_bytes(const std::filesystem::path& path);
+/// The largest content or catalogue JSON document read; a larger one is refused rather than held whole.
+inline constexpr std::size_t kMaxContentFileBytes = 64 * 1024 * 1024;
 
-/// A UTF-8 JSON file parsed with `options`. Raises FileSystemError for an unreadable file and ValueError for
-/// bytes that are not UTF-8 or not valid JSON.
+/// The largest student file (source or output) that scoring reads.
+inline constexpr std::size_t kMaxStudentFileBytes = 16 * 1024 * 1024;
+
+/// A UTF-8 JSON file of at most kMaxContentFileBytes parsed with `options`. Raises FileSystemError for an
+/// unreadable or larger file and ValueError for bytes that are not UTF-8 or not valid JSON.
 base::Value read_json_document(const std::filesystem::path& path, const base::json::ParseOptions& options = {});
 
 /// The outcome of a read that must not raise: the value, or null and the reason it could not be read.

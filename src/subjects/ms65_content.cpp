@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "base/errors.h"
+#include "base/file_read.h"
 #include "base/json.h"
 #include "base/paths.h"
 #include "base/text.h"
@@ -47,7 +48,7 @@ fs::path safe_root(const fs::path& folder) {
 Value read_catalog(const fs::path& root) {
     const fs::path path = root / "subject_catalog.json";
     link_test(path);
-    const std::string bytes = read_file_bytes(path);
+    const std::string bytes = base::read_file_limited(path, kMaxContentFileBytes);
     base::json::ParseOptions options;
     options.allow_bom = true;
     options.duplicate_keys = base::json::DuplicateKeys::Refuse;

@@ -8,8 +8,8 @@
 #include "base/json.h"
 #include "base/text.h"
 #include "base/utf8.h"
+#include "platform/file_identity.h"
 #include "subjects/ms65_verified_question.h"
-#include "subjects/owned_read.h"
 
 namespace zedo::subjects {
 
@@ -39,6 +39,26 @@ std::vector<std::string> parts_of(const std::string& relative) {
     return base::split(relative, "/");
 }
 
+// Reads a file the content tree owns outright. The root must already be in its resolved form (no link on the
+// way); the walk below it opens each folder without following links, so a folder swapped for a link while
+// reading is refused rather than followed.
+std::string owned_read(const std::filesystem::path& root, const std::string& relative, std::size_t limit) {
+    bool resolved = false;
+    try {
+        resolved = !root.empty() && platform::is_fully_resolved(root);
+    } catch (const base::FileSystemError&) {
+    }
+    if (root.empty() || (!resolved && !std::filesystem::exists(root))) {
+        throw ValueError("unresolvable verified MS65 content root");
+    }
+    require(resolved);
+    try {
+        return platform::owned_read(root, parts_of(relative), limit);
+    } catch (const platform::OwnedReadError&) {
+        throw ValueError(INVALID);
+    }
+}
+
 // Numbers with a point or an exponent must be one of the exact tenths, which are kept as decimals.
 Value exact_tenth(std::string_view literal) {
     if (literal == "NaN" || literal == "Infinity" || literal == "-Infinity") {
@@ -58,7 +78,7 @@ Value parse_sidecar(const std::string& bytes) {
 }
 
 void check_image(const std::filesystem::path& root, const std::string& path, std::size_t& budget) {
-    const std::string bytes = owned_read(root, parts_of(path), std::min(IMAGE_LIMIT, budget), INVALID);
+    const std::string bytes = owned_read(root, path, std::min(IMAGE_LIMIT, budget));
     require(bytes.starts_with("\x89PNG\r\n\x1a\n"));
     const std::string name = path.substr(path.rfind('/') + 1);
     require(base::sha256_hex(bytes) + ".png" == name);
@@ -66,8 +86,7 @@ void check_image(const std::filesystem::path& root, const std::string& path, std
 }
 
 Value load_sidecar(const std::filesystem::path& root, const Sidecar& sidecar, const std::set<long>& taken) {
-    const Value data = parse_sidecar(owned_read(root, parts_of(std::string(sidecar.folder) + "verified.json"),
-                                                SIDECAR_LIMIT, INVALID));
+    const Value data = parse_sidecar(owned_read(root, std::string(sidecar.folder) + "verified.json", SIDECAR_LIMIT));
     require(data.is_map() && data.as_map().size() == 3);
     const Value* schema = data.get("schema");
     const Value* subject = data.get("subject_code");

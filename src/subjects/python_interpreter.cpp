@@ -1,5 +1,6 @@
 #include "subjects/python_interpreter.h"
 
+#include "base/file_read.h"
 #include "base/text.h"
 #include "base/utf8.h"
 #include "subjects/json_file.h"
@@ -8,6 +9,9 @@
 namespace zedo::subjects {
 
 namespace {
+
+// The interpreter path file holds one path; anything bigger is not one.
+constexpr std::size_t kMaxPathFileBytes = 64 * 1024;
 
 constexpr const char* kVersionProbe = "import sys; print('%d.%d.%d' % tuple(sys.version_info[:3]))";
 
@@ -26,7 +30,7 @@ bool is_file(const std::string& path)
 std::string path_file_text(const std::filesystem::path& file)
 {
     try {
-        std::string content = read_file_bytes(file);
+        std::string content = base::read_file_limited(file, kMaxPathFileBytes);
         return base::is_valid_utf8(content) ? unquoted(content) : std::string();
     } catch (const base::Error&) {
         return {};

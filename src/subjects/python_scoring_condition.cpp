@@ -1,6 +1,7 @@
 #include "subjects/python_scoring_core.h"
 
 #include "base/codepage.h"
+#include "base/file_read.h"
 #include "base/regex.h"
 #include "base/text.h"
 #include "base/utf8.h"
@@ -67,11 +68,12 @@ ConditionOutcome PythonScoringCore::evaluate_file_property(const Value& point, c
 {
     try {
         std::string text = normalize_newlines(
-            base::decode_bytes(read_file_bytes(target), text_option(point, "file_encoding", "utf-8")));
+            base::decode_bytes(base::read_file_limited(target, kMaxStudentFileBytes), text_option(point, "file_encoding", "utf-8")));
         std::string property = file_text_for_scoring(text, scoring_option(&point, "file_text_query"));
         outcome.met = matches_scoring_text(expected, property, match_type_of(point), &point);
         outcome.candidate =
-            "作答文件：" + base::strip(text_option(point, "target_file", "")) + "\n" + text + "\n\n属性值：" + property;
+            "作答文件：" + base::strip(text_option(point, "target_file", "")) + "\n" + candidate_preview(text) +
+                            "\n\n属性值：" + property;
     } catch (const base::Error& error) {
         outcome.met = false;
         outcome.candidate = std::string("读取文件评分属性出错：") + error.what();
@@ -84,7 +86,7 @@ ConditionOutcome PythonScoringCore::evaluate_source(const Value& point, const st
 {
     std::string source;
     try {
-        source = normalize_newlines(utf8_replacing_invalid(read_file_bytes(target), ""));
+        source = normalize_newlines(utf8_replacing_invalid(base::read_file_limited(target, kMaxStudentFileBytes), ""));
     } catch (const base::Error& error) {
         outcome.candidate = std::string("读取作答文件出错：") + error.what();
         return outcome;
@@ -97,7 +99,7 @@ ConditionOutcome PythonScoringCore::evaluate_source(const Value& point, const st
         return outcome;
     }
     const std::string shown = base::strip(source);
-    outcome.candidate = "提交代码：\n" + (shown.empty() ? std::string("（空）") : shown) + "\n\n命中结果：" +
+    outcome.candidate = "提交代码：\n" + (shown.empty() ? std::string("（空）") : candidate_preview(shown)) + "\n\n命中结果：" +
                         (outcome.met ? "已命中" : "未命中");
     return outcome;
 }

@@ -142,6 +142,18 @@ std::string utf8_replacing_invalid(std::string_view bytes, std::string_view repl
     return result;
 }
 
+std::string candidate_preview(std::string_view text)
+{
+    if (text.size() <= kCandidatePreviewBytes) {
+        return std::string(text);
+    }
+    std::size_t end = kCandidatePreviewBytes;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) {
+        --end; // Never cut inside a multi-byte character.
+    }
+    return std::string(text.substr(0, end)) + "…";
+}
+
 bool is_regular(const std::filesystem::path& path)
 {
     std::error_code error;

@@ -3,6 +3,7 @@
 #include "base/regex.h"
 #include "base/value.h"
 
+#include <cstddef>
 #include <filesystem>
 #include <initializer_list>
 #include <string>
@@ -46,6 +47,11 @@ std::string match_type_of(const base::Value& options);
 std::string region_marker(const base::Value* marker, bool required, const char* message);
 /// UTF-8 with every invalid byte replaced by `replacement` (empty: dropped).
 std::string utf8_replacing_invalid(std::string_view bytes, std::string_view replacement);
+/// The most bytes of a student's file that a scoring result shows.
+inline constexpr std::size_t kCandidatePreviewBytes = 64 * 1024;
+/// The UTF-8 `text` cut to at most kCandidatePreviewBytes at a character boundary, with "…" appended when cut,
+/// so that a huge file never ends up whole in a result shown to the student.
+std::string candidate_preview(std::string_view text);
 /// True for an existing regular file (links followed); never fails.
 bool is_regular(const std::filesystem::path& path);
 /// A path as UTF-8 text, on every platform.

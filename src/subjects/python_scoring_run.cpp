@@ -1,6 +1,7 @@
 #include "subjects/python_scoring_core.h"
 
 #include "base/codepage.h"
+#include "base/file_read.h"
 #include "base/regex.h"
 #include "base/text.h"
 #include "subjects/json_file.h"
@@ -116,7 +117,7 @@ std::optional<std::string> read_output_file(const Value& rule, const std::filesy
     }
     std::string bytes;
     try {
-        bytes = read_file_bytes(*file);
+        bytes = base::read_file_limited(*file, kMaxStudentFileBytes);
     } catch (const base::Error& failure) {
         candidate += std::string("\n\n读取输出文件出错：") + failure.what();
         return std::nullopt;

@@ -4,6 +4,7 @@
 #include "base/text.h"
 #include "base/utf8.h"
 #include "subjects/python_scoring_detail.h"
+#include "subjects/record_text.h"
 
 #include <cmath>
 
@@ -27,17 +28,12 @@ std::string printed_items(const Value::Items& items, const char* open, const cha
 
 std::string printed(const Value& value, bool quoted)
 {
+    if (std::optional<std::string> scalar = scalar_text(value)) {
+        return *scalar;
+    }
     switch (value.kind()) {
     case base::Kind::Null:
         return "None";
-    case base::Kind::Bool:
-        return value.as_bool() ? "True" : "False";
-    case base::Kind::Int:
-        return value.as_int().get_str();
-    case base::Kind::Float:
-        return base::float_repr(value.as_float());
-    case base::Kind::Decimal:
-        return value.as_decimal().to_sci_string();
     case base::Kind::Text:
         return quoted ? base::repr_text(value.as_text()) : value.as_text();
     case base::Kind::Bytes:
@@ -49,7 +45,7 @@ std::string printed(const Value& value, bool quoted)
     case base::Kind::Set:
     case base::Kind::FrozenSet:
         return printed_items(value.items(), "{", "}");
-    case base::Kind::Map:
+    default: // A map; truth values and numbers were printed above.
         break;
     }
     std::string result = "{";

@@ -23,11 +23,26 @@ const Value* first_present(const Value& map, std::initializer_list<std::string_v
 namespace {
 
 std::string raw_text(const Value& value) {
-    switch (value.kind()) {
-    case base::Kind::Null:
+    if (value.is_null()) {
         return {};
-    case base::Kind::Text:
+    }
+    if (value.is_text()) {
         return value.as_text();
+    }
+    if (std::optional<std::string> scalar = scalar_text(value)) {
+        return *scalar;
+    }
+    try {
+        return base::json::dumps(value, base::json::WriteStyle{.ensure_ascii = false});
+    } catch (const base::ValueError&) {
+        return {};
+    }
+}
+
+} // namespace
+
+std::optional<std::string> scalar_text(const Value& value) {
+    switch (value.kind()) {
     case base::Kind::Bool:
         return value.as_bool() ? "True" : "False";
     case base::Kind::Int:
@@ -37,15 +52,9 @@ std::string raw_text(const Value& value) {
     case base::Kind::Decimal:
         return value.as_decimal().to_sci_string();
     default:
-        try {
-            return base::json::dumps(value, base::json::WriteStyle{.ensure_ascii = false});
-        } catch (const base::ValueError&) {
-            return {};
-        }
+        return std::nullopt;
     }
 }
-
-} // namespace
 
 std::string text_of(const Value* value) {
     return value == nullptr ? std::string() : base::strip(raw_text(*value));

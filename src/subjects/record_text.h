@@ -19,6 +19,8 @@ const Value* first_present(const Value& map, std::initializer_list<std::string_v
 /// A value turned into text and trimmed: text as it is, numbers and truth values as the original scripts write
 /// them (77, 2.0, True), other collections as compact JSON. Absent and null give empty text.
 std::string text_of(const Value* value);
+/// A truth value or number as the original scripts write it (True, 77, 2.0, 1E+1); nothing for other kinds.
+std::optional<std::string> scalar_text(const Value& value);
 /// `text_of` for the member `key` of `map`.
 std::string member_text(const Value& map, std::string_view key);
 

@@ -91,6 +91,11 @@ std::string text_of(const Element* element)
     return element != nullptr ? std::string(element->text()) : std::string();
 }
 
+void entry(std::vector<base::MapEntry>& entries, std::string_view key, Value value)
+{
+    entries.push_back(base::MapEntry{Value(key), std::move(value)});
+}
+
 // The cell record with every key in its place and the defaults of a blank cell.
 Map blank_cell(const Element& c, const std::string& reference, const std::string& data_type, const Value& style_id)
 {
@@ -98,31 +103,33 @@ Map blank_cell(const Element& c, const std::string& reference, const std::string
     const Element* f = child(&c, "f");
     const std::string formula_text = text_of(f);
     const Value formula = formula_text.empty() ? Value() : Value(formula_text);
-    Map cell;
+    // The keys are distinct by construction, so the entries are taken as they are instead of being looked up
+    // one by one as they are added.
+    std::vector<base::MapEntry> cell;
     cell.reserve(22);
-    put(cell, "reference", reference);
-    put(cell, "raw_attributes", raw_attributes(&c));
-    put(cell, "data_type", data_type);
-    put(cell, "value_type", "blank");
-    put(cell, "value_raw", v != nullptr ? Value(v->text()) : Value());
-    put(cell, "value", Value());
-    put(cell, "numeric_lexical", Value());
-    put(cell, "numeric_type", Value());
-    put(cell, "numeric_is_oversized", false);
-    put(cell, "date_value", Value());
-    put(cell, "date_serial", Value());
-    put(cell, "date_is_excel_leap_day", false);
-    put(cell, "date_fictional_value", Value());
-    put(cell, "inline_string", Value());
-    put(cell, "formula", formula);
-    put(cell, "formula_raw", formula);
-    put(cell, "formula_attributes", raw_attributes(f));
-    put(cell, "formula_master", Value());
-    put(cell, "formula_incomplete", false);
-    put(cell, "formula_incomplete_reason", Value());
-    put(cell, "style_id", style_id);
-    put(cell, "style", Value());
-    return cell;
+    entry(cell, "reference", reference);
+    entry(cell, "raw_attributes", raw_attributes(&c));
+    entry(cell, "data_type", data_type);
+    entry(cell, "value_type", "blank");
+    entry(cell, "value_raw", v != nullptr ? Value(v->text()) : Value());
+    entry(cell, "value", Value());
+    entry(cell, "numeric_lexical", Value());
+    entry(cell, "numeric_type", Value());
+    entry(cell, "numeric_is_oversized", false);
+    entry(cell, "date_value", Value());
+    entry(cell, "date_serial", Value());
+    entry(cell, "date_is_excel_leap_day", false);
+    entry(cell, "date_fictional_value", Value());
+    entry(cell, "inline_string", Value());
+    entry(cell, "formula", formula);
+    entry(cell, "formula_raw", formula);
+    entry(cell, "formula_attributes", raw_attributes(f));
+    entry(cell, "formula_master", Value());
+    entry(cell, "formula_incomplete", false);
+    entry(cell, "formula_incomplete_reason", Value());
+    entry(cell, "style_id", style_id);
+    entry(cell, "style", Value());
+    return base::detail::adopt_distinct_entries(std::move(cell));
 }
 
 // Types a cell whose `t` names a text, boolean, error or date kind; returns whether its format is evaluated

@@ -61,29 +61,47 @@ TEST(JsonParse, RefusalsSayWhere)
         {R"([1, {"x": [NaN]}])", strict_options(), "JSON constant NaN is not allowed at $[1].x[0]"},
         {R"({"v": -Infinity})", strict_options(), "JSON constant -Infinity is not allowed at $.v"},
         {"[1e400]", strict_options(), "non-finite JSON number 1e400 at $[0]"},
-        {"[1, 2",
+        {"[1, 2", {}, "invalid JSON: parse error at line 1, column 6: expected ',' or ']', found end of input"},
+        {"\"\\ud800\"", {}, "invalid JSON: parse error at line 1, column 2: invalid string: lone surrogate \\ud800"},
+        {"\"\\ud800\\u0041\"",
          {},
-         "invalid JSON: parse error at line 1, column 6: syntax error while parsing array - "
-         "unexpected end of input; expected ']'"},
-        {"\"\\ud800\"",
-         {},
-         "invalid JSON: parse error at line 1, column 8: syntax error while parsing value - "
-         "invalid string: surrogate U+D800..U+DBFF must be followed by U+DC00..U+DFFF; last "
-         "read: '\"\\ud800\"'"},
-        {"\"\\udc00x\"",
-         {},
-         "invalid JSON: parse error at line 1, column 7: syntax error while parsing value - "
-         "invalid string: surrogate U+DC00..U+DFFF must follow U+D800..U+DBFF; last read: "
-         "'\"\\udc00'"},
+         "invalid JSON: parse error at line 1, column 2: invalid string: lone surrogate \\ud800"},
+        {"\"\\udc00x\"", {}, "invalid JSON: parse error at line 1, column 2: invalid string: lone surrogate \\udc00"},
         {"\xEF\xBB\xBF{}", {}, "Unexpected UTF-8 BOM (decode using utf-8-sig): line 1 column 1 (char 0)"},
-        {"[1] x",
+        {"[1] x", {}, "invalid JSON: parse error at line 1, column 5: expected end of input, found 'x'"},
+        {"[nan]", {}, "invalid JSON: parse error at line 1, column 2: invalid literal"},
+        // Lines count from 1 and columns in characters, so a message points at the place an editor shows.
+        {"{\n  \"é\": 1,\n  \"b\" 2}",
          {},
-         "invalid JSON: parse error at line 1, column 5: syntax error while parsing value - invalid "
-         "literal; last read: '1] x'; expected end of input"},
-        {"[nan]",
+         "invalid JSON: parse error at line 3, column 7: expected ':' after the member name, found '2'"},
+        {"{\"a\": 1,}", {}, "invalid JSON: parse error at line 1, column 9: expected a string for the member name, "
+                            "found '}'"},
+        {"[1,]", {}, "invalid JSON: parse error at line 1, column 4: expected a value, found ']'"},
+        {"", {}, "invalid JSON: parse error at line 1, column 1: expected a value, found end of input"},
+        {"[01]", {}, "invalid JSON: parse error at line 1, column 2: invalid number: leading zeros are not allowed"},
+        {"[-]", {}, "invalid JSON: parse error at line 1, column 3: invalid number: expected a digit after '-'"},
+        {"[1.]", {}, "invalid JSON: parse error at line 1, column 4: invalid number: expected a digit after '.'"},
+        {"[1e+]", {}, "invalid JSON: parse error at line 1, column 5: invalid number: expected a digit in the exponent"},
+        {"[+1]", {}, "invalid JSON: parse error at line 1, column 2: expected a value, found '+'"},
+        {"[\"a\tb\"]",
          {},
-         "invalid JSON: parse error at line 1, column 3: syntax error while parsing value - invalid "
-         "literal; last read: '[na'"},
+         "invalid JSON: parse error at line 1, column 4: invalid string: control character U+0009 must be escaped"},
+        {"[\"a\\x\"]", {}, "invalid JSON: parse error at line 1, column 4: invalid string: unknown escape after '\\'"},
+        {"[\"\\u12G4\"]",
+         {},
+         "invalid JSON: parse error at line 1, column 3: invalid string: \\u must be followed by four hex digits"},
+        {"[\"ab", {}, "invalid JSON: parse error at line 1, column 2: unterminated string"},
+        // Encoded surrogates, overlong forms and stray continuation bytes are not UTF-8.
+        {"[\"a\xED\xA0\x80\"]",
+         {},
+         "invalid JSON: parse error at line 1, column 4: invalid string: ill-formed UTF-8 at byte 0xED"},
+        {"[\"\xC0\xAF\"]",
+         {},
+         "invalid JSON: parse error at line 1, column 3: invalid string: ill-formed UTF-8 at byte 0xC0"},
+        {"[\xE4\xB8\xAD]", {}, "invalid JSON: parse error at line 1, column 2: expected a value, found byte 0xE4"},
+        {"[1 2]", {}, "invalid JSON: parse error at line 1, column 4: expected ',' or ']', found '2'"},
+        {"[true false]", {}, "invalid JSON: parse error at line 1, column 7: expected ',' or ']', found 'f'"},
+        {"[Infinit]", {}, "invalid JSON: parse error at line 1, column 2: invalid literal"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -129,6 +147,19 @@ TEST(JsonParse, OptionsChangeWhatIsAccepted)
     ASSERT_EQ(last.as_map().size(), 2U);
     EXPECT_EQ(last.as_map().entries()[0].key.as_text(), "a");
     EXPECT_EQ(last.as_map().entries()[0].value.as_int(), 3);
+
+    // Large objects find repeated keys through a hash of their names rather than a scan.
+    std::string large = "{";
+    for (int i = 0; i < 40; ++i) {
+        large += "\"k" + std::to_string(i) + "\": " + std::to_string(i) + ", ";
+    }
+    large += "\"k7\": \"again\", \"last\": [\"k7\"]}";
+    const Value wide = json::parse(large);
+    EXPECT_EQ(wide.as_map().size(), 41U);
+    EXPECT_EQ(wide.as_map().entries()[7].value.as_text(), "again");
+    EXPECT_EQ(wide.as_map().entries()[40].key.as_text(), "last");
+    EXPECT_EQ(refusal(large, strict_options()), "duplicate key \"k7\" at $.k7");
+    EXPECT_EQ(json::parse(" \t7\r\n").as_int(), 7);
 
     const Value constants = json::parse("[NaN, Infinity, -Infinity, 1e400, -1e999, 1e-400]");
     EXPECT_TRUE(std::isnan(constants.items()[0].as_float()));

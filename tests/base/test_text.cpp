@@ -146,3 +146,21 @@ TEST(Text, ReprQuotesLikeTheClassicLiteralForm)
     EXPECT_EQ(repr_bytes("('fmtScheme', (), '', ())"), R"x(b"('fmtScheme', (), '', ())")x");
     EXPECT_THROW(repr_text("\xff"), ValueError);
 }
+
+TEST(Text, AsciiHelpersLeaveOtherBytesAlone)
+{
+    EXPECT_TRUE(ascii_iequals("Content-Length", "content-LENGTH"));
+    EXPECT_TRUE(ascii_iequals("", ""));
+    EXPECT_FALSE(ascii_iequals("inf", "infinity"));
+    EXPECT_FALSE(ascii_iequals("\xC3\x84", "\xC3\xA4")); // Ä and ä differ outside ASCII
+    EXPECT_FALSE(ascii_iequals("[", "{"));               // only letters fold
+    EXPECT_EQ(ascii_trim(" \t\v\f x y\r\n"), "x y");
+    EXPECT_EQ(ascii_trim(" \t "), "");
+    EXPECT_EQ(ascii_trim("\fvalue\f", " \t\r\n"), "\fvalue\f");
+    EXPECT_EQ(ascii_trim("\xC2\xA0x"), "\xC2\xA0x"); // no-break space is not ASCII white space
+    EXPECT_EQ(hex_digit_value('0'), 0);
+    EXPECT_EQ(hex_digit_value('f'), 15);
+    EXPECT_EQ(hex_digit_value('A'), 10);
+    EXPECT_EQ(hex_digit_value('g'), -1);
+    EXPECT_EQ(hex_digit_value('\xB0'), -1);
+}

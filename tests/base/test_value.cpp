@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <thread>
+#include <vector>
 
 #include "base/errors.h"
 #include "base/value.h"
@@ -134,6 +136,63 @@ TEST(Value, CopiesAreDeep)
     EXPECT_EQ(copy.get("list")->items().size(), 3U);
 }
 
+// Copies share their payloads until one side changes; a reference handed out for writing must never reach a
+// copy made while it was held, and a moved-from value still reads as empty.
+TEST(Value, SharedPayloadsDetachBeforeEveryWrite)
+{
+    Value original = Value::list({Map{{"a", 1}}});
+    Value::Items& items = original.items();
+    Value copy = original;
+    items.push_back(2);
+    items[0].as_map().set("a", 5);
+    EXPECT_EQ(copy.items().size(), 1U);
+    EXPECT_EQ(copy.items()[0].get("a")->as_int64(), 1);
+    EXPECT_EQ(original.items().size(), 2U);
+
+    Value nested = Map{{"inner", Map{{"x", 1}}}};
+    Value shared = nested;
+    shared.as_map()["inner"].as_map().set("x", 2);
+    EXPECT_EQ(nested.get("inner")->get("x")->as_int64(), 1);
+    EXPECT_EQ(shared.get("inner")->get("x")->as_int64(), 2);
+
+    Value moved = std::move(nested);
+    EXPECT_TRUE(nested.is_map());
+    EXPECT_TRUE(nested.as_map().empty());
+    nested.as_map().set("y", 3);
+    EXPECT_EQ(nested.size(), 1U);
+    EXPECT_EQ(moved.get("inner")->get("x")->as_int64(), 1);
+}
+
+// Threads that read one shared payload (building a large map's index) and threads that change their own copies
+// must not disturb each other.
+TEST(Value, SharedPayloadsAreSafeAcrossThreads)
+{
+    Map big;
+    for (int i = 0; i < 200; ++i) {
+        big.set(Value(std::to_string(i)), Value(i));
+    }
+    const Value source = Value(std::move(big));
+    std::vector<std::thread> threads;
+    std::vector<int> failures(8, 0);
+    for (std::size_t t = 0; t < failures.size(); ++t) {
+        threads.emplace_back([&source, &failures, t] {
+            Value mine = source;
+            for (int i = 0; i < 200; ++i) {
+                failures[t] += source.get(std::to_string(i))->as_int64() == i ? 0 : 1;
+                if (t % 2 == 0) {
+                    mine.as_map().set(Value(std::to_string(i)), Value(-i));
+                }
+            }
+            failures[t] += mine.get("7")->as_int64() == (t % 2 == 0 ? -7 : 7) ? 0 : 1;
+        });
+    }
+    for (auto& thread : threads) {
+        thread.join();
+    }
+    EXPECT_EQ(failures, std::vector<int>(8, 0));
+    EXPECT_EQ(source.get("7")->as_int64(), 7);
+}
+
 TEST(Value, SetsDropRepeatedItemsByKind)
 {
     Value set = Value::set({1, 1, 1.0, true, "1"});
@@ -142,4 +201,68 @@ TEST(Value, SetsDropRepeatedItemsByKind)
     EXPECT_EQ(set.items().size(), 4U);
     set.append(2);
     EXPECT_EQ(set.items().size(), 5U);
+}
+
+TEST(Value, IntsOfEverySizeAgreeAcrossTheirForms)
+{
+    // Ints that fit 64 bits are held without a GMP number; made from an Integer or from a built-in type, at the
+    // edges of 64 bits and beyond, they must be the same int in every respect.
+    const Integer beyond = Integer(1) << 63;
+    const std::int64_t edges[] = {0, -1, 42, std::numeric_limits<std::int64_t>::max(),
+                                  std::numeric_limits<std::int64_t>::min()};
+    for (const std::int64_t number : edges) {
+        SCOPED_TRACE(number);
+        const Value built(number);
+        const Value from_gmp(Integer(std::to_string(number), 10));
+        EXPECT_TRUE(strict_equal(built, from_gmp));
+        EXPECT_TRUE(loose_equal(built, from_gmp));
+        EXPECT_EQ(hash_value(built), hash_value(from_gmp));
+        EXPECT_EQ(built.as_int(), from_gmp.as_int());
+        EXPECT_EQ(built.as_int().get_str(), std::to_string(number));
+        EXPECT_EQ(built.as_int64(), number);
+        EXPECT_EQ(Value::set({built, from_gmp}).items().size(), 1U);
+    }
+    EXPECT_EQ(Value(std::numeric_limits<std::uint64_t>::max()).as_int(), Integer("18446744073709551615", 10));
+    EXPECT_FALSE(Value(beyond).small_int().has_value());
+    EXPECT_FALSE(strict_equal(Value(beyond), Value(std::numeric_limits<std::int64_t>::max())));
+    EXPECT_THROW(Value(beyond).as_int64(), ValueError);
+    EXPECT_THROW(Value(1.0).small_int(), ValueError);
+}
+
+TEST(Value, SmallIntReferencesLiveWithTheValue)
+{
+    // The GMP form of a small int is made on demand; every reader, from any thread, sees one lasting number.
+    const Value shared(1234567);
+    std::vector<const Integer*> seen(8, nullptr);
+    std::vector<std::thread> readers;
+    for (std::size_t i = 0; i < seen.size(); ++i) {
+        readers.emplace_back([&shared, &seen, i] { seen[i] = &shared.as_int(); });
+    }
+    for (auto& reader : readers) {
+        reader.join();
+    }
+    for (const Integer* number : seen) {
+        EXPECT_EQ(number, seen[0]);
+    }
+    EXPECT_EQ(*seen[0], 1234567);
+    Value copy = shared;
+    Value moved = std::move(copy);
+    EXPECT_EQ(moved.as_int(), 1234567);
+    EXPECT_NE(&moved.as_int(), seen[0]);
+    copy = moved;
+    EXPECT_EQ(copy.as_int(), 1234567);
+}
+
+TEST(Value, DecimalsSurviveCopiesAndMoves)
+{
+    // Decimals live in a box of their own; copies must be deep and moves must carry the number.
+    Value original = dec("1.50");
+    Value copy = original;
+    Value moved = std::move(original);
+    EXPECT_EQ(copy.as_decimal().to_sci_string(), "1.50");
+    EXPECT_EQ(moved.as_decimal().to_sci_string(), "1.50");
+    copy = dec("-2E+3");
+    EXPECT_EQ(moved.as_decimal().to_sci_string(), "1.50");
+    EXPECT_EQ(copy.as_decimal().to_sci_string(), "-2E+3");
+    EXPECT_TRUE(strict_equal(Value::list({moved}), Value::list({dec("1.5")})));
 }

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <fstream>
 #include <thread>
 
@@ -147,6 +148,23 @@ TEST(Process, MissingProgramFailsToStart)
     EXPECT_THROW(start_detached(options), ProcessError);
     options.arguments = {};
     EXPECT_THROW(run_process(options), ProcessError);
+}
+
+// With SIGCHLD ignored the system reaps children itself and waitpid fails with ECHILD: the exit code is
+// unknown, so the run fails instead of reading as a clean exit with 0 (the child here exits with 3).
+TEST(Process, ChildWhoseEndCannotBeObservedIsAFailure)
+{
+    struct sigaction ignore {};
+    struct sigaction previous {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    ASSERT_EQ(::sigaction(SIGCHLD, &ignore, &previous), 0);
+    EXPECT_THROW(run_process(shell("exit 3")), ProcessError);
+    auto timed = shell("sleep 5");
+    timed.timeout = 50ms;
+    EXPECT_THROW(run_process(timed), ProcessError);
+    ::sigaction(SIGCHLD, &previous, nullptr);
+    EXPECT_EQ(run_process(shell("exit 3")).exit_code, 3);
 }
 
 TEST(Process, DetachedStartThenTerminateThenKill)

@@ -5,6 +5,8 @@
 #include <deque>
 #include <future>
 #include <mutex>
+#include <system_error>
+#include <thread>
 
 #include "services/auth_client_error.h"
 #include "services/login_flow.h"
@@ -331,6 +333,122 @@ TEST(LoginFlowWorker, ResultForADestroyedFlowIsDropped)
     view.events.clear();
     future.get()();  // the window's queue runs the late completion after the flow is gone
     EXPECT_TRUE(view.events.empty());
+}
+
+// A view that also notes the thread of every call, to show that nothing reaches it from a worker.
+struct ThreadRecordingView : RecordingView {
+    std::vector<std::thread::id> threads;
+    void render_state(const LoginState& state) override
+    {
+        threads.push_back(std::this_thread::get_id());
+        RecordingView::render_state(state);
+    }
+};
+
+// Without a scheduler the real worker's completion waits in the flow's queue until the owner delivers it.
+TEST(LoginFlowWorker, DefaultSchedulerQueuesTheCompletionForTheOwner)
+{
+    struct QuickClient : RecordingClient {
+        Value send_sms(const std::string&, const std::string&) override { return Value(base::Map{{"retryAfter", 7}}); }
+    };
+    ThreadRecordingView view;
+    LoginFlow flow(std::make_shared<QuickClient>(), view);
+    EXPECT_EQ(flow.deliver_completions(), 0u);
+    ASSERT_TRUE(flow.send_code("13812345678"));
+    ASSERT_TRUE(flow.wait_for_completion(std::chrono::seconds(10)));
+    EXPECT_EQ(flow.state(), (LoginState{"code_countdown", 7}));
+    EXPECT_EQ(view.threads, std::vector<std::thread::id>(2, std::this_thread::get_id()));
+    EXPECT_FALSE(flow.wait_for_completion(std::chrono::milliseconds(1)));
+}
+
+// The flow is destroyed while its real worker is still inside the request; the late result reaches nothing.
+TEST(LoginFlowWorker, FlowDestroyedMidRequestIsNeverTouched)
+{
+    struct Signals {
+        std::promise<void> entered;
+        std::promise<void> release;
+        std::promise<void> finished;
+    };
+    struct BlockingClient : RecordingClient {
+        explicit BlockingClient(Signals& signals) : signals(signals) {}
+        ~BlockingClient() override { signals.finished.set_value(); }
+        Value send_sms(const std::string&, const std::string&) override
+        {
+            signals.entered.set_value();
+            signals.release.get_future().wait();
+            return Value(base::Map{{"retryAfter", 3}});
+        }
+        Signals& signals;
+    };
+    RecordingView view;
+    for (bool with_scheduler : {false, true}) {
+        SCOPED_TRACE(with_scheduler);
+        Signals round;
+        auto entered = round.entered.get_future();
+        auto gone = round.finished.get_future();
+        std::vector<std::function<void()>> posted;
+        std::mutex mutex;
+        LoginScheduler scheduler;
+        if (with_scheduler) {
+            scheduler = [&](std::function<void()> callable) {
+                std::lock_guard lock(mutex);
+                posted.push_back(std::move(callable));
+            };
+        }
+        auto flow = std::make_unique<LoginFlow>(std::make_shared<BlockingClient>(round), view, scheduler);
+        ASSERT_TRUE(flow->send_code("13812345678"));
+        ASSERT_EQ(entered.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+        flow.reset();
+        view.events.clear();
+        round.release.set_value();
+        ASSERT_EQ(gone.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+        std::lock_guard lock(mutex);
+        for (auto& callable : posted) {
+            callable();  // the event loop runs the late completion after the flow is gone
+        }
+        EXPECT_EQ(posted.size(), with_scheduler ? 1u : 0u);
+        EXPECT_TRUE(view.events.empty());
+    }
+}
+
+// A dialog that closes itself on success destroys the flow inside the delivery; nothing touches it after.
+TEST(LoginFlowWorker, ViewMayDestroyTheFlowWhileCompletionsAreDelivered)
+{
+    struct TokenClient : RecordingClient {
+        Value sms_login(const std::string&, const std::string&) override { return Value(base::Map{{"token", "t"}}); }
+    };
+    struct ClosingView : RecordingView {
+        std::unique_ptr<LoginFlow> flow;
+        void login_succeeded(const Value& reply) override
+        {
+            RecordingView::login_succeeded(reply);
+            flow.reset();
+        }
+    };
+    ClosingView view;
+    view.flow = std::make_unique<LoginFlow>(std::make_shared<TokenClient>(), view);
+    LoginFlow* flow = view.flow.get();
+    ASSERT_TRUE(flow->sms_login("13812345678", "123456"));
+    EXPECT_TRUE(flow->wait_for_completion(std::chrono::seconds(10)));
+    EXPECT_EQ(view.flow, nullptr);
+    EXPECT_EQ(view.events.back(), "succeeded");
+}
+
+// A request that cannot be started (no thread available) leaves the flow usable and tells the user.
+TEST(LoginFlowWorker, RequestThatCannotStartLeavesTheFlowIdle)
+{
+    RecordingView view;
+    bool refuse = true;
+    LoginFlow flow(std::make_shared<RecordingClient>(), view, {}, [&](auto, auto) {
+        if (refuse) {
+            throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+        }
+    });
+    EXPECT_FALSE(flow.sms_login("13812345678", "123456"));
+    EXPECT_EQ(view.events, (std::vector<std::string>{"state:logging_in", "state:idle",
+                                                     "error:" + std::string(UNEXPECTED_ERROR_MESSAGE)}));
+    refuse = false;
+    EXPECT_TRUE(flow.sms_login("13812345678", "123456"));
 }
 
 } // namespace

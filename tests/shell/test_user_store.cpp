@@ -105,6 +105,48 @@ TEST_F(UserStoreTest, DamagedFilesReadAsTheDefaultStore)
     EXPECT_TRUE(base::json::parse(testing::read_file_text(file)).is_map());
 }
 
+// The files beside the store that hold an unreadable copy set aside before a rewrite.
+std::vector<std::filesystem::path> set_aside_copies(const std::filesystem::path& file)
+{
+    std::vector<std::filesystem::path> copies;
+    for (const auto& entry : std::filesystem::directory_iterator(file.parent_path())) {
+        const std::string name = entry.path().filename().string();
+        const std::string prefix = file.filename().string() + ".corrupt-";
+        if (name.starts_with(prefix)) {
+            EXPECT_EQ(name.size(), prefix.size() + 32) << name;
+            copies.push_back(entry.path());
+        }
+    }
+    return copies;
+}
+
+TEST_F(UserStoreTest, AnUnreadableFileIsSetAsideBeforeItIsRewritten)
+{
+    std::filesystem::create_directories(file.parent_path());
+    const std::string unreadable[] = {"{\"users\": {\"13812345678\": {\"nickname\": \"甲\"}", "[1, 2]",
+                                      std::string(kMaxUserStoreBytes + 10, ' ') + "{}"};
+    for (const std::string& text : unreadable) {
+        for (const auto& copy : set_aside_copies(file)) {
+            std::filesystem::remove(copy);
+        }
+        testing::write_file_text(file, text);
+        state.cache_authenticated_user(user("13912345678"));
+        const auto copies = set_aside_copies(file);
+        ASSERT_EQ(copies.size(), 1u);
+        EXPECT_EQ(testing::read_file_text(copies[0]), text);
+        EXPECT_EQ(state.get_current_user()->phone, "13912345678");
+        testing::write_file_text(file, text);
+        state.set_current_user("");
+        EXPECT_EQ(set_aside_copies(file).size(), 2u);
+    }
+    // A readable store and an empty file are rewritten in place.
+    const std::size_t before = set_aside_copies(file).size();
+    testing::write_file_text(file, "");
+    state.cache_authenticated_user(user("13812345678"));
+    state.set_current_user("");
+    EXPECT_EQ(set_aside_copies(file).size(), before);
+}
+
 TEST_F(UserStoreTest, OddShapesGetDefaultsOrAreIgnored)
 {
     std::filesystem::create_directories(file.parent_path());

@@ -2,7 +2,9 @@
 
 #include "base/errors.h"
 #include "platform/process.h"
+#include "subjects/json_file.h"
 #include "subjects/python_scoring_core.h"
+#include "subjects/python_scoring_detail.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -205,6 +207,21 @@ TEST_F(OperationScorer, RegexConditionsAndSourceCaptures)
     EXPECT_EQ(result.rows[1].standard, "分支1（通过）\n正则：value\\s*=\\s*4\\d");
     EXPECT_TRUE(contains(result.rows[2].candidate, "评分正则表达式错误："));
     EXPECT_EQ(result.rows[3].result, "正确");
+}
+
+TEST_F(OperationScorer, LargeFilesAreShownCutAndHugeOnesRefused)
+{
+    write("big.py", std::string(100 * 1024, 'a') + "\nmarker = 1\n");
+    write("huge.py", std::string(kMaxStudentFileBytes + 1, '#'));
+    PythonScoringResult result = score(R"j([
+        {"score": 1, "target_file": "big.py", "conditions": ["marker = 1"]},
+        {"score": 1, "target_file": "huge.py", "conditions": ["#"]}
+    ])j");
+    EXPECT_EQ(result.rows[0].result, "正确");
+    EXPECT_LT(result.rows[0].candidate.size(), detail::kCandidatePreviewBytes + 1024);
+    EXPECT_FALSE(contains(result.rows[0].candidate, "marker = 1"));
+    EXPECT_EQ(result.rows[1].result, "错误");
+    EXPECT_TRUE(contains(result.rows[1].candidate, "file is larger than")) << result.rows[1].candidate.substr(0, 200);
 }
 
 TEST_F(OperationScorer, WithoutAnInterpreterOnlyRunsFail)

@@ -1,40 +1,13 @@
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <fstream>
 #include <string>
 
+#include "support/run_command.h"
 #include "support/temp_dir.h"
 
-namespace {
-
-struct CliRun {
-    int status = -1;
-    std::string output;
-};
-
-// Runs the built zedo-cli with the given arguments through the shell and collects standard output.
-CliRun run_cli(const std::string& arguments)
-{
-    const char* binary_dir = std::getenv("ZEDO_BINARY_DIR");
-    const std::string command =
-        std::string(binary_dir != nullptr ? binary_dir : ".") + "/tools/zedo-cli/zedo-cli " + arguments + " 2>&1";
-    CliRun result;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) {
-        return result;
-    }
-    char buffer[4096];
-    while (const std::size_t count = std::fread(buffer, 1, sizeof buffer, pipe)) {
-        result.output.append(buffer, count);
-    }
-    const int status = pclose(pipe);
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
-}
-
-} // namespace
+using zedo::testing::CommandRun;
+using zedo::testing::run_cli;
 
 TEST(CliJsonCanon, PrintsTheFileInTheChosenStyle)
 {
@@ -49,14 +22,14 @@ TEST(CliJsonCanon, PrintsTheFileInTheChosenStyle)
 
 TEST(CliJsonCanon, HelpListsStylesAndErrorsFail)
 {
-    const CliRun help = run_cli("json-canon --help");
+    const CommandRun help = run_cli("json-canon --help");
     EXPECT_EQ(help.status, 0);
     for (const char* style : {"canonical", "canonical-ascii", "atomic-json", "sorted-unicode", "indented-sorted"}) {
         EXPECT_NE(help.output.find(style), std::string::npos) << style;
     }
     zedo::testing::TempDir dir;
     std::ofstream(dir / "bad.json") << R"({"a": )";
-    const CliRun bad = run_cli("json-canon --style canonical " + (dir / "bad.json").string());
+    const CommandRun bad = run_cli("json-canon --style canonical " + (dir / "bad.json").string());
     EXPECT_EQ(bad.status, 1);
     EXPECT_NE(bad.output.find("parse error at line 1"), std::string::npos) << bad.output;
     EXPECT_EQ(run_cli("json-canon --style fancy " + (dir / "bad.json").string()).output,

@@ -6,12 +6,15 @@
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <fcntl.h>
 #include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace zedo::dev_server {
 namespace {
@@ -76,11 +79,24 @@ CertPtr new_certificate(EVP_PKEY* key, const char* common_name, long days)
     return cert;
 }
 
+// Writes a PEM file that never existed under this name: a stale file or a link in its place is removed first
+// and the new one is created exclusively, without following links, with its final mode from the start, so the
+// key is never readable by others nor written through a planted link.
 void write_pem(const std::filesystem::path& path, const std::function<int(FILE*)>& write, mode_t mode)
 {
-    FILE* file = std::fopen(path.c_str(), "wb");
-    check(file != nullptr, ("open " + path.string()).c_str());
-    ::chmod(path.c_str(), mode);
+    check(::unlink(path.c_str()) == 0 || errno == ENOENT, ("remove stale " + path.string()).c_str());
+    const int fd = ::open(path.c_str(), O_CREAT | O_EXCL | O_NOFOLLOW | O_WRONLY | O_CLOEXEC, mode);
+    check(fd >= 0, ("open " + path.string()).c_str());
+    // The umask may have narrowed the mode; the readable certificates are meant to be readable.
+    if (::fchmod(fd, mode) != 0) {
+        ::close(fd);
+        check(false, ("chmod " + path.string()).c_str());
+    }
+    FILE* file = ::fdopen(fd, "wb");
+    if (file == nullptr) {
+        ::close(fd);
+        check(false, ("open " + path.string()).c_str());
+    }
     const bool ok = write(file) == 1;
     check(std::fclose(file) == 0 && ok, ("write " + path.string()).c_str());
 }

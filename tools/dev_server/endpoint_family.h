@@ -21,6 +21,7 @@ struct ServerContext {
     std::string sms_code;  ///< the fixed verification code that every SMS "sends"
     int port = 0;          ///< the port the server listens on (for redirects to the other host name)
     std::filesystem::path program_releases; ///< the program release folder; empty serves no releases
+    std::filesystem::path subject_content;  ///< where subject releases are built from; empty: none published
 };
 
 /// One family of endpoints (accounts, control, ...): its name and the function that adds its routes.

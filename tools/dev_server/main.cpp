@@ -53,7 +53,8 @@ int serve(const Options& options)
     if (port <= 0) {
         throw std::runtime_error("cannot listen on 127.0.0.1");
     }
-    ServerContext ctx{state, faults, log, options.sms_code, port, options.program_releases.value_or("")};
+    ServerContext ctx{state, faults, log, options.sms_code, port, options.program_releases.value_or(""),
+                      options.subject_content.value_or("")};
     server.set_payload_max_length(kMaxRequestBytes);
     install_fault_filter(server, ctx);
     for (const EndpointFamily& family : endpoint_families()) {

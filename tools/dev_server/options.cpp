@@ -48,7 +48,7 @@ std::string usage_text()
     return "usage: zedo-dev-server --make-ca DIR\n"
            "       zedo-dev-server --tls DIR [--port N] [--state FILE] [--fault PATH?key=value&...]... "
            "[--sms-code DIGITS]\n"
-           "       [--program-releases DIR]\n";
+           "       [--program-releases DIR] [--subject-content DIR]\n";
 }
 
 Options parse_options(const std::vector<std::string>& args)
@@ -66,6 +66,8 @@ Options parse_options(const std::vector<std::string>& args)
             options.state_file = take_value(args, i);
         } else if (arg == "--fault") {
             options.faults.push_back(take_value(args, i));
+        } else if (arg == "--subject-content") {
+            options.subject_content = take_value(args, i);
         } else if (arg == "--program-releases") {
             options.program_releases = take_value(args, i);
         } else if (arg == "--sms-code") {

@@ -23,6 +23,8 @@ struct Options {
     std::optional<std::filesystem::path> program_releases;
     /// `--sms-code CODE`: the fixed SMS verification code (6 digits).
     std::string sms_code = "246810";
+    /// `--subject-content DIR`: the content folder from which subject releases are built at start.
+    std::optional<std::filesystem::path> subject_content;
 };
 
 /// Parses the arguments after the program name. Throws std::invalid_argument with a usage text on error.

@@ -1,0 +1,294 @@
+#include "base/json_lexer.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <system_error>
+
+#include "base/utf8.h"
+#include "base/word_scan.h"
+#include "base/text.h"
+
+namespace zedo::base::json::detail {
+
+namespace {
+
+// Flags the quotes, backslashes and control characters among eight bytes.
+std::uint64_t special_bytes(std::uint64_t word)
+{
+    using namespace base::detail;
+    return bytes_below(word, 0x20) | bytes_equal(word, '"') | bytes_equal(word, '\\');
+}
+
+bool is_digit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+std::string hex_byte(unsigned char byte)
+{
+    constexpr char HEX[] = "0123456789ABCDEF";
+    return std::string("0x") + HEX[byte >> 4] + HEX[byte & 0xF];
+}
+
+// For a literal whose value a double cannot hold: whether it is too large rather than too small, from the
+// decimal exponent of its first significant digit.
+bool too_large(std::string_view literal)
+{
+    const std::size_t e = literal.find_first_of("eE");
+    std::int64_t exponent = 0;
+    if (e != std::string_view::npos) {
+        const bool negative = literal[e + 1] == '-';
+        for (std::size_t i = e + 1; i < literal.size(); ++i) {
+            if (is_digit(literal[i]) && exponent < 1000000000) {
+                exponent = exponent * 10 + (literal[i] - '0');
+            }
+        }
+        exponent = negative ? -exponent : exponent;
+    }
+    const std::string_view mantissa = literal.substr(0, e);
+    const std::size_t point = std::min(mantissa.find('.'), mantissa.size());
+    const std::size_t first = mantissa.find_first_of("123456789");
+    // Every digit is zero: zero is never out of range, but answer sensibly all the same.
+    if (first == std::string_view::npos) {
+        return false;
+    }
+    const auto lead = static_cast<std::int64_t>(point) - static_cast<std::int64_t>(first);
+    return exponent + (first < point ? lead - 1 : lead) > 0;
+}
+
+} // namespace
+
+Value integer_value(std::string_view literal)
+{
+    // Up to 18 characters the value fits 64 bits whatever they are.
+    if (literal.size() <= 18) {
+        const bool negative = literal[0] == '-';
+        std::int64_t number = 0;
+        for (std::size_t i = negative ? 1 : 0; i < literal.size(); ++i) {
+            number = number * 10 + (literal[i] - '0');
+        }
+        return Value(negative ? -number : number);
+    }
+    return Value(Integer(std::string(literal), 10));
+}
+
+double double_value(std::string_view literal)
+{
+    double number = 0.0;
+    const auto [end, error] = std::from_chars(literal.data(), literal.data() + literal.size(), number);
+    (void)end;
+    if (error == std::errc::result_out_of_range) {
+        number = too_large(literal) ? HUGE_VAL : 0.0;
+        return literal[0] == '-' ? -number : number;
+    }
+    return number;
+}
+
+std::string describe(std::string_view text, const SyntaxError& error)
+{
+    const std::size_t offset = error.offset < text.size() ? error.offset : text.size();
+    std::size_t line = 1;
+    std::size_t column = 1;
+    for (std::size_t i = 0; i < offset; ++i) {
+        if (text[i] == '\n') {
+            ++line;
+            column = 1;
+        } else if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) {
+            ++column;
+        }
+    }
+    return "parse error at line " + std::to_string(line) + ", column " + std::to_string(column) + ": " + error.what;
+}
+
+std::string describe_found(std::string_view text, std::size_t at)
+{
+    if (at >= text.size()) {
+        return "end of input";
+    }
+    const auto byte = static_cast<unsigned char>(text[at]);
+    if (byte > 0x20 && byte < 0x7F) {
+        return std::string("'") + text[at] + "'";
+    }
+    return "byte " + hex_byte(byte);
+}
+
+std::size_t Lexer::skip_plain(std::size_t at) const
+{
+    // Find the first quote, backslash or control byte a word at a time; the run before it is checked for
+    // well-formed UTF-8 only when it has bytes outside ASCII.
+    using namespace base::detail;
+    const std::size_t size = m_text.size();
+    std::size_t end = at;
+    std::uint64_t seen = 0;
+    for (; size - end >= 8; end += 8) {
+        const std::uint64_t word = load_word(m_text.data() + end);
+        seen |= word;
+        if (const std::uint64_t special = special_bytes(word)) {
+            end += first_flagged(special);
+            return (seen & WORD_HIGHS) == 0 ? end : utf8_end(at, end);
+        }
+    }
+    for (; end < size; ++end) {
+        const auto c = static_cast<unsigned char>(m_text[end]);
+        if (c < 0x20 || c == '"' || c == '\\') {
+            break;
+        }
+        seen |= c;
+    }
+    return (seen & WORD_HIGHS) == 0 ? end : utf8_end(at, end);
+}
+
+std::size_t Lexer::utf8_end(std::size_t at, std::size_t end) const
+{
+    const auto* bytes = reinterpret_cast<const unsigned char*>(m_text.data());
+    const auto continuation = [bytes](std::size_t i) { return (bytes[i] & 0xC0) == 0x80; };
+    while (at < end) {
+        const unsigned char lead = bytes[at];
+        if (lead < 0x80) {
+            ++at;
+            while (end - at >= 8 && (base::detail::load_word(m_text.data() + at) & base::detail::WORD_HIGHS) == 0) {
+                at += 8;
+            }
+            continue;
+        }
+        // Three-byte characters whose second byte may be any continuation byte (most of CJK) take a short cut;
+        // `end` is an ASCII byte or the end of the text, so the bytes checked are inside the run.
+        if (lead >= 0xE1 && lead != 0xED && lead <= 0xEF && end - at >= 3 && continuation(at + 1) &&
+            continuation(at + 2)) {
+            at += 3;
+            continue;
+        }
+        const std::size_t length = utf8_sequence_length(m_text, at);
+        if (length == 0) {
+            break;
+        }
+        at += length;
+    }
+    return at;
+}
+
+std::string Lexer::read_string(std::size_t& at)
+{
+    const std::size_t start = at + 1;
+    std::size_t i = skip_plain(start);
+    if (i < m_text.size() && m_text[i] == '"') {
+        at = i + 1;
+        return std::string(m_text.substr(start, i - start));
+    }
+    m_scratch.assign(m_text.data() + start, i - start);
+    for (;;) {
+        if (i >= m_text.size()) {
+            throw SyntaxError{start - 1, "unterminated string"};
+        }
+        const auto c = static_cast<unsigned char>(m_text[i]);
+        if (c == '"') {
+            at = i + 1;
+            return m_scratch;
+        }
+        if (c == '\\') {
+            i = read_escape(i, m_scratch);
+        } else if (c < 0x20) {
+            throw SyntaxError{i, "invalid string: control character U+00" + hex_byte(c).substr(2) +
+                                     " must be escaped"};
+        } else {
+            throw SyntaxError{i, "invalid string: ill-formed UTF-8 at byte " + hex_byte(c)};
+        }
+        const std::size_t run = skip_plain(i);
+        m_scratch.append(m_text.data() + i, run - i);
+        i = run;
+    }
+}
+
+unsigned Lexer::read_hex4(std::size_t at) const
+{
+    unsigned code = 0;
+    for (std::size_t i = at; i < at + 4; ++i) {
+        const int digit = i < m_text.size() ? hex_digit_value(m_text[i]) : -1;
+        if (digit < 0) {
+            throw SyntaxError{at - 2, "invalid string: \\u must be followed by four hex digits"};
+        }
+        code = code * 16 + static_cast<unsigned>(digit);
+    }
+    return code;
+}
+
+std::size_t Lexer::read_escape(std::size_t at, std::string& out) const
+{
+    const char kind = at + 1 < m_text.size() ? m_text[at + 1] : '\0';
+    static constexpr std::string_view SIMPLE = "\"\\/bfnrt";
+    static constexpr std::string_view MEANING = "\"\\/\b\f\n\r\t";
+    if (const std::size_t simple = SIMPLE.find(kind); kind != '\0' && simple != std::string_view::npos) {
+        out += MEANING[simple];
+        return at + 2;
+    }
+    if (kind != 'u') {
+        throw SyntaxError{at, "invalid string: unknown escape after '\\'"};
+    }
+    char32_t code = read_hex4(at + 2);
+    std::size_t end = at + 6;
+    const auto lone = [&] {
+        return SyntaxError{at, "invalid string: lone surrogate " + std::string(m_text.substr(at, 6))};
+    };
+    if (code >= 0xDC00 && code <= 0xDFFF) {
+        throw lone();
+    }
+    if (code >= 0xD800 && code <= 0xDBFF) {
+        if (m_text.substr(end, 2) != "\\u") {
+            throw lone();
+        }
+        const unsigned low = read_hex4(end + 2);
+        if (low < 0xDC00 || low > 0xDFFF) {
+            throw lone();
+        }
+        code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
+        end += 6;
+    }
+    append_utf8(out, code);
+    return end;
+}
+
+std::size_t Lexer::digits_end(std::size_t at, const char* after) const
+{
+    if (at >= m_text.size() || !is_digit(m_text[at])) {
+        throw SyntaxError{at, std::string("invalid number: expected a digit ") + after};
+    }
+    while (at < m_text.size() && is_digit(m_text[at])) {
+        ++at;
+    }
+    return at;
+}
+
+std::size_t Lexer::number_end(std::size_t at, bool& integral) const
+{
+    std::size_t i = at;
+    if (m_text[i] == '-') {
+        ++i;
+    }
+    if (i < m_text.size() && m_text[i] == '0') {
+        ++i;
+        if (i < m_text.size() && is_digit(m_text[i])) {
+            throw SyntaxError{at, "invalid number: leading zeros are not allowed"};
+        }
+    } else {
+        i = digits_end(i, "after '-'");
+    }
+    integral = true;
+    if (i < m_text.size() && m_text[i] == '.') {
+        integral = false;
+        i = digits_end(i + 1, "after '.'");
+    }
+    if (i < m_text.size() && (m_text[i] == 'e' || m_text[i] == 'E')) {
+        integral = false;
+        ++i;
+        if (i < m_text.size() && (m_text[i] == '+' || m_text[i] == '-')) {
+            ++i;
+        }
+        i = digits_end(i, "in the exponent");
+    }
+    return i;
+}
+
+} // namespace zedo::base::json::detail

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "base/value.h"
+
+namespace zedo::base::json::detail {
+
+/// A malformed spot in a JSON text: the byte offset where it is and what is wrong there.
+struct SyntaxError {
+    std::size_t offset = 0;
+    std::string what;
+};
+
+/// A refusal of something well-formed (a limit, an option, the float hook); the reader adds where it stands.
+struct Refusal {
+    std::string what;
+};
+
+/// The int that an integer literal (JSON grammar, already checked) stands for, of any size.
+Value integer_value(std::string_view literal);
+
+/// The double nearest to a number literal (JSON grammar, already checked): ±inf when it is too large, ±0.0
+/// when it is too small.
+double double_value(std::string_view literal);
+
+/// The message of a syntax error as the reader reports it: "parse error at line L, column C: what", counting
+/// lines from 1 and columns in code points from 1.
+std::string describe(std::string_view text, const SyntaxError& error);
+
+/// What the byte at `at` is, for messages: "'x'" for printable ASCII, "end of input", else "byte 0xNN".
+std::string describe_found(std::string_view text, std::size_t at);
+
+/// The tokens of a strict JSON text (RFC 8259 strings and numbers, and the constants NaN, Infinity and
+/// -Infinity). The functions throw SyntaxError.
+class Lexer {
+public:
+    explicit Lexer(std::string_view text) : m_text(text) {}
+
+    std::string_view text() const { return m_text; }
+
+    /// The offset of the first byte at or after `at` that is not JSON white space (space, tab, LF, CR).
+    std::size_t skip_blanks(std::size_t at) const
+    {
+        while (at < m_text.size() && is_blank(m_text[at])) {
+            ++at;
+        }
+        return at;
+    }
+
+    /// Reads the string whose opening quote is at `at`, decoding escapes; moves `at` past the closing quote.
+    /// The text must be well-formed UTF-8; an escaped surrogate must be half of a pair.
+    std::string read_string(std::size_t& at);
+
+    /// The end of the number literal that starts at `at`; `integral` tells whether it has neither a fraction
+    /// nor an exponent.
+    std::size_t number_end(std::size_t at, bool& integral) const;
+
+private:
+    static bool is_blank(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
+    // The offset of the first byte at or after `at` that ends a run of plain string content: a quote, a
+    // backslash, a control character, a byte that does not start well-formed UTF-8, or the end.
+    std::size_t skip_plain(std::size_t at) const;
+    // The end of the well-formed UTF-8 from `at`, at most `end`.
+    std::size_t utf8_end(std::size_t at, std::size_t end) const;
+    // Decodes the escape whose backslash is at `at` into `out`; returns the offset after it.
+    std::size_t read_escape(std::size_t at, std::string& out) const;
+    unsigned read_hex4(std::size_t at) const;
+    std::size_t digits_end(std::size_t at, const char* after) const;
+
+    std::string_view m_text;
+    std::string m_scratch;
+};
+
+} // namespace zedo::base::json::detail

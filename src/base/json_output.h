@@ -1,0 +1,57 @@
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+namespace zedo::base::json::detail {
+
+/// A growing text that the JSON writer fills through a raw pointer: room is made once per piece, not once per
+/// character as std::string's appends would check it.
+class Output {
+public:
+    /// A pointer to room for `count` more characters; `commit` tells how many were written.
+    char* room(std::size_t count)
+    {
+        if (m_size + count > m_text.size()) {
+            grow(count);
+        }
+        return m_text.data() + m_size;
+    }
+    void commit(const char* end) { m_size = static_cast<std::size_t>(end - m_text.data()); }
+
+    void put(char c)
+    {
+        *room(1) = c;
+        ++m_size;
+    }
+    void put(std::string_view text)
+    {
+        std::memcpy(room(text.size()), text.data(), text.size());
+        m_size += text.size();
+    }
+
+    /// The text written so far; the output is empty afterwards.
+    std::string take()
+    {
+        m_text.resize(m_size);
+        m_size = 0;
+        return std::move(m_text);
+    }
+
+private:
+    // Kept out of line so that `room` stays small enough to be inlined everywhere.
+    void grow(std::size_t count);
+
+    std::string m_text;
+    std::size_t m_size = 0;
+};
+
+/// Writes `text` as a JSON string: quotes, backslash escapes for '"', '\\' and control characters (\n, \r, \t,
+/// \b, \f, else \u00XX). With `ascii`, every character from U+007F up is written as \uXXXX too (surrogate pairs
+/// beyond U+FFFF, lower-case hex).
+void put_string(Output& out, std::string_view text, bool ascii);
+
+} // namespace zedo::base::json::detail

@@ -1,0 +1,15 @@
+// Link detection on Windows: symbolic links, junctions and mount points all carry the reparse-point
+// attribute, while the standard library reports only the first of them as a symlink.
+#include <windows.h>
+
+#include "base/paths.h"
+
+namespace zedo::base {
+
+bool is_reparse_point(const std::filesystem::path& path)
+{
+    const DWORD attributes = ::GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+}
+
+} // namespace zedo::base
