@@ -3,22 +3,29 @@
 #include <QApplication>
 #include <QTimer>
 #include <cstdio>
-#include <unistd.h>
+#include <set>
 
 #include "app/interim_services.h"
-#include "base/atomic_json.h"
 #include "base/errors.h"
 #include "base/version.h"
 #include "platform/data_folders.h"
 #include "platform/desktop.h"
+#include "platform/process.h"
 #include "services/desktop_auth.h"
+#include "services/program_health.h"
+#include "services/subject_update_state.h"
 #include "services/windows_token_vault.h"
 #include "shell/catalog_store.h"
 #include "shell/home_configs.h"
 #include "shell/prompt_segments.h"
+#include "shell/system_settings.h"
+#include "shell/ui_typography.h"
 #include "shell/signed_in_state.h"
 #include "shell/subject_directory.h"
+#include "shell/ui/login_dialog.h"
 #include "shell/ui/product_theme.h"
+#include "shell/ui/subject_home.h"
+#include "shell/ui/system_settings_dialog.h"
 #include "shell/ui/subject_selector.h"
 #include "shell/user_store.h"
 
@@ -35,6 +42,28 @@ fs::path resolved(const fs::path& folder)
     return error ? fs::absolute(folder) : real;
 }
 
+/// The sign-in dialog as the selector's sign-in window.
+class LoginDialogPrompt : public shell::SignInPrompt {
+public:
+    bool sign_in(QWidget* master, shell::SubjectSelectorApp& selector) override
+    {
+        shell::LoginDialog dialog(master, selector.setup().auth_client, *selector.setup().token_vault,
+                                  selector.signed_in_state(), selector.setup().app_dir / "assets");
+        dialog.exec();
+        return dialog.result().has_value();
+    }
+};
+
+/// The windows of this build that the home opens by name.
+void register_home_windows(const fs::path& app_dir)
+{
+    shell::register_home_page("SystemSettingsDialog", [app_dir](shell::SubjectHomeShell& home, const shell::HomeRoute&) {
+        auto* dialog = new shell::SystemSettingsDialog(&home, std::nullopt, app_dir / "assets");
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        return static_cast<QWidget*>(dialog);
+    });
+}
+
 } // namespace
 
 fs::path resolve_app_dir(const platform::EnvLookup& env, const fs::path& executable_dir)
@@ -45,29 +74,15 @@ fs::path resolve_app_dir(const platform::EnvLookup& env, const fs::path& executa
     return resolved(executable_dir);
 }
 
-base::Value health_marker(const std::string& version, long long pid)
-{
-    base::Value marker = base::Value::map();
-    marker.as_map()["version"] = base::Value(version);
-    marker.as_map()["pid"] = base::Value(pid);
-    return marker;
-}
-
-void write_health_marker(const fs::path& path, const std::string& version, long long pid)
-{
-    base::atomic_json(path, health_marker(version, pid));
-}
-
 void schedule_health_marker(QObject* root, const platform::EnvLookup& env)
 {
-    const std::optional<std::string> target = platform::non_blank_env(env, "KARVO_ZEDO_HEALTH_FILE");
-    if (!target) {
+    if (!platform::non_blank_env(env, std::string(services::HEALTH_FILE_ENV))) {
         return;
     }
     // A zero-time timer runs once the event loop is idle, so the selector has been shown and drawn by then.
-    QTimer::singleShot(0, root, [path = fs::path(*target)] {
+    QTimer::singleShot(0, root, [env] {
         try {
-            write_health_marker(path, std::string(base::app_version()), static_cast<long long>(::getpid()));
+            services::write_health_marker(base::app_version(), platform::current_process_id(), env);
         } catch (const std::exception& error) {
             std::fprintf(stderr, "KarvoZEDOApp: health marker not written: %s\n", error.what());
         }
@@ -83,6 +98,7 @@ std::unique_ptr<shell::SubjectSelectorApp> start_application(QApplication& appli
     const shell::CatalogLocation location = shell::catalog_location_for(content_root, executable_dir);
     // 3: typography and the product look, before any window exists.
     shell::configure_product_theme(application);
+    shell::apply_question_typography_settings(shell::load_system_settings());
     shell::set_asset_root(app_dir);
     // 4-6: catalogue, selector subjects and levels, home configurations.
     shell::ensure_catalog(location);
@@ -99,15 +115,20 @@ std::unique_ptr<shell::SubjectSelectorApp> start_application(QApplication& appli
     setup.auth_client = std::make_shared<services::DesktopAuthClient>();
     setup.token_vault = std::make_shared<services::TokenVault>(app_dir / std::string(services::AUTH_SESSION_FILE_NAME));
     setup.signed_in = std::make_shared<shell::SignedInState>(app_dir / std::string(shell::USER_STORE_FILE_NAME));
-    setup.sign_in_prompt = options.sign_in_prompt ? options.sign_in_prompt : make_interim_sign_in_prompt();
-    const fs::path app_state = platform::user_data_folder(options.env) / "app_state.json";
-    std::vector<std::string> codes;
+    setup.sign_in_prompt = options.sign_in_prompt ? options.sign_in_prompt : std::make_shared<LoginDialogPrompt>();
+    const fs::path update_data = services::default_update_data_root(options.env);
+    std::set<std::string> codes;
     for (const shell::Subject& subject : setup.catalog.subjects) {
-        codes.push_back(subject.code);
+        codes.insert(subject.code);
     }
-    setup.save_selected_subject = [app_state, codes](const std::string& code) {
-        save_selected_subject(app_state, code, codes);
+    setup.save_selected_subject = [app_state = update_data / "app_state.json", codes](const std::string& code) {
+        services::save_selected_subject(app_state, code, codes);
     };
+    setup.installed_version = [update_data](const std::string& code) {
+        const services::SubjectVersionInfo info = services::load_subject_version_info(update_data, code);
+        return std::pair<std::int64_t, std::string>{info.version, info.tag};
+    };
+    register_home_windows(app_dir);
     setup.updater_factory = [] { return make_shipped_content_updater(); };
     auto selector = std::make_unique<shell::SubjectSelectorApp>(std::move(setup));
     selector->show();

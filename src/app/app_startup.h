@@ -25,13 +25,7 @@ inline constexpr const char* WINDOWS_APP_USER_MODEL_ID = "Karvo.ZEDO.QuestionBan
 /// executable's folder; links resolved in both cases.
 std::filesystem::path resolve_app_dir(const platform::EnvLookup& env, const std::filesystem::path& executable_dir);
 
-/// The health marker {"pid": pid, "version": version}.
-base::Value health_marker(const std::string& version, long long pid);
-
-/// Writes the health marker whole through atomic_json. Throws base::FileSystemError.
-void write_health_marker(const std::filesystem::path& path, const std::string& version, long long pid);
-
-/// When `KARVO_ZEDO_HEALTH_FILE` is set and not blank, writes the marker at the first idle moment after the
+/// When `KARVO_ZEDO_HEALTH_FILE` is set and not blank, writes the health marker (version and pid) at the first idle moment after the
 /// root window was shown. A failed write is reported on the error stream and leaves the program running.
 void schedule_health_marker(QObject* root, const platform::EnvLookup& env = platform::process_env);
 
@@ -39,7 +33,7 @@ void schedule_health_marker(QObject* root, const platform::EnvLookup& env = plat
 struct StartupOptions {
     platform::EnvLookup env = platform::process_env;
     std::optional<std::filesystem::path> executable_dir; ///< default: the running executable's folder
-    std::shared_ptr<shell::SignInPrompt> sign_in_prompt;  ///< default: the application's sign-in window
+    std::shared_ptr<shell::SignInPrompt> sign_in_prompt;  ///< default: the sign-in dialog
 };
 
 /// Runs the start-up in its order: content root, typography, catalogue, selector catalogue, home

@@ -10,6 +10,7 @@
 #include <mutex>
 
 #include "base/version.h"
+#include "services/subject_update_state.h"
 #include "shell/account_session.h"
 #include "shell/home_configs.h"
 #include "shell/ms65_runtime.h"
@@ -164,7 +165,10 @@ void SubjectHomeShell::build_header(QWidget* band)
     auto* title = make_label(band, "[" + subject().code + "]" + subject().name, "section_title", "primary");
     title->move(147, 17);
     const std::string tag = m_version_info.get("tag") ? m_version_info.get("tag")->as_text() : "";
-    auto* badge = make_label(band, "题库版本 " + tag, "caption_strong", "primary_text", "primary_soft");
+    services::SubjectVersionInfo info;
+    info.subject_code = m_runtime.code;
+    info.tag = tag;
+    auto* badge = make_label(band, services::version_badge_text(info), "caption_strong", "primary_text", "primary_soft");
     badge->setContentsMargins(9, 3, 9, 3);
     badge->adjustSize();
     badge->move(title->x() + title->width() + 12, 17 + (title->height() - badge->height()) / 2);
