@@ -34,3 +34,64 @@ void schedule_demo_capture(QApplication& app)
 }
 
 } // namespace zedo::app
+
+#include <cstdio>
+
+#include "shell/ui/subject_home.h"
+#include "shell/ui/subject_selector.h"
+
+namespace zedo::app {
+
+namespace {
+
+void save_grab(QWidget* widget, const QString& folder, const QString& name)
+{
+    QDir().mkpath(folder);
+    if (!widget->grab().save(QDir(folder).filePath(name))) {
+        std::fprintf(stderr, "demo: could not save %s\n", qPrintable(name));
+    }
+}
+
+} // namespace
+
+void schedule_demo_run(QApplication& app, shell::SubjectSelectorApp& selector)
+{
+    const QString folder = qEnvironmentVariable("ZEDO_DEMO_SCREENSHOT_DIR");
+    if (folder.isEmpty()) {
+        return;
+    }
+    const bool quit = qEnvironmentVariable("ZEDO_DEMO_QUIT") == QStringLiteral("1");
+    const std::string subject = qEnvironmentVariable("ZEDO_DEMO_SUBJECT").toStdString();
+    auto finish = [&app, quit] {
+        if (quit) {
+            QApplication::quit();
+        }
+    };
+    QObject::connect(&selector, &shell::SubjectSelectorApp::home_opened, &selector,
+                     [&selector, folder, finish](const QString& code) {
+                         QTimer::singleShot(600, &selector, [&selector, folder, finish, code] {
+                             const auto& homes = selector.subject_homes();
+                             const auto found = homes.find(code.toStdString());
+                             if (found != homes.end() && !found->second.isNull()) {
+                                 save_grab(found->second, folder, QStringLiteral("home.png"));
+                             }
+                             finish();
+                         });
+                     });
+    QObject::connect(&selector, &shell::SubjectSelectorApp::opening_failed, &selector,
+                     [](const QString& code, const QString& reason) {
+                         std::fprintf(stderr, "demo: subject %s did not open: %s\n", qPrintable(code),
+                                      qPrintable(reason));
+                     });
+    QTimer::singleShot(300, &selector, [&selector, folder, subject, finish] {
+        save_grab(&selector, folder, QStringLiteral("selector.png"));
+        if (subject.empty()) {
+            finish();
+            return;
+        }
+        selector.select_subject(subject);
+    });
+    QTimer::singleShot(30000, &app, finish);
+}
+
+} // namespace zedo::app

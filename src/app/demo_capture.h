@@ -10,3 +10,17 @@ namespace zedo::app {
 void schedule_demo_capture(QApplication& app);
 
 } // namespace zedo::app
+
+namespace zedo::shell {
+class SubjectSelectorApp;
+}
+
+namespace zedo::app {
+
+/// Developer aid for scripts/demo: when ZEDO_DEMO_SCREENSHOT_DIR is set, saves the selector as "selector.png"
+/// once it is drawn; when ZEDO_DEMO_SUBJECT names a subject, then opens it and saves its home as "home.png".
+/// With ZEDO_DEMO_QUIT "1" the application quits afterwards (also after 30 s without a home). Without the
+/// variable nothing happens.
+void schedule_demo_run(QApplication& app, shell::SubjectSelectorApp& selector);
+
+} // namespace zedo::app

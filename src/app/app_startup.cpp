@@ -1,0 +1,140 @@
+#include "app/app_startup.h"
+
+#include <QApplication>
+#include <QTimer>
+#include <cstdio>
+#include <set>
+
+#include "app/interim_services.h"
+#include "base/errors.h"
+#include "base/version.h"
+#include "platform/data_folders.h"
+#include "platform/desktop.h"
+#include "platform/process.h"
+#include "services/desktop_auth.h"
+#include "services/program_health.h"
+#include "services/subject_update_state.h"
+#include "services/windows_token_vault.h"
+#include "shell/catalog_store.h"
+#include "shell/home_configs.h"
+#include "shell/prompt_segments.h"
+#include "shell/system_settings.h"
+#include "shell/ui_typography.h"
+#include "shell/signed_in_state.h"
+#include "shell/subject_directory.h"
+#include "shell/ui/login_dialog.h"
+#include "shell/ui/product_theme.h"
+#include "shell/ui/subject_home.h"
+#include "shell/ui/system_settings_dialog.h"
+#include "shell/ui/subject_selector.h"
+#include "shell/user_store.h"
+
+namespace zedo::app {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path resolved(const fs::path& folder)
+{
+    std::error_code error;
+    const fs::path real = fs::weakly_canonical(fs::absolute(folder), error);
+    return error ? fs::absolute(folder) : real;
+}
+
+/// The sign-in dialog as the selector's sign-in window.
+class LoginDialogPrompt : public shell::SignInPrompt {
+public:
+    bool sign_in(QWidget* master, shell::SubjectSelectorApp& selector) override
+    {
+        shell::LoginDialog dialog(master, selector.setup().auth_client, *selector.setup().token_vault,
+                                  selector.signed_in_state(), selector.setup().app_dir / "assets");
+        dialog.exec();
+        return dialog.result().has_value();
+    }
+};
+
+/// The windows of this build that the home opens by name.
+void register_home_windows(const fs::path& app_dir)
+{
+    shell::register_home_page("SystemSettingsDialog", [app_dir](shell::SubjectHomeShell& home, const shell::HomeRoute&) {
+        auto* dialog = new shell::SystemSettingsDialog(&home, std::nullopt, app_dir / "assets");
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        return static_cast<QWidget*>(dialog);
+    });
+}
+
+} // namespace
+
+fs::path resolve_app_dir(const platform::EnvLookup& env, const fs::path& executable_dir)
+{
+    if (const std::optional<std::string> root = platform::non_blank_env(env, "KARVO_ZEDO_CONTENT_ROOT")) {
+        return resolved(fs::path(*root));
+    }
+    return resolved(executable_dir);
+}
+
+void schedule_health_marker(QObject* root, const platform::EnvLookup& env)
+{
+    if (!platform::non_blank_env(env, std::string(services::HEALTH_FILE_ENV))) {
+        return;
+    }
+    // A zero-time timer runs once the event loop is idle, so the selector has been shown and drawn by then.
+    QTimer::singleShot(0, root, [env] {
+        try {
+            services::write_health_marker(base::app_version(), platform::current_process_id(), env);
+        } catch (const std::exception& error) {
+            std::fprintf(stderr, "KarvoZEDOApp: health marker not written: %s\n", error.what());
+        }
+    });
+}
+
+std::unique_ptr<shell::SubjectSelectorApp> start_application(QApplication& application, const StartupOptions& options)
+{
+    // 1-2: the folders. The catalogue computes its own view of them from the same environment.
+    const fs::path executable_dir = options.executable_dir.value_or(platform::executable_folder());
+    const fs::path app_dir = resolve_app_dir(options.env, executable_dir);
+    const std::optional<std::string> content_root = platform::non_blank_env(options.env, "KARVO_ZEDO_CONTENT_ROOT");
+    const shell::CatalogLocation location = shell::catalog_location_for(content_root, executable_dir);
+    // 3: typography and the product look, before any window exists.
+    shell::configure_product_theme(application);
+    shell::apply_question_typography_settings(shell::load_system_settings());
+    shell::set_asset_root(app_dir);
+    // 4-6: catalogue, selector subjects and levels, home configurations.
+    shell::ensure_catalog(location);
+    const base::Value catalog =
+        shell::load_catalog_from(location.catalog_path(), location.synced_catalog_path(), location.resource_dir).catalog;
+    shell::SelectorSetup setup;
+    setup.app_dir = app_dir;
+    setup.start_catalog = catalog;
+    setup.catalog = shell::build_selector_catalog(catalog);
+    shell::install_home_configs(catalog);
+    // 8: the taskbar identity (the result does not matter).
+    platform::configure_taskbar_identity(WINDOWS_APP_USER_MODEL_ID);
+    // 9: the selector with its account parts.
+    setup.auth_client = std::make_shared<services::DesktopAuthClient>();
+    setup.token_vault = std::make_shared<services::TokenVault>(app_dir / std::string(services::AUTH_SESSION_FILE_NAME));
+    setup.signed_in = std::make_shared<shell::SignedInState>(app_dir / std::string(shell::USER_STORE_FILE_NAME));
+    setup.sign_in_prompt = options.sign_in_prompt ? options.sign_in_prompt : std::make_shared<LoginDialogPrompt>();
+    const fs::path update_data = services::default_update_data_root(options.env);
+    std::set<std::string> codes;
+    for (const shell::Subject& subject : setup.catalog.subjects) {
+        codes.insert(subject.code);
+    }
+    setup.save_selected_subject = [app_state = update_data / "app_state.json", codes](const std::string& code) {
+        services::save_selected_subject(app_state, code, codes);
+    };
+    setup.installed_version = [update_data](const std::string& code) {
+        const services::SubjectVersionInfo info = services::load_subject_version_info(update_data, code);
+        return std::pair<std::int64_t, std::string>{info.version, info.tag};
+    };
+    register_home_windows(app_dir);
+    setup.updater_factory = [] { return make_shipped_content_updater(); };
+    auto selector = std::make_unique<shell::SubjectSelectorApp>(std::move(setup));
+    selector->show();
+    // 10: the health marker at the first idle moment.
+    schedule_health_marker(selector.get(), options.env);
+    return selector;
+}
+
+} // namespace zedo::app

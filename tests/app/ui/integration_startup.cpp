@@ -1,0 +1,155 @@
+// The main road end to end, offscreen against the local stand-in server: start-up on a fixture content root,
+// the health marker, a subject opened by clicks (sign-in, app state, content, runtime, home), the way back,
+// and a home button whose page is missing or fails.
+#include <QApplication>
+#include <QLabel>
+#include <QMessageBox>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <unistd.h>
+
+#include "app/app_startup.h"
+#include "app/demo_sign_in.h"
+#include "base/errors.h"
+#include "base/json.h"
+#include "base/version.h"
+#include "shell/signed_in_state.h"
+#include "shell/ui/pill_button.h"
+#include "shell/ui/subject_home.h"
+#include "shell/ui/subject_selector.h"
+#include "support/account_test_helpers.h"
+#include "support/dev_server_process.h"
+#include "support/temp_dir.h"
+
+namespace zedo::app {
+namespace {
+
+namespace fs = std::filesystem;
+
+/// Counts the sign-in windows and signs in through the scripted prompt.
+class CountingPrompt : public shell::SignInPrompt {
+public:
+    bool sign_in(QWidget* master, shell::SubjectSelectorApp& selector) override
+    {
+        ++calls;
+        return m_inner->sign_in(master, selector);
+    }
+    int calls = 0;
+
+private:
+    std::shared_ptr<shell::SignInPrompt> m_inner = make_scripted_sign_in_prompt("13800138000", "246810");
+};
+
+/// Closes the message box that a step opens, remembering its title and text.
+struct BoxCatcher {
+    QString title;
+    QString text;
+    void arm()
+    {
+        QTimer::singleShot(50, [this] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                title = box->windowTitle();
+                text = box->text();
+                box->accept();
+            } else {
+                arm();
+            }
+        });
+    }
+};
+
+void click(QWidget* widget)
+{
+    QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
+}
+
+TEST(StartupIntegration, StartsSignsInOpensAHomeAndReturns)
+{
+    testing::DevServerProcess server;
+    testing::TempDir dir;
+    fs::copy(fs::path(std::getenv("ZEDO_SOURCE_DIR")) / "content" / "demo", dir / "root", fs::copy_options::recursive);
+    const fs::path marker = dir / "health-0123.json";
+    setenv("KARVO_ZEDO_CONTENT_ROOT", (dir / "root").c_str(), 1);
+    setenv("LOCALAPPDATA", (dir / "user").c_str(), 1);
+    setenv("KARVO_ZEDO_HEALTH_FILE", marker.c_str(), 1);
+    setenv("KARVO_SYNC_API_BASE_URL", server.base_url().c_str(), 1);
+    setenv("KARVO_CA_FILE", server.ca_file().c_str(), 1);
+
+    auto prompt = std::make_shared<CountingPrompt>();
+    StartupOptions options;
+    options.sign_in_prompt = prompt;
+    auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
+    std::unique_ptr<shell::SubjectSelectorApp> selector = start_application(*app, options);
+
+    // The selector is up before the marker: the marker waits for the first idle moment.
+    ASSERT_TRUE(selector->isVisible());
+    EXPECT_EQ(selector->size(), QSize(786, 563));
+    EXPECT_FALSE(fs::exists(marker));
+    QTest::qWait(50);
+    ASSERT_TRUE(fs::exists(marker));
+    const base::Value health = base::json::parse(testing::read_file_text(marker));
+    EXPECT_EQ(health.as_map().size(), 2u);
+    EXPECT_EQ(health.get("version")->as_text(), std::string(base::app_version()));
+    EXPECT_EQ(health.get("pid")->as_int64(), static_cast<std::int64_t>(::getpid()));
+    EXPECT_TRUE(fs::exists(dir / "root" / "subject_catalog.json"));
+
+    // Twenty subjects with their badges.
+    EXPECT_EQ(selector->badge_text("24"), "待开放");
+    EXPECT_EQ(selector->badge_label("18")->text(), QStringLiteral("内置"));
+    ASSERT_NE(selector->subject_label("42"), nullptr);
+
+    // Two clicks on subject 18, the second while the first is pending: one sign-in, one home.
+    QSignalSpy opened(selector.get(), &shell::SubjectSelectorApp::home_opened);
+    click(selector->subject_label("18"));
+    click(selector->badge_label("18"));
+    ASSERT_TRUE(opened.wait(20000));
+    QTest::qWait(200);
+    EXPECT_EQ(opened.count(), 1);
+    EXPECT_EQ(prompt->calls, 1);
+    EXPECT_FALSE(selector->isVisible());
+    ASSERT_EQ(selector->subject_homes().count("18"), 1u);
+    QPointer<shell::SubjectHomeShell> home = selector->subject_homes().at("18");
+    ASSERT_FALSE(home.isNull());
+    EXPECT_TRUE(home->isVisible());
+    EXPECT_EQ(home->size(), QSize(1266, 742));
+    EXPECT_EQ(home->home_class().name, "AiLevel1SubjectHome");
+    EXPECT_EQ(home->display_name(), "13800138000");
+    const base::Value state = base::json::parse(testing::read_file_text(dir / "user" / "KarvoZEDO" / "app_state.json"));
+    EXPECT_EQ(state.get("selected_subject_code")->as_text(), "18");
+
+    // A page that is not in this build: the failure box names the page and the reason.
+    BoxCatcher missing;
+    missing.arm();
+    click(home->feature_button("全真题库", "多项选择题"));
+    EXPECT_EQ(missing.title, QStringLiteral("多项选择题页面打开失败"));
+    EXPECT_TRUE(missing.text.startsWith(QStringLiteral("无法打开多项选择题页面。\n原因：")));
+
+    // A page that fails while opening brings the home back with the reason on one line.
+    shell::register_home_page("ChoiceQuestionPage", [](shell::SubjectHomeShell&, const shell::HomeRoute&) -> QWidget* {
+        throw base::ValueError("题库\n  不可用");
+    });
+    BoxCatcher failing;
+    failing.arm();
+    click(home->feature_button("全真题库", "单项选择题"));
+    EXPECT_EQ(failing.text, QStringLiteral("无法打开单项选择题页面。\n原因：题库 不可用"));
+    EXPECT_TRUE(home->isVisible());
+
+    // Closing the home returns to the selector; opening again builds a new home.
+    home->close();
+    QTest::qWait(100);
+    EXPECT_TRUE(selector->isVisible());
+    EXPECT_EQ(selector->subject_homes().count("18"), 0u);
+    EXPECT_TRUE(home.isNull());
+    click(selector->subject_label("18"));
+    ASSERT_TRUE(opened.wait(20000));
+    EXPECT_EQ(prompt->calls, 1); // still signed in
+    EXPECT_EQ(selector->subject_homes().count("18"), 1u);
+}
+
+} // namespace
+} // namespace zedo::app
