@@ -11,6 +11,10 @@ ScoringRun::ScoringRun(QWidget* owner) : m_owner(owner) {}
 
 ScoringRun::~ScoringRun()
 {
+    // The window closes after the controller is gone, so it must no longer know the controller.
+    if (m_dialog) {
+        m_dialog->bind_controller(nullptr);
+    }
     m_controller.reset(); // before the timers and the window it uses
     m_scheduler.reset();
 }
