@@ -3,15 +3,18 @@
 #include <QApplication>
 #include <QTimer>
 #include <cstdio>
+#include <map>
 #include <set>
 
-#include "app/interim_services.h"
+#include "app/learning_start.h"
+#include "app/subject_content_update.h"
 #include "base/errors.h"
 #include "base/version.h"
 #include "platform/data_folders.h"
 #include "platform/desktop.h"
 #include "platform/process.h"
 #include "services/desktop_auth.h"
+#include "services/learning_sync.h"
 #include "services/program_health.h"
 #include "services/subject_update_state.h"
 #include "services/windows_token_vault.h"
@@ -21,6 +24,7 @@
 #include "shell/system_settings.h"
 #include "shell/ui_typography.h"
 #include "shell/signed_in_state.h"
+#include "shell/subject_content.h"
 #include "shell/subject_directory.h"
 #include "shell/ui/login_dialog.h"
 #include "shell/ui/product_theme.h"
@@ -62,6 +66,33 @@ void register_home_windows(const fs::path& app_dir)
         dialog->setAttribute(Qt::WA_DeleteOnClose);
         return static_cast<QWidget*>(dialog);
     });
+}
+
+/// The selector's updaters over this installation's update service. Without a usable release map or base
+/// address there is no service; the selector then opens the shipped content.
+std::function<std::shared_ptr<shell::SubjectContentUpdater>()> content_updater_factory(
+    const fs::path& app_dir, services::BearerTokenProvider token_provider,
+    const std::map<std::string, std::string>& names, const platform::EnvLookup& env)
+{
+    try {
+        auto service = make_subject_update_service(app_dir / shell::RELEASE_MAP_NAME, std::move(token_provider), env);
+        return [service, names] { return make_subject_content_updater(service, names); };
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "KarvoZEDOApp: subject updates unavailable: %s\n", error.what());
+        return {};
+    }
+}
+
+/// Starts the uploader unless learning records are switched off and stops it when `root` is destroyed.
+void keep_learning_uploader(QObject& root, services::BearerTokenProvider token_provider,
+                            std::shared_ptr<services::DesktopAuthClient> client, const platform::EnvLookup& env)
+{
+    std::shared_ptr<services::LearningUploader> uploader =
+        start_learning_uploader(std::move(token_provider), std::move(client), env);
+    if (!uploader) {
+        return;
+    }
+    QObject::connect(&root, &QObject::destroyed, [uploader] { uploader->stop(); });
 }
 
 } // namespace
@@ -129,11 +160,19 @@ std::unique_ptr<shell::SubjectSelectorApp> start_application(QApplication& appli
         return std::pair<std::int64_t, std::string>{info.version, info.tag};
     };
     register_home_windows(app_dir);
-    setup.updater_factory = [] { return make_shipped_content_updater(); };
+    std::map<std::string, std::string> names;
+    for (const shell::Subject& subject : setup.catalog.subjects) {
+        names.emplace(subject.code, subject.name);
+    }
+    setup.updater_factory = content_updater_factory(app_dir, setup.signed_in->bearer_token_provider(), names, options.env);
+    const services::BearerTokenProvider token_provider = setup.signed_in->bearer_token_provider();
+    const std::shared_ptr<services::DesktopAuthClient> auth_client = setup.auth_client;
     auto selector = std::make_unique<shell::SubjectSelectorApp>(std::move(setup));
     selector->show();
     // 10: the health marker at the first idle moment.
     schedule_health_marker(selector.get(), options.env);
+    // 11: the learning-record uploader, kept until the root window goes.
+    keep_learning_uploader(*selector, token_provider, auth_client, options.env);
     return selector;
 }
 

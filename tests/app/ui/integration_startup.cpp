@@ -1,6 +1,9 @@
 // The main road end to end, offscreen against the local stand-in server: start-up on a fixture content root,
 // the health marker, a subject opened by clicks (sign-in, app state, content, runtime, home), the way back,
 // and a home button whose page is missing or fails.
+// The practice hooks' header comes before Qt's, which defines one of its names as a macro.
+#include "services/desktop_learning.h"
+
 #include <QApplication>
 #include <QLabel>
 #include <QMessageBox>
@@ -18,6 +21,7 @@
 #include "base/errors.h"
 #include "base/json.h"
 #include "base/version.h"
+#include "services/subject_update_state.h"
 #include "shell/signed_in_state.h"
 #include "shell/ui/pill_button.h"
 #include "shell/ui/subject_home.h"
@@ -70,9 +74,10 @@ void click(QWidget* widget)
 
 TEST(StartupIntegration, StartsSignsInOpensAHomeAndReturns)
 {
-    testing::DevServerProcess server;
+    const fs::path demo = fs::path(std::getenv("ZEDO_SOURCE_DIR")) / "content" / "demo";
+    testing::DevServerProcess server({"--subject-content", demo.string()});
     testing::TempDir dir;
-    fs::copy(fs::path(std::getenv("ZEDO_SOURCE_DIR")) / "content" / "demo", dir / "root", fs::copy_options::recursive);
+    fs::copy(demo, dir / "root", fs::copy_options::recursive);
     const fs::path marker = dir / "health-0123.json";
     setenv("KARVO_ZEDO_CONTENT_ROOT", (dir / "root").c_str(), 1);
     setenv("LOCALAPPDATA", (dir / "user").c_str(), 1);
@@ -89,6 +94,7 @@ TEST(StartupIntegration, StartsSignsInOpensAHomeAndReturns)
     // The selector is up before the marker: the marker waits for the first idle moment.
     ASSERT_TRUE(selector->isVisible());
     EXPECT_EQ(selector->size(), QSize(786, 563));
+    EXPECT_TRUE(services::learning_runtime_enabled()); // the uploader started with the hooks on
     EXPECT_FALSE(fs::exists(marker));
     QTest::qWait(50);
     ASSERT_TRUE(fs::exists(marker));
@@ -121,6 +127,10 @@ TEST(StartupIntegration, StartsSignsInOpensAHomeAndReturns)
     EXPECT_EQ(home->display_name(), "13800138000");
     const base::Value state = base::json::parse(testing::read_file_text(dir / "user" / "KarvoZEDO" / "app_state.json"));
     EXPECT_EQ(state.get("selected_subject_code")->as_text(), "18");
+    // The content update ran against the server: release 1 is installed in the per-user data and is in use.
+    const fs::path installed = dir / "user" / "KarvoZEDO" / "subject_updates" / "18" / "versions" / "1";
+    EXPECT_TRUE(fs::is_directory(installed));
+    EXPECT_EQ(services::load_subject_version_info(dir / "user" / "KarvoZEDO", "18").version, 1);
 
     // A page that is not in this build: the failure box names the page and the reason.
     BoxCatcher missing;
