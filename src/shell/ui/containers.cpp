@@ -37,20 +37,32 @@ void RoundedContainer::resizeEvent(QResizeEvent*)
     layout_card();
 }
 
+namespace {
+
+// Redraws the rounded card behind a container's content (inset 2 px, `bottom_inset` px at the bottom) and places
+// the content inside the padding, never smaller than one pixel so a cramped window keeps a valid geometry.
+void redraw_card(Canvas& canvas, QWidget& content, const std::string& fill, const std::string& outline, int radius,
+                 int bottom_inset, int padding_x, int padding_y)
+{
+    const int w = canvas.width();
+    const int h = canvas.height();
+    canvas.delete_items("card");
+    ItemOptions card;
+    card.fill = fill;
+    card.outline = outline;
+    card.tags = {"card"};
+    rounded_rect(canvas, 2, 2, w - 4, h - bottom_inset, radius, card);
+    canvas.tag_lower("card");
+    content.setGeometry(padding_x, padding_y, std::max(w - 2 * padding_x, 1), std::max(h - 2 * padding_y, 1));
+    canvas.update();
+}
+
+} // namespace
+
 void RoundedContainer::layout_card()
 {
-    const int w = width();
-    const int h = height();
-    delete_items("card");
-    ItemOptions card;
-    card.fill = m_options.fill;
-    card.outline = m_options.outline;
-    card.tags = {"card"};
-    rounded_rect(*this, 2, 2, w - 4, h - 4, m_options.radius, card);
-    tag_lower("card");
-    m_body->setGeometry(m_options.padding_x, m_options.padding_y, std::max(w - 2 * m_options.padding_x, 1),
-                        std::max(h - 2 * m_options.padding_y, 1));
-    update();
+    redraw_card(*this, *m_body, m_options.fill, m_options.outline, m_options.radius, 4, m_options.padding_x,
+                m_options.padding_y);
 }
 
 RoundedPanel::RoundedPanel(QWidget* parent, int height, RoundedPanelOptions options)
@@ -68,19 +80,8 @@ RoundedPanel::RoundedPanel(QWidget* parent, int height, RoundedPanelOptions opti
 
 void RoundedPanel::resizeEvent(QResizeEvent*)
 {
-    const int w = width();
-    const int h = height();
-    delete_items("card");
-    ItemOptions card;
-    card.fill = m_options.fill;
-    card.outline = m_options.outline;
-    card.tags = {"card"};
-    rounded_rect(*this, 2, 2, w - 4, h - 2, m_options.radius, card);
-    tag_lower("card");
-    // The panel's frame is never given less than one pixel, so a cramped dialog keeps a valid geometry.
-    m_frame->setGeometry(m_options.padding_x, m_options.padding_y, std::max(w - 2 * m_options.padding_x, 1),
-                         std::max(h - 2 * m_options.padding_y, 1));
-    update();
+    redraw_card(*this, *m_frame, m_options.fill, m_options.outline, m_options.radius, 2, m_options.padding_x,
+                m_options.padding_y);
 }
 
 } // namespace zedo::shell
