@@ -16,6 +16,7 @@
 #include "shell/ms65_runtime.h"
 #include "shell/reference_layout.h"
 #include "shell/signed_in_state.h"
+#include "shell/ui/account_widgets.h"
 #include "shell/ui/canvas.h"
 #include "shell/ui/pill_button.h"
 #include "shell/ui/subject_selector.h"
@@ -61,15 +62,10 @@ QLabel* make_label(QWidget* parent, const std::string& text, const std::string& 
     return label;
 }
 
+// The header's account actions: the plain pill whose outline melts into the panel.
 PillButtonOptions account_button_options(int width, int height)
 {
-    PillButtonOptions options;
-    options.width = width;
-    options.height = height;
-    options.fill = color("panel");
-    options.hover_fill = color("orange_soft");
-    options.active_fill = color("orange_soft_active");
-    options.text_color = color("ink");
+    PillButtonOptions options = plain_pill(width, height);
     options.outline = color("panel");
     return options;
 }

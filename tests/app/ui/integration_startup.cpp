@@ -27,6 +27,7 @@
 #include "shell/ui/subject_home.h"
 #include "shell/ui/subject_selector.h"
 #include "support/account_test_helpers.h"
+#include "support/box_catcher.h"
 #include "support/dev_server_process.h"
 #include "support/temp_dir.h"
 
@@ -47,24 +48,6 @@ public:
 
 private:
     std::shared_ptr<shell::SignInPrompt> m_inner = make_scripted_sign_in_prompt("13800138000", "246810");
-};
-
-/// Closes the message box that a step opens, remembering its title and text.
-struct BoxCatcher {
-    QString title;
-    QString text;
-    void arm()
-    {
-        QTimer::singleShot(50, [this] {
-            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-                title = box->windowTitle();
-                text = box->text();
-                box->accept();
-            } else {
-                arm();
-            }
-        });
-    }
 };
 
 void click(QWidget* widget)
@@ -133,7 +116,8 @@ TEST(StartupIntegration, StartsSignsInOpensAHomeAndReturns)
     EXPECT_EQ(services::load_subject_version_info(dir / "user" / "KarvoZEDO", "18").version, 1);
 
     // A page that is not in this build: the failure box names the page and the reason.
-    BoxCatcher missing;
+    zedo::testing::BoxCatcher missing;
+    missing.poll_ms = 50;
     missing.arm();
     click(home->feature_button("全真题库", "多项选择题"));
     EXPECT_EQ(missing.title, QStringLiteral("多项选择题页面打开失败"));
@@ -143,7 +127,8 @@ TEST(StartupIntegration, StartsSignsInOpensAHomeAndReturns)
     shell::register_home_page("ChoiceQuestionPage", [](shell::SubjectHomeShell&, const shell::HomeRoute&) -> QWidget* {
         throw base::ValueError("题库\n  不可用");
     });
-    BoxCatcher failing;
+    zedo::testing::BoxCatcher failing;
+    failing.poll_ms = 50;
     failing.arm();
     click(home->feature_button("全真题库", "单项选择题"));
     EXPECT_EQ(failing.text, QStringLiteral("无法打开单项选择题页面。\n原因：题库 不可用"));

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "support/box_catcher.h"
 #include "base/value.h"
 #include "services/desktop_auth.h"
 #include "services/windows_token_vault.h"
@@ -25,24 +26,6 @@ namespace zedo::shell {
 namespace {
 
 namespace fs = std::filesystem;
-
-/// Accepts the next message box and keeps its title and text.
-struct BoxCatcher {
-    QString title;
-    QString text;
-    void arm()
-    {
-        QTimer::singleShot(20, [this] {
-            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-                title = box->windowTitle();
-                text = box->text();
-                box->accept();
-            } else {
-                arm();
-            }
-        });
-    }
-};
 
 std::vector<std::string> canvas_texts(const Canvas& canvas)
 {
@@ -163,12 +146,12 @@ TEST_F(HomeTest, UserLineAndSignInButtonFollowTheCurrentUser)
 TEST_F(HomeTest, AboutAndUnroutedButtonsShowThePlaceholder)
 {
     SubjectHomeShell* home = home_for("67");
-    BoxCatcher about;
+    zedo::testing::BoxCatcher about;
     about.arm();
     home->_handle_user_action("about");
     EXPECT_EQ(about.title, QStringLiteral("功能待设计"));
     EXPECT_EQ(about.text, QStringLiteral("关于 功能将在后续接入题库逻辑。"));
-    BoxCatcher chapter;
+    zedo::testing::BoxCatcher chapter;
     chapter.arm();
     home->_handle_feature_action("WPS文字", "章节练习");
     EXPECT_EQ(chapter.text, QStringLiteral("WPS文字 功能将在后续接入题库逻辑。"));
