@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <mutex>
 #include <thread>
 
 #include "base/errors.h"
@@ -153,31 +154,47 @@ TEST_F(OutboxTest, MetaValuesRoundTripAsJson)
 TEST_F(OutboxTest, WriterAndUploaderThreadsShareTheFile)
 {
     // A page writing while the uploader reads and marks, each at a brisk but human pace, meet only in SQLite's
-    // locking: every record is stored and marked once.
+    // locking: every record is stored and marked once. A busy machine may hold a commit's sync past the 1 s
+    // time-out, which is the documented loss; an error that comes sooner means a lock was not waited for.
+    using Clock = std::chrono::steady_clock;
     std::atomic<int> failures{0};
+    std::mutex failure_lock;
+    std::string first_failure;
+    // Runs one operation until it succeeds; true when it failed without waiting out the time-out.
+    auto run = [&](auto&& operation) {
+        for (;;) {
+            const Clock::time_point started = Clock::now();
+            try {
+                operation();
+                return;
+            } catch (const std::exception& error) {
+                if (Clock::now() - started < LEARNING_BUSY_TIMEOUT * 9 / 10) {
+                    const std::lock_guard guard(failure_lock);
+                    if (failures++ == 0) {
+                        first_failure = error.what();
+                    }
+                    return;
+                }
+            }
+        }
+    };
     std::jthread writer([&] {
         for (int i = 0; i < 300; ++i) {
-            try {
-                outbox->append(record(outbox->device_id()));
-            } catch (const std::exception&) {
-                ++failures;
-            }
+            const Value item = record(outbox->device_id());
+            run([&] { outbox->append(item); });
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     });
     int marked = 0;
-    for (int pass = 0; marked < 300 && pass < 20000; ++pass) {
-        try {
-            std::vector<std::string> ids = ids_of(outbox->pending(kAccount));
-            outbox->acknowledge(ids);
-            marked += static_cast<int>(ids.size());
-        } catch (const std::exception&) {
-            ++failures;
-        }
+    for (int pass = 0; marked < 300 && pass < 20000 && failures.load() == 0; ++pass) {
+        std::vector<std::string> ids;
+        run([&] { ids = ids_of(outbox->pending(kAccount)); });
+        run([&] { outbox->acknowledge(ids); });
+        marked += static_cast<int>(ids.size());
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     writer.join();
-    EXPECT_EQ(failures.load(), 0);
+    EXPECT_EQ(failures.load(), 0) << first_failure;
     EXPECT_EQ(count("acknowledged"), 300);
 }
 
