@@ -122,10 +122,10 @@ void ProgramUpdateDialog::show_progress(const services::ProgramUpdateEvent& even
     }
     m_status->setText(qtext(services::program_update_phase_text(event.phase)));
     if (event.phase == "downloading" && event.total > 0) {
-        // The bar counts kibibytes, so archives beyond the range of int still fit.
-        const auto kib = [](std::uint64_t bytes) { return static_cast<int>(std::min<std::uint64_t>(bytes / 1024, INT32_MAX)); };
-        m_bar->setRange(0, std::max(1, kib(event.total)));
-        m_bar->setValue(std::min(kib(event.downloaded), m_bar->maximum()));
+        // Releases are at most 512 MiB, so byte counts fit the bar's range; larger ones are held at its end.
+        const auto clamped = [](std::uint64_t bytes) { return static_cast<int>(std::min<std::uint64_t>(bytes, INT32_MAX)); };
+        m_bar->setRange(0, clamped(event.total));
+        m_bar->setValue(std::min(clamped(event.downloaded), m_bar->maximum()));
         m_detail->setText(qtext(services::program_update_download_detail(event.downloaded, event.total)));
         return;
     }

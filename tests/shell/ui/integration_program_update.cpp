@@ -10,8 +10,11 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <thread>
+
+#include "shell/ui/modal_answers.h"
 
 #include "base/json.h"
 #include "services/program_update_store.h"
@@ -142,6 +145,7 @@ TEST_F(ProgramUpdateControllerTest, ANewerReleaseIsInstalledAndTheLauncherTakesO
     ASSERT_FALSE(first.isNull());
     EXPECT_EQ(first->status_label()->text(), QStringLiteral("更新完成，正在重新启动…"));
     EXPECT_TRUE(first->busy()) << "the application ends; the dialog is never offered for closing";
+    EXPECT_TRUE(testing::save_screenshot(first, "program_update_restarting.png"));
     EXPECT_EQ(current_version(), "1.2.58");
     EXPECT_EQ(package_downloads(), 1);
 }
@@ -223,6 +227,9 @@ TEST_F(ProgramUpdateControllerTest, FailuresFinishTheDialogWithTheirOutcome)
         EXPECT_EQ(dialog->progress_bar()->value(), c.error ? 0 : 1);
         EXPECT_TRUE(dialog->close_button()->isEnabled());
         EXPECT_EQ(ended, nullptr);
+        std::string picture = std::string("program_update_") + c.name + ".png";
+        std::replace(picture.begin(), picture.end(), ' ', '_');
+        EXPECT_TRUE(testing::save_screenshot(dialog, picture));
         if (c.logged != nullptr) {
             EXPECT_NE(read_text(data / "update.log").find(c.logged), std::string::npos) << read_text(data / "update.log");
         }
