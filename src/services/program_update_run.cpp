@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <system_error>
 
+#include "base/paths.h"
 #include "services/program_health.h"
 
 namespace zedo::services {
@@ -30,13 +31,6 @@ ProgramUpdateEvent error_event(std::string message, std::string type)
     event.error = std::move(message);
     event.error_type = std::move(type);
     return event;
-}
-
-fs::path resolved_folder(const fs::path& folder)
-{
-    std::error_code error;
-    const fs::path real = fs::weakly_canonical(fs::absolute(folder), error);
-    return error ? fs::absolute(folder) : real;
 }
 
 } // namespace
@@ -126,7 +120,7 @@ std::string launcher_entry_name()
 platform::ProcessId restart_installed_program(const fs::path& install_root,
                                               const std::map<std::string, std::string>& environment)
 {
-    const fs::path folder = resolved_folder(install_root);
+    const fs::path folder = base::_resolved(install_root);
     const fs::path launcher = folder / launcher_entry_name();
     std::error_code error;
     if (!fs::is_regular_file(launcher, error)) {

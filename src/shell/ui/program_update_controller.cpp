@@ -7,9 +7,9 @@
 #include <QTimer>
 #include <QWidget>
 #include <algorithm>
-#include <system_error>
 #include <thread>
 
+#include "base/paths.h"
 #include "shell/ui/program_update_dialog.h"
 #include "shell/ui/subject_home.h"
 #include "shell/ui/subject_selector.h"
@@ -21,13 +21,6 @@ namespace {
 
 constexpr int kPumpMilliseconds = 30;
 constexpr const char* kControllerName = "program_update_controller";
-
-fs::path resolved_folder(const fs::path& folder)
-{
-    std::error_code error;
-    const fs::path real = fs::weakly_canonical(fs::absolute(folder), error);
-    return error ? fs::absolute(folder) : real;
-}
 
 // Menus, drop-down lists and tool tips are part of the window they belong to, not windows of their own.
 bool transient_popup(const QWidget* window)
@@ -89,7 +82,7 @@ void ensure_home_idle(QWidget* root, const QWidget* dialog, const std::vector<co
 
 ProgramUpdateController::ProgramUpdateController(QWidget* root, const fs::path& install_folder,
                                                  std::string running_version, ProgramUpdateControllerOptions options)
-    : QObject(root), m_root(root), m_install_folder(resolved_folder(install_folder)),
+    : QObject(root), m_root(root), m_install_folder(base::_resolved(install_folder)),
       m_running_version(std::move(running_version)), m_options(with_defaults(std::move(options)))
 {
     setObjectName(kControllerName);
