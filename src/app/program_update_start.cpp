@@ -21,7 +21,9 @@ shell::ProgramUpdateControllerOptions program_update_options(const fs::path& app
     if (store) {
         options.store_factory = store;
     }
-    options.icon_function = [assets = app_dir / "assets"](QWidget* window) { shell::apply_window_icon(window, assets); };
+    options.icon_function = [assets = app_dir / "assets"](QWidget* window) {
+        shell::apply_window_icon(window, assets);
+    };
     options.restart_preparation = [notes](QWidget* root, const QWidget* dialog) {
         const std::vector<const QWidget*> note_windows =
             notes.open_windows ? notes.open_windows(root) : std::vector<const QWidget*>{};

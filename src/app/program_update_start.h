@@ -31,7 +31,8 @@ shell::ProgramUpdateControllerOptions program_update_options(const std::filesyst
 
 /// Registers the home's "检查更新" window: the root's one controller, made at the first use with the
 /// application folder as installation folder and the program's version, started over the home.
-void register_program_update(const std::filesystem::path& app_dir, const services::ProgramUpdateStoreFactory& store = {},
+void register_program_update(const std::filesystem::path& app_dir,
+                             const services::ProgramUpdateStoreFactory& store = {},
                              const ProgramUpdateNotes& notes = {});
 
 } // namespace zedo::app

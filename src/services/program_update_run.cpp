@@ -75,10 +75,14 @@ void run_program_update_check(const ProgramUpdateStoreFactory& factory, const fs
 
 std::string program_update_phase_text(const std::string& phase)
 {
-    if (phase == "retrying") return "正在重新连接更新服务器…";
-    if (phase == "downloading") return "正在下载新版本…";
-    if (phase == "installing") return "正在校验并安装更新…";
-    if (phase == "restarting") return "更新完成，正在重新启动…";
+    if (phase == "retrying")
+        return "正在重新连接更新服务器…";
+    if (phase == "downloading")
+        return "正在下载新版本…";
+    if (phase == "installing")
+        return "正在校验并安装更新…";
+    if (phase == "restarting")
+        return "更新完成，正在重新启动…";
     return "正在检查软件更新…";
 }
 

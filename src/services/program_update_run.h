@@ -108,9 +108,9 @@ inline constexpr std::string_view RESTART_FAILED_HEADING = "更新已准备好�
 /// Starts the installation's launcher without arguments and without waiting for it: working folder the resolved
 /// installation folder, the caller's environment with KARVO_ZEDO_CONTENT_ROOT set to that folder and
 /// KARVO_ZEDO_HEALTH_FILE removed. A missing launcher raises FileSystemError with LAUNCHER_MISSING_MESSAGE.
-platform::ProcessId restart_installed_program(const std::filesystem::path& install_root,
-                                              const std::map<std::string, std::string>& environment =
-                                                  platform::process_environment());
+platform::ProcessId
+restart_installed_program(const std::filesystem::path& install_root,
+                          const std::map<std::string, std::string>& environment = platform::process_environment());
 
 /// The launcher's executable name in an installation folder ("KarvoZEDO.exe" on Windows, "KarvoZEDO" here).
 std::string launcher_entry_name();

@@ -33,7 +33,8 @@ protected:
         }
         package = ts::build_release_package({{app_entry_name(), entry}});
         std::ofstream(releases / "1.2.58" / "package.zip", std::ios::binary) << package;
-        server = std::make_unique<ts::DevServerProcess>(std::vector<std::string>{"--program-releases", releases.string()});
+        server =
+            std::make_unique<ts::DevServerProcess>(std::vector<std::string>{"--program-releases", releases.string()});
         origin = server->base_url();
         origin.pop_back();
     }
@@ -117,14 +118,18 @@ TEST_F(ProgramUpdateWorkerTest, StrictFailuresEndInOneErrorEvent)
          [this] {
              server->set_fault(base::json::parse(R"({"path": "/static/program-updates/latest.json", "tamper": true})"));
          },
-         {"checking", "error"}, "ProgramUpdateError", "invalid signature"},
+         {"checking", "error"},
+         "ProgramUpdateError",
+         "invalid signature"},
         {"truncated archive every time",
          [this] {
              server->clear_faults();
-             server->set_fault(base::json::parse(
-                 R"({"path": "/static/program-updates/1.2.58/package.zip", "truncate": 1000})"));
+             server->set_fault(
+                 base::json::parse(R"({"path": "/static/program-updates/1.2.58/package.zip", "truncate": 1000})"));
          },
-         {"checking", "downloading", "retrying", "downloading", "retrying", "downloading", "error"}, "HttpError", ""},
+         {"checking", "downloading", "retrying", "downloading", "retrying", "downloading", "error"},
+         "HttpError",
+         ""},
         // Cases run in this order: the server stays down after the last.
         {"server down", [this] { server->stop(); }, {"checking", "retrying", "error"}, "HttpError", ""},
     };

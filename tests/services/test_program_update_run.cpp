@@ -62,9 +62,12 @@ TEST(ProgramUpdateCompletionTest, FinalEventsMapToTheirOutcomes)
 TEST(ProgramUpdateTextsTest, PhasesAndDownloadAmounts)
 {
     const std::vector<std::pair<std::string, std::string>> phases = {
-        {"checking", "正在检查软件更新…"},       {"retrying", "正在重新连接更新服务器…"},
-        {"downloading", "正在下载新版本…"},      {"installing", "正在校验并安装更新…"},
-        {"restarting", "更新完成，正在重新启动…"}, {"offline", "正在检查软件更新…"},
+        {"checking", "正在检查软件更新…"},
+        {"retrying", "正在重新连接更新服务器…"},
+        {"downloading", "正在下载新版本…"},
+        {"installing", "正在校验并安装更新…"},
+        {"restarting", "更新完成，正在重新启动…"},
+        {"offline", "正在检查软件更新…"},
         {"", "正在检查软件更新…"},
     };
     for (const auto& [phase, text] : phases) {

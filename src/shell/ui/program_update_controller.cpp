@@ -146,8 +146,7 @@ void ProgramUpdateController::pump()
 
 void ProgramUpdateController::complete(const services::ProgramUpdateEvent& event)
 {
-    const services::ProgramUpdateCompletion completion =
-        services::program_update_completion(event, m_running_version);
+    const services::ProgramUpdateCompletion completion = services::program_update_completion(event, m_running_version);
     if (completion.kind == services::ProgramUpdateCompletion::Kind::restart) {
         restart(*event.state);
         return;

@@ -22,7 +22,10 @@ constexpr int kMinimumWidth = 480;
 constexpr int kMinimumHeight = 240;
 constexpr int kStatusWrapWidth = 420;
 
-QString qtext(const std::string& text) { return QString::fromStdString(text); }
+QString qtext(const std::string& text)
+{
+    return QString::fromStdString(text);
+}
 
 // "关闭" of this window draws no focus ring: it takes the focus when the update ends, and a ring around the
 // only button would read as a second, highlighted action. The style's focus state is dropped before drawing.
@@ -123,7 +126,9 @@ void ProgramUpdateDialog::show_progress(const services::ProgramUpdateEvent& even
     m_status->setText(qtext(services::program_update_phase_text(event.phase)));
     if (event.phase == "downloading" && event.total > 0) {
         // Releases are at most 512 MiB, so byte counts fit the bar's range; larger ones are held at its end.
-        const auto clamped = [](std::uint64_t bytes) { return static_cast<int>(std::min<std::uint64_t>(bytes, INT32_MAX)); };
+        const auto clamped = [](std::uint64_t bytes) {
+            return static_cast<int>(std::min<std::uint64_t>(bytes, INT32_MAX));
+        };
         m_bar->setRange(0, clamped(event.total));
         m_bar->setValue(std::min(clamped(event.downloaded), m_bar->maximum()));
         m_detail->setText(qtext(services::program_update_download_detail(event.downloaded, event.total)));

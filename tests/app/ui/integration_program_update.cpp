@@ -57,7 +57,8 @@ TEST(ProgramUpdateIntegration, TheHomesCheckInstallsTheNewerReleaseAndRestartsTh
     const fs::path record = dir / "launcher.txt";
     const fs::path launcher = root / services::launcher_entry_name();
     std::ofstream(launcher) << "#!/bin/sh\n{ echo \"root=$KARVO_ZEDO_CONTENT_ROOT\";"
-                               " echo \"health=${KARVO_ZEDO_HEALTH_FILE-unset}\"; } > \"" + record.string() + "\"\n";
+                               " echo \"health=${KARVO_ZEDO_HEALTH_FILE-unset}\"; } > \"" +
+                                   record.string() + "\"\n";
     fs::permissions(launcher, fs::perms::owner_all);
     setenv("KARVO_ZEDO_CONTENT_ROOT", root.c_str(), 1);
     setenv("LOCALAPPDATA", (dir / "user").c_str(), 1);

@@ -43,7 +43,8 @@ protected:
         fs::create_directories(install);
         fs::create_directories(releases);
         std::ofstream(releases / "release_key.pem") << ts::test_release_key().private_pem;
-        server = std::make_unique<ts::DevServerProcess>(std::vector<std::string>{"--program-releases", releases.string()});
+        server =
+            std::make_unique<ts::DevServerProcess>(std::vector<std::string>{"--program-releases", releases.string()});
         root = std::make_unique<QWidget>();
         root->setGeometry(30, 30, 800, 560);
         root->show();
@@ -231,7 +232,8 @@ TEST_F(ProgramUpdateControllerTest, FailuresFinishTheDialogWithTheirOutcome)
         std::replace(picture.begin(), picture.end(), ' ', '_');
         EXPECT_TRUE(testing::save_screenshot(dialog, picture));
         if (c.logged != nullptr) {
-            EXPECT_NE(read_text(data / "update.log").find(c.logged), std::string::npos) << read_text(data / "update.log");
+            EXPECT_NE(read_text(data / "update.log").find(c.logged), std::string::npos)
+                << read_text(data / "update.log");
         }
         delete dialog;
     }

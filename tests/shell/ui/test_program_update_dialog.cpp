@@ -15,8 +15,14 @@
 namespace zedo::shell {
 namespace {
 
-QColor text_colour(const QLabel* label) { return label->palette().color(QPalette::WindowText); }
-QColor token(const char* name) { return QColor(QString::fromStdString(color(name))); }
+QColor text_colour(const QLabel* label)
+{
+    return label->palette().color(QPalette::WindowText);
+}
+QColor token(const char* name)
+{
+    return QColor(QString::fromStdString(color(name)));
+}
 
 services::ProgramUpdateEvent event(const std::string& phase, std::uint64_t downloaded = 0, std::uint64_t total = 0)
 {
