@@ -122,8 +122,7 @@ TEST_F(ProgramUpdateDialogTest, ClosesOnlyAfterFinishAndThenIsDestroyed)
     EXPECT_EQ(dialog->status_label()->text(), QStringLiteral("网络连接或更新校验失败，请稍后重试。"));
 
     QTest::mouseClick(dialog->close_button(), Qt::LeftButton);
-    QTest::qWait(20);
-    EXPECT_TRUE(dialog.isNull()) << "closed after finish, the window is destroyed";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return dialog.isNull(); }, 2000)) << "closed after finish, it is destroyed";
 }
 
 TEST_F(ProgramUpdateDialogTest, ASuccessfulFinishFillsTheBarInInk)
