@@ -115,8 +115,8 @@ bool ProgramUpdateController::start(QWidget* parent)
         m_options.icon_function(m_dialog);
     }
     m_running = true;
-    // The worker holds only what it shares with nobody but the queue, so it may outlive the controller: it
-    // ends with the process when the application closes during a check.
+    // The worker owns copies of what it uses and shares only the queue, so it may outlive the controller: when
+    // the application closes during a check, it ends with the process.
     std::thread([queue = m_queue, factory = m_options.store_factory, folder = m_install_folder,
                  opener = m_options.opener] {
         services::run_program_update_check(factory, folder, *queue, opener.get());
