@@ -225,11 +225,13 @@ bool NotesController::eventFilter(QObject* watched, QEvent* event)
             hide_preview();
     }
     if (auto canvas = m_canvases.find(watched); canvas != m_canvases.end()) {
+
         auto* drawn = static_cast<shell::Canvas*>(watched);
         if (type == QEvent::MouseMove || type == QEvent::MouseButtonRelease) {
             const QPointF at = static_cast<QMouseEvent*>(event)->position();
-            const std::optional<QRectF> box = drawn->bbox("cloud_note_badge");
-            const bool inside = box && box->contains(at);
+            const std::optional<int> hit = drawn->find_at(at.x(), at.y());
+            const shell::CanvasItem* item = hit ? drawn->item(*hit) : nullptr;
+            const bool inside = item != nullptr && item->has_tag("cloud_note_badge");
             if (type == QEvent::MouseMove) {
                 inside ? drawn->setCursor(Qt::PointingHandCursor) : drawn->unsetCursor();
             } else if (inside && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {

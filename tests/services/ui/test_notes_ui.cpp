@@ -17,6 +17,7 @@
 #include "../notes_fake_backend.h"
 #include "services/ui/notes_ui.h"
 #include "support/box_catcher.h"
+#include "shell/ui/canvas.h"
 #include "support/temp_dir.h"
 
 namespace zedo::services {
@@ -197,6 +198,57 @@ TEST_F(NotesWindowTest, HoverShowsThePreviewAfterADelay)
     QEvent leave(QEvent::Leave);
     QApplication::sendEvent(&button, &leave);
     EXPECT_EQ(controller->preview_window(), nullptr);
+}
+
+// A practice page of the subject given, whose current question the test sets.
+class FakePage : public NotesPage {
+public:
+    FakePage(std::string code, QWidget* widget) : m_code(std::move(code)), m_widget(widget) {}
+    std::string notes_subject_code() const override { return m_code; }
+    std::string notes_question_kind() const override { return "basic_operation"; }
+    base::Value notes_current_question() const override { return question; }
+    QWidget* notes_widget() const override { return m_widget; }
+    base::Value question;
+
+private:
+    std::string m_code;
+    QWidget* m_widget;
+};
+
+TEST_F(NotesWindowTest, BadgesOpenTheCurrentQuestionsNote)
+{
+    QWidget page_widget(root.get());
+    FakePage page("66", &page_widget);
+    page.question = base::Value(base::Map{{"internal_id", "op-4"}, {"number", 4}});
+    QLabel badge(QStringLiteral("4"), &page_widget);
+    bind_question_badge(page, &badge);
+    EXPECT_EQ(badge.cursor().shape(), Qt::PointingHandCursor);
+    QTest::mouseClick(&badge, Qt::LeftButton);
+    ASSERT_EQ(controller->editors().size(), 1u);
+    NoteEditor* editor = controller->editors().begin()->second;
+    EXPECT_EQ(editor->key(), (NoteKey{"66", "basic_operation", "op-4"}));
+    EXPECT_EQ(editor->windowTitle().toStdString(), "云端笔记 · 第4题");
+    ASSERT_TRUE(editor->close_editor());
+
+    // A canvas badge opens on a release over the tagged items only.
+    shell::Canvas canvas(&page_widget);
+    canvas.resize(200, 100);
+    shell::ItemOptions badge_item;
+    badge_item.tags = {"cloud_note_badge"};
+    badge_item.fill = "#ffffff";
+    canvas.create_oval(10, 10, 40, 40, badge_item);
+    bind_canvas_badge(page, &canvas, [&page] { return note_key(page); }, [] { return std::string("4"); });
+    QTest::mouseClick(&canvas, Qt::LeftButton, {}, QPoint(150, 80));
+    EXPECT_TRUE(controller->editors().empty());
+    QTest::mouseClick(&canvas, Qt::LeftButton, {}, QPoint(25, 25));
+    EXPECT_EQ(controller->editors().size(), 1u);
+
+    // Subject 65 has no notes: nothing is bound.
+    FakePage other("65", &page_widget);
+    other.question = page.question;
+    QLabel plain(QStringLiteral("1"), &page_widget);
+    bind_question_badge(other, &plain);
+    EXPECT_NE(plain.cursor().shape(), Qt::PointingHandCursor);
 }
 
 TEST(NotesSwitch, OnlyTheExactTextOneKeepsNotesOn)
