@@ -173,6 +173,29 @@ TEST_F(NotesWindowTest, AFailedSaveKeepsTheEditorAndItsTextAcrossASessionChange)
     EXPECT_EQ(store->get_local(kAccount, kKey).content, "未保存的内容");
 }
 
+TEST_F(NotesWindowTest, ConflictBarOffersBothVersionsAndClearingLeavesNoNote)
+{
+    NoteEditor* editor = controller->open_note(root.get(), kKey, "6");
+    ASSERT_TRUE(pump_until([&] { return !editor->text_area()->isReadOnly(); }));
+    service->stop(); // the worker stays out of the way while the store is set up by hand
+    store->save_local(kAccount, kKey, "本机文本");
+    store->record_conflict(kAccount, kKey, QuestionNote{kKey, 4, "", "云端文本"});
+    controller->poll();
+    EXPECT_TRUE(editor->conflict_bar()->isVisibleTo(editor));
+    EXPECT_EQ(text_of(editor->status_label()), "存在两个版本，请选择要保留的内容");
+    EXPECT_EQ(editor->text_area()->toPlainText(), QStringLiteral("本机文本"));
+    QTest::mouseClick(editor->button("使用云端版本"), Qt::LeftButton);
+    EXPECT_FALSE(editor->conflict_bar()->isVisibleTo(editor));
+    EXPECT_EQ(editor->text_area()->toPlainText(), QStringLiteral("云端文本"));
+    EXPECT_EQ(store->get_local(kAccount, kKey).revision, 4);
+
+    QTest::mouseClick(editor->button("清空笔记"), Qt::LeftButton);
+    EXPECT_EQ(store->get_local(kAccount, kKey).content, "");
+    EXPECT_TRUE(store->get_local(kAccount, kKey).dirty);
+    EXPECT_FALSE(service->get_preview(kAccount, kKey)->has_note);
+    EXPECT_EQ(text_of(editor->counter_label()), "0 字");
+}
+
 TEST_F(NotesWindowTest, HoverShowsThePreviewAfterADelay)
 {
     std::string content;
