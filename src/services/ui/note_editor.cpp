@@ -110,6 +110,10 @@ NoteEditor::NoteEditor(NotesController& controller, QWidget* owner, std::string 
 
 NoteEditor::~NoteEditor()
 {
+    // Destroyed with its owner's window: what was typed is still stored, since the text area lives until the
+    // base destructor runs.
+    if (!m_closed)
+        save_now();
     m_closed = true;
     if (m_controller)
         m_controller->forget_editor(this);

@@ -196,6 +196,18 @@ TEST_F(NotesWindowTest, ConflictBarOffersBothVersionsAndClearingLeavesNoNote)
     EXPECT_EQ(text_of(editor->counter_label()), "0 字");
 }
 
+TEST_F(NotesWindowTest, TextTypedBeforeTheOwnersWindowGoesIsKept)
+{
+    auto* home = new QWidget(root.get(), Qt::Window);
+    home->show();
+    NoteEditor* editor = controller->open_note(home, kKey, "8");
+    ASSERT_TRUE(pump_until([&] { return !editor->text_area()->isReadOnly(); }));
+    editor->text_area()->insertPlainText(QStringLiteral("随窗口关闭")); // the autosave is still pending
+    delete home;
+    EXPECT_TRUE(controller->editors().empty());
+    EXPECT_EQ(store->get_local(kAccount, kKey).content, "随窗口关闭");
+}
+
 TEST_F(NotesWindowTest, HoverShowsThePreviewAfterADelay)
 {
     std::string content;
