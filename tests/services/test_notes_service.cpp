@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "notes_fake_backend.h"
 #include "services/notes_service.h"
 #include "support/temp_dir.h"
@@ -169,6 +171,32 @@ TEST_F(NotesServiceTest, ASessionChangeBetweenFetchAndMergeStoresNothing)
     backend.before_reply = nullptr;
     EXPECT_EQ(service.sync_once().status, "current");
     EXPECT_EQ(store->get_local(kAccount, key("a")).content, "A 的笔记");
+}
+
+TEST_F(NotesServiceTest, TheWorkerBacksOffAndASignInResetsIt)
+{
+    using namespace std::chrono_literals;
+    backend.unreachable = true;
+    service.save_local(kAccount, key("a"), "x");
+    service.start();
+    auto passes = [this] { return backend.count("/api/client/me"); };
+    auto wait_for = [&](int count, std::chrono::milliseconds limit) {
+        const auto until = std::chrono::steady_clock::now() + limit;
+        while (passes() < count && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(20ms);
+        return passes() >= count;
+    };
+    ASSERT_TRUE(wait_for(1, 2s));
+    service.save_local(kAccount, key("a"), "y"); // a wake inside the 2 s wait runs no pass
+    std::this_thread::sleep_for(1200ms);
+    EXPECT_EQ(passes(), 1);
+    EXPECT_TRUE(wait_for(2, 3s)); // the second pass 2 s after the first
+    // Another account's sign-in resets the back-off: its pass runs at once.
+    backend.phone = "13800000002";
+    sign_in({"13800000002", "token-b"});
+    service.save_local("13800000002", key("b"), "z");
+    EXPECT_TRUE(wait_for(3, 1500ms));
+    service.stop();
 }
 
 TEST(NotesRetry, DelaysDoubleUpTo256Seconds)

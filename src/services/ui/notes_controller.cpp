@@ -6,7 +6,6 @@
 #include <QScreen>
 #include <algorithm>
 #include <mutex>
-#include <set>
 
 #include "services/ui/notes_ui.h"
 #include "shell/ui/canvas.h"
@@ -19,10 +18,9 @@ constexpr int kHoverDelayMs = 350;
 constexpr const char* kControllerName = "_notes_controller";
 constexpr const char* kSignInFirst = "请先登录账号后使用云端笔记。";
 
-// The live controllers of the process; only their services are touched from other threads.
+// The services of the live controllers: the one part of a controller that other threads touch.
 struct LiveControllers {
     std::mutex lock;
-    std::set<NotesController*> controllers;
     std::vector<std::weak_ptr<NotesService>> services;
 };
 
@@ -32,19 +30,17 @@ LiveControllers& live()
     return instance;
 }
 
-void join_live(NotesController* controller, const std::shared_ptr<NotesService>& service)
+void join_live(const std::shared_ptr<NotesService>& service)
 {
     LiveControllers& all = live();
     std::lock_guard lock(all.lock);
-    all.controllers.insert(controller);
     all.services.push_back(service);
 }
 
-void leave_live(NotesController* controller, const NotesService* service)
+void leave_live(const NotesService* service)
 {
     LiveControllers& all = live();
     std::lock_guard lock(all.lock);
-    all.controllers.erase(controller);
     std::erase_if(all.services, [service](const std::weak_ptr<NotesService>& weak) {
         const auto held = weak.lock();
         return !held || held.get() == service;
@@ -70,7 +66,7 @@ NotesController::NotesController(QWidget* root, NotesSessionProvider session_pro
     if (!m_service)
         m_service = std::make_shared<NotesService>(std::make_shared<NotesStore>(), nullptr, m_session_provider);
     m_last_session = session();
-    join_live(this, m_service);
+    join_live(m_service);
     m_hover_timer.setSingleShot(true);
     connect(&m_hover_timer, &QTimer::timeout, this, [this] { show_preview(); });
     m_poll_timer.setSingleShot(true);
@@ -257,7 +253,7 @@ void NotesController::close()
     }
     m_poll_timer.stop();
     m_service->stop();
-    leave_live(this, m_service.get());
+    leave_live(m_service.get());
 }
 
 bool notes_enabled(const platform::EnvLookup& env)
