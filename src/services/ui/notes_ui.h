@@ -58,7 +58,7 @@ public:
     /// The account and token when both are non-empty, else both empty (also when the provider fails).
     NotesSession session() const;
     /// Opens (or brings forward) the editor of the note over `owner`; nothing opens while signed out (a
-    /// message says why). Fetches the note again either way.
+    /// message says why). Fetches the note again either way. base::ValueError for a key that is not valid.
     NoteEditor* open_note(QWidget* owner, const NoteKey& key, const std::string& number);
     /// Makes `widget` a note badge: a click, Return or space opens the key's note.
     void bind_badge(QWidget* widget, NoteKeyProvider key_provider, NoteNumberProvider number_provider = nullptr);
@@ -216,7 +216,8 @@ NotesController* controller_for(QWidget* widget);
 /// Tells the service of every live controller that the session changed. Any thread; no window calls.
 void notify_session_changed();
 
-/// The badge next to the current question of a subject-66 page opens its note.
+/// The badge next to the current question of a subject-66 page opens its note. The page must outlive the
+/// widget, whose binding reads the page's current question at every click.
 void bind_question_badge(const NotesPage& page, QWidget* widget);
 /// Pairs picker buttons with questions by position (number text position + 1) and prefetches the previews.
 void bind_picker_notes(const NotesPage& page, const std::vector<QWidget*>& buttons,
