@@ -6,6 +6,7 @@
 #include <map>
 #include <set>
 
+#include "app/cloud_services_start.h"
 #include "app/learning_start.h"
 #include "app/program_update_start.h"
 #include "app/subject_content_update.h"
@@ -67,7 +68,7 @@ void register_home_windows(const fs::path& app_dir, const services::ProgramUpdat
         dialog->setAttribute(Qt::WA_DeleteOnClose);
         return static_cast<QWidget*>(dialog);
     });
-    register_program_update(app_dir, update_store);
+    register_program_update(app_dir, update_store, program_update_notes());
 }
 
 /// The selector's updaters over this installation's update service. Without a usable release map or base
@@ -169,7 +170,10 @@ std::unique_ptr<shell::SubjectSelectorApp> start_application(QApplication& appli
     setup.updater_factory = content_updater_factory(app_dir, setup.signed_in->bearer_token_provider(), names, options.env);
     const services::BearerTokenProvider token_provider = setup.signed_in->bearer_token_provider();
     const std::shared_ptr<services::DesktopAuthClient> auth_client = setup.auth_client;
+    const std::shared_ptr<shell::SignedInState> signed_in = setup.signed_in;
     auto selector = std::make_unique<shell::SubjectSelectorApp>(std::move(setup));
+    // The notes window and the usage heartbeat hang off the selector, the root window.
+    configure_cloud_services(*selector, signed_in, app_dir, options.env);
     selector->show();
     // 10: the health marker at the first idle moment.
     schedule_health_marker(selector.get(), options.env);
