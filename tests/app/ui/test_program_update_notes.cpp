@@ -13,6 +13,7 @@
 #include "services/notes_fake_backend.h"
 #include "services/program_update_run.h"
 #include "services/ui/notes_ui.h"
+#include "support/blocked_folder.h"
 #include "support/temp_dir.h"
 
 namespace zedo::app {
@@ -62,7 +63,7 @@ TEST(ProgramUpdateNotesTest, OpenEditorsAreAllowedAndSavedAndAFailedSaveRefuses)
     EXPECT_EQ(store->get_local("13800000001", key).content, "重启前的笔记");
 
     // A store that cannot be written holds the restart with the user's message.
-    std::filesystem::remove_all(store_path.parent_path());
+    testing::block_folder(store_path.parent_path());
     editor->text_area()->insertPlainText(QStringLiteral("又改了"));
     try {
         notes.save_notes_before_restart(&root);

@@ -16,6 +16,7 @@
 
 #include "../notes_fake_backend.h"
 #include "services/ui/notes_ui.h"
+#include "support/blocked_folder.h"
 #include "support/box_catcher.h"
 #include "shell/ui/canvas.h"
 #include "support/temp_dir.h"
@@ -148,7 +149,7 @@ TEST_F(NotesWindowTest, AFailedSaveKeepsTheEditorAndItsTextAcrossASessionChange)
 {
     NoteEditor* editor = controller->open_note(root.get(), kKey, "2");
     ASSERT_TRUE(pump_until([&] { return !editor->text_area()->isReadOnly(); }));
-    std::filesystem::remove_all(store_path.parent_path()); // the store cannot be written now
+    testing::block_folder(store_path.parent_path()); // the store cannot be written now
     editor->text_area()->insertPlainText(QStringLiteral("未保存的内容"));
     EXPECT_FALSE(editor->close_editor());
     EXPECT_EQ(text_of(editor->status_label()), "笔记尚未保存，请检查内容后重试。");
@@ -165,6 +166,7 @@ TEST_F(NotesWindowTest, AFailedSaveKeepsTheEditorAndItsTextAcrossASessionChange)
     EXPECT_EQ(controller->open_note(root.get(), kKey, "2"), editor);
     EXPECT_TRUE(editor->isVisible());
     EXPECT_EQ(editor->text_area()->toPlainText(), QStringLiteral("未保存的内容"));
+    testing::unblock_folder(store_path.parent_path());
     NotesStore recreated(store_path);
     // A sign-out with a working store saves and closes the editor.
     set_session({});
