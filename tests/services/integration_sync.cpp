@@ -151,7 +151,11 @@ TEST_F(SyncIntegration, FirstPassTakesTheSnapshotImagesAndEventsThenFollowsChang
 
 TEST_F(SyncIntegration, ExpiredCursorsAndCursorsAheadOfTheServiceFallBackToTheSnapshot)
 {
-    ASSERT_EQ(pass().status, "snapshot");
+    // The snapshot arrives gzip-encoded; the client expands it itself.
+    server.set_fault(json(R"({"path": "/app/sync/snapshot", "gzip": true, "times": 1})"));
+    const SyncResult first = pass();
+    ASSERT_EQ(first.status, "snapshot") << first.error;
+    EXPECT_TRUE(server.control("GET", "/_dev/faults").get("faults")->items().empty());
     server.control("POST", "/_dev/sync/changes", json(R"({"items": [{"entity_type": "class", "entity_id": "c2",
         "payload": {"subject_id": "35", "name": "网络安全"}}]})"));
     server.control("POST", "/_dev/sync/expire", json("{}"));
