@@ -141,6 +141,8 @@ TEST_F(SyncCacheTest, DigestsAndCursorReadBack)
               "published snapshot hash is invalid");
     cache.connection().exec("INSERT OR REPLACE INTO sync_metadata (key, value) VALUES ('cursor', 'seven')");
     EXPECT_EQ(cache.current_cursor(), 0);
+    using namespace std::chrono;
+    EXPECT_EQ(utc_timestamp(sys_days{2026y / 1 / 2} + 3h + 4min + 5s + 900ms), "2026-01-02T03:04:05Z");
 }
 
 TEST_F(SyncCacheTest, RetryNotesRedactTokensAndAreCut)
