@@ -104,8 +104,14 @@ void changes(SyncCatalog& catalog, const Request& req, Response& res)
 {
     std::lock_guard lock(catalog.mutex);
     if (!guest_authorised(catalog, req, res)) return;
-    const long long cursor = std::stoll(req.has_param("cursor") ? req.get_param_value("cursor") : "0");
-    const long long limit = std::clamp(std::stoll(req.has_param("limit") ? req.get_param_value("limit") : "200"), 1LL, 500LL);
+    long long cursor = 0;
+    long long limit = 200;
+    try {
+        cursor = req.has_param("cursor") ? std::stoll(req.get_param_value("cursor")) : 0;
+        limit = std::clamp(req.has_param("limit") ? std::stoll(req.get_param_value("limit")) : 200LL, 1LL, 500LL);
+    } catch (const std::exception&) {
+        return send_failure(res, 400, 40003, "cursor and limit must be integers");
+    }
     if (cursor < catalog.expired_before) {
         return send_failure(res, 410, 41000, "change cursor expired");
     }
