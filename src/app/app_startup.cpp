@@ -18,6 +18,8 @@
 #include "services/desktop_auth.h"
 #include "services/learning_sync.h"
 #include "services/program_health.h"
+#include "services/sync_service.h"
+#include "services/ui/background_sync.h"
 #include "services/subject_update_state.h"
 #include "services/windows_token_vault.h"
 #include "shell/catalog_store.h"
@@ -96,6 +98,21 @@ void keep_learning_uploader(QObject& root, services::BearerTokenProvider token_p
         return;
     }
     QObject::connect(&root, &QObject::destroyed, [uploader] { uploader->stop(); });
+}
+
+/// One catalogue synchronisation pass shortly after the selector appears, when synchronisation is switched on. The
+/// pass works in the catalogue's own application folder and writes the synchronised catalogue the next start reads.
+void start_catalogue_sync(QObject& root, const shell::CatalogLocation& location, const platform::EnvLookup& env)
+{
+    services::sync::DefaultSyncSetup setup{location.app_dir, location.catalog_path(), location.synced_catalog_path(),
+                                           shell::normalize_catalog, env, nullptr};
+    services::sync::start_background_sync(
+        &root,
+        [setup](std::shared_ptr<const platform::CancelToken> cancel) mutable {
+            setup.cancel = std::move(cancel);
+            return services::sync::create_default_service(setup);
+        },
+        std::nullopt, 800, {}, env);
 }
 
 } // namespace
@@ -177,7 +194,9 @@ std::unique_ptr<shell::SubjectSelectorApp> start_application(QApplication& appli
     selector->show();
     // 10: the health marker at the first idle moment.
     schedule_health_marker(selector.get(), options.env);
-    // 11: the learning-record uploader, kept until the root window goes.
+    // 11: the catalogue synchronisation pass.
+    start_catalogue_sync(*selector, location, options.env);
+    // 12: the learning-record uploader, kept until the root window goes.
     keep_learning_uploader(*selector, token_provider, auth_client, options.env);
     return selector;
 }

@@ -40,7 +40,8 @@ struct StartupOptions {
 };
 
 /// Runs the start-up in its order: content root, typography, catalogue, selector catalogue, home
-/// configurations, taskbar identity, the selector window (shown), the health marker. Throws when the
+/// configurations, taskbar identity, the selector window (shown), the health marker, the catalogue
+/// synchronisation pass (when switched on) and the learning-record uploader. Throws when the
 /// catalogue cannot be created or read; no window exists then.
 std::unique_ptr<shell::SubjectSelectorApp> start_application(QApplication& application,
                                                              const StartupOptions& options = {});

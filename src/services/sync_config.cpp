@@ -66,6 +66,12 @@ std::string normalize_api_base_url(std::string_view value)
     return "https://" + std::string(location) + path;
 }
 
+bool sync_enabled(const platform::EnvLookup& environment)
+{
+    const std::optional<std::string> value = environment(std::string(SYNC_ENABLED_ENV));
+    return value && base::strip(*value) == "1";
+}
+
 std::string api_base_url(const platform::EnvLookup& environment)
 {
     const std::optional<std::string> configured = environment(std::string(API_BASE_ENV));

@@ -68,6 +68,7 @@ TEST(StartupIntegration, StartsSignsInOpensAHomeAndReturns)
     setenv("KARVO_ZEDO_HEALTH_FILE", marker.c_str(), 1);
     setenv("KARVO_SYNC_API_BASE_URL", server.base_url().c_str(), 1);
     setenv("KARVO_CA_FILE", server.ca_file().c_str(), 1);
+    setenv("KARVO_SYNC_ENABLED", "1", 1);
 
     auto prompt = std::make_shared<CountingPrompt>();
     StartupOptions options;
@@ -115,6 +116,8 @@ TEST(StartupIntegration, StartsSignsInOpensAHomeAndReturns)
     const fs::path installed = dir / "user" / "KarvoZEDO" / "subject_updates" / "18" / "versions" / "1";
     EXPECT_TRUE(fs::is_directory(installed));
     EXPECT_EQ(services::load_subject_version_info(dir / "user" / "KarvoZEDO", "18").version, 1);
+    // The catalogue synchronisation pass ran in the application folder shortly after start.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return fs::exists(dir / "root" / "sync_data" / "catalog-cache.sqlite3"); }, 5000));
 
     // The cloud services hang off the selector: notes are reachable from the home, and the usage heartbeat
     // heard of the sign-in and reported the account online.
