@@ -1,0 +1,116 @@
+#include "internet_tools/entry_operations.h"
+
+#include <fstream>
+#include <system_error>
+
+#include "base/errors.h"
+#include "base/paths.h"
+#include "internet_tools/candidate_paths.h"
+#include "internet_tools/record_values.h"
+#include "platform/dos_attributes.h"
+
+namespace zedo::internet_tools {
+
+namespace fs = std::filesystem;
+using base::Value;
+namespace dos = platform::dos;
+
+namespace {
+
+/// Makes one entry removable: no read-only, hidden or archive attribute, and owner permissions to change it.
+void make_removable(const fs::path& path, bool folder)
+{
+    try {
+        platform::DosAttributes().set(path, 0);
+    } catch (const base::Error&) {
+        // Removal below reports what really failed.
+    }
+    std::error_code ignored;
+    fs::perms wanted = fs::perms::owner_read | fs::perms::owner_write;
+    if (folder) {
+        wanted |= fs::perms::owner_exec;
+    }
+    fs::permissions(path, wanted, fs::perm_options::add | fs::perm_options::nofollow, ignored);
+}
+
+void write_new_file(const fs::path& path, const std::string& bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    out.close();
+    if (!out) {
+        throw base::FileSystemError("cannot write file: " + path.string(), path.string());
+    }
+}
+
+void create_folders(const fs::path& path)
+{
+    std::error_code error;
+    fs::create_directories(path, error);
+    if (error && !fs::is_directory(path)) {
+        throw base::FileSystemError("cannot create folder: " + path.string(), path.string());
+    }
+}
+
+} // namespace
+
+std::uint32_t read_attributes(const fs::path& path)
+{
+    return platform::DosAttributes().get(path);
+}
+
+void set_attribute(const fs::path& path, std::uint32_t flag, bool enabled)
+{
+    platform::DosAttributes().set_flag(path, flag, enabled);
+}
+
+void remove_entry(const fs::path& path)
+{
+    const fs::file_status status = fs::symlink_status(path);
+    if (!fs::exists(status) || fs::is_symlink(status)) {
+        if (fs::is_symlink(status)) {
+            base::remove_tree_no_follow(path);
+        }
+        return;
+    }
+    if (fs::is_directory(status)) {
+        make_removable(path, true);
+        for (const base::WalkEntry& entry : base::walk_tree(path)) {
+            if (entry.kind != base::WalkEntry::Kind::Link) {
+                make_removable(entry.path, entry.kind == base::WalkEntry::Kind::Directory);
+            }
+        }
+    } else {
+        make_removable(path, false);
+    }
+    base::remove_tree_no_follow(path);
+}
+
+fs::path create_entry(const fs::path& candidate_folder, const Value& entry)
+{
+    const Value* path_value = entry.get("path");
+    const fs::path path = resolve_inside(candidate_folder, path_value ? *path_value : Value());
+    const bool folder = text_of(entry.get("kind")) == "directory";
+    if (folder) {
+        create_folders(path);
+    } else {
+        create_folders(path.parent_path());
+        if (!fs::exists(path)) {
+            write_new_file(path, text_of(entry.get("content")));
+        }
+    }
+    if (fs::exists(path)) {
+        const platform::DosAttributes attributes;
+        std::uint32_t word = attributes.get(path) & (dos::kReadOnly | dos::kHidden | dos::kArchive);
+        const auto apply = [&word](std::uint32_t flag, bool enabled) { word = enabled ? (word | flag) : (word & ~flag); };
+        apply(dos::kHidden, truthy(entry.get("hidden"), false));
+        apply(dos::kReadOnly, truthy(entry.get("readonly"), false));
+        if (!fs::is_directory(path)) {
+            apply(dos::kArchive, truthy(entry.get("archive"), true));
+        }
+        attributes.set(path, word);
+    }
+    return path;
+}
+
+} // namespace zedo::internet_tools
