@@ -161,6 +161,15 @@ Value read_json_file(const fs::path& path)
     return base::json::parse(base::read_file_limited(path, kMaxBankBytes));
 }
 
+void store_option(Value& options, const std::string& section, const std::string& key, const Value& value)
+{
+    Value& group = options.as_map()[section.empty() ? "general" : section];
+    if (!group.is_map()) {
+        group = Value(base::Map{});
+    }
+    group.as_map().set(Value(key), value);
+}
+
 fs::path utf8_path(std::string_view text)
 {
     return fs::path(std::u8string(text.begin(), text.end()));

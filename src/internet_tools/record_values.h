@@ -38,6 +38,9 @@ std::filesystem::path content_root();
 /// not JSON ValueError.
 base::Value read_json_file(const std::filesystem::path& path);
 
+/// Stores a copy of `value` under options[section or "general"][key], making the section a map first.
+void store_option(base::Value& options, const std::string& section, const std::string& key, const base::Value& value);
+
 /// A path from UTF-8 text, and the UTF-8 text of a path (the same on every platform).
 std::filesystem::path utf8_path(std::string_view text);
 std::string path_text(const std::filesystem::path& path);

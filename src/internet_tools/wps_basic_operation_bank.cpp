@@ -3,6 +3,7 @@
 #include <string>
 
 #include "base/errors.h"
+#include "internet_tools/bank_checks.h"
 #include "internet_tools/record_values.h"
 
 namespace zedo::internet_tools {
@@ -20,31 +21,6 @@ constexpr std::int64_t kQuestionPoints = 10;
 const Value* field(const Value& record, const char* key)
 {
     return record.is_map() ? record.get(key) : nullptr;
-}
-
-bool identities_distinct(const Value::Items& records)
-{
-    for (std::size_t i = 0; i < records.size(); ++i) {
-        for (std::size_t j = i + 1; j < records.size(); ++j) {
-            const Value* a = field(records[i], "internal_id");
-            const Value* b = field(records[j], "internal_id");
-            if (base::loose_equal(a ? *a : Value(), b ? *b : Value())) {
-                return false;
-            }
-        }
-    }
-    return true;
-}
-
-bool ordinals_in_order(const Value::Items& records)
-{
-    for (std::size_t i = 0; i < records.size(); ++i) {
-        const Value* ordinal = field(records[i], "ordinal");
-        if (ordinal == nullptr || !base::loose_equal(*ordinal, Value(static_cast<std::int64_t>(i + 1)))) {
-            return false;
-        }
-    }
-    return true;
 }
 
 void check_record(const Value& record)
