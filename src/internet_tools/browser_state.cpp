@@ -287,11 +287,31 @@ std::string BrowserState::url_by_key(const std::string& key) const
     return {};
 }
 
-void BrowserState::replace_settings(const Value& favorites, const Value& options, const Value& view)
+void BrowserState::import_data(const Value& data)
 {
-    m_favorites = Value::list(items_of(&favorites));
-    m_options = options;
-    m_view = view;
+    if (!data.is_map()) {
+        throw ValueError("browser data must be a JSON object");
+    }
+    const Value favorites = Value::list(items_of(data.get("favorites")));
+    std::vector<std::string> folders;
+    for (const Value& folder : items_of(data.get("favorite_folders"))) {
+        folders.push_back(text_of(&folder));
+    }
+    Value options = m_options;
+    Value view = m_view;
+    for (auto [target, key] : {std::pair{&options, "options"}, std::pair{&view, "view"}}) {
+        const Value* update = data.get(key);
+        if (update == nullptr) {
+            continue;
+        }
+        for (const base::MapEntry& entry : required_kind(update, base::Kind::Map, key).as_map()) {
+            target->as_map().set(entry.key, entry.value);
+        }
+    }
+    m_favorites = favorites;
+    m_favorite_folders = std::move(folders);
+    m_options = std::move(options);
+    m_view = std::move(view);
 }
 
 } // namespace zedo::internet_tools

@@ -60,8 +60,10 @@ public:
     const base::Value& view() const { return m_view; }
     bool offline() const { return m_offline; }
     bool stopped() const { return m_stopped; }
-    /// The favorites, options and view taken as they are (the browser's import of settings).
-    void replace_settings(const base::Value& favorites, const base::Value& options, const base::Value& view);
+    /// Imports exported browser data: `favorites` and `favorite_folders` replace the lists (missing keys give
+    /// empty lists); `options` and `view` are merged key by key, an imported section replacing the whole
+    /// section. Values of the wrong kind raise ValueError and change nothing.
+    void import_data(const base::Value& data);
 
 private:
     BrowserState() = default;

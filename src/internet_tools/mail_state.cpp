@@ -220,6 +220,13 @@ std::size_t MailState::empty_deleted()
     return count;
 }
 
+Value::Items MailState::take_outbox()
+{
+    Value::Items queued = m_system[1].items();
+    m_system[1] = Value::list();
+    return queued;
+}
+
 std::string MailState::create_folder(const std::string& name)
 {
     const std::string trimmed = base::strip(name);

@@ -45,6 +45,8 @@ public:
     /// Moves a message to `deleted`, or removes one already there for good.
     base::Value remove(std::string_view id);
     std::size_t empty_deleted();
+    /// Empties the outbox and returns what it held.
+    base::Value::Items take_outbox();
     std::string create_folder(const std::string& name);
     std::string rename_folder(const std::string& old_name, const std::string& new_name);
     void delete_folder(const std::string& name);
