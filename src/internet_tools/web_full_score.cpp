@@ -3,6 +3,7 @@
 #include <system_error>
 
 #include "base/errors.h"
+#include "base/text.h"
 #include "internet_tools/record_values.h"
 #include "internet_tools/web_addresses.h"
 #include "internet_tools/wps_web_session.h"
@@ -86,10 +87,14 @@ void WpsWebSession::replay_rule(const Value& rule)
     } else if (kind == "received_read") {
         m_models->mail.receive();
         const std::string from = normalize_email(required(rule, "from"));
+        std::vector<std::string> matching;
         for (const Value& message : m_models->mail.folder("inbox")->items()) {
             if (normalize_email(message.get("from") ? *message.get("from") : Value()) == from) {
-                m_models->mail.mark_read(text_of(message.get("id")));
+                matching.push_back(text_of(message.get("id")));
             }
+        }
+        for (const std::string& id : matching) {
+            m_models->mail.mark_read(id);
         }
     } else if (kind == "saved_attachment") {
         m_models->mail.receive();
@@ -111,12 +116,9 @@ void WpsWebSession::replay_rule(const Value& rule)
         const Value contact = book.find_contact(member_name, member_email);
         const std::string id = contact.is_null() ? book.add_contact(member_name, member_email)
                                                  : text_of(contact.get("id"));
-        const std::string group_id = book.add_group(text_of(&required(rule, "name")));
-        for (const Value& group : book.groups().items()) {
-            if (text_of(group.get("id")) == group_id) {
-                book.add_group_member(text_of(group.get("name")), id);
-            }
-        }
+        // The group is named by its stored (trimmed) name, which is what add_group looked up or created.
+        book.add_group(text_of(&required(rule, "name")));
+        book.add_group_member(base::strip(text_of(&required(rule, "name"))), id);
     }
 }
 

@@ -1,0 +1,120 @@
+#include "internet_tools/ui/classic_menus.h"
+
+#include <QMenu>
+#include <QMenuBar>
+
+#include "internet_tools/ui/classic_style.h"
+
+namespace zedo::internet_tools {
+
+namespace {
+
+using E = MenuEntry;
+
+void fill_menu(QMenu* menu, const std::vector<MenuEntry>& entries, const std::function<void(const std::string&)>& run)
+{
+    menu->setTearOffEnabled(false);
+    for (const MenuEntry& entry : entries) {
+        if (entry.separator) {
+            menu->addSeparator();
+        } else if (!entry.children.empty()) {
+            fill_menu(menu->addMenu(qt_text(entry.label)), entry.children, run);
+        } else {
+            const std::string command = entry.command;
+            QAction* action = menu->addAction(qt_text(entry.label));
+            action->setData(qt_text(command));
+            QObject::connect(action, &QAction::triggered, menu, [run, command] { run(command); });
+        }
+    }
+}
+
+void collect(const std::vector<MenuEntry>& entries, std::vector<std::string>& out)
+{
+    for (const MenuEntry& entry : entries) {
+        if (!entry.children.empty()) {
+            collect(entry.children, out);
+        } else if (!entry.separator) {
+            out.push_back(entry.command);
+        }
+    }
+}
+
+} // namespace
+
+const std::vector<MenuSpec>& IE_MENU_SCHEMA()
+{
+    static const std::vector<MenuSpec> schema = {
+        {"文件(F)",
+         {E::cascade("新建(N)", {E::item("窗口(W)", "new_window"), E::item("邮件(M)", "new_mail"),
+                                E::item("新闻邮件(P)", "new_post"), E::item("联系人(C)", "new_contact"),
+                                E::item("Internet 呼叫(I)", "internet_call")}),
+          E::item("打开(O)...", "open"), E::item("使用 Microsoft FrontPage 编辑(E)", "edit"), E::line(),
+          E::item("保存(S)", "save"), E::item("另存为(A)...", "save_as"), E::item("页面设置(U)...", "page_setup"),
+          E::item("打印(P)...", "print"), E::item("打印预览(V)", "print_preview"),
+          E::cascade("发送(E)", {E::item("电子邮件页面(P)...", "send_page"), E::item("电子邮件链接(L)...", "send_link"),
+                                E::item("桌面快捷方式(S)", "desktop_shortcut")}),
+          E::item("导入和导出(I)...", "import_export"), E::item("属性(R)", "properties"), E::line(),
+          E::item("脱机工作(W)", "work_offline"), E::item("关闭(C)", "close")}},
+        {"编辑(E)",
+         {E::item("剪切(T)", "cut"), E::item("复制(C)", "copy"), E::item("粘贴(P)", "paste"), E::line(),
+          E::item("全选(A)", "select_all"), E::item("查找(在当前页)(F)...", "find_page")}},
+        {"查看(V)",
+         {E::cascade("工具栏(T)", {E::item("标准按钮(S)", "toggle_toolbar"), E::item("地址栏(A)", "toggle_addressbar"),
+                                  E::item("链接(L)", "toggle_linksbar"), E::item("锁定工具栏(B)", "lock_toolbar"),
+                                  E::item("自定义(C)...", "customize_toolbar")}),
+          E::item("状态栏(B)", "toggle_statusbar"),
+          E::cascade("浏览器栏(E)", {E::item("搜索(S)", "explorer_search"), E::item("收藏夹(A)", "explorer_favorites"),
+                                    E::item("历史记录(H)", "explorer_history"), E::item("媒体(M)", "explorer_media")}),
+          E::cascade("转到(G)", {E::item("后退(B)", "back"), E::item("前进(F)", "forward"), E::item("主页(H)", "home")}),
+          E::item("停止(S)", "stop"), E::item("刷新(R)", "refresh"),
+          E::cascade("文字大小(X)", {E::item("最大(G)", "text_largest"), E::item("较大(L)", "text_larger"),
+                                    E::item("中(M)", "text_medium"), E::item("较小(S)", "text_smaller"),
+                                    E::item("最小(A)", "text_smallest")}),
+          E::cascade("编码(D)", {E::item("简体中文(GB2312)", "encoding_gb"), E::item("Unicode (UTF-8)", "encoding_utf8"),
+                                E::item("自动选择(A)", "encoding_auto")}),
+          E::item("源文件(C)", "source"), E::item("脚本调试程序(D)", "script_debugger"), E::item("全屏(F)", "fullscreen")}},
+        {"收藏(A)",
+         {E::item("添加到收藏夹(A)...", "add_favorite"), E::item("整理收藏夹(O)...", "organize_favorites"),
+          E::item("收藏夹栏", "explorer_favorites")}},
+        {"工具(T)",
+         {E::cascade("邮件和新闻(M)", {E::item("阅读邮件(R)", "read_mail"), E::item("新邮件(N)", "new_mail"),
+                                      E::item("发送链接(L)", "send_link"), E::item("发送网页(P)", "send_page"),
+                                      E::item("阅读新闻(G)", "read_news")}),
+          E::item("同步(S)...", "synchronize"), E::item("Windows Update(U)", "windows_update"),
+          E::item("显示相关链接(R)", "related_links"), E::item("Internet 选项(O)...", "internet_options")}},
+        {"帮助(H)",
+         {E::item("目录和索引(C)", "help_contents"), E::item("每日提示(T)", "tip_of_day"),
+          E::item("Netscape 用户(U)", "netscape_users"), E::item("教程(T)", "tutorial"),
+          E::item("联机支持(S)", "online_support"), E::item("发送反馈(K)", "feedback"), E::line(),
+          E::item("关于 Internet Explorer(A)", "about")}},
+    };
+    return schema;
+}
+
+const std::vector<ToolbarAction>& IE_TOOLBAR_ACTIONS()
+{
+    static const std::vector<ToolbarAction> actions = {
+        {"后退", "back"},   {"前进", "forward"},          {"停止", "stop"},
+        {"刷新", "refresh"}, {"主页", "home"},             {"搜索", "explorer_search"},
+        {"媒体", "explorer_media"}, {"收藏夹", "explorer_favorites"}, {"历史", "explorer_history"},
+    };
+    return actions;
+}
+
+void build_menu_bar(QMenuBar* bar, const std::vector<MenuSpec>& schema, const std::function<void(const std::string&)>& run)
+{
+    for (const MenuSpec& spec : schema) {
+        fill_menu(bar->addMenu(qt_text(spec.label)), spec.entries, run);
+    }
+}
+
+std::vector<std::string> schema_commands(const std::vector<MenuSpec>& schema)
+{
+    std::vector<std::string> commands;
+    for (const MenuSpec& spec : schema) {
+        collect(spec.entries, commands);
+    }
+    return commands;
+}
+
+} // namespace zedo::internet_tools
