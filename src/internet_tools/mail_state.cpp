@@ -220,6 +220,16 @@ std::size_t MailState::empty_deleted()
     return count;
 }
 
+bool MailState::discard(std::string_view id)
+{
+    const Location where = locate(id);
+    if (where.folder == nullptr) {
+        return false;
+    }
+    take(where);
+    return true;
+}
+
 Value::Items MailState::take_outbox()
 {
     Value::Items queued = m_system[1].items();

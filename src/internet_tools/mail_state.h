@@ -45,6 +45,8 @@ public:
     /// Moves a message to `deleted`, or removes one already there for good.
     base::Value remove(std::string_view id);
     std::size_t empty_deleted();
+    /// Removes a message for good from whatever folder holds it; returns whether one was there.
+    bool discard(std::string_view id);
     /// Empties the outbox and returns what it held.
     base::Value::Items take_outbox();
     std::string create_folder(const std::string& name);

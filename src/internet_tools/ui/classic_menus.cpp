@@ -101,6 +101,41 @@ const std::vector<ToolbarAction>& IE_TOOLBAR_ACTIONS()
     return actions;
 }
 
+const std::vector<MenuSpec>& COMPOSE_MENU_SCHEMA()
+{
+    static const std::vector<MenuSpec> schema = {
+        {"文件(F)", {E::item("发送邮件(S)", "send"), E::item("以后发送(L)", "send_later"), E::item("保存(S)", "save"),
+                     E::item("另存为(A)...", "save_as"), E::item("关闭(C)", "close")}},
+        {"编辑(E)", {E::item("撤消(U)", "undo"), E::item("剪切(T)", "cut"), E::item("复制(C)", "copy"),
+                     E::item("粘贴(P)", "paste"), E::item("全选(A)", "select_all"), E::item("查找(F)...", "find")}},
+        {"查看(V)", {E::item("所有邮件标题(A)", "show_all_headers"), E::item("工具栏(T)", "toggle_toolbar"),
+                     E::item("状态栏(S)", "toggle_statusbar")}},
+        {"插入(I)", {E::item("文件附件(A)...", "attachment"), E::item("文本文件(T)...", "insert_text"),
+                     E::item("图片(P)...", "insert_picture"), E::item("签名(S)", "signature"),
+                     E::item("联系人(C)...", "contact")}},
+        {"格式(O)", {E::item("多信息文本(HTML)(R)", "html"), E::item("纯文本(P)", "plain_text"), E::item("字体(F)...", "font"),
+                     E::item("段落(P)...", "paragraph"), E::item("左对齐(L)", "align_left"),
+                     E::item("居中(C)", "align_center"), E::item("右对齐(R)", "align_right")}},
+        {"工具(T)", {E::item("拼写检查(S)...", "spelling"), E::item("检查姓名(K)", "check_names"),
+                     E::item("通讯簿(B)...", "address_book"), E::item("选项(O)...", "options")}},
+        {"邮件(M)", {E::item("优先级高(H)", "priority_high"), E::item("优先级正常(N)", "priority_normal"),
+                     E::item("优先级低(L)", "priority_low"), E::item("请求阅读回执(R)", "read_receipt"),
+                     E::item("数字签名(G)", "digital_sign"), E::item("加密(E)", "encrypt")}},
+        {"帮助(H)", {E::item("目录和索引(C)", "help_contents"), E::item("关于 Outlook Express(A)", "about")}},
+    };
+    return schema;
+}
+
+const std::vector<ToolbarAction>& COMPOSE_TOOLBAR_ACTIONS()
+{
+    static const std::vector<ToolbarAction> actions = {
+        {"发送", "send"},          {"剪切", "cut"},        {"复制", "copy"},          {"粘贴", "paste"},
+        {"撤消", "undo"},          {"检查姓名", "check_names"}, {"拼写", "spelling"}, {"附件", "attachment"},
+        {"优先级", "priority_high"}, {"签名", "signature"}, {"加密", "encrypt"},       {"脱机", "offline"},
+    };
+    return actions;
+}
+
 void build_menu_bar(QMenuBar* bar, const std::vector<MenuSpec>& schema, const std::function<void(const std::string&)>& run)
 {
     for (const MenuSpec& spec : schema) {

@@ -41,6 +41,10 @@ struct ToolbarAction {
 const std::vector<MenuSpec>& IE_MENU_SCHEMA();
 const std::vector<ToolbarAction>& IE_TOOLBAR_ACTIONS();
 
+/// The compose window's menu bar and tool bar.
+const std::vector<MenuSpec>& COMPOSE_MENU_SCHEMA();
+const std::vector<ToolbarAction>& COMPOSE_TOOLBAR_ACTIONS();
+
 /// Fills a menu bar from a menu table; choosing an entry calls `run` with its command id.
 void build_menu_bar(QMenuBar* bar, const std::vector<MenuSpec>& schema, const std::function<void(const std::string&)>& run);
 
