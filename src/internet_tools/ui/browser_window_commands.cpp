@@ -173,38 +173,24 @@ void WpsWebBrowserWindow::register_tool_commands()
 
 void WpsWebBrowserWindow::register_mail_commands()
 {
-    m_commands["new_mail"] = [this] { open_compose("new_mail", {}); };
-    m_commands["new_post"] = [this] { open_compose("new_post", {"新闻邮件", "", ""}); };
+    m_commands["new_mail"] = [this] { open_compose({}); };
+    m_commands["new_post"] = [this] { open_compose({"新闻邮件", "", ""}); };
     m_commands["send_page"] = [this] {
         const std::string title = page_title("");
         const std::string body = text_of(m_session->browser().current_page().get("body"));
-        open_compose("send_page", {"网页：" + title, "", title + "\n\n" + body + "\n\n" + m_session->browser().current_url()});
+        open_compose({"网页：" + title, "", title + "\n\n" + body + "\n\n" + m_session->browser().current_url()});
     };
     m_commands["send_link"] = [this] {
-        open_compose("send_link", {"链接：" + page_title(""), "", m_session->browser().current_url()});
+        open_compose({"链接：" + page_title(""), "", m_session->browser().current_url()});
     };
-    m_commands["feedback"] = [this] { open_compose("feedback", {"Internet Explorer 反馈", "feedback@localhost", ""}); };
-    m_commands["read_mail"] = [this] { open_tool("read_mail", m_openers.open_mail); };
-    m_commands["new_contact"] = [this] { open_tool("new_contact", m_openers.open_address_book); };
+    m_commands["feedback"] = [this] { open_compose({"Internet Explorer 反馈", "feedback@localhost", ""}); };
+    m_commands["read_mail"] = [this] { m_openers.open_mail(this, m_session); };
+    m_commands["new_contact"] = [this] { m_openers.open_address_book(this, m_session); };
 }
 
-void WpsWebBrowserWindow::open_compose(const std::string& command, const ComposeRequest& request)
+void WpsWebBrowserWindow::open_compose(const ComposeRequest& request)
 {
-    if (!m_openers.open_compose) {
-        show_generic(command);
-        return;
-    }
     m_openers.open_compose(this, m_session, request);
-}
-
-void WpsWebBrowserWindow::open_tool(const std::string& command,
-                                    const std::function<void(QWidget*, std::shared_ptr<WpsWebSession>)>& opener)
-{
-    if (opener) {
-        opener(this, m_session);
-        return;
-    }
-    show_generic(command);
 }
 
 void WpsWebBrowserWindow::toggle_bar(const std::string& view_name, QWidget* bar)

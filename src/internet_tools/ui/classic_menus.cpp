@@ -101,6 +101,59 @@ const std::vector<ToolbarAction>& IE_TOOLBAR_ACTIONS()
     return actions;
 }
 
+const std::vector<MenuSpec>& OUTLOOK_MENU_SCHEMA()
+{
+    static const std::vector<MenuSpec> schema = {
+        {"文件(F)",
+         {E::cascade("新建(N)", {E::item("邮件(M)", "new_mail"), E::item("新闻邮件(W)", "new_news"),
+                                E::item("文件夹(F)...", "new_folder"), E::item("联系人(C)...", "new_contact")}),
+          E::item("打开(O)", "open"), E::item("另存为(A)...", "save_as"), E::item("保存附件(V)...", "save_attachments"),
+          E::item("另存为信纸(S)...", "save_stationery"),
+          E::cascade("文件夹(F)", {E::item("新建(N)...", "new_folder"), E::item("重命名(R)...", "rename_folder"),
+                                  E::item("删除(D)", "delete_folder"), E::item("压缩(C)", "compact_folder")}),
+          E::item("导入(I)", "import"), E::item("导出(E)", "export"), E::item("打印(P)...", "print"),
+          E::item("切换标识(S)...", "switch_identity"), E::item("标识(I)", "identities"), E::item("属性(R)", "properties"),
+          E::item("脱机工作(W)", "work_offline"), E::item("注销标识(L)", "logoff"), E::item("退出(X)", "exit")}},
+        {"编辑(E)",
+         {E::item("复制(C)", "copy"), E::item("全选(A)", "select_all"), E::item("查找(F)...", "find"),
+          E::item("移动到文件夹(M)...", "move_to"), E::item("复制到文件夹(Y)...", "copy_to"), E::item("删除(D)", "delete"),
+          E::item("清空‘已删除邮件’文件夹(E)", "empty_deleted"), E::item("标记为已读(K)", "mark_read"),
+          E::item("标记为未读(U)", "mark_unread"), E::item("将对话标记为已读(V)", "mark_conversation_read"),
+          E::item("全部标记为已读(A)", "mark_all_read")}},
+        {"查看(V)",
+         {E::cascade("当前视图(C)", {E::item("显示所有邮件(A)", "view_all"), E::item("隐藏已读邮件(H)", "hide_read")}),
+          E::item("排序方式(S)", "sort_by"), E::item("列(C)...", "columns"), E::item("布局(L)...", "layout"),
+          E::item("文字大小(X)", "text_size"), E::item("编码(D)", "encoding"), E::item("上一封邮件(P)", "previous_message"),
+          E::item("下一封邮件(N)", "next_message"), E::item("转到文件夹(G)...", "go_to_folder"), E::item("展开(E)", "expand"),
+          E::item("折叠(O)", "collapse"), E::item("停止(S)", "stop"), E::item("刷新(R)", "refresh")}},
+        {"工具(T)",
+         {E::cascade("发送和接收(S)", {E::item("发送和接收全部邮件(A)", "send_receive_all"), E::item("全部发送(S)", "send_all"),
+                                      E::item("全部接收(R)", "receive_all")}),
+          E::item("同步全部(Y)", "synchronize_all"), E::item("通讯簿(B)...", "address_book"),
+          E::item("将发件人添加到通讯簿(D)", "add_sender"), E::item("邮件规则(R)", "message_rules"),
+          E::item("帐户(A)...", "accounts"), E::item("选项(O)...", "options")}},
+        {"邮件(M)",
+         {E::item("新邮件(N)", "new_mail"), E::item("新邮件使用(U)", "new_mail_using"), E::item("答复发件人(R)", "reply"),
+          E::item("全部答复(L)", "reply_all"), E::item("转发(F)", "forward"), E::item("作为附件转发(W)", "forward_attachment"),
+          E::item("跟踪对话(T)", "track_conversation"), E::item("阻止发件人(B)", "block_sender"), E::item("标记邮件(G)", "flag"),
+          E::item("忽略对话(I)", "ignore_conversation"), E::item("合并和解码(M)", "combine_decode")}},
+        {"帮助(H)",
+         {E::item("目录和索引(C)", "help_contents"), E::item("自述文件(R)", "readme"),
+          E::item("Microsoft 网站(W)", "microsoft_website"), E::item("关于 Microsoft Outlook Express(A)", "about")}},
+    };
+    return schema;
+}
+
+const std::vector<ToolbarAction>& OUTLOOK_TOOLBAR_ACTIONS()
+{
+    static const std::vector<ToolbarAction> actions = {
+        {"创建邮件", "new_mail"}, {"答复", "reply"},        {"全部答复", "reply_all"},
+        {"转发", "forward"},      {"打印", "tool_print"},   {"删除", "delete"},
+        {"发送/接收", "send_receive_all"}, {"地址", "address_book"}, {"查找", "find"},
+    };
+    return actions;
+}
+
 const std::vector<MenuSpec>& COMPOSE_MENU_SCHEMA()
 {
     static const std::vector<MenuSpec> schema = {

@@ -41,6 +41,10 @@ struct ToolbarAction {
 const std::vector<MenuSpec>& IE_MENU_SCHEMA();
 const std::vector<ToolbarAction>& IE_TOOLBAR_ACTIONS();
 
+/// The mail client's menu bar and tool bar (tool-bar buttons carry their own command ids, "tool_…").
+const std::vector<MenuSpec>& OUTLOOK_MENU_SCHEMA();
+const std::vector<ToolbarAction>& OUTLOOK_TOOLBAR_ACTIONS();
+
 /// The compose window's menu bar and tool bar.
 const std::vector<MenuSpec>& COMPOSE_MENU_SCHEMA();
 const std::vector<ToolbarAction>& COMPOSE_TOOLBAR_ACTIONS();

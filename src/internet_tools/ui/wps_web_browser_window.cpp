@@ -16,6 +16,9 @@
 #include "internet_tools/ui/classic_menus.h"
 #include "internet_tools/ui/classic_prompts.h"
 #include "internet_tools/ui/classic_style.h"
+#include "internet_tools/ui/wps_address_book_window.h"
+#include "internet_tools/ui/wps_compose_window.h"
+#include "internet_tools/ui/wps_outlook_window.h"
 #include "internet_tools/wps_web_session.h"
 
 namespace zedo::internet_tools {
@@ -39,6 +42,7 @@ WpsWebBrowserWindow::WpsWebBrowserWindow(QWidget* parent, std::shared_ptr<WpsWeb
     : QWidget(parent), m_session(std::move(session)), m_prompts(prompts ? *prompts : default_prompts()),
       m_openers(std::move(openers)), m_controller(*m_session)
 {
+    use_default_openers();
     make_classic_window(this, kTitle);
     resize(1020, 700);
     setMinimumSize(760, 520);
@@ -53,6 +57,36 @@ WpsWebBrowserWindow::WpsWebBrowserWindow(QWidget* parent, std::shared_ptr<WpsWeb
         }
     }
     show_page();
+}
+
+void WpsWebBrowserWindow::use_default_openers()
+{
+    ClassicPrompts* prompts = &m_prompts;
+    if (!m_openers.open_mail) {
+        m_openers.open_mail = [prompts](QWidget* parent, std::shared_ptr<WpsWebSession> session) {
+            (new WpsOutlookWindow(parent, std::move(session), prompts))->show();
+        };
+    }
+    if (!m_openers.open_address_book) {
+        m_openers.open_address_book = [prompts](QWidget* parent, std::shared_ptr<WpsWebSession> session) {
+            (new WpsAddressBookWindow(parent, std::move(session), prompts))->show();
+        };
+    }
+    if (!m_openers.open_compose) {
+        m_openers.open_compose = [prompts](QWidget* parent, std::shared_ptr<WpsWebSession> session,
+                                           const ComposeRequest& request) {
+            ComposeOptions options;
+            options.prompts = prompts;
+            options.open_address_book = [prompts](QWidget* owner, std::shared_ptr<WpsWebSession> shared) {
+                (new WpsAddressBookWindow(owner, std::move(shared), prompts))->show();
+            };
+            auto* compose = new WpsComposeWindow(parent, std::move(session), options);
+            compose->set_subject(request.subject);
+            compose->set_to(request.to);
+            compose->set_body(request.body);
+            compose->show();
+        };
+    }
 }
 
 void WpsWebBrowserWindow::build()

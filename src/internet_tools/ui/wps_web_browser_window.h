@@ -30,7 +30,7 @@ struct ComposeRequest {
 };
 
 /// How the browser opens the mail client, the compose window and the address book on its session. A missing
-/// opener shows the generic command window instead.
+/// opener opens this module's own window.
 struct ToolWindowOpeners {
     std::function<void(QWidget*, std::shared_ptr<WpsWebSession>)> open_mail;
     std::function<void(QWidget*, std::shared_ptr<WpsWebSession>, const ComposeRequest&)> open_compose;
@@ -68,6 +68,7 @@ public:
     QLineEdit* sidebar_search_entry() const { return m_search_entry; }
 
 private:
+    void use_default_openers();
     void build();
     void build_tool_bar(QVBoxLayout* layout);
     void build_address_bar(QVBoxLayout* layout);
@@ -85,9 +86,7 @@ private:
     void fill_sidebar(const std::string& kind);
     void add_sidebar_line(QWidget* parent, const std::string& text, const std::string& url);
     void toggle_bar(const std::string& view_name, QWidget* bar);
-    void open_compose(const std::string& command, const ComposeRequest& request);
-    void open_tool(const std::string& command,
-                   const std::function<void(QWidget*, std::shared_ptr<WpsWebSession>)>& opener);
+    void open_compose(const ComposeRequest& request);
     void organize_favorites();
     void import_export();
     void desktop_shortcut();

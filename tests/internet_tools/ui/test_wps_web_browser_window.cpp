@@ -8,6 +8,9 @@
 #include "../bank_fixture.h"
 #include "internet_tools/ui/classic_dialogs.h"
 #include "internet_tools/ui/classic_menus.h"
+#include "internet_tools/ui/wps_address_book_window.h"
+#include "internet_tools/ui/wps_compose_window.h"
+#include "internet_tools/ui/wps_outlook_window.h"
 #include "internet_tools/ui/wps_web_browser_window.h"
 #include "internet_tools/wps_web_session.h"
 #include "scripted_prompts.h"
@@ -149,11 +152,33 @@ TEST_F(BrowserWindow, ViewSwitchesAndDialogsAreStored)
     EXPECT_EQ(window->status_text(), "编码已设置：UTF8");
 }
 
+TEST_F(BrowserWindow, MailCommandsOpenTheToolWindowsOnTheSession)
+{
+    window->navigate_to("localhost/news");
+    window->execute_command("send_page");
+    auto* compose = window->findChild<WpsComposeWindow*>();
+    ASSERT_NE(compose, nullptr);
+    EXPECT_EQ(compose->subject_field()->text(), "网页：新闻 & 公告");
+    EXPECT_TRUE(compose->body()->toPlainText().endsWith("\n\nhttp://localhost/news"));
+    compose->set_to("friend@x.cn");
+    compose->execute_command("send");
+    EXPECT_EQ(session->mail().folder("sent")->items().size(), 1u);
+    window->execute_command("read_mail");
+    EXPECT_NE(window->findChild<WpsOutlookWindow*>(), nullptr);
+    window->execute_command("new_contact");
+    EXPECT_NE(window->findChild<WpsAddressBookWindow*>(), nullptr);
+}
+
 TEST(BrowserMenus, SchemaHoldsEveryCommandOnce)
 {
     const std::vector<std::string> commands = schema_commands(IE_MENU_SCHEMA());
     EXPECT_EQ(commands.size(), 69u);
     EXPECT_EQ(std::set<std::string>(commands.begin(), commands.end()).size(), 65u);
+    const std::vector<std::string> mail = schema_commands(OUTLOOK_MENU_SCHEMA());
+    EXPECT_EQ(mail.size(), 70u);
+    EXPECT_EQ(std::set<std::string>(mail.begin(), mail.end()).size(), 68u);
+    const std::vector<std::string> compose = schema_commands(COMPOSE_MENU_SCHEMA());
+    EXPECT_EQ(std::set<std::string>(compose.begin(), compose.end()).size(), 38u);
 }
 
 } // namespace
