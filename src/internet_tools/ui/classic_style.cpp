@@ -1,8 +1,12 @@
 #include "internet_tools/ui/classic_style.h"
 
+#include <exception>
+
 #include <QFontMetrics>
 #include <QPalette>
 #include <QWidget>
+
+#include "internet_tools/ui/classic_prompts.h"
 
 namespace zedo::internet_tools {
 
@@ -24,7 +28,14 @@ QPushButton* classic_button(QWidget* parent, const std::string& text, std::funct
                               .arg(CLASSIC_BG, CLASSIC_PRESSED));
     button->setMinimumWidth(QFontMetrics(button->font()).averageCharWidth() * width + 12);
     if (command) {
-        QObject::connect(button, &QPushButton::clicked, button, [command = std::move(command)] { command(); });
+        // Errors never leave the event loop: a failing command is reported over the button's window.
+        QObject::connect(button, &QPushButton::clicked, button, [button, command = std::move(command)] {
+            try {
+                command();
+            } catch (const std::exception& error) {
+                default_prompts().error(button->window(), std_text(button->window()->windowTitle()), error.what());
+            }
+        });
     }
     return button;
 }
@@ -45,6 +56,11 @@ QString qt_text(const std::string& text)
 std::string std_text(const QString& text)
 {
     return text.toStdString();
+}
+
+std::string decodable_text(const std::string& bytes)
+{
+    return std_text(QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size())).remove(QChar::ReplacementCharacter));
 }
 
 } // namespace zedo::internet_tools

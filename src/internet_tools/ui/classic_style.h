@@ -30,5 +30,7 @@ void classic_background(QWidget* window);
 /// UTF-8 text to and from Qt.
 QString qt_text(const std::string& text);
 std::string std_text(const QString& text);
+/// Bytes read as UTF-8 with undecodable bytes dropped.
+std::string decodable_text(const std::string& bytes);
 
 } // namespace zedo::internet_tools

@@ -26,12 +26,6 @@ namespace {
 
 constexpr std::size_t kMaxInsertBytes = 4 * 1024 * 1024;
 
-/// UTF-8 text with undecodable bytes dropped.
-std::string decodable_text(const std::string& bytes)
-{
-    return std_text(QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size())).remove(QChar::ReplacementCharacter));
-}
-
 std::string joined(const std::vector<std::string>& items, const std::string& separator)
 {
     std::string out;

@@ -35,11 +35,6 @@ std::string inside_or_throw(const fs::path& folder, const fs::path& chosen)
     return *relative;
 }
 
-std::string decodable_text(const std::string& bytes)
-{
-    return std_text(QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size())).remove(QChar::ReplacementCharacter));
-}
-
 } // namespace
 
 void WpsOutlookWindow::register_file_commands()

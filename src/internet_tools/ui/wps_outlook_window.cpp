@@ -215,7 +215,11 @@ void WpsOutlookWindow::select_message(const std::string& id)
     m_selected = id;
     if (m_folder == "inbox" && m_session->mail().find_message(id) != nullptr) {
         m_session->mail().mark_read(id);
-        m_session->persist();
+        try {
+            m_session->persist();
+        } catch (const base::Error& error) {
+            m_prompts.error(this, "Outlook Express", error.what());
+        }
     }
     refresh();
 }

@@ -228,8 +228,12 @@ void WpsWebBrowserWindow::navigate_to(const std::string& address)
         set_status("找不到服务器或 DNS 错误");
         return;
     }
-    m_session->persist();
     show_page();
+    try {
+        m_session->persist();
+    } catch (const base::Error& error) {
+        m_prompts.error(this, kTitle, error.what());
+    }
 }
 
 void WpsWebBrowserWindow::show_model_result(const std::function<void()>& step)

@@ -1,4 +1,5 @@
 #include <QLabel>
+#include <QPixmap>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPlainTextEdit>
@@ -167,6 +168,22 @@ TEST_F(BrowserWindow, MailCommandsOpenTheToolWindowsOnTheSession)
     EXPECT_NE(window->findChild<WpsOutlookWindow*>(), nullptr);
     window->execute_command("new_contact");
     EXPECT_NE(window->findChild<WpsAddressBookWindow*>(), nullptr);
+}
+
+TEST_F(BrowserWindow, EveryToolWindowRendersToAPicture)
+{
+    std::vector<std::pair<std::string, QWidget*>> windows = {
+        {"browser", window.get()},
+        {"outlook", new WpsOutlookWindow(window.get(), session, &prompts)},
+        {"compose", new WpsComposeWindow(window.get(), session, ComposeOptions{})},
+        {"address_book", new WpsAddressBookWindow(window.get(), session, &prompts)},
+    };
+    for (const auto& [name, shown] : windows) {
+        shown->show();
+        const fs::path file = dir / (name + ".png");
+        ASSERT_TRUE(shown->grab().save(QString::fromStdString(file.string()), "PNG")) << name;
+        EXPECT_GT(fs::file_size(file), 0u) << name;
+    }
 }
 
 TEST(BrowserMenus, SchemaHoldsEveryCommandOnce)
