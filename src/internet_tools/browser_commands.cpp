@@ -45,7 +45,7 @@ bool ends_with_ignoring_case(const std::string& text, std::string_view suffix)
 fs::path prepared_path(WpsWebSession& session, const std::string& relative_name)
 {
     const fs::path path = session.resolve_candidate_path(Value(relative_name));
-    fs::create_directories(path.parent_path());
+    ensure_folder(path.parent_path());
     return path;
 }
 

@@ -107,10 +107,7 @@ fs::path join_inside(const fs::path& folder, const Value& value)
 {
     const std::vector<std::string> parts = safe_relative_parts(value);
     const fs::path root = fs::absolute(folder).lexically_normal();
-    fs::path target = fs::absolute(joined(folder, parts)).lexically_normal();
-    if (!parts.empty() && target.has_filename() == false) {
-        target = target.parent_path();
-    }
+    const fs::path target = fs::absolute(joined(folder, parts)).lexically_normal();
     if (!lies_within(root, target)) {
         throw ValueError("path escaped candidate folder");
     }

@@ -1,12 +1,12 @@
 #include "internet_tools/entry_operations.h"
 
-#include <fstream>
 #include <system_error>
 
 #include "base/errors.h"
 #include "base/paths.h"
 #include "internet_tools/candidate_paths.h"
 #include "internet_tools/record_values.h"
+#include "internet_tools/web_files.h"
 #include "platform/dos_attributes.h"
 
 namespace zedo::internet_tools {
@@ -31,25 +31,6 @@ void make_removable(const fs::path& path, bool folder)
         wanted |= fs::perms::owner_exec;
     }
     fs::permissions(path, wanted, fs::perm_options::add | fs::perm_options::nofollow, ignored);
-}
-
-void write_new_file(const fs::path& path, const std::string& bytes)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    if (!out) {
-        throw base::FileSystemError("cannot write file: " + path.string(), path.string());
-    }
-}
-
-void create_folders(const fs::path& path)
-{
-    std::error_code error;
-    fs::create_directories(path, error);
-    if (error && !fs::is_directory(path)) {
-        throw base::FileSystemError("cannot create folder: " + path.string(), path.string());
-    }
 }
 
 } // namespace
@@ -92,11 +73,11 @@ fs::path create_entry(const fs::path& candidate_folder, const Value& entry)
     const fs::path path = resolve_inside(candidate_folder, path_value ? *path_value : Value());
     const bool folder = text_of(entry.get("kind")) == "directory";
     if (folder) {
-        create_folders(path);
+        ensure_folder(path);
     } else {
-        create_folders(path.parent_path());
+        ensure_folder(path.parent_path());
         if (!fs::exists(path)) {
-            write_new_file(path, text_of(entry.get("content")));
+            write_file_bytes(path, text_of(entry.get("content")));
         }
     }
     if (fs::exists(path)) {

@@ -2,6 +2,7 @@
 
 #include <ctime>
 #include <fstream>
+#include <system_error>
 
 #include "base/errors.h"
 #include "base/text.h"
@@ -94,6 +95,15 @@ std::string platform_text(std::string_view text)
 #else
     return std::string(text);
 #endif
+}
+
+void ensure_folder(const fs::path& path)
+{
+    std::error_code error;
+    fs::create_directories(path, error);
+    if (error && !fs::is_directory(path)) {
+        throw base::FileSystemError("cannot create folder: " + path_text(path), path_text(path));
+    }
 }
 
 void write_file_bytes(const fs::path& path, std::string_view bytes)

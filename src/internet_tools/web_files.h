@@ -75,6 +75,9 @@ std::string platform_text(std::string_view text);
 /// and ".jpeg" (any case), otherwise the content as platform text. FileSystemError when writing fails.
 void write_by_extension(const std::filesystem::path& path, std::string_view content);
 
+/// Creates a folder with its parents (an existing one is kept); FileSystemError when that fails.
+void ensure_folder(const std::filesystem::path& path);
+
 /// Writes bytes to a file, replacing it; FileSystemError when that fails.
 void write_file_bytes(const std::filesystem::path& path, std::string_view bytes);
 

@@ -54,16 +54,6 @@ std::string state_text(const Value& state)
     return base::json::dumps(state, style);
 }
 
-void create_parent_folders(const fs::path& path)
-{
-    std::error_code error;
-    fs::create_directories(path.parent_path(), error);
-    if (error && !fs::is_directory(path.parent_path())) {
-        throw base::FileSystemError("cannot create folder: " + path_text(path.parent_path()),
-                                    path_text(path.parent_path()));
-    }
-}
-
 } // namespace
 
 WpsWebSession::WpsWebSession(const fs::path& work_root, const Value& question)
@@ -131,7 +121,7 @@ fs::path WpsWebSession::extract_resources()
     m_models = fresh_models();
     for (const Value& file : items_of(m_question.get("initial_files"))) {
         const fs::path path = resolve_candidate_path(required(file, "path"));
-        create_parent_folders(path);
+        ensure_folder(path.parent_path());
         write_by_extension(path, text_of(file.get("content")));
     }
     persist();
@@ -158,7 +148,7 @@ fs::path WpsWebSession::save_browser_file(const std::string& relative_name, cons
         throw ValueError("unknown page key: " + page_key);
     }
     const fs::path path = resolve_candidate_path(Value(relative_name));
-    create_parent_folders(path);
+    ensure_folder(path.parent_path());
     const std::string body = content ? *content : text_of(page.get("body"));
     if (save_kind == "image") {
         write_file_bytes(path, tiny_jpeg_bytes());
@@ -206,7 +196,7 @@ fs::path WpsWebSession::save_attachment(const std::string& message_id, const std
         throw base::KeyError(attachment_name);
     }
     const fs::path path = resolve_candidate_path(Value(relative_name));
-    create_parent_folders(path);
+    ensure_folder(path.parent_path());
     write_by_extension(path, text_of(attachment->get("content")));
     m_models->saved_attachments.set(Value(windows_path_key(relative_name)),
                                     Value(Map{{"message_id", Value(message_id)},
@@ -239,7 +229,7 @@ std::vector<std::string> WpsWebSession::copy_original_entries(const std::vector<
             continue;
         }
         const fs::path path = resolve_candidate_path(required(file, "path"));
-        create_parent_folders(path);
+        ensure_folder(path.parent_path());
         write_by_extension(path, text_of(file.get("content")));
         written.push_back(path_text(path));
     }

@@ -168,7 +168,7 @@ void WpsAddressBookWindow::export_contacts()
             throw base::ValueError("path escaped candidate folder");
         }
         const fs::path path = m_session->resolve_candidate_path(Value(*relative));
-        fs::create_directories(path.parent_path());
+        ensure_folder(path.parent_path());
         AddressBookState& book = m_session->address_book();
         write_file_bytes(path, platform_text(is_json_name(path) ? book.export_json() : book.export_csv()));
     } catch (const base::Error& error) {

@@ -159,7 +159,7 @@ void WpsComposeWindow::save_as()
             throw base::ValueError("path escaped candidate folder");
         }
         const fs::path path = m_session->resolve_candidate_path(Value(*relative));
-        fs::create_directories(path.parent_path());
+        ensure_folder(path.parent_path());
         const std::string text = "To: " + joined(split_addresses(std_text(m_to->text())), "; ") +
                                  "\nCc: " + joined(split_addresses(std_text(m_cc->text())), "; ") +
                                  "\nBcc: " + joined(split_addresses(std_text(m_bcc->text())), "; ") +

@@ -113,7 +113,7 @@ void WpsOutlookWindow::save_stationery()
     }
     try {
         const fs::path path = m_session->resolve_candidate_path(Value(inside_or_throw(folder, *chosen)));
-        fs::create_directories(path.parent_path());
+        ensure_folder(path.parent_path());
         const Value* message = selected_message();
         const std::string subject = message ? text_of(message->get("subject")) : "Outlook Express 信纸";
         const std::string body = message ? text_of(message->get("body")) : "";
@@ -133,7 +133,7 @@ void WpsOutlookWindow::export_mailbox()
     }
     try {
         const fs::path path = m_session->resolve_candidate_path(Value(inside_or_throw(folder, *chosen)));
-        fs::create_directories(path.parent_path());
+        ensure_folder(path.parent_path());
         write_file_bytes(path, platform_text(export_json_text(m_session->mail().to_dict())));
         set_status("导出完成：" + path_text(path.filename()));
     } catch (const base::Error& error) {
