@@ -17,6 +17,18 @@ namespace dos = platform::dos;
 
 namespace {
 
+/// Writes the read-only, hidden and archive bits of `word`. The hidden and archive bits are written while the
+/// entry is still writable, because a file system may refuse to store them on a read-only entry (Linux keeps
+/// them in an extended attribute, which the owner cannot change on a file without write permission).
+void write_attributes(const fs::path& path, std::uint32_t word)
+{
+    const platform::DosAttributes attributes;
+    attributes.set(path, word & ~dos::kReadOnly);
+    if ((word & dos::kReadOnly) != 0) {
+        attributes.set(path, word);
+    }
+}
+
 /// Makes one entry removable: no read-only, hidden or archive attribute, and owner permissions to change it.
 void make_removable(const fs::path& path, bool folder)
 {
@@ -42,7 +54,8 @@ std::uint32_t read_attributes(const fs::path& path)
 
 void set_attribute(const fs::path& path, std::uint32_t flag, bool enabled)
 {
-    platform::DosAttributes().set_flag(path, flag, enabled);
+    const std::uint32_t word = read_attributes(path);
+    write_attributes(path, enabled ? (word | flag) : (word & ~flag));
 }
 
 void remove_entry(const fs::path& path)
@@ -89,7 +102,7 @@ fs::path create_entry(const fs::path& candidate_folder, const Value& entry)
         if (!fs::is_directory(path)) {
             apply(dos::kArchive, truthy(entry.get("archive"), true));
         }
-        attributes.set(path, word);
+        write_attributes(path, word);
     }
     return path;
 }

@@ -189,6 +189,23 @@ TEST_F(BasicSession, FullScoreAnswerAppliesConditionsInOrder)
     EXPECT_TRUE(fs::exists(bad.candidate_folder() / "x"));
 }
 
+TEST_F(BasicSession, FlagsSetOnAReadOnlyFileStick)
+{
+    // The file gets its stored attributes while writable, is then made read-only, and is flagged afterwards.
+    // An ordinary user (not root) cannot change the extended attribute of a read-only file, so the flags must
+    // be written before the read-only bit; run as an ordinary user this test fails when they are not.
+    const char* rules = R"([
+        {"points": 5, "path": "AB.txt", "kind": "readonly"},
+        {"points": 5, "conditions": [{"path": "AB.txt", "kind": "archive", "require": false},
+                                     {"path": "AB.txt", "kind": "hidden"}]}
+    ])";
+    WpsBasicOperationSession session(dir / "work", question_with(rules, R"([{"path": "AB.txt"}])"));
+    session.apply_full_score_answer();
+    EXPECT_EQ(attributes(session.candidate_folder() / "AB.txt") & (dos::kHidden | dos::kReadOnly | dos::kArchive),
+              dos::kHidden | dos::kReadOnly);
+    EXPECT_EQ(session.score().get("score")->as_int64(), 10);
+}
+
 TEST_F(BasicSession, RefusesAQuestionRootThatLeavesTheWorkRoot)
 {
     fs::create_directories(dir / "work");
