@@ -1,0 +1,92 @@
+#include "internet_tools/wps_web_question_bank.h"
+
+#include "base/errors.h"
+#include "internet_tools/bank_checks.h"
+#include "internet_tools/record_values.h"
+
+namespace zedo::internet_tools {
+
+namespace fs = std::filesystem;
+using base::Decimal;
+using base::Value;
+using base::ValueError;
+
+namespace {
+
+constexpr std::size_t kQuestionCount = 10;
+constexpr std::size_t kTaskCount = 2;
+
+const Value* field(const Value& record, const char* key)
+{
+    return record.is_map() ? record.get(key) : nullptr;
+}
+
+bool has_pages(const Value& record)
+{
+    const Value* website = field(record, "website");
+    return website != nullptr && truthy(field(*website, "home_url"), false) && truthy(field(*website, "pages"), false);
+}
+
+/// True when the rule points add up to 10 within 0.0001, computed exactly.
+bool points_total_ten(const Value& record)
+{
+    Decimal total;
+    for (const Value& rule : items_of(field(record, "scoring_rules"))) {
+        total = decimal_add(total, decimal_points(field(rule, "points")));
+    }
+    const base::Rational difference = total.to_rational() - 10;
+    return abs(difference) <= base::Rational(1, 10000);
+}
+
+void check_record(const Value& record)
+{
+    const std::string ordinal = text_of(field(record, "ordinal"));
+    if (items_of(field(record, "tasks")).size() != kTaskCount) {
+        throw ValueError("question " + ordinal + " must contain two tasks");
+    }
+    if (!has_pages(record)) {
+        throw ValueError("question " + ordinal + " must contain website pages");
+    }
+    for (const char* key : {"initial_files", "initial_messages", "source_text"}) {
+        if (field(record, key) == nullptr) {
+            throw ValueError("question " + ordinal + " is missing simulation data");
+        }
+    }
+    if (!points_total_ten(record)) {
+        throw ValueError("question " + ordinal + " scoring rules must total 10 points");
+    }
+}
+
+} // namespace
+
+const fs::path& web_question_bank_path()
+{
+    static const fs::path path = content_root() / "wps_web_question_bank.json";
+    return path;
+}
+
+Value load_wps_web_question_bank(const std::optional<fs::path>& path)
+{
+    // Values copy deeply on change, so the returned list is the callers' own.
+    return validate_wps_web_question_bank(read_json_file(path ? *path : web_question_bank_path()));
+}
+
+Value validate_wps_web_question_bank(const Value& bank)
+{
+    const Value::Items& records = items_of(field(bank, "web_questions"));
+    if (records.size() != kQuestionCount) {
+        throw ValueError("WPS web bank must contain 10 questions");
+    }
+    if (!ordinals_in_order(records)) {
+        throw ValueError("WPS web ordinals must be 1 through 10");
+    }
+    if (!identities_distinct(records)) {
+        throw ValueError("WPS web internal ids must be unique");
+    }
+    for (const Value& record : records) {
+        check_record(record);
+    }
+    return Value::list(records);
+}
+
+} // namespace zedo::internet_tools
