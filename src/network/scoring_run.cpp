@@ -35,46 +35,4 @@ shell::ScoringWorker scoring_worker(std::shared_ptr<const NetworkRuleContent> co
     };
 }
 
-NetworkScoringRun::NetworkScoringRun(shell::PollScheduler& scheduler, std::shared_ptr<const NetworkRuleContent> content,
-                                     ScoringStart start, Callbacks callbacks)
-    : m_content(std::move(content))
-    , m_start(std::move(start))
-    , m_callbacks(std::move(callbacks))
-    , m_controller(
-          scheduler,
-          [this](int percent, const std::string& text) {
-              if (m_callbacks.progress) {
-                  m_callbacks.progress(percent, text);
-              }
-          },
-          [this](const std::any& outcome) { on_success(outcome); },
-          [this](const std::exception_ptr& error) {
-              if (m_callbacks.error) {
-                  m_callbacks.error(shell::scoring_error_text(error));
-              }
-          })
-{
-}
-
-bool NetworkScoringRun::start()
-{
-    return m_controller.start(scoring_worker(m_content, m_start));
-}
-
-void NetworkScoringRun::cancel()
-{
-    m_controller.cancel();
-}
-
-void NetworkScoringRun::on_success(const std::any& outcome)
-{
-    const NetworkScoringResult& result = std::any_cast<const NetworkScoringResult&>(outcome);
-    if (m_callbacks.record) {
-        m_callbacks.record(score_learning_record(m_start, result));
-    }
-    if (m_callbacks.success) {
-        m_callbacks.success(result);
-    }
-}
-
 } // namespace zedo::network

@@ -38,26 +38,26 @@ private:
 struct Seen {
     std::vector<int> percents;
     std::vector<std::string> texts;
-    std::vector<services::PracticeRecord> records;
     std::vector<NetworkScoringResult> results;
     std::vector<std::string> errors;
 };
 
-NetworkScoringRun::Callbacks callbacks(Seen& seen)
+std::unique_ptr<shell::ScoringTaskController> controller_for(ManualScheduler& scheduler, Seen& seen)
 {
-    return {[&seen](int percent, const std::string& text) {
-                seen.percents.push_back(percent);
-                seen.texts.push_back(text);
-            },
-            [&seen](const services::PracticeRecord& record) { seen.records.push_back(record); },
-            [&seen](const NetworkScoringResult& result) { seen.results.push_back(result); },
-            [&seen](const std::string& message) { seen.errors.push_back(message); }};
+    return std::make_unique<shell::ScoringTaskController>(
+        scheduler,
+        [&seen](int percent, const std::string& text) {
+            seen.percents.push_back(percent);
+            seen.texts.push_back(text);
+        },
+        [&seen](const std::any& result) { seen.results.push_back(std::any_cast<NetworkScoringResult>(result)); },
+        [&seen](const std::exception_ptr& error) { seen.errors.push_back(shell::scoring_error_text(error)); });
 }
 
-void poll_until_idle(ManualScheduler& scheduler, const NetworkScoringRun& run)
+void poll_until_idle(ManualScheduler& scheduler, const shell::ScoringTaskController& controller)
 {
     const auto deadline = std::chrono::steady_clock::now() + 5s;
-    while (run.running() && std::chrono::steady_clock::now() < deadline) {
+    while (controller.active() && std::chrono::steady_clock::now() < deadline) {
         scheduler.run_due();
         std::this_thread::sleep_for(1ms);
     }
@@ -76,58 +76,45 @@ std::shared_ptr<const NetworkRuleContent> content()
     return std::make_shared<const NetworkRuleContent>(NetworkRuleContent::from_value(testing::synthetic_table(3)));
 }
 
-TEST(ScoringRun, ScoresOnTheWorkerThenRecordsAndReports)
+// The worker builds the question's rules from the start data on its own thread and reports every rule.
+TEST(ScoringWorker, ScoresTheSnapshotOnTheControllersThread)
 {
     ManualScheduler scheduler;
     Seen seen;
-    NetworkScoringRun run(scheduler, content(), dhcp_start({"dhcp-3-1", "DHCP-3-2", "dhcp-3-3", "dhcp-3-4", "dhcp-3-5"}),
-                          callbacks(seen));
-    ASSERT_TRUE(run.start());
-    EXPECT_FALSE(run.start()) << "one scoring at a time";
-    poll_until_idle(scheduler, run);
+    const auto controller = controller_for(scheduler, seen);
+    const ScoringStart start = dhcp_start({"dhcp-3-1", "DHCP-3-2", "dhcp-3-3", "dhcp-3-4", "dhcp-3-5", "extra"});
+    ASSERT_TRUE(controller->start(scoring_worker(content(), start)));
+    poll_until_idle(scheduler, *controller);
     ASSERT_EQ(seen.results.size(), 1U);
     EXPECT_TRUE(seen.results[0].full_marks());
     EXPECT_EQ(seen.results[0].earned, Points::whole(10));
-    ASSERT_EQ(seen.records.size(), 1U);
-    EXPECT_EQ(seen.records[0].correct, true);
-    EXPECT_EQ(seen.records[0].score, seen.records[0].max_score);
-    EXPECT_EQ(seen.records[0].answer, "dhcp-3-1 | DHCP-3-2 | dhcp-3-3 | dhcp-3-4 | dhcp-3-5");
+    EXPECT_EQ(seen.results[0].rows.size(), 5U);
     ASSERT_FALSE(seen.percents.empty());
     EXPECT_TRUE(std::is_sorted(seen.percents.begin(), seen.percents.end()));
     EXPECT_EQ(seen.texts.back(), "正在评分：5/5");
-    EXPECT_TRUE(seen.errors.empty());
+    const services::PracticeRecord record = score_learning_record(start, seen.results[0]);
+    EXPECT_EQ(record.correct, true);
+    EXPECT_EQ(record.score, record.max_score);
+    EXPECT_EQ(record.answer, "dhcp-3-1 | DHCP-3-2 | dhcp-3-3 | dhcp-3-4 | dhcp-3-5 | extra");
 }
 
-TEST(ScoringRun, ClosingBeforeTheResultRecordsNothing)
+TEST(ScoringWorker, AQuestionWithoutContentScoresNothingAndAFaultIsAnError)
 {
     ManualScheduler scheduler;
     Seen seen;
-    NetworkScoringRun run(scheduler, content(), dhcp_start({"dhcp-3-1"}), callbacks(seen));
-    ASSERT_TRUE(run.start());
-    run.cancel();
-    EXPECT_FALSE(run.running());
-    std::this_thread::sleep_for(50ms);
-    scheduler.run_due();
-    EXPECT_TRUE(seen.records.empty());
-    EXPECT_TRUE(seen.results.empty());
-}
+    const auto controller = controller_for(scheduler, seen);
+    ScoringStart missing = dhcp_start({"a"});
+    missing.context.question.as_map().set("number", 4);
+    ASSERT_TRUE(controller->start(scoring_worker(content(), missing)));
+    poll_until_idle(scheduler, *controller);
+    ASSERT_EQ(seen.results.size(), 1U);
+    EXPECT_TRUE(seen.results[0].rows.empty());
 
-TEST(ScoringRun, AFailedEvaluationShowsItsErrorAndRetriesTheSameSnapshot)
-{
-    ManualScheduler scheduler;
-    Seen seen;
-    // Text that is not UTF-8 cannot be normalised; the worker's error reaches the error view.
-    NetworkScoringRun run(scheduler, content(), dhcp_start({"\xff"}), callbacks(seen));
-    ASSERT_TRUE(run.start());
-    poll_until_idle(scheduler, run);
+    // Text that is not UTF-8 cannot be normalised: the worker fails and the error text reaches the window.
+    ASSERT_TRUE(controller->start(scoring_worker(content(), dhcp_start({"\xff"}))));
+    poll_until_idle(scheduler, *controller);
     ASSERT_EQ(seen.errors.size(), 1U);
     EXPECT_FALSE(seen.errors[0].empty());
-    EXPECT_TRUE(seen.records.empty());
-    ASSERT_TRUE(run.retry());
-    poll_until_idle(scheduler, run);
-    EXPECT_EQ(seen.errors.size(), 2U);
-    EXPECT_EQ(run.scoring_start().snapshot, std::vector<std::string>{"\xff"});
-    EXPECT_TRUE(seen.records.empty());
 }
 
 } // namespace
