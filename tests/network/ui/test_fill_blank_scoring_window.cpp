@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QPointer>
 #include <QScrollArea>
 #include <QTest>
 
@@ -136,13 +137,17 @@ TEST(FillBlankScoringWindow, ASecondOpenWhileRunningStartsNothingAndRescoreStart
     EXPECT_EQ(page.records[0].correct, true);
 
     page.blanks[0] = "changed";
-    auto* rescore = first->window()->findChild<shell::PillButton*>();
+    // The first dialog object goes once a new scoring starts; only its window is watched from here on.
+    const QPointer<QWidget> first_window = first->window();
+    auto* rescore = first_window->findChild<shell::PillButton*>();
     ASSERT_NE(rescore, nullptr);
     QTest::mouseClick(rescore, Qt::LeftButton, {}, rescore->rect().center());
-    ASSERT_TRUE(wait_for([&] { return scoring.run().dialog() != first && scoring.run().dialog()->mode() == "result"; }));
+    ASSERT_TRUE(wait_for([&] {
+        return scoring.run().dialog()->window() != first_window && scoring.run().dialog()->mode() == "result";
+    }));
     ASSERT_EQ(page.records.size(), 2U);
     EXPECT_EQ(page.records[1].correct, false);
-    EXPECT_FALSE(first->is_open());
+    ASSERT_TRUE(wait_for([&] { return first_window.isNull(); }));
 }
 
 } // namespace
