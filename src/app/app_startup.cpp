@@ -7,6 +7,7 @@
 #include <set>
 
 #include "app/learning_start.h"
+#include "app/program_update_start.h"
 #include "app/subject_content_update.h"
 #include "base/errors.h"
 #include "base/version.h"
@@ -59,13 +60,14 @@ public:
 };
 
 /// The windows of this build that the home opens by name.
-void register_home_windows(const fs::path& app_dir)
+void register_home_windows(const fs::path& app_dir, const services::ProgramUpdateStoreFactory& update_store)
 {
     shell::register_home_page("SystemSettingsDialog", [app_dir](shell::SubjectHomeShell& home, const shell::HomeRoute&) {
         auto* dialog = new shell::SystemSettingsDialog(&home, std::nullopt, app_dir / "assets");
         dialog->setAttribute(Qt::WA_DeleteOnClose);
         return static_cast<QWidget*>(dialog);
     });
+    register_program_update(app_dir, update_store);
 }
 
 /// The selector's updaters over this installation's update service. Without a usable release map or base
@@ -159,7 +161,7 @@ std::unique_ptr<shell::SubjectSelectorApp> start_application(QApplication& appli
         const services::SubjectVersionInfo info = services::load_subject_version_info(update_data, code);
         return std::pair<std::int64_t, std::string>{info.version, info.tag};
     };
-    register_home_windows(app_dir);
+    register_home_windows(app_dir, options.program_update_store);
     std::map<std::string, std::string> names;
     for (const shell::Subject& subject : setup.catalog.subjects) {
         names.emplace(subject.code, subject.name);
