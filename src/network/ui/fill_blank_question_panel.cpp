@@ -38,14 +38,26 @@ shell::PillButton* primary_button(QWidget* parent, const std::string& text, std:
 
 } // namespace
 
+std::function<void()> FillBlankQuestionPanel::guarded(std::function<void()> action)
+{
+    // No exception may leave a widget callback: a failure ends the action and is shown in the status line.
+    return [this, action = std::move(action)]() {
+        try {
+            action();
+        } catch (const std::exception& error) {
+            m_status->setText(QString::fromUtf8(error.what()));
+        }
+    };
+}
+
 FillBlankQuestionPanel::FillBlankQuestionPanel(QWidget* parent, FillBlankPageModel& model,
                                                std::shared_ptr<const NetworkRuleContent> content,
                                                std::filesystem::path content_root,
                                                std::function<void(const services::PracticeRecord&)> record)
     : QWidget(parent), m_model(model), m_content_root(std::move(content_root)), m_record(std::move(record))
 {
-    m_blanks.on_change = [this] { store_answers(); };
-    m_blanks.on_enter = [this] { submit_blank_answer(); };
+    m_blanks.on_change = guarded([this] { store_answers(); });
+    m_blanks.on_enter = guarded([this] { submit_blank_answer(); });
     m_scoring = std::make_unique<FillBlankScoring>(
         this, std::move(content),
         FillBlankScoringHooks{[this] { store_answers(); }, [this] { return current_start(); },
@@ -84,7 +96,7 @@ void FillBlankQuestionPanel::build_question_area(QWidget* area)
     auto* footer = new QHBoxLayout();
     m_status = styled_label(area, "", "body", "muted");
     footer->addWidget(m_status, 1);
-    footer->addWidget(primary_button(area, "提交答案", [this] { handle_submit_answer(); }, 108));
+    footer->addWidget(primary_button(area, "提交答案", guarded([this] { handle_submit_answer(); }), 108));
     column->addLayout(footer);
     m_result_panel = new QWidget(area);
     m_result_panel->setLayout(new QVBoxLayout());
@@ -98,7 +110,7 @@ void FillBlankQuestionPanel::build_question_area(QWidget* area)
 void FillBlankQuestionPanel::build_side(QWidget* side)
 {
     auto* column = new QVBoxLayout(side);
-    column->addWidget(primary_button(side, "总评分", [this] { m_scoring->open(); }, 112));
+    column->addWidget(primary_button(side, "总评分", guarded([this] { m_scoring->open(); }), 112));
     column->addWidget(styled_label(side, "答题状态", "body_strong", "ink"));
     m_state = styled_label(side, "未作答", "body", "muted");
     column->addWidget(m_state);

@@ -46,6 +46,7 @@ public:
     shell::QuestionNumberBadge* question_badge() const { return m_badge; }
 
 private:
+    std::function<void()> guarded(std::function<void()> action);
     void build_question_area(QWidget* area);
     void build_side(QWidget* side);
     void store_answers();
