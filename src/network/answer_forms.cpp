@@ -92,8 +92,7 @@ bool is_router_config_question(const base::Value& question)
     return replace_all(path, "\\", "/").find("assets/router_config/") != std::string::npos;
 }
 
-bool router_q17_vlan_answer(std::string_view value, std::size_t other_position,
-                            const std::vector<std::string>& values)
+bool router_q17_vlan_answer(std::string_view value, std::size_t other_position, const std::vector<std::string>& values)
 {
     const std::string own = normalize_command_answer(value);
     if (own != "130 5/2" && own != "222 5/8") {

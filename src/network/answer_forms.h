@@ -36,7 +36,6 @@ bool is_router_config_question(const base::Value& question);
 
 /// The pair rule of two VLAN blanks: the value's command form must be "130 5/2" or "222 5/8", and the value
 /// at `other_position` (0-based) of `values` must have a different command form; a missing other value passes.
-bool router_q17_vlan_answer(std::string_view value, std::size_t other_position,
-                            const std::vector<std::string>& values);
+bool router_q17_vlan_answer(std::string_view value, std::size_t other_position, const std::vector<std::string>& values);
 
 } // namespace zedo::network

@@ -33,16 +33,15 @@ struct ApplicationSpec {
     std::string table_title;
     std::vector<std::string> headers;
     std::vector<RouteTableRow> rows;
-    int blank_count = 0;    ///< all blanks of the question, the route table's included
-    std::string note;       ///< the note after the last sub-question (numbers 1 to 3), else empty
+    int blank_count = 0; ///< all blanks of the question, the route table's included
+    std::string note;    ///< the note after the last sub-question (numbers 1 to 3), else empty
 
     /// Blanks of the route table: 6, or 5 when its first row is fixed.
     int route_blank_count() const;
 };
 
 /// The spec, absent outside application mode (page "应用题", subject "35") or for a number outside 1-36.
-std::optional<ApplicationSpec> network_application_spec(const std::string& page_title,
-                                                        const std::string& subject_code,
+std::optional<ApplicationSpec> network_application_spec(const std::string& page_title, const std::string& subject_code,
                                                         const base::Value& question);
 
 } // namespace zedo::network

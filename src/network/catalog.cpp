@@ -135,7 +135,8 @@ std::vector<int> router_placeholder_exam_sessions(int number)
 std::vector<KnowledgePoint> build_knowledge_points(const CatalogPage& page, const base::Value& records)
 {
     if (page.page_title == PAGE_COMPREHENSIVE) {
-        return {{CATEGORY_IP_PLANNING, 36}, {CATEGORY_ROUTER, 36}, {CATEGORY_DHCP, 36}, {CATEGORY_NETWORK_MANAGEMENT, 36}};
+        return {
+            {CATEGORY_IP_PLANNING, 36}, {CATEGORY_ROUTER, 36}, {CATEGORY_DHCP, 36}, {CATEGORY_NETWORK_MANAGEMENT, 36}};
     }
     std::vector<KnowledgePoint> points;
     if (records.is_list()) {
@@ -144,7 +145,8 @@ std::vector<KnowledgePoint> build_knowledge_points(const CatalogPage& page, cons
             if (name.empty()) {
                 name = page.page_title;
             }
-            auto known = std::find_if(points.begin(), points.end(), [&](const KnowledgePoint& p) { return p.name == name; });
+            auto known =
+                std::find_if(points.begin(), points.end(), [&](const KnowledgePoint& p) { return p.name == name; });
             if (known == points.end()) {
                 points.push_back({name, 1});
             } else {

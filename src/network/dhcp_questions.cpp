@@ -11,13 +11,20 @@ std::string layout_of(int number)
 {
     static const std::set<int> ping_renew = {2, 7, 8, 10, 14, 16, 17, 18, 19, 20};
     static const std::set<int> capture_ipconfig = {3, 11, 12, 13, 15, 21};
-    if (number == 1) return "";
-    if (ping_renew.contains(number)) return DHCP_PING_RENEW;
-    if (capture_ipconfig.contains(number)) return DHCP_CAPTURE_IPCONFIG;
-    if (number == 4) return DHCP_IPCONFIG_CAPTURE;
-    if (number == 5) return DHCP_ACK_QUESTIONS;
-    if (number == 6) return DHCP_RELEASE_RENEW_CAPTURE;
-    if (number == 9) return DHCP_RENEW_SINGLE_PACKET;
+    if (number == 1)
+        return "";
+    if (ping_renew.contains(number))
+        return DHCP_PING_RENEW;
+    if (capture_ipconfig.contains(number))
+        return DHCP_CAPTURE_IPCONFIG;
+    if (number == 4)
+        return DHCP_IPCONFIG_CAPTURE;
+    if (number == 5)
+        return DHCP_ACK_QUESTIONS;
+    if (number == 6)
+        return DHCP_RELEASE_RENEW_CAPTURE;
+    if (number == 9)
+        return DHCP_RENEW_SINGLE_PACKET;
     return DHCP_IMAGE_BLANKS;
 }
 

@@ -16,13 +16,13 @@ namespace zedo::network {
 /// What the page shows after loading a question.
 struct LoadedQuestion {
     std::size_t index = 0;
-    std::vector<std::string> blank_texts;   ///< the stored answer written back into the blanks
-    std::string single_answer;              ///< the stored answer for the single answer value
+    std::vector<std::string> blank_texts;    ///< the stored answer written back into the blanks
+    std::string single_answer;               ///< the stored answer for the single answer value
     std::optional<std::string> badge_result; ///< "correct", "wrong", or none while unanswered
     std::string badge_number;
-    std::string topic;       ///< "{category} · {type}"
+    std::string topic; ///< "{category} · {type}"
     std::string title;
-    std::string state_label; ///< "未作答" or "已作答"
+    std::string state_label;      ///< "未作答" or "已作答"
     std::string toolbar_total;    ///< " 共%s题 "
     std::string toolbar_number;   ///< "第%s题 "
     std::string toolbar_internal; ///< "内部编号：%s "
@@ -32,11 +32,11 @@ struct LoadedQuestion {
 
 /// The outcome of a plain submit.
 struct PlainSubmitOutcome {
-    bool refused = false;       ///< no blank held text: only the status "请先输入答案。"
+    bool refused = false; ///< no blank held text: only the status "请先输入答案。"
     std::string status;
-    std::string score_line;     ///< "考生得 {} 分", "考生得 0 分" or "答案已保存，评分逻辑待接入"
-    std::string score_colour;   ///< "correct_text", "wrong_text" or "muted"
-    std::string state;          ///< "correct" or "wrong"
+    std::string score_line;   ///< "考生得 {} 分", "考生得 0 分" or "答案已保存，评分逻辑待接入"
+    std::string score_colour; ///< "correct_text", "wrong_text" or "muted"
+    std::string state;        ///< "correct" or "wrong"
     services::PracticeRecord record;
 };
 

@@ -12,42 +12,48 @@ namespace {
 
 struct IpQuestion {
     char layout;
-    const char* first; // the address (layout E: the host number)
+    const char* first;  // the address (layout E: the host number)
     const char* second; // the mask (layout E: the last usable address)
 };
 
 // Layout and the two given values of questions 1 to 36.
 constexpr std::array<IpQuestion, 36> QUESTIONS = {{
-    {'C', "125.151.28.63", "255.240.0.0"},   {'A', "193.23.181.13", "255.255.192.0"},
-    {'B', "137.191.25.7", "255.255.240.0"},  {'C', "126.150.28.57", "255.240.0.0"},
-    {'D', "117.145.131.9", "255.240.0.0"},   {'B', "193.21.181.15", "255.255.192.0"},
-    {'E', "0.23.13.17", "62.159.255.254"},   {'D', "116.145.131.7", "255.240.0.0"},
-    {'E', "0.23.13.15", "63.159.255.254"},   {'B', "111.143.19.7", "255.240.0.0"},
-    {'A', "115.151.29.58", "255.240.0.0"},   {'E', "0.23.14.18", "61.159.255.254"},
-    {'E', "0.23.14.23", "52.159.255.254"},   {'A', "195.12.181.17", "255.255.192.0"},
-    {'C', "113.151.27.59", "255.240.0.0"},   {'E', "0.23.23.59", "60.159.255.254"},
-    {'F', "111.153.27.49", "255.240.0.0"},   {'A', "125.176.21.9", "255.224.0.0"},
-    {'A', "194.55.181.17", "255.255.192.0"}, {'E', "0.23.14.23", "63.159.255.254"},
-    {'F', "105.157.27.27", "255.240.0.0"},   {'A', "202.13.181.117", "255.255.192.0"},
-    {'E', "0.15.14.23", "202.143.255.254"},  {'C', "202.150.25.20", "255.240.0.0"},
+    {'C', "125.151.28.63", "255.240.0.0"},    {'A', "193.23.181.13", "255.255.192.0"},
+    {'B', "137.191.25.7", "255.255.240.0"},   {'C', "126.150.28.57", "255.240.0.0"},
+    {'D', "117.145.131.9", "255.240.0.0"},    {'B', "193.21.181.15", "255.255.192.0"},
+    {'E', "0.23.13.17", "62.159.255.254"},    {'D', "116.145.131.7", "255.240.0.0"},
+    {'E', "0.23.13.15", "63.159.255.254"},    {'B', "111.143.19.7", "255.240.0.0"},
+    {'A', "115.151.29.58", "255.240.0.0"},    {'E', "0.23.14.18", "61.159.255.254"},
+    {'E', "0.23.14.23", "52.159.255.254"},    {'A', "195.12.181.17", "255.255.192.0"},
+    {'C', "113.151.27.59", "255.240.0.0"},    {'E', "0.23.23.59", "60.159.255.254"},
+    {'F', "111.153.27.49", "255.240.0.0"},    {'A', "125.176.21.9", "255.224.0.0"},
+    {'A', "194.55.181.17", "255.255.192.0"},  {'E', "0.23.14.23", "63.159.255.254"},
+    {'F', "105.157.27.27", "255.240.0.0"},    {'A', "202.13.181.117", "255.255.192.0"},
+    {'E', "0.15.14.23", "202.143.255.254"},   {'C', "202.150.25.20", "255.240.0.0"},
     {'A', "220.15.183.119", "255.255.192.0"}, {'E', "0.15.15.21", "182.143.255.254"},
-    {'F', "166.151.125.2", "255.240.0.0"},   {'A', "194.55.181.17", "255.255.192.0"},
-    {'E', "0.23.14.21", "61.159.255.254"},   {'F', "103.157.25.27", "255.240.0.0"},
+    {'F', "166.151.125.2", "255.240.0.0"},    {'A', "194.55.181.17", "255.255.192.0"},
+    {'E', "0.23.14.21", "61.159.255.254"},    {'F', "103.157.25.27", "255.240.0.0"},
     {'A', "193.155.171.18", "255.255.192.0"}, {'A', "197.51.177.25", "255.255.192.0"},
-    {'E', "0.23.14.25", "65.159.255.254"},   {'F', "101.156.225.127", "255.240.0.0"},
-    {'A', "193.59.189.75", "255.255.192.0"}, {'A', "117.151.179.25", "255.255.192.0"},
+    {'E', "0.23.14.25", "65.159.255.254"},    {'F', "101.156.225.127", "255.240.0.0"},
+    {'A', "193.59.189.75", "255.255.192.0"},  {'A', "117.151.179.25", "255.255.192.0"},
 }};
 
 // The blank rows of each layout, after the given rows.
 std::vector<const char*> layout_rows(char layout)
 {
     switch (layout) {
-    case 'A': return {ROW_IP, ROW_MASK, ROW_CLASS, ROW_NETWORK, ROW_BROADCAST, ROW_HOST, ROW_FIRST};
-    case 'B': return {ROW_IP, ROW_MASK, ROW_CLASS, ROW_NETWORK, ROW_BROADCAST, ROW_HOST, ROW_LAST};
-    case 'C': return {ROW_IP, ROW_MASK, ROW_CLASS, ROW_NETWORK, ROW_BROADCAST, ROW_LIMITED, ROW_FIRST};
-    case 'D': return {ROW_IP, ROW_MASK, ROW_HOST, ROW_NETWORK, ROW_BROADCAST, ROW_FIRST, ROW_LAST};
-    case 'E': return {ROW_IP, ROW_MASK, ROW_CLASS, ROW_NETWORK, ROW_BROADCAST, ROW_HOST, ROW_LAST};
-    default: return {ROW_IP, ROW_MASK, ROW_CLASS, ROW_NETWORK, ROW_BROADCAST, ROW_LIMITED, ROW_LAST};
+    case 'A':
+        return {ROW_IP, ROW_MASK, ROW_CLASS, ROW_NETWORK, ROW_BROADCAST, ROW_HOST, ROW_FIRST};
+    case 'B':
+        return {ROW_IP, ROW_MASK, ROW_CLASS, ROW_NETWORK, ROW_BROADCAST, ROW_HOST, ROW_LAST};
+    case 'C':
+        return {ROW_IP, ROW_MASK, ROW_CLASS, ROW_NETWORK, ROW_BROADCAST, ROW_LIMITED, ROW_FIRST};
+    case 'D':
+        return {ROW_IP, ROW_MASK, ROW_HOST, ROW_NETWORK, ROW_BROADCAST, ROW_FIRST, ROW_LAST};
+    case 'E':
+        return {ROW_IP, ROW_MASK, ROW_CLASS, ROW_NETWORK, ROW_BROADCAST, ROW_HOST, ROW_LAST};
+    default:
+        return {ROW_IP, ROW_MASK, ROW_CLASS, ROW_NETWORK, ROW_BROADCAST, ROW_LIMITED, ROW_LAST};
     }
 }
 
@@ -127,13 +133,20 @@ NetworkScoringRule row_rule(const std::string& label, const Subnet& subnet, int 
         const std::string prefix = "/" + std::to_string(subnet.prefix);
         return one_point("ip_in", ip_in({mask, prefix}), "填" + quoted(mask) + "，或填" + quoted(prefix) + "得1分");
     }
-    if (label == ROW_IP) return address_rule(subnet.address);
-    if (label == ROW_MASK) return address_rule(subnet.mask);
-    if (label == ROW_NETWORK) return address_rule(subnet.network());
-    if (label == ROW_BROADCAST) return address_rule(subnet.broadcast());
-    if (label == ROW_LIMITED) return address_rule(0xFFFFFFFFu);
-    if (label == ROW_HOST) return address_rule(subnet.address & ~subnet.mask);
-    if (label == ROW_FIRST) return address_rule(subnet.network() + 1);
+    if (label == ROW_IP)
+        return address_rule(subnet.address);
+    if (label == ROW_MASK)
+        return address_rule(subnet.mask);
+    if (label == ROW_NETWORK)
+        return address_rule(subnet.network());
+    if (label == ROW_BROADCAST)
+        return address_rule(subnet.broadcast());
+    if (label == ROW_LIMITED)
+        return address_rule(0xFFFFFFFFu);
+    if (label == ROW_HOST)
+        return address_rule(subnet.address & ~subnet.mask);
+    if (label == ROW_FIRST)
+        return address_rule(subnet.network() + 1);
     return address_rule(subnet.broadcast() - 1);
 }
 

@@ -38,8 +38,7 @@ int NetworkManagementSpec::blank_count() const
     return std::accumulate(blanks_per_line.begin(), blanks_per_line.end(), 0);
 }
 
-std::optional<NetworkManagementSpec> network_management_spec(const std::string& page_title,
-                                                             const base::Value& question)
+std::optional<NetworkManagementSpec> network_management_spec(const std::string& page_title, const base::Value& question)
 {
     const int number = question_number(question);
     if (page_title != "综合题" || question_field(question, "category") != "网络管理技术" || number < 1 || number > 36) {
@@ -50,7 +49,8 @@ std::optional<NetworkManagementSpec> network_management_spec(const std::string& 
     spec.image = "assets/network_management/q" + std::to_string(number) + "_sniffer.png";
     spec.image_max_width = shape.width;
     spec.image_max_height = shape.height;
-    spec.prompt = number == 8 || number == 11 || number == 12 ? "根据图中信息回答下列问题。" : "请根据图中信息回答下列问题。";
+    spec.prompt =
+        number == 8 || number == 11 || number == 12 ? "根据图中信息回答下列问题。" : "请根据图中信息回答下列问题。";
     spec.blanks_per_line = shape.lines;
     return spec;
 }

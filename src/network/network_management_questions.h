@@ -12,10 +12,10 @@
 namespace zedo::network {
 
 struct NetworkManagementSpec {
-    std::string image;        ///< "assets/network_management/qN_sniffer.png"
+    std::string image; ///< "assets/network_management/qN_sniffer.png"
     int image_max_width = 980;
     int image_max_height = 700;
-    std::string prompt;       ///< the line above the sub-questions
+    std::string prompt; ///< the line above the sub-questions
     /// Blanks on each question line, in reading order (a line of k segments holds k-1 blanks).
     std::vector<int> blanks_per_line;
 

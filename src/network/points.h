@@ -23,7 +23,10 @@ public:
     double to_double() const { return static_cast<double>(m_halves) / 2.0; }
 
     /// The sum; it is written with decimals when either side is.
-    Points operator+(const Points& other) const { return Points(m_halves + other.m_halves, m_decimals || other.m_decimals); }
+    Points operator+(const Points& other) const
+    {
+        return Points(m_halves + other.m_halves, m_decimals || other.m_decimals);
+    }
     Points& operator+=(const Points& other) { return *this = *this + other; }
     bool operator==(const Points& other) const { return m_halves == other.m_halves; }
     auto operator<=>(const Points& other) const { return m_halves <=> other.m_halves; }

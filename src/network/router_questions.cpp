@@ -32,10 +32,10 @@ std::vector<std::filesystem::path> candidates(const std::string& configured, int
             paths.emplace_back(stem + extension);
         }
     }
-    for (const char* shared : {DEFAULT_DIAGRAM, "assets/router_config/q1_topology.jpg",
-                               "assets/router_config/q1_topology.jpeg", "assets/router_config/路由器及其配置001.png",
-                               "captures/路由器及其配置001.png", "captures/路由器及其配置01.png",
-                               "captures/router_config_001.png"}) {
+    for (const char* shared :
+         {DEFAULT_DIAGRAM, "assets/router_config/q1_topology.jpg", "assets/router_config/q1_topology.jpeg",
+          "assets/router_config/路由器及其配置001.png", "captures/路由器及其配置001.png",
+          "captures/路由器及其配置01.png", "captures/router_config_001.png"}) {
         paths.emplace_back(shared);
     }
     return paths;
@@ -91,10 +91,14 @@ int router_listing_block_count(int number)
 
 std::string router_device_prompt(int number, const std::string& device)
 {
-    if (number == 7) return "Switch-3524";
-    if (number == 15 || number == 17) return "Switch-6500>";
-    if (number == 6 && device == "R5") return "Router";
-    if ((number >= 1 && number <= 21) || number == 28) return "Router-" + device;
+    if (number == 7)
+        return "Switch-3524";
+    if (number == 15 || number == 17)
+        return "Switch-6500>";
+    if (number == 6 && device == "R5")
+        return "Router";
+    if ((number >= 1 && number <= 21) || number == 28)
+        return "Router-" + device;
     return device;
 }
 

@@ -38,8 +38,7 @@ const std::array<FamilyShape, 4>& shapes()
 int question_number(const std::string& key, int last_number, const std::string& where)
 {
     const std::optional<std::uint32_t> number = base::parse_uint32(key);
-    if (!number || *number < 1 || *number > static_cast<std::uint32_t>(last_number) ||
-        std::to_string(*number) != key) {
+    if (!number || *number < 1 || *number > static_cast<std::uint32_t>(last_number) || std::to_string(*number) != key) {
         throw base::ValueError(where + "：题号无效 " + key);
     }
     return static_cast<int>(*number);
@@ -73,7 +72,8 @@ void check_rules(const FamilyShape& shape, int number, const std::vector<base::V
         total += rule.maximum();
     }
     if (total != shape.total) {
-        throw base::ValueError(where + "：满分合计应为" + shape.total.plain_text() + "分，实际" + total.g_text() + "分");
+        throw base::ValueError(where + "：满分合计应为" + shape.total.plain_text() + "分，实际" + total.g_text() +
+                               "分");
     }
 }
 
@@ -112,8 +112,9 @@ NetworkRuleContent NetworkRuleContent::from_value(const base::Value& table)
     }
     for (const base::MapEntry& entry : table.as_map()) {
         const std::string key = entry.key.is_text() ? entry.key.as_text() : std::string();
-        const bool known = key == "router_config_answers" ||
-                           std::any_of(shapes().begin(), shapes().end(), [&](const FamilyShape& s) { return key == s.key; });
+        const bool known =
+            key == "router_config_answers" ||
+            std::any_of(shapes().begin(), shapes().end(), [&](const FamilyShape& s) { return key == s.key; });
         if (!known) {
             throw base::ValueError("评分规则表含有未知部分：" + key);
         }

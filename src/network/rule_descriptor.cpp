@@ -76,7 +76,9 @@ const std::map<std::string, Factory>& factories()
              return command_contains_either(pair[0], pair[1]);
          }},
         {"command_or_raw_contains",
-         [](const base::Value& d) { return command_or_raw_contains(text_field(d, "fragment"), text_field(d, "phrase")); }},
+         [](const base::Value& d) {
+             return command_or_raw_contains(text_field(d, "fragment"), text_field(d, "phrase"));
+         }},
         {"command_equals_or_raw_contains",
          [](const base::Value& d) {
              return command_equals_or_raw_contains(text_field(d, "expected"), texts_field(d, "phrases"));
@@ -140,7 +142,8 @@ Points points_from_value(const base::Value& value)
         return Points::whole(number);
     }
     if (value.is_float() || value.is_decimal()) {
-        const std::string text = value.is_float() ? base::float_repr(value.as_float()) : value.as_decimal().to_sci_string();
+        const std::string text =
+            value.is_float() ? base::float_repr(value.as_float()) : value.as_decimal().to_sci_string();
         return Points::parse(text.find_first_of(".eE") == std::string::npos ? text + ".0" : text);
     }
     throw base::ValueError("规则分值必须是数字");

@@ -76,12 +76,9 @@ TEST(AnswerForms, VlanPairNeedsTwoDifferentRecognisedTexts)
         bool blank3;
     };
     const Case cases[] = {
-        {{"x", "130 5/2", "222 5/8"}, true, true},
-        {{"x", "222  5/8", "130 5/2"}, true, true},
-        {{"x", "130 5/2", "130 5/2"}, false, false},
-        {{"x", "130 5/2", ""}, true, false},
-        {{"x", "999 1/1", "222 5/8"}, false, true},
-        {{"x", "130 5/2"}, true, false},
+        {{"x", "130 5/2", "222 5/8"}, true, true},   {{"x", "222  5/8", "130 5/2"}, true, true},
+        {{"x", "130 5/2", "130 5/2"}, false, false}, {{"x", "130 5/2", ""}, true, false},
+        {{"x", "999 1/1", "222 5/8"}, false, true},  {{"x", "130 5/2"}, true, false},
     };
     for (const Case& c : cases) {
         const std::string third = c.values.size() > 2 ? c.values[2] : std::string();

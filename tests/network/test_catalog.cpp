@@ -90,8 +90,10 @@ TEST(Catalog, BuiltInQuestionsPerCategory)
 TEST(Catalog, SessionListsExpandTheirRanges)
 {
     std::vector<int> first = {76, 74, 71, 70, 67, 66};
-    for (int n : range_down(63, 60)) first.push_back(n);
-    for (int n : range_down(58, 45)) first.push_back(n);
+    for (int n : range_down(63, 60))
+        first.push_back(n);
+    for (int n : range_down(58, 45))
+        first.push_back(n);
     EXPECT_EQ(exam_session_list(1), first);
     EXPECT_EQ(exam_session_list(30), (std::vector<int>{75, 73, 72, 71, 70}));
     EXPECT_EQ(exam_session_list(35), (std::vector<int>{77}));
@@ -108,8 +110,10 @@ TEST(Catalog, TitlesByNumber)
 {
     EXPECT_EQ(network_management_title(0), "请根据网络管理技术相关截图，分析图中信息并补全空白处的内容。");
     EXPECT_EQ(network_management_title(37), network_management_title(0));
-    EXPECT_EQ(network_management_title(24), "下图是校园网某台主机使用浏览器访问某个网站时用wireshark捕获的部分数据包。");
-    EXPECT_EQ(network_management_title(10), "下图是校园网某台windows主机在命令行模式执行某个命令时用sniffer捕获的数据包。");
+    EXPECT_EQ(network_management_title(24),
+              "下图是校园网某台主机使用浏览器访问某个网站时用wireshark捕获的部分数据包。");
+    EXPECT_EQ(network_management_title(10),
+              "下图是校园网某台windows主机在命令行模式执行某个命令时用sniffer捕获的数据包。");
     EXPECT_EQ(application_title(25), "请根据下图所示网络结构回答下列问题");
     EXPECT_EQ(application_title(33), "请根据下图所示网络结构回答下列问题。");
     EXPECT_EQ(dhcp_protocol_title(40), "请根据DHCP协议报文分析结果，补充图中空白处的信息。");

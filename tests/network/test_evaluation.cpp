@@ -84,8 +84,9 @@ TEST(Evaluation, HalfPointNumbersInTheirShownForms)
     const base::Value table = testing::synthetic_table(1);
     const NetworkRuleContent content = NetworkRuleContent::from_value(table);
     const std::vector<NetworkScoringRule> rules = content.written_rules(RuleFamily::Application, 6);
-    std::vector<std::string> values = {"192.0.2.0/30", "192.0.2.96/27", "203.0.113.0/24", "192.0.2.96/27",
-                                       "198.51.100.0/24", "IPS", "RC", "E1", "/26", "/26", "255.255.255.192"};
+    std::vector<std::string> values = {
+        "192.0.2.0/30", "192.0.2.96/27", "203.0.113.0/24", "192.0.2.96/27", "198.51.100.0/24", "IPS", "RC", "E1",
+        "/26",          "/26",           "255.255.255.192"};
     for (int i = 0; i < 6; ++i) {
         values.push_back("192.0.2." + std::to_string(129 + i));
     }

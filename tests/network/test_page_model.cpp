@@ -83,8 +83,8 @@ TEST(FillBlankPageModel, PlainSubmitWithAndWithoutStandard)
     EXPECT_EQ(saved.record.max_score, 5.0);
     EXPECT_EQ(saved.record.answer, "A\n\n\n\n");
 
-    const base::Value records = base::json::parse(
-        R"([{"knowledge_point": "应用题", "correct_answers": ["Fixup", "50，100"], "score": 4}])");
+    const base::Value records =
+        base::json::parse(R"([{"knowledge_point": "应用题", "correct_answers": ["Fixup", "50，100"], "score": 4}])");
     FillBlankPageModel banked({"应用题", "35", ""}, records);
     ASSERT_EQ(banked.questions().size(), 1U);
     banked.load_question(0, 0);

@@ -68,7 +68,8 @@ TEST(DhcpQuestions, LayoutsAndOptionsByNumber)
         EXPECT_EQ(spec.image_max_width, box.width) << box.number;
         EXPECT_EQ(spec.image_max_height, box.height) << box.number;
     }
-    EXPECT_EQ(missing_image_text("assets/dhcp_protocol/q22_capture.png"), "配图待放入：assets/dhcp_protocol/q22_capture.png");
+    EXPECT_EQ(missing_image_text("assets/dhcp_protocol/q22_capture.png"),
+              "配图待放入：assets/dhcp_protocol/q22_capture.png");
 }
 
 TEST(DhcpQuestions, OnlyDhcpQuestionsOfTheComprehensivePage)
@@ -108,7 +109,8 @@ TEST(RouterQuestions, DiagramSearchPrefersOwnFileThenSharedFallbacks)
     const base::Value seven = question("路由器及其配置", 7, "assets/router_config/q7_topology.png");
 
     EXPECT_EQ(router_config_image_path(seven, root.path()), "assets/router_config/q7_topology.png");
-    EXPECT_EQ(router_config_image_path(question("路由器及其配置", 7), root.path()), "assets/router_config/q1_topology.png");
+    EXPECT_EQ(router_config_image_path(question("路由器及其配置", 7), root.path()),
+              "assets/router_config/q1_topology.png");
     std::filesystem::create_directories(root / "captures");
     touch("captures/router_config_001.png");
     EXPECT_EQ(router_config_image_path(seven, root.path()), (root / "captures/router_config_001.png").string());
@@ -153,7 +155,8 @@ TEST(RouterQuestions, SpecsAndTheFallback)
 TEST(ApplicationQuestions, RouteTableAndFigures)
 {
     for (int number = 1; number <= 36; ++number) {
-        const std::optional<ApplicationSpec> spec = network_application_spec("应用题", "35", question("应用题", number));
+        const std::optional<ApplicationSpec> spec =
+            network_application_spec("应用题", "35", question("应用题", number));
         ASSERT_TRUE(spec) << number;
         EXPECT_EQ(spec->blank_count, application_blank_count(number));
         EXPECT_EQ(spec->route_blank_count(), number == 6 || number == 10 ? 5 : 6) << number;

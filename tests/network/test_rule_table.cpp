@@ -6,8 +6,8 @@
 #include "base/json.h"
 #include "network/ip_planning.h"
 #include "network/rule_descriptor.h"
-#include "network/rule_table.h"
 #include "network/rule_fixtures.h"
+#include "network/rule_table.h"
 #include "support/temp_dir.h"
 
 namespace zedo::network {
@@ -47,21 +47,39 @@ TEST(RuleTable, LookupOrderPicksTheFamily)
         const char* first_standard; // empty: no rules
     };
     const Case cases[] = {
-        {"application mode ignores the category", {"应用题", "35", question("DHCP协议", 6)}, 6, 17,
+        {"application mode ignores the category",
+         {"应用题", "35", question("DHCP协议", 6)},
+         6,
+         17,
          "填“192.0.2.0/30”得2分"},
-        {"application page of another subject is not application mode", {"应用题", "26", question("x", 1)}, 1, 5,
+        {"application page of another subject is not application mode",
+         {"应用题", "26", question("x", 1)},
+         1,
+         5,
          "填“A”，或填“A类”，或填“A类地址”得1分"},
         {"network management", {"综合题", "35", question("网络管理技术", 3)}, 3, 5, "填“nm-3-1”"},
         {"dhcp", {"综合题", "35", question("DHCP协议", 3)}, 3, 5, "填“dhcp-3-1”"},
         {"dhcp without content has no rules", {"综合题", "35", question("DHCP协议", 4)}, 4, 0, ""},
         {"router by category", {"综合题", "35", question("路由器及其配置", 15)}, 15, 5, "填“router-15-1”"},
-        {"router 16-20 by image", {"综合题", "35", question("路由器及其配置", 17, router_image)}, 17, 5,
+        {"router 16-20 by image",
+         {"综合题", "35", question("路由器及其配置", 17, router_image)},
+         17,
+         5,
          "填“router-17-1”"},
-        {"router 21-36 generated", {"综合题", "35", question("路由器及其配置", 24, router_image)}, 24, 5,
+        {"router 21-36 generated",
+         {"综合题", "35", question("路由器及其配置", 24, router_image)},
+         24,
+         5,
          "填 “gen-24-1” 得3分"},
-        {"router category without router image falls to IP planning", {"综合题", "35", question("路由器及其配置", 24)},
-         24, 5, "填“C”，或填“C类”，或填“C类地址”得1分"},
-        {"ip planning", {"综合题", "35", question("IP地址规划设计技术", 1)}, 1, 5,
+        {"router category without router image falls to IP planning",
+         {"综合题", "35", question("路由器及其配置", 24)},
+         24,
+         5,
+         "填“C”，或填“C类”，或填“C类地址”得1分"},
+        {"ip planning",
+         {"综合题", "35", question("IP地址规划设计技术", 1)},
+         1,
+         5,
          "填“A”，或填“A类”，或填“A类地址”得1分"},
         {"number 0", {"综合题", "35", question("IP地址规划设计技术", 0)}, 0, 0, ""},
         {"number 37", {"应用题", "35", question("应用题", 37)}, 37, 0, ""},
@@ -211,9 +229,12 @@ TEST(RuleTable, FaultyContentIsRefusedWithItsPlace)
 TEST(RuleTable, GradedRulesAndTheVlanPairFromDescriptors)
 {
     base::Value rules = testing::five_rules("x", 4);
-    rules.items()[1] = descriptor({{"kind", "graded"}, {"full", testing::texts({"seq=3176842225"})},
-                                   {"partial", testing::texts({"3176842225"})}, {"max_score", 2},
-                                   {"partial_score", 1}, {"standard", "填“SEQ=3176842225”得2分\n填“3176842225”得1分"}});
+    rules.items()[1] = descriptor({{"kind", "graded"},
+                                   {"full", testing::texts({"seq=3176842225"})},
+                                   {"partial", testing::texts({"3176842225"})},
+                                   {"max_score", 2},
+                                   {"partial_score", 1},
+                                   {"standard", "填“SEQ=3176842225”得2分\n填“3176842225”得1分"}});
     base::Map section;
     section.set("4", rules);
     base::Map table;
@@ -224,8 +245,8 @@ TEST(RuleTable, GradedRulesAndTheVlanPairFromDescriptors)
     EXPECT_EQ(graded.maximum(), Points::whole(2));
     EXPECT_EQ(graded.grader("3176842225"), Points::whole(1));
 
-    const NetworkScoringRule pair =
-        rule_from_descriptor(descriptor({{"kind", "vlan_pair"}, {"other_position", 2}, {"score", 3}, {"standard", "s"}}));
+    const NetworkScoringRule pair = rule_from_descriptor(
+        descriptor({{"kind", "vlan_pair"}, {"other_position", 2}, {"score", 3}, {"standard", "s"}}));
     EXPECT_TRUE(pair.matched("130 5/2", {"", "130 5/2", "222 5/8"}));
     EXPECT_FALSE(pair.matched("130 5/2", {"", "130 5/2", "130 5/2"}));
 }

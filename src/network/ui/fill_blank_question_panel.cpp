@@ -61,7 +61,8 @@ FillBlankQuestionPanel::FillBlankQuestionPanel(QWidget* parent, FillBlankPageMod
     m_scoring = std::make_unique<FillBlankScoring>(
         this, std::move(content),
         FillBlankScoringHooks{[this] { store_answers(); }, [this] { return current_start(); },
-                              [this] { submit_blank_answer(); }, [this](const services::PracticeRecord& r) { m_record(r); },
+                              [this] { submit_blank_answer(); },
+                              [this](const services::PracticeRecord& r) { m_record(r); },
                               [this](const NetworkScoringResult& result) { apply_result(result); }});
     auto* row = new QHBoxLayout(this);
     auto* area = new QWidget(this);

@@ -26,8 +26,8 @@ class FillBlankQuestionPanel : public QWidget {
 
 public:
     /// `record` receives every learning record of the panel (plain submits and scores).
-    FillBlankQuestionPanel(QWidget* parent, FillBlankPageModel& model, std::shared_ptr<const NetworkRuleContent> content,
-                           std::filesystem::path content_root,
+    FillBlankQuestionPanel(QWidget* parent, FillBlankPageModel& model,
+                           std::shared_ptr<const NetworkRuleContent> content, std::filesystem::path content_root,
                            std::function<void(const services::PracticeRecord&)> record);
 
     /// Shows question `index` of the model's list and writes its stored answer back into the blanks.

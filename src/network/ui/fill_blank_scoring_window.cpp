@@ -60,7 +60,8 @@ QWidget* header(QWidget* root, const NetworkScoringResult& result, const std::fu
     group_row->setContentsMargins(0, 0, 0, 0);
     group_row->addWidget(label(score_group, maximum_label_text(result), "body_strong", "orange_dark", "orange_soft"));
     const std::string colour = header_badge_right(result) ? "correct_text" : "wrong_text";
-    group_row->addWidget(shell::create_score_result_badge(score_group, result.earned.to_double(), shell::color(colour)));
+    group_row->addWidget(
+        shell::create_score_result_badge(score_group, result.earned.to_double(), shell::color(colour)));
     shell::pack_scoring_summary(row, label(panel->body(), "评分结束", "question_body", "ink"), score_group);
     return panel;
 }
@@ -72,9 +73,9 @@ QWidget* card(QWidget* parent, const ScoreCardTexts& texts)
     const std::string border = texts.right ? "correct_border" : "wrong_border";
     auto* frame = new QFrame(parent);
     frame->setObjectName("network_score_card");
-    frame->setStyleSheet(QString("#network_score_card { background: %1; border: 1px solid %2; }")
-                             .arg(QString::fromStdString(shell::color(background)),
-                                  QString::fromStdString(shell::color(border))));
+    frame->setStyleSheet(
+        QString("#network_score_card { background: %1; border: 1px solid %2; }")
+            .arg(QString::fromStdString(shell::color(background)), QString::fromStdString(shell::color(border))));
     auto* grid = new QGridLayout(frame);
     grid->setContentsMargins(10, 8, 10, 8);
     const auto cell = [&](int column, const char* caption, const std::string& content, const std::string& colour,
@@ -188,12 +189,13 @@ void FillBlankScoring::open()
         m_hooks.store_answers();
         m_hooks.apply_result(result);
         QPointer<QWidget> guard(window);
-        build_fill_blank_scoring_window(window, start.context.question, start.context.page_title, result, [this, guard]() {
-            if (guard) {
-                guard->close();
-            }
-            open();
-        });
+        build_fill_blank_scoring_window(window, start.context.question, start.context.page_title, result,
+                                        [this, guard]() {
+                                            if (guard) {
+                                                guard->close();
+                                            }
+                                            open();
+                                        });
     };
     m_run.start(scoring_worker(m_content, start), std::move(callbacks));
 }

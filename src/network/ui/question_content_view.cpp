@@ -51,8 +51,8 @@ bool add_picture(QWidget* parent, const std::string& path, int max_width, int ma
         label->setPixmap(*photo);
     } else {
         label = text_label(parent, "配图待放入：" + path, "body_strong", "muted");
-        label->setStyleSheet(label->styleSheet() + " background: " + QString::fromStdString(shell::color("panel_soft")) +
-                             "; padding: 18px;");
+        label->setStyleSheet(label->styleSheet() +
+                             " background: " + QString::fromStdString(shell::color("panel_soft")) + "; padding: 18px;");
     }
     label->setObjectName(photo ? "network_picture" : "network_picture_placeholder");
     qobject_cast<QBoxLayout*>(parent->layout())->addWidget(label, 0, Qt::AlignLeft);
@@ -72,13 +72,15 @@ void build_ip_table(QWidget* host, BlankEntries& blanks, const ContentContext& c
 {
     auto* table = new QWidget(host);
     table->setObjectName("network_ip_table");
-    table->setStyleSheet("#network_ip_table { border: 1px solid " + QString::fromStdString(shell::color("line")) + "; }");
+    table->setStyleSheet("#network_ip_table { border: 1px solid " + QString::fromStdString(shell::color("line")) +
+                         "; }");
     auto* grid = new QGridLayout(table);
     grid->setSpacing(0);
     grid->setColumnMinimumWidth(0, 220);
     grid->setColumnMinimumWidth(1, 320);
     grid->setColumnStretch(1, 1);
-    const std::vector<IpTableRow> rows = comprehensive_table_spec(question_number(context.question), context.page_title);
+    const std::vector<IpTableRow> rows =
+        comprehensive_table_spec(question_number(context.question), context.page_title);
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const std::string background = i < 2 ? "panel_soft" : "panel";
         const QString fill = " background: " + QString::fromStdString(shell::color(background)) + ";" +

@@ -30,10 +30,10 @@ protected:
     zedo::testing::TempDir m_root;
     FillBlankPageModel model{{"综合题", "35", ""}, base::Value()};
     std::vector<services::PracticeRecord> records;
-    FillBlankQuestionPanel panel{nullptr, model,
-                                 std::make_shared<const NetworkRuleContent>(
-                                     NetworkRuleContent::from_value(testing::synthetic_table(3))),
-                                 m_root.path(), [this](const services::PracticeRecord& r) { records.push_back(r); }};
+    FillBlankQuestionPanel panel{
+        nullptr, model,
+        std::make_shared<const NetworkRuleContent>(NetworkRuleContent::from_value(testing::synthetic_table(3))),
+        m_root.path(), [this](const services::PracticeRecord& r) { records.push_back(r); }};
 };
 
 TEST_F(FillBlankPanel, TypedTextComesBackAfterNavigation)
@@ -69,7 +69,8 @@ TEST_F(FillBlankPanel, EnterRunsThePlainSubmitAndEmptyBlanksAreRefused)
 
 TEST_F(FillBlankPanel, SubmitScoresABuiltInQuestionOnTheWorker)
 {
-    const std::vector<std::string> answers = {"A类", "125.144.0.0", "125.159.255.255", "255.255.255.255", "125.144.0.1"};
+    const std::vector<std::string> answers = {"A类", "125.144.0.0", "125.159.255.255", "255.255.255.255",
+                                              "125.144.0.1"};
     for (std::size_t i = 0; i < answers.size(); ++i) {
         panel.blanks().entry(i)->setText(QString::fromStdString(answers[i]));
     }

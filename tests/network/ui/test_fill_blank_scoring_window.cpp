@@ -27,7 +27,9 @@ struct FakePage {
     FillBlankScoringHooks hooks()
     {
         return {[this] { ++stored; },
-                [this] { return ScoringStart{{"综合题", "35", question}, blanks}; },
+                [this] {
+                    return ScoringStart{{"综合题", "35", question}, blanks};
+                },
                 [this] { ++plain_submits; },
                 [this](const services::PracticeRecord& record) { records.push_back(record); },
                 [this](const NetworkScoringResult& result) { applied.push_back(result); }};
