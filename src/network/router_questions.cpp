@@ -1,0 +1,105 @@
+#include "network/router_questions.h"
+
+#include <algorithm>
+#include <array>
+#include <system_error>
+
+#include "base/text.h"
+#include "network/answer_forms.h"
+#include "network/rule_table.h"
+#include "shell/prompt_segments.h"
+
+namespace zedo::network {
+namespace {
+
+constexpr const char* DEFAULT_DIAGRAM = "assets/router_config/q1_topology.png";
+
+std::vector<std::filesystem::path> candidates(const std::string& configured, int number,
+                                              const std::filesystem::path& content_root)
+{
+    std::vector<std::filesystem::path> paths;
+    if (!configured.empty()) {
+        paths.emplace_back(configured);
+        const std::filesystem::path resolved =
+            shell::resolve_asset_path(base::Value(configured), content_root).value_or(configured);
+        for (const char* extension : {".png", ".jpg", ".jpeg", ".webp", ".bmp"}) {
+            paths.push_back(std::filesystem::path(resolved).replace_extension(extension));
+        }
+    }
+    if (number != 0) {
+        const std::string stem = "assets/router_config/q" + std::to_string(number) + "_topology";
+        for (const char* extension : {".png", ".jpg", ".jpeg", ".webp"}) {
+            paths.emplace_back(stem + extension);
+        }
+    }
+    for (const char* shared :
+         {DEFAULT_DIAGRAM, "assets/router_config/q1_topology.jpg", "assets/router_config/q1_topology.jpeg",
+          "assets/router_config/路由器及其配置001.png", "captures/路由器及其配置001.png",
+          "captures/路由器及其配置01.png", "captures/router_config_001.png"}) {
+        paths.emplace_back(shared);
+    }
+    return paths;
+}
+
+} // namespace
+
+int RouterConfigSpec::blank_count() const
+{
+    return static_cast<int>(
+        std::count_if(blocks.begin(), blocks.end(), [](const RouterConfigBlock& b) { return b.kind == "blank"; }));
+}
+
+std::string router_config_image_path(const base::Value& question, const std::filesystem::path& content_root)
+{
+    const std::string configured = base::strip(question_field(question, "question_image"));
+    for (const std::filesystem::path& candidate : candidates(configured, question_number(question), content_root)) {
+        const std::filesystem::path full = candidate.is_absolute() ? candidate : content_root / candidate;
+        std::error_code error;
+        if (std::filesystem::is_regular_file(full, error)) {
+            return full.string();
+        }
+    }
+    return configured.empty() ? DEFAULT_DIAGRAM : configured;
+}
+
+std::optional<RouterConfigSpec> router_config_spec(const std::string& page_title, const base::Value& question,
+                                                   const std::filesystem::path& content_root,
+                                                   std::vector<RouterConfigBlock> blocks)
+{
+    if (page_title != "综合题" || question_field(question, "category") != "路由器及其配置") {
+        return std::nullopt;
+    }
+    const int number = question_number(question);
+    RouterConfigSpec spec;
+    if (number < 1 || number > 36) {
+        spec.intro = ROUTER_FALLBACK_INTRO;
+        spec.blocks.push_back({"text", ROUTER_FALLBACK_NOTICE, "", ""});
+        return spec;
+    }
+    spec.image = router_config_image_path(question, content_root);
+    spec.blocks = std::move(blocks);
+    return spec;
+}
+
+int router_listing_block_count(int number)
+{
+    static constexpr std::array<int, 36> COUNTS = {23, 25, 27, 23, 23, 30, 20, 8,  25, 22, 23, 24,
+                                                   22, 8,  9,  20, 9,  8,  23, 8,  28, 23, 23, 23,
+                                                   23, 23, 23, 23, 23, 23, 23, 23, 23, 23, 22, 22};
+    return number >= 1 && number <= 36 ? COUNTS[static_cast<std::size_t>(number - 1)] : 0;
+}
+
+std::string router_device_prompt(int number, const std::string& device)
+{
+    if (number == 7)
+        return "Switch-3524";
+    if (number == 15 || number == 17)
+        return "Switch-6500>";
+    if (number == 6 && device == "R5")
+        return "Router";
+    if ((number >= 1 && number <= 21) || number == 28)
+        return "Router-" + device;
+    return device;
+}
+
+} // namespace zedo::network

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "network/evaluation.h"
+#include "network/rule_content.h"
+#include "network/rule_table.h"
+#include "services/desktop_learning.h"
+#include "shell/scoring_progress.h"
+
+// The threaded scoring of one network question: the rule list is built and matched on the scoring controller's
+// worker over a snapshot taken when the scoring started; the result is recorded on the user-interface thread.
+namespace zedo::network {
+
+/// What a scoring works on, fixed when it starts.
+struct ScoringStart {
+    RuleQuestionContext context;       ///< the page's mode and the question current at the start
+    std::vector<std::string> snapshot; ///< the stripped blank values (see blank_answer_values)
+};
+
+/// True when the page's submit goes to the threaded scoring: page title "综合题" or "应用题" and a rule list.
+bool uses_threaded_scoring(const std::string& page_title, const std::vector<NetworkScoringRule>& rules);
+
+/// The learning record of a completed scoring: the snapshot joined by " | " (all values, unpadded), correct when
+/// the earned sum reaches the maximum, the earned and maximum points, event type "score", the scored question.
+services::PracticeRecord score_learning_record(const ScoringStart& start, const NetworkScoringResult& result);
+
+/// The worker: builds the question's rules (by its `number`) and evaluates the snapshot, reporting progress.
+/// Its result is a NetworkScoringResult held in the std::any.
+shell::ScoringWorker scoring_worker(std::shared_ptr<const NetworkRuleContent> content, ScoringStart start);
+
+} // namespace zedo::network

@@ -1,0 +1,121 @@
+#include "network/ui/blank_entries.h"
+
+#include <QBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+
+#include "shell/ui/canvas.h"
+#include "shell/ui/typography_fonts.h"
+#include "shell/ui_tokens.h"
+#include "shell/ui_typography.h"
+
+namespace zedo::network {
+namespace {
+
+QString css_colour(const std::string& token)
+{
+    return QString::fromStdString(shell::color(token));
+}
+
+} // namespace
+
+QWidget* blank_number_badge(QWidget* parent, int number, const std::string& background)
+{
+    auto* badge = new shell::Canvas(parent);
+    badge->setObjectName("blank_number_badge");
+    badge->setFixedSize(36, 34);
+    badge->setStyleSheet("background: " + css_colour(background) + ";");
+    shell::ItemOptions circle;
+    circle.fill = shell::color("mint");
+    circle.outline = shell::color("mint_dark");
+    circle.width = 2;
+    badge->create_oval(3, 2, 33, 32, circle);
+    shell::ItemOptions label;
+    label.text = std::to_string(number);
+    label.font = shell::font_for("body_strong");
+    label.fill = shell::color("mint_dark");
+    badge->create_text(18, 17, label);
+    return badge;
+}
+
+QLineEdit* BlankEntries::make_blank(QWidget* row, const std::string& background, int width_chars, int underline_width)
+{
+    auto* layout = qobject_cast<QBoxLayout*>(row->layout());
+    const int number = static_cast<int>(m_entries.size()) + 1;
+    layout->addWidget(blank_number_badge(row, number, background));
+    auto* column = new QVBoxLayout();
+    column->setSpacing(0);
+    auto* entry = new QLineEdit(row);
+    entry->setObjectName("network_blank_" + QString::number(number));
+    entry->setFrame(false);
+    entry->setFont(shell::to_qfont(shell::font_for("code_strong")));
+    entry->setStyleSheet("background: " + css_colour(background) + "; color: " + css_colour("ink") +
+                         "; padding: 2px 0px; border: none;");
+    entry->setFixedWidth(entry->fontMetrics().horizontalAdvance('0') * width_chars + 4);
+    auto* underline = new QWidget(row);
+    underline->setFixedSize(underline_width, 2);
+    underline->setStyleSheet("background: " + css_colour("orange") + ";");
+    column->addWidget(entry);
+    column->addWidget(underline);
+    layout->addSpacing(8);
+    layout->addLayout(column);
+    QObject::connect(entry, &QLineEdit::textChanged, entry, [this]() {
+        if (!m_restoring && on_change) {
+            on_change();
+        }
+    });
+    QObject::connect(entry, &QLineEdit::returnPressed, entry, [this]() {
+        if (on_enter) {
+            on_enter();
+        }
+    });
+    m_entries.emplace_back(entry);
+    return entry;
+}
+
+QLineEdit* BlankEntries::make_inline_blank(QWidget* row, const std::string& background)
+{
+    qobject_cast<QBoxLayout*>(row->layout())->addSpacing(2);
+    return make_blank(row, background, 24, 190);
+}
+
+QLineEdit* BlankEntries::make_embedded_blank(QWidget* parent, const std::string& background, int width,
+                                             const std::string& suffix)
+{
+    auto* row = new QWidget(parent);
+    row->setStyleSheet("background: " + css_colour(background) + ";");
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(8, 5, 8, 5);
+    QLineEdit* entry = make_blank(row, background, width, 210);
+    if (!suffix.empty()) {
+        auto* label = new QLabel(QString::fromStdString(suffix), row);
+        label->setFont(shell::to_qfont(shell::font_for("code_strong")));
+        layout->addSpacing(4);
+        layout->addWidget(label);
+    }
+    layout->addStretch(1);
+    qobject_cast<QBoxLayout*>(parent->layout())->addWidget(row);
+    return entry;
+}
+
+std::vector<std::string> BlankEntries::texts() const
+{
+    std::vector<std::string> texts;
+    for (const QPointer<QLineEdit>& entry : m_entries) {
+        texts.push_back(entry ? entry->text().toStdString() : std::string());
+    }
+    return texts;
+}
+
+void BlankEntries::restore(const std::vector<std::string>& texts)
+{
+    m_restoring = true;
+    for (std::size_t i = 0; i < m_entries.size(); ++i) {
+        if (m_entries[i]) {
+            m_entries[i]->setText(QString::fromStdString(i < texts.size() ? texts[i] : std::string()));
+        }
+    }
+    m_restoring = false;
+}
+
+} // namespace zedo::network

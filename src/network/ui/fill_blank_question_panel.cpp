@@ -1,0 +1,189 @@
+#include "network/ui/fill_blank_question_panel.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include "network/evaluation.h"
+#include "network/result_texts.h"
+#include "network/ui/question_content_view.h"
+#include "shell/ui/pill_button.h"
+#include "shell/ui/question_badges.h"
+#include "shell/ui/typography_fonts.h"
+#include "shell/ui_tokens.h"
+#include "shell/ui_typography.h"
+
+namespace zedo::network {
+namespace {
+
+QLabel* styled_label(QWidget* parent, const std::string& text, const std::string& role, const std::string& colour)
+{
+    auto* label = new QLabel(QString::fromStdString(text), parent);
+    label->setFont(shell::to_qfont(shell::font_for(role)));
+    label->setStyleSheet("color: " + QString::fromStdString(shell::color(colour)) + ";");
+    return label;
+}
+
+shell::PillButton* primary_button(QWidget* parent, const std::string& text, std::function<void()> command, int width)
+{
+    shell::PillButtonOptions options;
+    options.width = width;
+    options.height = 38;
+    options.fill = shell::color("primary");
+    options.hover_fill = shell::color("primary_hover");
+    options.active_fill = shell::color("primary_pressed");
+    options.text_color = shell::color("on_primary");
+    return new shell::PillButton(parent, text, std::move(command), options);
+}
+
+} // namespace
+
+std::function<void()> FillBlankQuestionPanel::guarded(std::function<void()> action)
+{
+    // No exception may leave a widget callback: a failure ends the action and is shown in the status line.
+    return [this, action = std::move(action)]() {
+        try {
+            action();
+        } catch (const std::exception& error) {
+            m_status->setText(QString::fromUtf8(error.what()));
+        }
+    };
+}
+
+FillBlankQuestionPanel::FillBlankQuestionPanel(QWidget* parent, FillBlankPageModel& model,
+                                               std::shared_ptr<const NetworkRuleContent> content,
+                                               std::filesystem::path content_root,
+                                               std::function<void(const services::PracticeRecord&)> record)
+    : QWidget(parent), m_model(model), m_content_root(std::move(content_root)), m_record(std::move(record))
+{
+    m_blanks.on_change = guarded([this] { store_answers(); });
+    m_blanks.on_enter = guarded([this] { submit_blank_answer(); });
+    m_scoring = std::make_unique<FillBlankScoring>(
+        this, std::move(content),
+        FillBlankScoringHooks{[this] { store_answers(); }, [this] { return current_start(); },
+                              [this] { submit_blank_answer(); },
+                              [this](const services::PracticeRecord& r) { m_record(r); },
+                              [this](const NetworkScoringResult& result) { apply_result(result); }});
+    auto* row = new QHBoxLayout(this);
+    auto* area = new QWidget(this);
+    auto* side = new QWidget(this);
+    side->setFixedWidth(270);
+    row->addWidget(area, 1);
+    row->addWidget(side);
+    build_question_area(area);
+    build_side(side);
+    load_question(m_model.current_index());
+}
+
+void FillBlankQuestionPanel::build_question_area(QWidget* area)
+{
+    auto* column = new QVBoxLayout(area);
+    auto* header = new QHBoxLayout();
+    m_badge = new shell::QuestionNumberBadge(area, "1");
+    auto* heading = new QVBoxLayout();
+    m_topic = styled_label(area, "", "body", "muted");
+    m_title = styled_label(area, "", "body", "ink");
+    m_title->setFont(shell::to_qfont(shell::question_font_for()));
+    m_title->setWordWrap(true);
+    heading->addWidget(m_topic);
+    heading->addWidget(m_title);
+    header->addWidget(m_badge, 0, Qt::AlignTop);
+    header->addLayout(heading, 1);
+    column->addLayout(header);
+    m_content_host = new QWidget(area);
+    m_content_host->setLayout(new QVBoxLayout());
+    m_content_host->layout()->setContentsMargins(54, 0, 0, 0);
+    column->addWidget(m_content_host);
+    auto* footer = new QHBoxLayout();
+    m_status = styled_label(area, "", "body", "muted");
+    footer->addWidget(m_status, 1);
+    footer->addWidget(primary_button(area, "提交答案", guarded([this] { handle_submit_answer(); }), 108));
+    column->addLayout(footer);
+    m_result_panel = new QWidget(area);
+    m_result_panel->setLayout(new QVBoxLayout());
+    m_score = styled_label(m_result_panel, "答案已保存，评分逻辑待接入", "body_strong", "muted");
+    m_result_panel->layout()->addWidget(m_score);
+    m_result_panel->hide();
+    column->addWidget(m_result_panel);
+    column->addStretch(1);
+}
+
+void FillBlankQuestionPanel::build_side(QWidget* side)
+{
+    auto* column = new QVBoxLayout(side);
+    column->addWidget(primary_button(side, "总评分", guarded([this] { m_scoring->open(); }), 112));
+    column->addWidget(styled_label(side, "答题状态", "body_strong", "ink"));
+    m_state = styled_label(side, "未作答", "body", "muted");
+    column->addWidget(m_state);
+    column->addWidget(styled_label(side, "题型", "body_strong", "ink"));
+    m_type = styled_label(side, m_model.page().page_title, "body", "muted");
+    column->addWidget(m_type);
+    column->addStretch(1);
+}
+
+void FillBlankQuestionPanel::load_question(std::size_t index)
+{
+    m_model.load_question(index, 0);
+    const ContentContext context{m_model.page().page_title, m_model.page().subject_code, m_model.current_question(),
+                                 m_content_root};
+    build_question_content(m_content_host, m_blanks, context);
+    const LoadedQuestion loaded = m_model.load_question(m_model.current_index(), m_blanks.size());
+    m_blanks.restore(loaded.blank_texts);
+    m_badge->set_number(loaded.badge_number);
+    m_badge->set_result(loaded.badge_result);
+    m_topic->setText(QString::fromStdString(loaded.topic));
+    m_title->setText(QString::fromStdString(loaded.title));
+    m_result_panel->hide();
+    m_state->setText(QString::fromStdString(loaded.state_label));
+    m_status->setText(QString::fromStdString(loaded.status));
+}
+
+void FillBlankQuestionPanel::store_answers()
+{
+    m_model.store_blank_answers(m_blanks.texts());
+}
+
+ScoringStart FillBlankQuestionPanel::current_start() const
+{
+    const std::vector<std::string> texts = m_blanks.texts();
+    return {{m_model.page().page_title, m_model.page().subject_code, m_model.current_question()},
+            blank_answer_values(texts, !texts.empty(), m_model.stored_answer(m_model.current_index()).value_or(""))};
+}
+
+void FillBlankQuestionPanel::handle_submit_answer()
+{
+    m_scoring->open();
+}
+
+void FillBlankQuestionPanel::set_score_line(const std::string& text, const std::string& colour)
+{
+    m_score->setText(QString::fromStdString(text));
+    m_score->setStyleSheet("color: " + QString::fromStdString(shell::color(colour)) + ";");
+}
+
+void FillBlankQuestionPanel::submit_blank_answer()
+{
+    const std::vector<std::string> texts = m_blanks.texts();
+    const PlainSubmitOutcome outcome =
+        m_model.plain_submit(texts, m_model.stored_answer(m_model.current_index()).value_or(""));
+    m_status->setText(QString::fromStdString(outcome.status));
+    if (outcome.refused) {
+        return;
+    }
+    m_badge->set_result(outcome.state);
+    set_score_line(outcome.score_line, outcome.score_colour);
+    m_result_panel->show();
+    m_state->setText("已作答");
+    m_record(outcome.record);
+}
+
+void FillBlankQuestionPanel::apply_result(const NetworkScoringResult& result)
+{
+    const std::string state = result.full_marks() ? "correct" : "wrong";
+    m_model.set_current_state(state);
+    m_badge->set_result(state);
+    m_state->setText("已作答");
+    set_score_line(score_line_text(result), result.full_marks() ? "correct_text" : "wrong_text");
+}
+
+} // namespace zedo::network

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+#include "base/value.h"
+
+class QWidget;
+
+// Builds the content of the current network question with its numbered blanks into the page's content host.
+// The builders are tried in the order application, DHCP, network management, router; the address table takes
+// every question that none of them takes. Texts that are question content and not part of the built-in catalogue
+// are left out; every builder still makes its blanks in rule order.
+namespace zedo::network {
+
+class BlankEntries;
+
+enum class ContentKind { Application, Dhcp, NetworkManagement, Router, IpPlanning };
+
+struct ContentContext {
+    std::string page_title;
+    std::string subject_code;
+    base::Value question;
+    std::filesystem::path content_root;
+};
+
+/// Empties the host (whose layout is a vertical box) and the blank list, then builds the question's content.
+ContentKind build_question_content(QWidget* host, BlankEntries& blanks, const ContentContext& context);
+
+} // namespace zedo::network

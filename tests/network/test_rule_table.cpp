@@ -1,0 +1,268 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "base/errors.h"
+#include "base/json.h"
+#include "network/ip_planning.h"
+#include "network/rule_descriptor.h"
+#include "network/rule_fixtures.h"
+#include "network/rule_table.h"
+#include "support/temp_dir.h"
+
+namespace zedo::network {
+namespace {
+
+using testing::descriptor;
+using testing::synthetic_table;
+
+base::Value question(const char* category, base::Value number, const char* image = "")
+{
+    base::Map map;
+    map.set("category", category);
+    map.set("number", std::move(number));
+    map.set("question_image", image);
+    return base::Value::map(std::move(map));
+}
+
+Points total_of(const std::vector<NetworkScoringRule>& rules)
+{
+    Points total;
+    for (const NetworkScoringRule& rule : rules) {
+        total += rule.maximum();
+    }
+    return total;
+}
+
+// Which rules apply where: the first matching step of the lookup decides, and missing numbers get none.
+TEST(RuleTable, LookupOrderPicksTheFamily)
+{
+    const NetworkRuleContent content = NetworkRuleContent::from_value(synthetic_table(3));
+    const char* router_image = "assets/router_config/q24_topology.png";
+    struct Case {
+        const char* name;
+        RuleQuestionContext context;
+        int number;
+        std::size_t count;
+        const char* first_standard; // empty: no rules
+    };
+    const Case cases[] = {
+        {"application mode ignores the category",
+         {"应用题", "35", question("DHCP协议", 6)},
+         6,
+         17,
+         "填“192.0.2.0/30”得2分"},
+        {"application page of another subject is not application mode",
+         {"应用题", "26", question("x", 1)},
+         1,
+         5,
+         "填“A”，或填“A类”，或填“A类地址”得1分"},
+        {"network management", {"综合题", "35", question("网络管理技术", 3)}, 3, 5, "填“nm-3-1”"},
+        {"dhcp", {"综合题", "35", question("DHCP协议", 3)}, 3, 5, "填“dhcp-3-1”"},
+        {"dhcp without content has no rules", {"综合题", "35", question("DHCP协议", 4)}, 4, 0, ""},
+        {"router by category", {"综合题", "35", question("路由器及其配置", 15)}, 15, 5, "填“router-15-1”"},
+        {"router 16-20 by image",
+         {"综合题", "35", question("路由器及其配置", 17, router_image)},
+         17,
+         5,
+         "填“router-17-1”"},
+        {"router 21-36 generated",
+         {"综合题", "35", question("路由器及其配置", 24, router_image)},
+         24,
+         5,
+         "填 “gen-24-1” 得3分"},
+        {"router category without router image falls to IP planning",
+         {"综合题", "35", question("路由器及其配置", 24)},
+         24,
+         5,
+         "填“C”，或填“C类”，或填“C类地址”得1分"},
+        {"ip planning",
+         {"综合题", "35", question("IP地址规划设计技术", 1)},
+         1,
+         5,
+         "填“A”，或填“A类”，或填“A类地址”得1分"},
+        {"number 0", {"综合题", "35", question("IP地址规划设计技术", 0)}, 0, 0, ""},
+        {"number 37", {"应用题", "35", question("应用题", 37)}, 37, 0, ""},
+    };
+    for (const Case& c : cases) {
+        const std::vector<NetworkScoringRule> rules = comprehensive_scoring_rules(content, c.context, c.number);
+        ASSERT_EQ(rules.size(), c.count) << c.name;
+        if (c.count > 0) {
+            EXPECT_EQ(rules.front().standard, c.first_standard) << c.name;
+        }
+    }
+}
+
+TEST(RuleTable, GeneratedRouterRulesCompareCommandFormsOfBothSides)
+{
+    base::Value table = base::Value::map();
+    base::Map answers;
+    answers.set("23", testing::texts({"10000000", "sdh", "172.16.65.1 255.255.255.255", "176.10.23.0 0.0.0.127",
+                                      "0.0.0.0 0.0.0.0 202.192.78.2"}));
+    table.as_map().set("router_config_answers", base::Value::map(std::move(answers)));
+    const std::vector<NetworkScoringRule> rules = generated_router_rules(NetworkRuleContent::from_value(table), 23);
+    ASSERT_EQ(rules.size(), 5U);
+    EXPECT_EQ(rules[4].standard, "填 “0.0.0.0 0.0.0.0 202.192.78.2” 得3分");
+    EXPECT_TRUE(rules[1].matched("SDH", {}));
+    EXPECT_TRUE(rules[4].matched(" 0.0.0.0   0.0.0.0 202.192.78.2", {}));
+    EXPECT_FALSE(rules[2].matched("172.16.65.1", {}));
+    EXPECT_EQ(total_of(rules), Points::whole(15));
+}
+
+TEST(RuleTable, HalfPointApplicationQuestionTotalsTwenty)
+{
+    const NetworkRuleContent content = NetworkRuleContent::from_value(synthetic_table(1));
+    const std::vector<NetworkScoringRule> rules = content.written_rules(RuleFamily::Application, 6);
+    ASSERT_EQ(rules.size(), 17U);
+    EXPECT_EQ(total_of(rules).plain_text(), "20.0");
+    EXPECT_EQ(total_of(rules).g_text(), "20");
+    EXPECT_EQ(rules[16].score.plain_text(), "0.5");
+}
+
+// Computed IP-planning rules, checked against values worked out by hand.
+TEST(RuleTable, IpPlanningRulesFollowTheAddressTable)
+{
+    struct Case {
+        int number;
+        std::vector<std::string> answers; // one passing answer per blank
+    };
+    const Case cases[] = {
+        {1, {"A类地址", "125.144.0.0", "125.159.255.255", "255.255.255.255", "125.144.0.1"}},
+        {3, {"b", "137.191.16.0", "137.191.31.255", "0.0.9.7", "137.191.31.254"}},
+        {5, {"0.1.131.9", "117.144.0.0", "117.159.255.255", "117.144.0.1", "117.159.255.254"}},
+        {7, {"62.151.13.17", "/11", "A类", "62.128.0.0", "62.159.255.255"}},
+        {23, {"202.143.14.23", "255.240.0.0", "C", "202.128.0.0", "202.143.255.255"}},
+        {34, {"a", "101.144.0.0", "101.159.255.255", "255.255.255.255", "101.159.255.254"}},
+    };
+    for (const Case& c : cases) {
+        const std::vector<NetworkScoringRule> rules = ip_planning_rules(c.number);
+        ASSERT_EQ(rules.size(), 5U) << c.number;
+        for (std::size_t i = 0; i < rules.size(); ++i) {
+            EXPECT_TRUE(rules[i].matched(c.answers[i], {})) << c.number << " blank " << i + 1;
+            EXPECT_FALSE(rules[i].matched("", {})) << c.number << " blank " << i + 1;
+            EXPECT_EQ(rules[i].score, Points::whole(1));
+        }
+    }
+    EXPECT_TRUE(ip_planning_rules(7)[1].matched("255.224.0.0", {}));
+    EXPECT_EQ(ip_planning_rules(7)[1].kind, "ip_in");
+    EXPECT_TRUE(ip_planning_rules(37).empty());
+}
+
+TEST(RuleTable, IpTableSpecLayoutsAndDefaults)
+{
+    const std::vector<IpTableRow> seven = comprehensive_table_spec(7, "综合题");
+    ASSERT_EQ(seven.size(), 7U);
+    EXPECT_EQ(seven[0].label, ROW_IP);
+    EXPECT_FALSE(seven[0].value);
+    EXPECT_EQ(seven[5].value, "0.23.13.17");
+    EXPECT_EQ(seven[6].label, "子网内的最后一个可用\nIP地址");
+    EXPECT_EQ(seven[6].value, "62.159.255.254");
+    for (int number : {0, 1, 37}) {
+        const std::vector<IpTableRow> rows = comprehensive_table_spec(number, "综合题");
+        EXPECT_EQ(rows[0].value, "125.151.28.63") << number;
+        EXPECT_EQ(rows[5].label, ROW_LIMITED) << number;
+    }
+    EXPECT_EQ(comprehensive_table_spec(7, "应用题")[0].value, "125.151.28.63");
+    for (int number = 1; number <= 36; ++number) {
+        std::size_t blanks = 0;
+        for (const IpTableRow& row : comprehensive_table_spec(number, "综合题")) {
+            blanks += row.value ? 0 : 1;
+        }
+        EXPECT_EQ(blanks, 5U) << number;
+    }
+}
+
+TEST(RuleTable, QuestionNumberConversion)
+{
+    EXPECT_EQ(question_number(question("x", 12)), 12);
+    EXPECT_EQ(question_number(question("x", "7")), 7);
+    EXPECT_EQ(question_number(question("x", 3.0)), 3);
+    EXPECT_EQ(question_number(question("x", "abc")), 0);
+    EXPECT_EQ(question_number(question("x", base::Value())), 0);
+    EXPECT_EQ(question_number(base::Value::map()), 0);
+}
+
+// A table is refused as a whole with a message that names the question and the rule.
+TEST(RuleTable, FaultyContentIsRefusedWithItsPlace)
+{
+    const auto table_with = [](const char* family, const char* number, base::Value rules) {
+        base::Map section;
+        section.set(number, std::move(rules));
+        base::Map table;
+        table.set(family, base::Value::map(std::move(section)));
+        return base::Value::map(std::move(table));
+    };
+    base::Value four = testing::five_rules("x", 1);
+    four.items().pop_back();
+    base::Value wrong_points = testing::five_rules("x", 1, 3);
+    base::Value unknown = testing::five_rules("x", 1);
+    unknown.items()[2].as_map().set("kind", "regex");
+    base::Value missing = testing::five_rules("x", 1);
+    missing.items()[1].as_map().erase(base::Value("expected"));
+    struct Case {
+        base::Value table;
+        const char* message_part;
+    };
+    const Case cases[] = {
+        {table_with("dhcp", "1", four), "应有5条"},
+        {table_with("dhcp", "1", wrong_points), "分值 3 不属于本类题目"},
+        {table_with("router", "1", testing::five_rules("x", 1, 2)), "分值 2 不属于本类题目"},
+        {table_with("network_management", "2", unknown), "第3条：未知的评分规则类型：regex"},
+        {table_with("dhcp", "1", missing), "第2条：评分规则缺少字段 expected"},
+        {table_with("dhcp", "37", testing::five_rules("x", 1)), "题号无效 37"},
+        {table_with("dhcp", "01", testing::five_rules("x", 1)), "题号无效 01"},
+        {table_with("router", "21", testing::five_rules("x", 1, 3)), "题号无效 21"},
+        {table_with("router_config_answers", "23", testing::texts({"a"})), "应有5个文本"},
+        {table_with("routers", "1", testing::five_rules("x", 1, 3)), "未知部分：routers"},
+        {table_with("router_config_answers", "20", testing::texts({"a", "b", "c", "d", "e"})), "只用于第21至36题"},
+    };
+    for (const Case& c : cases) {
+        try {
+            NetworkRuleContent::from_value(c.table);
+            ADD_FAILURE() << "accepted: " << c.message_part;
+        } catch (const base::ValueError& error) {
+            EXPECT_NE(std::string(error.what()).find(c.message_part), std::string::npos) << error.what();
+        }
+    }
+}
+
+TEST(RuleTable, GradedRulesAndTheVlanPairFromDescriptors)
+{
+    base::Value rules = testing::five_rules("x", 4);
+    rules.items()[1] = descriptor({{"kind", "graded"},
+                                   {"full", testing::texts({"seq=3176842225"})},
+                                   {"partial", testing::texts({"3176842225"})},
+                                   {"max_score", 2},
+                                   {"partial_score", 1},
+                                   {"standard", "填“SEQ=3176842225”得2分\n填“3176842225”得1分"}});
+    base::Map section;
+    section.set("4", rules);
+    base::Map table;
+    table.set("network_management", base::Value::map(std::move(section)));
+    const NetworkRuleContent content = NetworkRuleContent::from_value(base::Value::map(std::move(table)));
+    const NetworkScoringRule graded = content.written_rules(RuleFamily::NetworkManagement, 4)[1];
+    EXPECT_TRUE(graded.graded());
+    EXPECT_EQ(graded.maximum(), Points::whole(2));
+    EXPECT_EQ(graded.grader("3176842225"), Points::whole(1));
+
+    const NetworkScoringRule pair = rule_from_descriptor(
+        descriptor({{"kind", "vlan_pair"}, {"other_position", 2}, {"score", 3}, {"standard", "s"}}));
+    EXPECT_TRUE(pair.matched("130 5/2", {"", "130 5/2", "222 5/8"}));
+    EXPECT_FALSE(pair.matched("130 5/2", {"", "130 5/2", "130 5/2"}));
+}
+
+TEST(RuleTable, FilesLoadStrictlyAndAMissingFileGivesNoRules)
+{
+    zedo::testing::TempDir dir;
+    EXPECT_FALSE(NetworkRuleContent::load_from_content_root(dir.path()).has_written_rules(RuleFamily::Dhcp, 1));
+    std::ofstream(dir.path() / RULE_CONTENT_FILE) << R"({"dhcp": {}, "dhcp": {}})";
+    EXPECT_THROW(NetworkRuleContent::load_from_content_root(dir.path()), base::ValueError);
+
+    const NetworkRuleContent fixture = NetworkRuleContent::load(ZEDO_NETWORK_FIXTURES "/network_scoring_rules.json");
+    EXPECT_TRUE(fixture.has_written_rules(RuleFamily::Application, 1));
+    const NetworkRuleContent demo = NetworkRuleContent::load_from_content_root(ZEDO_CONTENT_DEMO);
+    EXPECT_NE(demo.router_config_answers(23), nullptr);
+}
+
+} // namespace
+} // namespace zedo::network

@@ -1,0 +1,91 @@
+#include <gtest/gtest.h>
+
+#include "network/rule_fixtures.h"
+#include "network/ui/fill_blank_question_panel.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+
+#include "shell/prompt_segments.h"
+#include "shell/ui/question_badges.h"
+#include "support/temp_dir.h"
+
+namespace zedo::network {
+namespace {
+
+class FillBlankPanel : public ::testing::Test {
+protected:
+    void SetUp() override { shell::set_asset_root(m_root.path()); }
+
+    bool wait_for(const std::function<bool()>& condition)
+    {
+        for (int i = 0; i < 300 && !condition(); ++i) {
+            QTest::qWait(10);
+        }
+        return condition();
+    }
+
+    zedo::testing::TempDir m_root;
+    FillBlankPageModel model{{"综合题", "35", ""}, base::Value()};
+    std::vector<services::PracticeRecord> records;
+    FillBlankQuestionPanel panel{
+        nullptr, model,
+        std::make_shared<const NetworkRuleContent>(NetworkRuleContent::from_value(testing::synthetic_table(3))),
+        m_root.path(), [this](const services::PracticeRecord& r) { records.push_back(r); }};
+};
+
+TEST_F(FillBlankPanel, TypedTextComesBackAfterNavigation)
+{
+    ASSERT_EQ(panel.blanks().size(), 5U);
+    QTest::keyClicks(panel.blanks().entry(1), "125.144.0.0");
+    panel.load_question(1);
+    EXPECT_EQ(panel.blanks().texts(), std::vector<std::string>(5, ""));
+    EXPECT_EQ(panel.status_label()->text(), "当前第 2 题，共 36 题。");
+    panel.load_question(0);
+    EXPECT_EQ(panel.blanks().texts()[1], "125.144.0.0");
+    EXPECT_EQ(*model.stored_answer(0), "\n125.144.0.0\n\n\n");
+    EXPECT_EQ(model.state(0), "unanswered");
+}
+
+TEST_F(FillBlankPanel, EnterRunsThePlainSubmitAndEmptyBlanksAreRefused)
+{
+    QTest::keyClick(panel.blanks().entry(0), Qt::Key_Return);
+    EXPECT_EQ(panel.status_label()->text(), "请先输入答案。");
+    EXPECT_TRUE(records.empty());
+    EXPECT_TRUE(panel.result_panel()->isHidden());
+
+    QTest::keyClicks(panel.blanks().entry(0), "A");
+    QTest::keyClick(panel.blanks().entry(0), Qt::Key_Return);
+    EXPECT_EQ(panel.score_label()->text(), "答案已保存，评分逻辑待接入");
+    EXPECT_FALSE(panel.result_panel()->isHidden());
+    EXPECT_EQ(panel.answer_state_label()->text(), "已作答");
+    EXPECT_EQ(model.state(0), "correct");
+    ASSERT_EQ(records.size(), 1U);
+    EXPECT_FALSE(records[0].correct);
+    EXPECT_EQ(records[0].event_type, "answer");
+}
+
+TEST_F(FillBlankPanel, SubmitScoresABuiltInQuestionOnTheWorker)
+{
+    const std::vector<std::string> answers = {"A类", "125.144.0.0", "125.159.255.255", "255.255.255.255",
+                                              "125.144.0.1"};
+    for (std::size_t i = 0; i < answers.size(); ++i) {
+        panel.blanks().entry(i)->setText(QString::fromStdString(answers[i]));
+    }
+    panel.handle_submit_answer();
+    ASSERT_NE(panel.scoring().run().dialog(), nullptr);
+    ASSERT_TRUE(wait_for([&] { return panel.scoring().run().dialog()->mode() == "result"; }));
+    ASSERT_EQ(records.size(), 1U);
+    EXPECT_EQ(records[0].event_type, "score");
+    EXPECT_EQ(records[0].correct, true);
+    EXPECT_EQ(model.state(0), "correct");
+    EXPECT_EQ(panel.answer_state_label()->text(), "已作答");
+    EXPECT_EQ(panel.score_label()->text(), "满分5分，考生得5分");
+    EXPECT_TRUE(panel.result_panel()->isHidden()) << "scoring sets the score line without showing the panel";
+    panel.scoring().run().dialog()->close();
+}
+
+} // namespace
+} // namespace zedo::network
