@@ -264,7 +264,15 @@ bool has_shared_formula(const Element& c)
 void build_cells(ModelContext& context, const Element* sheet_data, Map& cells, Map& rows)
 {
     std::vector<std::string> shared;
-    for (const Element* row : children(sheet_data, "row")) {
+    const std::vector<const Element*> row_elements = children(sheet_data, "row");
+    std::size_t cell_count = 0;
+    for (const Element* row : row_elements) {
+        cell_count += row->children().size();
+    }
+    // Sized up front so that large sheets never move their records while growing.
+    rows.reserve(rows.size() + row_elements.size());
+    cells.reserve(cells.size() + cell_count);
+    for (const Element* row : row_elements) {
         const Value index = uint32_attribute(row, "r");
         const std::string key = index.is_int() ? std::to_string(index.as_int64()) : std::to_string(rows.size() + 1);
         rows.set(Value(key), row_record(row, index));
