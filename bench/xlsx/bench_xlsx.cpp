@@ -133,7 +133,7 @@ int main(int argc, char** argv)
     if (argc == 3 && std::string(argv[1]) == "--peak") {
         const long before = peak_kib();
         model_once(argv[2]);
-        std::cout << peak_kib() << " " << before << "\n";
+        std::cout << peak_kib() << " KiB (" << before << " KiB before the open)\n";
         return 0;
     }
     zedo::testing::TempDir temp;
@@ -159,7 +159,8 @@ int main(int argc, char** argv)
     const double ours_rate = files_per_second(typical, 3.0);
     const double ours_big = seconds_per_open(big, 3);
     const std::string peak = run_capture("'" + std::string(argv[0]) + "' --peak '" + big.string() + "'");
-    std::cout << "zedo     typical: " << ours_rate << " files/s   big: " << ours_big << " s   peak: " << peak;
+    std::cout << "zedo     typical: " << ours_rate << " files/s   big: " << ours_big << " s   peak: " << peak
+              << "         (goal: under 4 x the XML, " << 4 * xml_bytes(big) / 1024 << " KiB)\n";
     const Phases split = phases_of(big, 3);
     std::cout << "zedo     big, best of 3: open " << split.open << " s, model " << split.model << " s, release "
               << split.release << " s\n";
