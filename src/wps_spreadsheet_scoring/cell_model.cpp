@@ -166,7 +166,7 @@ void type_numeric(ModelContext& context, CellFields& cell, std::string_view v_te
 
 void entry(std::vector<base::MapEntry>& entries, std::string_view key, Value value)
 {
-    entries.push_back(base::MapEntry{Value(key), std::move(value)});
+    entries.emplace_back(Value(key), std::move(value));
 }
 
 // The cell record in its fixed key order.
