@@ -79,6 +79,27 @@ std::string text_of(const Element* element)
     return element != nullptr ? std::string(element->text()) : std::string();
 }
 
+// The first `v`, `f` and `is` children of a cell, found in one pass.
+struct CellChildren {
+    const Element* v = nullptr;
+    const Element* f = nullptr;
+    const Element* is = nullptr;
+
+    explicit CellChildren(const Element& c)
+    {
+        for (const Element* item : c.children()) {
+            if (item->namespace_uri() != NS_MAIN) {
+                continue;
+            }
+            const std::string_view name = item->local_name();
+            const Element** slot = name == "v" ? &v : name == "f" ? &f : name == "is" ? &is : nullptr;
+            if (slot != nullptr && *slot == nullptr) {
+                *slot = item;
+            }
+        }
+    }
+};
+
 // The typed parts of a cell record, filled in before the record is laid out once with every key in its place.
 // Building the whole record in one go keeps a cell at one map allocation and no key lookups.
 struct CellFields {
@@ -109,9 +130,10 @@ void fill_date(CellFields& cell, const Value& value, std::optional<double> seria
 
 // Types a cell whose `t` names a text, boolean, error or date kind; returns whether its format is evaluated
 // for text.
-bool type_non_numeric(const ModelContext& context, CellFields& cell, const Element& c, const std::string& data_type)
+bool type_non_numeric(const ModelContext& context, CellFields& cell, const CellChildren& parts,
+                      const std::string& data_type)
 {
-    const Element* v = child(&c, "v");
+    const Element* v = parts.v;
     const std::string v_text = text_of(v);
     if (data_type == "s") {
         cell.value_type = "shared_string";
@@ -122,7 +144,7 @@ bool type_non_numeric(const ModelContext& context, CellFields& cell, const Eleme
         return true;
     }
     if (data_type == "inlineStr") {
-        Value rich = rich_text(child(&c, "is"));
+        Value rich = rich_text(parts.is);
         cell.value_type = "inline_string";
         cell.value = *rich.get("text");
         cell.inline_string = std::move(rich);
@@ -170,11 +192,11 @@ void entry(std::vector<base::MapEntry>& entries, std::string_view key, Value val
 }
 
 // The cell record in its fixed key order.
-Map cell_record(const Element& c, const std::string& reference, const std::string& data_type, Value style_id,
-                CellFields fields)
+Map cell_record(const Element& c, const CellChildren& parts, const std::string& reference,
+                const std::string& data_type, Value style_id, CellFields fields)
 {
-    const Element* v = child(&c, "v");
-    const Element* f = child(&c, "f");
+    const Element* v = parts.v;
+    const Element* f = parts.f;
     const std::string formula_text = text_of(f);
     const Value formula = formula_text.empty() ? Value() : Value(formula_text);
     // The keys are distinct by construction, so the entries are taken as they are instead of being looked up
@@ -206,7 +228,7 @@ Map cell_record(const Element& c, const std::string& reference, const std::strin
     return base::detail::adopt_distinct_entries(std::move(cell));
 }
 
-Value build_cell(ModelContext& context, const Element& c, const std::string& reference)
+Value build_cell(ModelContext& context, const Element& c, const CellChildren& parts, const std::string& reference)
 {
     const auto t = attribute(&c, "t");
     const std::string data_type = t.has_value() ? std::string(*t) : "n";
@@ -222,19 +244,19 @@ Value build_cell(ModelContext& context, const Element& c, const std::string& ref
     CellFields fields;
     static const std::set<std::string, std::less<>> typed = {"s", "inlineStr", "b", "e", "d", "str"};
     if (!typed.contains(data_type)) {
-        if (const Element* v = child(&c, "v")) {
-            type_numeric(context, fields, v->text(), style, style_index);
+        if (parts.v != nullptr) {
+            type_numeric(context, fields, parts.v->text(), style, style_index);
         } else if (style != nullptr) {
             fields.style = *style;
         }
     } else {
-        const bool text_cell = type_non_numeric(context, fields, c, data_type);
+        const bool text_cell = type_non_numeric(context, fields, parts, data_type);
         if (style != nullptr) {
             fields.style =
                 text_cell ? evaluated_style(context, *style, style_index, FormatValue::text()).first : *style;
         }
     }
-    return cell_record(c, reference, data_type, std::move(style_id), std::move(fields));
+    return cell_record(c, parts, reference, data_type, std::move(style_id), std::move(fields));
 }
 
 Value row_record(const Element* row, const Value& index)
@@ -253,9 +275,9 @@ Value row_record(const Element* row, const Value& index)
     return base::detail::adopt_distinct_entries(std::move(record));
 }
 
-bool has_shared_formula(const Element& c)
+bool has_shared_formula(const CellChildren& parts)
 {
-    const auto type = attribute(child(&c, "f"), "t");
+    const auto type = attribute(parts.f, "t");
     return type.has_value() && *type == "shared";
 }
 
@@ -281,10 +303,11 @@ void build_cells(ModelContext& context, const Element* sheet_data, Map& cells, M
             if (!reference.has_value() || reference->empty()) {
                 continue;
             }
-            if (has_shared_formula(*c)) {
+            const CellChildren parts(*c);
+            if (has_shared_formula(parts)) {
                 shared.push_back(*reference);
             }
-            cells.set(Value(*reference), build_cell(context, *c, *reference));
+            cells.set(Value(*reference), build_cell(context, *c, parts, *reference));
         }
     }
     resolve_shared_formulas(cells, std::move(shared));
