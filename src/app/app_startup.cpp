@@ -6,7 +6,9 @@
 #include <map>
 #include <set>
 
+#include "app/cloud_services_start.h"
 #include "app/learning_start.h"
+#include "app/program_update_start.h"
 #include "app/subject_content_update.h"
 #include "base/errors.h"
 #include "base/version.h"
@@ -59,13 +61,14 @@ public:
 };
 
 /// The windows of this build that the home opens by name.
-void register_home_windows(const fs::path& app_dir)
+void register_home_windows(const fs::path& app_dir, const services::ProgramUpdateStoreFactory& update_store)
 {
     shell::register_home_page("SystemSettingsDialog", [app_dir](shell::SubjectHomeShell& home, const shell::HomeRoute&) {
         auto* dialog = new shell::SystemSettingsDialog(&home, std::nullopt, app_dir / "assets");
         dialog->setAttribute(Qt::WA_DeleteOnClose);
         return static_cast<QWidget*>(dialog);
     });
+    register_program_update(app_dir, update_store, program_update_notes());
 }
 
 /// The selector's updaters over this installation's update service. Without a usable release map or base
@@ -159,7 +162,7 @@ std::unique_ptr<shell::SubjectSelectorApp> start_application(QApplication& appli
         const services::SubjectVersionInfo info = services::load_subject_version_info(update_data, code);
         return std::pair<std::int64_t, std::string>{info.version, info.tag};
     };
-    register_home_windows(app_dir);
+    register_home_windows(app_dir, options.program_update_store);
     std::map<std::string, std::string> names;
     for (const shell::Subject& subject : setup.catalog.subjects) {
         names.emplace(subject.code, subject.name);
@@ -167,7 +170,10 @@ std::unique_ptr<shell::SubjectSelectorApp> start_application(QApplication& appli
     setup.updater_factory = content_updater_factory(app_dir, setup.signed_in->bearer_token_provider(), names, options.env);
     const services::BearerTokenProvider token_provider = setup.signed_in->bearer_token_provider();
     const std::shared_ptr<services::DesktopAuthClient> auth_client = setup.auth_client;
+    const std::shared_ptr<shell::SignedInState> signed_in = setup.signed_in;
     auto selector = std::make_unique<shell::SubjectSelectorApp>(std::move(setup));
+    // The notes window and the usage heartbeat hang off the selector, the root window.
+    configure_cloud_services(*selector, signed_in, app_dir, options.env);
     selector->show();
     // 10: the health marker at the first idle moment.
     schedule_health_marker(selector.get(), options.env);

@@ -7,6 +7,7 @@
 
 #include "base/value.h"
 #include "platform/environment.h"
+#include "services/program_update_run.h"
 
 class QApplication;
 class QObject;
@@ -34,6 +35,8 @@ struct StartupOptions {
     platform::EnvLookup env = platform::process_env;
     std::optional<std::filesystem::path> executable_dir; ///< default: the running executable's folder
     std::shared_ptr<shell::SignInPrompt> sign_in_prompt;  ///< default: the sign-in dialog
+    /// Makes the program update store of "检查更新"; default: the product's store (built-in origin and key).
+    services::ProgramUpdateStoreFactory program_update_store;
 };
 
 /// Runs the start-up in its order: content root, typography, catalogue, selector catalogue, home

@@ -53,15 +53,6 @@ void install_launcher(const fs::path& folder, const fs::path& launcher_path, con
 
 } // namespace
 
-std::string launcher_entry_name()
-{
-#ifdef _WIN32
-    return "KarvoZEDO.exe";
-#else
-    return "KarvoZEDO";
-#endif
-}
-
 std::vector<fs::path> installation_candidates(const platform::UninstallEntryProvider& registry,
                                               const platform::EnvLookup& env)
 {

@@ -9,11 +9,13 @@
 
 #include "platform/desktop.h"
 #include "platform/environment.h"
+#include "services/program_update_run.h"
 
 namespace zedo::launcher {
 
-/// The launcher's executable name in an installation folder ("KarvoZEDO.exe" on Windows).
-std::string launcher_entry_name();
+/// The launcher's executable name in an installation folder ("KarvoZEDO.exe" on Windows); the application
+/// restarts through the same name.
+using services::launcher_entry_name;
 
 /// Installation folders named by the current user's uninstall entries (display names containing
 /// "等级考试题库" or "Tollan Auto Update") and the default per-user folder, kept when they hold both the

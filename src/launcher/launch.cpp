@@ -6,7 +6,7 @@
 
 #include "base/atomic_json.h"
 #include "base/value.h"
-#include "launcher/process_environment.h"
+#include "platform/environment.h"
 #include "services/program_health.h"
 
 namespace zedo::launcher {
@@ -36,7 +36,7 @@ platform::ProcessOptions start_options(const services::ProgramUpdateStore& store
                                        const std::vector<std::string>& arguments, const fs::path& marker,
                                        bool health_check)
 {
-    std::map<std::string, std::string> environment = process_environment();
+    std::map<std::string, std::string> environment = platform::process_environment();
     environment[std::string(services::CONTENT_ROOT_ENV)] = store.install_root().string();
     if (health_check) {
         environment[std::string(services::HEALTH_FILE_ENV)] = marker.string();

@@ -47,18 +47,6 @@ Value parse_body(const std::string& body)
     return base::json::parse(body, options);
 }
 
-[[noreturn]] void throw_http_error_status(const platform::HttpResponse& response)
-{
-    const int status = static_cast<int>(response.status);
-    std::optional<AuthClientError> error;
-    try {
-        error = server_error_of(parse_body(response.body), status);
-    } catch (const base::Error&) {
-        // An unreadable error body is the generic server failure below.
-    }
-    throw error.value_or(AuthClientError::server_error(status));
-}
-
 std::string payload_text(const Value& payload)
 {
     base::json::WriteStyle style;
@@ -103,6 +91,23 @@ DesktopAuthClient::DesktopAuthClient(std::optional<std::string> base_url,
     if (!m_opener) {
         m_opener = std::make_shared<platform::CurlHttpsOpener>();
     }
+}
+
+void DesktopAuthClient::_raise_for_error_reply(int, const Value&) const {}
+
+void DesktopAuthClient::throw_http_error_status(const platform::HttpResponse& response) const
+{
+    const int status = static_cast<int>(response.status);
+    std::optional<Value> body;
+    try {
+        body = parse_body(response.body);
+    } catch (const base::Error&) {
+        // An unreadable error body is the generic server failure below.
+    }
+    if (body) {
+        _raise_for_error_reply(status, *body);
+    }
+    throw (body ? server_error_of(*body, status) : std::nullopt).value_or(AuthClientError::server_error(status));
 }
 
 Value DesktopAuthClient::_request(std::string_view method, std::string_view path, const std::optional<Value>& payload,

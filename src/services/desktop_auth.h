@@ -12,6 +12,7 @@
 
 namespace zedo::platform {
 class HttpsOpener;
+struct HttpResponse;
 }
 
 namespace zedo::services {
@@ -59,7 +60,14 @@ public:
     const std::string& base_url() const { return m_base_url; }
     std::chrono::milliseconds timeout() const { return m_timeout; }
 
+protected:
+    /// Sees the JSON body of every HTTP error reply before the generic handling, so that a client of one
+    /// endpoint family can raise a more specific error for it. The default raises nothing.
+    virtual void _raise_for_error_reply(int status, const base::Value& body) const;
+
 private:
+    [[noreturn]] void throw_http_error_status(const platform::HttpResponse& response) const;
+
     std::string m_base_url;
     std::shared_ptr<platform::HttpsOpener> m_opener;
     std::chrono::milliseconds m_timeout;

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "platform/https_client.h"
+#include "services/cancellable_opener.h"
 #include "services/desktop_auth.h"
 #include "services/desktop_learning.h"
 #include "services/learning_outbox.h"
@@ -77,32 +78,6 @@ std::optional<std::string> account_of(const Value& me)
         return std::nullopt;
     return phone->as_text();
 }
-
-// Hands every request the uploader's cancel token, so that stop() does not wait for a slow server.
-class CancellableOpener final : public platform::HttpsOpener {
-public:
-    CancellableOpener(std::shared_ptr<platform::HttpsOpener> inner, std::shared_ptr<const platform::CancelToken> cancel)
-        : m_inner(std::move(inner)), m_cancel(std::move(cancel))
-    {
-    }
-    platform::HttpResponse send(const platform::HttpRequest& request) override
-    {
-        platform::HttpRequest copy = request;
-        copy.cancel = m_cancel;
-        return m_inner->send(copy);
-    }
-    platform::DownloadResult download(const platform::HttpRequest& request,
-                                      const std::filesystem::path& target) override
-    {
-        platform::HttpRequest copy = request;
-        copy.cancel = m_cancel;
-        return m_inner->download(copy, target);
-    }
-
-private:
-    std::shared_ptr<platform::HttpsOpener> m_inner;
-    std::shared_ptr<const platform::CancelToken> m_cancel;
-};
 
 // Waits `duration` or until a stop is requested; gives false when it was stopped.
 bool wait_unless_stopped(const std::stop_token& stop, milliseconds duration)

@@ -103,6 +103,8 @@ public:
     const std::optional<Subject>& selected_subject() const { return m_selected; }
     std::uint64_t update_generation() const { return m_generation; }
     bool update_running() const { return m_updater != nullptr; }
+    /// True while a click waits for its idle moment or the saved session is being restored.
+    bool opening_pending() const { return m_open_scheduled || m_resolving; }
     /// The label and the badge of a subject, for tests.
     QLabel* subject_label(const std::string& code) const;
     QLabel* badge_label(const std::string& code) const;
@@ -135,6 +137,7 @@ private:
     std::optional<Subject> m_selected;
     std::optional<std::string> m_waiting_code;
     bool m_resolving = false;
+    bool m_open_scheduled = false;
     bool m_dialog_open = false;
     std::uint64_t m_generation = 0;
     std::uint64_t m_open_ticket = 0;

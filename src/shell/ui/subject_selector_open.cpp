@@ -29,8 +29,10 @@ void SubjectSelectorApp::select_subject(const std::string& code)
     }
     // A newer click replaces the pending one: only the ticket of the last click opens anything.
     const std::uint64_t ticket = ++m_open_ticket;
+    m_open_scheduled = true;
     QTimer::singleShot(0, this, [this, code, ticket] {
         if (ticket == m_open_ticket) {
+            m_open_scheduled = false;
             open_subject(code);
         }
     });

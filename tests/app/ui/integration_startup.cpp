@@ -22,6 +22,7 @@
 #include "base/json.h"
 #include "base/version.h"
 #include "services/subject_update_state.h"
+#include "services/ui/notes_ui.h"
 #include "shell/signed_in_state.h"
 #include "shell/ui/pill_button.h"
 #include "shell/ui/subject_home.h"
@@ -114,6 +115,17 @@ TEST(StartupIntegration, StartsSignsInOpensAHomeAndReturns)
     const fs::path installed = dir / "user" / "KarvoZEDO" / "subject_updates" / "18" / "versions" / "1";
     EXPECT_TRUE(fs::is_directory(installed));
     EXPECT_EQ(services::load_subject_version_info(dir / "user" / "KarvoZEDO", "18").version, 1);
+
+    // The cloud services hang off the selector: notes are reachable from the home, and the usage heartbeat
+    // heard of the sign-in and reported the account online.
+    EXPECT_NE(services::controller_for(home.data()), nullptr);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            const base::Value beats = *server.control("GET", "/_dev/usage").get("heartbeats");
+            return beats.size() > 0 && beats.items()[0].get("phone")->as_text() == "13800138000" &&
+                   beats.items()[0].get("state")->as_text() == "online";
+        },
+        10000));
 
     // A page that is not in this build: the failure box names the page and the reason.
     zedo::testing::BoxCatcher missing;

@@ -1,9 +1,7 @@
 #include <QApplication>
 #include <QLabel>
-#include <QMessageBox>
 #include <QSignalSpy>
 #include <QTest>
-#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -17,6 +15,7 @@
 #include "shell/signed_in_state.h"
 #include "shell/ui/subject_home.h"
 #include "shell/ui/subject_selector.h"
+#include "support/box_catcher.h"
 #include "support/temp_dir.h"
 
 namespace zedo::shell {
@@ -70,24 +69,6 @@ public:
     int calls = 0;
 };
 
-/// Accepts the next message box and keeps its title and text.
-struct BoxCatcher {
-    QString title;
-    QString text;
-    void arm()
-    {
-        QTimer::singleShot(20, [this] {
-            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-                title = box->windowTitle();
-                text = box->text();
-                box->accept();
-            } else {
-                arm();
-            }
-        });
-    }
-};
-
 class SelectorTest : public ::testing::Test {
 protected:
     // The release map and the shipped content are read from the content root of the process, fixed at first use.
@@ -112,7 +93,13 @@ protected:
     }
 
     void click(const std::string& code) { selector->select_subject(code); }
-    void settle() { QTest::qWait(60); }
+    // Waits until the click has been taken up and the saved session restored (a worker thread polled by a
+    // timer, so a loaded machine may take a while), then lets the posted events run.
+    void settle()
+    {
+        ASSERT_TRUE(QTest::qWaitFor([this] { return !selector->opening_pending(); }, 10000));
+        QTest::qWait(20);
+    }
 
     testing::TempDir m_dir;
     std::shared_ptr<FakePrompt> prompt = std::make_shared<FakePrompt>();
@@ -171,7 +158,7 @@ TEST_F(SelectorTest, UpdateWithoutContentShowsTheDownloadError)
              {"", QStringLiteral("当前没有可用的科目资源，请联网登录后重试。")}}) {
         click("18");
         settle();
-        BoxCatcher box;
+        zedo::testing::BoxCatcher box;
         box.arm();
         updater->finish(std::nullopt, message);
         EXPECT_EQ(box.title, QStringLiteral("科目资源下载失败"));
@@ -197,8 +184,7 @@ TEST_F(SelectorTest, SubjectWithoutContentOpensWithoutUpdateAndAnOpenHomeIsRaise
     EXPECT_EQ(selector->subject_homes().at("16").data(), home.data()); // raised, not rebuilt
     EXPECT_FALSE(selector->isVisible());
     home->_return_to_selector();
-    settle();
-    EXPECT_TRUE(home.isNull());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return home.isNull(); }, 5000));
     EXPECT_TRUE(selector->subject_homes().empty());
     EXPECT_TRUE(selector->isVisible());
 }
@@ -207,7 +193,7 @@ TEST_F(SelectorTest, RuntimeThatCannotBeBuiltReturnsToTheSelector)
 {
     click("18");
     settle();
-    BoxCatcher box;
+    zedo::testing::BoxCatcher box;
     box.arm();
     updater->finish(m_dir / "no-such-root");
     EXPECT_EQ(box.title, QStringLiteral("科目打开失败"));

@@ -1,0 +1,129 @@
+// The selector's content updater over the real update service and the local stand-in server: a student who
+// closes the progress dialog while the archive is still coming never sees the late result, and start-up with
+// learning records switched off leaves the practice hooks off. Each case runs in this program's own process,
+// so no other test has switched the hooks on before.
+// The practice hooks' header comes before Qt's, which defines one of its names as a macro.
+#include "services/desktop_learning.h"
+#include "services/learning_outbox.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QTest>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "app/app_startup.h"
+#include "app/subject_content_update.h"
+#include "base/json.h"
+#include "platform/https_client.h"
+#include "shell/subject_content.h"
+#include "shell/ui/subject_selector.h"
+#include "support/dev_server_process.h"
+#include "support/temp_dir.h"
+
+namespace zedo::app {
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path demo_content()
+{
+    return fs::path(std::getenv("ZEDO_SOURCE_DIR")) / "content" / "demo";
+}
+
+// A token of the stand-in server's demo account, signed in by SMS.
+std::string sign_in(const testing::DevServerProcess& server)
+{
+    auto post = [&](const std::string& path, const std::string& body) {
+        platform::HttpRequest request;
+        request.method = "POST";
+        request.url = server.base_url() + path;
+        request.headers.push_back({"Content-Type", "application/json"});
+        request.body = body;
+        return server.opener()->send(request);
+    };
+    post("api/client/auth/sms/send", R"({"phone": "13800138000"})");
+    const auto reply = post("api/client/auth/sms/login", R"({"phone": "13800138000", "code": "246810"})");
+    return base::json::parse(reply.body).get("token")->as_text();
+}
+
+QDialog* open_dialog()
+{
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* dialog = qobject_cast<QDialog*>(widget); dialog != nullptr && dialog->isVisible()) {
+            return dialog;
+        }
+    }
+    return nullptr;
+}
+
+TEST(ContentUpdateIntegration, ClosingTheDialogMidDownloadDropsTheLateResult)
+{
+    testing::DevServerProcess server({"--subject-content", demo_content().string()});
+    testing::TempDir dir;
+    fs::copy(demo_content(), dir / "root", fs::copy_options::recursive);
+    setenv("KARVO_ZEDO_CONTENT_ROOT", (dir / "root").c_str(), 1);
+    setenv("LOCALAPPDATA", (dir / "user").c_str(), 1);
+    setenv("KARVO_SYNC_API_BASE_URL", server.base_url().c_str(), 1);
+    setenv("KARVO_CA_FILE", server.ca_file().c_str(), 1);
+    // The archive answers only after a while, so the dialog is still showing the download when it is closed.
+    server.set_fault(base::Value(base::Map{{"path", "/app/updates/subjects/18/releases/1"}, {"delay_ms", 1500}}));
+
+    const std::string token = sign_in(server);
+    auto service = make_subject_update_service(dir / "root" / "subject_release_map.json",
+                                               [token] { return std::optional<std::string>(token); });
+    auto updater = make_subject_content_updater(service, {{"18", "人工智能一级"}});
+    QWidget parent;
+    parent.show();
+    int done = 0;
+    int closed = 0;
+    updater->start(&parent, "18", [&](shell::SubjectContentResult) { ++done; }, [&] { ++closed; });
+
+    QDialog* dialog = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (dialog = open_dialog()) != nullptr; }, 5000));
+    QTest::qWait(300);
+    dialog->close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return closed == 1; }, 5000));
+    // The worker finishes the download after the delay; its result reaches nobody and the window is gone.
+    QTest::qWait(3000);
+    EXPECT_EQ(done, 0);
+    EXPECT_EQ(closed, 1);
+    EXPECT_EQ(open_dialog(), nullptr);
+
+    // The next opening runs normally and is told its result.
+    server.clear_faults();
+    shell::SubjectContentResult result;
+    updater->start(&parent, "18", [&](shell::SubjectContentResult r) { result = r; ++done; }, [&] { ++closed; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return done == 1; }, 20000));
+    EXPECT_EQ(closed, 1);
+    EXPECT_EQ(result.subject_code, "18");
+    EXPECT_EQ(result.version, 1);
+}
+
+TEST(ContentUpdateIntegration, StartUpWithLearningSwitchedOffLeavesTheHooksOff)
+{
+    testing::TempDir dir;
+    fs::copy(demo_content(), dir / "root", fs::copy_options::recursive);
+    setenv("KARVO_ZEDO_CONTENT_ROOT", (dir / "root").c_str(), 1);
+    setenv("LOCALAPPDATA", (dir / "user").c_str(), 1);
+    setenv("KARVO_LEARNING_ENABLED", " 0 ", 1);
+    unsetenv("KARVO_ZEDO_HEALTH_FILE");
+    auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
+    std::unique_ptr<shell::SubjectSelectorApp> selector = start_application(*app, StartupOptions{});
+    ASSERT_TRUE(selector->isVisible());
+    QTest::qWait(100);
+    EXPECT_FALSE(services::learning_runtime_enabled());
+    // The hooks do nothing and open no database while the runtime is off.
+    services::PracticePage page;
+    page.user_phone = "13800138000";
+    page.subject_code = "18";
+    services::record_practice_answer(page);
+    EXPECT_FALSE(fs::exists(services::learning_data_folder() / services::LEARNING_OUTBOX_FILE));
+    unsetenv("KARVO_LEARNING_ENABLED");
+}
+
+} // namespace
+} // namespace zedo::app
