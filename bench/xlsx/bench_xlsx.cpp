@@ -6,11 +6,13 @@
 //     bench_xlsx --peak FILE     (internal) open and model FILE once and print the peak resident size in KiB
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -49,6 +51,32 @@ double files_per_second(const std::vector<std::filesystem::path>& files, double 
         elapsed = std::chrono::duration<double>(Clock::now() - start).count();
     }
     return static_cast<double>(count) / elapsed;
+}
+
+// Where one open + model of the file spends its time: opening and checking the package, building the model
+// tree and releasing it, in seconds, best of `repeats`.
+struct Phases {
+    double open = 1e9;
+    double model = 1e9;
+    double release = 1e9;
+};
+
+Phases phases_of(const std::filesystem::path& file, int repeats)
+{
+    Phases best;
+    for (int i = 0; i < repeats; ++i) {
+        const auto start = Clock::now();
+        const XlsxPackage package(file);
+        const auto opened = Clock::now();
+        auto model = std::make_unique<zedo::base::Value>(package.workbook_model());
+        const auto built = Clock::now();
+        model.reset();
+        const auto released = Clock::now();
+        best.open = std::min(best.open, std::chrono::duration<double>(opened - start).count());
+        best.model = std::min(best.model, std::chrono::duration<double>(built - opened).count());
+        best.release = std::min(best.release, std::chrono::duration<double>(released - built).count());
+    }
+    return best;
 }
 
 double seconds_per_open(const std::filesystem::path& file, int repeats)
@@ -105,7 +133,7 @@ int main(int argc, char** argv)
     if (argc == 3 && std::string(argv[1]) == "--peak") {
         const long before = peak_kib();
         model_once(argv[2]);
-        std::cout << peak_kib() << " " << before << "\n";
+        std::cout << peak_kib() << " KiB (" << before << " KiB before the open)\n";
         return 0;
     }
     zedo::testing::TempDir temp;
@@ -131,7 +159,11 @@ int main(int argc, char** argv)
     const double ours_rate = files_per_second(typical, 3.0);
     const double ours_big = seconds_per_open(big, 3);
     const std::string peak = run_capture("'" + std::string(argv[0]) + "' --peak '" + big.string() + "'");
-    std::cout << "zedo     typical: " << ours_rate << " files/s   big: " << ours_big << " s   peak: " << peak;
+    std::cout << "zedo     typical: " << ours_rate << " files/s   big: " << ours_big << " s   peak: " << peak
+              << "         (goal: under 4 x the XML, " << 4 * xml_bytes(big) / 1024 << " KiB)\n";
+    const Phases split = phases_of(big, 3);
+    std::cout << "zedo     big, best of 3: open " << split.open << " s, model " << split.model << " s, release "
+              << split.release << " s\n";
 
     const std::filesystem::path script = dir / "openpyxl_bench.py";
     std::ofstream(script) << OPENPYXL_SCRIPT;

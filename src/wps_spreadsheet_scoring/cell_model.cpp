@@ -51,18 +51,6 @@ NumericReading read_numeric(const std::string& text)
     return reading;
 }
 
-void fill_date(Map& cell, const Value& value, std::optional<double> serial, bool date_1904)
-{
-    if (!serial || !std::isfinite(*serial)) {
-        return;
-    }
-    const DateSerialReading reading = read_date_serial(*serial, date_1904);
-    put(cell, "date_value", reading.date_value ? Value(*reading.date_value) : Value());
-    put(cell, "date_serial", value);
-    put(cell, "date_is_excel_leap_day", reading.is_excel_leap_day);
-    put(cell, "date_fictional_value", reading.fictional_value ? Value(*reading.fictional_value) : Value());
-}
-
 // The style whose number format is evaluated for this cell's value. The section choice is the only part of the
 // evaluation that depends on the value, so evaluations are kept per cell format and chosen section.
 const std::pair<Value, bool>& evaluated_style(ModelContext& context, const Value& style, std::size_t index,
@@ -91,16 +79,124 @@ std::string text_of(const Element* element)
     return element != nullptr ? std::string(element->text()) : std::string();
 }
 
-void entry(std::vector<base::MapEntry>& entries, std::string_view key, Value value)
+// The first `v`, `f` and `is` children of a cell, found in one pass.
+struct CellChildren {
+    const Element* v = nullptr;
+    const Element* f = nullptr;
+    const Element* is = nullptr;
+
+    explicit CellChildren(const Element& c)
+    {
+        for (const Element* item : c.children()) {
+            if (item->namespace_uri() != NS_MAIN) {
+                continue;
+            }
+            const std::string_view name = item->local_name();
+            const Element** slot = name == "v" ? &v : name == "f" ? &f : name == "is" ? &is : nullptr;
+            if (slot != nullptr && *slot == nullptr) {
+                *slot = item;
+            }
+        }
+    }
+};
+
+// The typed parts of a cell record, filled in before the record is laid out once with every key in its place.
+// Building the whole record in one go keeps a cell at one map allocation and no key lookups.
+struct CellFields {
+    Value value_type = Value("blank");
+    Value value;
+    Value numeric_lexical;
+    Value numeric_type;
+    bool numeric_is_oversized = false;
+    Value date_value;
+    Value date_serial;
+    bool date_is_excel_leap_day = false;
+    Value date_fictional_value;
+    Value inline_string;
+    Value style;
+};
+
+void fill_date(CellFields& cell, const Value& value, std::optional<double> serial, bool date_1904)
 {
-    entries.push_back(base::MapEntry{Value(key), std::move(value)});
+    if (!serial || !std::isfinite(*serial)) {
+        return;
+    }
+    const DateSerialReading reading = read_date_serial(*serial, date_1904);
+    cell.date_value = reading.date_value ? Value(*reading.date_value) : Value();
+    cell.date_serial = value;
+    cell.date_is_excel_leap_day = reading.is_excel_leap_day;
+    cell.date_fictional_value = reading.fictional_value ? Value(*reading.fictional_value) : Value();
 }
 
-// The cell record with every key in its place and the defaults of a blank cell.
-Map blank_cell(const Element& c, const std::string& reference, const std::string& data_type, const Value& style_id)
+// Types a cell whose `t` names a text, boolean, error or date kind; returns whether its format is evaluated
+// for text.
+bool type_non_numeric(const ModelContext& context, CellFields& cell, const CellChildren& parts,
+                      const std::string& data_type)
 {
-    const Element* v = child(&c, "v");
-    const Element* f = child(&c, "f");
+    const Element* v = parts.v;
+    const std::string v_text = text_of(v);
+    if (data_type == "s") {
+        cell.value_type = "shared_string";
+        const auto index = v != nullptr ? base::parse_uint32(v_text) : std::nullopt;
+        if (index && *index < context.shared_strings.size()) {
+            cell.value = context.shared_strings.items()[*index];
+        }
+        return true;
+    }
+    if (data_type == "inlineStr") {
+        Value rich = rich_text(parts.is);
+        cell.value_type = "inline_string";
+        cell.value = *rich.get("text");
+        cell.inline_string = std::move(rich);
+        return true;
+    }
+    if (data_type == "b") {
+        const std::string lower = base::to_lower(v_text);
+        cell.value_type = "boolean";
+        cell.value = v != nullptr && (lower == "1" || lower == "true");
+        return false;
+    }
+    cell.value_type = data_type == "e" ? "error" : (data_type == "d" ? "date" : "string");
+    cell.value = v != nullptr ? Value(v_text) : Value();
+    if (data_type == "d") {
+        cell.date_value = cell.value;
+    }
+    return data_type == "str";
+}
+
+// Types a cell on the numeric path and evaluates its format for the number, which may make it a date.
+void type_numeric(ModelContext& context, CellFields& cell, std::string_view v_text, const Value* style,
+                  std::size_t style_index)
+{
+    const std::string text(v_text);
+    NumericReading reading = read_numeric(text);
+    cell.value_type = "number";
+    cell.numeric_lexical = text;
+    cell.numeric_type = std::move(reading.type);
+    cell.numeric_is_oversized = reading.oversized;
+    if (style != nullptr) {
+        const FormatValue value = reading.value.is_null() ? FormatValue::none() : FormatValue::number(text);
+        const auto& [evaluated, is_date] = evaluated_style(context, *style, style_index, value);
+        if (is_date) {
+            cell.value_type = "date";
+            fill_date(cell, reading.value, reading.serial, context.date_1904);
+        }
+        cell.style = evaluated;
+    }
+    cell.value = std::move(reading.value);
+}
+
+void entry(std::vector<base::MapEntry>& entries, std::string_view key, Value value)
+{
+    entries.emplace_back(Value(key), std::move(value));
+}
+
+// The cell record in its fixed key order.
+Map cell_record(const Element& c, const CellChildren& parts, const std::string& reference,
+                const std::string& data_type, Value style_id, CellFields fields)
+{
+    const Element* v = parts.v;
+    const Element* f = parts.f;
     const std::string formula_text = text_of(f);
     const Value formula = formula_text.empty() ? Value() : Value(formula_text);
     // The keys are distinct by construction, so the entries are taken as they are instead of being looked up
@@ -110,91 +206,33 @@ Map blank_cell(const Element& c, const std::string& reference, const std::string
     entry(cell, "reference", reference);
     entry(cell, "raw_attributes", raw_attributes(&c));
     entry(cell, "data_type", data_type);
-    entry(cell, "value_type", "blank");
+    entry(cell, "value_type", std::move(fields.value_type));
     entry(cell, "value_raw", v != nullptr ? Value(v->text()) : Value());
-    entry(cell, "value", Value());
-    entry(cell, "numeric_lexical", Value());
-    entry(cell, "numeric_type", Value());
-    entry(cell, "numeric_is_oversized", false);
-    entry(cell, "date_value", Value());
-    entry(cell, "date_serial", Value());
-    entry(cell, "date_is_excel_leap_day", false);
-    entry(cell, "date_fictional_value", Value());
-    entry(cell, "inline_string", Value());
+    entry(cell, "value", std::move(fields.value));
+    entry(cell, "numeric_lexical", std::move(fields.numeric_lexical));
+    entry(cell, "numeric_type", std::move(fields.numeric_type));
+    entry(cell, "numeric_is_oversized", fields.numeric_is_oversized);
+    entry(cell, "date_value", std::move(fields.date_value));
+    entry(cell, "date_serial", std::move(fields.date_serial));
+    entry(cell, "date_is_excel_leap_day", fields.date_is_excel_leap_day);
+    entry(cell, "date_fictional_value", std::move(fields.date_fictional_value));
+    entry(cell, "inline_string", std::move(fields.inline_string));
     entry(cell, "formula", formula);
     entry(cell, "formula_raw", formula);
     entry(cell, "formula_attributes", raw_attributes(f));
     entry(cell, "formula_master", Value());
     entry(cell, "formula_incomplete", false);
     entry(cell, "formula_incomplete_reason", Value());
-    entry(cell, "style_id", style_id);
-    entry(cell, "style", Value());
+    entry(cell, "style_id", std::move(style_id));
+    entry(cell, "style", std::move(fields.style));
     return base::detail::adopt_distinct_entries(std::move(cell));
 }
 
-// Types a cell whose `t` names a text, boolean, error or date kind; returns whether its format is evaluated
-// for text.
-bool type_non_numeric(const ModelContext& context, Map& cell, const Element& c, const std::string& data_type)
+Value build_cell(ModelContext& context, const Element& c, const CellChildren& parts, const std::string& reference)
 {
-    const Element* v = child(&c, "v");
-    const std::string v_text = text_of(v);
-    const Value v_value = v != nullptr ? Value(v_text) : Value();
-    if (data_type == "s") {
-        put(cell, "value_type", "shared_string");
-        const auto index = v != nullptr ? base::parse_uint32(v_text) : std::nullopt;
-        if (index && *index < context.shared_strings.size()) {
-            put(cell, "value", context.shared_strings.items()[*index]);
-        }
-        return true;
-    }
-    if (data_type == "inlineStr") {
-        Value rich = rich_text(child(&c, "is"));
-        put(cell, "value_type", "inline_string");
-        put(cell, "value", *rich.get("text"));
-        put(cell, "inline_string", std::move(rich));
-        return true;
-    }
-    if (data_type == "b") {
-        const std::string lower = base::to_lower(v_text);
-        put(cell, "value_type", "boolean");
-        put(cell, "value", v != nullptr && (lower == "1" || lower == "true"));
-        return false;
-    }
-    put(cell, "value_type", data_type == "e" ? "error" : (data_type == "d" ? "date" : "string"));
-    put(cell, "value", v_value);
-    if (data_type == "d") {
-        put(cell, "date_value", v_value);
-    }
-    return data_type == "str";
-}
-
-// Types a cell on the numeric path and evaluates its format for the number, which may make it a date.
-void type_numeric(ModelContext& context, Map& cell, const std::string& v_text, const Value* style,
-                  std::size_t style_index)
-{
-    const NumericReading reading = read_numeric(v_text);
-    put(cell, "value_type", "number");
-    put(cell, "value", reading.value);
-    put(cell, "numeric_lexical", v_text);
-    put(cell, "numeric_type", reading.type);
-    put(cell, "numeric_is_oversized", reading.oversized);
-    if (style == nullptr) {
-        return;
-    }
-    const FormatValue value = reading.value.is_null() ? FormatValue::none() : FormatValue::number(v_text);
-    const auto& [evaluated, is_date] = evaluated_style(context, *style, style_index, value);
-    if (is_date) {
-        put(cell, "value_type", "date");
-        fill_date(cell, reading.value, reading.serial, context.date_1904);
-    }
-    put(cell, "style", evaluated);
-}
-
-Value build_cell(ModelContext& context, const Element& c, const std::string& reference)
-{
-    const auto t = attribute_string(&c, "t");
-    const std::string data_type = t.has_value() ? *t : "n";
-    const Value style_id = uint32_attribute(&c, "s", Value(0));
+    const auto t = attribute(&c, "t");
+    const std::string data_type = t.has_value() ? std::string(*t) : "n";
+    Value style_id = uint32_attribute(&c, "s", Value(0));
     const Value* style_list = context.styles.get("cell_xfs");
     const Value* style = nullptr;
     std::size_t style_index = 0;
@@ -203,51 +241,76 @@ Value build_cell(ModelContext& context, const Element& c, const std::string& ref
         style_index = static_cast<std::size_t>(style_id.as_int64());
         style = &style_list->items()[style_index];
     }
-    Map cell = blank_cell(c, reference, data_type, style_id);
+    CellFields fields;
     static const std::set<std::string, std::less<>> typed = {"s", "inlineStr", "b", "e", "d", "str"};
     if (!typed.contains(data_type)) {
-        if (const Element* v = child(&c, "v")) {
-            type_numeric(context, cell, std::string(v->text()), style, style_index);
+        if (parts.v != nullptr) {
+            type_numeric(context, fields, parts.v->text(), style, style_index);
         } else if (style != nullptr) {
-            put(cell, "style", *style);
+            fields.style = *style;
         }
-        return cell;
+    } else {
+        const bool text_cell = type_non_numeric(context, fields, parts, data_type);
+        if (style != nullptr) {
+            fields.style =
+                text_cell ? evaluated_style(context, *style, style_index, FormatValue::text()).first : *style;
+        }
     }
-    const bool text_cell = type_non_numeric(context, cell, c, data_type);
-    if (style != nullptr) {
-        put(cell, "style",
-            text_cell ? evaluated_style(context, *style, style_index, FormatValue::text()).first : *style);
-    }
-    return cell;
+    return cell_record(c, parts, reference, data_type, std::move(style_id), std::move(fields));
+}
+
+Value row_record(const Element* row, const Value& index)
+{
+    std::vector<base::MapEntry> record;
+    record.reserve(9);
+    entry(record, "index", index);
+    entry(record, "raw_attributes", raw_attributes(row));
+    entry(record, "height", number_attribute(row, "ht"));
+    entry(record, "hidden", bool_attribute(row, "hidden", false));
+    entry(record, "custom_height", bool_attribute(row, "customHeight", false));
+    entry(record, "style_id", uint32_attribute(row, "s"));
+    entry(record, "custom_format", bool_attribute(row, "customFormat", false));
+    entry(record, "outline_level", uint32_attribute(row, "outlineLevel", Value(0)));
+    entry(record, "collapsed", bool_attribute(row, "collapsed", false));
+    return base::detail::adopt_distinct_entries(std::move(record));
+}
+
+bool has_shared_formula(const CellChildren& parts)
+{
+    const auto type = attribute(parts.f, "t");
+    return type.has_value() && *type == "shared";
 }
 
 } // namespace
 
 void build_cells(ModelContext& context, const Element* sheet_data, Map& cells, Map& rows)
 {
-    for (const Element* row : children(sheet_data, "row")) {
-        Map record;
+    std::vector<std::string> shared;
+    const std::vector<const Element*> row_elements = children(sheet_data, "row");
+    std::size_t cell_count = 0;
+    for (const Element* row : row_elements) {
+        cell_count += row->children().size();
+    }
+    // Sized up front so that large sheets never move their records while growing.
+    rows.reserve(rows.size() + row_elements.size());
+    cells.reserve(cells.size() + cell_count);
+    for (const Element* row : row_elements) {
         const Value index = uint32_attribute(row, "r");
-        put(record, "index", index);
-        put(record, "raw_attributes", raw_attributes(row));
-        put(record, "height", number_attribute(row, "ht"));
-        put(record, "hidden", bool_attribute(row, "hidden", false));
-        put(record, "custom_height", bool_attribute(row, "customHeight", false));
-        put(record, "style_id", uint32_attribute(row, "s"));
-        put(record, "custom_format", bool_attribute(row, "customFormat", false));
-        put(record, "outline_level", uint32_attribute(row, "outlineLevel", Value(0)));
-        put(record, "collapsed", bool_attribute(row, "collapsed", false));
         const std::string key = index.is_int() ? std::to_string(index.as_int64()) : std::to_string(rows.size() + 1);
-        rows.set(Value(key), std::move(record));
+        rows.set(Value(key), row_record(row, index));
         for (const Element* c : children(row, "c")) {
             const auto reference = attribute_string(c, "r");
             if (!reference.has_value() || reference->empty()) {
                 continue;
             }
-            cells.set(Value(*reference), build_cell(context, *c, *reference));
+            const CellChildren parts(*c);
+            if (has_shared_formula(parts)) {
+                shared.push_back(*reference);
+            }
+            cells.set(Value(*reference), build_cell(context, *c, parts, *reference));
         }
     }
-    resolve_shared_formulas(cells);
+    resolve_shared_formulas(cells, std::move(shared));
 }
 
 } // namespace zedo::wps_spreadsheet_scoring

@@ -109,6 +109,19 @@ Value raw_attributes(const Element* element)
     }
     // Byte order of UTF-8 is code-point order.
     std::sort(sorted.begin(), sorted.end(), [](const auto* a, const auto* b) { return a->name < b->name; });
+    // Names are distinct unless the strict-namespace rewrite made two of them equal; only then does each one
+    // need a lookup.
+    const bool distinct =
+        std::adjacent_find(sorted.begin(), sorted.end(), [](const auto* a, const auto* b) { return a->name == b->name; }) ==
+        sorted.end();
+    if (distinct) {
+        std::vector<base::MapEntry> entries;
+        entries.reserve(sorted.size());
+        for (const auto* item : sorted) {
+            entries.emplace_back(Value(item->name), Value(item->value));
+        }
+        return base::detail::adopt_distinct_entries(std::move(entries));
+    }
     map.reserve(sorted.size());
     for (const auto* item : sorted) {
         map.set(Value(item->name), Value(item->value));

@@ -5,6 +5,7 @@
 #include "formats/zip_reader.h"
 #include "wps_spreadsheet_scoring/namespaces.h"
 #include "wps_spreadsheet_scoring/workbook_model.h"
+#include "wps_spreadsheet_scoring/xml_check.h"
 
 namespace zedo::wps_spreadsheet_scoring {
 
@@ -187,8 +188,13 @@ void XlsxPackage::read_members()
 
 void XlsxPackage::parse_xml_parts() const
 {
+    // A streaming pass without a tree screens every part; the model parses each part it reads once more with
+    // the shared reader. A part the pass refuses goes to that reader, so the error and its message are its own.
     for (const auto& [name, bytes] : m_xml_bytes) {
-        static_cast<void>(parse(name, bytes));
+        if (bytes.size() > MAX_XML_BYTES || formats::has_doctype_or_entity(bytes) ||
+            !passes_xml_check(bytes, MAX_XML_DEPTH)) {
+            static_cast<void>(parse(name, bytes));
+        }
     }
 }
 

@@ -91,17 +91,20 @@ void resolve_group(Group& group, std::uint32_t index)
 
 } // namespace
 
-void resolve_shared_formulas(base::Map& cells)
+void resolve_shared_formulas(base::Map& cells, std::vector<std::string> candidates)
 {
+    // Sorted and unique, and checked again on the cell the map ended up with, since a later record of the
+    // same reference replaces an earlier one.
+    std::sort(candidates.begin(), candidates.end());
+    candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
     std::vector<std::pair<std::string, Value*>> shared;
-    for (const auto& entry : cells) {
-        const Value& cell = entry.value;
-        const std::string* type = formula_attribute(cell, "t");
+    for (const std::string& reference : candidates) {
+        Value* cell = cells.find(reference);
+        const std::string* type = cell != nullptr ? formula_attribute(*cell, "t") : nullptr;
         if (type != nullptr && *type == "shared") {
-            shared.emplace_back(entry.key.as_text(), cells.find(entry.key));
+            shared.emplace_back(reference, cell);
         }
     }
-    std::sort(shared.begin(), shared.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     std::map<std::uint32_t, Group> groups;
     for (auto& [reference, cell] : shared) {
         const std::string* si = formula_attribute(*cell, "si");

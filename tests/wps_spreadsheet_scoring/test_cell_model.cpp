@@ -223,5 +223,24 @@ TEST(CellModel, SharedFormulas)
     EXPECT_EQ(cells.get("G4")->get("formula_raw")->as_text(), "1");
 }
 
+// A reference written twice keeps its later record, and only that record decides whether the cell takes part
+// in a shared formula.
+TEST(CellModel, RepeatedReferenceDecidesSharedFormulaByItsLastRecord)
+{
+    const std::string shared = "t=\"shared\"";
+    XlsxFixture fixture;
+    fixture.sheet("S", "<sheetData><row r=\"1\">" + cell("A1", "", "<f " + shared + " ref=\"A1:A3\" si=\"0\">B1</f>") +
+                           "</row><row r=\"2\">" + cell("A2", "", "<f " + shared + " si=\"0\"/>") +
+                           cell("A2", "", "<v>5</v>") + "</row><row r=\"3\">" + cell("A3", "", "<v>6</v>") +
+                           cell("A3", "", "<f " + shared + " si=\"0\"/>") + "</row></sheetData>");
+    const Value cells = *testing::model_of(fixture).get("sheets")->get("S")->get("cells");
+    EXPECT_TRUE(cells.get("A2")->get("formula")->is_null());
+    EXPECT_TRUE(cells.get("A2")->get("formula_master")->is_null());
+    EXPECT_FALSE(cells.get("A2")->get("formula_incomplete")->as_bool());
+    EXPECT_EQ(json_of(*cells.get("A2")->get("value")), "5");
+    EXPECT_EQ(cells.get("A3")->get("formula")->as_text(), "B3");
+    EXPECT_EQ(cells.get("A3")->get("formula_master")->get("reference")->as_text(), "A1");
+}
+
 } // namespace
 } // namespace zedo::wps_spreadsheet_scoring

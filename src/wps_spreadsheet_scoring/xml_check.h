@@ -1,0 +1,14 @@
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+namespace zedo::wps_spreadsheet_scoring {
+
+/// Whether one streaming expat pass (namespace mode, no tree) finds the bytes well formed, free of DOCTYPE and
+/// entity declarations, in UTF-8 or UTF-16 and at most `max_depth` elements deep. It refuses everything the
+/// shared XML reader refuses with those bounds, so a part that passes would parse; a part that fails is handed
+/// to that reader, whose error is the one reported.
+bool passes_xml_check(std::string_view bytes, std::size_t max_depth);
+
+} // namespace zedo::wps_spreadsheet_scoring
