@@ -5,6 +5,8 @@
 
 #include "base/errors.h"
 #include "base/hash.h"
+#include "internet_tools/wps_basic_operation_bank.h"
+#include "internet_tools/wps_web_question_bank.h"
 #include "pages/ai_question_bank.h"
 #include "shell/subject_content.h"
 #include "subjects/json_file.h"
@@ -159,6 +161,12 @@ void register_built_in(BankLoaderTable& table) {
     table.register_loader("python66_chapters",
                           [](const BankLoadRequest& request) { return python_list(python_bank(request), "chapters"); });
     table.register_loader("wps_office_level2", load_level2);
+    table.register_loader("wps_basic_operation", [](const BankLoadRequest& request) {
+        return internet_tools::load_wps_basic_operation_bank(request.content_root / request.file);
+    });
+    table.register_loader("wps_web", [](const BankLoadRequest& request) {
+        return internet_tools::load_wps_web_question_bank(request.content_root / request.file);
+    });
 }
 
 } // namespace

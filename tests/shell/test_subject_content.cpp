@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "base/hash.h"
 #include "shell/content_root_fixture.h"
 #include "shell/subject_bank_loaders.h"
@@ -114,7 +116,19 @@ TEST(SubjectContentLoad, CodesWithoutContentOrAdapter) {
 
 TEST(SubjectContentLoad, RefusesABankKindWithoutLoader) {
     const ContentRoot root;
-    EXPECT_EQ(message_of([&] { load("14", root); }), "unsupported bank kind: wps_basic_operation");
+    // The Windows-file and internet banks of subject 14 load from its root; its document bank has no loader yet.
+    EXPECT_EQ(message_of([&] { load("14", root); }), "cannot open file: " + (root / "wps_basic_operation_bank.json").string());
+    const fs::path demo = fs::path(std::getenv("ZEDO_SOURCE_DIR")) / "content" / "demo";
+    for (const char* bank : {"wps_basic_operation_bank.json", "wps_web_question_bank.json"}) {
+        fs::copy_file(demo / bank, root / bank);
+    }
+    EXPECT_EQ(message_of([&] { load("14", root); }), "unsupported bank kind: wps_word");
+    const Value catalog = Value::map();
+    for (const auto& [kind, file] : {std::pair{"wps_basic_operation", "wps_basic_operation_bank.json"},
+                                     std::pair{"wps_web", "wps_web_question_bank.json"}}) {
+        const Value bank = bank_loader_table().loader_for(kind)({"14", root.path(), file, "", catalog, false});
+        EXPECT_EQ(bank.items().size(), 10u) << kind;
+    }
     EXPECT_EQ(message_of([&] { load("65", root); }), "unsupported bank kind: ms_word");
     EXPECT_EQ(message_of([] { bank_loader_table().loader_for("no_such_kind"); }), "unsupported bank kind: no_such_kind");
 }
