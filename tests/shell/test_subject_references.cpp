@@ -75,10 +75,11 @@ TEST(Legacy65Images, RefusesLinksOnTheWayToTheImage) {
 }
 
 TEST(SubjectBankLoaderTable, ALaterLoaderServesItsKindAndItsReferencesAreChecked) {
+    // A registration replaces the loader of its kind (built or not yet built) with a plain list reader here.
     for (const char* kind : {"wps_basic_operation", "wps_web", "wps_word", "wps_spreadsheet", "wps_presentation",
                              "wps_chapter"}) {
-        EXPECT_FALSE(bank_loader_table().supports(kind));
         bank_loader_table().register_loader(kind, read_list_bank);
+        EXPECT_TRUE(bank_loader_table().supports(kind));
     }
     const ContentRoot root;
     write_json(root / "wps_question_bank.json", zedo::testing::make_wps_choice_bank(root.path()));
