@@ -48,17 +48,7 @@ inline SubjectReleaseEntrypoints demo_entrypoints() {
 
 /// Signs a fresh account in through the SMS endpoints and returns its bearer token.
 inline std::string sign_in(const zedo::testing::DevServerProcess& server, const std::string& phone = "13800138000") {
-    auto post = [&](const std::string& path, const std::string& body) {
-        platform::HttpRequest request;
-        request.method = "POST";
-        request.url = server.base_url() + path;
-        request.headers.push_back({"Content-Type", "application/json"});
-        request.body = body;
-        return server.opener()->send(request);
-    };
-    post("api/client/auth/sms/send", R"({"phone": ")" + phone + R"("})");
-    const auto reply = post("api/client/auth/sms/login", R"({"phone": ")" + phone + R"(", "code": "246810"})");
-    return base::json::parse(reply.body).get("token")->as_text();
+    return server.sign_in(phone);
 }
 
 } // namespace zedo::services::testing_subject

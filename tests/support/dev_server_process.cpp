@@ -178,4 +178,20 @@ base::Value DevServerProcess::requests() const
     return *control("GET", "/_dev/requests").get("requests");
 }
 
+std::string DevServerProcess::sign_in(const std::string& phone) const
+{
+    auto post = [this](const std::string& path, const std::string& body) {
+        platform::HttpRequest request;
+        request.method = "POST";
+        request.url = base_url() + path;
+        request.headers.push_back({"Content-Type", "application/json"});
+        request.body = body;
+        return m_opener->send(request);
+    };
+    post("api/client/auth/sms/send", R"({"phone": ")" + phone + R"("})");
+    const platform::HttpResponse reply =
+        post("api/client/auth/sms/login", R"({"phone": ")" + phone + R"(", "code": "246810"})");
+    return base::json::parse(reply.body).get("token")->as_text();
+}
+
 } // namespace zedo::testing

@@ -51,6 +51,8 @@ public:
     void expire_tokens(const std::string& phone = {}) const;
     /// The request log: a list of {method, path, host, authorization, ...}.
     base::Value requests() const;
+    /// Signs an account in by SMS with the server's fixed code and gives its bearer token.
+    std::string sign_in(const std::string& phone = "13800138000") const;
 
     /// Stops the server now (SIGTERM, then SIGKILL after 5 s); later calls do nothing.
     void stop();

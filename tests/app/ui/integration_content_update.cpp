@@ -18,7 +18,6 @@
 #include "app/app_startup.h"
 #include "app/subject_content_update.h"
 #include "base/json.h"
-#include "platform/https_client.h"
 #include "shell/subject_content.h"
 #include "shell/ui/subject_selector.h"
 #include "support/dev_server_process.h"
@@ -32,22 +31,6 @@ namespace fs = std::filesystem;
 fs::path demo_content()
 {
     return fs::path(std::getenv("ZEDO_SOURCE_DIR")) / "content" / "demo";
-}
-
-// A token of the stand-in server's demo account, signed in by SMS.
-std::string sign_in(const testing::DevServerProcess& server)
-{
-    auto post = [&](const std::string& path, const std::string& body) {
-        platform::HttpRequest request;
-        request.method = "POST";
-        request.url = server.base_url() + path;
-        request.headers.push_back({"Content-Type", "application/json"});
-        request.body = body;
-        return server.opener()->send(request);
-    };
-    post("api/client/auth/sms/send", R"({"phone": "13800138000"})");
-    const auto reply = post("api/client/auth/sms/login", R"({"phone": "13800138000", "code": "246810"})");
-    return base::json::parse(reply.body).get("token")->as_text();
 }
 
 QDialog* open_dialog()
@@ -72,7 +55,7 @@ TEST(ContentUpdateIntegration, ClosingTheDialogMidDownloadDropsTheLateResult)
     // The archive answers only after a while, so the dialog is still showing the download when it is closed.
     server.set_fault(base::Value(base::Map{{"path", "/app/updates/subjects/18/releases/1"}, {"delay_ms", 1500}}));
 
-    const std::string token = sign_in(server);
+    const std::string token = server.sign_in();
     auto service = make_subject_update_service(dir / "root" / "subject_release_map.json",
                                                [token] { return std::optional<std::string>(token); });
     auto updater = make_subject_content_updater(service, {{"18", "人工智能一级"}});
