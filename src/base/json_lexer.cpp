@@ -1,6 +1,7 @@
 #include "base/json_lexer.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -14,13 +15,6 @@
 namespace zedo::base::json::detail {
 
 namespace {
-
-// Flags the quotes, backslashes and control characters among eight bytes.
-std::uint64_t special_bytes(std::uint64_t word)
-{
-    using namespace base::detail;
-    return bytes_below(word, 0x20) | bytes_equal(word, '"') | bytes_equal(word, '\\');
-}
 
 bool is_digit(char c)
 {
@@ -117,18 +111,18 @@ std::string describe_found(std::string_view text, std::size_t at)
 
 std::size_t Lexer::skip_plain(std::size_t at) const
 {
-    // Find the first quote, backslash or control byte a word at a time; the run before it is checked for
+    // Find the first quote, backslash or control byte sixteen bytes at a time; the run before it is checked for
     // well-formed UTF-8 only when it has bytes outside ASCII.
     using namespace base::detail;
     const std::size_t size = m_text.size();
     std::size_t end = at;
-    std::uint64_t seen = 0;
-    for (; size - end >= 8; end += 8) {
-        const std::uint64_t word = load_word(m_text.data() + end);
-        seen |= word;
-        if (const std::uint64_t special = special_bytes(word)) {
-            end += first_flagged(special);
-            return (seen & WORD_HIGHS) == 0 ? end : utf8_end(at, end);
+    unsigned high = 0;
+    for (; size - end >= 16; end += 16) {
+        const Block16 block = scan_block16<false>(m_text.data() + end);
+        high |= block.high;
+        if (block.special != 0) {
+            end += static_cast<std::size_t>(std::countr_zero(block.special));
+            return high == 0 ? end : utf8_end(at, end);
         }
     }
     for (; end < size; ++end) {
@@ -136,9 +130,9 @@ std::size_t Lexer::skip_plain(std::size_t at) const
         if (c < 0x20 || c == '"' || c == '\\') {
             break;
         }
-        seen |= c;
+        high |= c & 0x80U;
     }
-    return (seen & WORD_HIGHS) == 0 ? end : utf8_end(at, end);
+    return high == 0 ? end : utf8_end(at, end);
 }
 
 std::size_t Lexer::utf8_end(std::size_t at, std::size_t end) const
@@ -170,13 +164,13 @@ std::size_t Lexer::utf8_end(std::size_t at, std::size_t end) const
     return at;
 }
 
-std::string Lexer::read_string(std::size_t& at)
+std::string_view Lexer::read_string(std::size_t& at)
 {
     const std::size_t start = at + 1;
     std::size_t i = skip_plain(start);
     if (i < m_text.size() && m_text[i] == '"') {
         at = i + 1;
-        return std::string(m_text.substr(start, i - start));
+        return m_text.substr(start, i - start);
     }
     m_scratch.assign(m_text.data() + start, i - start);
     for (;;) {

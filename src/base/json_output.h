@@ -6,6 +6,10 @@
 #include <string>
 #include <string_view>
 
+#if !defined(__GNUC__) && !defined(__clang__) && (defined(_M_X64) || defined(_M_IX86))
+#include <xmmintrin.h>
+#endif
+
 namespace zedo::base::json::detail {
 
 /// A growing text that the JSON writer fills through a raw pointer: room is made once per piece, not once per
@@ -29,7 +33,7 @@ public:
     }
     void put(std::string_view text)
     {
-        std::memcpy(room(text.size()), text.data(), text.size());
+        copy(room(text.size()), text.data(), text.size());
         m_size += text.size();
     }
 
@@ -42,12 +46,44 @@ public:
     }
 
 private:
+    // Most pieces are a few characters (separators, keys, numbers): those are copied inline in at most two
+    // overlapping moves rather than through a call to memcpy.
+    static void copy(char* to, const char* from, std::size_t count)
+    {
+        if (count >= 8 && count <= 16) {
+            std::memcpy(to, from, 8);
+            std::memcpy(to + count - 8, from + count - 8, 8);
+        } else if (count >= 4 && count < 8) {
+            std::memcpy(to, from, 4);
+            std::memcpy(to + count - 4, from + count - 4, 4);
+        } else if (count > 16) {
+            std::memcpy(to, from, count);
+        } else {
+            for (std::size_t i = 0; i < count; ++i) {
+                to[i] = from[i];
+            }
+        }
+    }
+
     // Kept out of line so that `room` stays small enough to be inlined everywhere.
     void grow(std::size_t count);
 
     std::string m_text;
     std::size_t m_size = 0;
 };
+
+/// Asks the processor to fetch the memory at `address` into its caches ahead of use. Value trees are walked far
+/// faster than their scattered nodes arrive from memory, so walkers ask for the next nodes early.
+inline void prefetch(const void* address)
+{
+#if defined(__GNUC__) || defined(__clang__)
+    __builtin_prefetch(address);
+#elif defined(_M_X64) || defined(_M_IX86)
+    _mm_prefetch(static_cast<const char*>(address), _MM_HINT_T0);
+#else
+    static_cast<void>(address);
+#endif
+}
 
 /// Writes `text` as a JSON string: quotes, backslash escapes for '"', '\\' and control characters (\n, \r, \t,
 /// \b, \f, else \u00XX). With `ascii`, every character from U+007F up is written as \uXXXX too (surrogate pairs

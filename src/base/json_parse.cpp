@@ -53,8 +53,10 @@ private:
     std::size_t word(std::size_t at, std::string_view literal, Value value);
     std::size_t constant(std::size_t at);
     std::size_t number(std::size_t at);
-    bool repeated(Frame& frame, const std::string& key);
-    void add(Value value);
+    bool repeated(Frame& frame, std::string_view key);
+    // Where the value being read goes: a new item of the open array, the value of the member being read, or
+    // the result. Values are built there in place rather than moved through a stack.
+    Value& slot();
 
     detail::Lexer m_lexer;
     const ParseOptions& m_options;
@@ -125,7 +127,7 @@ std::size_t Reader::close(std::size_t at)
         const auto first = m_members.begin() + static_cast<std::ptrdiff_t>(frame.start);
         std::vector<MapEntry> entries(std::make_move_iterator(first), std::make_move_iterator(m_members.end()));
         m_members.erase(first, m_members.end());
-        container = Value(base::detail::adopt_distinct_entries(std::move(entries)));
+        container = base::detail::distinct_entries_map(std::move(entries));
     } else {
         const auto first = m_items.begin() + static_cast<std::ptrdiff_t>(frame.start);
         Value::Items items(std::make_move_iterator(first), std::make_move_iterator(m_items.end()));
@@ -133,7 +135,7 @@ std::size_t Reader::close(std::size_t at)
         container = Value::list(std::move(items));
     }
     m_frames.pop_back();
-    add(std::move(container));
+    slot() = std::move(container);
     return at;
 }
 
@@ -142,12 +144,11 @@ std::size_t Reader::member_name(std::size_t at)
     if (peek(at) != '"') {
         expected(at, "a string for the member name");
     }
-    std::string key = m_lexer.read_string(at);
+    const std::string_view key = m_lexer.read_string(at);
     Frame& frame = m_frames.back();
     if (!repeated(frame, key)) {
         frame.current = m_members.size();
-        // Built in place: the key's text is moved once, into the entry that keeps it.
-        m_members.emplace_back().key = Value(std::move(key));
+        m_members.emplace_back().key = Value(key);
     }
     at = blanks(at);
     if (peek(at) != ':') {
@@ -158,7 +159,7 @@ std::size_t Reader::member_name(std::size_t at)
 
 // Whether `key` is already a member of the object being read; if so, points the frame at that member (the
 // later value wins) or refuses, as the options say.
-bool Reader::repeated(Frame& frame, const std::string& key)
+bool Reader::repeated(Frame& frame, std::string_view key)
 {
     const std::size_t count = m_members.size() - frame.start;
     std::size_t found = NONE;
@@ -186,27 +187,25 @@ bool Reader::repeated(Frame& frame, const std::string& key)
     }
     frame.current = found;
     if (m_options.duplicate_keys == DuplicateKeys::Refuse) {
-        throw Refusal{"duplicate key \"" + key + "\""};
+        throw Refusal{"duplicate key \"" + std::string(key) + "\""};
     }
     return true;
 }
 
-void Reader::add(Value value)
+Value& Reader::slot()
 {
     if (m_frames.empty()) {
-        m_result = std::move(value);
-    } else if (m_frames.back().object) {
-        m_members[m_frames.back().current].value = std::move(value);
-    } else {
-        m_items.push_back(std::move(value));
+        return m_result;
     }
+    const Frame& frame = m_frames.back();
+    return frame.object ? m_members[frame.current].value : m_items.emplace_back();
 }
 
 std::size_t Reader::scalar(std::size_t at)
 {
     switch (peek(at)) {
     case '"':
-        add(Value(m_lexer.read_string(at)));
+        slot() = Value(m_lexer.read_string(at));
         return at;
     case 't':
         return word(at, "true", Value(true));
@@ -232,7 +231,7 @@ std::size_t Reader::word(std::size_t at, std::string_view literal, Value value)
     if (text().substr(at, literal.size()) != literal) {
         throw SyntaxError{at, "invalid literal"};
     }
-    add(std::move(value));
+    slot() = std::move(value);
     return at + literal.size();
 }
 
@@ -247,9 +246,9 @@ std::size_t Reader::constant(std::size_t at)
             throw Refusal{"JSON constant " + std::string(literal) + " is not allowed"};
         }
         if (m_options.parse_float) {
-            add(m_options.parse_float(literal));
+            slot() = m_options.parse_float(literal);
         } else {
-            add(Value(literal == "NaN" ? std::nan("") : literal[0] == '-' ? -HUGE_VAL : HUGE_VAL));
+            slot() = Value(literal == "NaN" ? std::nan("") : literal[0] == '-' ? -HUGE_VAL : HUGE_VAL);
         }
         return at + literal.size();
     }
@@ -266,7 +265,7 @@ std::size_t Reader::number(std::size_t at)
                       std::to_string(m_options.max_number_length)};
     }
     if (integral) {
-        add(detail::integer_value(literal));
+        slot() = detail::integer_value(literal);
         return end;
     }
     // Literals too large for a double are infinities, which count as non-finite numbers; the hook is asked
@@ -276,7 +275,7 @@ std::size_t Reader::number(std::size_t at)
     if (!m_options.allow_nan && std::isinf(number)) {
         throw Refusal{"non-finite JSON number " + std::string(literal)};
     }
-    add(hook ? m_options.parse_float(literal) : Value(number));
+    slot() = hook ? m_options.parse_float(literal) : Value(number);
     return end;
 }
 

@@ -25,9 +25,11 @@ Map::Map(std::initializer_list<MapEntry> entries)
     }
 }
 Map::Map(const Map& other) : m_entries(other.m_entries) {}
+// A map being moved or destroyed has no other reader, so its index pointer needs no atomic exchange.
 Map::Map(Map&& other) noexcept
-    : m_entries(std::move(other.m_entries)), m_index(other.m_index.exchange(nullptr))
+    : m_entries(std::move(other.m_entries)), m_index(other.m_index.load(std::memory_order_relaxed))
 {
+    other.m_index.store(nullptr, std::memory_order_relaxed);
 }
 Map& Map::operator=(const Map& other)
 {
@@ -41,7 +43,9 @@ Map& Map::operator=(Map&& other) noexcept
 {
     if (this != &other) {
         m_entries = std::move(other.m_entries);
-        delete m_index.exchange(other.m_index.exchange(nullptr));
+        drop_index();
+        m_index.store(other.m_index.load(std::memory_order_relaxed), std::memory_order_relaxed);
+        other.m_index.store(nullptr, std::memory_order_relaxed);
     }
     return *this;
 }
@@ -50,9 +54,13 @@ Map::~Map()
     drop_index();
 }
 
+// Only writers and the destructor drop the index; they own the map alone.
 void Map::drop_index()
 {
-    delete m_index.exchange(nullptr);
+    if (Index* index = m_index.load(std::memory_order_relaxed)) {
+        m_index.store(nullptr, std::memory_order_relaxed);
+        delete index;
+    }
 }
 
 std::vector<MapEntry>::const_iterator Map::begin() const
@@ -212,6 +220,20 @@ Map detail::adopt_distinct_entries(std::vector<MapEntry> entries)
     Map map;
     map.m_entries = std::move(entries);
     return map;
+}
+
+Value detail::distinct_entries_map(std::vector<MapEntry> entries)
+{
+    Value value;
+    value.m_kind = Kind::Map;
+    if (entries.empty()) {
+        value.m_data.emplace<Shared<Map>>();
+        return value;
+    }
+    auto payload = std::make_shared<Map>();
+    payload->m_entries = std::move(entries);
+    value.m_data.emplace<Shared<Map>>(Shared<Map>::adopt(std::move(payload)));
+    return value;
 }
 
 void Map::clear()

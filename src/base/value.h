@@ -88,6 +88,13 @@ public:
         : m_payload(payload.empty() ? nullptr : std::make_shared<T>(std::move(payload)))
     {
     }
+    /// Takes a payload made elsewhere (never empty), which saves moving it into a block of its own.
+    static Shared adopt(std::shared_ptr<T> payload)
+    {
+        Shared shared;
+        shared.m_payload = std::move(payload);
+        return shared;
+    }
     Shared(const Shared& other) : m_payload(other.shared_payload()) {}
     Shared(Shared&& other) noexcept : m_payload(std::move(other.m_payload)) {}
     Shared& operator=(const Shared& other)
@@ -142,6 +149,8 @@ private:
 /// A map that takes `entries` as they are. Their keys must already be distinct under `strict_equal`; the JSON
 /// reader, which has checked that while reading, uses it to skip a second check.
 Map adopt_distinct_entries(std::vector<MapEntry> entries);
+/// The same as a map value, built in place.
+Value distinct_entries_map(std::vector<MapEntry> entries);
 } // namespace detail
 
 /// An insertion-ordered map whose keys are values (usually text). Keys are unique under `strict_equal`;
@@ -196,6 +205,7 @@ public:
 
 private:
     friend Map detail::adopt_distinct_entries(std::vector<MapEntry> entries);
+    friend Value detail::distinct_entries_map(std::vector<MapEntry> entries);
 
     using Index = std::unordered_multimap<std::size_t, std::size_t>;
 
@@ -364,6 +374,8 @@ private:
         return m_data;
     }
     [[noreturn]] void wrong_kind(std::string_view expected) const;
+
+    friend Value detail::distinct_entries_map(std::vector<MapEntry> entries);
 
     // The kind sits in the variant's tail padding, which saves 8 bytes a value: trees of
     // values are walked far more than they are built, and their size decides how much memory a walk touches.
