@@ -6,10 +6,6 @@
 #include <string>
 #include <string_view>
 
-#if !defined(__GNUC__) && !defined(__clang__) && (defined(_M_X64) || defined(_M_IX86))
-#include <xmmintrin.h>
-#endif
-
 namespace zedo::base::json::detail {
 
 /// A growing text that the JSON writer fills through a raw pointer: room is made once per piece, not once per
@@ -71,19 +67,6 @@ private:
     std::string m_text;
     std::size_t m_size = 0;
 };
-
-/// Asks the processor to fetch the memory at `address` into its caches ahead of use. Value trees are walked far
-/// faster than their scattered nodes arrive from memory, so walkers ask for the next nodes early.
-inline void prefetch(const void* address)
-{
-#if defined(__GNUC__) || defined(__clang__)
-    __builtin_prefetch(address);
-#elif defined(_M_X64) || defined(_M_IX86)
-    _mm_prefetch(static_cast<const char*>(address), _MM_HINT_T0);
-#else
-    static_cast<void>(address);
-#endif
-}
 
 /// Writes `text` as a JSON string: quotes, backslash escapes for '"', '\\' and control characters (\n, \r, \t,
 /// \b, \f, else \u00XX). With `ascii`, every character from U+007F up is written as \uXXXX too (surrogate pairs

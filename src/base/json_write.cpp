@@ -117,25 +117,6 @@ bool key_less(const Value& a, const Value& b)
     return *x < *y;
 }
 
-// Prefetches what the writer reads first of a value: a text's characters or a container's payload.
-void prefetch_payload(const Value& value)
-{
-    switch (value.kind()) {
-    case Kind::Text:
-        detail::prefetch(value.as_text().data());
-        return;
-    case Kind::List:
-    case Kind::Tuple:
-        detail::prefetch(&value.items());
-        return;
-    case Kind::Map:
-        detail::prefetch(&value.as_map());
-        return;
-    default:
-        return;
-    }
-}
-
 // How many items ahead of the one being written the writer prefetches.
 constexpr std::size_t PREFETCH_AHEAD = 4;
 
@@ -230,14 +211,14 @@ void Writer::write_items(const Value::Items& items, int level)
     m_out.put('[');
     newline(level + 1);
     for (std::size_t i = 0; i < std::min(items.size(), PREFETCH_AHEAD); ++i) {
-        prefetch_payload(items[i]);
+        base::detail::prefetch_payload(items[i]);
     }
     for (std::size_t i = 0; i < items.size(); ++i) {
         if (i > 0) {
             separator(level + 1);
         }
         if (i + PREFETCH_AHEAD < items.size()) {
-            prefetch_payload(items[i + PREFETCH_AHEAD]);
+            base::detail::prefetch_payload(items[i + PREFETCH_AHEAD]);
         }
         write(items[i], level + 1);
     }
@@ -251,7 +232,7 @@ void Writer::order_members(const Map& map)
     const std::size_t first = m_members.size();
     bool all_text = true;
     for (const auto& entry : map) {
-        prefetch_payload(entry.value);
+        base::detail::prefetch_payload(entry.value);
         all_text = all_text && entry.key.is_text();
         m_members.push_back(Member{all_text ? std::string_view(entry.key.as_text()) : std::string_view(), &entry});
     }

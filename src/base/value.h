@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "base/numbers.h"
+#include "base/prefetch.h"
 
 namespace zedo::base {
 
@@ -407,6 +408,29 @@ inline void Map::reserve(std::size_t count)
 {
     m_entries.reserve(count);
 }
+
+namespace detail {
+/// Prefetches what a walk reads first of a value: a text's characters or a container's payload.
+inline void prefetch_payload(const Value& value)
+{
+    switch (value.kind()) {
+    case Kind::Text:
+        prefetch(value.as_text().data());
+        return;
+    case Kind::List:
+    case Kind::Tuple:
+    case Kind::Set:
+    case Kind::FrozenSet:
+        prefetch(&value.items());
+        return;
+    case Kind::Map:
+        prefetch(&value.as_map());
+        return;
+    default:
+        return;
+    }
+}
+} // namespace detail
 
 /// Equality by kind: bool never equals a number, an int never equals a float or decimal, a list never equals a
 /// tuple. Decimals compare by value (1.5 == 1.50), floats by value (0.0 == -0.0, NaN equals nothing), a set
