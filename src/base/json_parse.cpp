@@ -55,8 +55,20 @@ private:
     std::size_t number(std::size_t at);
     bool repeated(Frame& frame, std::string_view key);
     // Where the value being read goes: a new item of the open array, the value of the member being read, or
-    // the result. Values are built there in place rather than moved through a stack.
+    // the result.
     Value& slot();
+    // Builds the value read from `args` in its slot (a null value until then): in place, because assigning a
+    // value costs about as much as building it.
+    template <class... Args> void put(Args&&... args)
+    {
+        if (!m_frames.empty() && !m_frames.back().object) {
+            m_items.emplace_back(std::forward<Args>(args)...);
+            return;
+        }
+        Value& place = slot();
+        std::destroy_at(&place);
+        std::construct_at(&place, std::forward<Args>(args)...);
+    }
 
     detail::Lexer m_lexer;
     const ParseOptions& m_options;
@@ -121,21 +133,19 @@ std::size_t Reader::open(std::size_t at, bool object, bool& empty)
 
 std::size_t Reader::close(std::size_t at)
 {
-    const Frame& frame = m_frames.back();
-    Value container;
-    if (frame.object) {
-        const auto first = m_members.begin() + static_cast<std::ptrdiff_t>(frame.start);
-        std::vector<MapEntry> entries(std::make_move_iterator(first), std::make_move_iterator(m_members.end()));
-        m_members.erase(first, m_members.end());
-        container = base::detail::distinct_entries_map(std::move(entries));
-    } else {
-        const auto first = m_items.begin() + static_cast<std::ptrdiff_t>(frame.start);
-        Value::Items items(std::make_move_iterator(first), std::make_move_iterator(m_items.end()));
-        m_items.erase(first, m_items.end());
-        container = Value::list(std::move(items));
-    }
+    const bool object = m_frames.back().object;
+    const auto start = static_cast<std::ptrdiff_t>(m_frames.back().start);
     m_frames.pop_back();
-    slot() = std::move(container);
+    if (object) {
+        std::vector<MapEntry> entries(std::make_move_iterator(m_members.begin() + start),
+                                      std::make_move_iterator(m_members.end()));
+        m_members.erase(m_members.begin() + start, m_members.end());
+        put(base::detail::distinct_entries_map(std::move(entries)));
+    } else {
+        Value::Items items(std::make_move_iterator(m_items.begin() + start), std::make_move_iterator(m_items.end()));
+        m_items.erase(m_items.begin() + start, m_items.end());
+        put(Value::list(std::move(items)));
+    }
     return at;
 }
 
@@ -148,7 +158,9 @@ std::size_t Reader::member_name(std::size_t at)
     Frame& frame = m_frames.back();
     if (!repeated(frame, key)) {
         frame.current = m_members.size();
-        m_members.emplace_back().key = Value(key);
+        Value& name = m_members.emplace_back().key;
+        std::destroy_at(&name);
+        std::construct_at(&name, key);
     }
     at = blanks(at);
     if (peek(at) != ':') {
@@ -205,7 +217,7 @@ std::size_t Reader::scalar(std::size_t at)
 {
     switch (peek(at)) {
     case '"':
-        slot() = Value(m_lexer.read_string(at));
+        put(m_lexer.read_string(at));
         return at;
     case 't':
         return word(at, "true", Value(true));
@@ -231,7 +243,7 @@ std::size_t Reader::word(std::size_t at, std::string_view literal, Value value)
     if (text().substr(at, literal.size()) != literal) {
         throw SyntaxError{at, "invalid literal"};
     }
-    slot() = std::move(value);
+    put(std::move(value));
     return at + literal.size();
 }
 
@@ -246,9 +258,9 @@ std::size_t Reader::constant(std::size_t at)
             throw Refusal{"JSON constant " + std::string(literal) + " is not allowed"};
         }
         if (m_options.parse_float) {
-            slot() = m_options.parse_float(literal);
+            put(m_options.parse_float(literal));
         } else {
-            slot() = Value(literal == "NaN" ? std::nan("") : literal[0] == '-' ? -HUGE_VAL : HUGE_VAL);
+            put(literal == "NaN" ? std::nan("") : literal[0] == '-' ? -HUGE_VAL : HUGE_VAL);
         }
         return at + literal.size();
     }
@@ -265,7 +277,7 @@ std::size_t Reader::number(std::size_t at)
                       std::to_string(m_options.max_number_length)};
     }
     if (integral) {
-        slot() = detail::integer_value(literal);
+        put(detail::integer_value(literal));
         return end;
     }
     // Literals too large for a double are infinities, which count as non-finite numbers; the hook is asked
@@ -275,7 +287,11 @@ std::size_t Reader::number(std::size_t at)
     if (!m_options.allow_nan && std::isinf(number)) {
         throw Refusal{"non-finite JSON number " + std::string(literal)};
     }
-    slot() = hook ? m_options.parse_float(literal) : Value(number);
+    if (hook) {
+        put(m_options.parse_float(literal));
+    } else {
+        put(number);
+    }
     return end;
 }
 

@@ -247,9 +247,9 @@ public:
     Value(Decimal number) : m_data(detail::DecimalBox(std::move(number))), m_kind(Kind::Decimal) {}
     Value(double number) : m_data(number), m_kind(Kind::Float) {}
     /// Text values; the bytes must be UTF-8 (a lone surrogate may appear in its three-byte form).
-    Value(const char* text) : m_data(std::string(text)), m_kind(Kind::Text) {}
-    Value(std::string text) : m_data(std::move(text)), m_kind(Kind::Text) {}
-    Value(std::string_view text) : m_data(std::string(text)), m_kind(Kind::Text) {}
+    Value(const char* text) : m_data(std::in_place_type<std::string>, text), m_kind(Kind::Text) {}
+    Value(std::string text) : m_data(std::in_place_type<std::string>, std::move(text)), m_kind(Kind::Text) {}
+    Value(std::string_view text) : m_data(std::in_place_type<std::string>, text), m_kind(Kind::Text) {}
     Value(Map map) : m_data(detail::Shared<Map>(std::move(map))), m_kind(Kind::Map) {}
 
     static Value bytes(std::string data);
