@@ -217,3 +217,59 @@ TEST(JsonWrite, NonTextKeysAndTuples)
               R"({"true":3,"9":2,"10":1})");
     EXPECT_EQ(json::dumps_canonical(Value::tuple({1, Value::tuple({})})), "[1,[]]");
 }
+
+// The reader and the writer step over plain string content sixteen bytes at a time, and the writer escapes
+// stretches of characters in batches; a special character must be found wherever it falls in those steps.
+TEST(JsonStrings, SpecialCharactersAnywhereInTheScannedBlocks)
+{
+    const struct {
+        std::string json;    // the character as written in JSON text
+        std::string text;    // what it reads as
+        std::string ascii;   // how the ASCII-escaping writer writes it
+        std::string unicode; // how the writer that keeps non-ASCII writes it
+    } accepted[] = {
+        {"\\n", "\n", "\\n", "\\n"},
+        {"\\\"", "\"", "\\\"", "\\\""},
+        {"\\u4e2d", "中", "\\u4e2d", "中"},
+        {"é", "é", "\\u00e9", "é"},
+        {"中", "中", "\\u4e2d", "中"},
+        {"😀", "😀", "\\ud83d\\ude00", "😀"},
+        {"\x7F", "\x7F", "\\u007f", "\x7F"},
+    };
+    const struct {
+        std::string raw;
+        std::string what;
+    } refused[] = {
+        {"\x01", "invalid string: control character U+0001 must be escaped"},
+        {"\xFF", "invalid string: ill-formed UTF-8 at byte 0xFF"},
+        {"\xE4\xB8", "invalid string: ill-formed UTF-8 at byte 0xE4"},
+        {"\xED\xA0\x80", "invalid string: ill-formed UTF-8 at byte 0xED"},
+    };
+    json::WriteStyle ascii;
+    json::WriteStyle unicode;
+    unicode.ensure_ascii = false;
+    for (std::size_t place = 0; place <= 40; ++place) {
+        const std::string before(place, 'a');
+        const std::string after(40 - place, 'b');
+        for (const auto& c : accepted) {
+            const Value value = json::parse("\"" + before + c.json + after + "\"");
+            ASSERT_EQ(value.as_text(), before + c.text + after) << place;
+            EXPECT_EQ(json::dumps(value, ascii), "\"" + before + c.ascii + after + "\"") << place;
+            EXPECT_EQ(json::dumps(value, unicode), "\"" + before + c.unicode + after + "\"") << place;
+        }
+        for (const auto& c : refused) {
+            EXPECT_EQ(refusal("\"" + before + c.raw + after + "\""),
+                      "invalid JSON: parse error at line 1, column " + std::to_string(place + 2) + ": " + c.what)
+                << place;
+        }
+    }
+    // A long run of characters that all need escapes, over many of the writer's batches.
+    std::string cjk;
+    std::string escaped;
+    for (int i = 0; i < 100; ++i) {
+        cjk += i % 3 == 0 ? "😀" : "中";
+        escaped += i % 3 == 0 ? "\\ud83d\\ude00" : "\\u4e2d";
+    }
+    EXPECT_EQ(json::dumps(Value(cjk), ascii), "\"" + escaped + "\"");
+    EXPECT_EQ(json::dumps(json::parse(json::dumps(Value(cjk), ascii)), unicode), "\"" + cjk + "\"");
+}
