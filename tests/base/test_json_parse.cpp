@@ -1,6 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
 
 #include "base/errors.h"
 #include "base/json.h"
@@ -272,4 +278,35 @@ TEST(JsonStrings, SpecialCharactersAnywhereInTheScannedBlocks)
     }
     EXPECT_EQ(json::dumps(Value(cjk), ascii), "\"" + escaped + "\"");
     EXPECT_EQ(json::dumps(json::parse(json::dumps(Value(cjk), ascii)), unicode), "\"" + cjk + "\"");
+}
+
+// Short float literals are read by one exact multiplication or division, longer ones by the general
+// conversion; every literal must read as the double nearest to it either way.
+TEST(JsonParse, FloatLiteralsReadAsTheNearestDouble)
+{
+    std::mt19937_64 random(20261222);
+    std::vector<std::string> literals = {"0.5",   "-0.0",  "2.675", "1e22", "1e23",  "9007199254740993.0",
+                                         "1e-22", "1e-23", "0.1",   "4.7",  "-1E+2", "123456789012345678.5e-3"};
+    for (int i = 0; i < 20000; ++i) {
+        std::string literal = random() % 2 == 0 ? "-" : "";
+        const std::size_t digits = 1 + random() % 20;
+        const std::size_t point = random() % digits;
+        literal += std::to_string(1 + random() % 9);
+        for (std::size_t d = 1; d < digits; ++d) {
+            literal += d == point ? "." : "";
+            literal += std::to_string(random() % 10);
+        }
+        if (random() % 2 == 0) {
+            literal += "e" + std::to_string(static_cast<int>(random() % 61) - 30);
+        } else if (literal.find('.') == std::string::npos) {
+            literal += ".5";
+        }
+        literals.push_back(literal);
+    }
+    for (const std::string& literal : literals) {
+        double expected = 0.0;
+        std::from_chars(literal.data(), literal.data() + literal.size(), expected);
+        const double read = json::parse(literal).as_float();
+        ASSERT_EQ(std::bit_cast<std::uint64_t>(read), std::bit_cast<std::uint64_t>(expected)) << literal;
+    }
 }
