@@ -53,53 +53,6 @@ bool too_large(std::string_view literal)
     return exponent + (first < point ? lead - 1 : lead) > 0;
 }
 
-constexpr double EXACT_POWERS_OF_TEN[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-                                          1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-
-// Clinger's fast path for a literal of the JSON grammar: when its digits, read as one integer, stay below 2^53
-// and its decimal exponent lies within 22 of zero, the integer and the power of ten are exact doubles, and one
-// multiplication or division rounds their product correctly. Returns false for other literals.
-bool exact_double(std::string_view literal, double& number)
-{
-    std::size_t i = literal[0] == '-' ? 1 : 0;
-    std::uint64_t digits = 0;
-    int count = 0;
-    int fraction = 0;
-    bool after_point = false;
-    for (; i < literal.size() && literal[i] != 'e' && literal[i] != 'E'; ++i) {
-        if (literal[i] == '.') {
-            after_point = true;
-            continue;
-        }
-        if (++count > 19) {
-            return false;
-        }
-        digits = digits * 10 + static_cast<std::uint64_t>(literal[i] - '0');
-        fraction += after_point ? 1 : 0;
-    }
-    int exponent = -fraction;
-    if (i < literal.size()) {
-        const bool negative = literal[i + 1] == '-';
-        const std::size_t first = literal[i + 1] == '-' || literal[i + 1] == '+' ? i + 2 : i + 1;
-        if (literal.size() - first > 4) {
-            return false;
-        }
-        int stated = 0;
-        for (std::size_t j = first; j < literal.size(); ++j) {
-            stated = stated * 10 + (literal[j] - '0');
-        }
-        exponent += negative ? -stated : stated;
-    }
-    if (digits > (1ULL << 53) || exponent < -22 || exponent > 22) {
-        return false;
-    }
-    const auto value = static_cast<double>(digits);
-    const double scale = EXACT_POWERS_OF_TEN[static_cast<std::size_t>(exponent < 0 ? -exponent : exponent)];
-    number = exponent < 0 ? value / scale : value * scale;
-    number = literal[0] == '-' ? -number : number;
-    return true;
-}
-
 } // namespace
 
 Value integer_value(std::string_view literal)
@@ -119,9 +72,6 @@ Value integer_value(std::string_view literal)
 double double_value(std::string_view literal)
 {
     double number = 0.0;
-    if (exact_double(literal, number)) {
-        return number;
-    }
     const auto [end, error] = std::from_chars(literal.data(), literal.data() + literal.size(), number);
     (void)end;
     if (error == std::errc::result_out_of_range) {

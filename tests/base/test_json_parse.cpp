@@ -280,8 +280,7 @@ TEST(JsonStrings, SpecialCharactersAnywhereInTheScannedBlocks)
     EXPECT_EQ(json::dumps(json::parse(json::dumps(Value(cjk), ascii)), unicode), "\"" + cjk + "\"");
 }
 
-// Short float literals are read by one exact multiplication or division, longer ones by the general
-// conversion; every literal must read as the double nearest to it either way.
+// Every float literal, short or long, with or without an exponent, reads as the double nearest to it.
 TEST(JsonParse, FloatLiteralsReadAsTheNearestDouble)
 {
     std::mt19937_64 random(20261222);
