@@ -138,7 +138,6 @@ std::size_t Lexer::skip_plain(std::size_t at) const
 std::size_t Lexer::utf8_end(std::size_t at, std::size_t end) const
 {
     const auto* bytes = reinterpret_cast<const unsigned char*>(m_text.data());
-    const auto continuation = [bytes](std::size_t i) { return (bytes[i] & 0xC0) == 0x80; };
     while (at < end) {
         const unsigned char lead = bytes[at];
         if (lead < 0x80) {
@@ -148,12 +147,22 @@ std::size_t Lexer::utf8_end(std::size_t at, std::size_t end) const
             }
             continue;
         }
-        // Three-byte characters whose second byte may be any continuation byte (most of CJK) take a short cut;
-        // `end` is an ASCII byte or the end of the text, so the bytes checked are inside the run.
-        if (lead >= 0xE1 && lead != 0xED && lead <= 0xEF && end - at >= 3 && continuation(at + 1) &&
-            continuation(at + 2)) {
-            at += 3;
-            continue;
+        // Runs of three-byte characters whose second byte may be any continuation byte (most of CJK) take a
+        // short cut that checks the three bytes at once; `end` is an ASCII byte or the end of the text, so the
+        // bytes checked are inside the run.
+        if (lead >= 0xE1 && lead != 0xED && lead <= 0xEF) {
+            const std::size_t before = at;
+            while (end - at >= 3) {
+                const unsigned first = bytes[at];
+                const unsigned three = first | (unsigned{bytes[at + 1]} << 8) | (unsigned{bytes[at + 2]} << 16);
+                if ((three & 0xC0C0F0U) != 0x8080E0U || first == 0xE0 || first == 0xED) {
+                    break;
+                }
+                at += 3;
+            }
+            if (at != before) {
+                continue;
+            }
         }
         const std::size_t length = utf8_sequence_length(m_text, at);
         if (length == 0) {
