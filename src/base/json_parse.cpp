@@ -26,6 +26,19 @@ struct Frame {
     std::unique_ptr<std::unordered_multimap<std::size_t, std::size_t>> keys;
 };
 
+// Builds a value from `args` in the place of `place` (null, or the earlier value of a repeated key, which is
+// given up): in place, because assigning a value costs about as much as building it. A failed build leaves null.
+template <class... Args> void rebuild(Value& place, Args&&... args)
+{
+    std::destroy_at(&place);
+    try {
+        std::construct_at(&place, std::forward<Args>(args)...);
+    } catch (...) {
+        std::construct_at(&place);
+        throw;
+    }
+}
+
 // Reads a whole JSON text without recursion, so the depth limit alone bounds the work of nesting.
 class Reader {
 public:
@@ -54,20 +67,16 @@ private:
     std::size_t constant(std::size_t at);
     std::size_t number(std::size_t at);
     bool repeated(Frame& frame, std::string_view key);
-    // Where the value being read goes: a new item of the open array, the value of the member being read, or
-    // the result.
+    // Where a value read in an object or at the top goes: the value of the member being read, or the result.
     Value& slot();
-    // Builds the value read from `args` in its slot (a null value until then): in place, because assigning a
-    // value costs about as much as building it.
+    // Builds the value read from `args` where it goes: a new item of the open array, else its slot.
     template <class... Args> void put(Args&&... args)
     {
         if (!m_frames.empty() && !m_frames.back().object) {
             m_items.emplace_back(std::forward<Args>(args)...);
             return;
         }
-        Value& place = slot();
-        std::destroy_at(&place);
-        std::construct_at(&place, std::forward<Args>(args)...);
+        rebuild(slot(), std::forward<Args>(args)...);
     }
 
     detail::Lexer m_lexer;
@@ -158,9 +167,7 @@ std::size_t Reader::member_name(std::size_t at)
     Frame& frame = m_frames.back();
     if (!repeated(frame, key)) {
         frame.current = m_members.size();
-        Value& name = m_members.emplace_back().key;
-        std::destroy_at(&name);
-        std::construct_at(&name, key);
+        rebuild(m_members.emplace_back().key, key);
     }
     at = blanks(at);
     if (peek(at) != ':') {
@@ -206,11 +213,7 @@ bool Reader::repeated(Frame& frame, std::string_view key)
 
 Value& Reader::slot()
 {
-    if (m_frames.empty()) {
-        return m_result;
-    }
-    const Frame& frame = m_frames.back();
-    return frame.object ? m_members[frame.current].value : m_items.emplace_back();
+    return m_frames.empty() ? m_result : m_members[m_frames.back().current].value;
 }
 
 std::size_t Reader::scalar(std::size_t at)
