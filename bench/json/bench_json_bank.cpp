@@ -110,7 +110,10 @@ double fastest(const std::vector<double>& times)
 }
 
 BENCHMARK(BM_Parse)->Unit(benchmark::kMillisecond)->Repetitions(5)->ComputeStatistics("min", fastest);
-BENCHMARK(BM_ParseAndRewriteCanonical)->Unit(benchmark::kMillisecond)->Repetitions(5)->ComputeStatistics("min", fastest);
+BENCHMARK(BM_ParseAndRewriteCanonical)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ComputeStatistics("min", fastest);
 BENCHMARK(BM_ParseAndRewriteAtomic)->Unit(benchmark::kMillisecond)->Repetitions(5)->ComputeStatistics("min", fastest);
 
 } // namespace

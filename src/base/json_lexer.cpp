@@ -8,9 +8,9 @@
 #include <cstring>
 #include <system_error>
 
+#include "base/text.h"
 #include "base/utf8.h"
 #include "base/word_scan.h"
-#include "base/text.h"
 
 namespace zedo::base::json::detail {
 
@@ -194,8 +194,7 @@ std::string_view Lexer::read_string(std::size_t& at)
         if (c == '\\') {
             i = read_escape(i, m_scratch);
         } else if (c < 0x20) {
-            throw SyntaxError{i, "invalid string: control character U+00" + hex_byte(c).substr(2) +
-                                     " must be escaped"};
+            throw SyntaxError{i, "invalid string: control character U+00" + hex_byte(c).substr(2) + " must be escaped"};
         } else {
             throw SyntaxError{i, "invalid string: ill-formed UTF-8 at byte " + hex_byte(c)};
         }

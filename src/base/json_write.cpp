@@ -1,7 +1,7 @@
 #include <algorithm>
 #include <charconv>
-#include <cstdint>
 #include <cmath>
+#include <cstdint>
 
 #include "base/errors.h"
 #include "base/json.h"

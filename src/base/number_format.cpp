@@ -110,8 +110,8 @@ char* detail::write_float_repr_general(char* out, double value)
     // The shortest round-trip digits in scientific form ("1.2345e+02", "1e-05") give both the digits and the
     // exponent; outside -4..15 that text is already the wanted layout.
     char scientific[FLOAT_REPR_MAX];
-    const auto [end, error] = std::to_chars(scientific, scientific + sizeof scientific, value,
-                                            std::chars_format::scientific);
+    const auto [end, error] =
+        std::to_chars(scientific, scientific + sizeof scientific, value, std::chars_format::scientific);
     (void)error;
     const std::string_view text(scientific, static_cast<std::size_t>(end - scientific));
     const std::size_t e_pos = text.find('e');

@@ -72,8 +72,8 @@ template <bool escape_high> inline Block16 scan_block16(const char* at)
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
     // Unsigned "below 0x20" is "the unsigned minimum with 0x1F is the byte itself".
     const __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(bytes, _mm_set1_epi8(0x1F)), bytes);
-    __m128i special = _mm_or_si128(control, _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('"')),
-                                                         _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\\'))));
+    __m128i special = _mm_or_si128(
+        control, _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('"')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\\'))));
     const auto high = static_cast<unsigned>(_mm_movemask_epi8(bytes));
     if constexpr (escape_high) {
         special = _mm_or_si128(special, _mm_cmpeq_epi8(bytes, _mm_set1_epi8(0x7F)));

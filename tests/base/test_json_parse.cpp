@@ -80,14 +80,18 @@ TEST(JsonParse, RefusalsSayWhere)
         {"{\n  \"é\": 1,\n  \"b\" 2}",
          {},
          "invalid JSON: parse error at line 3, column 7: expected ':' after the member name, found '2'"},
-        {"{\"a\": 1,}", {}, "invalid JSON: parse error at line 1, column 9: expected a string for the member name, "
-                            "found '}'"},
+        {"{\"a\": 1,}",
+         {},
+         "invalid JSON: parse error at line 1, column 9: expected a string for the member name, "
+         "found '}'"},
         {"[1,]", {}, "invalid JSON: parse error at line 1, column 4: expected a value, found ']'"},
         {"", {}, "invalid JSON: parse error at line 1, column 1: expected a value, found end of input"},
         {"[01]", {}, "invalid JSON: parse error at line 1, column 2: invalid number: leading zeros are not allowed"},
         {"[-]", {}, "invalid JSON: parse error at line 1, column 3: invalid number: expected a digit after '-'"},
         {"[1.]", {}, "invalid JSON: parse error at line 1, column 4: invalid number: expected a digit after '.'"},
-        {"[1e+]", {}, "invalid JSON: parse error at line 1, column 5: invalid number: expected a digit in the exponent"},
+        {"[1e+]",
+         {},
+         "invalid JSON: parse error at line 1, column 5: invalid number: expected a digit in the exponent"},
         {"[+1]", {}, "invalid JSON: parse error at line 1, column 2: expected a value, found '+'"},
         {"[\"a\tb\"]",
          {},
@@ -234,12 +238,8 @@ TEST(JsonStrings, SpecialCharactersAnywhereInTheScannedBlocks)
         std::string ascii;   // how the ASCII-escaping writer writes it
         std::string unicode; // how the writer that keeps non-ASCII writes it
     } accepted[] = {
-        {"\\n", "\n", "\\n", "\\n"},
-        {"\\\"", "\"", "\\\"", "\\\""},
-        {"\\u4e2d", "中", "\\u4e2d", "中"},
-        {"é", "é", "\\u00e9", "é"},
-        {"中", "中", "\\u4e2d", "中"},
-        {"😀", "😀", "\\ud83d\\ude00", "😀"},
+        {"\\n", "\n", "\\n", "\\n"},         {"\\\"", "\"", "\\\"", "\\\""}, {"\\u4e2d", "中", "\\u4e2d", "中"},
+        {"é", "é", "\\u00e9", "é"},          {"中", "中", "\\u4e2d", "中"},  {"😀", "😀", "\\ud83d\\ude00", "😀"},
         {"\x7F", "\x7F", "\\u007f", "\x7F"},
     };
     const struct {

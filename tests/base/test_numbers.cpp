@@ -67,7 +67,8 @@ TEST(Numbers, FloatReprShortCutAgreesWithTheGeneralSearch)
     }
     std::mt19937_64 random(20261221);
     for (int i = 0; i < 100000; ++i) {
-        const double decimal = static_cast<double>(random() % 100000000) / std::pow(10.0, static_cast<int>(random() % 12));
+        const double decimal =
+            static_cast<double>(random() % 100000000) / std::pow(10.0, static_cast<int>(random() % 12));
         values.push_back(i % 2 == 0 ? decimal : std::bit_cast<double>(random()));
     }
     for (const double value : values) {
