@@ -3,11 +3,13 @@
 // json.loads + json.dumps on exactly the same bytes.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <sstream>
+#include <vector>
 
 #include "base/json.h"
 
@@ -100,9 +102,19 @@ void BM_ParseAndRewriteAtomic(benchmark::State& state)
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
 
-BENCHMARK(BM_Parse)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ParseAndRewriteCanonical)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ParseAndRewriteAtomic)->Unit(benchmark::kMillisecond);
+// python_baseline.py reports the best of five runs; the "_min" rows are the same statistic here, which keeps the
+// comparison fair on a machine that other work slows down now and then.
+double fastest(const std::vector<double>& times)
+{
+    return *std::min_element(times.begin(), times.end());
+}
+
+BENCHMARK(BM_Parse)->Unit(benchmark::kMillisecond)->Repetitions(5)->ComputeStatistics("min", fastest);
+BENCHMARK(BM_ParseAndRewriteCanonical)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ComputeStatistics("min", fastest);
+BENCHMARK(BM_ParseAndRewriteAtomic)->Unit(benchmark::kMillisecond)->Repetitions(5)->ComputeStatistics("min", fastest);
 
 } // namespace
 

@@ -1,26 +1,20 @@
 #include "base/json_lexer.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <system_error>
 
+#include "base/text.h"
 #include "base/utf8.h"
 #include "base/word_scan.h"
-#include "base/text.h"
 
 namespace zedo::base::json::detail {
 
 namespace {
-
-// Flags the quotes, backslashes and control characters among eight bytes.
-std::uint64_t special_bytes(std::uint64_t word)
-{
-    using namespace base::detail;
-    return bytes_below(word, 0x20) | bytes_equal(word, '"') | bytes_equal(word, '\\');
-}
 
 bool is_digit(char c)
 {
@@ -117,18 +111,18 @@ std::string describe_found(std::string_view text, std::size_t at)
 
 std::size_t Lexer::skip_plain(std::size_t at) const
 {
-    // Find the first quote, backslash or control byte a word at a time; the run before it is checked for
+    // Find the first quote, backslash or control byte sixteen bytes at a time; the run before it is checked for
     // well-formed UTF-8 only when it has bytes outside ASCII.
     using namespace base::detail;
     const std::size_t size = m_text.size();
     std::size_t end = at;
-    std::uint64_t seen = 0;
-    for (; size - end >= 8; end += 8) {
-        const std::uint64_t word = load_word(m_text.data() + end);
-        seen |= word;
-        if (const std::uint64_t special = special_bytes(word)) {
-            end += first_flagged(special);
-            return (seen & WORD_HIGHS) == 0 ? end : utf8_end(at, end);
+    unsigned high = 0;
+    for (; size - end >= 16; end += 16) {
+        const Block16 block = scan_block16<false>(m_text.data() + end);
+        high |= block.high;
+        if (block.special != 0) {
+            end += static_cast<std::size_t>(std::countr_zero(block.special));
+            return high == 0 ? end : utf8_end(at, end);
         }
     }
     for (; end < size; ++end) {
@@ -136,15 +130,14 @@ std::size_t Lexer::skip_plain(std::size_t at) const
         if (c < 0x20 || c == '"' || c == '\\') {
             break;
         }
-        seen |= c;
+        high |= c & 0x80U;
     }
-    return (seen & WORD_HIGHS) == 0 ? end : utf8_end(at, end);
+    return high == 0 ? end : utf8_end(at, end);
 }
 
 std::size_t Lexer::utf8_end(std::size_t at, std::size_t end) const
 {
     const auto* bytes = reinterpret_cast<const unsigned char*>(m_text.data());
-    const auto continuation = [bytes](std::size_t i) { return (bytes[i] & 0xC0) == 0x80; };
     while (at < end) {
         const unsigned char lead = bytes[at];
         if (lead < 0x80) {
@@ -154,12 +147,22 @@ std::size_t Lexer::utf8_end(std::size_t at, std::size_t end) const
             }
             continue;
         }
-        // Three-byte characters whose second byte may be any continuation byte (most of CJK) take a short cut;
-        // `end` is an ASCII byte or the end of the text, so the bytes checked are inside the run.
-        if (lead >= 0xE1 && lead != 0xED && lead <= 0xEF && end - at >= 3 && continuation(at + 1) &&
-            continuation(at + 2)) {
-            at += 3;
-            continue;
+        // Runs of three-byte characters whose second byte may be any continuation byte (most of CJK) take a
+        // short cut that checks the three bytes at once; `end` is an ASCII byte or the end of the text, so the
+        // bytes checked are inside the run.
+        if (lead >= 0xE1 && lead != 0xED && lead <= 0xEF) {
+            const std::size_t before = at;
+            while (end - at >= 3) {
+                const unsigned first = bytes[at];
+                const unsigned three = first | (unsigned{bytes[at + 1]} << 8) | (unsigned{bytes[at + 2]} << 16);
+                if ((three & 0xC0C0F0U) != 0x8080E0U || first == 0xE0 || first == 0xED) {
+                    break;
+                }
+                at += 3;
+            }
+            if (at != before) {
+                continue;
+            }
         }
         const std::size_t length = utf8_sequence_length(m_text, at);
         if (length == 0) {
@@ -170,13 +173,13 @@ std::size_t Lexer::utf8_end(std::size_t at, std::size_t end) const
     return at;
 }
 
-std::string Lexer::read_string(std::size_t& at)
+std::string_view Lexer::read_string(std::size_t& at)
 {
     const std::size_t start = at + 1;
     std::size_t i = skip_plain(start);
     if (i < m_text.size() && m_text[i] == '"') {
         at = i + 1;
-        return std::string(m_text.substr(start, i - start));
+        return m_text.substr(start, i - start);
     }
     m_scratch.assign(m_text.data() + start, i - start);
     for (;;) {
@@ -191,8 +194,7 @@ std::string Lexer::read_string(std::size_t& at)
         if (c == '\\') {
             i = read_escape(i, m_scratch);
         } else if (c < 0x20) {
-            throw SyntaxError{i, "invalid string: control character U+00" + hex_byte(c).substr(2) +
-                                     " must be escaped"};
+            throw SyntaxError{i, "invalid string: control character U+00" + hex_byte(c).substr(2) + " must be escaped"};
         } else {
             throw SyntaxError{i, "invalid string: ill-formed UTF-8 at byte " + hex_byte(c)};
         }

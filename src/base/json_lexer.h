@@ -51,8 +51,9 @@ public:
     }
 
     /// Reads the string whose opening quote is at `at`, decoding escapes; moves `at` past the closing quote.
-    /// The text must be well-formed UTF-8; an escaped surrogate must be half of a pair.
-    std::string read_string(std::size_t& at);
+    /// The text must be well-formed UTF-8; an escaped surrogate must be half of a pair. The result views the
+    /// input when the string has no escapes, else the lexer's scratch text; it lasts until the next call.
+    std::string_view read_string(std::size_t& at);
 
     /// The end of the number literal that starts at `at`; `integral` tells whether it has neither a fraction
     /// nor an exponent.

@@ -1,23 +1,44 @@
 #include "base/json_output.h"
 
+#include <array>
+#include <bit>
+#include <cstring>
+
 #include "base/word_scan.h"
 
 namespace zedo::base::json::detail {
 
 namespace {
 
-constexpr char HEX[] = "0123456789abcdef";
+// Each byte's two lower-case hex digits.
+constexpr auto HEX_PAIRS = [] {
+    constexpr char HEX[] = "0123456789abcdef";
+    std::array<char, 512> pairs{};
+    for (std::size_t i = 0; i < 256; ++i) {
+        pairs[2 * i] = HEX[i >> 4];
+        pairs[2 * i + 1] = HEX[i & 0xF];
+    }
+    return pairs;
+}();
 
-char* put_u_escape(char* out, unsigned code)
+inline char* put_u_escape(char* out, unsigned code)
 {
-    *out++ = '\\';
-    *out++ = 'u';
-    *out++ = HEX[(code >> 12) & 0xF];
-    *out++ = HEX[(code >> 8) & 0xF];
-    *out++ = HEX[(code >> 4) & 0xF];
-    *out++ = HEX[code & 0xF];
-    return out;
+    out[0] = '\\';
+    out[1] = 'u';
+    std::memcpy(out + 2, &HEX_PAIRS[2 * ((code >> 8) & 0xFF)], 2);
+    std::memcpy(out + 4, &HEX_PAIRS[2 * (code & 0xFF)], 2);
+    return out + 6;
 }
+
+// Which bytes need an escape: bit 0 in every style, bit 1 with ASCII escapes.
+constexpr auto ESCAPES = [] {
+    std::array<unsigned char, 256> table{};
+    for (std::size_t c = 0; c < 256; ++c) {
+        const bool always = c < 0x20 || c == '"' || c == '\\';
+        table[c] = static_cast<unsigned char>((always ? 1 : 0) | (always || c >= 0x7F ? 2 : 0));
+    }
+    return table;
+}();
 
 // Escapes an ASCII byte that cannot stand for itself.
 char* put_ascii_escape(char* out, unsigned char c)
@@ -70,50 +91,80 @@ std::size_t decode(std::string_view text, std::size_t at, char32_t& code)
     return length;
 }
 
-// Escapes the character at `at` (a byte that needs it); returns the offset after it.
-std::size_t put_escape(Output& out, std::string_view text, std::size_t at)
+// Escapes the character at `at` (a byte that needs it) into `out`, which has room for twelve characters;
+// returns the offset after it.
+std::size_t put_escape(char*& out, std::string_view text, std::size_t at)
 {
-    // The longest escape is a surrogate pair: twelve characters.
-    char* end = out.room(12);
     const auto c = static_cast<unsigned char>(text[at]);
     if (c < 0x7F) {
-        out.commit(put_ascii_escape(end, c));
+        out = put_ascii_escape(out, c);
         return at + 1;
+    }
+    // Three-byte characters (most of CJK) are decoded here directly, as `decode` would.
+    if (c >= 0xE0 && c < 0xF0 && at + 3 <= text.size()) {
+        const auto second = static_cast<unsigned char>(text[at + 1]);
+        const auto third = static_cast<unsigned char>(text[at + 2]);
+        out = put_u_escape(out, ((c & 0x0FU) << 12) | ((second & 0x3FU) << 6) | (third & 0x3FU));
+        return at + 3;
     }
     char32_t code = 0;
     at += decode(text, at, code);
     if (code >= 0x10000) {
         code -= 0x10000;
-        end = put_u_escape(end, 0xD800 + static_cast<unsigned>(code >> 10));
-        end = put_u_escape(end, 0xDC00 + static_cast<unsigned>(code & 0x3FF));
+        out = put_u_escape(out, 0xD800 + static_cast<unsigned>(code >> 10));
+        out = put_u_escape(out, 0xDC00 + static_cast<unsigned>(code & 0x3FF));
     } else {
-        end = put_u_escape(end, static_cast<unsigned>(code));
+        out = put_u_escape(out, static_cast<unsigned>(code));
     }
-    out.commit(end);
     return at;
 }
 
 bool needs_escape(unsigned char c, bool ascii)
 {
-    return c < 0x20 || c == '"' || c == '\\' || (ascii && c >= 0x7F);
+    return (ESCAPES[c] & (ascii ? 2 : 1)) != 0;
 }
 
-// The offset of the first byte at or after `at` that needs an escape, stepping a word at a time.
-std::size_t plain_end(std::string_view text, std::size_t at, bool ascii)
+// The offset of the first byte at or after `at` that needs an escape, stepping sixteen bytes at a time.
+template <bool ascii> std::size_t plain_end(std::string_view text, std::size_t at)
 {
-    using namespace base::detail;
-    for (; text.size() - at >= 8; at += 8) {
-        const std::uint64_t word = load_word(text.data() + at);
-        const std::uint64_t special = bytes_below(word, 0x20) | bytes_equal(word, '"') | bytes_equal(word, '\\') |
-                                      (ascii ? bytes_above_tilde(word) : 0);
+    for (; text.size() - at >= 16; at += 16) {
+        const unsigned special = base::detail::scan_block16<ascii>(text.data() + at).special;
         if (special != 0) {
-            return at + first_flagged(special);
+            return at + static_cast<std::size_t>(std::countr_zero(special));
         }
     }
     while (at < text.size() && !needs_escape(static_cast<unsigned char>(text[at]), ascii)) {
         ++at;
     }
     return at;
+}
+
+constexpr std::size_t STRETCH = 32;
+
+template <bool ascii> void put_string_as(Output& out, std::string_view text)
+{
+    out.put('"');
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const std::size_t run = plain_end<ascii>(text, at);
+        out.put(text.substr(at, run - at));
+        if (run == text.size()) {
+            break;
+        }
+        // Escaped characters tend to come in stretches (a word in another script under ASCII escapes); room
+        // is made once for a stretch of up to STRETCH characters, each up to a surrogate pair (twelve characters).
+        at = run;
+        char* end = out.room(STRETCH * 12);
+        for (std::size_t count = 0; count < STRETCH && at < text.size(); ++count) {
+            const auto c = static_cast<unsigned char>(text[at]);
+            if (!needs_escape(c, ascii)) {
+                break;
+            }
+            at = put_escape(end, text, at);
+        }
+        out.commit(end);
+    }
+    out.put('"');
 }
 
 } // namespace
@@ -125,21 +176,11 @@ void Output::grow(std::size_t count)
 
 void put_string(Output& out, std::string_view text, bool ascii)
 {
-    out.put('"');
-    std::size_t at = 0;
-    while (at < text.size()) {
-        const std::size_t run = plain_end(text, at, ascii);
-        out.put(text.substr(at, run - at));
-        if (run == text.size()) {
-            break;
-        }
-        // Escaped characters tend to come in stretches (a word in another script under ASCII escapes).
-        at = run;
-        do {
-            at = put_escape(out, text, at);
-        } while (at < text.size() && needs_escape(static_cast<unsigned char>(text[at]), ascii));
+    if (ascii) {
+        put_string_as<true>(out, text);
+    } else {
+        put_string_as<false>(out, text);
     }
-    out.put('"');
 }
 
 } // namespace zedo::base::json::detail

@@ -29,7 +29,7 @@ public:
     }
     void put(std::string_view text)
     {
-        std::memcpy(room(text.size()), text.data(), text.size());
+        copy(room(text.size()), text.data(), text.size());
         m_size += text.size();
     }
 
@@ -42,6 +42,25 @@ public:
     }
 
 private:
+    // Most pieces are a few characters (separators, keys, numbers): those are copied inline in at most two
+    // overlapping moves rather than through a call to memcpy.
+    static void copy(char* to, const char* from, std::size_t count)
+    {
+        if (count >= 8 && count <= 16) {
+            std::memcpy(to, from, 8);
+            std::memcpy(to + count - 8, from + count - 8, 8);
+        } else if (count >= 4 && count < 8) {
+            std::memcpy(to, from, 4);
+            std::memcpy(to + count - 4, from + count - 4, 4);
+        } else if (count > 16) {
+            std::memcpy(to, from, count);
+        } else {
+            for (std::size_t i = 0; i < count; ++i) {
+                to[i] = from[i];
+            }
+        }
+    }
+
     // Kept out of line so that `room` stays small enough to be inlined everywhere.
     void grow(std::size_t count);
 

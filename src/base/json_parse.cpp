@@ -26,6 +26,19 @@ struct Frame {
     std::unique_ptr<std::unordered_multimap<std::size_t, std::size_t>> keys;
 };
 
+// Builds a value from `args` in the place of `place` (null, or the earlier value of a repeated key, which is
+// given up): in place, because assigning a value costs about as much as building it. A failed build leaves null.
+template <class... Args> void rebuild(Value& place, Args&&... args)
+{
+    std::destroy_at(&place);
+    try {
+        std::construct_at(&place, std::forward<Args>(args)...);
+    } catch (...) {
+        std::construct_at(&place);
+        throw;
+    }
+}
+
 // Reads a whole JSON text without recursion, so the depth limit alone bounds the work of nesting.
 class Reader {
 public:
@@ -53,8 +66,18 @@ private:
     std::size_t word(std::size_t at, std::string_view literal, Value value);
     std::size_t constant(std::size_t at);
     std::size_t number(std::size_t at);
-    bool repeated(Frame& frame, const std::string& key);
-    void add(Value value);
+    bool repeated(Frame& frame, std::string_view key);
+    // Where a value read in an object or at the top goes: the value of the member being read, or the result.
+    Value& slot();
+    // Builds the value read from `args` where it goes: a new item of the open array, else its slot.
+    template <class... Args> void put(Args&&... args)
+    {
+        if (!m_frames.empty() && !m_frames.back().object) {
+            m_items.emplace_back(std::forward<Args>(args)...);
+            return;
+        }
+        rebuild(slot(), std::forward<Args>(args)...);
+    }
 
     detail::Lexer m_lexer;
     const ParseOptions& m_options;
@@ -119,21 +142,19 @@ std::size_t Reader::open(std::size_t at, bool object, bool& empty)
 
 std::size_t Reader::close(std::size_t at)
 {
-    const Frame& frame = m_frames.back();
-    Value container;
-    if (frame.object) {
-        const auto first = m_members.begin() + static_cast<std::ptrdiff_t>(frame.start);
-        std::vector<MapEntry> entries(std::make_move_iterator(first), std::make_move_iterator(m_members.end()));
-        m_members.erase(first, m_members.end());
-        container = Value(base::detail::adopt_distinct_entries(std::move(entries)));
-    } else {
-        const auto first = m_items.begin() + static_cast<std::ptrdiff_t>(frame.start);
-        Value::Items items(std::make_move_iterator(first), std::make_move_iterator(m_items.end()));
-        m_items.erase(first, m_items.end());
-        container = Value::list(std::move(items));
-    }
+    const bool object = m_frames.back().object;
+    const auto start = static_cast<std::ptrdiff_t>(m_frames.back().start);
     m_frames.pop_back();
-    add(std::move(container));
+    if (object) {
+        std::vector<MapEntry> entries(std::make_move_iterator(m_members.begin() + start),
+                                      std::make_move_iterator(m_members.end()));
+        m_members.erase(m_members.begin() + start, m_members.end());
+        put(base::detail::distinct_entries_map(std::move(entries)));
+    } else {
+        Value::Items items(std::make_move_iterator(m_items.begin() + start), std::make_move_iterator(m_items.end()));
+        m_items.erase(m_items.begin() + start, m_items.end());
+        put(Value::list(std::move(items)));
+    }
     return at;
 }
 
@@ -142,12 +163,11 @@ std::size_t Reader::member_name(std::size_t at)
     if (peek(at) != '"') {
         expected(at, "a string for the member name");
     }
-    std::string key = m_lexer.read_string(at);
+    const std::string_view key = m_lexer.read_string(at);
     Frame& frame = m_frames.back();
     if (!repeated(frame, key)) {
         frame.current = m_members.size();
-        // Built in place: the key's text is moved once, into the entry that keeps it.
-        m_members.emplace_back().key = Value(std::move(key));
+        rebuild(m_members.emplace_back().key, key);
     }
     at = blanks(at);
     if (peek(at) != ':') {
@@ -158,7 +178,7 @@ std::size_t Reader::member_name(std::size_t at)
 
 // Whether `key` is already a member of the object being read; if so, points the frame at that member (the
 // later value wins) or refuses, as the options say.
-bool Reader::repeated(Frame& frame, const std::string& key)
+bool Reader::repeated(Frame& frame, std::string_view key)
 {
     const std::size_t count = m_members.size() - frame.start;
     std::size_t found = NONE;
@@ -186,27 +206,21 @@ bool Reader::repeated(Frame& frame, const std::string& key)
     }
     frame.current = found;
     if (m_options.duplicate_keys == DuplicateKeys::Refuse) {
-        throw Refusal{"duplicate key \"" + key + "\""};
+        throw Refusal{"duplicate key \"" + std::string(key) + "\""};
     }
     return true;
 }
 
-void Reader::add(Value value)
+Value& Reader::slot()
 {
-    if (m_frames.empty()) {
-        m_result = std::move(value);
-    } else if (m_frames.back().object) {
-        m_members[m_frames.back().current].value = std::move(value);
-    } else {
-        m_items.push_back(std::move(value));
-    }
+    return m_frames.empty() ? m_result : m_members[m_frames.back().current].value;
 }
 
 std::size_t Reader::scalar(std::size_t at)
 {
     switch (peek(at)) {
     case '"':
-        add(Value(m_lexer.read_string(at)));
+        put(m_lexer.read_string(at));
         return at;
     case 't':
         return word(at, "true", Value(true));
@@ -232,7 +246,7 @@ std::size_t Reader::word(std::size_t at, std::string_view literal, Value value)
     if (text().substr(at, literal.size()) != literal) {
         throw SyntaxError{at, "invalid literal"};
     }
-    add(std::move(value));
+    put(std::move(value));
     return at + literal.size();
 }
 
@@ -247,9 +261,9 @@ std::size_t Reader::constant(std::size_t at)
             throw Refusal{"JSON constant " + std::string(literal) + " is not allowed"};
         }
         if (m_options.parse_float) {
-            add(m_options.parse_float(literal));
+            put(m_options.parse_float(literal));
         } else {
-            add(Value(literal == "NaN" ? std::nan("") : literal[0] == '-' ? -HUGE_VAL : HUGE_VAL));
+            put(literal == "NaN" ? std::nan("") : literal[0] == '-' ? -HUGE_VAL : HUGE_VAL);
         }
         return at + literal.size();
     }
@@ -266,7 +280,7 @@ std::size_t Reader::number(std::size_t at)
                       std::to_string(m_options.max_number_length)};
     }
     if (integral) {
-        add(detail::integer_value(literal));
+        put(detail::integer_value(literal));
         return end;
     }
     // Literals too large for a double are infinities, which count as non-finite numbers; the hook is asked
@@ -276,7 +290,11 @@ std::size_t Reader::number(std::size_t at)
     if (!m_options.allow_nan && std::isinf(number)) {
         throw Refusal{"non-finite JSON number " + std::string(literal)};
     }
-    add(hook ? m_options.parse_float(literal) : Value(number));
+    if (hook) {
+        put(m_options.parse_float(literal));
+    } else {
+        put(number);
+    }
     return end;
 }
 

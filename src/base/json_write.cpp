@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 
 #include "base/errors.h"
 #include "base/json.h"
@@ -117,11 +118,27 @@ bool key_less(const Value& a, const Value& b)
     return *x < *y;
 }
 
+// How many items ahead of the one being written the writer prefetches.
+constexpr std::size_t PREFETCH_AHEAD = 4;
+
 // One member in the order it is written; text keys keep their text at hand for sorting.
 struct Member {
     std::string_view text;
     const MapEntry* entry;
+    // The first eight bytes of a text key as a big-endian number, zeros after its end: comparing these orders
+    // most keys without comparing their texts.
+    std::uint64_t prefix;
 };
+
+std::uint64_t order_prefix(std::string_view text)
+{
+    std::uint64_t prefix = 0;
+    const std::size_t count = std::min<std::size_t>(text.size(), 8);
+    for (std::size_t i = 0; i < count; ++i) {
+        prefix |= static_cast<std::uint64_t>(static_cast<unsigned char>(text[i])) << (56 - 8 * i);
+    }
+    return prefix;
+}
 
 class Writer {
 public:
@@ -207,9 +224,15 @@ void Writer::write_items(const Value::Items& items, int level)
     }
     m_out.put('[');
     newline(level + 1);
+    for (std::size_t i = 0; i < std::min(items.size(), PREFETCH_AHEAD); ++i) {
+        base::detail::prefetch_payload(items[i]);
+    }
     for (std::size_t i = 0; i < items.size(); ++i) {
         if (i > 0) {
             separator(level + 1);
+        }
+        if (i + PREFETCH_AHEAD < items.size()) {
+            base::detail::prefetch_payload(items[i + PREFETCH_AHEAD]);
         }
         write(items[i], level + 1);
     }
@@ -223,8 +246,10 @@ void Writer::order_members(const Map& map)
     const std::size_t first = m_members.size();
     bool all_text = true;
     for (const auto& entry : map) {
+        base::detail::prefetch_payload(entry.value);
         all_text = all_text && entry.key.is_text();
-        m_members.push_back(Member{all_text ? std::string_view(entry.key.as_text()) : std::string_view(), &entry});
+        const std::string_view text = all_text ? std::string_view(entry.key.as_text()) : std::string_view();
+        m_members.push_back(Member{text, &entry, order_prefix(text)});
     }
     if (!m_style.sort_keys) {
         return;
@@ -232,7 +257,9 @@ void Writer::order_members(const Map& map)
     const auto begin = m_members.begin() + static_cast<std::ptrdiff_t>(first);
     if (all_text) {
         // Text keys are unique, so a plain sort on the bytes (code point order) is enough.
-        const auto less = [](const Member& a, const Member& b) { return a.text < b.text; };
+        const auto less = [](const Member& a, const Member& b) {
+            return a.prefix != b.prefix ? a.prefix < b.prefix : a.text < b.text;
+        };
         if (!std::is_sorted(begin, m_members.end(), less)) {
             std::sort(begin, m_members.end(), less);
         }

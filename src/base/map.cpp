@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <functional>
 
 #include "base/errors.h"
@@ -9,6 +10,8 @@ namespace {
 
 // Below this size a linear scan is cheaper than keeping a hash index.
 constexpr std::size_t INDEX_THRESHOLD = 32;
+// How many values a map prefetches before freeing them.
+constexpr std::size_t PREFETCH_LIMIT = 32;
 
 std::string key_text(const Value& key)
 {
@@ -25,9 +28,11 @@ Map::Map(std::initializer_list<MapEntry> entries)
     }
 }
 Map::Map(const Map& other) : m_entries(other.m_entries) {}
+// A map being moved or destroyed has no other reader, so its index pointer needs no atomic exchange.
 Map::Map(Map&& other) noexcept
-    : m_entries(std::move(other.m_entries)), m_index(other.m_index.exchange(nullptr))
+    : m_entries(std::move(other.m_entries)), m_index(other.m_index.load(std::memory_order_relaxed))
 {
+    other.m_index.store(nullptr, std::memory_order_relaxed);
 }
 Map& Map::operator=(const Map& other)
 {
@@ -41,18 +46,29 @@ Map& Map::operator=(Map&& other) noexcept
 {
     if (this != &other) {
         m_entries = std::move(other.m_entries);
-        delete m_index.exchange(other.m_index.exchange(nullptr));
+        drop_index();
+        m_index.store(other.m_index.load(std::memory_order_relaxed), std::memory_order_relaxed);
+        other.m_index.store(nullptr, std::memory_order_relaxed);
     }
     return *this;
 }
 Map::~Map()
 {
+    // The values' payloads are freed one after another; asking for them first overlaps their fetches. Only the
+    // first ones: the caches would not keep those of a large map until their turn.
+    for (std::size_t i = 0; i < std::min(m_entries.size(), PREFETCH_LIMIT); ++i) {
+        detail::prefetch_payload(m_entries[i].value);
+    }
     drop_index();
 }
 
+// Only writers and the destructor drop the index; they own the map alone.
 void Map::drop_index()
 {
-    delete m_index.exchange(nullptr);
+    if (Index* index = m_index.load(std::memory_order_relaxed)) {
+        m_index.store(nullptr, std::memory_order_relaxed);
+        delete index;
+    }
 }
 
 std::vector<MapEntry>::const_iterator Map::begin() const
@@ -212,6 +228,20 @@ Map detail::adopt_distinct_entries(std::vector<MapEntry> entries)
     Map map;
     map.m_entries = std::move(entries);
     return map;
+}
+
+Value detail::distinct_entries_map(std::vector<MapEntry> entries)
+{
+    Value value;
+    value.m_kind = Kind::Map;
+    if (entries.empty()) {
+        value.m_data.emplace<Shared<Map>>();
+        return value;
+    }
+    auto payload = std::make_shared<Map>();
+    payload->m_entries = std::move(entries);
+    value.m_data.emplace<Shared<Map>>(Shared<Map>::adopt(std::move(payload)));
+    return value;
 }
 
 void Map::clear()

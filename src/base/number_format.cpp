@@ -1,6 +1,8 @@
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <system_error>
 
 #include "base/errors.h"
@@ -31,9 +33,69 @@ std::string strip_fraction_zeros(std::string text)
     return text;
 }
 
+constexpr int SHORT_FRACTION_DIGITS = 9;
+constexpr std::array<double, SHORT_FRACTION_DIGITS + 1> POWERS_OF_TEN = {1e0, 1e1, 1e2, 1e3, 1e4,
+                                                                         1e5, 1e6, 1e7, 1e8, 1e9};
+
+// Writes `number` as `digits` decimal digits (with leading zeros).
+char* put_digits(char* out, std::uint64_t number, int digits)
+{
+    for (int i = digits - 1; i >= 0; --i) {
+        out[i] = static_cast<char>('0' + number % 10);
+        number /= 10;
+    }
+    return out + digits;
+}
+
+// Floats of a few decimals (4.7, 0.05, 1250.0) are the usual ones in content. Their shortest digits are found
+// without the general search: the first k in 0..SHORT_FRACTION_DIGITS for which round(|value| * 10^k) / 10^k is
+// |value| again. The search stops where a step of 10^-k is less than eight times the spacing of doubles at the
+// value: while it is more, the computed rounding is exact, and no other decimal of k places (nor one of fewer,
+// all tried before) reads back as the value, so the decimal found is the shortest one. Returns null when the
+// value is not such a decimal, or lies outside 1e-4..1e15 where the layout is positional.
+char* write_short_decimal(char* out, double value)
+{
+    const double magnitude = std::fabs(value);
+    if (!(magnitude >= 1e-4 && magnitude < 1e15)) {
+        return nullptr;
+    }
+    int binary_exponent = 0;
+    static_cast<void>(std::frexp(magnitude, &binary_exponent));
+    const double spacing = std::ldexp(1.0, binary_exponent - 53);
+    for (int k = 0; k <= SHORT_FRACTION_DIGITS; ++k) {
+        const double scale = POWERS_OF_TEN[static_cast<std::size_t>(k)];
+        if (spacing * scale > 0.125) {
+            return nullptr;
+        }
+        const double scaled = std::nearbyint(magnitude * scale);
+        if (scaled / scale != magnitude) {
+            continue;
+        }
+        const auto digits = static_cast<std::uint64_t>(scaled);
+        const auto unit = static_cast<std::uint64_t>(scale);
+        if (value < 0) {
+            *out++ = '-';
+        }
+        const auto [end, error] = std::to_chars(out, out + 20, digits / unit);
+        static_cast<void>(error);
+        out = end;
+        *out++ = '.';
+        return k == 0 ? put_digits(out, 0, 1) : put_digits(out, digits % unit, k);
+    }
+    return nullptr;
+}
+
 } // namespace
 
 char* write_float_repr(char* out, double value)
+{
+    if (char* end = write_short_decimal(out, value)) {
+        return end;
+    }
+    return detail::write_float_repr_general(out, value);
+}
+
+char* detail::write_float_repr_general(char* out, double value)
 {
     const auto copy = [](std::string_view text, char* to) { return std::copy(text.begin(), text.end(), to); };
     if (std::isnan(value)) {
@@ -48,8 +110,8 @@ char* write_float_repr(char* out, double value)
     // The shortest round-trip digits in scientific form ("1.2345e+02", "1e-05") give both the digits and the
     // exponent; outside -4..15 that text is already the wanted layout.
     char scientific[FLOAT_REPR_MAX];
-    const auto [end, error] = std::to_chars(scientific, scientific + sizeof scientific, value,
-                                            std::chars_format::scientific);
+    const auto [end, error] =
+        std::to_chars(scientific, scientific + sizeof scientific, value, std::chars_format::scientific);
     (void)error;
     const std::string_view text(scientific, static_cast<std::size_t>(end - scientific));
     const std::size_t e_pos = text.find('e');

@@ -67,6 +67,12 @@ inline constexpr std::size_t FLOAT_REPR_MAX = 32;
 /// For writers that build long texts without a string per number.
 char* write_float_repr(char* out, double value);
 
+namespace detail {
+/// `write_float_repr` by the general shortest-digits search alone, without its short cut for floats of a few
+/// decimals; the tests check that both agree.
+char* write_float_repr_general(char* out, double value);
+} // namespace detail
+
 /// printf's "%.{precision}g": significant digits, trailing zeros and a bare point removed.
 std::string format_g(double value, int precision = 6);
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "base/numbers.h"
+#include "base/prefetch.h"
 
 namespace zedo::base {
 
@@ -88,6 +89,13 @@ public:
         : m_payload(payload.empty() ? nullptr : std::make_shared<T>(std::move(payload)))
     {
     }
+    /// Takes a payload made elsewhere (never empty), which saves moving it into a block of its own.
+    static Shared adopt(std::shared_ptr<T> payload)
+    {
+        Shared shared;
+        shared.m_payload = std::move(payload);
+        return shared;
+    }
     Shared(const Shared& other) : m_payload(other.shared_payload()) {}
     Shared(Shared&& other) noexcept : m_payload(std::move(other.m_payload)) {}
     Shared& operator=(const Shared& other)
@@ -142,6 +150,8 @@ private:
 /// A map that takes `entries` as they are. Their keys must already be distinct under `strict_equal`; the JSON
 /// reader, which has checked that while reading, uses it to skip a second check.
 Map adopt_distinct_entries(std::vector<MapEntry> entries);
+/// The same as a map value, built in place.
+Value distinct_entries_map(std::vector<MapEntry> entries);
 } // namespace detail
 
 /// An insertion-ordered map whose keys are values (usually text). Keys are unique under `strict_equal`;
@@ -196,6 +206,7 @@ public:
 
 private:
     friend Map detail::adopt_distinct_entries(std::vector<MapEntry> entries);
+    friend Value detail::distinct_entries_map(std::vector<MapEntry> entries);
 
     using Index = std::unordered_multimap<std::size_t, std::size_t>;
 
@@ -236,9 +247,9 @@ public:
     Value(Decimal number) : m_data(detail::DecimalBox(std::move(number))), m_kind(Kind::Decimal) {}
     Value(double number) : m_data(number), m_kind(Kind::Float) {}
     /// Text values; the bytes must be UTF-8 (a lone surrogate may appear in its three-byte form).
-    Value(const char* text) : m_data(std::string(text)), m_kind(Kind::Text) {}
-    Value(std::string text) : m_data(std::move(text)), m_kind(Kind::Text) {}
-    Value(std::string_view text) : m_data(std::string(text)), m_kind(Kind::Text) {}
+    Value(const char* text) : m_data(std::in_place_type<std::string>, text), m_kind(Kind::Text) {}
+    Value(std::string text) : m_data(std::in_place_type<std::string>, std::move(text)), m_kind(Kind::Text) {}
+    Value(std::string_view text) : m_data(std::in_place_type<std::string>, text), m_kind(Kind::Text) {}
     Value(Map map) : m_data(detail::Shared<Map>(std::move(map))), m_kind(Kind::Map) {}
 
     static Value bytes(std::string data);
@@ -365,6 +376,8 @@ private:
     }
     [[noreturn]] void wrong_kind(std::string_view expected) const;
 
+    friend Value detail::distinct_entries_map(std::vector<MapEntry> entries);
+
     // The kind sits in the variant's tail padding, which saves 8 bytes a value: trees of
     // values are walked far more than they are built, and their size decides how much memory a walk touches.
 #if defined(_MSC_VER)
@@ -395,6 +408,29 @@ inline void Map::reserve(std::size_t count)
 {
     m_entries.reserve(count);
 }
+
+namespace detail {
+/// Prefetches what a walk reads first of a value: a text's characters or a container's payload.
+inline void prefetch_payload(const Value& value)
+{
+    switch (value.kind()) {
+    case Kind::Text:
+        prefetch(value.as_text().data());
+        return;
+    case Kind::List:
+    case Kind::Tuple:
+    case Kind::Set:
+    case Kind::FrozenSet:
+        prefetch(&value.items());
+        return;
+    case Kind::Map:
+        prefetch(&value.as_map());
+        return;
+    default:
+        return;
+    }
+}
+} // namespace detail
 
 /// Equality by kind: bool never equals a number, an int never equals a float or decimal, a list never equals a
 /// tuple. Decimals compare by value (1.5 == 1.50), floats by value (0.0 == -0.0, NaN equals nothing), a set

@@ -1,6 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
 
 #include "base/errors.h"
 #include "base/json.h"
@@ -74,14 +80,18 @@ TEST(JsonParse, RefusalsSayWhere)
         {"{\n  \"é\": 1,\n  \"b\" 2}",
          {},
          "invalid JSON: parse error at line 3, column 7: expected ':' after the member name, found '2'"},
-        {"{\"a\": 1,}", {}, "invalid JSON: parse error at line 1, column 9: expected a string for the member name, "
-                            "found '}'"},
+        {"{\"a\": 1,}",
+         {},
+         "invalid JSON: parse error at line 1, column 9: expected a string for the member name, "
+         "found '}'"},
         {"[1,]", {}, "invalid JSON: parse error at line 1, column 4: expected a value, found ']'"},
         {"", {}, "invalid JSON: parse error at line 1, column 1: expected a value, found end of input"},
         {"[01]", {}, "invalid JSON: parse error at line 1, column 2: invalid number: leading zeros are not allowed"},
         {"[-]", {}, "invalid JSON: parse error at line 1, column 3: invalid number: expected a digit after '-'"},
         {"[1.]", {}, "invalid JSON: parse error at line 1, column 4: invalid number: expected a digit after '.'"},
-        {"[1e+]", {}, "invalid JSON: parse error at line 1, column 5: invalid number: expected a digit in the exponent"},
+        {"[1e+]",
+         {},
+         "invalid JSON: parse error at line 1, column 5: invalid number: expected a digit in the exponent"},
         {"[+1]", {}, "invalid JSON: parse error at line 1, column 2: expected a value, found '+'"},
         {"[\"a\tb\"]",
          {},
@@ -216,4 +226,86 @@ TEST(JsonWrite, NonTextKeysAndTuples)
     EXPECT_EQ(json::dumps_canonical(Value(Map{{Value(10), 1}, {Value(9), 2}, {Value(true), 3}})),
               R"({"true":3,"9":2,"10":1})");
     EXPECT_EQ(json::dumps_canonical(Value::tuple({1, Value::tuple({})})), "[1,[]]");
+}
+
+// The reader and the writer step over plain string content sixteen bytes at a time, and the writer escapes
+// stretches of characters in batches; a special character must be found wherever it falls in those steps.
+TEST(JsonStrings, SpecialCharactersAnywhereInTheScannedBlocks)
+{
+    const struct {
+        std::string json;    // the character as written in JSON text
+        std::string text;    // what it reads as
+        std::string ascii;   // how the ASCII-escaping writer writes it
+        std::string unicode; // how the writer that keeps non-ASCII writes it
+    } accepted[] = {
+        {"\\n", "\n", "\\n", "\\n"},         {"\\\"", "\"", "\\\"", "\\\""}, {"\\u4e2d", "中", "\\u4e2d", "中"},
+        {"é", "é", "\\u00e9", "é"},          {"中", "中", "\\u4e2d", "中"},  {"😀", "😀", "\\ud83d\\ude00", "😀"},
+        {"\x7F", "\x7F", "\\u007f", "\x7F"},
+    };
+    const struct {
+        std::string raw;
+        std::string what;
+    } refused[] = {
+        {"\x01", "invalid string: control character U+0001 must be escaped"},
+        {"\xFF", "invalid string: ill-formed UTF-8 at byte 0xFF"},
+        {"\xE4\xB8", "invalid string: ill-formed UTF-8 at byte 0xE4"},
+        {"\xED\xA0\x80", "invalid string: ill-formed UTF-8 at byte 0xED"},
+    };
+    json::WriteStyle ascii;
+    json::WriteStyle unicode;
+    unicode.ensure_ascii = false;
+    for (std::size_t place = 0; place <= 40; ++place) {
+        const std::string before(place, 'a');
+        const std::string after(40 - place, 'b');
+        for (const auto& c : accepted) {
+            const Value value = json::parse("\"" + before + c.json + after + "\"");
+            ASSERT_EQ(value.as_text(), before + c.text + after) << place;
+            EXPECT_EQ(json::dumps(value, ascii), "\"" + before + c.ascii + after + "\"") << place;
+            EXPECT_EQ(json::dumps(value, unicode), "\"" + before + c.unicode + after + "\"") << place;
+        }
+        for (const auto& c : refused) {
+            EXPECT_EQ(refusal("\"" + before + c.raw + after + "\""),
+                      "invalid JSON: parse error at line 1, column " + std::to_string(place + 2) + ": " + c.what)
+                << place;
+        }
+    }
+    // A long run of characters that all need escapes, over many of the writer's batches.
+    std::string cjk;
+    std::string escaped;
+    for (int i = 0; i < 100; ++i) {
+        cjk += i % 3 == 0 ? "😀" : "中";
+        escaped += i % 3 == 0 ? "\\ud83d\\ude00" : "\\u4e2d";
+    }
+    EXPECT_EQ(json::dumps(Value(cjk), ascii), "\"" + escaped + "\"");
+    EXPECT_EQ(json::dumps(json::parse(json::dumps(Value(cjk), ascii)), unicode), "\"" + cjk + "\"");
+}
+
+// Every float literal, short or long, with or without an exponent, reads as the double nearest to it.
+TEST(JsonParse, FloatLiteralsReadAsTheNearestDouble)
+{
+    std::mt19937_64 random(20261222);
+    std::vector<std::string> literals = {"0.5",   "-0.0",  "2.675", "1e22", "1e23",  "9007199254740993.0",
+                                         "1e-22", "1e-23", "0.1",   "4.7",  "-1E+2", "123456789012345678.5e-3"};
+    for (int i = 0; i < 20000; ++i) {
+        std::string literal = random() % 2 == 0 ? "-" : "";
+        const std::size_t digits = 1 + random() % 20;
+        const std::size_t point = random() % digits;
+        literal += std::to_string(1 + random() % 9);
+        for (std::size_t d = 1; d < digits; ++d) {
+            literal += d == point ? "." : "";
+            literal += std::to_string(random() % 10);
+        }
+        if (random() % 2 == 0) {
+            literal += "e" + std::to_string(static_cast<int>(random() % 61) - 30);
+        } else if (literal.find('.') == std::string::npos) {
+            literal += ".5";
+        }
+        literals.push_back(literal);
+    }
+    for (const std::string& literal : literals) {
+        double expected = 0.0;
+        std::from_chars(literal.data(), literal.data() + literal.size(), expected);
+        const double read = json::parse(literal).as_float();
+        ASSERT_EQ(std::bit_cast<std::uint64_t>(read), std::bit_cast<std::uint64_t>(expected)) << literal;
+    }
 }

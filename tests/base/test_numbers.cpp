@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <random>
+#include <string>
+#include <vector>
 
 #include "base/errors.h"
 #include "base/numbers.h"
@@ -35,6 +40,44 @@ TEST(Numbers, FloatReprLayout)
     for (const auto& [value, text] : cases) {
         EXPECT_EQ(float_repr(value), text);
     }
+}
+
+// Floats of a few decimals take a short cut past the general shortest-digits search; both must give the same
+// text for decimals of every length near and past the short cut's limits, at the edges of its range, and for
+// random doubles.
+TEST(Numbers, FloatReprShortCutAgreesWithTheGeneralSearch)
+{
+    const auto both = [](double value) {
+        char fast[FLOAT_REPR_MAX];
+        char general[FLOAT_REPR_MAX];
+        return std::pair(std::string(fast, write_float_repr(fast, value)),
+                         std::string(general, detail::write_float_repr_general(general, value)));
+    };
+    std::vector<double> values = {1e-4, 1e15, 0.1 + 0.2, 0.5, 0.25, 1.0 / 3, 2.675, 4.35, 1e14 + 0.5, 9.5e14};
+    for (const double edge : {1e-4, 1e15, 1.0, 0.001}) {
+        values.push_back(std::nextafter(edge, 0.0));
+        values.push_back(std::nextafter(edge, 1e300));
+    }
+    const std::uint64_t mantissas[] = {1, 5, 7, 47, 99, 125, 1001, 999999, 123456789, 4503599627370497ULL};
+    for (const std::uint64_t mantissa : mantissas) {
+        for (int places = 0; places <= 12; ++places) {
+            const double value = static_cast<double>(mantissa) / std::pow(10.0, places);
+            values.insert(values.end(), {value, -value, std::nextafter(value, 0.0), std::nextafter(value, 1e300)});
+        }
+    }
+    std::mt19937_64 random(20261221);
+    for (int i = 0; i < 100000; ++i) {
+        const double decimal =
+            static_cast<double>(random() % 100000000) / std::pow(10.0, static_cast<int>(random() % 12));
+        values.push_back(i % 2 == 0 ? decimal : std::bit_cast<double>(random()));
+    }
+    for (const double value : values) {
+        const auto [fast, general] = both(value);
+        ASSERT_EQ(fast, general) << "value " << general;
+    }
+    EXPECT_EQ(float_repr(0.05), "0.05");
+    EXPECT_EQ(float_repr(4.7), "4.7");
+    EXPECT_EQ(float_repr(1250.0), "1250.0");
 }
 
 TEST(Numbers, GAndFixedFormats)
