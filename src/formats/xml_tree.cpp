@@ -1,5 +1,6 @@
 #include "formats/xml_tree.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "formats/xml_screen.h"
@@ -125,20 +126,25 @@ bool declaration_at(std::string_view bytes, std::size_t lt)
 
 bool declaration_starts_in(std::string_view bytes, std::size_t begin, std::size_t end)
 {
+    // Both patterns put "!" right after "<": one unit of 1, 2 or 4 bytes further on, in every encoding and
+    // byte order. "!" is rare in markup while "<" opens every tag, so the scan looks for "!" and checks the
+    // "<" positions it implies.
+    static constexpr std::size_t WIDTHS[] = {1, 2, 4};
     const char* data = bytes.data();
-    for (const char* p = data + begin; p < data + end;) {
-        const void* found = std::memchr(p, '<', static_cast<std::size_t>(data + end - p));
+    const std::size_t stop = std::min(bytes.size(), end + 4);
+    for (std::size_t from = begin + 1; from < stop;) {
+        const void* found = std::memchr(data + from, '!', stop - from);
         if (found == nullptr) {
             return false;
         }
-        const auto lt = static_cast<std::size_t>(static_cast<const char*>(found) - data);
-        // In every encoding the byte after "<" is "!" (UTF-8) or zero (UTF-16 and UTF-32), which skips the
-        // many ordinary tags cheaply.
-        const char next = lt + 1 < bytes.size() ? bytes[lt + 1] : '\0';
-        if ((next == '!' || next == '\0') && declaration_at(bytes, lt)) {
-            return true;
+        const auto bang = static_cast<std::size_t>(static_cast<const char*>(found) - data);
+        for (const std::size_t width : WIDTHS) {
+            const std::size_t lt = bang - width; // only used once bang >= width is known
+            if (bang >= width && lt >= begin && lt < end && data[lt] == '<' && declaration_at(bytes, lt)) {
+                return true;
+            }
         }
-        p = data + lt + 1;
+        from = bang + 1;
     }
     return false;
 }
