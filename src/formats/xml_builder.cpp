@@ -11,6 +11,9 @@ namespace zedo::formats {
 
 namespace {
 
+// Expat copies what it is fed into its own buffer and, after every piece but the last, rescans the piece to
+// update its line and column count. Pieces this large feed most documents in one go, without that rescan,
+// while bounding expat's copy of a very large one.
 constexpr std::size_t FEED_BYTES = 16u << 20;
 
 bool is_utf_encoding(const char* name)
@@ -50,9 +53,9 @@ public:
     XmlTreeBuilder(const XmlTreeBuilder&) = delete;
     XmlTreeBuilder& operator=(const XmlTreeBuilder&) = delete;
 
-    // Screens each piece for declarations just before expat reads it, while its bytes are in cache. When the
-    // parse fails, the rest is screened too, so that a declaration anywhere in the document is reported as
-    // such, whatever error came first.
+    // Screens each piece for declarations just before expat reads it, so no declaration reaches the parser.
+    // When the parse fails, the rest is screened too, so that a declaration anywhere in the document is
+    // reported as such, whatever error came first.
     XmlDocument build(std::string_view bytes)
     {
         std::size_t offset = 0;
