@@ -10,6 +10,20 @@ namespace zedo::formats {
 
 namespace {
 
+// Under AddressSanitizer blocks are never reused, so that a view kept past its document's end is reported as a
+// use after free instead of quietly reading another document's bytes.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool REUSE_BLOCKS = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool REUSE_BLOCKS = false;
+#else
+constexpr bool REUSE_BLOCKS = true;
+#endif
+#else
+constexpr bool REUSE_BLOCKS = true;
+#endif
+
 // Full-size blocks that destroyed documents left behind, for the next large document.
 class SpareBlocks {
 public:
@@ -28,7 +42,7 @@ public:
     void give(std::unique_ptr<char[]>& block, std::size_t size)
     {
         const std::lock_guard lock(m_mutex);
-        if ((m_blocks.size() + 1) * size <= XmlArena::SPARE_BYTES) {
+        if (REUSE_BLOCKS && (m_blocks.size() + 1) * size <= XmlArena::SPARE_BYTES) {
             m_blocks.push_back(std::move(block));
         }
     }

@@ -15,7 +15,8 @@ namespace zedo::formats {
 ///
 /// Full-size blocks of a destroyed arena go to a process-wide spare list (at most SPARE_BYTES), from which
 /// the next large document takes its blocks: memory fresh from the system costs a page fault per page on
-/// first touch, which for a large document costs about as much as building its tree.
+/// first touch, which for a large document costs about as much as building its tree. Builds with
+/// AddressSanitizer reuse nothing, so that a view outliving its document is caught.
 class XmlArena {
 public:
     /// What the spare list keeps at most once every document is gone.
