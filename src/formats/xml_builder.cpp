@@ -120,19 +120,9 @@ private:
             stop(XmlError::Kind::too_deep, "XML nesting exceeds depth limit");
             return;
         }
-        XmlArena& arena = m_document.m_arena;
-        auto* element = new (arena.allocate<XmlElement>()) XmlElement;
-        ++m_document.m_count;
-        const std::string_view tag = m_names.intern(name);
-        element->m_tag = tag.data();
-        element->m_tag_size = static_cast<std::uint32_t>(tag.size());
+        XmlElement* element = new_element();
+        element->m_tag = m_names.intern(name);
         add_attributes(*element, attributes);
-        if (!m_pending_declarations.empty()) {
-            element->m_declarations = m_pending_declarations.data();
-            element->m_declaration_count = static_cast<std::uint32_t>(m_pending_declarations.size());
-            m_document.m_declarations.push_back(std::move(m_pending_declarations));
-            m_pending_declarations = {};
-        }
         if (m_open.empty()) {
             m_document.m_root = element;
         } else {
@@ -140,6 +130,25 @@ private:
             m_children.push_back(element);
         }
         m_open.push_back({element, m_children.size()});
+    }
+
+    // A new element in the arena, with the declarations made on its start tag in a header just before it.
+    XmlElement* new_element()
+    {
+        ++m_document.m_count;
+        XmlArena& arena = m_document.m_arena;
+        if (m_pending_declarations.empty()) {
+            return new (arena.allocate<XmlElement>()) XmlElement;
+        }
+        using Header = XmlElement::DeclarationHeader;
+        static_assert(sizeof(Header) % alignof(XmlElement) == 0);
+        void* room = arena.allocate_bytes(sizeof(Header) + sizeof(XmlElement), alignof(XmlElement));
+        auto* header = new (room) Header{m_pending_declarations.data(), m_pending_declarations.size()};
+        auto* element = new (header + 1) XmlElement;
+        element->m_attribute_count = XmlElement::HAS_DECLARATIONS;
+        m_document.m_declarations.push_back(std::move(m_pending_declarations));
+        m_pending_declarations = {};
+        return element;
     }
 
     void add_attributes(XmlElement& element, const char** attributes)
@@ -154,11 +163,11 @@ private:
         XmlArena& arena = m_document.m_arena;
         auto* stored = arena.allocate<XmlAttribute>(count);
         for (std::size_t index = 0; index < count; ++index) {
-            const std::string_view name = m_names.intern(attributes[2 * index]);
+            const std::string_view name = *m_names.intern(attributes[2 * index]);
             new (stored + index) XmlAttribute{name, arena.copy(attributes[2 * index + 1])};
         }
         element.m_attributes = stored;
-        element.m_attribute_count = static_cast<std::uint32_t>(count);
+        element.m_attribute_count |= static_cast<std::uint32_t>(count);
     }
 
     // Gives the closing element its children, copied out of the list of children not yet placed.

@@ -1,7 +1,6 @@
 #include "formats/xml_name_table.h"
 
-#include <cstdint>
-#include <cstring>
+#include <new>
 
 namespace zedo::formats {
 
@@ -21,7 +20,8 @@ XmlNameTable::Table::const_iterator XmlNameTable::lookup(std::string_view key)
         }
         name.append("{").append(uri).append("}").append(key.substr(separator + 1));
     }
-    return m_table.emplace(std::string(key), m_arena.copy(name)).first;
+    auto* interned = new (m_arena.allocate<std::string_view>()) std::string_view(m_arena.copy(name));
+    return m_table.emplace(std::string(key), interned).first;
 }
 
 } // namespace zedo::formats

@@ -27,8 +27,9 @@ public:
     {
     }
 
-    /// The interned form of one of expat's names; the view lives as long as the arena.
-    std::string_view intern(const char* raw)
+    /// The interned form of one of expat's names, as a view held by the arena (so that an element can point
+    /// at it with one pointer); both live as long as the arena.
+    const std::string_view* intern(const char* raw)
     {
         const std::string_view key(raw);
         // A small direct-mapped cache in front of the table: most names are found there with one compare.
@@ -44,13 +45,13 @@ public:
 private:
     struct CacheEntry {
         std::string_view key;
-        std::string_view name;
+        const std::string_view* name = nullptr;
     };
     struct KeyHash {
         using is_transparent = void;
         std::size_t operator()(std::string_view key) const { return std::hash<std::string_view>{}(key); }
     };
-    using Table = std::unordered_map<std::string, std::string_view, KeyHash, std::equal_to<>>;
+    using Table = std::unordered_map<std::string, const std::string_view*, KeyHash, std::equal_to<>>;
 
     static constexpr std::size_t CACHE_SLOTS = 64; // slot_of() picks one by six bits
 

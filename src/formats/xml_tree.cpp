@@ -37,6 +37,15 @@ std::optional<std::string_view> XmlElement::attribute(std::string_view name) con
     return std::nullopt;
 }
 
+std::span<const XmlNamespaceDeclaration> XmlElement::namespace_declarations() const
+{
+    if ((m_attribute_count & HAS_DECLARATIONS) == 0) {
+        return {};
+    }
+    const auto* header = reinterpret_cast<const DeclarationHeader*>(this) - 1;
+    return {header->declarations, header->count};
+}
+
 std::map<std::string, std::string> XmlElement::namespaces_in_scope() const
 {
     std::map<std::string, std::string> scope;

@@ -45,24 +45,26 @@ struct XmlNamespaceDeclaration {
 /// as the parser delivered them (CDATA included, comments and processing instructions dropped).
 class XmlElement {
 public:
-    std::string_view tag() const { return {m_tag, m_tag_size}; }
+    XmlElement() = default;
+    // An element lives where its document put it: its declarations may sit just before it.
+    XmlElement(const XmlElement&) = delete;
+    XmlElement& operator=(const XmlElement&) = delete;
+
+    std::string_view tag() const { return *m_tag; }
     /// The namespace URI of the tag, empty when it has none.
     std::string_view namespace_uri() const;
     /// The tag without its namespace.
     std::string_view local_name() const;
     std::string_view text() const { return {m_text, m_text_size}; }
     std::string_view tail() const { return {m_tail, m_tail_size}; }
-    std::span<const XmlAttribute> attributes() const { return {m_attributes, m_attribute_count}; }
+    std::span<const XmlAttribute> attributes() const { return {m_attributes, m_attribute_count & COUNT_MASK}; }
     /// The value of the attribute with this exact name, or nothing.
     std::optional<std::string_view> attribute(std::string_view name) const;
     std::span<XmlElement* const> children() const { return {m_children, m_child_count}; }
     /// The enclosing element, null for the root.
     const XmlElement* parent() const { return m_parent; }
     /// The declarations made on this element's own start tag.
-    std::span<const XmlNamespaceDeclaration> namespace_declarations() const
-    {
-        return {m_declarations, m_declaration_count};
-    }
+    std::span<const XmlNamespaceDeclaration> namespace_declarations() const;
     /// The prefix-to-URI map in force at this element: its own declarations and those of its ancestors, the
     /// nearest one winning.
     std::map<std::string, std::string> namespaces_in_scope() const;
@@ -73,21 +75,29 @@ public:
 
 private:
     friend class XmlTreeBuilder;
-    // Everything points into the document's arena, with 32-bit sizes (documents stay below 2 GiB), which
-    // keeps an element at 80 bytes: millions of them make up most of a large document's memory.
-    const char* m_tag = nullptr;
+    // Declarations are rare (mostly on the root), so an element that has some carries them in a header just
+    // before itself in the arena, and says so in the top bit of its attribute count.
+    struct DeclarationHeader {
+        const XmlNamespaceDeclaration* declarations;
+        std::size_t count;
+    };
+    static constexpr std::uint32_t HAS_DECLARATIONS = 0x80000000u;
+    static constexpr std::uint32_t COUNT_MASK = ~HAS_DECLARATIONS;
+    static constexpr std::string_view NO_TAG{};
+
+    // Everything points into the document's arena, with 32-bit sizes (documents stay below 2 GiB) and the tag
+    // as a pointer to its interned view, which keeps an element at 64 bytes: millions of them make up most of
+    // a large document's memory.
+    const std::string_view* m_tag = &NO_TAG;
     const char* m_text = nullptr;
     const char* m_tail = nullptr;
     const XmlAttribute* m_attributes = nullptr;
     XmlElement* const* m_children = nullptr;
     XmlElement* m_parent = nullptr;
-    const XmlNamespaceDeclaration* m_declarations = nullptr;
-    std::uint32_t m_tag_size = 0;
     std::uint32_t m_text_size = 0;
     std::uint32_t m_tail_size = 0;
     std::uint32_t m_attribute_count = 0;
     std::uint32_t m_child_count = 0;
-    std::uint32_t m_declaration_count = 0;
 };
 
 /// A parsed document: its arena owns every element, attribute, child list, name and text, so destroying even
