@@ -61,12 +61,23 @@ const std::filesystem::path& package()
     return path;
 }
 
-void report_memory(benchmark::State& state)
+long minor_faults()
+{
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
+
+// Peak memory of the process so far, and the page faults per iteration since `faults_before`: memory that is
+// asked for anew on every iteration costs a fault per page, which shows in the time.
+void report_memory(benchmark::State& state, long faults_before)
 {
     rusage usage{};
     ::getrusage(RUSAGE_SELF, &usage);
     state.counters["peak_rss_MiB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
     state.counters["package_MiB"] = static_cast<double>(std::filesystem::file_size(package())) / (1 << 20);
+    state.counters["faults"] = benchmark::Counter(static_cast<double>(usage.ru_minflt - faults_before),
+                                                  benchmark::Counter::kAvgIterations);
 }
 
 void Ours(benchmark::State& state)
@@ -75,6 +86,7 @@ void Ours(benchmark::State& state)
     options.features = ZipFeatureRule{};
     options.limits.max_total_bytes = 1ull << 30;
     package(); // written once, outside the timing
+    const long faults = minor_faults();
     for (auto _ : state) {
         const auto archive = ZipArchive::open(package(), options);
         std::size_t elements = 0;
@@ -84,7 +96,7 @@ void Ours(benchmark::State& state)
         }
         benchmark::DoNotOptimize(elements);
     }
-    report_memory(state);
+    report_memory(state, faults);
 }
 
 // The two halves of Ours, to show where the time goes.
@@ -93,6 +105,7 @@ void OursInflateOnly(benchmark::State& state)
     ZipOptions options;
     options.limits.max_total_bytes = 1ull << 30;
     package();
+    const long faults = minor_faults();
     for (auto _ : state) {
         const auto archive = ZipArchive::open(package(), options);
         std::size_t bytes = 0;
@@ -101,7 +114,7 @@ void OursInflateOnly(benchmark::State& state)
         }
         benchmark::DoNotOptimize(bytes);
     }
-    report_memory(state);
+    report_memory(state, faults);
 }
 
 void OursParseOnly(benchmark::State& state)
@@ -113,6 +126,7 @@ void OursParseOnly(benchmark::State& state)
     for (const auto& member : archive.members()) {
         parts.push_back(archive.read_all(member));
     }
+    const long faults = minor_faults();
     for (auto _ : state) {
         std::size_t elements = 0;
         for (const auto& part : parts) {
@@ -120,6 +134,7 @@ void OursParseOnly(benchmark::State& state)
         }
         benchmark::DoNotOptimize(elements);
     }
+    report_memory(state, faults); // the peak includes the inflated parts held for the whole run
 }
 
 struct Located {
@@ -138,6 +153,7 @@ void Floor(benchmark::State& state)
             members.push_back({member.data_offset, member.compressed_size, member.uncompressed_size});
         }
     }
+    const long faults = minor_faults();
     for (auto _ : state) {
         std::ifstream in(package(), std::ios::binary);
         std::size_t parsed = 0;
@@ -160,7 +176,7 @@ void Floor(benchmark::State& state)
         }
         benchmark::DoNotOptimize(parsed);
     }
-    report_memory(state);
+    report_memory(state, faults);
 }
 
 } // namespace

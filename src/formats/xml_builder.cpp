@@ -1,18 +1,19 @@
-#include <array>
-#include <climits>
 #include <cstring>
 #include <expat.h>
+#include <new>
 #include <strings.h>
-#include <unordered_map>
 
+#include "formats/xml_name_table.h"
+#include "formats/xml_screen.h"
 #include "formats/xml_tree.h"
 
 namespace zedo::formats {
 
 namespace {
 
-// Expat joins namespace URI and local name with this byte, which no URI contains.
-constexpr char NS_SEPARATOR = '\x01';
+// Expat copies what it is fed into its own buffer and, after every piece but the last, rescans the piece to
+// update its line and column count. Pieces this large feed most documents in one go, without that rescan,
+// while bounding expat's copy of a very large one.
 constexpr std::size_t FEED_BYTES = 16u << 20;
 
 bool is_utf_encoding(const char* name)
@@ -28,30 +29,14 @@ bool is_utf_encoding(const char* name)
 
 } // namespace
 
-XmlElement& XmlDocument::new_element()
-{
-    if (m_count % CHUNK == 0) {
-        m_chunks.push_back(std::make_unique<XmlElement[]>(CHUNK));
-    }
-    XmlElement& element = m_chunks.back()[m_count % CHUNK];
-    ++m_count;
-    return element;
-}
-
-template <typename Visit> void XmlDocument::for_each_element(Visit visit)
-{
-    for (std::size_t index = 0; index < m_count; ++index) {
-        visit(m_chunks[index / CHUNK][index % CHUNK]);
-    }
-}
-
 /// Builds the element tree from expat's events with an explicit stack, so that nesting depth costs heap
-/// rather than call stack.
+/// rather than call stack. Everything the tree holds is written once, straight into the document's arena.
 class XmlTreeBuilder {
 public:
-    XmlTreeBuilder(const XmlParseOptions& options) : m_options(options)
+    XmlTreeBuilder(const XmlParseOptions& options)
+        : m_options(options), m_names(options.namespace_aliases, m_document.m_arena)
     {
-        m_parser = XML_ParserCreateNS(nullptr, NS_SEPARATOR);
+        m_parser = XML_ParserCreateNS(nullptr, XmlNameTable::SEPARATOR);
         if (m_parser == nullptr) {
             throw XmlError(XmlError::Kind::syntax, "cannot create the XML parser");
         }
@@ -68,51 +53,42 @@ public:
     XmlTreeBuilder(const XmlTreeBuilder&) = delete;
     XmlTreeBuilder& operator=(const XmlTreeBuilder&) = delete;
 
+    // Screens each piece for declarations just before expat reads it, so no declaration reaches the parser.
+    // When the parse fails, the rest is screened too, so that a declaration anywhere in the document is
+    // reported as such, whatever error came first.
     XmlDocument build(std::string_view bytes)
     {
+        std::size_t offset = 0;
         do {
-            const std::size_t piece = std::min(bytes.size(), FEED_BYTES);
-            const bool last = piece == bytes.size();
-            if (XML_Parse(m_parser, bytes.data(), static_cast<int>(piece), last) != XML_STATUS_OK) {
+            const std::size_t piece = std::min(bytes.size() - offset, FEED_BYTES);
+            const bool last = offset + piece == bytes.size();
+            screen(bytes, offset, offset + piece);
+            if (XML_Parse(m_parser, bytes.data() + offset, static_cast<int>(piece), last) != XML_STATUS_OK) {
+                screen(bytes, offset + piece, bytes.size());
                 raise_parse_error();
             }
-            bytes.remove_prefix(piece);
-        } while (!bytes.empty());
+            offset += piece;
+        } while (offset < bytes.size());
         if (m_document.m_root == nullptr) {
             throw XmlError(XmlError::Kind::syntax, "no element found");
         }
-        finish_spans();
         return std::move(m_document);
     }
 
-    // Lays every element's children out in one flat store, in document order, and points the spans at the
-    // stores, which no longer grow.
-    void finish_spans()
+private:
+    // An element still open, and where its children start in the list of children not yet placed.
+    struct OpenElement {
+        XmlElement* element;
+        std::size_t first_child;
+    };
+
+    static void screen(std::string_view bytes, std::size_t begin, std::size_t end)
     {
-        const std::string_view text_store = *m_document.m_text_store;
-        auto& attributes = m_document.m_attribute_store;
-        for (std::size_t index = 0; index < attributes.size(); ++index) {
-            attributes[index].value = text_store.substr(m_value_runs[index].first, m_value_runs[index].second);
+        if (declaration_starts_in(bytes, begin, end)) {
+            throw XmlError(XmlError::Kind::forbidden_declaration, "DOCTYPE or entity declaration is not allowed");
         }
-        auto& children = m_document.m_child_store;
-        children.resize(m_document.m_count - 1);
-        std::size_t cursor = 0;
-        m_document.for_each_element([&](XmlElement& element) {
-            element.m_attributes = std::span<const XmlAttribute>(
-                m_document.m_attribute_store.data() + element.m_attribute_offset, element.m_attribute_count);
-            element.m_declarations = std::span<const XmlNamespaceDeclaration>(
-                m_document.m_declaration_store.data() + element.m_declaration_offset, element.m_declaration_count);
-            element.m_text = text_store.substr(element.m_text_offset, element.m_text_size);
-            element.m_tail = text_store.substr(element.m_tail_offset, element.m_tail_size);
-            XmlElement** first = children.data() + cursor;
-            for (XmlElement* child = element.m_first_child; child != nullptr; child = child->m_next_sibling) {
-                children[cursor++] = child;
-            }
-            element.m_children = std::span<XmlElement* const>(first, element.m_child_count);
-        });
     }
 
-private:
     [[noreturn]] void raise_parse_error()
     {
         if (m_stopped) {
@@ -137,109 +113,109 @@ private:
         }
     }
 
-    // The interned "{uri}local" form of one of expat's names, with namespace aliases applied.
-    std::string_view intern(const char* raw)
-    {
-        const std::string_view key(raw);
-        // Documents repeat a handful of names over and over; a short list of recent ones avoids hashing them.
-        for (const auto& [recent_raw, recent] : m_recent) {
-            if (recent_raw == key) {
-                return recent;
-            }
-        }
-        const std::string_view found = lookup(key);
-        m_recent[m_recent_next] = {std::string(key), found};
-        m_recent_next = (m_recent_next + 1) % m_recent.size();
-        return found;
-    }
-
-    std::string_view lookup(std::string_view key)
-    {
-        if (const auto found = m_interned.find(key); found != m_interned.end()) {
-            return found->second;
-        }
-        std::string name;
-        const std::size_t separator = key.find(NS_SEPARATOR);
-        if (separator == std::string::npos) {
-            name = key;
-        } else {
-            std::string_view uri = key.substr(0, separator);
-            if (const auto alias = m_options.namespace_aliases.find(uri); alias != m_options.namespace_aliases.end()) {
-                uri = alias->second;
-            }
-            name.append("{").append(uri).append("}").append(key.substr(separator + 1));
-        }
-        const std::string_view stored = *m_document.m_names->insert(std::move(name)).first;
-        m_interned.emplace(key, stored);
-        return stored;
-    }
-
     void start(const char* name, const char** attributes)
     {
-        if (m_stack.size() >= m_options.max_depth) {
+        m_run_size = nullptr;
+        if (m_open.size() >= m_options.max_depth) {
             stop(XmlError::Kind::too_deep, "XML nesting exceeds depth limit");
             return;
         }
-        XmlElement& element = m_document.new_element();
-        element.m_tag = intern(name);
-        m_open_text = nullptr;
-        auto& store = m_document.m_attribute_store;
-        element.m_attribute_offset = static_cast<std::uint32_t>(store.size());
-        for (const char** attribute = attributes; *attribute != nullptr; attribute += 2) {
-            const std::string_view value(attribute[1]);
-            store.push_back({intern(attribute[0]), {}});
-            m_value_runs.push_back({m_document.m_text_store->size(), value.size()});
-            m_document.m_text_store->append(value);
-        }
-        element.m_attribute_count = static_cast<std::uint32_t>(store.size() - element.m_attribute_offset);
-        auto& declarations = m_document.m_declaration_store;
-        element.m_declaration_offset = static_cast<std::uint32_t>(declarations.size());
-        element.m_declaration_count = static_cast<std::uint32_t>(m_pending_declarations.size());
-        declarations.insert(declarations.end(), m_pending_declarations.begin(), m_pending_declarations.end());
-        m_pending_declarations.clear();
-        if (m_stack.empty()) {
-            m_document.m_root = &element;
+        XmlElement* element = new_element();
+        element->m_tag = m_names.intern(name);
+        add_attributes(*element, attributes);
+        if (m_open.empty()) {
+            m_document.m_root = element;
         } else {
-            XmlElement* parent = m_stack.back();
-            element.m_parent = parent;
-            (parent->m_last_child ? parent->m_last_child->m_next_sibling : parent->m_first_child) = &element;
-            parent->m_last_child = &element;
-            ++parent->m_child_count;
+            element->m_parent = m_open.back().element;
+            m_children.push_back(element);
         }
-        m_stack.push_back(&element);
+        m_open.push_back({element, m_children.size()});
+    }
+
+    // A new element in the arena, with the declarations made on its start tag in a header just before it.
+    XmlElement* new_element()
+    {
+        ++m_document.m_count;
+        XmlArena& arena = m_document.m_arena;
+        if (m_pending_declarations.empty()) {
+            return new (arena.allocate<XmlElement>()) XmlElement;
+        }
+        using Header = XmlElement::DeclarationHeader;
+        static_assert(sizeof(Header) % alignof(XmlElement) == 0);
+        void* room = arena.allocate_bytes(sizeof(Header) + sizeof(XmlElement), alignof(XmlElement));
+        auto* header = new (room) Header{m_pending_declarations.data(), m_pending_declarations.size()};
+        auto* element = new (header + 1) XmlElement;
+        element->m_attribute_count = XmlElement::HAS_DECLARATIONS;
+        m_document.m_declarations.push_back(std::move(m_pending_declarations));
+        m_pending_declarations = {};
+        return element;
+    }
+
+    void add_attributes(XmlElement& element, const char** attributes)
+    {
+        std::size_t count = 0;
+        while (attributes[2 * count] != nullptr) {
+            ++count;
+        }
+        if (count == 0) {
+            return;
+        }
+        XmlArena& arena = m_document.m_arena;
+        auto* stored = arena.allocate<XmlAttribute>(count);
+        for (std::size_t index = 0; index < count; ++index) {
+            const std::string_view name = *m_names.intern(attributes[2 * index]);
+            new (stored + index) XmlAttribute{name, arena.copy(attributes[2 * index + 1])};
+        }
+        element.m_attributes = stored;
+        element.m_attribute_count |= static_cast<std::uint32_t>(count);
+    }
+
+    // Gives the closing element its children, copied out of the list of children not yet placed.
+    void end()
+    {
+        m_run_size = nullptr;
+        if (m_stopped || m_open.empty()) {
+            return;
+        }
+        const OpenElement open = m_open.back();
+        m_open.pop_back();
+        const std::size_t count = m_children.size() - open.first_child;
+        if (count == 0) {
+            return;
+        }
+        auto* children = m_document.m_arena.allocate<XmlElement*>(count);
+        std::memcpy(children, m_children.data() + open.first_child, count * sizeof(XmlElement*));
+        open.element->m_children = children;
+        open.element->m_child_count = static_cast<std::uint32_t>(count);
+        m_children.resize(open.first_child);
     }
 
     void text(const char* data, int size)
     {
-        if (m_stack.empty()) {
+        if (m_open.empty()) {
             return; // white space around the root element belongs to no element
         }
         // An element's text, and a child's tail, arrive as one run of character events with no tag between
-        // them, so each is one contiguous stretch of the text store.
-        XmlElement* current = m_stack.back();
-        XmlElement* last = current->m_last_child;
-        std::uint32_t& offset = last ? last->m_tail_offset : current->m_text_offset;
-        std::uint32_t& length = last ? last->m_tail_size : current->m_text_size;
-        if (m_open_text != &length) {
-            offset = static_cast<std::uint32_t>(m_document.m_text_store->size());
-            m_open_text = &length;
+        // them; the run grows at the end of the arena, so it stays one contiguous stretch.
+        if (m_run_size == nullptr) {
+            const OpenElement& open = m_open.back();
+            const bool tail = m_children.size() > open.first_child;
+            XmlElement* owner = tail ? m_children.back() : open.element;
+            m_run_data = tail ? &owner->m_tail : &owner->m_text;
+            m_run_size = tail ? &owner->m_tail_size : &owner->m_text_size;
+            m_run_start = nullptr;
         }
-        m_document.m_text_store->append(data, static_cast<std::size_t>(size));
-        length += static_cast<std::uint32_t>(size);
+        const std::string_view piece(data, static_cast<std::size_t>(size));
+        m_run_start = m_document.m_arena.extend(m_run_start, *m_run_size, piece);
+        *m_run_data = m_run_start;
+        *m_run_size += static_cast<std::uint32_t>(size);
     }
 
     static void on_start(void* self, const char* name, const char** attributes)
     {
         static_cast<XmlTreeBuilder*>(self)->start(name, attributes);
     }
-    static void on_end(void* self, const char*)
-    {
-        auto* builder = static_cast<XmlTreeBuilder*>(self);
-        builder->m_open_text = nullptr;
-        if (!builder->m_stopped && !builder->m_stack.empty()) {
-            builder->m_stack.pop_back();
-        }
-    }
+    static void on_end(void* self, const char*) { static_cast<XmlTreeBuilder*>(self)->end(); }
     static void on_text(void* self, const char* data, int size) { static_cast<XmlTreeBuilder*>(self)->text(data, size); }
     static void on_namespace(void* self, const char* prefix, const char* uri)
     {
@@ -266,17 +242,16 @@ private:
     const XmlParseOptions& m_options;
     XML_Parser m_parser = nullptr;
     XmlDocument m_document;
-    std::vector<XmlElement*> m_stack;
+    XmlNameTable m_names;
+    std::vector<OpenElement> m_open;
+    // The children of every open element, each element's after its parent's: an element takes its own off
+    // the end when it closes.
+    std::vector<XmlElement*> m_children;
     std::vector<XmlNamespaceDeclaration> m_pending_declarations;
-    std::vector<std::pair<std::size_t, std::size_t>> m_value_runs; // attribute values in the text store
-    std::uint32_t* m_open_text = nullptr; // the text or tail that character data is being appended to
-    struct NameHash {
-        using is_transparent = void;
-        std::size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
-    };
-    std::unordered_map<std::string, std::string_view, NameHash, std::equal_to<>> m_interned;
-    std::array<std::pair<std::string, std::string_view>, 8> m_recent;
-    std::size_t m_recent_next = 0;
+    // The text or tail that character data is being added to (null between runs) and where it starts.
+    const char** m_run_data = nullptr;
+    std::uint32_t* m_run_size = nullptr;
+    char* m_run_start = nullptr;
     bool m_stopped = false;
     XmlError::Kind m_stop_kind = XmlError::Kind::syntax;
     std::string m_stop_message;
@@ -284,13 +259,10 @@ private:
 
 XmlDocument parse_xml(std::string_view bytes, const XmlParseOptions& options)
 {
-    // The text store then stays below 4 GiB: every text, tail and value is shorter than the input it came from.
+    // The tree's 32-bit sizes then always suffice: every name, text, tail and value is shorter than the input.
     constexpr std::size_t HARD_LIMIT = std::size_t{1} << 31;
     if (bytes.size() > std::min(options.max_bytes, HARD_LIMIT)) {
         throw XmlError(XmlError::Kind::too_large, "XML document exceeds size limit");
-    }
-    if (has_doctype_or_entity(bytes)) {
-        throw XmlError(XmlError::Kind::forbidden_declaration, "DOCTYPE or entity declaration is not allowed");
     }
     XmlTreeBuilder builder(options);
     return builder.build(bytes);

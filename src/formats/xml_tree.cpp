@@ -1,30 +1,35 @@
 #include "formats/xml_tree.h"
 
+#include <algorithm>
 #include <cstring>
+
+#include "formats/xml_screen.h"
 
 namespace zedo::formats {
 
 std::string_view XmlElement::namespace_uri() const
 {
-    if (m_tag.empty() || m_tag.front() != '{') {
+    const std::string_view name = tag();
+    if (name.empty() || name.front() != '{') {
         return {};
     }
-    const std::size_t close = m_tag.find('}');
-    return close == std::string_view::npos ? std::string_view{} : m_tag.substr(1, close - 1);
+    const std::size_t close = name.find('}');
+    return close == std::string_view::npos ? std::string_view{} : name.substr(1, close - 1);
 }
 
 std::string_view XmlElement::local_name() const
 {
-    if (m_tag.empty() || m_tag.front() != '{') {
-        return m_tag;
+    const std::string_view name = tag();
+    if (name.empty() || name.front() != '{') {
+        return name;
     }
-    const std::size_t close = m_tag.find('}');
-    return close == std::string_view::npos ? m_tag : m_tag.substr(close + 1);
+    const std::size_t close = name.find('}');
+    return close == std::string_view::npos ? name : name.substr(close + 1);
 }
 
 std::optional<std::string_view> XmlElement::attribute(std::string_view name) const
 {
-    for (const auto& attribute : m_attributes) {
+    for (const auto& attribute : attributes()) {
         if (attribute.name == name) {
             return attribute.value;
         }
@@ -32,12 +37,21 @@ std::optional<std::string_view> XmlElement::attribute(std::string_view name) con
     return std::nullopt;
 }
 
+std::span<const XmlNamespaceDeclaration> XmlElement::namespace_declarations() const
+{
+    if ((m_attribute_count & HAS_DECLARATIONS) == 0) {
+        return {};
+    }
+    const auto* header = reinterpret_cast<const DeclarationHeader*>(this) - 1;
+    return {header->declarations, header->count};
+}
+
 std::map<std::string, std::string> XmlElement::namespaces_in_scope() const
 {
     std::map<std::string, std::string> scope;
     // Walking outwards, the first declaration of a prefix met is the nearest one, which wins.
     for (const XmlElement* element = this; element != nullptr; element = element->m_parent) {
-        for (const auto& declaration : element->m_declarations) {
+        for (const auto& declaration : element->namespace_declarations()) {
             scope.emplace(declaration.prefix, declaration.uri);
         }
     }
@@ -51,7 +65,8 @@ void XmlElement::walk(const std::function<void(const XmlElement&)>& visit) const
         const XmlElement* element = pending.back();
         pending.pop_back();
         visit(*element);
-        for (auto child = element->m_children.rbegin(); child != element->m_children.rend(); ++child) {
+        const auto children = element->children();
+        for (auto child = children.rbegin(); child != children.rend(); ++child) {
             pending.push_back(*child);
         }
     }
@@ -59,8 +74,8 @@ void XmlElement::walk(const std::function<void(const XmlElement&)>& visit) const
 
 const XmlElement* XmlElement::find_child(std::string_view tag) const
 {
-    for (const XmlElement* child : m_children) {
-        if (child->m_tag == tag) {
+    for (const XmlElement* child : children()) {
+        if (child->tag() == tag) {
             return child;
         }
     }
@@ -118,25 +133,31 @@ bool declaration_at(std::string_view bytes, std::size_t lt)
 
 } // namespace
 
-bool has_doctype_or_entity(std::string_view bytes)
+bool declaration_starts_in(std::string_view bytes, std::size_t begin, std::size_t end)
 {
-    const char* begin = bytes.data();
-    const char* end = begin + bytes.size();
-    for (const char* p = begin; p < end;) {
-        const void* found = std::memchr(p, '<', static_cast<std::size_t>(end - p));
+    // Both patterns put "!" right after "<": one unit of 1, 2 or 4 bytes further on, in every encoding and
+    // byte order. "!" is rare in markup while "<" opens every tag, so the scan looks for "!" and checks the
+    // "<" positions it implies.
+    static constexpr std::size_t WIDTHS[] = {1, 2, 4};
+    const char* data = bytes.data();
+    const std::size_t stop = std::min(bytes.size(), end + 4);
+    for (std::size_t from = begin + 1; from < stop;) {
+        const void* found = std::memchr(data + from, '!', stop - from);
         if (found == nullptr) {
             return false;
         }
-        const auto lt = static_cast<std::size_t>(static_cast<const char*>(found) - begin);
-        // In every encoding the byte after "<" is "!" (UTF-8) or zero (UTF-16 and UTF-32), which skips the
-        // many ordinary tags cheaply.
-        const char next = lt + 1 < bytes.size() ? bytes[lt + 1] : '\0';
-        if ((next == '!' || next == '\0') && declaration_at(bytes, lt)) {
-            return true;
+        const auto bang = static_cast<std::size_t>(static_cast<const char*>(found) - data);
+        for (const std::size_t width : WIDTHS) {
+            const std::size_t lt = bang - width; // only used once bang >= width is known
+            if (bang >= width && lt >= begin && lt < end && data[lt] == '<' && declaration_at(bytes, lt)) {
+                return true;
+            }
         }
-        p = begin + lt + 1;
+        from = bang + 1;
     }
     return false;
 }
+
+bool has_doctype_or_entity(std::string_view bytes) { return declaration_starts_in(bytes, 0, bytes.size()); }
 
 } // namespace zedo::formats

@@ -3,15 +3,14 @@
 #include <cstdint>
 #include <functional>
 #include <map>
-#include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
-#include <unordered_set>
 #include <vector>
 
 #include "base/errors.h"
+#include "formats/xml_arena.h"
 
 namespace zedo::formats {
 
@@ -46,21 +45,26 @@ struct XmlNamespaceDeclaration {
 /// as the parser delivered them (CDATA included, comments and processing instructions dropped).
 class XmlElement {
 public:
-    std::string_view tag() const { return m_tag; }
+    XmlElement() = default;
+    // An element lives where its document put it: its declarations may sit just before it.
+    XmlElement(const XmlElement&) = delete;
+    XmlElement& operator=(const XmlElement&) = delete;
+
+    std::string_view tag() const { return *m_tag; }
     /// The namespace URI of the tag, empty when it has none.
     std::string_view namespace_uri() const;
     /// The tag without its namespace.
     std::string_view local_name() const;
-    std::string_view text() const { return m_text; }
-    std::string_view tail() const { return m_tail; }
-    std::span<const XmlAttribute> attributes() const { return m_attributes; }
+    std::string_view text() const { return {m_text, m_text_size}; }
+    std::string_view tail() const { return {m_tail, m_tail_size}; }
+    std::span<const XmlAttribute> attributes() const { return {m_attributes, m_attribute_count & COUNT_MASK}; }
     /// The value of the attribute with this exact name, or nothing.
     std::optional<std::string_view> attribute(std::string_view name) const;
-    std::span<XmlElement* const> children() const { return m_children; }
+    std::span<XmlElement* const> children() const { return {m_children, m_child_count}; }
     /// The enclosing element, null for the root.
     const XmlElement* parent() const { return m_parent; }
     /// The declarations made on this element's own start tag.
-    std::span<const XmlNamespaceDeclaration> namespace_declarations() const { return m_declarations; }
+    std::span<const XmlNamespaceDeclaration> namespace_declarations() const;
     /// The prefix-to-URI map in force at this element: its own declarations and those of its ancestors, the
     /// nearest one winning.
     std::map<std::string, std::string> namespaces_in_scope() const;
@@ -71,58 +75,52 @@ public:
 
 private:
     friend class XmlTreeBuilder;
-    // Names, text, attributes and child lists live in the document's stores; the views are set once parsing
-    // ends and the stores no longer grow.
-    std::string_view m_tag;
-    std::string_view m_text;
-    std::string_view m_tail;
-    std::span<const XmlAttribute> m_attributes;
-    std::span<XmlElement* const> m_children;
+    // Declarations are rare (mostly on the root), so an element that has some carries them in a header just
+    // before itself in the arena, and says so in the top bit of its attribute count.
+    struct DeclarationHeader {
+        const XmlNamespaceDeclaration* declarations;
+        std::size_t count;
+    };
+    static constexpr std::uint32_t HAS_DECLARATIONS = 0x80000000u;
+    static constexpr std::uint32_t COUNT_MASK = ~HAS_DECLARATIONS;
+    static constexpr std::string_view NO_TAG{};
+
+    // Everything points into the document's arena, with 32-bit sizes (documents stay below 2 GiB) and the tag
+    // as a pointer to its interned view, which keeps an element at 64 bytes: millions of them make up most of
+    // a large document's memory.
+    const std::string_view* m_tag = &NO_TAG;
+    const char* m_text = nullptr;
+    const char* m_tail = nullptr;
+    const XmlAttribute* m_attributes = nullptr;
+    XmlElement* const* m_children = nullptr;
     XmlElement* m_parent = nullptr;
-    std::span<const XmlNamespaceDeclaration> m_declarations;
-    // Used while building: the children as a list, and where attributes, declarations, text and tail start
-    // in the stores. Documents are capped below 4 GiB, so 32 bits hold every offset.
-    XmlElement* m_first_child = nullptr;
-    XmlElement* m_last_child = nullptr;
-    XmlElement* m_next_sibling = nullptr;
-    std::uint32_t m_child_count = 0;
-    std::uint32_t m_attribute_offset = 0;
-    std::uint32_t m_attribute_count = 0;
-    std::uint32_t m_declaration_offset = 0;
-    std::uint32_t m_declaration_count = 0;
-    std::uint32_t m_text_offset = 0;
     std::uint32_t m_text_size = 0;
-    std::uint32_t m_tail_offset = 0;
     std::uint32_t m_tail_size = 0;
+    std::uint32_t m_attribute_count = 0;
+    std::uint32_t m_child_count = 0;
 };
 
-/// A parsed document: owns every element (in one flat store, so that destroying a deep tree never recurses)
-/// and the interned names they point at.
+/// A parsed document: its arena owns every element, attribute, child list, name and text, so destroying even
+/// a deep tree frees a list of blocks and never recurses.
 class XmlDocument {
 public:
     XmlDocument(XmlDocument&&) = default;
     XmlDocument& operator=(XmlDocument&&) = default;
     const XmlElement& root() const { return *m_root; }
     std::size_t element_count() const { return m_count; }
+    /// The bytes the document's arena holds, for measuring what a tree costs.
+    std::size_t arena_bytes() const { return m_arena.reserved_bytes(); }
 
 private:
     friend class XmlTreeBuilder;
     XmlDocument() = default; // only parse_xml makes documents, so a document always has a root
-    static constexpr std::size_t CHUNK = 256; // small enough for malloc to recycle, not map, each block
-    // Elements in document order, in fixed blocks so that their addresses never change.
-    XmlElement& new_element();
-    template <typename Visit> void for_each_element(Visit visit);
 
-    std::vector<std::unique_ptr<XmlElement[]>> m_chunks;
-    std::size_t m_count = 0;
-    // Every text, tail and attribute value, one after the other; held by pointer because moving a short string
-    // would move its characters and leave the views dangling.
-    std::unique_ptr<std::string> m_text_store = std::make_unique<std::string>();
-    std::vector<XmlAttribute> m_attribute_store;
-    std::vector<XmlNamespaceDeclaration> m_declaration_store;
-    std::vector<XmlElement*> m_child_store;
-    std::unique_ptr<std::unordered_set<std::string>> m_names = std::make_unique<std::unordered_set<std::string>>();
+    XmlArena m_arena;
+    // Declarations are rare (mostly on the root) and own strings, so they live outside the arena, one list per
+    // declaring element; moving the outer list leaves each inner list's elements where they are.
+    std::vector<std::vector<XmlNamespaceDeclaration>> m_declarations;
     XmlElement* m_root = nullptr;
+    std::size_t m_count = 0;
 };
 
 /// Bounds and name rewriting for one parse.

@@ -160,3 +160,90 @@ TEST(XmlTree, WalkIsDocumentOrder)
     document.root().walk([&](const XmlElement& element) { order += element.tag(); });
     EXPECT_EQ(order, "abcd");
 }
+
+TEST(XmlTree, LongTextRunsStayWholeAcrossArenaBlocks)
+{
+    // Entity references and line ends split character data into many events; the text and tail built from
+    // them must come out whole, also when they outgrow the arena's blocks between many small elements.
+    std::string text_xml;
+    std::string text;
+    for (int i = 0; i < 60000; ++i) {
+        text_xml += "ab&amp;\n";
+        text += "ab&\n";
+    }
+    std::string xml = "<r>";
+    for (int i = 0; i < 3000; ++i) {
+        xml += "<e k='" + std::to_string(i) + "'>" + std::to_string(i) + "</e>";
+    }
+    xml += "<big>" + text_xml + "</big>" + text_xml + "<last/></r>";
+    const auto document = parse_xml(xml);
+    const auto children = document.root().children();
+    ASSERT_EQ(children.size(), 3002u);
+    EXPECT_EQ(children[1234]->text(), "1234");
+    EXPECT_EQ(*children[2999]->attribute("k"), "2999");
+    EXPECT_EQ(children[3000]->text(), text);
+    EXPECT_EQ(children[3000]->tail(), text);
+    EXPECT_EQ(children[3001]->tail(), "");
+}
+
+TEST(XmlTree, DocumentsKeepTheirContentWhileOthersComeAndGo)
+{
+    // Large documents reuse the blocks of destroyed ones; a live document's bytes must never be handed on.
+    const auto make = [](char letter) {
+        std::string xml = "<r>";
+        for (int i = 0; i < 40000; ++i) {
+            xml += std::string("<") + letter + " v='" + std::to_string(i) + "'>" + letter + "</" + letter + ">";
+        }
+        return xml + "</r>";
+    };
+    const auto check = [](const XmlDocument& document, char letter) {
+        const auto children = document.root().children();
+        ASSERT_EQ(children.size(), 40000u);
+        for (std::size_t i = 0; i < children.size(); i += 997) {
+            EXPECT_EQ(children[i]->tag(), std::string(1, letter));
+            EXPECT_EQ(children[i]->text(), std::string(1, letter));
+            EXPECT_EQ(*children[i]->attribute("v"), std::to_string(i));
+        }
+    };
+    std::vector<XmlDocument> kept;
+    for (const char letter : {'a', 'b', 'c'}) {
+        { const auto dropped = parse_xml(make('x')); }
+        kept.push_back(parse_xml(make(letter)));
+    }
+    kept.erase(kept.begin() + 1);
+    kept.push_back(parse_xml(make('d')));
+    check(kept[0], 'a');
+    check(kept[1], 'c');
+    check(kept[2], 'd');
+}
+
+TEST(XmlTree, ScreenCoversLargeDocumentsWhateverErrorComesFirst)
+{
+    // Documents past 16 MiB reach the parser in pieces, each screened just before it is parsed. A
+    // declaration straddling a piece boundary, or lying behind a syntax error in an earlier piece, is still
+    // refused as a declaration.
+    const std::size_t boundary = 16u << 20;
+    const auto padded = [&](std::string_view head, std::size_t at, std::string_view declaration) {
+        std::string xml(head);
+        xml.append(at - xml.size(), ' ');
+        return xml.append(declaration).append(" <x/>");
+    };
+    const struct {
+        std::string xml;
+        XmlError::Kind kind;
+    } cases[] = {
+        {padded("<a>", boundary - 4, "<!DOCTYPE a>"), XmlError::Kind::forbidden_declaration},
+        {padded("<a>", boundary - 1, "<!ENTITY x 'y'>"), XmlError::Kind::forbidden_declaration},
+        {padded("<a><b></a>", boundary + 100, "<!DOCTYPE a>"), XmlError::Kind::forbidden_declaration},
+        {padded("<a><b></a>", boundary + 100, "<!-- fine -->"), XmlError::Kind::syntax},
+        {padded("<a>", boundary - 2, utf16("<!DOCTYPE a>", true, false)), XmlError::Kind::forbidden_declaration},
+    };
+    for (const auto& entry : cases) {
+        EXPECT_EQ(error_kind(entry.xml), entry.kind) << entry.xml.substr(0, 12);
+    }
+    // A text run longer than a piece, and than any arena block, comes out whole.
+    const auto large = parse_xml(padded("<a>", boundary + 10, "<b>t</b>") + "</a>");
+    EXPECT_EQ(large.root().text(), std::string(boundary + 7, ' '));
+    ASSERT_EQ(large.root().children().size(), 2u);
+    EXPECT_EQ(large.root().children()[0]->text(), "t");
+}
