@@ -154,11 +154,8 @@ void WpsComposeWindow::save_as()
         return;
     }
     try {
-        const std::optional<std::string> relative = relative_inside(folder, *chosen);
-        if (!relative) {
-            throw base::ValueError("path escaped candidate folder");
-        }
-        const fs::path path = m_session->resolve_candidate_path(Value(*relative));
+        const std::string relative = relative_inside_or_throw(folder, *chosen);
+        const fs::path path = m_session->resolve_candidate_path(Value(relative));
         ensure_folder(path.parent_path());
         const std::string text = "To: " + joined(split_addresses(std_text(m_to->text())), "; ") +
                                  "\nCc: " + joined(split_addresses(std_text(m_cc->text())), "; ") +
@@ -204,11 +201,8 @@ void WpsComposeWindow::insert_text_file()
         return;
     }
     try {
-        const std::optional<std::string> relative = relative_inside(folder, *chosen);
-        if (!relative) {
-            throw base::ValueError("path escaped candidate folder");
-        }
-        const std::string bytes = base::read_file_limited(m_session->resolve_candidate_path(Value(*relative)), kMaxInsertBytes);
+        const std::string relative = relative_inside_or_throw(folder, *chosen);
+        const std::string bytes = base::read_file_limited(m_session->resolve_candidate_path(Value(relative)), kMaxInsertBytes);
         m_body->insertPlainText(qt_text(decodable_text(bytes)));
     } catch (const base::Error& error) {
         m_prompts.error(this, "插入文本", error.what());

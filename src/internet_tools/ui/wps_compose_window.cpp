@@ -209,15 +209,8 @@ void WpsComposeWindow::closeEvent(QCloseEvent* event)
 
 void WpsComposeWindow::execute_command(const std::string& command)
 {
-    const auto found = m_commands.find(command);
-    if (found == m_commands.end()) {
+    if (!run_window_command(m_commands, command, m_prompts, this, "Outlook Express")) {
         set_status("命令已执行：" + command);
-        return;
-    }
-    try {
-        found->second();
-    } catch (const std::exception& error) {
-        m_prompts.error(this, "Outlook Express", error.what());
     }
 }
 

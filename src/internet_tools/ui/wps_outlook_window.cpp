@@ -270,15 +270,8 @@ bool WpsOutlookWindow::require_selection(const std::string& title)
 
 void WpsOutlookWindow::execute_command(const std::string& command)
 {
-    const auto found = m_commands.find(command);
-    if (found == m_commands.end()) {
+    if (!run_window_command(m_commands, command, m_prompts, this, "Outlook Express")) {
         text_window("Outlook Express", "命令：" + command + "\n\n对应的本地经典组件已打开；不会连接真实邮件或新闻服务器。");
-        return;
-    }
-    try {
-        found->second();
-    } catch (const std::exception& error) {
-        m_prompts.error(this, "Outlook Express", error.what());
     }
 }
 

@@ -275,11 +275,8 @@ void WpsWebBrowserWindow::save_current(const std::string& save_kind)
         return;
     }
     try {
-        const std::optional<std::string> relative = relative_inside(folder, *chosen);
-        if (!relative) {
-            throw base::ValueError("path escaped candidate folder");
-        }
-        const std::string name = normalize_save_name(*relative, save_kind);
+        const std::string relative = relative_inside_or_throw(folder, *chosen);
+        const std::string name = normalize_save_name(relative, save_kind);
         m_session->save_browser_file(name, save_kind, text_of(page.get("key")));
         set_status("已保存：" + name);
     } catch (const base::Error& error) {
@@ -294,17 +291,9 @@ void WpsWebBrowserWindow::show_text(const std::string& title, const std::string&
 
 void WpsWebBrowserWindow::execute_command(const std::string& command)
 {
-    const auto found = m_commands.find(command);
-    if (found != m_commands.end()) {
-        // A failing command (a state file that cannot be written, say) is reported; it never leaves the window.
-        try {
-            found->second();
-        } catch (const std::exception& error) {
-            m_prompts.error(this, kTitle, error.what());
-        }
-        return;
+    if (!run_window_command(m_commands, command, m_prompts, this, kTitle)) {
+        show_generic(command);
     }
-    show_generic(command);
 }
 
 void WpsWebBrowserWindow::show_generic(const std::string& command)
