@@ -37,6 +37,8 @@ std::string escape_markup(std::string_view text)
     return out;
 }
 
+} // namespace
+
 std::tm local_now()
 {
     const std::time_t now = std::time(nullptr);
@@ -48,8 +50,6 @@ std::tm local_now()
 #endif
     return local;
 }
-
-} // namespace
 
 std::string_view tiny_jpeg_bytes()
 {

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstddef>
+#include <ctime>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -59,6 +60,9 @@ constexpr std::array<unsigned char, kTinyJpegSize> make_tiny_jpeg()
 
 /// The image written for every simulated picture: a valid 1 × 1 baseline JFIF of 517 bytes.
 inline constexpr std::array<unsigned char, detail::kTinyJpegSize> TINY_JPEG = detail::make_tiny_jpeg();
+
+/// The current local time of this machine, as the tools stamp their files.
+std::tm local_now();
 
 /// TINY_JPEG as a byte string.
 std::string_view tiny_jpeg_bytes();
