@@ -4,8 +4,10 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 
+#include "base/errors.h"
 #include "base/json.h"
 #include "base/value.h"
 
@@ -88,6 +90,17 @@ inline std::string read_text(const std::filesystem::path& path)
 {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+/// The message of the error `action` raises; empty when it raises none.
+inline std::string message_of(const std::function<void()>& action)
+{
+    try {
+        action();
+    } catch (const base::Error& error) {
+        return error.what();
+    }
+    return "";
 }
 
 } // namespace zedo::internet_tools::testing
