@@ -116,6 +116,12 @@ void write_file_bytes(const fs::path& path, std::string_view bytes)
     }
 }
 
+void write_text_file(const fs::path& path, std::string_view text)
+{
+    ensure_folder(path.parent_path());
+    write_file_bytes(path, platform_text(text));
+}
+
 std::string docx_package(std::string_view text)
 {
     return formats::build_zip(_docx_parts(text), local_now());

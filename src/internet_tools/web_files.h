@@ -85,6 +85,9 @@ void ensure_folder(const std::filesystem::path& path);
 /// Writes bytes to a file, replacing it; FileSystemError when that fails.
 void write_file_bytes(const std::filesystem::path& path, std::string_view bytes);
 
+/// Writes `text` as platform text to `path`, creating its folder first; FileSystemError when that fails.
+void write_text_file(const std::filesystem::path& path, std::string_view text);
+
 /// The document package of `text`, its members stamped with the current local time.
 std::string docx_package(std::string_view text);
 

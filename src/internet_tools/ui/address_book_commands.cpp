@@ -157,9 +157,8 @@ void WpsAddressBookWindow::export_contacts()
     try {
         const std::string relative = relative_inside_or_throw(folder, *chosen);
         const fs::path path = m_session->resolve_candidate_path(Value(relative));
-        ensure_folder(path.parent_path());
         AddressBookState& book = m_session->address_book();
-        write_file_bytes(path, platform_text(is_json_name(path) ? book.export_json() : book.export_csv()));
+        write_text_file(path, is_json_name(path) ? book.export_json() : book.export_csv());
     } catch (const base::Error& error) {
         m_prompts.error(this, "导出", std::string("必须保存到考生文件夹：") + error.what());
     }

@@ -125,14 +125,19 @@ ClassicPageSetupDialog::ClassicPageSetupDialog(QWidget* parent, const Value& val
     setFixedSize(sizeHint());
 }
 
-QLineEdit* ClassicPageSetupDialog::entry(const std::string& key) const
+QLineEdit* named_entry(const std::vector<std::pair<std::string, QLineEdit*>>& entries, const std::string& key)
 {
-    for (const auto& [name, entry] : m_entries) {
+    for (const auto& [name, entry] : entries) {
         if (name == key) {
             return entry;
         }
     }
     return nullptr;
+}
+
+QLineEdit* ClassicPageSetupDialog::entry(const std::string& key) const
+{
+    return named_entry(m_entries, key);
 }
 
 void ClassicPageSetupDialog::apply()

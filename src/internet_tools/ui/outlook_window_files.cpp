@@ -103,11 +103,10 @@ void WpsOutlookWindow::save_stationery()
     }
     try {
         const fs::path path = m_session->resolve_candidate_path(Value(relative_inside_or_throw(folder, *chosen)));
-        ensure_folder(path.parent_path());
         const Value* message = selected_message();
         const std::string subject = message ? text_of(message->get("subject")) : "Outlook Express 信纸";
         const std::string body = message ? text_of(message->get("body")) : "";
-        write_file_bytes(path, platform_text("<html><body><h3>" + subject + "</h3><p>" + body + "</p></body></html>"));
+        write_text_file(path, "<html><body><h3>" + subject + "</h3><p>" + body + "</p></body></html>");
         set_status("信纸已保存：" + path_text(path.filename()));
     } catch (const base::Error& error) {
         m_prompts.error(this, "另存为信纸", error.what());
@@ -123,8 +122,7 @@ void WpsOutlookWindow::export_mailbox()
     }
     try {
         const fs::path path = m_session->resolve_candidate_path(Value(relative_inside_or_throw(folder, *chosen)));
-        ensure_folder(path.parent_path());
-        write_file_bytes(path, platform_text(export_json_text(m_session->mail().to_dict())));
+        write_text_file(path, export_json_text(m_session->mail().to_dict()));
         set_status("导出完成：" + path_text(path.filename()));
     } catch (const base::Error& error) {
         m_prompts.error(this, "导出", std::string("必须导出到考生文件夹：") + error.what());
