@@ -1,6 +1,7 @@
 #include "internet_tools/ui/classic_menus.h"
 
 #include <QMenu>
+#include <QLayout>
 #include <QMenuBar>
 
 #include "internet_tools/ui/classic_style.h"
@@ -194,6 +195,14 @@ void build_menu_bar(QMenuBar* bar, const std::vector<MenuSpec>& schema, const st
     for (const MenuSpec& spec : schema) {
         fill_menu(bar->addMenu(qt_text(spec.label)), spec.entries, run);
     }
+}
+
+void add_menu_bar(QWidget* window, QLayout* layout, const std::vector<MenuSpec>& schema,
+                  const std::function<void(const std::string&)>& run)
+{
+    auto* menus = new QMenuBar(window);
+    build_menu_bar(menus, schema, run);
+    layout->setMenuBar(menus);
 }
 
 std::vector<std::string> schema_commands(const std::vector<MenuSpec>& schema)

@@ -56,9 +56,7 @@ void WpsComposeWindow::build()
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    auto* menus = new QMenuBar(this);
-    build_menu_bar(menus, COMPOSE_MENU_SCHEMA(), [this](const std::string& command) { execute_command(command); });
-    layout->setMenuBar(menus);
+    add_menu_bar(this, layout, COMPOSE_MENU_SCHEMA(), [this](const std::string& command) { execute_command(command); });
     m_tool_bar = new QWidget(this);
     auto* tools = new QHBoxLayout(m_tool_bar);
     for (const ToolbarAction& action : COMPOSE_TOOLBAR_ACTIONS()) {

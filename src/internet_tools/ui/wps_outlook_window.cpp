@@ -59,9 +59,7 @@ void WpsOutlookWindow::build()
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    auto* menus = new QMenuBar(this);
-    build_menu_bar(menus, OUTLOOK_MENU_SCHEMA(), [this](const std::string& command) { execute_command(command); });
-    layout->setMenuBar(menus);
+    add_menu_bar(this, layout, OUTLOOK_MENU_SCHEMA(), [this](const std::string& command) { execute_command(command); });
     auto* tools = new QHBoxLayout;
     for (const ToolbarAction& action : OUTLOOK_TOOLBAR_ACTIONS()) {
         const std::string command = action.command;

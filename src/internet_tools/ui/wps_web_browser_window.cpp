@@ -94,9 +94,7 @@ void WpsWebBrowserWindow::build()
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    auto* menus = new QMenuBar(this);
-    build_menu_bar(menus, IE_MENU_SCHEMA(), [this](const std::string& command) { execute_command(command); });
-    layout->setMenuBar(menus);
+    add_menu_bar(this, layout, IE_MENU_SCHEMA(), [this](const std::string& command) { execute_command(command); });
     build_tool_bar(layout);
     build_address_bar(layout);
     m_content = new QSplitter(Qt::Horizontal, this);
