@@ -1,7 +1,9 @@
 #include "internet_tools/ui/classic_menus.h"
 
 #include <QMenu>
+#include <QBoxLayout>
 #include <QLayout>
+#include <QPushButton>
 #include <QMenuBar>
 
 #include "internet_tools/ui/classic_style.h"
@@ -203,6 +205,15 @@ void add_menu_bar(QWidget* window, QLayout* layout, const std::vector<MenuSpec>&
     auto* menus = new QMenuBar(window);
     build_menu_bar(menus, schema, run);
     layout->setMenuBar(menus);
+}
+
+void add_toolbar_buttons(QBoxLayout* row, QWidget* parent, const std::vector<ToolbarAction>& actions,
+                         const std::function<void(const std::string&)>& run, int width)
+{
+    for (const ToolbarAction& action : actions) {
+        row->addWidget(classic_button(parent, action.label, [run, command = action.command] { run(command); }, width));
+    }
+    row->addStretch(1);
 }
 
 std::vector<std::string> schema_commands(const std::vector<MenuSpec>& schema)

@@ -59,11 +59,7 @@ void WpsComposeWindow::build()
     add_menu_bar(this, layout, COMPOSE_MENU_SCHEMA(), [this](const std::string& command) { execute_command(command); });
     m_tool_bar = new QWidget(this);
     auto* tools = new QHBoxLayout(m_tool_bar);
-    for (const ToolbarAction& action : COMPOSE_TOOLBAR_ACTIONS()) {
-        const std::string command = action.command;
-        tools->addWidget(classic_button(m_tool_bar, action.label, [this, command] { execute_command(command); }, 8));
-    }
-    tools->addStretch(1);
+    add_toolbar_buttons(tools, m_tool_bar, COMPOSE_TOOLBAR_ACTIONS(), [this](const std::string& command) { execute_command(command); }, 8);
     layout->addWidget(m_tool_bar);
     auto* fields = new QFormLayout;
     fields->addRow("发件人：", new QLabel(qt_text(sender()), this));

@@ -61,11 +61,7 @@ void WpsOutlookWindow::build()
     layout->setContentsMargins(0, 0, 0, 0);
     add_menu_bar(this, layout, OUTLOOK_MENU_SCHEMA(), [this](const std::string& command) { execute_command(command); });
     auto* tools = new QHBoxLayout;
-    for (const ToolbarAction& action : OUTLOOK_TOOLBAR_ACTIONS()) {
-        const std::string command = action.command;
-        tools->addWidget(classic_button(this, action.label, [this, command] { execute_command(command); }, 9));
-    }
-    tools->addStretch(1);
+    add_toolbar_buttons(tools, this, OUTLOOK_TOOLBAR_ACTIONS(), [this](const std::string& command) { execute_command(command); }, 9);
     layout->addLayout(tools);
     auto* title = new QLabel("Outlook Express", this);
     title->setFont(classic_font(13, true));

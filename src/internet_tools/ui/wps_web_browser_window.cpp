@@ -123,11 +123,7 @@ void WpsWebBrowserWindow::build_tool_bar(QVBoxLayout* layout)
     m_tool_bar = new QWidget(this);
     auto* row = new QHBoxLayout(m_tool_bar);
     row->setContentsMargins(4, 2, 4, 2);
-    for (const ToolbarAction& action : IE_TOOLBAR_ACTIONS()) {
-        const std::string command = action.command;
-        row->addWidget(classic_button(m_tool_bar, action.label, [this, command] { execute_command(command); }, 6));
-    }
-    row->addStretch(1);
+    add_toolbar_buttons(row, m_tool_bar, IE_TOOLBAR_ACTIONS(), [this](const std::string& command) { execute_command(command); }, 6);
     layout->addWidget(m_tool_bar);
 }
 
