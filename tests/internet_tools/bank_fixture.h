@@ -92,6 +92,12 @@ inline std::string read_text(const std::filesystem::path& path)
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+/// Record `index` of the question list `list_key` of a bank, to be changed in place.
+inline Value& bank_record(Value& bank, const char* list_key, std::size_t index)
+{
+    return bank.as_map().find(list_key)->items()[index];
+}
+
 /// The message of the error `action` raises; empty when it raises none.
 inline std::string message_of(const std::function<void()>& action)
 {
