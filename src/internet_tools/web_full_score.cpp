@@ -74,7 +74,8 @@ void WpsWebSession::replay_rule(const Value& rule)
         }
         const bool listed = !items_of(rule.get("content_contains")).empty();
         const std::string content = listed ? joined_needles(rule.get("content_contains")) : text_of(page.get("body"));
-        save_browser_file(text_of(&required_field(rule, "path")), text_of(&required_field(rule, "save_kind")), page_key, content);
+        save_browser_file(text_of(&required_field(rule, "path")), text_of(&required_field(rule, "save_kind")), page_key,
+                          content);
     } else if (kind == "received_read") {
         m_models->mail.receive();
         const std::string from = normalize_email(required_field(rule, "from"));
@@ -99,7 +100,8 @@ void WpsWebSession::replay_rule(const Value& rule)
                                       {"attachments", field_or(rule, "attachments", Value::list())},
                                       {"reply_to", field_or(rule, "reply_to", Value(""))}}));
     } else if (kind == "contact") {
-        m_models->address_book.add_contact(text_of(&required_field(rule, "name")), text_of(&required_field(rule, "email")));
+        m_models->address_book.add_contact(text_of(&required_field(rule, "name")),
+                                           text_of(&required_field(rule, "email")));
     } else if (kind == "group") {
         AddressBookState& book = m_models->address_book;
         const std::string member_name = text_of(&required_field(rule, "member_name"));

@@ -55,10 +55,10 @@ WpsWebSession::WpsWebSession(const fs::path& work_root, const Value& question)
 std::unique_ptr<WpsWebSession::Models> WpsWebSession::fresh_models() const
 {
     const Value& website = required_field(m_question, "website");
-    return std::unique_ptr<Models>(new Models{
-        BrowserState(required_field(website, "home_url"), required_field(website, "pages")),
-        MailState(m_question.get("initial_messages") ? *m_question.get("initial_messages") : Value::list()),
-        MailSettingsState(), AddressBookState(), Map{}, Map{}});
+    return std::unique_ptr<Models>(
+        new Models{BrowserState(required_field(website, "home_url"), required_field(website, "pages")),
+                   MailState(m_question.get("initial_messages") ? *m_question.get("initial_messages") : Value::list()),
+                   MailSettingsState(), AddressBookState(), Map{}, Map{}});
 }
 
 std::unique_ptr<WpsWebSession::Models> WpsWebSession::stored_models() const
@@ -72,11 +72,12 @@ std::unique_ptr<WpsWebSession::Models> WpsWebSession::stored_models() const
     try {
         const Value data = base::json::parse(base::read_file_limited(m_state_path, kMaxStateBytes));
         const Value* settings = data.get("mail_settings");
-        return std::unique_ptr<Models>(new Models{
-            BrowserState::from_dict(required_field(data, "browser")), MailState::from_dict(required_field(data, "mail")),
-            settings ? MailSettingsState::from_dict(*settings) : MailSettingsState(),
-            AddressBookState::from_dict(required_field(data, "address_book")), map_or_empty(data, "saved_files"),
-            map_or_empty(data, "saved_attachments")});
+        return std::unique_ptr<Models>(
+            new Models{BrowserState::from_dict(required_field(data, "browser")),
+                       MailState::from_dict(required_field(data, "mail")),
+                       settings ? MailSettingsState::from_dict(*settings) : MailSettingsState(),
+                       AddressBookState::from_dict(required_field(data, "address_book")),
+                       map_or_empty(data, "saved_files"), map_or_empty(data, "saved_attachments")});
     } catch (const base::Error&) {
         return nullptr;
     } catch (const fs::filesystem_error&) {

@@ -6,8 +6,8 @@
 #include "network/dhcp_questions.h"
 #include "network/network_management_questions.h"
 #include "network/router_questions.h"
-#include "network/rule_fixtures.h"
 #include "network/rule_content.h"
+#include "network/rule_fixtures.h"
 #include "support/temp_dir.h"
 
 namespace zedo::network {
@@ -88,7 +88,8 @@ TEST(NetworkManagementQuestions, FiveBlanksOnTheirLines)
     EXPECT_EQ(one.blanks_per_line, (std::vector<int>{1, 1, 2, 1}));
     EXPECT_EQ(one.prompt, "请根据图中信息回答下列问题。");
     EXPECT_EQ(network_management_spec("综合题", question_record("网络管理技术", 28))->blanks_per_line.front(), 3);
-    EXPECT_EQ(network_management_spec("综合题", question_record("网络管理技术", 12))->prompt, "根据图中信息回答下列问题。");
+    EXPECT_EQ(network_management_spec("综合题", question_record("网络管理技术", 12))->prompt,
+              "根据图中信息回答下列问题。");
     EXPECT_FALSE(network_management_spec("应用题", question_record("网络管理技术", 3)));
     EXPECT_FALSE(network_management_spec("综合题", question_record("网络管理技术", 37)));
 }
@@ -125,7 +126,8 @@ TEST(RouterQuestions, SpecsAndTheFallback)
     EXPECT_FALSE(router_config_spec("应用题", question_record("路由器及其配置", 3), root.path()));
     EXPECT_FALSE(router_config_spec("综合题", question_record("DHCP协议", 3), root.path()));
     for (int number : {0, 40}) {
-        const RouterConfigSpec spec = *router_config_spec("综合题", question_record("路由器及其配置", number), root.path());
+        const RouterConfigSpec spec =
+            *router_config_spec("综合题", question_record("路由器及其配置", number), root.path());
         EXPECT_EQ(spec.intro, ROUTER_FALLBACK_INTRO);
         EXPECT_TRUE(spec.image.empty());
         EXPECT_EQ(spec.blank_count(), 0);

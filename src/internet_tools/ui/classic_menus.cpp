@@ -1,10 +1,10 @@
 #include "internet_tools/ui/classic_menus.h"
 
-#include <QMenu>
 #include <QBoxLayout>
 #include <QLayout>
-#include <QPushButton>
+#include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
 
 #include "internet_tools/ui/classic_style.h"
 
@@ -211,7 +211,8 @@ void add_toolbar_buttons(QBoxLayout* row, QWidget* parent, const std::vector<Too
                          const std::function<void(const std::string&)>& run, int width)
 {
     for (const ToolbarAction& action : actions) {
-        row->addWidget(classic_button(parent, action.label, [run, command = action.command] { run(command); }, width));
+        row->addWidget(classic_button(
+            parent, action.label, [run, command = action.command] { run(command); }, width));
     }
     row->addStretch(1);
 }

@@ -124,8 +124,8 @@ void ClassicPrompts::copy_to_clipboard(const std::string& text)
     QApplication::clipboard()->setText(qt_text(text));
 }
 
-bool run_window_command(const CommandTable& commands, const std::string& name, ClassicPrompts& prompts,
-                        QWidget* parent, const std::string& title)
+bool run_window_command(const CommandTable& commands, const std::string& name, ClassicPrompts& prompts, QWidget* parent,
+                        const std::string& title)
 {
     const auto found = commands.find(name);
     if (found == commands.end()) {

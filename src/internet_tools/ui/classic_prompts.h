@@ -54,8 +54,8 @@ using CommandTable = std::map<std::string, std::function<void()>>;
 
 /// Runs the command `name` from `commands`. A failing command (a state file that cannot be written, say) is
 /// shown in an error box titled `title` and never leaves the window. False when the table has no such command.
-bool run_window_command(const CommandTable& commands, const std::string& name, ClassicPrompts& prompts,
-                        QWidget* parent, const std::string& title);
+bool run_window_command(const CommandTable& commands, const std::string& name, ClassicPrompts& prompts, QWidget* parent,
+                        const std::string& title);
 
 /// The prompts used by windows that were given none.
 ClassicPrompts& default_prompts();

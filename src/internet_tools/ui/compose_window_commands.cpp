@@ -201,7 +201,8 @@ void WpsComposeWindow::insert_text_file()
     }
     try {
         const std::string relative = relative_inside_or_throw(folder, *chosen);
-        const std::string bytes = base::read_file_limited(m_session->resolve_candidate_path(Value(relative)), kMaxInsertBytes);
+        const std::string bytes =
+            base::read_file_limited(m_session->resolve_candidate_path(Value(relative)), kMaxInsertBytes);
         m_body->insertPlainText(qt_text(decodable_text(bytes)));
     } catch (const base::Error& error) {
         m_prompts.error(this, "插入文本", error.what());

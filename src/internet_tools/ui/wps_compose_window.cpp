@@ -56,10 +56,10 @@ void WpsComposeWindow::build()
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    add_menu_bar(this, layout, COMPOSE_MENU_SCHEMA(), [this](const std::string& command) { execute_command(command); });
+    const auto run = [this](const std::string& command) { execute_command(command); };
+    add_menu_bar(this, layout, COMPOSE_MENU_SCHEMA(), run);
     m_tool_bar = new QWidget(this);
-    auto* tools = new QHBoxLayout(m_tool_bar);
-    add_toolbar_buttons(tools, m_tool_bar, COMPOSE_TOOLBAR_ACTIONS(), [this](const std::string& command) { execute_command(command); }, 8);
+    add_toolbar_buttons(new QHBoxLayout(m_tool_bar), m_tool_bar, COMPOSE_TOOLBAR_ACTIONS(), run, 8);
     layout->addWidget(m_tool_bar);
     auto* fields = new QFormLayout;
     fields->addRow("发件人：", new QLabel(qt_text(sender()), this));

@@ -59,9 +59,10 @@ void WpsOutlookWindow::build()
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    add_menu_bar(this, layout, OUTLOOK_MENU_SCHEMA(), [this](const std::string& command) { execute_command(command); });
+    const auto run = [this](const std::string& command) { execute_command(command); };
+    add_menu_bar(this, layout, OUTLOOK_MENU_SCHEMA(), run);
     auto* tools = new QHBoxLayout;
-    add_toolbar_buttons(tools, this, OUTLOOK_TOOLBAR_ACTIONS(), [this](const std::string& command) { execute_command(command); }, 9);
+    add_toolbar_buttons(tools, this, OUTLOOK_TOOLBAR_ACTIONS(), run, 9);
     layout->addLayout(tools);
     auto* title = new QLabel("Outlook Express", this);
     title->setFont(classic_font(13, true));
@@ -265,7 +266,8 @@ bool WpsOutlookWindow::require_selection(const std::string& title)
 void WpsOutlookWindow::execute_command(const std::string& command)
 {
     if (!run_window_command(m_commands, command, m_prompts, this, "Outlook Express")) {
-        text_window("Outlook Express", "命令：" + command + "\n\n对应的本地经典组件已打开；不会连接真实邮件或新闻服务器。");
+        text_window("Outlook Express",
+                    "命令：" + command + "\n\n对应的本地经典组件已打开；不会连接真实邮件或新闻服务器。");
     }
 }
 

@@ -17,8 +17,7 @@ namespace zedo::internet_tools::testing {
 
 /// A test on question `Ordinal` of the synthetic internet bank (internal id `Ordinal` × 101), its resources
 /// extracted before the test body runs.
-template <std::int64_t Ordinal>
-class SessionTest : public ::testing::Test {
+template <std::int64_t Ordinal> class SessionTest : public ::testing::Test {
 protected:
     zedo::testing::TempDir dir;
     std::shared_ptr<WpsWebSession> session =

@@ -7,8 +7,8 @@
 #include <QVBoxLayout>
 
 #include "network/router_questions.h"
-#include "network/rule_fixtures.h"
 #include "network/rule_content.h"
+#include "network/rule_fixtures.h"
 #include "network/ui/blank_entries.h"
 #include "network/ui/question_content_view.h"
 #include "shell/prompt_segments.h"
