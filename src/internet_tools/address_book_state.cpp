@@ -22,15 +22,6 @@ bool text_equals(const Value* value, std::string_view text)
     return value != nullptr && value->is_text() && value->as_text() == text;
 }
 
-Value list_field(const Value& data, const char* key)
-{
-    const Value* value = data.get(key);
-    if (value != nullptr && !value->is_list()) {
-        throw ValueError(std::string("address book field has the wrong type: ") + key);
-    }
-    return value ? *value : Value::list();
-}
-
 } // namespace
 
 AddressBookState AddressBookState::from_dict(const Value& data)
@@ -39,8 +30,8 @@ AddressBookState AddressBookState::from_dict(const Value& data)
         throw ValueError("address book must be a map");
     }
     AddressBookState book;
-    book.m_contacts = list_field(data, "contacts");
-    book.m_groups = list_field(data, "groups");
+    book.m_contacts = list_field(data, "contacts", "address book");
+    book.m_groups = list_field(data, "groups", "address book");
     return book;
 }
 

@@ -2,6 +2,8 @@
 
 #include "internet_tools/mail_state.h"
 
+#include <functional>
+
 #include "base/errors.h"
 #include "base/text.h"
 #include "internet_tools/record_values.h"
@@ -47,6 +49,21 @@ std::string sender_of(const Value& message)
 {
     const Value* from = message.get("from");
     return from ? normalize_email(*from) : std::string("zedo");
+}
+
+/// A copy of an outgoing message with a new id and its sender and recipients normalised. The id is drawn only
+/// once the message is known to be a map with a recipient, so a refused message uses up no id.
+Value addressed_copy(const Value& message, const std::function<std::string()>& make_id)
+{
+    Value copy = copy_of(message);
+    Value to = required_recipients(message);
+    Map& fields = copy.as_map();
+    fields.set(Value("id"), Value(make_id()));
+    fields.set(Value("from"), Value(sender_of(message)));
+    fields.set(Value("to"), to);
+    fields.set(Value("cc"), normalised_addresses(message.get("cc"), true));
+    fields.set(Value("bcc"), normalised_addresses(message.get("bcc"), true));
+    return copy;
 }
 
 /// The field a mail rule looks at, as lower-case text; lists are their items joined by ", ".
@@ -99,14 +116,8 @@ std::size_t MailState::receive()
 
 Value MailState::send(const Value& message)
 {
-    Value sent = copy_of(message);
-    Value to = required_recipients(message);
+    Value sent = addressed_copy(message, [this] { return next_id("sent"); });
     Map& fields = sent.as_map();
-    fields.set(Value("id"), Value(next_id("sent")));
-    fields.set(Value("from"), Value(sender_of(message)));
-    fields.set(Value("to"), to);
-    fields.set(Value("cc"), normalised_addresses(message.get("cc"), true));
-    fields.set(Value("bcc"), normalised_addresses(message.get("bcc"), true));
     fields.set(Value("subject"), Value(text_of(message.get("subject"))));
     fields.set(Value("body"), Value(text_of(message.get("body"))));
     Value attachments = Value::list();
@@ -125,14 +136,8 @@ Value MailState::send(const Value& message)
 
 Value MailState::queue(const Value& message)
 {
-    Value queued = copy_of(message);
-    Value to = required_recipients(message);
+    Value queued = addressed_copy(message, [this] { return next_id("outbox"); });
     Map& fields = queued.as_map();
-    fields.set(Value("id"), Value(next_id("outbox")));
-    fields.set(Value("from"), Value(sender_of(message)));
-    fields.set(Value("to"), to);
-    fields.set(Value("cc"), normalised_addresses(message.get("cc"), true));
-    fields.set(Value("bcc"), normalised_addresses(message.get("bcc"), true));
     set_default(fields, "subject", Value(""));
     set_default(fields, "body", Value(""));
     set_default(fields, "attachments", Value::list());

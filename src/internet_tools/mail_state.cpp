@@ -17,15 +17,6 @@ using base::ValueError;
 
 namespace {
 
-Value list_field(const Value& data, const char* key)
-{
-    const Value* value = data.get(key);
-    if (value != nullptr && !value->is_list()) {
-        throw ValueError(std::string("mailbox field has the wrong type: ") + key);
-    }
-    return value ? *value : Value::list();
-}
-
 bool is_system_folder(std::string_view name)
 {
     return std::find(SYSTEM_FOLDERS.begin(), SYSTEM_FOLDERS.end(), name) != SYSTEM_FOLDERS.end();
@@ -55,9 +46,9 @@ MailState MailState::from_dict(const Value& data)
     if (!data.is_map()) {
         throw ValueError("mailbox must be a map");
     }
-    MailState state(list_field(data, "initial_messages"));
+    MailState state(list_field(data, "initial_messages", "mailbox"));
     for (std::size_t i = 0; i < SYSTEM_FOLDERS.size(); ++i) {
-        state.m_system[i] = list_field(data, std::string(SYSTEM_FOLDERS[i]).c_str());
+        state.m_system[i] = list_field(data, std::string(SYSTEM_FOLDERS[i]).c_str(), "mailbox");
     }
     if (const Value* folders = data.get("folders")) {
         if (!folders->is_map()) {
@@ -70,7 +61,7 @@ MailState MailState::from_dict(const Value& data)
             state.m_folders.set(entry.key, entry.value);
         }
     }
-    state.m_rules = list_field(data, "rules");
+    state.m_rules = list_field(data, "rules", "mailbox");
     state.m_received = truthy(data.get("received"), false);
     return state;
 }

@@ -54,11 +54,10 @@ fs::path OutlookCommandController::save_message(const std::string& message_id, c
         throw base::KeyError(message_id);
     }
     const fs::path path = m_session.resolve_candidate_path(Value(relative_name));
-    ensure_folder(path.parent_path());
     const std::string text = "From: " + text_of(message->get("from")) + "\nTo: " + joined(message->get("to"), "; ") +
                              "\nCc: " + joined(message->get("cc"), "; ") + "\nSubject: " +
                              text_of(message->get("subject")) + "\n\n" + text_of(message->get("body"));
-    write_file_bytes(path, platform_text(text));
+    write_text_file(path, text);
     return path;
 }
 

@@ -135,6 +135,24 @@ Decimal decimal_add(const Decimal& a, const Decimal& b)
     return result;
 }
 
+const Value& required_field(const Value& record, const char* key)
+{
+    const Value* value = record.get(key);
+    if (value == nullptr) {
+        throw base::KeyError(key);
+    }
+    return *value;
+}
+
+Value list_field(const Value& data, const char* key, std::string_view what)
+{
+    const Value* value = data.get(key);
+    if (value != nullptr && !value->is_list()) {
+        throw ValueError(std::string(what) + " field has the wrong type: " + key);
+    }
+    return value ? *value : Value::list();
+}
+
 const Value::Items& items_of(const Value* value)
 {
     static const Value::Items empty;

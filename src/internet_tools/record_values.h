@@ -28,6 +28,13 @@ base::Decimal decimal_points(const base::Value* value);
 /// The exact sum of two finite decimals.
 base::Decimal decimal_add(const base::Decimal& a, const base::Decimal& b);
 
+/// The member `key` of a record; KeyError naming the key when it is absent or the record is not a map.
+const base::Value& required_field(const base::Value& record, const char* key);
+
+/// A copy of the list member `key` of stored state, an empty list when it is absent. Any other kind raises
+/// ValueError "<what> field has the wrong type: <key>".
+base::Value list_field(const base::Value& data, const char* key, std::string_view what);
+
 /// The items of a list or tuple field; an empty list for an absent or null field. Other kinds raise ValueError.
 const base::Value::Items& items_of(const base::Value* value);
 

@@ -37,6 +37,8 @@ std::string escape_markup(std::string_view text)
     return out;
 }
 
+} // namespace
+
 std::tm local_now()
 {
     const std::time_t now = std::time(nullptr);
@@ -48,8 +50,6 @@ std::tm local_now()
 #endif
     return local;
 }
-
-} // namespace
 
 std::string_view tiny_jpeg_bytes()
 {
@@ -114,6 +114,12 @@ void write_file_bytes(const fs::path& path, std::string_view bytes)
     if (!out) {
         throw base::FileSystemError("cannot write file: " + path_text(path), path_text(path));
     }
+}
+
+void write_text_file(const fs::path& path, std::string_view text)
+{
+    ensure_folder(path.parent_path());
+    write_file_bytes(path, platform_text(text));
 }
 
 std::string docx_package(std::string_view text)

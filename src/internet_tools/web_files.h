@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstddef>
+#include <ctime>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -60,6 +61,9 @@ constexpr std::array<unsigned char, kTinyJpegSize> make_tiny_jpeg()
 /// The image written for every simulated picture: a valid 1 × 1 baseline JFIF of 517 bytes.
 inline constexpr std::array<unsigned char, detail::kTinyJpegSize> TINY_JPEG = detail::make_tiny_jpeg();
 
+/// The current local time of this machine, as the tools stamp their files.
+std::tm local_now();
+
 /// TINY_JPEG as a byte string.
 std::string_view tiny_jpeg_bytes();
 
@@ -80,6 +84,9 @@ void ensure_folder(const std::filesystem::path& path);
 
 /// Writes bytes to a file, replacing it; FileSystemError when that fails.
 void write_file_bytes(const std::filesystem::path& path, std::string_view bytes);
+
+/// Writes `text` as platform text to `path`, creating its folder first; FileSystemError when that fails.
+void write_text_file(const std::filesystem::path& path, std::string_view text);
 
 /// The document package of `text`, its members stamped with the current local time.
 std::string docx_package(std::string_view text);

@@ -16,15 +16,6 @@ using base::Value;
 
 namespace {
 
-const Value& required(const Value& rule, const char* key)
-{
-    const Value* value = rule.get(key);
-    if (value == nullptr) {
-        throw base::KeyError(key);
-    }
-    return *value;
-}
-
 Value field_or(const Value& rule, const char* key, Value fallback)
 {
     const Value* value = rule.get(key);
@@ -53,7 +44,7 @@ void WpsWebSession::send_gathered_fields()
     Map message;
     for (const Value& rule : items_of(m_question.get("scoring_rules"))) {
         if (rule.is_map() && text_of(rule.get("kind")) == "sent_field") {
-            message.set(Value(text_of(&required(rule, "field"))), required(rule, "value"));
+            message.set(Value(text_of(&required_field(rule, "field"))), required_field(rule, "value"));
         }
     }
     if (message.empty()) {
@@ -74,19 +65,20 @@ void WpsWebSession::replay_rule(const Value& rule)
     const std::string kind = text_of(rule.get("kind"));
     BrowserState& browser = m_models->browser;
     if (kind == "visited_page") {
-        browser.navigate(required(rule, "url"));
+        browser.navigate(required_field(rule, "url"));
     } else if (kind == "saved_file") {
-        const std::string page_key = text_of(&required(rule, "page_key"));
+        const std::string page_key = text_of(&required_field(rule, "page_key"));
         const Value page = browser.page_by_key(page_key);
         if (!page.is_null() && !browser.has_visited(Value(browser.url_by_key(page_key)))) {
             browser.navigate(Value(browser.url_by_key(page_key)));
         }
         const bool listed = !items_of(rule.get("content_contains")).empty();
         const std::string content = listed ? joined_needles(rule.get("content_contains")) : text_of(page.get("body"));
-        save_browser_file(text_of(&required(rule, "path")), text_of(&required(rule, "save_kind")), page_key, content);
+        save_browser_file(text_of(&required_field(rule, "path")), text_of(&required_field(rule, "save_kind")), page_key,
+                          content);
     } else if (kind == "received_read") {
         m_models->mail.receive();
-        const std::string from = normalize_email(required(rule, "from"));
+        const std::string from = normalize_email(required_field(rule, "from"));
         std::vector<std::string> matching;
         for (const Value& message : m_models->mail.folder("inbox")->items()) {
             if (normalize_email(message.get("from") ? *message.get("from") : Value()) == from) {
@@ -98,8 +90,8 @@ void WpsWebSession::replay_rule(const Value& rule)
         }
     } else if (kind == "saved_attachment") {
         m_models->mail.receive();
-        save_attachment(text_of(&required(rule, "message_id")), text_of(&required(rule, "attachment")),
-                        text_of(&required(rule, "path")));
+        save_attachment(text_of(&required_field(rule, "message_id")), text_of(&required_field(rule, "attachment")),
+                        text_of(&required_field(rule, "path")));
     } else if (kind == "sent_message") {
         m_models->mail.send(Value(Map{{"to", as_address_list(field_or(rule, "to", Value::list()))},
                                       {"cc", as_address_list(field_or(rule, "cc", Value::list()))},
@@ -108,17 +100,18 @@ void WpsWebSession::replay_rule(const Value& rule)
                                       {"attachments", field_or(rule, "attachments", Value::list())},
                                       {"reply_to", field_or(rule, "reply_to", Value(""))}}));
     } else if (kind == "contact") {
-        m_models->address_book.add_contact(text_of(&required(rule, "name")), text_of(&required(rule, "email")));
+        m_models->address_book.add_contact(text_of(&required_field(rule, "name")),
+                                           text_of(&required_field(rule, "email")));
     } else if (kind == "group") {
         AddressBookState& book = m_models->address_book;
-        const std::string member_name = text_of(&required(rule, "member_name"));
-        const std::string member_email = text_of(&required(rule, "member_email"));
+        const std::string member_name = text_of(&required_field(rule, "member_name"));
+        const std::string member_email = text_of(&required_field(rule, "member_email"));
         const Value contact = book.find_contact(member_name, member_email);
         const std::string id = contact.is_null() ? book.add_contact(member_name, member_email)
                                                  : text_of(contact.get("id"));
         // The group is named by its stored (trimmed) name, which is what add_group looked up or created.
-        book.add_group(text_of(&required(rule, "name")));
-        book.add_group_member(base::strip(text_of(&required(rule, "name"))), id);
+        book.add_group(text_of(&required_field(rule, "name")));
+        book.add_group_member(base::strip(text_of(&required_field(rule, "name"))), id);
     }
 }
 

@@ -21,15 +21,6 @@ using base::ValueError;
 
 namespace {
 
-const Value& required(const Value& rule, const char* key)
-{
-    const Value* value = rule.get(key);
-    if (value == nullptr) {
-        throw base::KeyError(key);
-    }
-    return *value;
-}
-
 /// An address list as the rules compare it: every entry normalised (a single text counts as one entry).
 std::vector<std::string> address_list(const Value* value)
 {
@@ -121,19 +112,19 @@ bool WpsWebSession::rule_holds(const Value& rule)
     const std::string kind = text_of(rule.get("kind"));
     const Value::Items& sent = m_models->mail.folder("sent")->items();
     if (kind == "visited_page") {
-        return m_models->browser.has_visited(required(rule, "url"));
+        return m_models->browser.has_visited(required_field(rule, "url"));
     }
     if (kind == "saved_file") {
-        const Value& path = required(rule, "path");
-        const std::string save_kind = text_of(&required(rule, "save_kind"));
-        const std::string page_key = text_of(&required(rule, "page_key"));
+        const Value& path = required_field(rule, "path");
+        const std::string save_kind = text_of(&required_field(rule, "save_kind"));
+        const std::string page_key = text_of(&required_field(rule, "page_key"));
         const Value* record = m_models->saved_files.find(windows_path_key(text_of(&path)));
         return is_existing_file(resolve_candidate_path(path)) && record != nullptr &&
                text_of(record->get("kind")) == save_kind && text_of(record->get("page_key")) == page_key &&
                contains_all(text_of(record->get("content")), rule.get("content_contains"));
     }
     if (kind == "received_read") {
-        const std::string from = normalize_email(required(rule, "from"));
+        const std::string from = normalize_email(required_field(rule, "from"));
         const Value::Items& inbox = m_models->mail.folder("inbox")->items();
         return std::any_of(inbox.begin(), inbox.end(), [&from](const Value& message) {
             return normalize_email(message.get("from") ? *message.get("from") : Value()) == from &&
@@ -141,9 +132,9 @@ bool WpsWebSession::rule_holds(const Value& rule)
         });
     }
     if (kind == "saved_attachment") {
-        const Value& path = required(rule, "path");
-        const std::string message_id = text_of(&required(rule, "message_id"));
-        const std::string attachment = base::to_lower(text_of(&required(rule, "attachment")));
+        const Value& path = required_field(rule, "path");
+        const std::string message_id = text_of(&required_field(rule, "message_id"));
+        const std::string attachment = base::to_lower(text_of(&required_field(rule, "attachment")));
         const Value* record = m_models->saved_attachments.find(windows_path_key(text_of(&path)));
         return is_existing_file(resolve_candidate_path(path)) && record != nullptr &&
                text_of(record->get("message_id")) == message_id &&
@@ -154,20 +145,20 @@ bool WpsWebSession::rule_holds(const Value& rule)
                            [&](const Value& message) { return sent_message_matches(message, rule); });
     }
     if (kind == "sent_field") {
-        const std::string field = text_of(&required(rule, "field"));
-        const Value& value = required(rule, "value");
+        const std::string field = text_of(&required_field(rule, "field"));
+        const Value& value = required_field(rule, "value");
         return std::any_of(sent.begin(), sent.end(),
                            [&](const Value& message) { return field_matches(message, field, &value); });
     }
     if (kind == "contact") {
         return !m_models->address_book
-                    .find_contact(text_of(&required(rule, "name")), text_of(&required(rule, "email")))
+                    .find_contact(text_of(&required_field(rule, "name")), text_of(&required_field(rule, "email")))
                     .is_null();
     }
     if (kind == "group") {
-        const std::string name = text_of(&required(rule, "name"));
-        const Value contact = m_models->address_book.find_contact(text_of(&required(rule, "member_name")),
-                                                                  text_of(&required(rule, "member_email")));
+        const std::string name = text_of(&required_field(rule, "name"));
+        const Value contact = m_models->address_book.find_contact(text_of(&required_field(rule, "member_name")),
+                                                                  text_of(&required_field(rule, "member_email")));
         return !contact.is_null() && m_models->address_book.group_contains(name, text_of(contact.get("id")));
     }
     throw ValueError("unknown scoring rule: " + kind);

@@ -18,21 +18,16 @@ constexpr std::size_t kQuestionCount = 10;
 constexpr std::size_t kTaskCount = 5;
 constexpr std::int64_t kQuestionPoints = 10;
 
-const Value* field(const Value& record, const char* key)
-{
-    return record.is_map() ? record.get(key) : nullptr;
-}
-
 void check_record(const Value& record)
 {
-    const std::string ordinal = text_of(field(record, "ordinal"));
-    if (items_of(field(record, "tasks")).size() != kTaskCount) {
+    const std::string ordinal = text_of(record.get("ordinal"));
+    if (items_of(record.get("tasks")).size() != kTaskCount) {
         throw ValueError("question " + ordinal + " must contain five tasks");
     }
-    const Value::Items& rules = items_of(field(record, "scoring_rules"));
+    const Value::Items& rules = items_of(record.get("scoring_rules"));
     std::int64_t total = 0;
     for (const Value& rule : rules) {
-        total += int_points(field(rule, "points"));
+        total += int_points(rule.get("points"));
     }
     if (rules.size() != kTaskCount || total != kQuestionPoints) {
         throw ValueError("question " + ordinal + " must contain five two-point rules");
@@ -54,7 +49,7 @@ Value load_wps_basic_operation_bank(const std::optional<fs::path>& path)
 
 Value validate_wps_basic_operation_bank(const Value& bank)
 {
-    const Value::Items& records = items_of(field(bank, "basic_operation_questions"));
+    const Value::Items& records = items_of(bank.get("basic_operation_questions"));
     if (records.size() != kQuestionCount) {
         throw ValueError("WPS basic-operation bank must contain 10 questions");
     }

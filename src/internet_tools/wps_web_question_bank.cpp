@@ -16,23 +16,18 @@ namespace {
 constexpr std::size_t kQuestionCount = 10;
 constexpr std::size_t kTaskCount = 2;
 
-const Value* field(const Value& record, const char* key)
-{
-    return record.is_map() ? record.get(key) : nullptr;
-}
-
 bool has_pages(const Value& record)
 {
-    const Value* website = field(record, "website");
-    return website != nullptr && truthy(field(*website, "home_url"), false) && truthy(field(*website, "pages"), false);
+    const Value* website = record.get("website");
+    return website != nullptr && truthy(website->get("home_url"), false) && truthy(website->get("pages"), false);
 }
 
 /// True when the rule points add up to 10 within 0.0001, computed exactly.
 bool points_total_ten(const Value& record)
 {
     Decimal total;
-    for (const Value& rule : items_of(field(record, "scoring_rules"))) {
-        total = decimal_add(total, decimal_points(field(rule, "points")));
+    for (const Value& rule : items_of(record.get("scoring_rules"))) {
+        total = decimal_add(total, decimal_points(rule.get("points")));
     }
     const base::Rational difference = total.to_rational() - 10;
     return abs(difference) <= base::Rational(1, 10000);
@@ -40,15 +35,15 @@ bool points_total_ten(const Value& record)
 
 void check_record(const Value& record)
 {
-    const std::string ordinal = text_of(field(record, "ordinal"));
-    if (items_of(field(record, "tasks")).size() != kTaskCount) {
+    const std::string ordinal = text_of(record.get("ordinal"));
+    if (items_of(record.get("tasks")).size() != kTaskCount) {
         throw ValueError("question " + ordinal + " must contain two tasks");
     }
     if (!has_pages(record)) {
         throw ValueError("question " + ordinal + " must contain website pages");
     }
     for (const char* key : {"initial_files", "initial_messages", "source_text"}) {
-        if (field(record, key) == nullptr) {
+        if (record.get(key) == nullptr) {
             throw ValueError("question " + ordinal + " is missing simulation data");
         }
     }
@@ -73,7 +68,7 @@ Value load_wps_web_question_bank(const std::optional<fs::path>& path)
 
 Value validate_wps_web_question_bank(const Value& bank)
 {
-    const Value::Items& records = items_of(field(bank, "web_questions"));
+    const Value::Items& records = items_of(bank.get("web_questions"));
     if (records.size() != kQuestionCount) {
         throw ValueError("WPS web bank must contain 10 questions");
     }

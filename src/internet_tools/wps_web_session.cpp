@@ -7,6 +7,7 @@
 #include "base/file_read.h"
 #include "base/json.h"
 #include "base/text.h"
+#include "internet_tools/browser_commands.h"
 #include "internet_tools/candidate_paths.h"
 #include "internet_tools/entry_operations.h"
 #include "internet_tools/record_values.h"
@@ -24,15 +25,6 @@ namespace {
 constexpr const char8_t* kCandidateFolderName = u8"考生文件夹";
 constexpr std::size_t kMaxStateBytes = 64 * 1024 * 1024;
 
-const Value& required(const Value& map, const char* key)
-{
-    const Value* value = map.is_map() ? map.get(key) : nullptr;
-    if (value == nullptr) {
-        throw base::KeyError(key);
-    }
-    return *value;
-}
-
 Map map_or_empty(const Value& data, const char* key)
 {
     const Value* value = data.get(key);
@@ -45,21 +37,12 @@ Map map_or_empty(const Value& data, const char* key)
     return value->as_map();
 }
 
-std::string state_text(const Value& state)
-{
-    base::json::WriteStyle style;
-    style.ensure_ascii = false;
-    style.item_separator = ",";
-    style.indent = 2;
-    return base::json::dumps(state, style);
-}
-
 } // namespace
 
 WpsWebSession::WpsWebSession(const fs::path& work_root, const Value& question)
     : m_work_root(fs::absolute(work_root).lexically_normal()), m_question(question)
 {
-    const Value& ordinal = required(m_question, "ordinal");
+    const Value& ordinal = required_field(m_question, "ordinal");
     m_question_root = m_work_root / question_folder_name(int_points(&ordinal));
     m_candidate_folder = m_question_root / fs::path(kCandidateFolderName);
     m_state_path = m_question_root / "session_state.json";
@@ -71,11 +54,11 @@ WpsWebSession::WpsWebSession(const fs::path& work_root, const Value& question)
 
 std::unique_ptr<WpsWebSession::Models> WpsWebSession::fresh_models() const
 {
-    const Value& website = required(m_question, "website");
-    return std::unique_ptr<Models>(new Models{
-        BrowserState(required(website, "home_url"), required(website, "pages")),
-        MailState(m_question.get("initial_messages") ? *m_question.get("initial_messages") : Value::list()),
-        MailSettingsState(), AddressBookState(), Map{}, Map{}});
+    const Value& website = required_field(m_question, "website");
+    return std::unique_ptr<Models>(
+        new Models{BrowserState(required_field(website, "home_url"), required_field(website, "pages")),
+                   MailState(m_question.get("initial_messages") ? *m_question.get("initial_messages") : Value::list()),
+                   MailSettingsState(), AddressBookState(), Map{}, Map{}});
 }
 
 std::unique_ptr<WpsWebSession::Models> WpsWebSession::stored_models() const
@@ -89,11 +72,12 @@ std::unique_ptr<WpsWebSession::Models> WpsWebSession::stored_models() const
     try {
         const Value data = base::json::parse(base::read_file_limited(m_state_path, kMaxStateBytes));
         const Value* settings = data.get("mail_settings");
-        return std::unique_ptr<Models>(new Models{
-            BrowserState::from_dict(required(data, "browser")), MailState::from_dict(required(data, "mail")),
-            settings ? MailSettingsState::from_dict(*settings) : MailSettingsState(),
-            AddressBookState::from_dict(required(data, "address_book")), map_or_empty(data, "saved_files"),
-            map_or_empty(data, "saved_attachments")});
+        return std::unique_ptr<Models>(
+            new Models{BrowserState::from_dict(required_field(data, "browser")),
+                       MailState::from_dict(required_field(data, "mail")),
+                       settings ? MailSettingsState::from_dict(*settings) : MailSettingsState(),
+                       AddressBookState::from_dict(required_field(data, "address_book")),
+                       map_or_empty(data, "saved_files"), map_or_empty(data, "saved_attachments")});
     } catch (const base::Error&) {
         return nullptr;
     } catch (const fs::filesystem_error&) {
@@ -120,7 +104,7 @@ fs::path WpsWebSession::extract_resources()
     fs::create_directories(m_candidate_folder);
     m_models = fresh_models();
     for (const Value& file : items_of(m_question.get("initial_files"))) {
-        const fs::path path = resolve_candidate_path(required(file, "path"));
+        const fs::path path = resolve_candidate_path(required_field(file, "path"));
         ensure_folder(path.parent_path());
         write_by_extension(path, text_of(file.get("content")));
     }
@@ -137,7 +121,7 @@ void WpsWebSession::persist()
                           {"address_book", m_models->address_book.to_dict()},
                           {"saved_files", Value(m_models->saved_files)},
                           {"saved_attachments", Value(m_models->saved_attachments)}});
-    base::atomic_write_text(m_state_path, state_text(state));
+    base::atomic_write_text(m_state_path, export_json_text(state));
 }
 
 fs::path WpsWebSession::save_browser_file(const std::string& relative_name, const std::string& save_kind,
@@ -228,7 +212,7 @@ std::vector<std::string> WpsWebSession::copy_original_entries(const std::vector<
         if (std::find(keys.begin(), keys.end(), key) == keys.end()) {
             continue;
         }
-        const fs::path path = resolve_candidate_path(required(file, "path"));
+        const fs::path path = resolve_candidate_path(required_field(file, "path"));
         ensure_folder(path.parent_path());
         write_by_extension(path, text_of(file.get("content")));
         written.push_back(path_text(path));

@@ -45,34 +45,45 @@ std::string letters_and_digits(const std::string& text)
     return out;
 }
 
+/// The normal form of an answer that a matcher compares.
+using Normaliser = std::string (*)(std::string_view);
+
+/// Accepts an answer whose normal form is `expected`.
+Matcher normal_form_equals(Normaliser normalise, std::string expected)
+{
+    return [normalise, expected = std::move(expected)](const std::string& value, const auto&) {
+        return normalise(value) == expected;
+    };
+}
+
+/// Accepts an answer whose normal form is one of `expected`.
+Matcher normal_form_in(Normaliser normalise, std::vector<std::string> expected)
+{
+    return [normalise, expected = std::move(expected)](const std::string& value, const auto&) {
+        return one_of(normalise(value), expected);
+    };
+}
+
 } // namespace
 
 Matcher ip_equals(std::string expected)
 {
-    return [expected = std::move(expected)](const std::string& value, const auto&) {
-        return normalize_ip_answer(value) == expected;
-    };
+    return normal_form_equals(normalize_ip_answer, std::move(expected));
 }
 
 Matcher ip_in(std::vector<std::string> expected)
 {
-    return [expected = std::move(expected)](const std::string& value, const auto&) {
-        return one_of(normalize_ip_answer(value), expected);
-    };
+    return normal_form_in(normalize_ip_answer, std::move(expected));
 }
 
 Matcher command_equals(std::string expected)
 {
-    return [expected = std::move(expected)](const std::string& value, const auto&) {
-        return normalize_command_answer(value) == expected;
-    };
+    return normal_form_equals(normalize_command_answer, std::move(expected));
 }
 
 Matcher command_in(std::vector<std::string> expected)
 {
-    return [expected = std::move(expected)](const std::string& value, const auto&) {
-        return one_of(normalize_command_answer(value), expected);
-    };
+    return normal_form_in(normalize_command_answer, std::move(expected));
 }
 
 Matcher command_equals_unsuffixed(std::string expected)
@@ -84,9 +95,7 @@ Matcher command_equals_unsuffixed(std::string expected)
 
 Matcher range_equals(std::string expected)
 {
-    return [expected = std::move(expected)](const std::string& value, const auto&) {
-        return normalize_range_answer(value) == expected;
-    };
+    return normal_form_equals(normalize_range_answer, std::move(expected));
 }
 
 Matcher command_contains(std::string fragment)

@@ -4,8 +4,10 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 
+#include "base/errors.h"
 #include "base/json.h"
 #include "base/value.h"
 
@@ -88,6 +90,23 @@ inline std::string read_text(const std::filesystem::path& path)
 {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+/// Record `index` of the question list `list_key` of a bank, to be changed in place.
+inline Value& bank_record(Value& bank, const char* list_key, std::size_t index)
+{
+    return bank.as_map().find(list_key)->items()[index];
+}
+
+/// The message of the error `action` raises; empty when it raises none.
+inline std::string message_of(const std::function<void()>& action)
+{
+    try {
+        action();
+    } catch (const base::Error& error) {
+        return error.what();
+    }
+    return "";
 }
 
 } // namespace zedo::internet_tools::testing

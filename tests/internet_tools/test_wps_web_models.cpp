@@ -17,16 +17,6 @@ BrowserState site()
     return BrowserState(*website.get("home_url"), *website.get("pages"));
 }
 
-std::string message_of(const std::function<void()>& action)
-{
-    try {
-        action();
-    } catch (const base::Error& error) {
-        return error.what();
-    }
-    return "";
-}
-
 TEST(WebAddresses, NormaliseLocalAddressesAndRefuseOthers)
 {
     struct Case {

@@ -14,17 +14,12 @@ using namespace testing;
 
 Value& record(Value& bank, std::size_t index)
 {
-    return bank.as_map().find("web_questions")->items()[index];
+    return bank_record(bank, "web_questions", index);
 }
 
 std::string failure(const Value& bank)
 {
-    try {
-        validate_wps_web_question_bank(bank);
-    } catch (const base::ValueError& error) {
-        return error.what();
-    }
-    return "";
+    return message_of([&bank] { validate_wps_web_question_bank(bank); });
 }
 
 TEST(WpsWebQuestionBank, ChecksInTheDocumentedOrder)

@@ -18,16 +18,6 @@ using base::Map;
 using base::Value;
 using namespace testing;
 
-std::string message_of(const std::function<void()>& action)
-{
-    try {
-        action();
-    } catch (const base::Error& error) {
-        return error.what();
-    }
-    return "";
-}
-
 std::string expected_text(const std::string& text)
 {
 #if defined(_WIN32)

@@ -100,4 +100,15 @@ base::Value synthetic_table(int number)
     return base::Value::map(std::move(table));
 }
 
+base::Value question_record(const char* category, int number, const char* image)
+{
+    base::Map map;
+    map.set("category", category);
+    map.set("number", number);
+    if (image != nullptr) {
+        map.set("question_image", image);
+    }
+    return base::Value::map(std::move(map));
+}
+
 } // namespace zedo::network::testing

@@ -11,6 +11,9 @@ namespace zedo::network::testing {
 /// A descriptor map from alternating keys and values.
 base::Value descriptor(std::initializer_list<std::pair<const char*, base::Value>> fields);
 
+/// A question record of `category` and `number`, with a question image when one is given.
+base::Value question_record(const char* category, int number, const char* image = nullptr);
+
 /// A list of texts.
 base::Value texts(std::initializer_list<const char*> items);
 

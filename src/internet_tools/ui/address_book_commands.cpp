@@ -83,15 +83,7 @@ void WpsAddressBookWindow::build_menus()
 
 void WpsAddressBookWindow::execute_command(const std::string& command)
 {
-    const auto found = m_commands.find(command);
-    if (found == m_commands.end()) {
-        return;
-    }
-    try {
-        found->second();
-    } catch (const std::exception& error) {
-        m_prompts.error(this, "通讯簿", error.what());
-    }
+    run_window_command(m_commands, command, m_prompts, this, "通讯簿");
 }
 
 void WpsAddressBookWindow::edit_selected()
@@ -163,14 +155,10 @@ void WpsAddressBookWindow::export_contacts()
         return;
     }
     try {
-        const std::optional<std::string> relative = relative_inside(folder, *chosen);
-        if (!relative) {
-            throw base::ValueError("path escaped candidate folder");
-        }
-        const fs::path path = m_session->resolve_candidate_path(Value(*relative));
-        ensure_folder(path.parent_path());
+        const std::string relative = relative_inside_or_throw(folder, *chosen);
+        const fs::path path = m_session->resolve_candidate_path(Value(relative));
         AddressBookState& book = m_session->address_book();
-        write_file_bytes(path, platform_text(is_json_name(path) ? book.export_json() : book.export_csv()));
+        write_text_file(path, is_json_name(path) ? book.export_json() : book.export_csv());
     } catch (const base::Error& error) {
         m_prompts.error(this, "导出", std::string("必须保存到考生文件夹：") + error.what());
     }
@@ -184,11 +172,8 @@ void WpsAddressBookWindow::import_contacts()
         return;
     }
     try {
-        const std::optional<std::string> relative = relative_inside(folder, *chosen);
-        if (!relative) {
-            throw base::ValueError("path escaped candidate folder");
-        }
-        std::string text = base::read_file_limited(m_session->resolve_candidate_path(Value(*relative)), kMaxImportBytes);
+        const std::string relative = relative_inside_or_throw(folder, *chosen);
+        std::string text = base::read_file_limited(m_session->resolve_candidate_path(Value(relative)), kMaxImportBytes);
         if (text.rfind("\xEF\xBB\xBF", 0) == 0) {
             text.erase(0, 3);
         }

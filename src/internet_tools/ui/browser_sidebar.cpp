@@ -180,12 +180,9 @@ void WpsWebBrowserWindow::import_export()
         return;
     }
     try {
-        const std::optional<std::string> relative = relative_inside(folder, *chosen);
-        if (!relative) {
-            throw base::ValueError("path escaped candidate folder");
-        }
-        exporting ? static_cast<void>(m_controller.export_browser_data(*relative))
-                  : static_cast<void>(m_controller.import_browser_data(*relative));
+        const std::string relative = relative_inside_or_throw(folder, *chosen);
+        exporting ? static_cast<void>(m_controller.export_browser_data(relative))
+                  : static_cast<void>(m_controller.import_browser_data(relative));
         set_status(exporting ? "导出完成" : "导入完成");
     } catch (const base::Error& error) {
         m_prompts.error(this, "导入/导出向导", std::string("文件必须位于考生文件夹：") + error.what());

@@ -30,6 +30,21 @@ QHBoxLayout* button_row(std::initializer_list<QPushButton*> buttons)
     return row;
 }
 
+/// The 确定 and 取消 buttons of a dialog: 确定 runs `on_ok`, 取消 closes the dialog.
+QHBoxLayout* ok_cancel_row(QWidget* dialog, std::function<void()> on_ok)
+{
+    return button_row({classic_button(dialog, "确定", std::move(on_ok)),
+                       classic_button(dialog, "取消", [dialog] { dialog->close(); })});
+}
+
+/// Lays out a tabbed settings dialog: the tabs fill it, the 确定 and 取消 buttons stand below.
+void lay_out_tabbed_dialog(QWidget* dialog, QTabWidget* tabs, std::function<void()> on_ok)
+{
+    auto* layout = new QVBoxLayout(dialog);
+    layout->addWidget(tabs, 1);
+    layout->addLayout(ok_cancel_row(dialog, std::move(on_ok)));
+}
+
 } // namespace
 
 void make_classic_window(QWidget* window, const std::string& title)
@@ -106,19 +121,23 @@ ClassicPageSetupDialog::ClassicPageSetupDialog(QWidget* parent, const Value& val
         m_entries.emplace_back(field.key, entry);
     }
     layout->addLayout(form);
-    layout->addLayout(button_row({classic_button(this, "确定", [this] { apply(); }),
-                                  classic_button(this, "取消", [this] { close(); })}));
+    layout->addLayout(ok_cancel_row(this, [this] { apply(); }));
     setFixedSize(sizeHint());
 }
 
-QLineEdit* ClassicPageSetupDialog::entry(const std::string& key) const
+QLineEdit* named_entry(const std::vector<std::pair<std::string, QLineEdit*>>& entries, const std::string& key)
 {
-    for (const auto& [name, entry] : m_entries) {
+    for (const auto& [name, entry] : entries) {
         if (name == key) {
             return entry;
         }
     }
     return nullptr;
+}
+
+QLineEdit* ClassicPageSetupDialog::entry(const std::string& key) const
+{
+    return named_entry(m_entries, key);
 }
 
 void ClassicPageSetupDialog::apply()
@@ -220,10 +239,7 @@ InternetOptionsDialog::InternetOptionsDialog(
         page_layout->addStretch(1);
         tabs->addTab(page, qt_text(name));
     }
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(tabs, 1);
-    layout->addLayout(button_row({classic_button(this, "确定", [this] { apply(); }),
-                                  classic_button(this, "取消", [this] { close(); })}));
+    lay_out_tabbed_dialog(this, tabs, [this] { apply(); });
 }
 
 void InternetOptionsDialog::apply()
@@ -264,10 +280,7 @@ ClassicSettingsDialog::ClassicSettingsDialog(QWidget* parent, const std::string&
         page_layout->addStretch(1);
         tabs->addTab(page, qt_text(name));
     }
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(tabs, 1);
-    layout->addLayout(button_row({classic_button(this, "确定", [this] { apply(); }),
-                                  classic_button(this, "取消", [this] { close(); })}));
+    lay_out_tabbed_dialog(this, tabs, [this] { apply(); });
 }
 
 void ClassicSettingsDialog::apply()

@@ -123,4 +123,7 @@ private:
 /// Makes a classic window a top-level window over `parent` that is deleted when closed.
 void make_classic_window(QWidget* window, const std::string& title);
 
+/// The line edit stored under `key` in a dialog's named entries; null when there is none.
+QLineEdit* named_entry(const std::vector<std::pair<std::string, QLineEdit*>>& entries, const std::string& key);
+
 } // namespace zedo::internet_tools

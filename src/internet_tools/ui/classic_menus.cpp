@@ -1,7 +1,10 @@
 #include "internet_tools/ui/classic_menus.h"
 
+#include <QBoxLayout>
+#include <QLayout>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
 
 #include "internet_tools/ui/classic_style.h"
 
@@ -194,6 +197,24 @@ void build_menu_bar(QMenuBar* bar, const std::vector<MenuSpec>& schema, const st
     for (const MenuSpec& spec : schema) {
         fill_menu(bar->addMenu(qt_text(spec.label)), spec.entries, run);
     }
+}
+
+void add_menu_bar(QWidget* window, QLayout* layout, const std::vector<MenuSpec>& schema,
+                  const std::function<void(const std::string&)>& run)
+{
+    auto* menus = new QMenuBar(window);
+    build_menu_bar(menus, schema, run);
+    layout->setMenuBar(menus);
+}
+
+void add_toolbar_buttons(QBoxLayout* row, QWidget* parent, const std::vector<ToolbarAction>& actions,
+                         const std::function<void(const std::string&)>& run, int width)
+{
+    for (const ToolbarAction& action : actions) {
+        row->addWidget(classic_button(
+            parent, action.label, [run, command = action.command] { run(command); }, width));
+    }
+    row->addStretch(1);
 }
 
 std::vector<std::string> schema_commands(const std::vector<MenuSpec>& schema)

@@ -5,7 +5,10 @@
 #include <vector>
 
 class QMenu;
+class QBoxLayout;
+class QLayout;
 class QMenuBar;
+class QWidget;
 
 namespace zedo::internet_tools {
 
@@ -51,6 +54,16 @@ const std::vector<ToolbarAction>& COMPOSE_TOOLBAR_ACTIONS();
 
 /// Fills a menu bar from a menu table; choosing an entry calls `run` with its command id.
 void build_menu_bar(QMenuBar* bar, const std::vector<MenuSpec>& schema, const std::function<void(const std::string&)>& run);
+
+/// Gives `window` a menu bar filled from `schema`, set as the menu bar of its `layout`; choosing an entry calls
+/// `run` with its command id.
+void add_menu_bar(QWidget* window, QLayout* layout, const std::vector<MenuSpec>& schema,
+                  const std::function<void(const std::string&)>& run);
+
+/// Fills a toolbar row with one classic button of `width` characters per action, then a stretch; clicking a
+/// button calls `run` with its command id.
+void add_toolbar_buttons(QBoxLayout* row, QWidget* parent, const std::vector<ToolbarAction>& actions,
+                         const std::function<void(const std::string&)>& run, int width);
 
 /// Every command id of a table in menu order (repeats kept), separators left out.
 std::vector<std::string> schema_commands(const std::vector<MenuSpec>& schema);

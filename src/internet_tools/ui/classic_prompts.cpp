@@ -7,6 +7,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+#include "base/errors.h"
 #include "internet_tools/record_values.h"
 #include "internet_tools/ui/classic_style.h"
 #include "shell/ui/account_widgets.h"
@@ -123,6 +124,21 @@ void ClassicPrompts::copy_to_clipboard(const std::string& text)
     QApplication::clipboard()->setText(qt_text(text));
 }
 
+bool run_window_command(const CommandTable& commands, const std::string& name, ClassicPrompts& prompts, QWidget* parent,
+                        const std::string& title)
+{
+    const auto found = commands.find(name);
+    if (found == commands.end()) {
+        return false;
+    }
+    try {
+        found->second();
+    } catch (const std::exception& error) {
+        prompts.error(parent, title, error.what());
+    }
+    return true;
+}
+
 ClassicPrompts& default_prompts()
 {
     static ClassicPrompts prompts;
@@ -138,6 +154,15 @@ std::optional<std::string> relative_inside(const fs::path& folder, const fs::pat
         return std::nullopt;
     }
     return path_text(relative);
+}
+
+std::string relative_inside_or_throw(const fs::path& folder, const fs::path& chosen)
+{
+    const std::optional<std::string> relative = relative_inside(folder, chosen);
+    if (!relative) {
+        throw base::ValueError("path escaped candidate folder");
+    }
+    return *relative;
 }
 
 } // namespace zedo::internet_tools

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -47,10 +49,22 @@ public:
     virtual void copy_to_clipboard(const std::string& text);
 };
 
+/// The commands of a window by name, as its menus and toolbars call them.
+using CommandTable = std::map<std::string, std::function<void()>>;
+
+/// Runs the command `name` from `commands`. A failing command (a state file that cannot be written, say) is
+/// shown in an error box titled `title` and never leaves the window. False when the table has no such command.
+bool run_window_command(const CommandTable& commands, const std::string& name, ClassicPrompts& prompts, QWidget* parent,
+                        const std::string& title);
+
 /// The prompts used by windows that were given none.
 ClassicPrompts& default_prompts();
 
 /// The path of `chosen` relative to `folder` (both made absolute), or absent when it does not lie inside.
 std::optional<std::string> relative_inside(const std::filesystem::path& folder, const std::filesystem::path& chosen);
+
+/// The path of `chosen` relative to the candidate `folder`; ValueError when it does not lie inside, so that a
+/// file dialog answer outside the candidate folder is reported like any other refused path.
+std::string relative_inside_or_throw(const std::filesystem::path& folder, const std::filesystem::path& chosen);
 
 } // namespace zedo::internet_tools

@@ -154,17 +154,13 @@ void WpsComposeWindow::save_as()
         return;
     }
     try {
-        const std::optional<std::string> relative = relative_inside(folder, *chosen);
-        if (!relative) {
-            throw base::ValueError("path escaped candidate folder");
-        }
-        const fs::path path = m_session->resolve_candidate_path(Value(*relative));
-        ensure_folder(path.parent_path());
+        const std::string relative = relative_inside_or_throw(folder, *chosen);
+        const fs::path path = m_session->resolve_candidate_path(Value(relative));
         const std::string text = "To: " + joined(split_addresses(std_text(m_to->text())), "; ") +
                                  "\nCc: " + joined(split_addresses(std_text(m_cc->text())), "; ") +
                                  "\nBcc: " + joined(split_addresses(std_text(m_bcc->text())), "; ") +
                                  "\nSubject: " + subject + "\n\n" + std_text(m_body->toPlainText());
-        write_file_bytes(path, platform_text(text));
+        write_text_file(path, text);
         set_status("邮件文件已保存：" + path_text(path.filename()));
     } catch (const base::Error& error) {
         m_prompts.error(this, "另存为", std::string("必须保存到考生文件夹：") + error.what());
@@ -204,11 +200,9 @@ void WpsComposeWindow::insert_text_file()
         return;
     }
     try {
-        const std::optional<std::string> relative = relative_inside(folder, *chosen);
-        if (!relative) {
-            throw base::ValueError("path escaped candidate folder");
-        }
-        const std::string bytes = base::read_file_limited(m_session->resolve_candidate_path(Value(*relative)), kMaxInsertBytes);
+        const std::string relative = relative_inside_or_throw(folder, *chosen);
+        const std::string bytes =
+            base::read_file_limited(m_session->resolve_candidate_path(Value(relative)), kMaxInsertBytes);
         m_body->insertPlainText(qt_text(decodable_text(bytes)));
     } catch (const base::Error& error) {
         m_prompts.error(this, "插入文本", error.what());

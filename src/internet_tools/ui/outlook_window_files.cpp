@@ -25,16 +25,6 @@ namespace {
 
 constexpr std::size_t kMaxFileBytes = 16 * 1024 * 1024;
 
-/// The chosen path relative to the candidate folder; ValueError when it lies outside.
-std::string inside_or_throw(const fs::path& folder, const fs::path& chosen)
-{
-    const std::optional<std::string> relative = relative_inside(folder, chosen);
-    if (!relative) {
-        throw base::ValueError("path escaped candidate folder");
-    }
-    return *relative;
-}
-
 } // namespace
 
 void WpsOutlookWindow::register_file_commands()
@@ -63,7 +53,7 @@ void WpsOutlookWindow::save_attachment()
         return;
     }
     try {
-        m_session->save_attachment(m_selected, name, inside_or_throw(folder, *chosen));
+        m_session->save_attachment(m_selected, name, relative_inside_or_throw(folder, *chosen));
     } catch (const base::Error& error) {
         m_prompts.error(this, "Outlook Express", std::string("附件必须保存到当前题考生文件夹。\n\n") + error.what());
     }
@@ -77,7 +67,7 @@ void WpsOutlookWindow::open_file()
         return;
     }
     try {
-        const fs::path path = m_session->resolve_candidate_path(Value(inside_or_throw(folder, *chosen)));
+        const fs::path path = m_session->resolve_candidate_path(Value(relative_inside_or_throw(folder, *chosen)));
         text_window(path_text(path.filename()), decodable_text(base::read_file_limited(path, kMaxFileBytes)));
     } catch (const base::Error& error) {
         m_prompts.error(this, "打开", std::string("邮件文件必须位于考生文件夹：") + error.what());
@@ -97,7 +87,7 @@ void WpsOutlookWindow::save_message_as()
         return;
     }
     try {
-        const fs::path path = m_controller.save_message(m_selected, inside_or_throw(folder, *chosen));
+        const fs::path path = m_controller.save_message(m_selected, relative_inside_or_throw(folder, *chosen));
         set_status("邮件已保存：" + path_text(path.filename()));
     } catch (const base::Error& error) {
         m_prompts.error(this, "另存为", std::string("必须保存到考生文件夹：") + error.what());
@@ -112,12 +102,11 @@ void WpsOutlookWindow::save_stationery()
         return;
     }
     try {
-        const fs::path path = m_session->resolve_candidate_path(Value(inside_or_throw(folder, *chosen)));
-        ensure_folder(path.parent_path());
+        const fs::path path = m_session->resolve_candidate_path(Value(relative_inside_or_throw(folder, *chosen)));
         const Value* message = selected_message();
         const std::string subject = message ? text_of(message->get("subject")) : "Outlook Express 信纸";
         const std::string body = message ? text_of(message->get("body")) : "";
-        write_file_bytes(path, platform_text("<html><body><h3>" + subject + "</h3><p>" + body + "</p></body></html>"));
+        write_text_file(path, "<html><body><h3>" + subject + "</h3><p>" + body + "</p></body></html>");
         set_status("信纸已保存：" + path_text(path.filename()));
     } catch (const base::Error& error) {
         m_prompts.error(this, "另存为信纸", error.what());
@@ -132,9 +121,8 @@ void WpsOutlookWindow::export_mailbox()
         return;
     }
     try {
-        const fs::path path = m_session->resolve_candidate_path(Value(inside_or_throw(folder, *chosen)));
-        ensure_folder(path.parent_path());
-        write_file_bytes(path, platform_text(export_json_text(m_session->mail().to_dict())));
+        const fs::path path = m_session->resolve_candidate_path(Value(relative_inside_or_throw(folder, *chosen)));
+        write_text_file(path, export_json_text(m_session->mail().to_dict()));
         set_status("导出完成：" + path_text(path.filename()));
     } catch (const base::Error& error) {
         m_prompts.error(this, "导出", std::string("必须导出到考生文件夹：") + error.what());
@@ -149,7 +137,7 @@ void WpsOutlookWindow::import_mailbox()
         return;
     }
     try {
-        const fs::path path = m_session->resolve_candidate_path(Value(inside_or_throw(folder, *chosen)));
+        const fs::path path = m_session->resolve_candidate_path(Value(relative_inside_or_throw(folder, *chosen)));
         m_session->mail() = MailState::from_dict(base::json::parse(base::read_file_limited(path, kMaxFileBytes)));
         m_session->persist();
         m_selected.clear();

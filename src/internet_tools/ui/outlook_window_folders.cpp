@@ -14,6 +14,17 @@
 
 namespace zedo::internet_tools {
 
+namespace {
+
+/// True when `name` is a folder of the mailbox that the user created (only those may be renamed or deleted).
+bool is_user_folder(const MailState& mail, const std::string& name)
+{
+    return mail.folder(name) != nullptr &&
+           std::find(SYSTEM_FOLDERS.begin(), SYSTEM_FOLDERS.end(), name) == SYSTEM_FOLDERS.end();
+}
+
+} // namespace
+
 std::string WpsOutlookWindow::folder_choices() const
 {
     std::vector<std::string> names = m_session->mail().custom_folders();
@@ -74,8 +85,7 @@ void WpsOutlookWindow::new_folder()
 
 void WpsOutlookWindow::rename_folder()
 {
-    if (m_session->mail().folder(m_folder) == nullptr ||
-        std::find(SYSTEM_FOLDERS.begin(), SYSTEM_FOLDERS.end(), m_folder) != SYSTEM_FOLDERS.end()) {
+    if (!is_user_folder(m_session->mail(), m_folder)) {
         m_prompts.warning(this, "重命名", "只能重命名用户创建的文件夹。");
         return;
     }
@@ -96,8 +106,7 @@ void WpsOutlookWindow::rename_folder()
 
 void WpsOutlookWindow::delete_folder()
 {
-    if (m_session->mail().folder(m_folder) == nullptr ||
-        std::find(SYSTEM_FOLDERS.begin(), SYSTEM_FOLDERS.end(), m_folder) != SYSTEM_FOLDERS.end()) {
+    if (!is_user_folder(m_session->mail(), m_folder)) {
         m_prompts.warning(this, "删除文件夹", "只能删除用户创建的文件夹。");
         return;
     }

@@ -65,9 +65,7 @@ WpsAddressBookWindow::WpsAddressBookWindow(QWidget* parent, std::shared_ptr<WpsW
 void WpsAddressBookWindow::build()
 {
     auto* layout = new QVBoxLayout(this);
-    auto* menus = new QMenuBar(this);
-    build_menu_bar(menus, address_book_menus(), [this](const std::string& command) { execute_command(command); });
-    layout->setMenuBar(menus);
+    add_menu_bar(this, layout, address_book_menus(), [this](const std::string& command) { execute_command(command); });
     auto* tools = new QHBoxLayout;
     auto* create = new QToolButton(this);
     create->setText("新建");

@@ -56,16 +56,10 @@ void WpsComposeWindow::build()
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    auto* menus = new QMenuBar(this);
-    build_menu_bar(menus, COMPOSE_MENU_SCHEMA(), [this](const std::string& command) { execute_command(command); });
-    layout->setMenuBar(menus);
+    const auto run = [this](const std::string& command) { execute_command(command); };
+    add_menu_bar(this, layout, COMPOSE_MENU_SCHEMA(), run);
     m_tool_bar = new QWidget(this);
-    auto* tools = new QHBoxLayout(m_tool_bar);
-    for (const ToolbarAction& action : COMPOSE_TOOLBAR_ACTIONS()) {
-        const std::string command = action.command;
-        tools->addWidget(classic_button(m_tool_bar, action.label, [this, command] { execute_command(command); }, 8));
-    }
-    tools->addStretch(1);
+    add_toolbar_buttons(new QHBoxLayout(m_tool_bar), m_tool_bar, COMPOSE_TOOLBAR_ACTIONS(), run, 8);
     layout->addWidget(m_tool_bar);
     auto* fields = new QFormLayout;
     fields->addRow("发件人：", new QLabel(qt_text(sender()), this));
@@ -209,15 +203,8 @@ void WpsComposeWindow::closeEvent(QCloseEvent* event)
 
 void WpsComposeWindow::execute_command(const std::string& command)
 {
-    const auto found = m_commands.find(command);
-    if (found == m_commands.end()) {
+    if (!run_window_command(m_commands, command, m_prompts, this, "Outlook Express")) {
         set_status("命令已执行：" + command);
-        return;
-    }
-    try {
-        found->second();
-    } catch (const std::exception& error) {
-        m_prompts.error(this, "Outlook Express", error.what());
     }
 }
 

@@ -68,12 +68,7 @@ WpsContactDialog::WpsContactDialog(QWidget* parent, std::shared_ptr<WpsWebSessio
 
 QLineEdit* WpsContactDialog::entry(const std::string& field) const
 {
-    for (const auto& [name, entry] : m_entries) {
-        if (name == field) {
-            return entry;
-        }
-    }
-    return nullptr;
+    return named_entry(m_entries, field);
 }
 
 void WpsContactDialog::save()

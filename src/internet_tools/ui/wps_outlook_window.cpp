@@ -59,15 +59,10 @@ void WpsOutlookWindow::build()
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    auto* menus = new QMenuBar(this);
-    build_menu_bar(menus, OUTLOOK_MENU_SCHEMA(), [this](const std::string& command) { execute_command(command); });
-    layout->setMenuBar(menus);
+    const auto run = [this](const std::string& command) { execute_command(command); };
+    add_menu_bar(this, layout, OUTLOOK_MENU_SCHEMA(), run);
     auto* tools = new QHBoxLayout;
-    for (const ToolbarAction& action : OUTLOOK_TOOLBAR_ACTIONS()) {
-        const std::string command = action.command;
-        tools->addWidget(classic_button(this, action.label, [this, command] { execute_command(command); }, 9));
-    }
-    tools->addStretch(1);
+    add_toolbar_buttons(tools, this, OUTLOOK_TOOLBAR_ACTIONS(), run, 9);
     layout->addLayout(tools);
     auto* title = new QLabel("Outlook Express", this);
     title->setFont(classic_font(13, true));
@@ -270,15 +265,9 @@ bool WpsOutlookWindow::require_selection(const std::string& title)
 
 void WpsOutlookWindow::execute_command(const std::string& command)
 {
-    const auto found = m_commands.find(command);
-    if (found == m_commands.end()) {
-        text_window("Outlook Express", "命令：" + command + "\n\n对应的本地经典组件已打开；不会连接真实邮件或新闻服务器。");
-        return;
-    }
-    try {
-        found->second();
-    } catch (const std::exception& error) {
-        m_prompts.error(this, "Outlook Express", error.what());
+    if (!run_window_command(m_commands, command, m_prompts, this, "Outlook Express")) {
+        text_window("Outlook Express",
+                    "命令：" + command + "\n\n对应的本地经典组件已打开；不会连接真实邮件或新闻服务器。");
     }
 }
 

@@ -94,9 +94,7 @@ void WpsWebBrowserWindow::build()
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    auto* menus = new QMenuBar(this);
-    build_menu_bar(menus, IE_MENU_SCHEMA(), [this](const std::string& command) { execute_command(command); });
-    layout->setMenuBar(menus);
+    add_menu_bar(this, layout, IE_MENU_SCHEMA(), [this](const std::string& command) { execute_command(command); });
     build_tool_bar(layout);
     build_address_bar(layout);
     m_content = new QSplitter(Qt::Horizontal, this);
@@ -125,11 +123,7 @@ void WpsWebBrowserWindow::build_tool_bar(QVBoxLayout* layout)
     m_tool_bar = new QWidget(this);
     auto* row = new QHBoxLayout(m_tool_bar);
     row->setContentsMargins(4, 2, 4, 2);
-    for (const ToolbarAction& action : IE_TOOLBAR_ACTIONS()) {
-        const std::string command = action.command;
-        row->addWidget(classic_button(m_tool_bar, action.label, [this, command] { execute_command(command); }, 6));
-    }
-    row->addStretch(1);
+    add_toolbar_buttons(row, m_tool_bar, IE_TOOLBAR_ACTIONS(), [this](const std::string& command) { execute_command(command); }, 6);
     layout->addWidget(m_tool_bar);
 }
 
@@ -275,11 +269,8 @@ void WpsWebBrowserWindow::save_current(const std::string& save_kind)
         return;
     }
     try {
-        const std::optional<std::string> relative = relative_inside(folder, *chosen);
-        if (!relative) {
-            throw base::ValueError("path escaped candidate folder");
-        }
-        const std::string name = normalize_save_name(*relative, save_kind);
+        const std::string relative = relative_inside_or_throw(folder, *chosen);
+        const std::string name = normalize_save_name(relative, save_kind);
         m_session->save_browser_file(name, save_kind, text_of(page.get("key")));
         set_status("已保存：" + name);
     } catch (const base::Error& error) {
@@ -294,17 +285,9 @@ void WpsWebBrowserWindow::show_text(const std::string& title, const std::string&
 
 void WpsWebBrowserWindow::execute_command(const std::string& command)
 {
-    const auto found = m_commands.find(command);
-    if (found != m_commands.end()) {
-        // A failing command (a state file that cannot be written, say) is reported; it never leaves the window.
-        try {
-            found->second();
-        } catch (const std::exception& error) {
-            m_prompts.error(this, kTitle, error.what());
-        }
-        return;
+    if (!run_window_command(m_commands, command, m_prompts, this, kTitle)) {
+        show_generic(command);
     }
-    show_generic(command);
 }
 
 void WpsWebBrowserWindow::show_generic(const std::string& command)

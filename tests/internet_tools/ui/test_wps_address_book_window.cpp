@@ -3,12 +3,9 @@
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
-#include "../bank_fixture.h"
 #include "internet_tools/ui/wps_address_book_window.h"
 #include "internet_tools/ui/wps_compose_window.h"
-#include "internet_tools/wps_web_session.h"
-#include "scripted_prompts.h"
-#include "support/temp_dir.h"
+#include "session_fixture.h"
 
 namespace zedo::internet_tools {
 namespace {
@@ -17,13 +14,8 @@ namespace fs = std::filesystem;
 using base::Value;
 using namespace testing;
 
-class AddressBook : public ::testing::Test {
+class AddressBook : public SessionTest<6> {
 protected:
-    zedo::testing::TempDir dir;
-    std::shared_ptr<WpsWebSession> session = std::make_shared<WpsWebSession>(dir / "web", web_record(6, 606));
-    ScriptedPrompts prompts;
-
-    void SetUp() override { session->extract_resources(); }
     AddressBookState& book() { return session->address_book(); }
 };
 

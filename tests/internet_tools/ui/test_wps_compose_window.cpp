@@ -2,11 +2,8 @@
 #include <QPlainTextEdit>
 #include <gtest/gtest.h>
 
-#include "../bank_fixture.h"
 #include "internet_tools/ui/wps_compose_window.h"
-#include "internet_tools/wps_web_session.h"
-#include "scripted_prompts.h"
-#include "support/temp_dir.h"
+#include "session_fixture.h"
 
 namespace zedo::internet_tools {
 namespace {
@@ -15,14 +12,9 @@ namespace fs = std::filesystem;
 using base::Value;
 using namespace testing;
 
-class ComposeWindow : public ::testing::Test {
+class ComposeWindow : public SessionTest<5> {
 protected:
-    zedo::testing::TempDir dir;
-    std::shared_ptr<WpsWebSession> session = std::make_shared<WpsWebSession>(dir / "web", web_record(5, 505));
-    ScriptedPrompts prompts;
     int sent_calls = 0;
-
-    void SetUp() override { session->extract_resources(); }
 
     WpsComposeWindow* open(ComposeOptions options = {})
     {

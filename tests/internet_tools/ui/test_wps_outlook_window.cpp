@@ -1,13 +1,10 @@
 #include <QPlainTextEdit>
 #include <gtest/gtest.h>
 
-#include "../bank_fixture.h"
 #include "internet_tools/ui/classic_dialogs.h"
 #include "internet_tools/ui/wps_compose_window.h"
 #include "internet_tools/ui/wps_outlook_window.h"
-#include "internet_tools/wps_web_session.h"
-#include "scripted_prompts.h"
-#include "support/temp_dir.h"
+#include "session_fixture.h"
 
 namespace zedo::internet_tools {
 namespace {
@@ -16,16 +13,13 @@ namespace fs = std::filesystem;
 using base::Value;
 using namespace testing;
 
-class OutlookWindow : public ::testing::Test {
+class OutlookWindow : public SessionTest<7> {
 protected:
-    zedo::testing::TempDir dir;
-    std::shared_ptr<WpsWebSession> session = std::make_shared<WpsWebSession>(dir / "web", web_record(7, 707));
-    ScriptedPrompts prompts;
     std::unique_ptr<WpsOutlookWindow> window;
 
     void SetUp() override
     {
-        session->extract_resources();
+        SessionTest::SetUp();
         window = std::make_unique<WpsOutlookWindow>(nullptr, session, &prompts);
     }
 };

@@ -6,16 +6,13 @@
 #include <QPushButton>
 #include <gtest/gtest.h>
 
-#include "../bank_fixture.h"
 #include "internet_tools/ui/classic_dialogs.h"
 #include "internet_tools/ui/classic_menus.h"
 #include "internet_tools/ui/wps_address_book_window.h"
 #include "internet_tools/ui/wps_compose_window.h"
 #include "internet_tools/ui/wps_outlook_window.h"
 #include "internet_tools/ui/wps_web_browser_window.h"
-#include "internet_tools/wps_web_session.h"
-#include "scripted_prompts.h"
-#include "support/temp_dir.h"
+#include "session_fixture.h"
 
 namespace zedo::internet_tools {
 namespace {
@@ -24,16 +21,13 @@ namespace fs = std::filesystem;
 using base::Value;
 using namespace testing;
 
-class BrowserWindow : public ::testing::Test {
+class BrowserWindow : public SessionTest<2> {
 protected:
-    zedo::testing::TempDir dir;
-    std::shared_ptr<WpsWebSession> session = std::make_shared<WpsWebSession>(dir / "web", web_record(2, 202));
-    ScriptedPrompts prompts;
     std::unique_ptr<WpsWebBrowserWindow> window;
 
     void SetUp() override
     {
-        session->extract_resources();
+        SessionTest::SetUp();
         window = std::make_unique<WpsWebBrowserWindow>(nullptr, session, &prompts);
     }
 

@@ -8,6 +8,7 @@
 
 #include "network/router_questions.h"
 #include "network/rule_content.h"
+#include "network/rule_fixtures.h"
 #include "network/ui/blank_entries.h"
 #include "network/ui/question_content_view.h"
 #include "shell/prompt_segments.h"
@@ -16,16 +17,7 @@
 namespace zedo::network {
 namespace {
 
-base::Value question(const char* category, int number, const char* image = nullptr)
-{
-    base::Map map;
-    map.set("category", category);
-    map.set("number", number);
-    if (image != nullptr) {
-        map.set("question_image", image);
-    }
-    return base::Value::map(std::move(map));
-}
+using testing::question_record;
 
 class QuestionContentView : public ::testing::Test {
 protected:
@@ -58,25 +50,25 @@ protected:
 TEST_F(QuestionContentView, EveryBuilderMakesTheBlanksItsRulesScore)
 {
     for (int number = 1; number <= 36; ++number) {
-        EXPECT_EQ(build("应用题", question("应用题", number)), ContentKind::Application);
+        EXPECT_EQ(build("应用题", question_record("应用题", number)), ContentKind::Application);
         EXPECT_EQ(blanks.size(), static_cast<std::size_t>(application_blank_count(number))) << "application " << number;
         for (const char* category : {"DHCP协议", "网络管理技术", "IP地址规划设计技术"}) {
-            build("综合题", question(category, number));
+            build("综合题", question_record(category, number));
             EXPECT_EQ(blanks.size(), 5U) << category << " " << number;
         }
         const std::string image = "assets/router_config/q" + std::to_string(number) + "_topology.png";
-        EXPECT_EQ(build("综合题", question("路由器及其配置", number, image.c_str())), ContentKind::Router);
+        EXPECT_EQ(build("综合题", question_record("路由器及其配置", number, image.c_str())), ContentKind::Router);
         EXPECT_EQ(blanks.size(), 5U) << "router " << number;
     }
-    EXPECT_EQ(build("应用题", question("应用题", 37)), ContentKind::IpPlanning);
-    EXPECT_EQ(build("综合题", question("DHCP协议", 37)), ContentKind::IpPlanning);
+    EXPECT_EQ(build("应用题", question_record("应用题", 37)), ContentKind::IpPlanning);
+    EXPECT_EQ(build("综合题", question_record("DHCP协议", 37)), ContentKind::IpPlanning);
 }
 
 TEST_F(QuestionContentView, AddressTableShowsGivenValuesAndNumbersItsBlanksAfresh)
 {
-    build("应用题", question("应用题", 6));
+    build("应用题", question_record("应用题", 6));
     ASSERT_EQ(blanks.size(), 17U);
-    build("综合题", question("IP地址规划设计技术", 7));
+    build("综合题", question_record("IP地址规划设计技术", 7));
     ASSERT_EQ(blanks.size(), 5U);
     EXPECT_EQ(blanks.entry(0)->objectName(), "network_blank_1");
     EXPECT_EQ(blanks.entry(4)->objectName(), "network_blank_5");
@@ -88,13 +80,13 @@ TEST_F(QuestionContentView, AddressTableShowsGivenValuesAndNumbersItsBlanksAfres
 
 TEST_F(QuestionContentView, MissingPicturesShowTheirPathAndDropCaptions)
 {
-    build("综合题", question("DHCP协议", 22));
+    build("综合题", question_record("DHCP协议", 22));
     EXPECT_TRUE(labels().contains("配图待放入：assets/dhcp_protocol/q22_capture.png"));
-    build("应用题", question("应用题", 3));
+    build("应用题", question_record("应用题", 3));
     EXPECT_TRUE(labels().contains("配图待放入：assets/network_application/q3_topology.png"));
     EXPECT_FALSE(labels().contains("图(a)"));
     EXPECT_TRUE(labels().contains("/30"));
-    build("综合题", question("路由器及其配置", 0));
+    build("综合题", question_record("路由器及其配置", 0));
     EXPECT_EQ(blanks.size(), 0U);
     EXPECT_TRUE(labels().contains(ROUTER_FALLBACK_NOTICE));
 }
@@ -105,7 +97,7 @@ TEST_F(QuestionContentView, TypingStoresEnterSubmitsAndRestoringIsSilent)
     int submits = 0;
     blanks.on_change = [&] { ++changes; };
     blanks.on_enter = [&] { ++submits; };
-    build("综合题", question("网络管理技术", 1));
+    build("综合题", question_record("网络管理技术", 1));
     blanks.restore({"a", "b"});
     EXPECT_EQ(changes, 0);
     EXPECT_EQ(blanks.texts(), (std::vector<std::string>{"a", "b", "", "", ""}));
