@@ -6,34 +6,15 @@
 
 #include "network/rule_fixtures.h"
 #include "network/scoring_run.h"
+#include "support/manual_scheduler.h"
 
 namespace zedo::network {
 namespace {
 
+using zedo::testing::ManualScheduler;
+using zedo::testing::poll_until_idle;
+
 using namespace std::chrono_literals;
-
-// Timers run by hand on the test thread, standing in for the window's timers.
-class ManualScheduler : public shell::PollScheduler {
-public:
-    int schedule(int, std::function<void()> call) override
-    {
-        m_pending[++m_next] = std::move(call);
-        return m_next;
-    }
-    void cancel(int handle) override { m_pending.erase(handle); }
-    void run_due()
-    {
-        auto due = std::move(m_pending);
-        m_pending.clear();
-        for (auto& [handle, call] : due) {
-            call();
-        }
-    }
-
-private:
-    std::map<int, std::function<void()>> m_pending;
-    int m_next = 0;
-};
 
 struct Seen {
     std::vector<int> percents;
@@ -52,15 +33,6 @@ std::unique_ptr<shell::ScoringTaskController> controller_for(ManualScheduler& sc
         },
         [&seen](const std::any& result) { seen.results.push_back(std::any_cast<NetworkScoringResult>(result)); },
         [&seen](const std::exception_ptr& error) { seen.errors.push_back(shell::scoring_error_text(error)); });
-}
-
-void poll_until_idle(ManualScheduler& scheduler, const shell::ScoringTaskController& controller)
-{
-    const auto deadline = std::chrono::steady_clock::now() + 5s;
-    while (controller.active() && std::chrono::steady_clock::now() < deadline) {
-        scheduler.run_due();
-        std::this_thread::sleep_for(1ms);
-    }
 }
 
 ScoringStart dhcp_start(std::vector<std::string> snapshot)

@@ -7,38 +7,16 @@
 #include <stdexcept>
 
 #include "shell/scoring_progress.h"
+#include "support/manual_scheduler.h"
 
 namespace zedo::shell {
 namespace {
 
+using zedo::testing::ManualScheduler;
+using zedo::testing::poll_until_idle;
+
 using base::Value;
 using namespace std::chrono_literals;
-
-// Timers run by hand: run_due runs every pending call in scheduling order (new ones wait for the next round).
-class ManualScheduler : public PollScheduler {
-public:
-    int schedule(int delay_ms, std::function<void()> call) override
-    {
-        delays.push_back(delay_ms);
-        m_pending[++m_next] = std::move(call);
-        return m_next;
-    }
-    void cancel(int handle) override { m_pending.erase(handle); }
-    void run_due()
-    {
-        auto due = std::move(m_pending);
-        m_pending.clear();
-        for (auto& [handle, call] : due) {
-            call();
-        }
-    }
-    std::size_t pending() const { return m_pending.size(); }
-    std::vector<int> delays;
-
-private:
-    std::map<int, std::function<void()>> m_pending;
-    int m_next = 0;
-};
 
 struct Recorder {
     std::vector<std::pair<int, std::string>> progress;
@@ -52,16 +30,6 @@ std::unique_ptr<ScoringTaskController> controller_for(ManualScheduler& scheduler
         scheduler, [&seen](int percent, const std::string& text) { seen.progress.emplace_back(percent, text); },
         [&seen](const std::any& result) { seen.successes.push_back(result); },
         [&seen](const std::exception_ptr& error) { seen.errors.push_back(scoring_error_text(error)); });
-}
-
-// Polls until the controller is idle, at most a few seconds.
-void poll_until_idle(ManualScheduler& scheduler, const ScoringTaskController& controller)
-{
-    const auto deadline = std::chrono::steady_clock::now() + 5s;
-    while (controller.active() && std::chrono::steady_clock::now() < deadline) {
-        scheduler.run_due();
-        std::this_thread::sleep_for(1ms);
-    }
 }
 
 TEST(ScoringReportPercent, ConvertsRoundsAndClamps)
