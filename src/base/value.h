@@ -441,6 +441,10 @@ bool strict_equal(const Value& a, const Value& b);
 /// exact value, containers compared item by item with the same rule; list and tuple still differ.
 bool loose_equal(const Value& a, const Value& b);
 
+/// The truth value of the original scripts' `if value:`: null, false, zero of every number kind (a NaN is
+/// true) and empty texts, bytes and containers are false; everything else is true.
+bool truthy(const Value& value);
+
 /// A hash consistent with `strict_equal`.
 std::size_t hash_value(const Value& value);
 

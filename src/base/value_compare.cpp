@@ -209,6 +209,30 @@ bool strict_equal(const Value& a, const Value& b)
     return false;
 }
 
+bool truthy(const Value& value)
+{
+    switch (value.kind()) {
+    case Kind::Null:
+        return false;
+    case Kind::Bool:
+        return value.as_bool();
+    case Kind::Int:
+        return value.as_int() != 0;
+    case Kind::Float:
+        return value.as_float() != 0.0;
+    case Kind::Decimal:
+        return value.as_decimal().coefficient != 0 || !value.as_decimal().is_finite();
+    case Kind::Text:
+        return !value.as_text().empty();
+    case Kind::Bytes:
+        return !value.as_bytes().empty();
+    case Kind::Map:
+        return !value.as_map().empty();
+    default:
+        return !value.items().empty();
+    }
+}
+
 bool loose_equal(const Value& a, const Value& b)
 {
     if (is_numeric_like(a) && is_numeric_like(b)) {

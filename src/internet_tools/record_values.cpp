@@ -54,25 +54,7 @@ std::string text_of(const Value* value)
 
 bool truthy(const Value* value, bool fallback)
 {
-    if (value == nullptr) {
-        return fallback;
-    }
-    switch (value->kind()) {
-    case base::Kind::Null:
-        return false;
-    case base::Kind::Bool:
-        return value->as_bool();
-    case base::Kind::Int:
-        return value->as_int() != 0;
-    case base::Kind::Float:
-        return value->as_float() != 0.0;
-    case base::Kind::Decimal:
-        return value->as_decimal().coefficient != 0 || value->as_decimal().is_nan();
-    case base::Kind::Map:
-        return !value->as_map().empty();
-    default:
-        return value->size() != 0;
-    }
+    return value == nullptr ? fallback : base::truthy(*value);
 }
 
 std::int64_t int_points(const Value* value)

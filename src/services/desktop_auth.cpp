@@ -9,22 +9,6 @@ namespace {
 
 using base::Value;
 
-// JSON truthiness: false, null, 0, an empty text, an empty array and an empty object count as false.
-bool truthy(const Value& value)
-{
-    switch (value.kind()) {
-    case base::Kind::Null: return false;
-    case base::Kind::Bool: return value.as_bool();
-    case base::Kind::Int: return value.as_int() != 0;
-    case base::Kind::Float: return value.as_float() != 0.0;
-    case base::Kind::Text: return !value.as_text().empty();
-    case base::Kind::List:
-    case base::Kind::Tuple: return !value.items().empty();
-    case base::Kind::Map: return !value.as_map().empty();
-    default: return true;
-    }
-}
-
 // The server's own code and message, when both are non-empty texts.
 std::optional<AuthClientError> server_error_of(const Value& body, std::optional<int> status)
 {
@@ -147,7 +131,7 @@ Value DesktopAuthClient::_request(std::string_view method, std::string_view path
         throw AuthClientError::server_error();
     }
     const Value* ok = body.get("ok");
-    if (ok == nullptr || !truthy(*ok)) {
+    if (ok == nullptr || !base::truthy(*ok)) {
         throw server_error_of(body, std::nullopt).value_or(AuthClientError::server_error());
     }
     return strip_dev_code(body);

@@ -60,21 +60,7 @@ double learning_system_clock()
 
 bool learning_truthy(const Value* value)
 {
-    if (value == nullptr || value->is_null())
-        return false;
-    if (value->is_bool())
-        return value->as_bool();
-    if (value->is_int())
-        return value->as_int() != 0;
-    if (value->is_float())
-        return value->as_float() != 0.0;
-    if (value->is_text())
-        return !value->as_text().empty();
-    if (value->is_sequence() || value->is_any_set())
-        return !value->items().empty();
-    if (value->is_map())
-        return !value->as_map().empty();
-    return true;
+    return value != nullptr && base::truthy(*value);
 }
 
 std::string learning_value_text(const Value& value)

@@ -36,24 +36,6 @@ std::string trimmed_text(const Value* value)
     return value != nullptr && value->is_text() ? base::strip(value->as_text()) : std::string();
 }
 
-// Truth as a JSON reply means it: false, null, zero and empty texts or containers are false.
-bool truthy(const Value* value)
-{
-    if (value == nullptr || value->is_null()) {
-        return false;
-    }
-    if (value->is_bool()) {
-        return value->as_bool();
-    }
-    if (value->is_int()) {
-        return value->as_int() != 0;
-    }
-    if (value->is_float()) {
-        return value->as_float() != 0.0;
-    }
-    return value->size() > 0;
-}
-
 bool is_hex_digest(const std::string& text)
 {
     return text.size() == 64 && base::hex_digit_value(text[0]) >= 0 &&
@@ -195,7 +177,8 @@ Changes validate_changes(const Value& value, const Value& after_cursor, const Va
     if (changes.next_cursor < previous) {
         fail("invalid_changes", "next_cursor moves backwards");
     }
-    changes.has_more = truthy(value.get("has_more"));
+    const Value* has_more = value.get("has_more");
+    changes.has_more = has_more != nullptr && base::truthy(*has_more);
     const Value* server_time = value.get("server_time");
     changes.server_time = server_time != nullptr && server_time->is_text() ? server_time->as_text() : "";
     return changes;

@@ -19,21 +19,7 @@ constexpr const char* NETWORK_SUBJECT_NAME = "三级网络技术";
 // The truth value of a raw member as the original scripts read it: empty texts, zero and empty collections
 // are false.
 bool truthy(const Value* value) {
-    if (value == nullptr) {
-        return false;
-    }
-    switch (value->kind()) {
-    case base::Kind::Null:
-        return false;
-    case base::Kind::Bool:
-        return value->as_bool();
-    case base::Kind::Int:
-    case base::Kind::Float:
-    case base::Kind::Decimal:
-        return subjects::number_of(*value).value_or(1.0) != 0.0;
-    default:
-        return value->size() > 0;
-    }
+    return value != nullptr && base::truthy(*value);
 }
 
 std::string default_template(const std::string& code) {

@@ -90,6 +90,28 @@ TEST(Value, StrictAndLooseEquality)
     }
 }
 
+TEST(Value, TruthyFollowsTheScriptsIfTest)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const std::vector<std::pair<Value, bool>> cases = {
+        {Value(), false},           {false, false},
+        {true, true},               {0, false},
+        {-3, true},                 {Value(Integer("123456789012345678901234567890")), true},
+        {0.0, false},               {-0.0, false},
+        {nan, true},                {dec("0.00"), false},
+        {dec("-0"), false},         {dec("0.01"), true},
+        {dec("NaN"), true},         {dec("Infinity"), true},
+        {"", false},                {" ", true},
+        {Value::bytes(""), false},  {Value::bytes("x"), true},
+        {Value::list(), false},     {Value::tuple({0}), true},
+        {Value::set(), false},      {Map{}, false},
+        {Map{{"a", 0}}, true},
+    };
+    for (const auto& [value, expected] : cases) {
+        EXPECT_EQ(truthy(value), expected) << value.type_name();
+    }
+}
+
 TEST(Value, MapKeepsInsertionOrderAndReplacesInPlace)
 {
     Map map;
