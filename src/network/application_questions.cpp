@@ -79,7 +79,7 @@ std::string note(int number)
 
 } // namespace
 
-int ApplicationSpec::route_blank_count() const
+int ApplicationPlan::route_blank_count() const
 {
     int count = 0;
     for (const RouteTableRow& row : rows) {
@@ -88,26 +88,26 @@ int ApplicationSpec::route_blank_count() const
     return count;
 }
 
-std::optional<ApplicationSpec> network_application_spec(const std::string& page_title, const std::string& subject_code,
+std::optional<ApplicationPlan> network_application_plan(const std::string& page_title, const std::string& subject_code,
                                                         const base::Value& question)
 {
     const int number = question_number(question);
     if (!is_network_application_mode(page_title, subject_code) || number < 1 || number > 36) {
         return std::nullopt;
     }
-    ApplicationSpec spec;
-    spec.topology = topology(number);
+    ApplicationPlan plan;
+    plan.topology = topology(number);
     if (number == 3) {
-        spec.nat_figure = ApplicationFigure{"assets/network_application/q3_nat.png", 560, 260, "图(b)", 255};
+        plan.nat_figure = ApplicationFigure{"assets/network_application/q3_nat.png", 560, 260, "图(b)", 255};
     }
-    spec.table_title = table_title(number);
-    spec.headers = in(number, {27, 36})
+    plan.table_title = table_title(number);
+    plan.headers = in(number, {27, 36})
                        ? std::vector<std::string>{"目的网络", "输出端口"}
                        : std::vector<std::string>{"目的网络/掩码长度（注：掩码长度选可用最大值）", "输出端口"};
-    spec.rows = route_rows(number);
-    spec.blank_count = application_blank_count(number);
-    spec.note = note(number);
-    return spec;
+    plan.rows = route_rows(number);
+    plan.blank_count = application_blank_count(number);
+    plan.note = note(number);
+    return plan;
 }
 
 } // namespace zedo::network

@@ -27,7 +27,7 @@ struct ApplicationFigure {
     int caption_indent = 0;
 };
 
-struct ApplicationSpec {
+struct ApplicationPlan {
     ApplicationFigure topology;
     std::optional<ApplicationFigure> nat_figure; ///< number 3's figure (b)
     std::string table_title;
@@ -40,8 +40,8 @@ struct ApplicationSpec {
     int route_blank_count() const;
 };
 
-/// The spec, absent outside application mode (page "应用题", subject "35") or for a number outside 1-36.
-std::optional<ApplicationSpec> network_application_spec(const std::string& page_title, const std::string& subject_code,
+/// The plan, absent outside application mode (page "应用题", subject "35") or for a number outside 1-36.
+std::optional<ApplicationPlan> network_application_plan(const std::string& page_title, const std::string& subject_code,
                                                         const base::Value& question);
 
 } // namespace zedo::network

@@ -21,7 +21,7 @@ inline constexpr const char* DHCP_CAPTURE_IPCONFIG = "dhcp_capture_ipconfig";
 inline constexpr const char* DHCP_PING_RENEW = "dhcp_ping_renew";
 
 /// The structure of one DHCP question.
-struct DhcpSpec {
+struct DhcpPlan {
     std::string layout;        ///< one of the names above; empty for question 1
     std::string image;         ///< dhcp_image_blanks: "assets/dhcp_protocol/qN_capture.png"
     int image_max_width = 830; ///< dhcp_image_blanks: the box the image is scaled into
@@ -36,8 +36,8 @@ struct DhcpSpec {
     std::optional<int> top_box_min_width;  ///< its minimum width when given
 };
 
-/// The spec of the question, absent unless the page is "综合题", the category "DHCP协议" and the number 1-36.
-std::optional<DhcpSpec> dhcp_protocol_spec(const std::string& page_title, const base::Value& question);
+/// The plan of the question, absent unless the page is "综合题", the category "DHCP协议" and the number 1-36.
+std::optional<DhcpPlan> dhcp_protocol_spec(const std::string& page_title, const base::Value& question);
 
 /// The placeholder text shown instead of a missing figure.
 std::string missing_image_text(const std::string& path);

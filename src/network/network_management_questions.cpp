@@ -33,26 +33,26 @@ const std::array<Shape, 36>& shapes()
 
 } // namespace
 
-int NetworkManagementSpec::blank_count() const
+int NetworkManagementPlan::blank_count() const
 {
     return std::accumulate(blanks_per_line.begin(), blanks_per_line.end(), 0);
 }
 
-std::optional<NetworkManagementSpec> network_management_spec(const std::string& page_title, const base::Value& question)
+std::optional<NetworkManagementPlan> network_management_spec(const std::string& page_title, const base::Value& question)
 {
     const int number = question_number(question);
     if (page_title != "综合题" || question_field(question, "category") != "网络管理技术" || number < 1 || number > 36) {
         return std::nullopt;
     }
     const Shape& shape = shapes()[static_cast<std::size_t>(number - 1)];
-    NetworkManagementSpec spec;
-    spec.image = "assets/network_management/q" + std::to_string(number) + "_sniffer.png";
-    spec.image_max_width = shape.width;
-    spec.image_max_height = shape.height;
-    spec.prompt =
+    NetworkManagementPlan plan;
+    plan.image = "assets/network_management/q" + std::to_string(number) + "_sniffer.png";
+    plan.image_max_width = shape.width;
+    plan.image_max_height = shape.height;
+    plan.prompt =
         number == 8 || number == 11 || number == 12 ? "根据图中信息回答下列问题。" : "请根据图中信息回答下列问题。";
-    spec.blanks_per_line = shape.lines;
-    return spec;
+    plan.blanks_per_line = shape.lines;
+    return plan;
 }
 
 } // namespace zedo::network

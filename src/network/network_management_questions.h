@@ -11,7 +11,7 @@
 // image, its box, the prompt and where the blanks stand.
 namespace zedo::network {
 
-struct NetworkManagementSpec {
+struct NetworkManagementPlan {
     std::string image; ///< "assets/network_management/qN_sniffer.png"
     int image_max_width = 980;
     int image_max_height = 700;
@@ -23,8 +23,8 @@ struct NetworkManagementSpec {
     int blank_count() const;
 };
 
-/// The spec of the question, absent unless the page is "综合题", the category "网络管理技术" and the number 1-36.
-std::optional<NetworkManagementSpec> network_management_spec(const std::string& page_title,
+/// The plan of the question, absent unless the page is "综合题", the category "网络管理技术" and the number 1-36.
+std::optional<NetworkManagementPlan> network_management_spec(const std::string& page_title,
                                                              const base::Value& question);
 
 } // namespace zedo::network

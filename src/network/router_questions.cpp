@@ -43,7 +43,7 @@ std::vector<std::filesystem::path> candidates(const std::string& configured, int
 
 } // namespace
 
-int RouterConfigSpec::blank_count() const
+int RouterConfigPlan::blank_count() const
 {
     return static_cast<int>(
         std::count_if(blocks.begin(), blocks.end(), [](const RouterConfigBlock& b) { return b.kind == "blank"; }));
@@ -62,7 +62,7 @@ std::string router_config_image_path(const base::Value& question, const std::fil
     return configured.empty() ? DEFAULT_DIAGRAM : configured;
 }
 
-std::optional<RouterConfigSpec> router_config_spec(const std::string& page_title, const base::Value& question,
+std::optional<RouterConfigPlan> router_config_spec(const std::string& page_title, const base::Value& question,
                                                    const std::filesystem::path& content_root,
                                                    std::vector<RouterConfigBlock> blocks)
 {
@@ -70,15 +70,15 @@ std::optional<RouterConfigSpec> router_config_spec(const std::string& page_title
         return std::nullopt;
     }
     const int number = question_number(question);
-    RouterConfigSpec spec;
+    RouterConfigPlan plan;
     if (number < 1 || number > 36) {
-        spec.intro = ROUTER_FALLBACK_INTRO;
-        spec.blocks.push_back({"text", ROUTER_FALLBACK_NOTICE, "", ""});
-        return spec;
+        plan.intro = ROUTER_FALLBACK_INTRO;
+        plan.blocks.push_back({"text", ROUTER_FALLBACK_NOTICE, "", ""});
+        return plan;
     }
-    spec.image = router_config_image_path(question, content_root);
-    spec.blocks = std::move(blocks);
-    return spec;
+    plan.image = router_config_image_path(question, content_root);
+    plan.blocks = std::move(blocks);
+    return plan;
 }
 
 int router_listing_block_count(int number)

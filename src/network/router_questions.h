@@ -20,15 +20,15 @@ struct RouterConfigBlock {
     std::string suffix;
 };
 
-struct RouterConfigSpec {
+struct RouterConfigPlan {
     std::string intro;
-    std::string image; ///< the chosen diagram path; empty in the fallback spec
+    std::string image; ///< the chosen diagram path; empty in the fallback plan
     std::vector<RouterConfigBlock> blocks;
 
     int blank_count() const;
 };
 
-/// The instruction and the single notice of the fallback spec, for router numbers outside 1-36.
+/// The instruction and the single notice of the fallback plan, for router numbers outside 1-36.
 inline constexpr const char* ROUTER_FALLBACK_INTRO = "请阅读题目配图和路由器配置片段，并补全空白处的配置命令或参数。";
 inline constexpr const char* ROUTER_FALLBACK_NOTICE = "该题正在接入中，后续将按截图补全题干、配图和评分规则。";
 
@@ -38,9 +38,9 @@ inline constexpr const char* ROUTER_FALLBACK_NOTICE = "该题正在接入中，�
 /// configured path, or "assets/router_config/q1_topology.png".
 std::string router_config_image_path(const base::Value& question, const std::filesystem::path& content_root);
 
-/// The spec of a router question, absent unless the page is "综合题" and the category "路由器及其配置": numbers 1-36
-/// get their diagram and the listing `blocks` handed in (question content), any other number the fallback spec.
-std::optional<RouterConfigSpec> router_config_spec(const std::string& page_title, const base::Value& question,
+/// The plan of a router question, absent unless the page is "综合题" and the category "路由器及其配置": numbers 1-36
+/// get their diagram and the listing `blocks` handed in (question content), any other number the fallback plan.
+std::optional<RouterConfigPlan> router_config_spec(const std::string& page_title, const base::Value& question,
                                                    const std::filesystem::path& content_root,
                                                    std::vector<RouterConfigBlock> blocks = {});
 

@@ -33,19 +33,19 @@ TEST(DhcpQuestions, LayoutsAndOptionsByNumber)
                           {22, "dhcp_image_blanks", 0},
                           {36, "dhcp_image_blanks", 0}};
     for (const Case& c : cases) {
-        const std::optional<DhcpSpec> spec = dhcp_protocol_spec("综合题", question_record("DHCP协议", c.number));
-        ASSERT_TRUE(spec) << c.number;
-        EXPECT_EQ(spec->layout, c.layout) << c.number;
-        EXPECT_EQ(spec->headers.size(), c.header_count) << c.number;
-        EXPECT_EQ(spec->blank_count, 5) << c.number;
+        const std::optional<DhcpPlan> plan = dhcp_protocol_spec("综合题", question_record("DHCP协议", c.number));
+        ASSERT_TRUE(plan) << c.number;
+        EXPECT_EQ(plan->layout, c.layout) << c.number;
+        EXPECT_EQ(plan->headers.size(), c.header_count) << c.number;
+        EXPECT_EQ(plan->blank_count, 5) << c.number;
     }
-    const DhcpSpec q5 = *dhcp_protocol_spec("综合题", question_record("DHCP协议", 5));
+    const DhcpPlan q5 = *dhcp_protocol_spec("综合题", question_record("DHCP协议", 5));
     EXPECT_EQ(q5.column_widths, (std::vector<int>{6, 18, 18, 44, 16}));
     EXPECT_EQ(q5.panel_right_padx, 0);
     EXPECT_TRUE(q5.packet_full_width);
-    const DhcpSpec q21 = *dhcp_protocol_spec("综合题", question_record("DHCP协议", 21));
+    const DhcpPlan q21 = *dhcp_protocol_spec("综合题", question_record("DHCP协议", 21));
     EXPECT_EQ(q21.headers.back(), "");
-    const DhcpSpec q11 = *dhcp_protocol_spec("综合题", question_record("DHCP协议", 11));
+    const DhcpPlan q11 = *dhcp_protocol_spec("综合题", question_record("DHCP协议", 11));
     EXPECT_FALSE(q11.top_box_fill_x);
     EXPECT_EQ(q11.top_box_min_width, 800);
 
@@ -55,10 +55,10 @@ TEST(DhcpQuestions, LayoutsAndOptionsByNumber)
         int height;
     } boxes[] = {{22, 860, 520}, {24, 860, 520}, {25, 860, 540}, {26, 830, 530}, {36, 860, 540}};
     for (const auto& box : boxes) {
-        const DhcpSpec spec = *dhcp_protocol_spec("综合题", question_record("DHCP协议", box.number));
-        EXPECT_EQ(spec.image, "assets/dhcp_protocol/q" + std::to_string(box.number) + "_capture.png");
-        EXPECT_EQ(spec.image_max_width, box.width) << box.number;
-        EXPECT_EQ(spec.image_max_height, box.height) << box.number;
+        const DhcpPlan plan = *dhcp_protocol_spec("综合题", question_record("DHCP协议", box.number));
+        EXPECT_EQ(plan.image, "assets/dhcp_protocol/q" + std::to_string(box.number) + "_capture.png");
+        EXPECT_EQ(plan.image_max_width, box.width) << box.number;
+        EXPECT_EQ(plan.image_max_height, box.height) << box.number;
     }
     EXPECT_EQ(missing_image_text("assets/dhcp_protocol/q22_capture.png"),
               "配图待放入：assets/dhcp_protocol/q22_capture.png");
@@ -75,14 +75,14 @@ TEST(DhcpQuestions, OnlyDhcpQuestionsOfTheComprehensivePage)
 TEST(NetworkManagementQuestions, FiveBlanksOnTheirLines)
 {
     for (int number = 1; number <= 36; ++number) {
-        const std::optional<NetworkManagementSpec> spec =
+        const std::optional<NetworkManagementPlan> plan =
             network_management_spec("综合题", question_record("网络管理技术", number));
-        ASSERT_TRUE(spec) << number;
-        EXPECT_EQ(spec->blank_count(), 5) << number;
-        EXPECT_GE(spec->blanks_per_line.size(), 2U) << number;
-        EXPECT_LE(spec->blanks_per_line.size(), 4U) << number;
+        ASSERT_TRUE(plan) << number;
+        EXPECT_EQ(plan->blank_count(), 5) << number;
+        EXPECT_GE(plan->blanks_per_line.size(), 2U) << number;
+        EXPECT_LE(plan->blanks_per_line.size(), 4U) << number;
     }
-    const NetworkManagementSpec one = *network_management_spec("综合题", question_record("网络管理技术", 1));
+    const NetworkManagementPlan one = *network_management_spec("综合题", question_record("网络管理技术", 1));
     EXPECT_EQ(one.image, "assets/network_management/q1_sniffer.png");
     EXPECT_EQ(one.image_max_width, 1026);
     EXPECT_EQ(one.blanks_per_line, (std::vector<int>{1, 1, 2, 1}));
@@ -120,19 +120,19 @@ TEST(RouterQuestions, DiagramSearchPrefersOwnFileThenSharedFallbacks)
     EXPECT_EQ(router_config_image_path(question_record("路由器及其配置", 7, absolute.c_str()), root.path()), absolute);
 }
 
-TEST(RouterQuestions, SpecsAndTheFallback)
+TEST(RouterQuestions, PlansAndTheFallback)
 {
     zedo::testing::TempDir root;
     EXPECT_FALSE(router_config_spec("应用题", question_record("路由器及其配置", 3), root.path()));
     EXPECT_FALSE(router_config_spec("综合题", question_record("DHCP协议", 3), root.path()));
     for (int number : {0, 40}) {
-        const RouterConfigSpec spec =
+        const RouterConfigPlan plan =
             *router_config_spec("综合题", question_record("路由器及其配置", number), root.path());
-        EXPECT_EQ(spec.intro, ROUTER_FALLBACK_INTRO);
-        EXPECT_TRUE(spec.image.empty());
-        EXPECT_EQ(spec.blank_count(), 0);
+        EXPECT_EQ(plan.intro, ROUTER_FALLBACK_INTRO);
+        EXPECT_TRUE(plan.image.empty());
+        EXPECT_EQ(plan.blank_count(), 0);
     }
-    const RouterConfigSpec six = *router_config_spec(
+    const RouterConfigPlan six = *router_config_spec(
         "综合题", question_record("路由器及其配置", 6, "assets/router_config/q6_topology.png"), root.path(),
         {{"text", "R3的POS接口配置", "", ""}, {"blank", "", "Router(config-if)#async ", " 202.113.7.16"}});
     EXPECT_EQ(six.image, "assets/router_config/q6_topology.png");
@@ -149,29 +149,29 @@ TEST(RouterQuestions, SpecsAndTheFallback)
 TEST(ApplicationQuestions, RouteTableAndFigures)
 {
     for (int number = 1; number <= 36; ++number) {
-        const std::optional<ApplicationSpec> spec =
-            network_application_spec("应用题", "35", question_record("应用题", number));
-        ASSERT_TRUE(spec) << number;
-        EXPECT_EQ(spec->blank_count, application_blank_count(number));
-        EXPECT_EQ(spec->route_blank_count(), number == 6 || number == 10 ? 5 : 6) << number;
-        EXPECT_EQ(spec->rows.size(), 6U);
+        const std::optional<ApplicationPlan> plan =
+            network_application_plan("应用题", "35", question_record("应用题", number));
+        ASSERT_TRUE(plan) << number;
+        EXPECT_EQ(plan->blank_count, application_blank_count(number));
+        EXPECT_EQ(plan->route_blank_count(), number == 6 || number == 10 ? 5 : 6) << number;
+        EXPECT_EQ(plan->rows.size(), 6U);
     }
-    const ApplicationSpec six = *network_application_spec("应用题", "35", question_record("应用题", 6));
+    const ApplicationPlan six = *network_application_plan("应用题", "35", question_record("应用题", 6));
     EXPECT_EQ(six.rows[0].fixed_destination, "59.67.63.240/30");
     EXPECT_EQ(six.rows[1].port, "S1（直接连接）");
     EXPECT_EQ(six.table_title, "（1）填写路由器RG的路由表项（每空2分，共10分）");
-    const ApplicationSpec twenty = *network_application_spec("应用题", "35", question_record("应用题", 20));
+    const ApplicationPlan twenty = *network_application_plan("应用题", "35", question_record("应用题", 20));
     EXPECT_EQ(twenty.rows[0].port, "S1（直接连接）");
-    const ApplicationSpec three = *network_application_spec("应用题", "35", question_record("应用题", 3));
+    const ApplicationPlan three = *network_application_plan("应用题", "35", question_record("应用题", 3));
     EXPECT_EQ(three.rows[1].suffix, "/30");
     EXPECT_EQ(three.topology.caption, "图(a)");
     ASSERT_TRUE(three.nat_figure);
     EXPECT_EQ(three.nat_figure->path, "assets/network_application/q3_nat.png");
-    EXPECT_EQ(network_application_spec("应用题", "35", question_record("应用题", 27))->headers.front(), "目的网络");
-    EXPECT_FALSE(network_application_spec("综合题", "35", question_record("应用题", 3)));
-    EXPECT_FALSE(network_application_spec("应用题", "26", question_record("应用题", 3)));
-    EXPECT_FALSE(network_application_spec("应用题", "35", question_record("应用题", 0)));
-    EXPECT_FALSE(network_application_spec("应用题", "35", question_record("应用题", 37)));
+    EXPECT_EQ(network_application_plan("应用题", "35", question_record("应用题", 27))->headers.front(), "目的网络");
+    EXPECT_FALSE(network_application_plan("综合题", "35", question_record("应用题", 3)));
+    EXPECT_FALSE(network_application_plan("应用题", "26", question_record("应用题", 3)));
+    EXPECT_FALSE(network_application_plan("应用题", "35", question_record("应用题", 0)));
+    EXPECT_FALSE(network_application_plan("应用题", "35", question_record("应用题", 37)));
 }
 
 } // namespace

@@ -148,7 +148,7 @@ TEST(RuleTable, IpPlanningRulesFollowTheAddressTable)
     EXPECT_TRUE(ip_planning_rules(37).empty());
 }
 
-TEST(RuleTable, IpTableSpecLayoutsAndDefaults)
+TEST(RuleTable, IpTablePlanLayoutsAndDefaults)
 {
     const std::vector<IpTableRow> seven = comprehensive_table_spec(7, "综合题");
     ASSERT_EQ(seven.size(), 7U);

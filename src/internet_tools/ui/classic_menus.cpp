@@ -44,9 +44,9 @@ void collect(const std::vector<MenuEntry>& entries, std::vector<std::string>& ou
 
 } // namespace
 
-const std::vector<MenuSpec>& IE_MENU_SCHEMA()
+const std::vector<MenuDef>& IE_MENU_SCHEMA()
 {
-    static const std::vector<MenuSpec> schema = {
+    static const std::vector<MenuDef> schema = {
         {"文件(F)",
          {E::cascade("新建(N)", {E::item("窗口(W)", "new_window"), E::item("邮件(M)", "new_mail"),
                                 E::item("新闻邮件(P)", "new_post"), E::item("联系人(C)", "new_contact"),
@@ -104,9 +104,9 @@ const std::vector<ToolbarAction>& IE_TOOLBAR_ACTIONS()
     return actions;
 }
 
-const std::vector<MenuSpec>& OUTLOOK_MENU_SCHEMA()
+const std::vector<MenuDef>& OUTLOOK_MENU_SCHEMA()
 {
-    static const std::vector<MenuSpec> schema = {
+    static const std::vector<MenuDef> schema = {
         {"文件(F)",
          {E::cascade("新建(N)", {E::item("邮件(M)", "new_mail"), E::item("新闻邮件(W)", "new_news"),
                                 E::item("文件夹(F)...", "new_folder"), E::item("联系人(C)...", "new_contact")}),
@@ -157,9 +157,9 @@ const std::vector<ToolbarAction>& OUTLOOK_TOOLBAR_ACTIONS()
     return actions;
 }
 
-const std::vector<MenuSpec>& COMPOSE_MENU_SCHEMA()
+const std::vector<MenuDef>& COMPOSE_MENU_SCHEMA()
 {
-    static const std::vector<MenuSpec> schema = {
+    static const std::vector<MenuDef> schema = {
         {"文件(F)", {E::item("发送邮件(S)", "send"), E::item("以后发送(L)", "send_later"), E::item("保存(S)", "save"),
                      E::item("另存为(A)...", "save_as"), E::item("关闭(C)", "close")}},
         {"编辑(E)", {E::item("撤消(U)", "undo"), E::item("剪切(T)", "cut"), E::item("复制(C)", "copy"),
@@ -192,14 +192,14 @@ const std::vector<ToolbarAction>& COMPOSE_TOOLBAR_ACTIONS()
     return actions;
 }
 
-void build_menu_bar(QMenuBar* bar, const std::vector<MenuSpec>& schema, const std::function<void(const std::string&)>& run)
+void build_menu_bar(QMenuBar* bar, const std::vector<MenuDef>& schema, const std::function<void(const std::string&)>& run)
 {
-    for (const MenuSpec& spec : schema) {
-        fill_menu(bar->addMenu(qt_text(spec.label)), spec.entries, run);
+    for (const MenuDef& bar_menu : schema) {
+        fill_menu(bar->addMenu(qt_text(bar_menu.label)), bar_menu.entries, run);
     }
 }
 
-void add_menu_bar(QWidget* window, QLayout* layout, const std::vector<MenuSpec>& schema,
+void add_menu_bar(QWidget* window, QLayout* layout, const std::vector<MenuDef>& schema,
                   const std::function<void(const std::string&)>& run)
 {
     auto* menus = new QMenuBar(window);
@@ -217,11 +217,11 @@ void add_toolbar_buttons(QBoxLayout* row, QWidget* parent, const std::vector<Too
     row->addStretch(1);
 }
 
-std::vector<std::string> schema_commands(const std::vector<MenuSpec>& schema)
+std::vector<std::string> schema_commands(const std::vector<MenuDef>& schema)
 {
     std::vector<std::string> commands;
-    for (const MenuSpec& spec : schema) {
-        collect(spec.entries, commands);
+    for (const MenuDef& bar_menu : schema) {
+        collect(bar_menu.entries, commands);
     }
     return commands;
 }

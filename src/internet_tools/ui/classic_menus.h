@@ -29,7 +29,7 @@ struct MenuEntry {
 };
 
 /// A menu of the bar: its label and entries.
-struct MenuSpec {
+struct MenuDef {
     std::string label;
     std::vector<MenuEntry> entries;
 };
@@ -41,23 +41,23 @@ struct ToolbarAction {
 };
 
 /// The simulated browser's menu bar and tool bar.
-const std::vector<MenuSpec>& IE_MENU_SCHEMA();
+const std::vector<MenuDef>& IE_MENU_SCHEMA();
 const std::vector<ToolbarAction>& IE_TOOLBAR_ACTIONS();
 
 /// The mail client's menu bar and tool bar (tool-bar buttons carry their own command ids, "tool_…").
-const std::vector<MenuSpec>& OUTLOOK_MENU_SCHEMA();
+const std::vector<MenuDef>& OUTLOOK_MENU_SCHEMA();
 const std::vector<ToolbarAction>& OUTLOOK_TOOLBAR_ACTIONS();
 
 /// The compose window's menu bar and tool bar.
-const std::vector<MenuSpec>& COMPOSE_MENU_SCHEMA();
+const std::vector<MenuDef>& COMPOSE_MENU_SCHEMA();
 const std::vector<ToolbarAction>& COMPOSE_TOOLBAR_ACTIONS();
 
 /// Fills a menu bar from a menu table; choosing an entry calls `run` with its command id.
-void build_menu_bar(QMenuBar* bar, const std::vector<MenuSpec>& schema, const std::function<void(const std::string&)>& run);
+void build_menu_bar(QMenuBar* bar, const std::vector<MenuDef>& schema, const std::function<void(const std::string&)>& run);
 
 /// Gives `window` a menu bar filled from `schema`, set as the menu bar of its `layout`; choosing an entry calls
 /// `run` with its command id.
-void add_menu_bar(QWidget* window, QLayout* layout, const std::vector<MenuSpec>& schema,
+void add_menu_bar(QWidget* window, QLayout* layout, const std::vector<MenuDef>& schema,
                   const std::function<void(const std::string&)>& run);
 
 /// Fills a toolbar row with one classic button of `width` characters per action, then a stretch; clicking a
@@ -66,6 +66,6 @@ void add_toolbar_buttons(QBoxLayout* row, QWidget* parent, const std::vector<Too
                          const std::function<void(const std::string&)>& run, int width);
 
 /// Every command id of a table in menu order (repeats kept), separators left out.
-std::vector<std::string> schema_commands(const std::vector<MenuSpec>& schema);
+std::vector<std::string> schema_commands(const std::vector<MenuDef>& schema);
 
 } // namespace zedo::internet_tools

@@ -32,9 +32,9 @@ using E = MenuEntry;
 namespace {
 
 
-const std::vector<MenuSpec>& address_book_menus()
+const std::vector<MenuDef>& address_book_menus()
 {
-    static const std::vector<MenuSpec> menus = {
+    static const std::vector<MenuDef> menus = {
         {"文件(F)", {E::item("新建联系人(C)...", "new_contact"), E::item("新建组(G)...", "new_group"), E::line(),
                      E::item("导入(I)...", "import"), E::item("导出(E)...", "export"), E::item("打印(P)...", "print"),
                      E::line(), E::item("退出(X)", "exit")}},

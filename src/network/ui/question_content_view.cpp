@@ -107,53 +107,53 @@ void build_ip_table(QWidget* host, BlankEntries& blanks, const ContentContext& c
     qobject_cast<QBoxLayout*>(host->layout())->addWidget(table);
 }
 
-void build_application(QWidget* host, BlankEntries& blanks, const ApplicationSpec& spec)
+void build_application(QWidget* host, BlankEntries& blanks, const ApplicationPlan& plan)
 {
-    const ApplicationFigure& figure = spec.topology;
+    const ApplicationFigure& figure = plan.topology;
     if (add_picture(host, figure.path, figure.max_width, figure.max_height) && !figure.caption.empty()) {
         QLabel* caption = text_label(host, figure.caption, "body");
         caption->setContentsMargins(figure.caption_indent, 0, 0, 0);
         host->layout()->addWidget(caption);
     }
-    host->layout()->addWidget(text_label(host, spec.table_title, "body"));
+    host->layout()->addWidget(text_label(host, plan.table_title, "body"));
     auto* table = new QWidget(host);
     auto* grid = new QGridLayout(table);
     grid->setColumnMinimumWidth(0, 430);
     grid->setColumnMinimumWidth(1, 170);
-    grid->addWidget(text_label(table, spec.headers[0], "body_strong"), 0, 0, Qt::AlignCenter);
-    grid->addWidget(text_label(table, spec.headers[1], "body_strong"), 0, 1, Qt::AlignCenter);
-    for (std::size_t i = 0; i < spec.rows.size(); ++i) {
+    grid->addWidget(text_label(table, plan.headers[0], "body_strong"), 0, 0, Qt::AlignCenter);
+    grid->addWidget(text_label(table, plan.headers[1], "body_strong"), 0, 1, Qt::AlignCenter);
+    for (std::size_t i = 0; i < plan.rows.size(); ++i) {
         const int row = static_cast<int>(i) + 1;
-        if (spec.rows[i].fixed_destination) {
-            grid->addWidget(text_label(table, *spec.rows[i].fixed_destination, "code"), row, 0, Qt::AlignCenter);
+        if (plan.rows[i].fixed_destination) {
+            grid->addWidget(text_label(table, *plan.rows[i].fixed_destination, "code"), row, 0, Qt::AlignCenter);
         } else {
             auto* cell = new QWidget(table);
             cell->setLayout(new QVBoxLayout());
-            blanks.make_embedded_blank(cell, "panel", 24, spec.rows[i].suffix);
+            blanks.make_embedded_blank(cell, "panel", 24, plan.rows[i].suffix);
             grid->addWidget(cell, row, 0);
         }
-        grid->addWidget(text_label(table, spec.rows[i].port, "code"), row, 1, Qt::AlignCenter);
+        grid->addWidget(text_label(table, plan.rows[i].port, "code"), row, 1, Qt::AlignCenter);
     }
     host->layout()->addWidget(table);
-    const int remaining = spec.blank_count - spec.route_blank_count();
+    const int remaining = plan.blank_count - plan.route_blank_count();
     for (int i = 0; i < remaining; ++i) {
         // Number 3 shows its figure (b) before the row of blank 9.
-        if (spec.nat_figure && static_cast<int>(blanks.size()) == 8 &&
-            add_picture(host, spec.nat_figure->path, spec.nat_figure->max_width, spec.nat_figure->max_height)) {
-            host->layout()->addWidget(text_label(host, spec.nat_figure->caption, "body"));
+        if (plan.nat_figure && static_cast<int>(blanks.size()) == 8 &&
+            add_picture(host, plan.nat_figure->path, plan.nat_figure->max_width, plan.nat_figure->max_height)) {
+            host->layout()->addWidget(text_label(host, plan.nat_figure->caption, "body"));
         }
         add_blank_rows(host, blanks, 1);
     }
-    if (!spec.note.empty()) {
-        host->layout()->addWidget(text_label(host, spec.note, "body"));
+    if (!plan.note.empty()) {
+        host->layout()->addWidget(text_label(host, plan.note, "body"));
     }
 }
 
-void build_network_management(QWidget* host, BlankEntries& blanks, const NetworkManagementSpec& spec)
+void build_network_management(QWidget* host, BlankEntries& blanks, const NetworkManagementPlan& plan)
 {
-    add_picture(host, spec.image, spec.image_max_width, spec.image_max_height);
-    host->layout()->addWidget(text_label(host, spec.prompt, "body"));
-    for (const int count : spec.blanks_per_line) {
+    add_picture(host, plan.image, plan.image_max_width, plan.image_max_height);
+    host->layout()->addWidget(text_label(host, plan.prompt, "body"));
+    for (const int count : plan.blanks_per_line) {
         QWidget* row = row_frame(host);
         for (int i = 0; i < count; ++i) {
             blanks.make_inline_blank(row);
@@ -162,30 +162,30 @@ void build_network_management(QWidget* host, BlankEntries& blanks, const Network
     }
 }
 
-void build_dhcp(QWidget* host, BlankEntries& blanks, const DhcpSpec& spec)
+void build_dhcp(QWidget* host, BlankEntries& blanks, const DhcpPlan& plan)
 {
-    if (spec.layout == DHCP_IMAGE_BLANKS) {
-        add_picture(host, spec.image, spec.image_max_width, spec.image_max_height);
-    } else if (!spec.headers.empty()) {
+    if (plan.layout == DHCP_IMAGE_BLANKS) {
+        add_picture(host, plan.image, plan.image_max_width, plan.image_max_height);
+    } else if (!plan.headers.empty()) {
         QWidget* header = row_frame(host);
-        for (const std::string& text : spec.headers) {
+        for (const std::string& text : plan.headers) {
             header->layout()->addWidget(text_label(header, text, "body_strong"));
         }
         finish_row(header);
     }
-    add_blank_rows(host, blanks, spec.blank_count);
+    add_blank_rows(host, blanks, plan.blank_count);
 }
 
-void build_router(QWidget* host, BlankEntries& blanks, const RouterConfigSpec& spec)
+void build_router(QWidget* host, BlankEntries& blanks, const RouterConfigPlan& plan)
 {
-    QLabel* intro = text_label(host, spec.intro, "body_strong");
+    QLabel* intro = text_label(host, plan.intro, "body_strong");
     intro->setWordWrap(true);
     intro->setMaximumWidth(860);
     host->layout()->addWidget(intro);
-    if (!spec.image.empty()) {
-        add_picture(host, spec.image, 620, 340);
+    if (!plan.image.empty()) {
+        add_picture(host, plan.image, 620, 340);
     }
-    for (const RouterConfigBlock& block : spec.blocks) {
+    for (const RouterConfigBlock& block : plan.blocks) {
         if (block.kind == "text") {
             host->layout()->addWidget(text_label(host, block.line, "code"));
         } else if (block.kind == "blank") {
@@ -199,7 +199,7 @@ void build_router(QWidget* host, BlankEntries& blanks, const RouterConfigSpec& s
         }
     }
     // Without its listing a built-in router question still offers its five blanks, in listing order.
-    if (spec.blocks.empty() && !spec.image.empty()) {
+    if (plan.blocks.empty() && !plan.image.empty()) {
         add_blank_rows(host, blanks, 5);
     }
 }
@@ -222,20 +222,20 @@ ContentKind build_question_content(QWidget* host, BlankEntries& blanks, const Co
 {
     empty_host(host);
     blanks.clear();
-    if (const auto spec = network_application_spec(context.page_title, context.subject_code, context.question)) {
-        build_application(host, blanks, *spec);
+    if (const auto plan = network_application_plan(context.page_title, context.subject_code, context.question)) {
+        build_application(host, blanks, *plan);
         return ContentKind::Application;
     }
-    if (const auto spec = dhcp_protocol_spec(context.page_title, context.question)) {
-        build_dhcp(host, blanks, *spec);
+    if (const auto plan = dhcp_protocol_spec(context.page_title, context.question)) {
+        build_dhcp(host, blanks, *plan);
         return ContentKind::Dhcp;
     }
-    if (const auto spec = network_management_spec(context.page_title, context.question)) {
-        build_network_management(host, blanks, *spec);
+    if (const auto plan = network_management_spec(context.page_title, context.question)) {
+        build_network_management(host, blanks, *plan);
         return ContentKind::NetworkManagement;
     }
-    if (const auto spec = router_config_spec(context.page_title, context.question, context.content_root)) {
-        build_router(host, blanks, *spec);
+    if (const auto plan = router_config_spec(context.page_title, context.question, context.content_root)) {
+        build_router(host, blanks, *plan);
         return ContentKind::Router;
     }
     build_ip_table(host, blanks, context);
