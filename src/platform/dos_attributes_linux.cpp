@@ -125,6 +125,22 @@ std::optional<std::uint32_t> stored_bits(const fs::path& path, const struct stat
     return sidecar_lookup(path, identity_of(path, info));
 }
 
+/// Stores the hidden and archive bits in the extended attribute, or in the sidecar where the file system
+/// refuses one.
+void store_bits(const fs::path& path, const struct stat& info, std::uint32_t bits, bool sidecar_only)
+{
+    if (!sidecar_only) {
+        const std::string text = std::to_string(bits);
+        if (::lsetxattr(path.c_str(), kXattrName, text.data(), text.size(), 0) == 0) {
+            return;
+        }
+        if (!xattr_unsupported(errno)) {
+            cannot_set(path);
+        }
+    }
+    sidecar_store(path, identity_of(path, info), bits);
+}
+
 } // namespace
 
 std::uint32_t DosAttributes::get(const fs::path& path) const
@@ -154,22 +170,22 @@ void DosAttributes::set(const fs::path& path, std::uint32_t word) const
     if (::lstat(path.c_str(), &info) != 0) {
         cannot_set(path);
     }
-    if (!S_ISLNK(info.st_mode)) {
-        mode_t mode = (word & dos::kReadOnly) ? (info.st_mode & ~S_IWUSR) : (info.st_mode | S_IWUSR);
-        if ((mode & 07777) != (info.st_mode & 07777) && ::chmod(path.c_str(), mode & 07777) != 0) {
-            cannot_set(path);
-        }
+    const bool link = S_ISLNK(info.st_mode);
+    const mode_t mode = (word & dos::kReadOnly) ? (info.st_mode & ~S_IWUSR) : (info.st_mode | S_IWUSR);
+    // The bits are stored while the owner may still write: without the write permission an ordinary user
+    // cannot change the extended attribute, and a stale one would win over the sidecar on the next read.
+    if (!link && (info.st_mode & S_IWUSR) == 0 && ::chmod(path.c_str(), (info.st_mode | S_IWUSR) & 07777) != 0) {
+        cannot_set(path);
     }
-    std::string text = std::to_string(word & kStoredBits);
-    if (!m_sidecar_only) {
-        if (::lsetxattr(path.c_str(), kXattrName, text.data(), text.size(), 0) == 0) {
-            return;
-        }
-        if (!xattr_unsupported(errno)) {
-            cannot_set(path);
-        }
+    try {
+        store_bits(path, info, word & kStoredBits, m_sidecar_only);
+    } catch (...) {
+        ::chmod(path.c_str(), info.st_mode & 07777);
+        throw;
     }
-    sidecar_store(path, identity_of(path, info), word & kStoredBits);
+    if (!link && (mode & 07777) != ((info.st_mode | S_IWUSR) & 07777) && ::chmod(path.c_str(), mode & 07777) != 0) {
+        cannot_set(path);
+    }
 }
 
 void DosAttributes::set_flag(const fs::path& path, std::uint32_t flag, bool enabled) const

@@ -7,6 +7,8 @@
 
 #include <fstream>
 
+#include <sys/wait.h>
+
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -94,4 +96,41 @@ TEST(DosAttributes, ExtendedAttributeHoldsTheStoredBits)
     ASSERT_GT(::getxattr((dir / "a.txt").c_str(), "user.zedo.dosattr", value, sizeof value), 0);
     EXPECT_STREQ(value, "34");
     EXPECT_FALSE(fs::exists(dir / ".zedo-dosattr"));
+}
+
+TEST(DosAttributes, FlagsSetOnAReadOnlyFileStickForAnOrdinaryUser)
+{
+    // Without the owner's write permission an ordinary user cannot change the extended attribute; root always
+    // can, so the case runs in a child that drops to the unprivileged user when the tests run as root.
+    zedo::testing::TempDir dir;
+    const fs::path file = dir / "a.txt";
+    touch(file);
+    const uid_t nobody = 65534;
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chown(dir.path().c_str(), nobody, nobody), 0);
+        ASSERT_EQ(::chown(file.c_str(), nobody, nobody), 0);
+    }
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::geteuid() == 0 && (::setgid(nobody) != 0 || ::setuid(nobody) != 0)) {
+            ::_exit(10);
+        }
+        try {
+            const DosAttributes attributes;
+            attributes.set(file, dos::kArchive);
+            attributes.set(file, dos::kHidden | dos::kReadOnly);
+            if (attributes.get(file) != (dos::kHidden | dos::kReadOnly)) {
+                ::_exit(1);
+            }
+            attributes.set(file, dos::kArchive);
+            ::_exit(attributes.get(file) == dos::kArchive ? 0 : 2);
+        } catch (...) {
+            ::_exit(3);
+        }
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: hidden lost, 2: read-only not cleared, 3: an error, 10: no user switch";
 }
