@@ -32,11 +32,13 @@ bool pump_until(const std::function<bool()>& done)
 TEST(ProgramUpdateNotesTest, OpenEditorsAreAllowedAndSavedAndAFailedSaveRefuses)
 {
     const ProgramUpdateNotes notes = program_update_notes();
-    QWidget root;
-    root.show();
-    // No notes controller: nothing to allow, nothing to save.
-    EXPECT_TRUE(notes.open_windows(&root).empty());
-    EXPECT_NO_THROW(notes.save_notes_before_restart(&root));
+    {
+        // No notes controller: nothing to allow, nothing to save.
+        QWidget bare;
+        bare.show();
+        EXPECT_TRUE(notes.open_windows(&bare).empty());
+        EXPECT_NO_THROW(notes.save_notes_before_restart(&bare));
+    }
 
     testing::TempDir dir;
     auto opener = std::make_shared<testing::ScriptedHttpsOpener>();
@@ -47,6 +49,9 @@ TEST(ProgramUpdateNotesTest, OpenEditorsAreAllowedAndSavedAndAFailedSaveRefuses)
     auto service = std::make_shared<services::NotesService>(
         store, std::make_shared<services::NotesClient>("https://notes.test/", opener), provider);
     const platform::EnvLookup env = [](const std::string&) { return std::optional<std::string>("1"); };
+    // The window goes first, and with it the notes worker, before the store and the folder it writes in.
+    QWidget root;
+    root.show();
     services::NotesController* controller = services::configure_notes(&root, provider, service, "", env);
     ASSERT_NE(controller, nullptr);
     const services::NoteKey key{"66", "choice", "q-1"};
