@@ -1,7 +1,7 @@
 #include "base/version.h"
 
 #ifndef ZEDO_APP_VERSION
-#define ZEDO_APP_VERSION "1.1.4"
+#define ZEDO_APP_VERSION "1.2.57"
 #endif
 
 namespace zedo::base {
