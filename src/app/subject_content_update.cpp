@@ -2,6 +2,7 @@
 
 #include <QTimer>
 
+#include "base/version.h"
 #include "platform/https_client.h"
 #include "services/subject_update_service.h"
 #include "services/subject_update_state.h"
@@ -115,6 +116,7 @@ std::shared_ptr<const services::SubjectUpdateService> make_subject_update_servic
     services::SubjectUpdateClientSettings settings;
     settings.base_url = services::api_base_url(env);
     settings.token_provider = std::move(token_provider);
+    settings.client_version = std::string(base::app_version());
     settings.opener = std::make_shared<platform::CurlHttpsOpener>(platform::HttpsSettings::from_environment(env));
     auto client = std::make_shared<const services::SubjectUpdateClient>(settings);
     // The releases live where the selector's badges and the home's version read them.

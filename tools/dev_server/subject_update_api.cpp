@@ -32,6 +32,7 @@ struct Release {
     bool wrong_digest = false;
     bool truncate = false;
     bool corrupt = false;
+    std::string minimum_client_version = "1.0.0";
     std::string archive;
 };
 
@@ -97,7 +98,7 @@ json manifest_of(const std::string& code, const Release& release) {
     const std::string version = std::to_string(release.version);
     return {{"schema_version", 1}, {"subject_code", code}, {"version", release.version},
             {"published_at", "2026-12-01T08:00:00+08:00"}, {"release_notes", "科目 " + code + " 版本 " + version},
-            {"minimum_client_version", "1.0.0"},
+            {"minimum_client_version", release.minimum_client_version},
             {"archive_url", "/app/updates/subjects/" + code + "/releases/" + version},
             {"archive_bytes", release.archive.size()}, {"archive_sha256", digest}, {"files", files},
             {"entrypoints", release.entrypoints}};
@@ -146,6 +147,7 @@ void configure(Releases& releases, const httplib::Request& req, httplib::Respons
     release.wrong_digest = body->value("wrong_digest", false);
     release.truncate = body->value("truncate", false);
     release.corrupt = body->value("corrupt", false);
+    release.minimum_client_version = body->value("minimum_client_version", release.minimum_client_version);
     if (body->contains("add_file")) {
         const json& extra = body->at("add_file");
         release.files.emplace_back(extra.at("path").get<std::string>(), extra.at("text").get<std::string>());

@@ -76,8 +76,11 @@ TEST(ContentUpdateIntegration, ClosingTheDialogMidDownloadDropsTheLateResult)
     EXPECT_EQ(closed, 1);
     EXPECT_EQ(open_dialog(), nullptr);
 
-    // The next opening runs normally and is told its result.
+    // The next opening runs normally and is told its result; the release asks for this program's own version,
+    // which the updater reports as its client version.
     server.clear_faults();
+    server.control("POST", "/_dev/subject_updates",
+                   base::Value(base::Map{{"subject", "18"}, {"minimum_client_version", "1.2.57"}}));
     shell::SubjectContentResult result;
     updater->start(&parent, "18", [&](shell::SubjectContentResult r) { result = r; ++done; }, [&] { ++closed; });
     ASSERT_TRUE(QTest::qWaitFor([&] { return done == 1; }, 20000));
