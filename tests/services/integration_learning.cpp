@@ -22,6 +22,7 @@
 #include "services/learning_records.h"
 #include "services/learning_sync.h"
 #include "services/practice_tracker.h"
+#include "learning_fixture.h"
 #include "support/dev_server_process.h"
 
 namespace zedo::services {
@@ -167,13 +168,8 @@ TEST_F(LearningIntegration, UploaderBacksOffThroughServerErrorsThenUploads)
 
 TEST_F(LearningIntegration, RequestBodyIsTheEstimatedOneWithinTheBudget)
 {
-    std::string answer;
-    for (int i = 0; i < 1024; ++i)
-        answer += "答";
+    const Value::Items rows = testing_learning::large_answer_rows();
     for (int i = 0; i < 50; ++i) {
-        Value::Items rows;
-        for (int q = 0; q < 7; ++q)
-            rows.push_back(Value(base::Map{{"id", std::to_string(q)}, {"answer", answer}}));
         outbox.append(answer_record(outbox, kAccount, rows));
     }
     const std::vector<Value> batch = outbox.pending(kAccount);

@@ -14,6 +14,7 @@
 #include "services/learning_outbox.h"
 #include "services/learning_records.h"
 #include "services/practice_tracker.h"
+#include "learning_fixture.h"
 #include "support/temp_dir.h"
 
 namespace zedo::services {
@@ -107,13 +108,8 @@ TEST_F(OutboxTest, PendingIsPerAccountInInsertionOrderWithAClampedLimit)
 
 TEST_F(OutboxTest, TheBodyBudgetBindsBeforeFiftyLargeRecords)
 {
-    std::string answer;
-    for (int i = 0; i < 1024; ++i)
-        answer += "答";
+    const Value::Items rows = testing_learning::large_answer_rows();
     for (int i = 0; i < 50; ++i) {
-        Value::Items rows;
-        for (int q = 0; q < 7; ++q)
-            rows.push_back(Value(base::Map{{"id", std::to_string(q)}, {"answer", answer}}));
         outbox->append(record(outbox->device_id(), kAccount, rows));
     }
     const std::vector<Value> batch = outbox->pending(kAccount);
