@@ -20,3 +20,13 @@ pkg_check_modules(CPPHTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
 
 # Qt's automoc and friends are only switched on for the ui targets that need them.
 set(CMAKE_AUTOMOC OFF)
+
+# Banks, rule sets and workbook models are trees of many small blocks. mimalloc makes and frees them several times
+# faster than the C library's allocator, whose free path (chunk coalescing) dominated reading and dropping a large
+# bank. Every program links it, so it replaces malloc/new for the whole process. The sanitizer and fuzz builds keep
+# their own allocators; Windows builds use the system heap.
+option(ZEDO_MIMALLOC "Link mimalloc into every program" ON)
+if(ZEDO_MIMALLOC AND NOT ZEDO_SANITIZE AND NOT ZEDO_FUZZ AND NOT WIN32)
+    find_package(mimalloc 2.0 REQUIRED)
+    link_libraries(mimalloc)
+endif()
