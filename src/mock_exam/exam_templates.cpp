@@ -5,6 +5,8 @@
 #include "base/errors.h"
 #include "mock_exam/exam_template_client.h"
 #include "mock_exam/mock_exam_config.h"
+#include "mock_exam/office_paper.h"
+#include "mock_exam/python_paper.h"
 
 namespace zedo::mock_exam {
 namespace {
@@ -176,6 +178,21 @@ Value config_from_frozen_paper(const Value& config, const Value& paper, std::str
     const Value* revision = paper.get("template_revision");
     map.set("_template_revision", revision != nullptr && !revision->is_null() ? *revision : Value(0));
     return copy;
+}
+
+Value resume_config(const Value& paper, std::string_view subject_code)
+{
+    base::Map config{{"enabled", true}, {"subject_code", std::string(subject_code)}};
+    if (subject_code == "66") {
+        validate_python_paper_snapshot(paper);
+    } else if (subject_code == "14" || subject_code == "15") {
+        if (!valid_office_paper_snapshot(paper, subject_code))
+            fail("考试存档试卷不完整");
+        config.set("exam_shell", "office_suite");
+    } else {
+        fail("当前科目尚未实现考试恢复");
+    }
+    return config_from_frozen_paper(Value(std::move(config)), paper, subject_code);
 }
 
 Value resolve_template(const Value& config, std::string_view subject_code, const ExamTemplateClient* client)

@@ -40,12 +40,9 @@ Pool sample(const Pool& pool, std::size_t count, const PaperRandom& random, cons
 {
     if (pool.size() < count)
         throw PaperDrawError(shortage(label, count, pool.size()));
-    Pool items = pool;
-    for (std::size_t i = 0; i < count; ++i) {
-        const auto j = i + static_cast<std::size_t>(random(items.size() - i));
-        std::swap(items[i], items[j]);
-    }
-    items.resize(count);
+    Pool items;
+    for (const std::size_t position : detail::sample_positions(pool.size(), count, random))
+        items.push_back(pool[position]);
     return items;
 }
 
@@ -125,6 +122,18 @@ PythonPaperDraw standard_draw(const Value& bank, const PaperRandom& random)
 } // namespace
 
 namespace detail {
+
+std::vector<std::size_t> sample_positions(std::size_t size, std::size_t count, const PaperRandom& random)
+{
+    std::vector<std::size_t> positions(size);
+    std::iota(positions.begin(), positions.end(), 0);
+    for (std::size_t i = 0; i < count && i < size; ++i) {
+        const auto j = i + static_cast<std::size_t>(random(size - i));
+        std::swap(positions[i], positions[j]);
+    }
+    positions.resize(std::min(count, size));
+    return positions;
+}
 
 std::vector<std::int64_t> largest_remainder_quotas(const std::vector<std::int64_t>& sizes, std::int64_t count,
                                                    const std::string& label)
