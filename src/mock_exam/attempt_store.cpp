@@ -22,12 +22,6 @@ using detail::open_attempt_database;
 // Every ordinary change moves updated_at forward, also twice within one clock reading.
 constexpr const char* kTouch = "updated_at = MAX(updated_at + 0.00001, ?)";
 
-double wall_clock()
-{
-    using namespace std::chrono;
-    return duration<double>(system_clock::now().time_since_epoch()).count();
-}
-
 bool sync_switched_on()
 {
     const auto value = platform::process_env("KARVO_SYNC_ENABLED");
@@ -131,7 +125,7 @@ void ExamRepository::create_schema() const
 
 double ExamRepository::now() const
 {
-    return m_now ? m_now() : wall_clock();
+    return m_now ? m_now() : wall_clock_seconds();
 }
 
 void ExamRepository::request_snapshot(const std::string& attempt_id) const noexcept

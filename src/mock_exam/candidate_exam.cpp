@@ -35,8 +35,8 @@ std::int64_t number_of(const Value& item)
     const Value* number = item.get("number");
     if (number != nullptr && number->is_int() && number->small_int())
         return *number->small_int();
-    if (number != nullptr && number->is_text() && base::is_decimal_text(number->as_text()) &&
-        number->as_text().size() < 10)
+    if (number != nullptr && number->is_text() && !number->as_text().empty() &&
+        number->as_text().find_first_not_of("0123456789") == std::string::npos && number->as_text().size() < 10)
         return std::stoll(number->as_text());
     return 0;
 }
@@ -86,8 +86,7 @@ std::vector<std::int64_t> CandidateFileService::exam_numbers(const Value& items)
         return {41, 42, 43, 44, 45, 46};
     std::set<std::int64_t> numbers;
     for (const Value& item : items.items()) {
-        question_folder(DEFAULT_ADMISSION_NO, item); // checks the number's range
-        if (!numbers.insert(number_of(item)).second)
+        if (!numbers.insert(candidate_question_number(item)).second)
             fail("操作题题号不能重复");
     }
     return {numbers.begin(), numbers.end()};
@@ -217,7 +216,7 @@ Value python_file_baselines(const Value& attempt, const fs::path& candidate_fold
             continue;
         }
         const std::string number = member_text(question, "number");
-        if (!trusted || number.empty() || !base::is_decimal_text(number))
+        if (!trusted || number.empty() || number.find_first_not_of("0123456789") != std::string::npos)
             continue;
         const fs::path folder = copy / number;
         if (!base::_is_within(copy, folder))

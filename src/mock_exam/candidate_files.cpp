@@ -43,14 +43,16 @@ bool python_section(const Value& item)
     return code == "basic_operation" || code == "simple_application" || code == "comprehensive_application";
 }
 
-std::int64_t item_number(const Value& item)
+} // namespace
+
+std::int64_t candidate_question_number(const Value& item)
 {
     const Value* number = item.is_map() ? item.get("number") : nullptr;
     std::int64_t value = 0;
     if (number != nullptr && number->is_int() && number->small_int())
         value = *number->small_int();
-    else if (number != nullptr && number->is_text() && base::is_decimal_text(number->as_text()) &&
-             number->as_text().size() < 10)
+    else if (number != nullptr && number->is_text() && !number->as_text().empty() &&
+             number->as_text().find_first_not_of("0123456789") == std::string::npos && number->as_text().size() < 10)
         value = std::stoll(number->as_text());
     if (python_section(item) && (value < 1 || value > 200))
         fail("题号必须在1至200之间");
@@ -58,6 +60,8 @@ std::int64_t item_number(const Value& item)
         fail("题号必须在41至46之间");
     return value;
 }
+
+namespace {
 
 // The name a single materials file takes: a Python file named in the title, else its own name.
 std::string desired_name(const fs::path& source, const Value& item)
@@ -128,7 +132,7 @@ fs::path CandidateFileService::candidate_folder(const std::string& admission_no)
 
 fs::path CandidateFileService::question_folder(const std::string& admission_no, const Value& item) const
 {
-    return inside(candidate_folder(admission_no) / std::to_string(item_number(item)), kOutsideCandidate);
+    return inside(candidate_folder(admission_no) / std::to_string(candidate_question_number(item)), kOutsideCandidate);
 }
 
 fs::path CandidateFileService::original_materials_folder(const std::string& admission_no) const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -28,6 +29,10 @@ public:
 /// `ZEDO_CANDIDATE_ROOT` (links resolved) when set; else `ZEDO_KSWJJ` at the root of the system drive on
 /// Windows and in the local application-data folder elsewhere.
 std::filesystem::path default_candidate_root();
+
+/// The exam number of an operation item: 1 to 200 for the Python sections, 41 to 46 for any other item;
+/// CandidateFileError "题号必须在1至200之间" or "题号必须在41至46之间" otherwise.
+std::int64_t candidate_question_number(const Value& item);
 
 /// Opens a path with its associated program.
 using ShellOpen = std::function<void(const std::filesystem::path&)>;

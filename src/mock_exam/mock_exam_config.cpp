@@ -1,6 +1,10 @@
 #include "mock_exam/mock_exam_config.h"
 
+#include <chrono>
+#include <cmath>
 #include <vector>
+
+#include "base/numbers.h"
 
 #include "services/practice_tracker.h"
 
@@ -157,6 +161,29 @@ Value& load_mock_exam_config(Value& catalog, std::string_view subject_code)
                                          std::to_string(*total) + " 分不一致。");
     }
     return *block;
+}
+
+std::string member_text(const Value& map, std::string_view key)
+{
+    const Value* value = map.is_map() ? map.get(key) : nullptr;
+    return value != nullptr && !value->is_null() ? config_text(*value) : std::string();
+}
+
+double member_number(const Value* value)
+{
+    if (value == nullptr || !value->is_number())
+        return std::nan("");
+    if (value->is_int())
+        return value->as_int().get_d();
+    if (value->is_float())
+        return value->as_float();
+    return base::to_double(value->as_decimal().to_rational());
+}
+
+double wall_clock_seconds()
+{
+    using namespace std::chrono;
+    return duration<double>(system_clock::now().time_since_epoch()).count();
 }
 
 bool is_office_suite_exam(std::string_view subject_code, const Value* config)

@@ -37,4 +37,13 @@ bool config_field_present(const Value& map, std::string_view key);
 /// A positive integer of a configuration (a truth value is none); empty when the value is anything else.
 std::optional<std::int64_t> positive_integer(const Value* value);
 
+/// A map member as text (see `config_text`); empty when absent, null or when `map` is no map.
+std::string member_text(const Value& map, std::string_view key);
+
+/// A number's value as a double (a truth value is none); NaN for anything else, null included.
+double member_number(const Value* value);
+
+/// The wall clock in seconds since the epoch.
+double wall_clock_seconds();
+
 } // namespace zedo::mock_exam

@@ -20,19 +20,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string text_of(const Value& map, const char* key)
-{
-    const Value* value = map.is_map() ? map.get(key) : nullptr;
-    return value != nullptr && !value->is_null() ? config_text(*value) : std::string();
-}
-
-double number_of(const Value* value)
-{
-    if (value == nullptr || !value->is_number())
-        return NAN;
-    return value->is_int() ? value->as_int().get_d() : value->as_float();
-}
-
 double round2(double value)
 {
     return base::round_half_even(value, 2);
@@ -44,8 +31,8 @@ std::pair<double, double> session_points(const Value& answer)
     if (!answer.is_map())
         throw base::ValueError("评分器未返回结果对象");
     const bool units = answer.get("earned_units") != nullptr || answer.get("max_units") != nullptr;
-    const double earned = number_of(answer.get(units ? "earned_units" : "score"));
-    const double maximum = number_of(answer.get(units ? "max_units" : "max_score"));
+    const double earned = member_number(answer.get(units ? "earned_units" : "score"));
+    const double maximum = member_number(answer.get(units ? "max_units" : "max_score"));
     if (!(maximum > 0))
         throw base::ValueError("评分器返回的满分必须大于0");
     if (!(earned >= 0 && earned <= maximum))
@@ -60,7 +47,7 @@ Value scored_row(const Value& item, const OfficeSessionFactory& factory)
         throw base::ValueError("当前题型没有可用的评分会话");
     const Value answer = session->score();
     const auto [earned, maximum] = session_points(answer);
-    const double points = number_of(item.get("score"));
+    const double points = member_number(item.get("score"));
     return Value(base::Map{{"status", "scored"}, {"score", round2(points * earned / maximum)}, {"raw", answer}});
 }
 
@@ -70,25 +57,25 @@ void complete_row(base::Map& row, const Value& item, std::size_t position)
     const Value* number = item.get("number");
     row.set("number", number != nullptr && !number->is_null() ? *number
                                                               : Value(static_cast<std::int64_t>(21 + position)));
-    std::string title = text_of(item, "section_title");
+    std::string title = member_text(item, "section_title");
     if (title.empty() && payload != nullptr)
-        title = text_of(*payload, "title");
-    row.set("title", title.empty() ? text_of(item, "section_code") : title);
-    std::string prompt = payload != nullptr ? text_of(*payload, "prompt") : std::string();
+        title = member_text(*payload, "title");
+    row.set("title", title.empty() ? member_text(item, "section_code") : title);
+    std::string prompt = payload != nullptr ? member_text(*payload, "prompt") : std::string();
     if (prompt.empty() && payload != nullptr)
-        prompt = text_of(*payload, "question");
-    row.set("prompt", prompt.empty() ? text_of(item, "prompt") : prompt);
+        prompt = member_text(*payload, "question");
+    row.set("prompt", prompt.empty() ? member_text(item, "prompt") : prompt);
 }
 
 std::vector<Value> operation_items(const Value& paper)
 {
     std::vector<Value> items;
     for (const Value& question : paper.get("questions")->items()) {
-        if (question.is_map() && text_of(question, "section_code") != "choice")
+        if (question.is_map() && member_text(question, "section_code") != "choice")
             items.push_back(question);
     }
     std::stable_sort(items.begin(), items.end(), [](const Value& a, const Value& b) {
-        return number_of(a.get("number")) < number_of(b.get("number"));
+        return member_number(a.get("number")) < member_number(b.get("number"));
     });
     return items;
 }
@@ -97,12 +84,12 @@ std::string failure_text(const Value& operations)
 {
     std::string text;
     for (const Value& row : operations.items()) {
-        if (text_of(row, "status") != "error")
+        if (member_text(row, "status") != "error")
             continue;
-        std::string label = text_of(row, "section_code");
+        std::string label = member_text(row, "section_code");
         if (label.empty())
-            label = text_of(row, "exam_id");
-        const std::string error = text_of(row, "error");
+            label = member_text(row, "exam_id");
+        const std::string error = member_text(row, "error");
         text += (text.empty() ? "" : "；") + (label.empty() ? "操作题" : label) + "：" + (error.empty() ? "未知评分错误" : error);
     }
     return text;
@@ -132,16 +119,16 @@ double score_wps_choices(const Value& paper, const Value& answers)
     if (questions == nullptr || !questions->is_sequence())
         return total;
     for (const Value& question : questions->items()) {
-        if (text_of(question, "section_code") != "choice")
+        if (member_text(question, "section_code") != "choice")
             continue;
-        const std::string answer = text_of(answers, text_of(question, "exam_id").c_str());
+        const std::string answer = member_text(answers, member_text(question, "exam_id").c_str());
         const Value* payload = question.get("payload");
         const Value* correct = payload != nullptr ? payload->get("correct_answers") : nullptr;
         if (answer.empty() || correct == nullptr || !correct->is_sequence())
             continue;
         for (const Value& option : correct->items()) {
             if (config_text(option) == answer) {
-                total += number_of(question.get("score"));
+                total += member_number(question.get("score"));
                 break;
             }
         }
@@ -162,13 +149,13 @@ Value score_wps_attempt(const Value& items, const OfficeSessionFactory& session_
                                                            : static_cast<std::int64_t>(21 + operations.items().size()));
         base::Map row{{"exam_id", *item.get("exam_id")}, {"section_code", *item.get("section_code")},
                       {"max_score", *item.get("score")}};
-        if (text_of(item, "status") == "pending") {
-            const std::string message = text_of(item, "status_message");
+        if (member_text(item, "status") == "pending") {
+            const std::string message = member_text(item, "status_message");
             row.set("status", "pending");
             row.set("score", 0.0);
             row.set("message", message.empty() ? "题库待接入" : message);
             row.set("raw", Value(base::Map{{"pending", true}}));
-        } else if (zero_on_error_exam_ids.contains(text_of(item, "exam_id"))) {
+        } else if (zero_on_error_exam_ids.contains(member_text(item, "exam_id"))) {
             row.set("status", "scored");
             row.set("score", 0.0);
             row.set("missing_file", true);
@@ -202,8 +189,8 @@ Value office_choice_row(const Value& question, std::size_t position, const Value
     const Value empty = Value::map();
     const Value* payload_value = question.get("payload");
     const Value& payload = payload_value != nullptr && payload_value->is_map() ? *payload_value : empty;
-    const std::string exam_id = text_of(question, "exam_id");
-    const std::string answer = text_of(answers, exam_id.c_str());
+    const std::string exam_id = member_text(question, "exam_id");
+    const std::string answer = member_text(answers, exam_id.c_str());
     Value correct = Value::list();
     bool right = false;
     if (const Value* listed = payload.get("correct_answers"); listed != nullptr && listed->is_sequence()) {
@@ -212,13 +199,13 @@ Value office_choice_row(const Value& question, std::size_t position, const Value
             right = right || (!answer.empty() && config_text(option) == answer);
         }
     }
-    const double points = number_of(question.get("score"));
-    std::string title = text_of(payload, "title");
+    const double points = member_number(question.get("score"));
+    std::string title = member_text(payload, "title");
     if (title.empty())
-        title = text_of(payload, "question");
+        title = member_text(payload, "question");
     if (title.empty())
-        title = text_of(question, "title");
-    const std::string explanation = text_of(payload, "explanation");
+        title = member_text(question, "title");
+    const std::string explanation = member_text(payload, "explanation");
     const Value* options = payload.get("options");
     const Value* number = question.get("number");
     return Value(base::Map{
@@ -226,14 +213,14 @@ Value office_choice_row(const Value& question, std::size_t position, const Value
         {"number", number != nullptr && !number->is_null() ? *number : Value(static_cast<std::int64_t>(position + 1))},
         {"score", right ? points : 0.0}, {"max_score", points}, {"candidate_answer", answer},
         {"correct_answers", correct}, {"title", title}, {"options", options != nullptr ? *options : Value::list()},
-        {"explanation", explanation.empty() ? text_of(payload, "analysis") : explanation}});
+        {"explanation", explanation.empty() ? member_text(payload, "analysis") : explanation}});
 }
 
 void check_office_paper(const Value& paper, std::size_t operation_count)
 {
     const Value* sections = paper.get("sections");
     const bool with_sections = sections != nullptr && sections->is_list() && !sections->items().empty();
-    const std::string subject = text_of(paper, "subject_code").empty() ? "14" : text_of(paper, "subject_code");
+    const std::string subject = member_text(paper, "subject_code").empty() ? "14" : member_text(paper, "subject_code");
     if (with_sections ? !valid_office_paper_snapshot(paper, subject) : operation_count != 5)
         throw base::ValueError("考试试卷快照不完整，不能交卷");
 }
@@ -257,7 +244,7 @@ Value finalize_wps_attempt(const ExamRepository& repository, Value& attempt, con
                                                      : shell::catalog_location().resource_dir / "workspace" / "mock_exam_wps";
     const fs::path workspace = resolve_attempt_workspace(*attempt.get("id"), workspace_root, legacy_root);
     fs::create_directories(workspace);
-    const std::string attempt_id = text_of(attempt, "id");
+    const std::string attempt_id = member_text(attempt, "id");
     const Value answers = repository.load_answers(attempt_id);
     const double choice_score = score_wps_choices(paper, answers);
     const OfficeSessionFactory factory = [&](const Value& item) -> std::shared_ptr<OfficeOperationSession> {
@@ -274,7 +261,7 @@ Value finalize_wps_attempt(const ExamRepository& repository, Value& attempt, con
     Value choices = Value::list();
     std::size_t position = 0;
     for (const Value& question : questions->items()) {
-        if (text_of(question, "section_code") == "choice")
+        if (member_text(question, "section_code") == "choice")
             choices.append(office_choice_row(question, position, answers));
         ++position;
     }
@@ -284,7 +271,7 @@ Value finalize_wps_attempt(const ExamRepository& repository, Value& attempt, con
     if (sections != nullptr && sections->is_list() && !sections->items().empty()) {
         result.set("sections", *sections);
         result.set("max_score", *paper.get("total_score"));
-        result.set("subject_code", text_of(paper, "subject_code").empty() ? "14" : text_of(paper, "subject_code"));
+        result.set("subject_code", member_text(paper, "subject_code").empty() ? "14" : member_text(paper, "subject_code"));
     }
     repository.save_result(attempt_id, core, final_status);
     attempt.as_map().set("result", core);
@@ -334,24 +321,24 @@ std::string build_submission_warning(const ExamRepository& repository, const Val
     const Value* questions = paper != nullptr && paper->is_map() ? paper->get("questions") : nullptr;
     if (questions == nullptr || !questions->is_sequence())
         return "";
-    const Value answers = repository.load_answers(text_of(attempt, "id"));
+    const Value answers = repository.load_answers(member_text(attempt, "id"));
     const Value* state = attempt.get("operation_state");
     std::int64_t unanswered = 0;
     std::vector<std::string> unfinished;
     for (const Value& question : questions->items()) {
-        const std::string code = text_of(question, "section_code");
-        const std::string exam_id = text_of(question, "exam_id");
+        const std::string code = member_text(question, "section_code");
+        const std::string exam_id = member_text(question, "exam_id");
         if (code == "choice") {
-            unanswered += base::strip(text_of(answers, exam_id.c_str())).empty() ? 1 : 0;
+            unanswered += base::strip(member_text(answers, exam_id.c_str())).empty() ? 1 : 0;
             continue;
         }
-        if (text_of(question, "status") == "pending")
+        if (member_text(question, "status") == "pending")
             continue;
         const Value* entry = state != nullptr && state->is_map() ? state->get(exam_id) : nullptr;
         const Value* prepared = entry != nullptr && entry->is_map() ? entry->get("prepared") : nullptr;
-        if (text_of(question, "status") == "ready" && prepared != nullptr && base::truthy(*prepared))
+        if (member_text(question, "status") == "ready" && prepared != nullptr && base::truthy(*prepared))
             continue;
-        std::string title = text_of(question, "section_title");
+        std::string title = member_text(question, "section_title");
         title = title.empty() ? (code.empty() ? "操作题" : code) : title;
         if (std::find(unfinished.begin(), unfinished.end(), title) == unfinished.end())
             unfinished.push_back(title);

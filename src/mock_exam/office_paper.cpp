@@ -66,12 +66,6 @@ std::string source_id(const Value& record, std::size_t position)
     return std::to_string(position + 1);
 }
 
-double wall_clock()
-{
-    using namespace std::chrono;
-    return duration<double>(system_clock::now().time_since_epoch()).count();
-}
-
 Value entry(const Value& section, std::int64_t number, double score, const Value* record, std::size_t position)
 {
     const std::string code = section.get("code")->as_text();
@@ -216,7 +210,7 @@ Value build_wps_paper_snapshot(const Value& config, const Value& selected_by_sec
     }
     if (static_cast<std::int64_t>(seen.size()) != profile.question_count || ids.items().size() != seen.size())
         fail("一级WPS抽题结果必须包含" + std::to_string(profile.question_count) + "个不重复题位");
-    return Value(base::Map{{"schema_version", 3}, {"paper_id", base::uuid4()}, {"created_at", wall_clock()},
+    return Value(base::Map{{"schema_version", 3}, {"paper_id", base::uuid4()}, {"created_at", wall_clock_seconds()},
                            {"subject_code", config_subject(config)}, {"strategy", strategy},
                            {"selections", selections.is_map() ? selections : Value::map()}, {"question_ids", ids},
                            {"questions", questions}, {"sections", profile.sections},

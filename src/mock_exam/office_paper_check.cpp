@@ -9,19 +9,6 @@
 namespace zedo::mock_exam {
 namespace {
 
-std::string text_of(const Value& map, const char* key)
-{
-    const Value* value = map.get(key);
-    return value != nullptr && !value->is_null() ? config_text(*value) : std::string();
-}
-
-double points_of(const Value* value)
-{
-    if (value == nullptr || !value->is_number())
-        return -1;
-    return value->is_int() ? value->as_int().get_d() : value->as_float();
-}
-
 bool sections_consistent(const Value& paper, const ExamProfile& profile, std::size_t questions)
 {
     const Value* stored = paper.get("sections");
@@ -50,17 +37,17 @@ bool question_consistent(const Value& question, const Value& section, std::int64
     const Value* own_number = question.get("number");
     const std::string code = section.get("code")->as_text();
     const bool pending = detail::pending_section(section);
-    const std::string source = text_of(question, "source_id");
+    const std::string source = member_text(question, "source_id");
     const Value* payload = question.get("payload");
-    const std::string exam_id = text_of(question, "exam_id");
+    const std::string exam_id = member_text(question, "exam_id");
     const bool identity = pending ? exam_id == code + ":pending:" + std::to_string(number) && source.empty()
                                   : question.get("source_id")->is_text() && !source.empty() &&
                                         exam_id == code + ":" + source;
     return own_number != nullptr && own_number->is_int() && own_number->small_int() == number &&
-           text_of(question, "section_title") == section.get("title")->as_text() &&
-           text_of(question, "section_code") == code &&
-           text_of(question, "status") == (pending ? "pending" : "ready") &&
-           text_of(question, "bank_adapter") == resolve_bank_adapter(section) && points_of(question.get("score")) == score &&
+           member_text(question, "section_title") == section.get("title")->as_text() &&
+           member_text(question, "section_code") == code &&
+           member_text(question, "status") == (pending ? "pending" : "ready") &&
+           member_text(question, "bank_adapter") == resolve_bank_adapter(section) && member_number(question.get("score")) == score &&
            identity && payload != nullptr && payload->is_map();
 }
 
@@ -71,12 +58,12 @@ bool questions_consistent(const Value& paper, const ExamProfile& profile)
     std::size_t at = 0;
     for (const Value& section : profile.sections.items()) {
         const std::int64_t count = section.get("question_count")->as_int64();
-        const std::vector<std::int64_t> shares = office_question_hundredths(points_of(section.get("section_score")), count);
+        const std::vector<std::int64_t> shares = office_question_hundredths(member_number(section.get("section_score")), count);
         for (std::int64_t k = 0; k < count; ++k, ++at) {
             const auto number = static_cast<std::int64_t>(at + 1);
             if (!question_consistent(questions[at], section, number, static_cast<double>(shares[static_cast<std::size_t>(k)]) / 100.0))
                 return false;
-            ids.push_back(text_of(questions[at], "exam_id"));
+            ids.push_back(member_text(questions[at], "exam_id"));
         }
     }
     const Value* listed = paper.get("question_ids");
@@ -98,7 +85,7 @@ bool valid_office_paper_snapshot(const Value& paper, std::string_view subject_co
 {
     try {
         if (!paper.is_map() || (subject_code != "14" && subject_code != "15") ||
-            text_of(paper, "subject_code") != subject_code)
+            member_text(paper, "subject_code") != subject_code)
             return false;
         const Value* questions = paper.get("questions");
         if (questions == nullptr || !questions->is_list())

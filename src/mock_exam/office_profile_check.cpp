@@ -21,13 +21,6 @@ std::string text_or(const Value& section, const char* key, const char* fallback)
     return value != nullptr && !value->is_null() ? config_text(*value) : fallback;
 }
 
-double number_of(const Value* value)
-{
-    if (value == nullptr || !value->is_number())
-        return NAN;
-    return value->is_int() ? value->as_int().get_d() : value->as_float();
-}
-
 bool matches_contract(const Value& section, const OfficeSectionContract& contract, const std::string& subject)
 {
     const std::string code = text_or(section, "code", "");
@@ -53,8 +46,8 @@ bool matches_contract(const Value& section, const OfficeSectionContract& contrac
     if (!count)
         return false;
     const double points = code == "choice" ? static_cast<double>(*count) : static_cast<double>(contract.points);
-    return number_of(section.get("section_score")) == points &&
-           std::fabs(number_of(section.get("score_each")) - points / static_cast<double>(*count)) <= 0.000001;
+    return member_number(section.get("section_score")) == points &&
+           std::fabs(member_number(section.get("score_each")) - points / static_cast<double>(*count)) <= 0.000001;
 }
 
 [[noreturn]] void mismatch(const std::string& subject, const Value& sections)

@@ -36,8 +36,7 @@ std::string record_id(const Value& record, std::size_t position)
 
 std::string text_member(const Value& record, const char* key)
 {
-    const Value* value = record.is_map() ? record.get(key) : nullptr;
-    return value != nullptr && !value->is_null() ? config_text(*value) : std::string();
+    return member_text(record, key);
 }
 
 bool usable_choice(const Value& record)

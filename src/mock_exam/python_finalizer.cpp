@@ -15,19 +15,6 @@
 namespace zedo::mock_exam {
 namespace {
 
-std::string text_of(const Value& map, const char* key)
-{
-    const Value* value = map.is_map() ? map.get(key) : nullptr;
-    return value != nullptr && !value->is_null() ? config_text(*value) : std::string();
-}
-
-double number_of(const Value* value)
-{
-    if (value == nullptr || !value->is_number())
-        return NAN;
-    return value->is_int() ? value->as_int().get_d() : value->as_float();
-}
-
 double round2(double value)
 {
     return base::round_half_even(value, 2);
@@ -36,8 +23,8 @@ double round2(double value)
 Value python_choice_row(const Value& question, const Value& answers)
 {
     const Value& payload = *question.get("payload");
-    const std::string exam_id = text_of(question, "exam_id");
-    const std::string answer = text_of(answers, exam_id.c_str());
+    const std::string exam_id = member_text(question, "exam_id");
+    const std::string answer = member_text(answers, exam_id.c_str());
     Value correct = Value::list();
     bool right = false;
     if (const Value* listed = payload.get("correct_answers"); listed != nullptr && listed->is_sequence()) {
@@ -55,13 +42,13 @@ Value python_choice_row(const Value& question, const Value& answers)
         for (auto& [key, text] : sorted)
             options.append(Value(base::Map{{"key", key}, {"text", text}}));
     }
-    const double points = number_of(question.get("max_score"));
-    std::string title = text_of(payload, "title");
-    std::string explanation = text_of(payload, "explanation");
+    const double points = member_number(question.get("max_score"));
+    std::string title = member_text(payload, "title");
+    std::string explanation = member_text(payload, "explanation");
     base::Map row{{"exam_id", exam_id}, {"number", *question.get("number")}, {"score", right ? points : 0.0},
                   {"max_score", points}, {"candidate_answer", answer}, {"correct_answers", correct},
-                  {"title", title.empty() ? text_of(payload, "question") : title}, {"options", options},
-                  {"explanation", explanation.empty() ? text_of(payload, "analysis") : explanation}};
+                  {"title", title.empty() ? member_text(payload, "question") : title}, {"options", options},
+                  {"explanation", explanation.empty() ? member_text(payload, "analysis") : explanation}};
     for (const char* key : {"question_image", "title_image", "image_paths", "option_images"}) {
         if (const Value* value = payload.get(key))
             row.set(key, *value);
@@ -73,15 +60,15 @@ bool row_correct(const Value& row)
 {
     if (const Value* own = row.get("correct"); own != nullptr && !own->is_null())
         return base::truthy(*own);
-    const std::string status = base::to_lower(text_of(row, "status"));
-    return text_of(row, "result") == "正确" || status == "correct" || status == "passed" || status == "pass" ||
+    const std::string status = base::to_lower(member_text(row, "status"));
+    return member_text(row, "result") == "正确" || status == "correct" || status == "passed" || status == "pass" ||
            status == "ok";
 }
 
 double first_number(const Value& row, std::initializer_list<const char*> keys)
 {
     for (const char* key : keys) {
-        const double value = number_of(row.get(key));
+        const double value = member_number(row.get(key));
         if (!std::isnan(value))
             return value;
     }
@@ -90,10 +77,10 @@ double first_number(const Value& row, std::initializer_list<const char*> keys)
 
 std::string first_text(const Value& row, const char* key, const char* fallback_key, const char* fallback = "")
 {
-    const std::string own = text_of(row, key);
+    const std::string own = member_text(row, key);
     if (!own.empty())
         return own;
-    const std::string other = text_of(row, fallback_key);
+    const std::string other = member_text(row, fallback_key);
     return other.empty() ? fallback : other;
 }
 
@@ -129,8 +116,8 @@ Value checked_score(const Value& result, double points)
 {
     if (!result.is_map())
         throw base::ValueError("Python评分器未返回结果对象");
-    const double score = number_of(result.get("score"));
-    const double max = number_of(result.get("max_score"));
+    const double score = member_number(result.get("score"));
+    const double max = member_number(result.get("max_score"));
     if (!std::isfinite(score) || !std::isfinite(max) || max <= 0 || score < 0 || score > max)
         throw base::ValueError("Python评分器返回的分值无效");
     if (std::fabs(max - points) > 0.000001)
@@ -141,24 +128,24 @@ Value checked_score(const Value& result, double points)
 Value python_operation_row(const Value& question, const Value& raw)
 {
     const Value& payload = *question.get("payload");
-    const std::string prompt = text_of(payload, "title");
+    const std::string prompt = member_text(payload, "title");
     const Value* images = payload.get("image_paths");
     return Value(base::Map{
         {"exam_id", *question.get("exam_id")}, {"number", *question.get("number")},
         {"section_code", *question.get("section_code")}, {"section_title", *question.get("section_title")},
-        {"title", *question.get("section_title")}, {"prompt", prompt.empty() ? text_of(payload, "question") : prompt},
+        {"title", *question.get("section_title")}, {"prompt", prompt.empty() ? member_text(payload, "question") : prompt},
         {"image_paths", images != nullptr ? *images : Value::list()}, {"status", "scored"},
-        {"score", round2(number_of(raw.get("score")))}, {"max_score", number_of(question.get("max_score"))},
+        {"score", round2(member_number(raw.get("score")))}, {"max_score", member_number(question.get("max_score"))},
         {"raw", standardised(raw)}});
 }
 
 std::string admission_of(const Value& attempt)
 {
     const Value* metadata = attempt.get("metadata");
-    const std::string stored = metadata != nullptr ? text_of(*metadata, "admission_no") : std::string();
+    const std::string stored = metadata != nullptr ? member_text(*metadata, "admission_no") : std::string();
     if (!stored.empty())
         return stored;
-    const std::string own = text_of(attempt, "admission_no");
+    const std::string own = member_text(attempt, "admission_no");
     return own.empty() ? DEFAULT_ADMISSION_NO : own;
 }
 
@@ -179,11 +166,11 @@ Value finalize_python_attempt(const ExamRepository& repository, Value& attempt, 
         throw base::ValueError("交卷状态无效");
     if (!attempt.is_map())
         throw base::ValueError("考试存档不存在");
-    if (text_of(attempt, "subject_code") != "66")
+    if (member_text(attempt, "subject_code") != "66")
         throw base::ValueError("当前考试不是二级Python考试");
     const Value migrated = migrate_python_attempt(attempt, options.catalog, options.project_root);
     const Value& paper = *migrated.get("paper");
-    const std::string attempt_id = text_of(migrated, "id");
+    const std::string attempt_id = member_text(migrated, "id");
     const Value answers = repository.load_answers(attempt_id);
     Value choices = Value::list();
     Value operations = Value::list();
@@ -193,9 +180,9 @@ Value finalize_python_attempt(const ExamRepository& repository, Value& attempt, 
     const PythonQuestionScorer scorer = options.scorer ? options.scorer : default_python_scorer(options.project_root);
     const std::string admission = admission_of(migrated);
     for (const Value& question : paper.get("questions")->items()) {
-        if (text_of(question, "section_code") == "choice") {
+        if (member_text(question, "section_code") == "choice") {
             choices.append(python_choice_row(question, answers));
-            choice_score += number_of(choices.items().back().get("score"));
+            choice_score += member_number(choices.items().back().get("score"));
             continue;
         }
         const std::int64_t number = question.get("number")->as_int64();
@@ -204,16 +191,16 @@ Value finalize_python_attempt(const ExamRepository& repository, Value& attempt, 
             options.progress(number);
         Value raw;
         try {
-            raw = checked_score(scorer(question, folder), number_of(question.get("max_score")));
+            raw = checked_score(scorer(question, folder), member_number(question.get("max_score")));
         } catch (const std::exception& error) {
             throw base::ValueError("第" + std::to_string(number) + "题评分失败，可重试：" + error.what());
         }
         operations.append(python_operation_row(question, raw));
-        operation_score += number_of(operations.items().back().get("score"));
+        operation_score += member_number(operations.items().back().get("score"));
     }
     const Value result(base::Map{
         {"subject_code", "66"}, {"choice_score", choice_score}, {"operation_score", round2(operation_score)},
-        {"total_score", round2(choice_score + operation_score)}, {"max_score", number_of(paper.get("total_score"))},
+        {"total_score", round2(choice_score + operation_score)}, {"max_score", member_number(paper.get("total_score"))},
         {"sections", *paper.get("sections")}, {"has_errors", false}, {"choices", choices},
         {"operations", operations}});
     repository.save_result(attempt_id, result, final_status);

@@ -227,12 +227,6 @@ std::int64_t checked_points(const Value& record, std::size_t position, bool sche
     return static_cast<std::int64_t>(own);
 }
 
-double wall_clock()
-{
-    using namespace std::chrono;
-    return duration<double>(system_clock::now().time_since_epoch()).count();
-}
-
 void check_ids(const std::vector<std::string>& ids, std::int64_t total)
 {
     if (static_cast<std::int64_t>(ids.size()) != total)
@@ -290,7 +284,7 @@ Value build_python_paper_snapshot(const Value& catalog, const std::vector<std::s
         ids.append(id);
     base::Map paper{{"subject_code", "66"}, {"exam_kind", "python"}, {"schema_version", schema_one ? 1 : 2},
                     {"paper_id", base::uuid4()}, {"strategy", strategy},
-                    {"created_at", created_at.value_or(wall_clock())}, {"question_ids", ids},
+                    {"created_at", created_at.value_or(wall_clock_seconds())}, {"question_ids", ids},
                     {"questions", questions}, {"duration_minutes", *normalised.get("duration_minutes")},
                     {"total_score", total}, {"sections", sections}};
     const Value* revision = normalised.get("_template_revision");

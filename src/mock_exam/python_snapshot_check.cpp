@@ -17,11 +17,6 @@ namespace {
     throw PythonPaperError(message);
 }
 
-std::string text_of(const Value& map, const char* key)
-{
-    return detail::text_member(map, key);
-}
-
 bool text_is(const Value& map, const char* key, std::string_view expected)
 {
     const Value* value = map.get(key);
@@ -72,8 +67,8 @@ std::string check_question(const Value& question, std::size_t index, const Posit
         detail::native_points(position.code, points) &&
         (!fixed_points || points == static_cast<double>(*fixed_points)) &&
         detail::number_of(payload->get("score")) == points && payload->get("score")->is_number() &&
-        text_of(*payload, "internal_id") == id && text_of(*payload, "category") == position.title &&
-        tags != nullptr && tags->is_map() && text_of(*tags, "category") == detail::tag_category(position.code);
+        member_text(*payload, "internal_id") == id && member_text(*payload, "category") == position.title &&
+        tags != nullptr && tags->is_map() && member_text(*tags, "category") == detail::tag_category(position.code);
     if (!consistent)
         fail("第" + number + "题的快照题号、题型或分值不一致");
     if (position.code == "choice") {

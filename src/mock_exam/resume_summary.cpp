@@ -90,12 +90,6 @@ std::string location(const Value& paper, const ResumeSummary& summary)
     return title + "（第" + number + "题）";
 }
 
-double wall_clock()
-{
-    using namespace std::chrono;
-    return duration<double>(system_clock::now().time_since_epoch()).count();
-}
-
 } // namespace
 
 ResumeSummary build_resume_summary(const Value& attempt, const Value& answers, std::optional<double> now)
@@ -109,7 +103,7 @@ ResumeSummary build_resume_summary(const Value& attempt, const Value& answers, s
     if (summary.legacy_pending)
         summary.strategy_label = "旧版" + summary.strategy_label.substr(0, summary.strategy_label.size() - 6) + "试卷";
     summary.selections = member(paper, "selections", kEmptyMap);
-    const double remaining = number_or(attempt.get("deadline_at"), 0) - now.value_or(wall_clock());
+    const double remaining = number_or(attempt.get("deadline_at"), 0) - now.value_or(wall_clock_seconds());
     summary.remaining_seconds = remaining > 0 ? static_cast<std::int64_t>(std::floor(remaining)) : 0;
     summary.expired = summary.remaining_seconds == 0;
     const std::set<std::string> choices = choice_ids(paper, attempt);
