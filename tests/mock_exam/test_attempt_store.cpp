@@ -5,6 +5,9 @@
 
 #include <SQLiteCpp/SQLiteCpp.h>
 
+#include <atomic>
+#include <thread>
+
 #include "base/json.h"
 #include "mock_exam/attempt_store.h"
 #include "mock_exam/resume_summary.h"
@@ -122,6 +125,30 @@ TEST_F(AttemptStore, ClaimsExcludeEachOther)
     const Value stored = *repo.load_attempt(id);
     EXPECT_EQ(stored.get("status")->as_text(), "auto_submitted");
     EXPECT_DOUBLE_EQ(stored.get("result")->get("score")->as_float(), 88.5);
+}
+
+TEST_F(AttemptStore, ConcurrentClaimsFromTwoWindowsLetOnlyOneHandInRun)
+{
+    // Two hand-ins of one attempt race from their own threads and connections; each round exactly one wins.
+    for (int round = 0; round < 10; ++round) {
+        const std::string id = create("66", 60 + round);
+        repo.mark_status(id, "in_progress");
+        std::atomic<int> wins{0};
+        std::vector<std::thread> windows;
+        for (int w = 0; w < 2; ++w) {
+            windows.emplace_back([&] {
+                ExamRepositoryOptions options;
+                options.path = dir / "mock_exam.db";
+                options.snapshot_recorder = [](const std::filesystem::path&, const std::string&) {};
+                if (ExamRepository(options).claim_submission(id))
+                    ++wins;
+            });
+        }
+        for (std::thread& window : windows)
+            window.join();
+        EXPECT_EQ(wins.load(), 1) << round;
+        repo.mark_status(id, "submitted");
+    }
 }
 
 TEST_F(AttemptStore, UpdatedAtGrowsWithinOneClockReadingButNotForMarks)
