@@ -330,3 +330,35 @@ TEST(ResumeConfig, ContinuesOnlyCompletePapers)
 
 } // namespace
 } // namespace zedo::mock_exam
+
+namespace zedo::mock_exam {
+namespace {
+
+TEST(OfficePaper, DisplayTitlesFallBackInOrder)
+{
+    const std::vector<std::pair<const char*, const char*>> cases = {
+        {R"({"id": "a", "title": " 标题 ", "prompt": "提示"})", "标题"},
+        {R"({"id": "a", "prompt": "提示", "source_text": "原文"})", "提示"},
+        {R"({"id": "a", "source_text": " 原文 "})", "原文"},
+        {R"({"id": "a", "tasks": [{"text": "第一步"}, " ", {"title": "第二步"}, "第三步"]})", "第一步\n第二步\n第三步"},
+        {R"({"id": "a"})", "basic_operation题第21题"},
+    };
+    const Value config = office_config("15");
+    for (const auto& [record, title] : cases) {
+        Value selected(base::Map{{"choice", numbered("c", 20)},
+                                 {"basic_operation", Value::list({base::json::parse(record)})},
+                                 {"web", numbered("w", 1)},
+                                 {"ms_word", numbered("m", 1)}});
+        const Value paper = build_wps_paper_snapshot(config, selected, "custom");
+        EXPECT_EQ(paper.get("questions")->items()[20].get("title")->as_text(), title) << record;
+    }
+    Value short_choice(base::Map{{"choice", numbered("c", 19)}, {"basic_operation", numbered("b", 1)},
+                                 {"web", numbered("w", 1)}, {"ms_word", numbered("m", 1)}});
+    EXPECT_EQ(refusal([&] { build_wps_paper_snapshot(config, short_choice, "custom"); }), "choice题选题数量必须为20");
+    short_choice.as_map().erase(Value("web"));
+    short_choice.as_map().set("choice", numbered("c", 20));
+    EXPECT_EQ(refusal([&] { build_wps_paper_snapshot(config, short_choice, "custom"); }), "web题题目尚未选择");
+}
+
+} // namespace
+} // namespace zedo::mock_exam
