@@ -72,6 +72,10 @@ public:
     bool has_logo() const { return m_has_logo; }
     QScrollArea* list_view() const { return m_list_view; }
 
+protected:
+    /// Mouse-wheel steps over the point list scroll it by whole units (a tenth of the view's height).
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     QWidget* build_header();
     QWidget* build_overview();

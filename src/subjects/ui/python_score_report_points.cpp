@@ -5,6 +5,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 #include <algorithm>
 #include <cstdio>
 
@@ -87,6 +88,7 @@ QWidget* PythonScoreReport::build_point_list() {
     m_card_layout->addWidget(m_empty_state);
     m_card_layout->addStretch(1);
     m_list_view->setWidget(holder);
+    m_list_view->viewport()->installEventFilter(this);
     auto* view_row = new QHBoxLayout;
     view_row->setContentsMargins(8, 0, 5, 0);
     view_row->addWidget(m_list_view);
@@ -190,6 +192,21 @@ void PythonScoreReport::repaint_cards() {
     for (PointCard* card : m_cards) {
         card->repaint_state(m_selected && *m_selected == card->index());
     }
+}
+
+bool PythonScoreReport::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != m_list_view->viewport() || event->type() != QEvent::Wheel) {
+        return QFrame::eventFilter(watched, event);
+    }
+    // A notch of 120 is one unit; a finer non-zero delta (touchpads) still moves one unit its way.
+    const int delta = static_cast<QWheelEvent*>(event)->angleDelta().y();
+    int units = -(delta / 120);
+    if (units == 0 && delta != 0) {
+        units = delta > 0 ? -1 : 1;
+    }
+    QScrollBar* bar = m_list_view->verticalScrollBar();
+    bar->setValue(bar->value() + units * std::max(1, m_list_view->viewport()->height() / 10));
+    return true;
 }
 
 void PythonScoreReport::reveal_selected() {

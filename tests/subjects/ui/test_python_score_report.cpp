@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QWheelEvent>
 #include <QTest>
 #include <QWidget>
 #include <cstdlib>
@@ -183,6 +184,30 @@ TEST(PythonScoreReport, NarrowCardsStackScoreAndStatus) {
     EXPECT_FALSE(card->stacked());
     card->resize(40, card->height());
     EXPECT_TRUE(card->stacked());
+}
+
+TEST(PythonScoreReport, WheelScrollsTheListByUnits) {
+    std::string rows = "[";
+    for (int i = 0; i < 20; ++i) {
+        rows += std::string(i == 0 ? "" : ",") + R"({"description": "点", "score": 1, "earned": 0})";
+    }
+    const Window shown = open_report((rows + "]").c_str());
+    QScrollArea* list = shown.report->list_view();
+    QScrollBar* bar = list->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    const int unit = std::max(1, list->viewport()->height() / 10);
+    const auto wheel = [&](int delta) {
+        const QPointF at(10, 10);
+        QWheelEvent event(at, list->viewport()->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(list->viewport(), &event);
+    };
+    wheel(-240);
+    EXPECT_EQ(bar->value(), 2 * unit);
+    wheel(60); // less than a notch still moves one unit
+    EXPECT_EQ(bar->value(), unit);
+    wheel(-119);
+    EXPECT_EQ(bar->value(), 2 * unit);
 }
 
 TEST(PythonScoreReport, Screenshot) {
