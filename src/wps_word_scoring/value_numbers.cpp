@@ -35,6 +35,12 @@ double float_of(const base::Value& value)
     return *number;
 }
 
+const base::Value::Items& sequence_items(const base::Value* value)
+{
+    static const base::Value::Items empty;
+    return value != nullptr && value->is_sequence() ? value->items() : empty;
+}
+
 std::string value_text(const base::Value& value)
 {
     if (value.is_text()) {

@@ -13,6 +13,8 @@ namespace zedo::wps_word_scoring {
 std::optional<double> to_float(const base::Value& value);
 /// The same, raising ValueError "could not convert ... to float" when the value does not convert.
 double float_of(const base::Value& value);
+/// The items of a list or tuple; an empty list for null or any other value.
+const base::Value::Items& sequence_items(const base::Value* value);
 /// The value as the scripts print it: a text as it is, null as "None", flags as "True"/"False", other values
 /// in their JSON form.
 std::string value_text(const base::Value& value);
