@@ -8,6 +8,7 @@
 #include "support/temp_dir.h"
 #include "wps_word_scoring/docx_fixture.h"
 #include "wps_word_scoring/engine.h"
+#include "wps_word_scoring/legacy_sync_guard.h"
 
 using namespace zedo::wps_word_scoring;
 using zedo::base::Value;
@@ -245,4 +246,34 @@ TEST(WpsAutomation, StartingWriterNamesEveryIdentifierThatFailed)
     auto application = std::make_shared<FakeAutomationObject>();
     client.created["WPS.Application"] = [application] { return application; };
     EXPECT_EQ(start_wps_writer(client), application);
+}
+
+TEST(HybridScorer, GuardedBaselineRulesNeedTheScopeAndTheNativeCheck)
+{
+    const Folder folder;
+    const std::string body =
+        "<w:p><w:r><w:t>除了最基本的阅读功能</w:t></w:r></w:p><w:sectPr><w:pgSz w:w=\"11906\" w:h=\"16838\"/>"
+        "<w:pgMar w:left=\"1800\" w:right=\"1800\"/><w:cols w:num=\"2\" w:space=\"720\" w:sep=\"1\"/></w:sectPr>";
+    const auto answer = folder.project / "assets/wps_word/Q004/full_answer/wps.docx";
+    std::filesystem::create_directories(answer.parent_path());
+    docx_with_body(body).write(answer);
+    docx_with_body(body).write(folder.candidate);
+    zedo::base::Map rule;
+    rule.set("id", "Q004-S03-R04");
+    rule.set("engine", "baseline");
+    rule.set("source_ordinal", 11);
+    rule.set("score_units", 30);
+    rule.set("baseline_scope", "text");
+    rule.set("baseline_document", "assets/wps_word/Q004/full_answer/wps.docx");
+    rule.set("legacy_sync_guard", guard_configuration("Q004-S03-R04"));
+    Value rules = Value::list({Value(rule)});
+    rule.set("score_units", 25);
+    rules.append(Value(rule));
+    const Value result = HybridWpsWordScorer({}, folder.project).score(folder.candidate, rules);
+    EXPECT_EQ(status_of(result, 0), "correct");
+    EXPECT_EQ(answer_of(result, 0),
+              R"({"baseline_matches":true,"native_guard":{"column_count":2,"equal_width":true,"gaps_twips":[720.0],)"
+              R"("separator":true,"widths_cm":[6.690430555555555,6.690430555555555]}})");
+    EXPECT_EQ(status_of(result, 1), "incomplete");
+    EXPECT_EQ(answer_of(result, 1), "legacy synchronization guard is not bound to its reviewed native group");
 }
