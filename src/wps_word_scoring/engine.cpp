@@ -1,6 +1,5 @@
 #include "wps_word_scoring/engine.h"
 
-#include <cstdlib>
 #include <map>
 
 #include "base/errors.h"

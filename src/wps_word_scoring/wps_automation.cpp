@@ -1,10 +1,9 @@
 #include "wps_word_scoring/wps_automation.h"
 
-#include <cstdlib>
-
 #include "base/ids.h"
 #include "base/paths.h"
 #include "base/text.h"
+#include "platform/environment.h"
 #include "wps_word_scoring/ooxml_rules.h"
 #include "wps_word_scoring/value_numbers.h"
 
@@ -209,16 +208,16 @@ std::optional<std::filesystem::path> discover_wps_writer()
     const char separator = ':';
 #endif
     std::vector<std::filesystem::path> candidates;
-    const char* search = std::getenv("PATH");
-    for (const std::string& folder : base::split(search == nullptr ? "" : search, std::string(1, separator))) {
+    const std::string search = platform::process_env("PATH").value_or("");
+    for (const std::string& folder : base::split(search, std::string(1, separator))) {
         if (!folder.empty()) {
             candidates.push_back(std::filesystem::path(folder) / "wps.exe");
             candidates.push_back(std::filesystem::path(folder) / "wpsoffice.exe");
         }
     }
     for (const char* variable : {"ProgramFiles", "ProgramFiles(x86)"}) {
-        if (const char* root = std::getenv(variable)) {
-            candidates.push_back(std::filesystem::path(root) / "Kingsoft" / "WPS Office" / "ksolaunch.exe");
+        if (const auto root = platform::process_env(variable)) {
+            candidates.push_back(std::filesystem::path(*root) / "Kingsoft" / "WPS Office" / "ksolaunch.exe");
         }
     }
     for (const auto& candidate : candidates) {

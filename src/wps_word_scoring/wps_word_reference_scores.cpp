@@ -12,7 +12,7 @@ namespace zedo::wps_word_scoring {
 namespace fs = std::filesystem;
 
 // Question 1's last answer total is 245, as registered for its answer snapshot.
-const std::map<int, WordStepReferenceTotals> WORD_REFERENCE_STEP_TOTAL_UNITS = {
+const std::map<int, StepReferenceTotals> REFERENCE_STEP_TOTAL_UNITS = {
     {1, {{5, 25, 0, 90, 115, 200}, {25, 40, 90, 115, 200, 245}}},
     {2, {{0, 30, 55, 65, 100, 155, 185}, {30, 55, 65, 100, 155, 185, 250}}},
     {3, {{0, 50, 100, 140, 170}, {50, 100, 140, 170, 250}}},
@@ -63,17 +63,17 @@ std::optional<int> ordinal_of(const base::Value* value)
 
 } // namespace
 
-std::optional<long> word_reference_total_units_for_snapshot(const base::Value& question,
+std::optional<long> reference_total_units_for_snapshot(const base::Value& question,
                                                             const fs::path& candidate_document_path,
                                                             const std::string& practice_step_id,
                                                             const std::string& snapshot_kind)
 {
     try {
         const auto ordinal = ordinal_of(question.get("ordinal"));
-        const auto row = ordinal ? WORD_REFERENCE_STEP_TOTAL_UNITS.find(*ordinal) : WORD_REFERENCE_STEP_TOTAL_UNITS.end();
+        const auto row = ordinal ? REFERENCE_STEP_TOTAL_UNITS.find(*ordinal) : REFERENCE_STEP_TOTAL_UNITS.end();
         std::error_code error;
         const base::Value* steps = question.get("practice_steps");
-        if (row == WORD_REFERENCE_STEP_TOTAL_UNITS.end() || !fs::is_regular_file(candidate_document_path, error) ||
+        if (row == REFERENCE_STEP_TOTAL_UNITS.end() || !fs::is_regular_file(candidate_document_path, error) ||
             steps == nullptr || !steps->is_sequence() || (snapshot_kind != "material" && snapshot_kind != "answer")) {
             return std::nullopt;
         }

@@ -139,7 +139,7 @@ Value WpsWordSession::_calibrated_reference_result(const Value& result, const Va
 std::optional<long> WpsWordSession::_reference_step_total(const fs::path& copy_document, const std::string& step_id,
                                                           const std::string& kind) const
 {
-    return word_reference_total_units_for_snapshot(question(), copy_document, step_id, kind);
+    return reference_total_units_for_snapshot(question(), copy_document, step_id, kind);
 }
 
 Value WpsWordSession::step_baseline_rules(const Value& rules, const std::string& step_id) const

@@ -277,3 +277,13 @@ TEST(HybridScorer, GuardedBaselineRulesNeedTheScopeAndTheNativeCheck)
     EXPECT_EQ(status_of(result, 1), "incomplete");
     EXPECT_EQ(answer_of(result, 1), "legacy synchronization guard is not bound to its reviewed native group");
 }
+
+TEST(HybridScorer, EachCallReadsTheDocumentAgain)
+{
+    const Folder folder;
+    const std::string rules = R"([{"engine":"ooxml","selector":"paragraphs[0].text","expected":"标题","score_units":1},
+                                  {"engine":"ooxml","selector":"paragraphs[0].alignment","expected":"center","score_units":1}])";
+    EXPECT_EQ(json::dumps_canonical(*folder.score(rules).get("earned_units")), "2");
+    docx_with_body("<w:p><w:r><w:t>改</w:t></w:r></w:p>").write(folder.candidate);
+    EXPECT_EQ(json::dumps_canonical(*folder.score(rules).get("earned_units")), "0");
+}

@@ -168,16 +168,16 @@ TEST(WpsWordReferenceScores, LookupMatchesTheManifestCaseInsensitivelyButBytesEx
 {
     Bank bank;
     const fs::path answer = bank.assets / "q/answer/wps.docx";
-    EXPECT_EQ(word_reference_total_units_for_snapshot(bank.question, answer, "Q001-P06", "answer"), 245);
-    EXPECT_EQ(word_reference_total_units_for_snapshot(bank.question, answer, "Q001-P04", "answer"), 115);
-    EXPECT_EQ(word_reference_total_units_for_snapshot(bank.question, answer, "Q001-P06", "material"), std::nullopt);
-    EXPECT_EQ(word_reference_total_units_for_snapshot(bank.question, answer, "Q001-P07", "answer"), std::nullopt);
-    EXPECT_EQ(word_reference_total_units_for_snapshot(bank.question, answer, "Q001-P06", "full"), std::nullopt);
+    EXPECT_EQ(reference_total_units_for_snapshot(bank.question, answer, "Q001-P06", "answer"), 245);
+    EXPECT_EQ(reference_total_units_for_snapshot(bank.question, answer, "Q001-P04", "answer"), 115);
+    EXPECT_EQ(reference_total_units_for_snapshot(bank.question, answer, "Q001-P06", "material"), std::nullopt);
+    EXPECT_EQ(reference_total_units_for_snapshot(bank.question, answer, "Q001-P07", "answer"), std::nullopt);
+    EXPECT_EQ(reference_total_units_for_snapshot(bank.question, answer, "Q001-P06", "full"), std::nullopt);
     Value fewer = bank.question;
     fewer.as_map().find("practice_steps")->items().pop_back();
-    EXPECT_EQ(word_reference_total_units_for_snapshot(fewer, answer, "Q001-P05", "answer"), std::nullopt);
+    EXPECT_EQ(reference_total_units_for_snapshot(fewer, answer, "Q001-P05", "answer"), std::nullopt);
     {
         std::ofstream(answer, std::ios::binary | std::ios::app) << " ";
     }
-    EXPECT_EQ(word_reference_total_units_for_snapshot(bank.question, answer, "Q001-P06", "answer"), std::nullopt);
+    EXPECT_EQ(reference_total_units_for_snapshot(bank.question, answer, "Q001-P06", "answer"), std::nullopt);
 }
