@@ -301,7 +301,8 @@ Value validate_wps_word_bank(const Value& bank, const std::optional<fs::path>& a
     }
     std::set<std::string> ids;
     for (std::size_t index = 0; index < items.size(); ++index) {
-        if (int_or(items[index].get("ordinal"), -1) != static_cast<std::int64_t>(index + 1)) {
+        const Value* ordinal = items[index].get("ordinal");
+        if (ordinal == nullptr || !base::loose_equal(*ordinal, Value(static_cast<std::int64_t>(index + 1)))) {
             throw ValueError("WPS word ordinals must be 1 through the bank length");
         }
         ids.insert(text_or_empty(items[index].get("id")));

@@ -259,3 +259,26 @@ TEST(Reference14, ThemeColoursApplyTintAndShadeInTheTextBoxOnly)
     const auto themed = zedo::formats::parse_xml(color_element("w:themeColor=\"accent1\""));
     EXPECT_EQ(reference14_color(&themed.root(), nullptr), std::nullopt);
 }
+
+TEST(Reference14, UnreadablePartsRecordTheirErrorsOnTheirPropertiesOnly)
+{
+    TempDir dir;
+    DocxParts parts = Mountains().parts();
+    parts.parts["word/theme/theme1.xml"] = "<a:theme";
+    parts.parts["word/header1.xml"] = "<w:hdr>";
+    parts.write(dir / "wps.docx");
+    const Reference14Evaluator evaluator(dir / "wps.docx");
+    EXPECT_EQ(error_of(evaluator, rule("shape.text_color", "2E75B5")).rfind("invalid XML in word/theme/theme1.xml: ", 0),
+              0u);
+    for (const char* name : {"header.title", "header.alignment"}) {
+        EXPECT_EQ(error_of(evaluator, rule(name, true)).rfind("invalid XML in word/header1.xml: ", 0), 0u) << name;
+    }
+    EXPECT_TRUE(correct(evaluator, rule("footer.page_format", true)));
+    EXPECT_TRUE(correct(evaluator, rule("shape.geometry", "roundRect")));
+
+    TempDir broken;
+    DocxParts no_document = Mountains().parts();
+    no_document.parts.erase("word/document.xml");
+    no_document.write(broken / "wps.docx");
+    EXPECT_THROW(Reference14Evaluator(broken / "wps.docx"), DocxPackageError);
+}
