@@ -71,6 +71,39 @@ const XmlElement* section_from(const XmlElement* body, const XmlElement* paragra
     return nullptr;
 }
 
+struct ColumnLayout {
+    std::vector<double> widths;
+    std::vector<double> gaps;
+};
+
+// Equal columns share what the gaps leave; explicit ones must fill the usable width to within one twip.
+std::optional<ColumnLayout> column_layout(const XmlElement& columns, std::int64_t usable, std::int64_t count,
+                                          bool equal_width)
+{
+    ColumnLayout layout;
+    if (equal_width) {
+        const double gap = static_cast<double>(twips_attribute(&columns, "space", 720));
+        const double width = (static_cast<double>(usable) - gap * static_cast<double>(count - 1)) / static_cast<double>(count);
+        layout.widths.assign(static_cast<std::size_t>(count), width);
+        layout.gaps.assign(static_cast<std::size_t>(count - 1), gap);
+        return layout;
+    }
+    const auto items = wxml::children(&columns, ns::w, "col");
+    double total = 0;
+    for (std::size_t index = 0; index < items.size(); ++index) {
+        layout.widths.push_back(static_cast<double>(twips_attribute(items[index], "w", 0)));
+        total += layout.widths.back();
+        if (index + 1 < items.size()) {
+            layout.gaps.push_back(static_cast<double>(twips_attribute(items[index], "space", 0)));
+            total += layout.gaps.back();
+        }
+    }
+    if (static_cast<std::int64_t>(layout.widths.size()) != count || std::fabs(total - static_cast<double>(usable)) > 1.0) {
+        return std::nullopt;
+    }
+    return layout;
+}
+
 base::Value column_answer(const XmlElement& section, const XmlElement& columns)
 {
     const std::int64_t count = twips_attribute(&columns, "num", 1);
@@ -86,32 +119,11 @@ base::Value column_answer(const XmlElement& section, const XmlElement& columns)
     if (count <= 0 || usable <= 0) {
         return answer(false, "无效栏数或版心宽度");
     }
-    std::vector<double> widths;
-    std::vector<double> gaps;
-    if (equal_width) {
-        const double gap = static_cast<double>(twips_attribute(&columns, "space", 720));
-        widths.assign(static_cast<std::size_t>(count), (static_cast<double>(usable) - gap * static_cast<double>(count - 1)) /
-                                                           static_cast<double>(count));
-        gaps.assign(static_cast<std::size_t>(count - 1), gap);
-    } else {
-        const auto items = wxml::children(&columns, ns::w, "col");
-        for (std::size_t index = 0; index < items.size(); ++index) {
-            widths.push_back(static_cast<double>(twips_attribute(items[index], "w", 0)));
-            if (index + 1 < items.size()) {
-                gaps.push_back(static_cast<double>(twips_attribute(items[index], "space", 0)));
-            }
-        }
-        double total = 0;
-        for (double value : widths) {
-            total += value;
-        }
-        for (double value : gaps) {
-            total += value;
-        }
-        if (static_cast<std::int64_t>(widths.size()) != count || std::fabs(total - static_cast<double>(usable)) > 1.0) {
-            return answer(false, "显式栏宽与版心不一致");
-        }
+    const auto layout = column_layout(columns, usable, count, equal_width);
+    if (!layout) {
+        return answer(false, "显式栏宽与版心不一致");
     }
+    const auto& [widths, gaps] = *layout;
     const auto [narrowest, widest] = std::minmax_element(widths.begin(), widths.end());
     const bool even = *widest - *narrowest <= 1.0;
     base::Value widths_cm = base::Value::list();

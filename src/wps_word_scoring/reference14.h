@@ -40,6 +40,7 @@ private:
     void compute_table(const formats::XmlElement& root);
     void compute_header_footer(const formats::XmlElement& root);
     void compute_shape(const formats::XmlElement* body);
+    void compute_shape_line(const formats::XmlElement* line);
     void record_error(std::initializer_list<std::string> names, const std::string& message);
 
     DocxPackage m_package;

@@ -160,7 +160,12 @@ void Reference14Evaluator::compute_shape(const XmlElement* body)
     for (const auto& [key, value] : reference14_paragraph_properties(text_paragraph, &m_theme)) {
         m_values.set("shape." + key.as_text(), value);
     }
-    const XmlElement* line = child(properties, ns::a, "ln");
+    compute_shape_line(child(properties, ns::a, "ln"));
+    m_values.set("shape.page_centered", positioned(anchor, "page"));
+}
+
+void Reference14Evaluator::compute_shape_line(const XmlElement* line)
+{
     const auto dash = wxml::attr(child(line, ns::a, "prstDash"), "", "val");
     m_values.set("shape.stroke_solid", line != nullptr && wxml::attr(line, "", "cmpd").value_or("sng") == "sng" &&
                                            child(line, ns::a, "noFill") == nullptr && (!dash || *dash == "solid"));
@@ -177,17 +182,16 @@ void Reference14Evaluator::compute_shape(const XmlElement* body)
     const XmlElement* alpha = wxml::descendant(line, ns::a, "alpha");
     if (alpha == nullptr) {
         m_values.set("shape.stroke_transparency", 0.0);
-    } else {
-        const auto text = wxml::attr(alpha, "", "val");
-        const auto number = text ? wxml::parse_float(*text) : std::nullopt;
-        const double fraction = number ? *number / 100000.0 : NAN;
-        if (!std::isfinite(fraction) || fraction < 0.0 || fraction > 1.0) {
-            record_error({"shape.stroke_transparency"}, "shape line alpha is not a finite percentage");
-        } else {
-            m_values.set("shape.stroke_transparency", 1.0 - fraction);
-        }
+        return;
     }
-    m_values.set("shape.page_centered", positioned(anchor, "page"));
+    const auto text = wxml::attr(alpha, "", "val");
+    const auto number = text ? wxml::parse_float(*text) : std::nullopt;
+    const double fraction = number ? *number / 100000.0 : NAN;
+    if (!std::isfinite(fraction) || fraction < 0.0 || fraction > 1.0) {
+        record_error({"shape.stroke_transparency"}, "shape line alpha is not a finite percentage");
+    } else {
+        m_values.set("shape.stroke_transparency", 1.0 - fraction);
+    }
 }
 
 } // namespace zedo::wps_word_scoring
