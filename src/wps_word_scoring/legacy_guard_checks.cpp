@@ -71,6 +71,8 @@ const XmlElement* section_from(const XmlElement* body, const XmlElement* paragra
     return nullptr;
 }
 
+constexpr std::int64_t MAX_COLUMNS = 45;
+
 struct ColumnLayout {
     std::vector<double> widths;
     std::vector<double> gaps;
@@ -116,7 +118,8 @@ base::Value column_answer(const XmlElement& section, const XmlElement& columns)
     }
     const std::int64_t usable = twips_attribute(size, "w", 0) - twips_attribute(margins, "left", 0) -
                                 twips_attribute(margins, "right", 0) - twips_attribute(margins, "gutter", 0);
-    if (count <= 0 || usable <= 0) {
+    // More columns than a section can hold (45) would only make the check allocate without bound.
+    if (count <= 0 || count > MAX_COLUMNS || usable <= 0) {
         return answer(false, "无效栏数或版心宽度");
     }
     const auto layout = column_layout(columns, usable, count, equal_width);

@@ -105,6 +105,7 @@ TEST(LegacySyncGuard, ThirdParagraphColumns)
                                               "<w:col w:w=\"3000\"/></w:cols>"),
          false, "显式栏宽与版心不一致"},
         {std::string(THIRD) + columns_section("<w:cols w:num=\"0\"/>"), false, "无效栏数或版心宽度"},
+        {std::string(THIRD) + columns_section("<w:cols w:num=\"2000000000\"/>"), false, "无效栏数或版心宽度"},
         {std::string(THIRD) + columns_section(""), false, "第三段所属节为默认单栏"},
         {std::string(THIRD) + THIRD + columns_section(two_columns), false, "第三段文本目标缺失或不唯一"},
         {std::string("<w:p/>") + columns_section(two_columns), false, "第三段文本目标缺失或不唯一"},

@@ -181,3 +181,23 @@ TEST(WpsWordReferenceScores, LookupMatchesTheManifestCaseInsensitivelyButBytesEx
     }
     EXPECT_EQ(reference_total_units_for_snapshot(bank.question, answer, "Q001-P06", "answer"), std::nullopt);
 }
+
+TEST(WpsWordSession, MaterialsAndRestoredOriginalsClearTheSnapshotMarker)
+{
+    Bank bank;
+    auto session = bank.session();
+    session->apply_step_answer("Q001-P01");
+    EXPECT_EQ(json::dumps_canonical(*session->score().get("earned_units")), "25");
+    const auto restored = session->copy_original_entries(Value::list({"wps.docx"}));
+    EXPECT_EQ(restored, std::vector<std::string>{session->candidate_document_path().string()});
+    EXPECT_EQ(read_bytes(session->candidate_document_path()), read_bytes(bank.assets / "q/materials/wps.docx"));
+    Value result = session->score();
+    EXPECT_EQ(json::dumps_canonical(*result.get("earned_units")), "0");
+    EXPECT_EQ(result.get("reference_snapshot_calibrated"), nullptr);
+    EXPECT_EQ(json::dumps_canonical(session->original_entries()), R"([{"kind":"file","path":"wps.docx"}])");
+
+    session->apply_full_score_answer();
+    session->extract_resources();
+    EXPECT_EQ(read_bytes(session->candidate_document_path()), read_bytes(bank.assets / "q/materials/wps.docx"));
+    EXPECT_EQ(session->score().get("reference_snapshot_calibrated"), nullptr);
+}
