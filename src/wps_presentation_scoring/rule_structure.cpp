@@ -110,7 +110,8 @@ RuleResult master_text_style(const RuleContext& c)
 std::variant<base::Value, std::string> layout_text_styles(const ModelNode& layout, const base::Value& expected)
 {
     base::Map actual;
-    for (const auto& entry : canonical_value(expected).as_map()) {
+    const base::Value sorted = canonical_value(expected);
+    for (const auto& entry : sorted.as_map()) {
         const std::string& type = entry.key.as_text();
         std::vector<NodePtr> shapes;
         for (const auto& item : layout.get("shapes").items()) {
