@@ -46,10 +46,7 @@ NodePtr image_media(const ModelNode& shape)
 // Orders by a number, pictures without one after those with one, ties by z order and slide order.
 double order_value(const base::Value& value)
 {
-    if (value.is_int()) {
-        return static_cast<double>(value.small_int().value_or(0));
-    }
-    return value.is_float() ? value.as_float() : std::numeric_limits<double>::infinity();
+    return value.is_number() ? real_number(value) : std::numeric_limits<double>::infinity();
 }
 
 RuleResult picture_set(const RuleContext& c)
@@ -152,11 +149,6 @@ base::Value first_of(std::initializer_list<const ModelNode*> shapes, std::string
     return {};
 }
 
-double as_double(const base::Value& value)
-{
-    return value.is_int() ? static_cast<double>(value.small_int().value_or(0)) : value.as_float();
-}
-
 base::Value resolved_line_spacing(const ModelNode& paragraph, std::initializer_list<const ModelNode*> shapes,
                                   const ModelNode* master, const base::Value& type)
 {
@@ -169,7 +161,7 @@ base::Value resolved_line_spacing(const ModelNode& paragraph, std::initializer_l
         return base::Value(std::move(spacing));
     }
     const base::Value& level_value = paragraph.value("level");
-    const std::string level = std::to_string((level_value.is_int() ? level_value.small_int().value_or(0) : 0) + 1);
+    const std::string level = std::to_string(whole_number(level_value) + 1);
     for (const auto* shape : shapes) {
         if (shape != nullptr) {
             if (const auto found = member(shape->get("paragraph_line_spacings"), level); found && !found->is_null()) {
@@ -221,7 +213,7 @@ RuleResult placeholder_reset(const RuleContext& c)
             const base::Value wanted = first_of({layout_shape.get(), master_shape.get()}, key);
             base::Value found = first_of({&shape, layout_shape.get(), master_shape.get()}, key);
             if (found.is_number() && wanted.is_number() &&
-                std::abs(as_double(found) - as_double(wanted)) <= as_double(tolerance)) {
+                std::abs(real_number(found) - real_number(wanted)) <= real_number(tolerance)) {
                 found = wanted;
             }
             reference.set(key, wanted);
@@ -297,7 +289,7 @@ RuleResult table_rule(const RuleContext& c)
     }
     if (c.rule_type == "table_column_width") {
         const auto widths = items_of(table->get("column_widths"));
-        const auto column = c.select("column")->small_int().value_or(INT64_MAX);
+        const auto column = whole_number(*c.select("column"));
         if (column > static_cast<std::int64_t>(widths.size())) {
             return c.missing("selected table column does not exist");
         }

@@ -165,7 +165,7 @@ Field selected_paragraph(const base::Map& selector, const ModelNode& shape)
 {
     const auto paragraphs = items_of(shape.get("paragraphs"));
     if (const auto* position = selector.find("paragraph")) {
-        const std::int64_t index = *position->small_int();
+        const std::int64_t index = whole_number(*position);
         if (index > static_cast<std::int64_t>(paragraphs.size())) {
             return Field(candidate_issue("selection-missing", "shape.paragraphs[" + std::to_string(index - 1) + "]"));
         }
@@ -201,7 +201,7 @@ Field selected_run(const base::Map& selector, const ModelNode& shape)
     }
     const auto runs = items_of(paragraph.node()->get("runs"));
     if (const auto* position = selector.find("run")) {
-        const std::int64_t index = *position->small_int();
+        const std::int64_t index = whole_number(*position);
         if (index > static_cast<std::int64_t>(runs.size())) {
             return Field(candidate_issue("selection-missing", "paragraph.runs[" + std::to_string(index - 1) + "]"));
         }
@@ -245,7 +245,7 @@ base::Value effective_run_style(const ModelNode& container, const ModelNode& sha
                                 const ModelNode& run, const base::Value& expected, bool autofit)
 {
     const base::Value& level_value = paragraph.value("level");
-    const std::string level = std::to_string((level_value.is_int() ? *level_value.small_int() : 0) + 1);
+    const std::string level = std::to_string(whole_number(level_value) + 1);
     const NodePtr layout_shape = placeholder_style_shape(container, "layout", shape);
     const NodePtr master_shape = placeholder_style_shape(container, "master", shape);
     const NodePtr master = link_of(container, "master");
@@ -280,10 +280,8 @@ base::Value effective_run_style(const ModelNode& container, const ModelNode& sha
         Field found = value ? *value : Field();
         const base::Value& scale = shape.value("text_autofit_scale");
         if (key == "size" && autofit && found.value().is_number() && scale.is_number()) {
-            const double size = found.value().is_int() ? static_cast<double>(*found.value().small_int())
-                                                       : found.value().as_float();
-            const double factor = scale.is_int() ? static_cast<double>(*scale.small_int()) : scale.as_float();
-            found = Field(base::Value(std::nearbyint(size * factor * 10000.0) / 10000.0));
+            const double scaled = real_number(found.value()) * real_number(scale);
+            found = Field(base::Value(std::nearbyint(scaled * 10000.0) / 10000.0));
         }
         style.set(base::Value(key), content_subset(found, *expected.as_map().find(key), path,
                                                    key == "effects" ? "EffectsModel" : ""));

@@ -92,6 +92,29 @@ const base::Value& RuleContext::expected() const
     return value == nullptr ? none : *value;
 }
 
+std::int64_t whole_number(const base::Value& value)
+{
+    if (!value.is_int()) {
+        return 0;
+    }
+    const auto small = value.small_int();
+    if (small) {
+        return *small;
+    }
+    return value.as_int() < 0 ? INT64_MIN : INT64_MAX;
+}
+
+double real_number(const base::Value& value)
+{
+    if (value.is_int()) {
+        return value.as_int().get_d();
+    }
+    if (value.is_float()) {
+        return value.as_float();
+    }
+    return value.is_decimal() ? std::stod(value.as_decimal().to_sci_string()) : 0.0;
+}
+
 bool is_node(const Field& field, std::string_view class_name)
 {
     return field.kind() == Field::Kind::node && (class_name.empty() || field.node()->class_name() == class_name);
@@ -230,8 +253,7 @@ NodePtr selected_slide(const PresentationModel& model, const base::Value* select
         return nullptr;
     }
     if (selector->is_int()) {
-        const auto index = selector->small_int();
-        return index ? model.slide(*index) : nullptr;
+        return model.slide(whole_number(*selector));
     }
     if (!selector->is_text()) {
         return nullptr;
@@ -260,9 +282,9 @@ NodePtr selected_named(const PresentationModel& model, std::string_view list, co
         throw base::ValueError(label + " selector must not be boolean");
     }
     if (selector.is_int()) {
-        const auto index = selector.small_int();
-        return index && *index >= 1 && *index <= static_cast<std::int64_t>(items.size())
-                   ? items[static_cast<std::size_t>(*index - 1)].node()
+        const std::int64_t index = whole_number(selector);
+        return index >= 1 && index <= static_cast<std::int64_t>(items.size())
+                   ? items[static_cast<std::size_t>(index - 1)].node()
                    : nullptr;
     }
     if (!selector.is_text()) {

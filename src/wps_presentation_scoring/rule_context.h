@@ -39,6 +39,13 @@ struct RuleContext {
     RuleResult missing(std::string reason) const { return incomplete(rule_id, rule_type, expected(), std::move(reason)); }
 };
 
+// Numbers.
+
+/// An integer as a 64-bit count, INT64_MAX when it is larger (positions beyond any list), 0 for other kinds.
+std::int64_t whole_number(const base::Value& value);
+/// An integer or fraction as a double (0 for other kinds).
+double real_number(const base::Value& value);
+
 // Candidate fields.
 
 /// Whether the field is a model object (of `class_name` when given).

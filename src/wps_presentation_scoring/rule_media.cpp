@@ -131,7 +131,7 @@ RuleResult comments(const RuleContext& c)
         return c.compare(*comments.issue);
     }
     if (const auto* position = c.select("index")) {
-        const auto index = position->small_int().value_or(INT64_MAX);
+        const auto index = whole_number(*position);
         if (index > static_cast<std::int64_t>(comments.nodes.size())) {
             return c.missing("selected comment does not exist");
         }

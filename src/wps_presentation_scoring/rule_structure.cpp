@@ -384,11 +384,11 @@ RuleResult semantic_assertion(const RuleContext& c)
             current = Field(base::Value(static_cast<std::int64_t>(count)));
         } else if (token.is_int()) {
             const auto items = items_of(current);
-            const auto position = token.small_int();
-            if (!is_sequence(current) || !position || *position >= static_cast<std::int64_t>(items.size())) {
+            const std::int64_t position = whole_number(token);
+            if (!is_sequence(current) || position >= static_cast<std::int64_t>(items.size())) {
                 return c.missing("selected list item does not exist");
             }
-            current = items[static_cast<std::size_t>(*position)];
+            current = items[static_cast<std::size_t>(position)];
         } else if (is_mapping(current)) {
             const auto item = member(current, token.as_text());
             if (!item) {

@@ -1,6 +1,7 @@
 #include "wps_presentation_scoring/rules.h"
 
 #include <map>
+#include <stdexcept>
 
 #include "base/errors.h"
 #include "wps_presentation_scoring/rule_evaluators.h"
@@ -16,6 +17,12 @@ const std::map<std::string_view, Evaluator>& evaluators()
         std::map<std::string_view, Evaluator> all;
         for (const auto& family : {structure_evaluators(), content_evaluators(), motion_evaluators()}) {
             all.insert(family.begin(), family.end());
+        }
+        // Every type that the record check accepts must have its evaluator; a gap is a build fault.
+        for (const auto type : rule_types()) {
+            if (all.find(type) == all.end()) {
+                throw std::logic_error("rule type without evaluator: " + std::string(type));
+            }
         }
         return all;
     }();

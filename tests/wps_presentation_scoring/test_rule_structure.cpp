@@ -56,6 +56,8 @@ TEST(StructureRules, SlidesMastersLayoutsAndThemes)
             {R"({"rule_id":"R","type":"slide_hidden","selector":{"slide":3},"expected":true})", "correct", ""},
             {R"({"rule_id":"R","type":"slide_hidden","selector":{"slide":4},"expected":true})", "incomplete",
              "selected slide does not exist"},
+            {R"({"rule_id":"R","type":"slide_hidden","selector":{"slide":1000000000000000000000000000000},"expected":true})",
+             "incomplete", "selected slide does not exist"},
             {R"({"rule_id":"R","type":"slide_order","expected":["ppt/slides/slide1.xml","ppt/slides/slide2.xml"]})",
              "wrong", "slide_order did not match"},
             {R"({"rule_id":"R","type":"layout_name","selector":{"slide":"Agenda"},"expected":"Title Slide"})",
