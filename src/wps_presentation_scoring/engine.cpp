@@ -1,5 +1,6 @@
 #include "wps_presentation_scoring/engine.h"
 
+#include <cmath>
 #include <system_error>
 
 #include "base/errors.h"
@@ -40,19 +41,20 @@ std::string fault_rule_id(const base::Value& rule)
     return row_rule_id(rule);
 }
 
-std::int64_t score_units(const base::Value& rule)
+// The rule's units as stored: a whole number or a half-unit fraction.
+base::Value score_units(const base::Value& rule)
 {
     const base::Value units = rule_value(rule, "score_units");
-    if (!units.is_int() || !units.small_int()) {
+    if (!units.is_int() && !(units.is_float() && std::isfinite(units.as_float()))) {
         throw RuleConfigurationError(row_rule_id(rule), "rule requires score_units");
     }
-    return *units.small_int();
+    return units;
 }
 
 base::Value make_row(const base::Value& rule, const base::Value& expected, const base::Value& actual,
                      const std::string& status)
 {
-    const std::int64_t units = score_units(rule);
+    const base::Value units = score_units(rule);
     base::Map row;
     row.set("rule_id", row_rule_id(rule));
     for (const auto key : {"step_id", "knowledge_point", "requirement"}) {
@@ -61,7 +63,7 @@ base::Value make_row(const base::Value& rule, const base::Value& expected, const
     row.set("expected", expected);
     row.set("actual", actual);
     row.set("status", status);
-    row.set("earned_units", status == "correct" ? units : 0);
+    row.set("earned_units", status == "correct" ? units : base::Value(0));
     row.set("max_units", units);
     return base::Value(std::move(row));
 }

@@ -1,6 +1,7 @@
 #include "wps_presentation_scoring/rule_result.h"
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 
 namespace zedo::wps_presentation_scoring {
@@ -19,6 +20,25 @@ std::string value_type_name(const base::Value& value)
         return "float";
     }
     return std::string(value.type_name());
+}
+
+// Row units: whole numbers or halves, never booleans.
+double units_of(const base::Value& value)
+{
+    if (value.is_int()) {
+        return value.as_int().get_d();
+    }
+    if (!value.is_float()) {
+        throw base::ValueError("row units must be numbers");
+    }
+    return value.as_float();
+}
+
+// Whole sums are written as integers, half units as fractions.
+base::Value units_value(double units)
+{
+    return std::floor(units) == units && std::abs(units) < 9e15 ? base::Value(static_cast<std::int64_t>(units))
+                                                                  : base::Value(units);
 }
 
 bool is_text_key(const base::Value& key) { return key.is_text() && !key.as_text().empty(); }
@@ -241,8 +261,8 @@ RuleConfigurationError::RuleConfigurationError(std::string rule_id, std::string 
 base::Value PresentationScoreResult::to_value() const
 {
     base::Map map;
-    map.set("earned_units", earned_units);
-    map.set("max_units", max_units);
+    map.set("earned_units", units_value(earned_units));
+    map.set("max_units", units_value(max_units));
     map.set("correct_count", correct_count);
     map.set("wrong_count", wrong_count);
     map.set("incomplete_count", incomplete_count);
@@ -258,8 +278,8 @@ PresentationScoreResult aggregate_rows(const std::vector<base::Value>& rows)
         for (const auto key : ROW_FIELDS) {
             reduced.set(base::Value(key), row.as_map().at(key));
         }
-        result.earned_units += reduced.at("earned_units").as_int64();
-        result.max_units += reduced.at("max_units").as_int64();
+        result.earned_units += units_of(reduced.at("earned_units"));
+        result.max_units += units_of(reduced.at("max_units"));
         const std::string& status = reduced.at("status").as_text();
         (status == "correct" ? result.correct_count
                              : status == "wrong" ? result.wrong_count : result.incomplete_count) += 1;

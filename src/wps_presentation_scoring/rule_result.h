@@ -83,10 +83,10 @@ inline constexpr std::array<std::string_view, 9> ROW_FIELDS = {
     "rule_id", "step_id", "knowledge_point", "requirement", "expected", "actual", "status", "earned_units",
     "max_units"};
 
-/// The summed rows of one score request.
+/// The summed rows of one score request. Units are tenths of a point and may hold halves (12.5).
 struct PresentationScoreResult {
-    std::int64_t earned_units = 0;
-    std::int64_t max_units = 0;
+    double earned_units = 0;
+    double max_units = 0;
     std::int64_t correct_count = 0;
     std::int64_t wrong_count = 0;
     std::int64_t incomplete_count = 0;

@@ -97,6 +97,19 @@ TEST(PresentationScorer, FaultyQuestionsAndRulesStopTheRequest)
               "no error");
 }
 
+TEST(PresentationScorer, HalfUnitsAreKept)
+{
+    RuleDeck candidate = deck();
+    const auto path = candidate.write();
+    const WpsPresentationScorer scorer(question(
+        R"(,{"rule_id":"Q001-R004","step_id":"Q001-S03","type":"slide_count","expected":1,"score_units":12.5})"));
+    const PresentationScoreResult result = scorer.score(path, "Q001-S03");
+    EXPECT_EQ(result.earned_units, 12.5);
+    EXPECT_EQ(json(result.to_value().as_map().at("earned_units")), "12.5");
+    EXPECT_EQ(json(scorer.score(path).to_value().as_map().at("max_units")), "162.5");
+    EXPECT_EQ(json(scorer.score(path, "Q001-S01").to_value().as_map().at("max_units")), "50");
+}
+
 TEST(PresentationScorer, ArtifactRulesGoToTheSiblingArchive)
 {
     RuleDeck candidate = deck();
