@@ -97,7 +97,14 @@ ClauseContract load_runtime_clause_contract(const std::optional<fs::path>& asset
 
 std::optional<ClauseContract> approved_legacy_clause_contract(const base::Value& bank, std::string_view approved_sha256)
 {
-    if (base::sha256_hex(base::json::dumps_canonical(bank)) != approved_sha256) {
+    std::string canonical;
+    try {
+        canonical = base::json::dumps_canonical(bank);
+    } catch (const base::ValueError&) {
+        // A bank with values that have no canonical text (infinities) is not the approved one.
+        return std::nullopt;
+    }
+    if (base::sha256_hex(canonical) != approved_sha256) {
         return std::nullopt;
     }
     ClauseContract contract;
