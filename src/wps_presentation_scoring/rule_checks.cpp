@@ -220,6 +220,18 @@ void number_map(const base::Value& value, const std::string& label)
     }
 }
 
+void non_empty_list(const base::Value& value, const std::string& message)
+{
+    if (!value.is_list() || value.items().empty()) {
+        fail(message);
+    }
+}
+
+bool one_of(const base::Value& value, const Fields& words)
+{
+    return value.is_text() && std::find(words.begin(), words.end(), value.as_text()) != words.end();
+}
+
 bool has_duplicates(const base::Value::Items& items)
 {
     for (std::size_t i = 0; i < items.size(); ++i) {

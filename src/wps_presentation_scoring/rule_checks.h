@@ -53,6 +53,11 @@ const base::Value::Items& list(const base::Value& value, const std::string& labe
 /// An object (possibly empty) of non-empty text to number; "%s must be a mapping".
 void number_map(const base::Value& value, const std::string& label);
 
+/// A non-empty list, else `message` as it stands.
+void non_empty_list(const base::Value& value, const std::string& message);
+/// Whether the value is a text equal to one of `words`.
+bool one_of(const base::Value& value, const Fields& words);
+
 /// Whether a value is a JSON integer (never a boolean), a number, or 64 hexadecimal digits.
 bool is_integer(const base::Value& value);
 bool is_number(const base::Value& value);

@@ -182,13 +182,58 @@ base::Value resolved_line_spacing(const ModelNode& paragraph, std::initializer_l
     return base::Value(std::move(spacing));
 }
 
+// One placeholder of a reset check: the slide shape and its layout and master placeholders.
+struct ResetShapes {
+    const ModelNode& shape;
+    NodePtr layout;
+    NodePtr master;
+};
+
+// The reference geometry (layout, then master) and the actual one, snapped to the reference within tolerance.
+std::pair<base::Value, base::Value> reset_geometry(const ResetShapes& shapes, const base::Value& tolerance)
+{
+    base::Map reference;
+    base::Map adjusted;
+    for (const auto key : {"x", "y", "cx", "cy"}) {
+        const base::Value wanted = first_of({shapes.layout.get(), shapes.master.get()}, key);
+        base::Value found = first_of({&shapes.shape, shapes.layout.get(), shapes.master.get()}, key);
+        if (found.is_number() && wanted.is_number() &&
+            std::abs(real_number(found) - real_number(wanted)) <= real_number(tolerance)) {
+            found = wanted;
+        }
+        reference.set(key, wanted);
+        adjusted.set(key, found);
+    }
+    return {base::Value(std::move(reference)), base::Value(std::move(adjusted))};
+}
+
+// The resolved line spacings of the body's non-empty paragraphs and the expected ones; empty lists when the
+// body has no text.
+std::pair<base::Value, base::Value> reset_spacings(const ResetShapes& shapes, const ModelNode& slide,
+                                                   const base::Value& line_spacing)
+{
+    base::Value actual = base::Value::list();
+    base::Value wanted = base::Value::list();
+    for (const auto& paragraph : shapes.shape.get("paragraphs").items()) {
+        const base::Value& text = paragraph.node()->value("text");
+        if (text.is_text() && !text.as_text().empty()) {
+            actual.append(resolved_line_spacing(*paragraph.node(), {&shapes.shape, shapes.layout.get(), shapes.master.get()},
+                                                link_of(slide, "master").get(), shapes.shape.value("placeholder_type")));
+            base::Map spacing;
+            spacing.set("kind", "percent");
+            spacing.set("value", line_spacing);
+            wanted.append(base::Value(std::move(spacing)));
+        }
+    }
+    return {std::move(actual), std::move(wanted)};
+}
+
 RuleResult placeholder_reset(const RuleContext& c)
 {
     const NodePtr slide = selected_slide(c.model, c.select("slide"));
     if (!slide || !link_of(*slide, "layout")) {
         return c.missing("reset slide/layout does not exist");
     }
-    const base::Value& tolerance = c.expected().as_map().at("geometry_tolerance");
     base::Value actual = base::Value::list();
     base::Value expected = base::Value::list();
     for (const auto& type : c.select("placeholder_types")->items()) {
@@ -201,47 +246,23 @@ RuleResult placeholder_reset(const RuleContext& c)
         if (matches.size() != 1) {
             return c.missing("reset placeholder is missing or ambiguous");
         }
-        const ModelNode& shape = *matches.front();
-        const NodePtr layout_shape = placeholder_style_shape(*slide, "layout", shape);
-        if (!layout_shape) {
+        const ResetShapes shapes{*matches.front(), placeholder_style_shape(*slide, "layout", *matches.front()),
+                                 placeholder_style_shape(*slide, "master", *matches.front())};
+        if (!shapes.layout) {
             return c.missing("layout placeholder does not exist");
         }
-        const NodePtr master_shape = placeholder_style_shape(*slide, "master", shape);
-        base::Map reference;
-        base::Map adjusted;
-        for (const auto key : {"x", "y", "cx", "cy"}) {
-            const base::Value wanted = first_of({layout_shape.get(), master_shape.get()}, key);
-            base::Value found = first_of({&shape, layout_shape.get(), master_shape.get()}, key);
-            if (found.is_number() && wanted.is_number() &&
-                std::abs(real_number(found) - real_number(wanted)) <= real_number(tolerance)) {
-                found = wanted;
-            }
-            reference.set(key, wanted);
-            adjusted.set(key, found);
-        }
+        auto [reference, adjusted] = reset_geometry(shapes, c.expected().as_map().at("geometry_tolerance"));
         base::Map actual_item;
         base::Map expected_item;
-        actual_item.set("geometry", base::Value(std::move(adjusted)));
-        expected_item.set("geometry", base::Value(std::move(reference)));
+        actual_item.set("geometry", std::move(adjusted));
+        expected_item.set("geometry", std::move(reference));
         if (text_is(type, "body")) {
-            base::Value spacings = base::Value::list();
-            base::Value wanted = base::Value::list();
-            for (const auto& paragraph : shape.get("paragraphs").items()) {
-                const base::Value& text = paragraph.node()->value("text");
-                if (text.is_text() && !text.as_text().empty()) {
-                    spacings.append(resolved_line_spacing(*paragraph.node(), {&shape, layout_shape.get(), master_shape.get()},
-                                                          link_of(*slide, "master").get(), type));
-                    base::Map spacing;
-                    spacing.set("kind", "percent");
-                    spacing.set("value", c.expected().as_map().at("line_spacing"));
-                    wanted.append(base::Value(std::move(spacing)));
-                }
-            }
+            auto [spacings, wanted] = reset_spacings(shapes, *slide, c.expected().as_map().at("line_spacing"));
             if (spacings.items().empty()) {
                 return c.missing("body paragraphs do not exist");
             }
-            actual_item.set("line_spacing", spacings);
-            expected_item.set("line_spacing", wanted);
+            actual_item.set("line_spacing", std::move(spacings));
+            expected_item.set("line_spacing", std::move(wanted));
         }
         actual.append(base::Value(std::move(actual_item)));
         expected.append(base::Value(std::move(expected_item)));

@@ -41,13 +41,6 @@ void digest_expected(const base::Map& rule, const base::Map&, const std::string&
     }
 }
 
-void non_empty_list(const base::Value& value, const std::string& message)
-{
-    if (!value.is_list() || value.items().empty()) {
-        fail(message);
-    }
-}
-
 void slide_order(const base::Map& rule, const base::Map& selector, const std::string&)
 {
     allowed_keys(selector, "selector", {"field"});

@@ -158,6 +158,20 @@ TEST(ContentRules, GeometryAndPlaceholders)
         });
 }
 
+TEST(ContentRules, PlaceholderResetChecksBodyLineSpacing)
+{
+    const std::string spaced = R"(<a:p><a:pPr><a:lnSpc><a:spcPct val="150000"/></a:lnSpc></a:pPr><a:r><a:t>One</a:t></a:r></a:p>)";
+    RuleDeck deck(placeholder_xml("Body 1", "body", "1", spaced + "<a:p/>" + paragraph_xml({{"Two", ""}}), 2));
+    deck.parts.parts["ppt/slideLayouts/slideLayout1.xml"] =
+        layout_with(placeholder_xml("Layout Body", "body", "1", "<a:p/>", 2, xfrm(10, 20, 30, 40)));
+    const RuleResult result = deck.evaluate(
+        R"({"rule_id":"R","type":"placeholder_reset","selector":{"slide":1,"placeholder_types":["body"]},"expected":{"geometry_tolerance":0,"line_spacing":1.5}})");
+    EXPECT_EQ(result.status, "wrong");
+    // The slide body inherits the layout's place; its second text paragraph keeps single spacing.
+    EXPECT_EQ(json(result.actual),
+              R"([{"geometry":{"cx":30,"cy":40,"x":10,"y":20},"line_spacing":[{"kind":"percent","value":1.5},{"kind":"percent","value":1.0}]}])");
+}
+
 TEST(ContentRules, PicturesAndTables)
 {
     RuleDeck deck(picture_xml("P1", 5, 300) + picture_xml("P2", 6, 100) + picture_xml("P3", 7, 200) + table_xml(3, 3));
