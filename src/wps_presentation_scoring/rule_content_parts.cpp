@@ -317,7 +317,13 @@ RuleResult table_rule(const RuleContext& c)
         return c.compare(canonical(widths[static_cast<std::size_t>(column - 1)]));
     }
     if (c.rule_type == "table_merges") {
-        return c.compare(content_subset(table->get("cells"), c.expected(), "shape.table.cells", "TableCellModel"));
+        // Only a table of exactly the expected shape is compared cell by cell; any other shows all its cells.
+        bool same_shape = rows.size() == c.expected().items().size();
+        for (std::size_t r = 0; same_shape && r < rows.size(); ++r) {
+            same_shape = items_of(rows[r]).size() == c.expected().items()[r].items().size();
+        }
+        return c.compare(same_shape ? content_subset(table->get("cells"), c.expected(), "shape.table.cells", "TableCellModel")
+                                    : canonical(table->get("cells"), "shape.table.cells"));
     }
     return c.compare(content_subset(Field(table), c.expected(), "table", "TableModel"));
 }
