@@ -127,3 +127,31 @@ TEST(MotionRules, HeaderFooterFlagsSettingsAndCustomShows)
         deck.evaluate(R"({"rule_id":"R","type":"footer","selector":{"slides":[1,3]},"expected":true})");
     EXPECT_EQ(json(flags.actual), "[true,false]");
 }
+
+TEST(MotionRules, PlaybacksByAnchorKindAndSource)
+{
+    const std::string movie =
+        R"(<p:pic><p:nvPicPr><p:cNvPr id="8" name="Movie"/><p:cNvPicPr/><p:nvPr><a:videoFile r:link="rId8"/></p:nvPr></p:nvPicPr>)"
+        R"(<p:blipFill/><p:spPr/></p:pic>)";
+    const std::string media_timing =
+        R"(<p:timing><p:tnLst><p:par><p:cTn id="1" dur="indefinite" nodeType="tmRoot"><p:childTnLst>)"
+        R"(<p:video><p:cMediaNode><p:cTn id="7"><p:endCondLst><p:cond evt="onStopAudio"/></p:endCondLst></p:cTn>)"
+        R"(<p:tgtEl><p:spTgt spid="8"/></p:tgtEl></p:cMediaNode></p:video></p:childTnLst></p:cTn></p:par></p:tnLst></p:timing>)";
+    RuleDeck deck(movie, media_timing);
+    deck.parts.parts["ppt/slides/_rels/slide1.xml.rels"] = zedo::testing::relationships_xml(
+        {{"rId1", "slideLayout", "../slideLayouts/slideLayout1.xml", false}, {"rId8", "video", "C:\\clips\\intro.mp4", true}});
+    expect_outcomes(
+        deck,
+        {
+            {R"({"rule_id":"R","type":"video","selector":{"slide":1,"source":"intro.mp4"},"expected":{"source":"intro.mp4","stop":true,"media_kind":"video"}})",
+             "correct", ""},
+            {R"({"rule_id":"R","type":"video","selector":{"slide":1,"name":"Movie"},"expected":{"source":"clips/intro.mp4"}})",
+             "wrong", ""},
+            {R"({"rule_id":"R","type":"video","selector":{"slide":1,"order":2},"expected":{"loop":true}})", "incomplete",
+             "selection-missing: video playback"},
+        });
+    const RuleResult audio =
+        deck.evaluate(R"({"rule_id":"R","type":"audio","selector":{"slide":1,"order":1},"expected":{"loop":true}})");
+    EXPECT_EQ(audio.status, "wrong");
+    EXPECT_EQ(json(audio.actual), R"({"candidate_issue":"invalid","path":"playback.kind","type":"str"})");
+}
