@@ -92,6 +92,33 @@ TEST(StructureRules, AmbiguousNameAndTextSelectorsRaise)
     }
 }
 
+TEST(StructureRules, AmbiguousLayoutNameRaises)
+{
+    ThreeSlides deck;
+    auto& parts = deck.parts.parts;
+    parts["ppt/slideLayouts/slideLayout2.xml"] = parts["ppt/slideLayouts/slideLayout1.xml"];
+    parts["ppt/slideLayouts/_rels/slideLayout2.xml.rels"] = parts["ppt/slideLayouts/_rels/slideLayout1.xml.rels"];
+    deck.parts.overrides["ppt/slideLayouts/slideLayout2.xml"] = deck.parts.overrides["ppt/slideLayouts/slideLayout1.xml"];
+    std::string& master = parts["ppt/slideMasters/slideMaster1.xml"];
+    master.insert(master.find("</p:sldLayoutIdLst>"), R"(<p:sldLayoutId id="2147483650" r:id="rId3"/>)");
+    std::string& rels = parts["ppt/slideMasters/_rels/slideMaster1.xml.rels"];
+    rels.insert(rels.find("</Relationships>"), std::string(R"(<Relationship Id="rId3" Type=")") +
+                                                   zedo::testing::RELATIONSHIP_BASE +
+                                                   R"(slideLayout" Target="../slideLayouts/slideLayout2.xml"/>)");
+    const PresentationModel model = deck.model();
+    ASSERT_EQ(model.root().get("layouts").items().size(), 2u);
+    const RuleResult by_part = evaluate_rule(model, zedo::base::json::parse(
+        R"({"rule_id":"R","type":"layout_name","selector":{"layout":"ppt/slideLayouts/slideLayout2.xml"},"expected":"Title Slide"})"));
+    EXPECT_EQ(by_part.status, "correct");
+    try {
+        evaluate_rule(model, zedo::base::json::parse(
+                                 R"({"rule_id":"R","type":"layout_type","selector":{"layout":"Title Slide"},"expected":"title"})"));
+        FAIL() << "a layout name shared by two layouts must raise";
+    } catch (const zedo::base::ValueError& error) {
+        EXPECT_STREQ(error.what(), "layout selector is ambiguous");
+    }
+}
+
 TEST(StructureRules, ThemeColorSlotReadsTheColorMap)
 {
     ThreeSlides deck;
