@@ -155,3 +155,25 @@ TEST(MotionRules, PlaybacksByAnchorKindAndSource)
     EXPECT_EQ(audio.status, "wrong");
     EXPECT_EQ(json(audio.actual), R"({"candidate_issue":"invalid","path":"playback.kind","type":"str"})");
 }
+
+TEST(MotionRules, TransitionSoundsByFileNameOrPartName)
+{
+    RuleDeck deck("", R"(<p:transition><p:fade/><p:sndAc><p:stSnd><p:snd r:embed="rId4" name="chime"/></p:stSnd></p:sndAc></p:transition>)");
+    deck.parts.parts["ppt/media/chime.wav"] = "RIFF sound";
+    deck.parts.defaults["wav"] = "audio/wav";
+    deck.parts.parts["ppt/slides/_rels/slide1.xml.rels"] = zedo::testing::relationships_xml(
+        {{"rId1", "slideLayout", "../slideLayouts/slideLayout1.xml", false}, {"rId4", "audio", "../media/chime.wav", false}});
+    expect_outcomes(
+        deck,
+        {
+            {R"({"rule_id":"R","type":"transition","selector":{"slide":1},"expected":{"sound":"chime"}})", "correct", ""},
+            {R"({"rule_id":"R","type":"transition","selector":{"slide":1},"expected":{"sound":"chime.wav"}})", "correct", ""},
+            {R"({"rule_id":"R","type":"transition","selector":{"slide":1},"expected":{"sound":"media/chime.wav"}})", "wrong", ""},
+            {R"({"rule_id":"R","type":"transition","selector":{"slide":1},"expected":{"sound":{"source":"chime.wav","media_kind":"audio"}}})",
+             "correct", ""},
+            {R"({"rule_id":"R","type":"transition","selector":{"slide":1},"expected":{"sound":{"source":"ppt/media/chime.wav"}}})",
+             "correct", ""},
+            {R"({"rule_id":"R","type":"transition","selector":{"slide":1},"expected":{"sound":{"source":"media/chime.wav"}}})",
+             "wrong", ""},
+        });
+}
