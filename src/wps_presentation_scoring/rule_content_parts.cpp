@@ -154,9 +154,9 @@ base::Value resolved_line_spacing(const ModelNode& paragraph, std::initializer_l
 {
     base::Map spacing;
     if (!paragraph.value("line_spacing").is_null()) {
-        const NodePtr spec = paragraph.get("line_spacing_spec").node();
+        const NodePtr declared = paragraph.get("line_spacing_spec").node();
         const base::Value* kind = paragraph.value("line_spacing_spec").get("kind");
-        spacing.set("kind", kind != nullptr ? *kind : spec ? spec->value("kind") : base::Value("percent"));
+        spacing.set("kind", kind != nullptr ? *kind : declared ? declared->value("kind") : base::Value("percent"));
         spacing.set("value", paragraph.value("line_spacing"));
         return base::Value(std::move(spacing));
     }
