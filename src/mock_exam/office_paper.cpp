@@ -1,6 +1,8 @@
 #include "mock_exam/office_paper.h"
 
 #include <chrono>
+#include <memory>
+#include <mutex>
 #include <cmath>
 #include <set>
 
@@ -15,6 +17,8 @@
 #include "mock_exam/python_paper_detail.h"
 #include "shell/catalog_store.h"
 #include "subjects/wps_question_bank.h"
+#include "wps_presentation_scoring/question_bank.h"
+#include "wps_word_scoring/wps_word_bank.h"
 
 namespace zedo::mock_exam {
 namespace {
@@ -133,11 +137,41 @@ Value config_subject(const Value& config)
     return Value(code != nullptr && base::truthy(*code) ? config_text(*code) : "14");
 }
 
+// The presentation records that ship with the application, read once per process from the bank's default
+// place and kept; a failed read is tried again on the next use. A concurrent first use reads them twice, which
+// is harmless.
+std::optional<Value> shipped_presentation_record(const std::string& id)
+{
+    static std::mutex lock;
+    static std::shared_ptr<const Value> records;
+    std::shared_ptr<const Value> current;
+    {
+        std::lock_guard guard(lock);
+        current = records;
+    }
+    if (!current) {
+        current = std::make_shared<const Value>(wps_presentation_scoring::load_wps_presentation_bank());
+        std::lock_guard guard(lock);
+        records = current;
+    }
+    if (!current->is_sequence())
+        return std::nullopt;
+    for (const Value& record : current->items()) {
+        const Value* own = record.get("id");
+        if (own != nullptr && own->is_text() && own->as_text() == id)
+            return record;
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 OfficeLoaders default_office_loaders()
 {
     OfficeLoaders loaders;
+    loaders.shipped_presentation = shipped_presentation_record;
+    loaders.banks["wps_word"] = [] { return wps_word_scoring::load_wps_word_bank(); };
+    loaders.banks["wps_presentation_bank"] = [] { return wps_presentation_scoring::load_wps_presentation_bank(); };
     loaders.banks["choice"] = [] {
         return subjects::load_wps_question_bank(shell::catalog_location().resource_dir / "wps_question_bank.json");
     };

@@ -25,8 +25,9 @@ struct OfficeLoaders {
     ShippedPresentationLookup shipped_presentation;
 };
 
-/// The loaders of the banks that ship with the application: choice, file operations and internet questions.
-/// The document, spreadsheet, presentation and MS Word banks have no loader in this build yet.
+/// The loaders of the banks that ship with the application: choice, file operations, internet questions, WPS
+/// documents and presentations, with the shipped presentation records for the presentation rule. The WPS
+/// spreadsheet and MS Word banks have no loader in this build yet.
 OfficeLoaders default_office_loaders();
 
 /// Loaders over the subject runtime's banks in the configuration (`_subject_choice_bank`,
