@@ -186,16 +186,56 @@ void XlsxPackage::read_members()
     }
 }
 
-void XlsxPackage::parse_xml_parts() const
+void XlsxPackage::parse_xml_parts()
 {
-    // A streaming pass without a tree screens every part; the model parses each part it reads once more with
-    // the shared reader. A part the pass refuses goes to that reader, so the error and its message are its own.
+    // A streaming pass without a tree screens every part and indexes the cell table of each worksheet on the
+    // way; the model parses each part it reads once more with the shared reader, worksheets without their
+    // cells. A part the pass refuses goes to that reader, so the error and its message are its own.
     for (const auto& [name, bytes] : m_xml_bytes) {
+        SheetScanner scanner;
         if (bytes.size() > MAX_XML_BYTES || formats::has_doctype_or_entity(bytes) ||
-            !passes_xml_check(bytes, MAX_XML_DEPTH)) {
+            !passes_xml_check(bytes, MAX_XML_DEPTH, &scanner)) {
             static_cast<void>(parse(name, bytes));
+            continue;
+        }
+        if (scanner.has_cell_table()) {
+            if (auto index = scanner.finish(bytes)) {
+                m_sheet_indexes.emplace(name, std::move(*index));
+            }
         }
     }
+}
+
+const SheetIndex* XlsxPackage::sheet_index(std::string_view part_name) const
+{
+    const auto found = m_sheet_indexes.find(part_name);
+    return found != m_sheet_indexes.end() ? &found->second : nullptr;
+}
+
+std::string_view XlsxPackage::xml_bytes(std::string_view part_name) const
+{
+    const auto found = m_xml_bytes.find(part_name);
+    return found != m_xml_bytes.end() ? std::string_view(found->second) : std::string_view();
+}
+
+std::optional<formats::XmlDocument> XlsxPackage::xml_without_cells(std::string_view part_name) const
+{
+    const SheetIndex* index = sheet_index(part_name);
+    if (index == nullptr || !index->content || index->content->size == 0) {
+        return xml(part_name);
+    }
+    const std::string_view bytes = xml_bytes(part_name);
+    const ByteSpan content = *index->content;
+    std::string rest;
+    rest.reserve(bytes.size() - content.size);
+    rest.append(bytes.substr(0, content.begin));
+    rest.append(bytes.substr(content.begin + content.size));
+    return parse(part_name, rest);
+}
+
+formats::XmlDocument XlsxPackage::parse_fragment(std::string_view part_name, std::string_view bytes) const
+{
+    return parse(part_name, bytes);
 }
 
 formats::XmlDocument XlsxPackage::parse(std::string_view part_name, std::string_view bytes) const
@@ -269,9 +309,18 @@ std::optional<formats::XmlDocument> XlsxPackage::xml(std::string_view part_name)
     return parse(part_name, kept->second);
 }
 
+const WorkbookModel& XlsxPackage::model() const
+{
+    const std::lock_guard lock(*m_model_mutex);
+    if (!m_model) {
+        m_model = std::make_unique<const WorkbookModel>(*this);
+    }
+    return *m_model;
+}
+
 base::Value XlsxPackage::workbook_model() const
 {
-    return build_workbook_model(*this);
+    return model().to_value();
 }
 
 std::string XlsxPackage::qualified(std::string_view prefix, std::string_view local_name)

@@ -4,6 +4,7 @@
 #include <set>
 
 #include "base/text.h"
+#include "wps_spreadsheet_scoring/cell_source.h"
 #include "wps_spreadsheet_scoring/model_builders.h"
 #include "wps_spreadsheet_scoring/package_reader.h"
 
@@ -184,7 +185,7 @@ std::optional<std::string> existing_target(const Value* record)
     return resolved->as_text();
 }
 
-Value build_workbook_model(const XlsxPackage& package)
+WorkbookModel::WorkbookModel(const XlsxPackage& package)
 {
     const std::string& part = package.workbook_part_name();
     const auto document = part.empty() ? std::nullopt : package.xml(part);
@@ -225,12 +226,13 @@ Value build_workbook_model(const XlsxPackage& package)
     Value names = defined_names(workbook);
     apply_print_names(names, sheet_names, sheets);
 
-    Map model;
+    Map& model = m_blocks;
     put(model, "schema_version", WORKBOOK_MODEL_SCHEMA_VERSION);
     put(model, "workbook", std::move(block));
     put(model, "sheet_names", sheet_names);
     put(model, "sheet_order", sheet_names);
-    put(model, "sheets", std::move(sheets));
+    // The sheets are kept apart and put in this place by to_value.
+    put(model, "sheets", Value());
     put(model, "shared_strings", context.shared_strings);
     put(model, "shared_string_items", std::move(string_items));
     put(model, "styles", context.styles);
@@ -238,7 +240,58 @@ Value build_workbook_model(const XlsxPackage& package)
     put(model, "pivot_caches", pivot_cache_models(context, workbook, rels));
     put(model, "theme", theme_model(context, rels));
     put(model, "relationships", rels);
+    keep_sheets(package, std::move(sheets), std::move(static_cast<CellContext&>(context)));
+}
+
+void WorkbookModel::keep_sheets(const XlsxPackage& package, base::Map sheets, CellContext&& cells)
+{
+    m_source = std::make_unique<CellSource>(std::move(cells));
+    for (auto& entry : sheets.entries()) {
+        auto sheet = std::unique_ptr<SheetModel>(new SheetModel());
+        sheet->m_name = entry.key.as_text();
+        sheet->m_fields = entry.value.as_map();
+        sheet->m_part_name = sheet->m_fields.find("part_name")->as_text();
+        sheet->m_index = package.sheet_index(sheet->m_part_name);
+        sheet->m_bytes = package.xml_bytes(sheet->m_part_name);
+        sheet->m_source = m_source.get();
+        sheet->resolve_shared_formulas();
+        m_sheet_names.push_back(sheet->m_name);
+        m_sheets.push_back(std::move(sheet));
+    }
+}
+
+WorkbookModel::~WorkbookModel() = default;
+
+const SheetModel* WorkbookModel::sheet(std::string_view name) const
+{
+    for (const auto& sheet : m_sheets) {
+        if (sheet->name() == name) {
+            return sheet.get();
+        }
+    }
+    return nullptr;
+}
+
+const Value* WorkbookModel::block(std::string_view key) const
+{
+    return key == "sheets" ? nullptr : m_blocks.find(key);
+}
+
+Value WorkbookModel::to_value() const
+{
+    std::vector<base::MapEntry> sheets;
+    sheets.reserve(m_sheets.size());
+    for (const auto& sheet : m_sheets) {
+        sheets.emplace_back(Value(sheet->name()), sheet->to_value());
+    }
+    Map model = m_blocks;
+    model.set("sheets", base::detail::adopt_distinct_entries(std::move(sheets)));
     return model;
+}
+
+Value build_workbook_model(const XlsxPackage& package)
+{
+    return package.model().to_value();
 }
 
 } // namespace zedo::wps_spreadsheet_scoring

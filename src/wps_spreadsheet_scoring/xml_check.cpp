@@ -6,6 +6,8 @@
 
 #include <algorithm>
 
+#include "wps_spreadsheet_scoring/sheet_index.h"
+
 namespace zedo::wps_spreadsheet_scoring {
 
 namespace {
@@ -20,6 +22,7 @@ struct CheckState {
     std::size_t max_depth = 0;
     bool root_seen = false;
     bool failed = false;
+    SheetScanner* scanner = nullptr;
 
     void fail()
     {
@@ -33,7 +36,7 @@ CheckState& state_of(void* data)
     return *static_cast<CheckState*>(data);
 }
 
-void on_start(void* data, const char*, const char**)
+void on_start(void* data, const char* name, const char** attributes)
 {
     CheckState& state = state_of(data);
     if (state.depth >= state.max_depth) {
@@ -42,11 +45,25 @@ void on_start(void* data, const char*, const char**)
     }
     ++state.depth;
     state.root_seen = true;
+    if (state.scanner != nullptr) {
+        state.scanner->start(name, attributes, static_cast<std::uint64_t>(XML_GetCurrentByteIndex(state.parser)),
+                             static_cast<std::uint64_t>(XML_GetCurrentByteCount(state.parser)));
+    }
 }
 
 void on_end(void* data, const char*)
 {
-    --state_of(data).depth;
+    CheckState& state = state_of(data);
+    --state.depth;
+    if (state.scanner != nullptr) {
+        state.scanner->end(static_cast<std::uint64_t>(XML_GetCurrentByteIndex(state.parser)),
+                           static_cast<std::uint64_t>(XML_GetCurrentByteCount(state.parser)));
+    }
+}
+
+void on_namespace(void* data, const char* prefix, const char* uri)
+{
+    state_of(data).scanner->namespace_declared(prefix, uri);
 }
 
 void on_doctype(void* data, const char*, const char*, const char*, int)
@@ -63,6 +80,9 @@ void on_xml_declaration(void* data, const char*, const char* encoding, int)
 {
     if (encoding == nullptr) {
         return;
+    }
+    if (state_of(data).scanner != nullptr) {
+        state_of(data).scanner->declared_encoding(encoding);
     }
     for (const char* accepted : {"utf-8", "utf-16", "utf-16le", "utf-16be"}) {
         if (strcasecmp(encoding, accepted) == 0) {
@@ -88,13 +108,14 @@ bool feed(CheckState& state, std::string_view bytes)
 
 } // namespace
 
-bool passes_xml_check(std::string_view bytes, std::size_t max_depth)
+bool passes_xml_check(std::string_view bytes, std::size_t max_depth, SheetScanner* scanner)
 {
     if (bytes.size() > static_cast<std::size_t>(INT_MAX)) {
         return false;
     }
     CheckState state;
     state.max_depth = max_depth;
+    state.scanner = scanner;
     state.parser = XML_ParserCreateNS(nullptr, NS_SEPARATOR);
     if (state.parser == nullptr) {
         return false;
@@ -105,6 +126,9 @@ bool passes_xml_check(std::string_view bytes, std::size_t max_depth)
     XML_SetEntityDeclHandler(state.parser, &on_entity);
     XML_SetXmlDeclHandler(state.parser, &on_xml_declaration);
     XML_SetParamEntityParsing(state.parser, XML_PARAM_ENTITY_PARSING_NEVER);
+    if (scanner != nullptr) {
+        XML_SetStartNamespaceDeclHandler(state.parser, &on_namespace);
+    }
     const bool passed = feed(state, bytes);
     XML_ParserFree(state.parser);
     return passed;
