@@ -24,16 +24,16 @@ constexpr int FORMULA_DEPTH = 5;
 // Whether an expat name ("uri\x01local") is this local name in the main namespace, strict form included.
 bool is_main(const char* name, std::string_view local)
 {
+    // The transitional form is by far the most common and is settled without measuring the name.
+    if (std::strncmp(name, NS_MAIN.data(), NS_MAIN.size()) == 0 && name[NS_MAIN.size()] == NS_SEPARATOR) {
+        return local == name + NS_MAIN.size() + 1;
+    }
     const char* separator = std::strchr(name, NS_SEPARATOR);
     if (separator == nullptr || std::string_view(separator + 1) != local) {
         return false;
     }
-    const std::string_view uri(name, static_cast<std::size_t>(separator - name));
-    if (uri == NS_MAIN) {
-        return true;
-    }
     const auto& aliases = strict_namespace_aliases();
-    const auto found = aliases.find(uri);
+    const auto found = aliases.find(std::string_view(name, static_cast<std::size_t>(separator - name)));
     return found != aliases.end() && found->second == NS_MAIN;
 }
 
@@ -59,46 +59,121 @@ void append_escaped(std::string& out, std::string_view text)
     }
 }
 
-std::vector<std::uint32_t> sorted_by_key(const SheetIndex& index, const std::vector<IndexedItem>& items)
+// The number of a plain cell reference: upper-case column letters (at most three) and a row without leading
+// zero, as row << 32 | column; 0 for any other text. Distinct plain references have distinct numbers.
+std::uint64_t reference_number(std::string_view text)
 {
-    std::vector<std::uint32_t> order(items.size());
-    for (std::uint32_t i = 0; i < order.size(); ++i) {
-        order[i] = i;
+    std::size_t i = 0;
+    std::uint64_t column = 0;
+    while (i < text.size() && i < 4 && text[i] >= 'A' && text[i] <= 'Z') {
+        column = column * 26 + static_cast<std::uint64_t>(text[i] - 'A' + 1);
+        ++i;
     }
-    std::sort(order.begin(), order.end(),
-              [&](std::uint32_t a, std::uint32_t b) { return index.key(items[a]) < index.key(items[b]); });
-    return order;
+    if (i == 0 || i > 3 || i == text.size() || text[i] == '0' || text.size() - i > 9) {
+        return 0;
+    }
+    std::uint64_t row = 0;
+    for (; i < text.size(); ++i) {
+        if (text[i] < '0' || text[i] > '9') {
+            return 0;
+        }
+        row = row * 10 + static_cast<std::uint64_t>(text[i] - '0');
+    }
+    return row << 32 | column;
 }
 
-std::optional<std::size_t> lookup(const SheetIndex& index, const std::vector<IndexedItem>& items,
-                                  const std::vector<std::uint32_t>& order, std::string_view key)
+// Whether the number of a row key stands for it: the text is the number written without leading zero.
+std::uint64_t row_number(std::string_view text)
 {
-    const auto found = std::lower_bound(order.begin(), order.end(), key,
-                                        [&](std::uint32_t item, std::string_view wanted) {
-                                            return index.key(items[item]) < wanted;
-                                        });
-    if (found == order.end() || index.key(items[*found]) != key) {
-        return std::nullopt;
-    }
-    return *found;
+    const auto number = base::parse_uint32(text);
+    return number && std::to_string(*number) == text ? *number + std::uint64_t{1} : 0;
 }
 
 } // namespace
 
+SheetIndex::Lookup SheetIndex::sorted(const std::vector<IndexedItem>& items) const
+{
+    Lookup lookup;
+    for (std::uint32_t i = 0; i < items.size(); ++i) {
+        (items[i].number != 0 ? lookup.by_number : lookup.by_text).push_back(i);
+    }
+    // Cells usually come in row-major order, which is the numbers' order, so the first check mostly settles it.
+    const auto by_number = [&](std::uint32_t a, std::uint32_t b) {
+        return items[a].number < items[b].number || (items[a].number == items[b].number && a < b);
+    };
+    if (!std::is_sorted(lookup.by_number.begin(), lookup.by_number.end(), by_number)) {
+        std::sort(lookup.by_number.begin(), lookup.by_number.end(), by_number);
+    }
+    std::sort(lookup.by_text.begin(), lookup.by_text.end(), [&](std::uint32_t a, std::uint32_t b) {
+        return key(items[a]) < key(items[b]) || (key(items[a]) == key(items[b]) && a < b);
+    });
+    return lookup;
+}
+
+std::optional<std::size_t> SheetIndex::find(const std::vector<IndexedItem>& items, const Lookup& lookup,
+                                            std::string_view wanted) const
+{
+    const std::uint64_t number = &items == &cells ? reference_number(wanted) : row_number(wanted);
+    if (number != 0) {
+        const auto found = std::lower_bound(lookup.by_number.begin(), lookup.by_number.end(), number,
+                                            [&](std::uint32_t item, std::uint64_t n) { return items[item].number < n; });
+        return found != lookup.by_number.end() && items[*found].number == number ? std::optional<std::size_t>(*found)
+                                                                                  : std::nullopt;
+    }
+    const auto found = std::lower_bound(lookup.by_text.begin(), lookup.by_text.end(), wanted,
+                                        [&](std::uint32_t item, std::string_view text) { return key(items[item]) < text; });
+    return found != lookup.by_text.end() && key(items[*found]) == wanted ? std::optional<std::size_t>(*found)
+                                                                          : std::nullopt;
+}
+
 std::optional<std::size_t> SheetIndex::find_cell(std::string_view reference) const
 {
-    return lookup(*this, cells, m_cells_by_key, reference);
+    return find(cells, m_cells_by_key, reference);
 }
 
 std::optional<std::size_t> SheetIndex::find_row(std::string_view key) const
 {
-    return lookup(*this, rows, m_rows_by_key, key);
+    return find(rows, m_rows_by_key, key);
+}
+
+// A later cell with the reference of an earlier one takes its place: the first position keeps the last bytes.
+void SheetIndex::merge_repeated_cells()
+{
+    std::vector<bool> dropped(cells.size(), false);
+    bool any = false;
+    for (const auto* list : {&m_cells_by_key.by_number, &m_cells_by_key.by_text}) {
+        // Equal keys sit next to each other in position order; `first` is where the current run began.
+        std::uint32_t first = 0;
+        for (std::size_t i = 0; i < list->size(); ++i) {
+            const std::uint32_t at = (*list)[i];
+            if (i == 0 || cells[first].number != cells[at].number || key(cells[first]) != key(cells[at])) {
+                first = at;
+                continue;
+            }
+            cells[first].bytes = cells[at].bytes;
+            cells[first].shared_formula = cells[at].shared_formula;
+            dropped[at] = true;
+            any = true;
+        }
+    }
+    if (!any) {
+        return;
+    }
+    std::vector<IndexedItem> kept;
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+        if (!dropped[i]) {
+            kept.push_back(cells[i]);
+        }
+    }
+    cells = std::move(kept);
+    m_cells_by_key = sorted(cells);
 }
 
 void SheetIndex::finish()
 {
-    m_cells_by_key = sorted_by_key(*this, cells);
-    m_rows_by_key = sorted_by_key(*this, rows);
+    m_cells_by_key = sorted(cells);
+    merge_repeated_cells();
+    m_rows_by_key = sorted(rows);
 }
 
 struct SheetScanner::State {
@@ -113,24 +188,17 @@ struct SheetScanner::State {
     // Declarations waiting for the element that starts next, and those of the root.
     std::vector<std::pair<std::string, std::string>> pending;
     std::vector<std::pair<std::string, std::string>> root_declarations;
-    std::unordered_map<std::string, std::uint32_t> cell_positions;
-    std::unordered_map<std::string, std::uint32_t> row_positions;
+    // Row numbers (key + 1) to positions, for a repeated row to take the place of the first.
+    std::unordered_map<std::uint64_t, std::uint32_t> row_positions;
     SheetIndex index;
 
-    // Adds an item under its key, or puts it in the place of the earlier item with that key.
-    std::size_t place(std::vector<IndexedItem>& items, std::unordered_map<std::string, std::uint32_t>& positions,
-                      const std::string& key, ByteSpan bytes)
+    std::size_t add(std::vector<IndexedItem>& items, std::string_view key, std::uint64_t number, ByteSpan bytes)
     {
-        const auto [found, added] = positions.emplace(key, static_cast<std::uint32_t>(items.size()));
-        if (!added) {
-            items[found->second].bytes = bytes;
-            items[found->second].shared_formula = false;
-            return found->second;
-        }
         IndexedItem item;
         item.bytes = bytes;
         item.key_begin = static_cast<std::uint32_t>(index.keys.size());
         item.key_size = static_cast<std::uint32_t>(key.size());
+        item.number = number;
         index.keys += key;
         items.push_back(item);
         return items.size() - 1;
@@ -155,9 +223,15 @@ struct SheetScanner::State {
     void open_row(const char** attributes, std::uint64_t offset, std::uint64_t size)
     {
         const char* r = attribute_of(attributes, "r");
-        const auto number = r != nullptr ? base::parse_uint32(r) : std::nullopt;
-        const std::string key = std::to_string(number ? *number : index.rows.size() + 1);
-        place(index.rows, row_positions, key, {static_cast<std::uint32_t>(offset), static_cast<std::uint32_t>(size)});
+        const auto parsed = r != nullptr ? base::parse_uint32(r) : std::nullopt;
+        const std::uint64_t number = parsed ? *parsed : index.rows.size() + 1;
+        const ByteSpan bytes{static_cast<std::uint32_t>(offset), static_cast<std::uint32_t>(size)};
+        const auto [found, added] = row_positions.emplace(number + 1, static_cast<std::uint32_t>(index.rows.size()));
+        if (added) {
+            add(index.rows, std::to_string(number), number + 1, bytes);
+        } else {
+            index.rows[found->second].bytes = bytes;
+        }
         in_row = true;
     }
 
@@ -165,7 +239,7 @@ struct SheetScanner::State {
     {
         const char* r = attribute_of(attributes, "r");
         if (r != nullptr && *r != '\0') {
-            open_cell = place(index.cells, cell_positions, r, {});
+            open_cell = add(index.cells, r, reference_number(r), {});
             cell_begin = offset;
             formula_seen = false;
         }

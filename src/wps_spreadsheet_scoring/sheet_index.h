@@ -9,7 +9,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace zedo::wps_spreadsheet_scoring {
@@ -25,6 +24,8 @@ struct IndexedItem {
     ByteSpan bytes;
     std::uint32_t key_begin = 0;
     std::uint32_t key_size = 0;
+    /// The key as a number: row and column of a plain reference ("B7"), the number of a row; 0 for any other.
+    std::uint64_t number = 0;
     /// For a cell: its first formula is written as shared, so its formula is resolved with its group's.
     bool shared_formula = false;
 };
@@ -48,12 +49,23 @@ struct SheetIndex {
     /// The position of the row with this key in `rows`, or nothing.
     std::optional<std::size_t> find_row(std::string_view key) const;
 
-    /// Sorts the lookup tables once every item is in.
+    /// Puts every repeated cell reference in the place of its first appearance and sorts the lookup tables,
+    /// once every item is in.
     void finish();
 
 private:
-    std::vector<std::uint32_t> m_cells_by_key;
-    std::vector<std::uint32_t> m_rows_by_key;
+    // Positions sorted by number (items that have one) and by key text (the others).
+    struct Lookup {
+        std::vector<std::uint32_t> by_number;
+        std::vector<std::uint32_t> by_text;
+    };
+    Lookup sorted(const std::vector<IndexedItem>& items) const;
+    std::optional<std::size_t> find(const std::vector<IndexedItem>& items, const Lookup& lookup,
+                                    std::string_view key) const;
+    void merge_repeated_cells();
+
+    Lookup m_cells_by_key;
+    Lookup m_rows_by_key;
 };
 
 /// Follows the open-time pass over one part and indexes its cell table. It is told every start and end tag with
