@@ -5,6 +5,7 @@
 //     bench_xlsx --keep DIR      the same, keeping the generated workbooks in DIR
 //     bench_xlsx --peak FILE     (internal) open and model FILE once and print the peak resident size in KiB
 //     bench_xlsx --peak-full FILE  (internal) the same, also making every cell's and row's record
+//     bench_xlsx --repeat N FILE   open and model FILE N times, for a profiler
 //
 // "model" is the compact workbook model (cells and rows made on demand); "full" also makes the record of
 // every cell and row once, which is what a caller pays that reads them all.
@@ -164,6 +165,12 @@ int main(int argc, char** argv)
         const long before = peak_kib();
         model_once(argv[2], std::string(argv[1]) == "--peak-full");
         std::cout << peak_kib() << " KiB (" << before << " KiB before the open)";
+        return 0;
+    }
+    if (argc == 4 && std::string(argv[1]) == "--repeat") {
+        for (int i = std::atoi(argv[2]); i > 0; --i) {
+            model_once(argv[3], false);
+        }
         return 0;
     }
     zedo::testing::TempDir temp;

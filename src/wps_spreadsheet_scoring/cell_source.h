@@ -14,7 +14,7 @@ struct CellSource {
 
     /// Parses the bytes of indexed cells or rows, wrapped in their table's namespaces, with the bounds and
     /// namespace rewriting of the package's own parts.
-    formats::XmlDocument parse(std::string_view part_name, const std::string& fragment) const;
+    formats::XmlDocument parse(std::string_view part_name, std::string_view fragment) const;
 
     // The context's evaluation caches fill as cells are read; the lock keeps concurrent readers apart.
     mutable std::mutex lock;

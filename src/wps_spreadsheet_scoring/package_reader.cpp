@@ -1,6 +1,9 @@
 #include "wps_spreadsheet_scoring/package_reader.h"
 
 #include <algorithm>
+#include <atomic>
+#include <exception>
+#include <thread>
 
 #include "formats/zip_reader.h"
 #include "wps_spreadsheet_scoring/namespaces.h"
@@ -12,6 +15,12 @@ namespace zedo::wps_spreadsheet_scoring {
 namespace {
 
 using formats::ZipFault;
+
+// Below this much XML the open-time pass runs on the calling thread alone.
+constexpr std::size_t PARALLEL_CHECK_BYTES = 128u << 10;
+// Threads of the open-time pass: each one costs the allocator its own heap, and beyond four the pass of a
+// large workbook gets little faster.
+constexpr std::size_t MAX_CHECK_THREADS = 4;
 
 std::string ascii_lower(std::string_view text)
 {
@@ -170,6 +179,11 @@ void XlsxPackage::read_members()
         const formats::ZipMember& member = *m_archive->find(name);
         const bool keep = is_xml_part(name);
         std::string bytes;
+        // Kept parts are held for the package's life, so they are read into a buffer of their declared size
+        // rather than one grown by doubling; a declared size that lies only costs a later reallocation.
+        if (keep && member.uncompressed_size <= MAX_XML_BYTES) {
+            bytes.reserve(member.uncompressed_size);
+        }
         const auto sink = [&](std::string_view chunk) {
             if (!keep) {
                 return;
@@ -181,27 +195,90 @@ void XlsxPackage::read_members()
         };
         m_actual_bytes += m_archive->read(member, sink, m_actual_bytes);
         if (keep) {
+            if (bytes.capacity() > bytes.size() + bytes.size() / 8) {
+                bytes.shrink_to_fit();
+            }
             m_xml_bytes.emplace(name, std::move(bytes));
         }
     }
 }
 
+namespace {
+
+// What the open-time pass found in one part.
+struct PartCheck {
+    bool passed = false;
+    std::optional<SheetIndex> index;
+    std::exception_ptr failure;
+};
+
+PartCheck check_part(std::string_view bytes)
+{
+    PartCheck check;
+    try {
+        SheetScanner scanner;
+        check.passed = bytes.size() <= MAX_XML_BYTES && !formats::has_doctype_or_entity(bytes) &&
+                       passes_xml_check(bytes, MAX_XML_DEPTH, &scanner);
+        if (check.passed && scanner.has_cell_table()) {
+            check.index = scanner.finish(bytes);
+        }
+    } catch (...) {
+        check.failure = std::current_exception();
+    }
+    return check;
+}
+
+// Checks every part, on several threads when there is enough to share: the parts are independent and the pass
+// is most of the time an open takes.
+std::vector<PartCheck> check_parts(const std::vector<std::string_view>& parts)
+{
+    std::vector<PartCheck> checks(parts.size());
+    std::size_t total = 0;
+    for (const std::string_view part : parts) {
+        total += part.size();
+    }
+    const std::size_t workers =
+        total < PARALLEL_CHECK_BYTES ? 1 : std::min<std::size_t>({parts.size(), std::thread::hardware_concurrency(), MAX_CHECK_THREADS});
+    std::atomic<std::size_t> next{0};
+    const auto work = [&] {
+        for (std::size_t i = next++; i < parts.size(); i = next++) {
+            checks[i] = check_part(parts[i]);
+        }
+    };
+    std::vector<std::thread> threads;
+    for (std::size_t i = 1; i < workers; ++i) {
+        threads.emplace_back(work);
+    }
+    work();
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    return checks;
+}
+
+} // namespace
+
 void XlsxPackage::parse_xml_parts()
 {
     // A streaming pass without a tree screens every part and indexes the cell table of each worksheet on the
     // way; the model parses each part it reads once more with the shared reader, worksheets without their
-    // cells. A part the pass refuses goes to that reader, so the error and its message are its own.
+    // cells. A part the pass refuses goes to that reader, so the error and its message are its own; parts are
+    // judged in name order, so the first refused part is the one reported, however the pass was shared out.
+    std::vector<std::string_view> parts;
     for (const auto& [name, bytes] : m_xml_bytes) {
-        SheetScanner scanner;
-        if (bytes.size() > MAX_XML_BYTES || formats::has_doctype_or_entity(bytes) ||
-            !passes_xml_check(bytes, MAX_XML_DEPTH, &scanner)) {
-            static_cast<void>(parse(name, bytes));
-            continue;
+        parts.emplace_back(bytes);
+    }
+    std::vector<PartCheck> checks = check_parts(parts);
+    std::size_t i = 0;
+    for (const auto& [name, bytes] : m_xml_bytes) {
+        PartCheck& check = checks[i++];
+        if (check.failure) {
+            std::rethrow_exception(check.failure);
         }
-        if (scanner.has_cell_table()) {
-            if (auto index = scanner.finish(bytes)) {
-                m_sheet_indexes.emplace(name, std::move(*index));
-            }
+        if (!check.passed) {
+            static_cast<void>(parse(name, bytes));
+        } else if (check.index) {
+            m_sheet_indexes.emplace(name, std::move(*check.index));
         }
     }
 }

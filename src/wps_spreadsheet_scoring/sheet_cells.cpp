@@ -48,7 +48,7 @@ CellSource::CellSource(CellContext cells) : context(std::move(cells))
     options.namespace_aliases = strict_namespace_aliases();
 }
 
-formats::XmlDocument CellSource::parse(std::string_view part_name, const std::string& fragment) const
+formats::XmlDocument CellSource::parse(std::string_view part_name, std::string_view fragment) const
 {
     try {
         return formats::parse_xml(fragment, options);

@@ -20,6 +20,7 @@ constexpr int TABLE_DEPTH = 2;
 constexpr int ROW_DEPTH = 3;
 constexpr int CELL_DEPTH = 4;
 constexpr int FORMULA_DEPTH = 5;
+constexpr std::size_t MAX_KEY_BYTES = 65535;
 
 // Whether an expat name ("uri\x01local") is this local name in the main namespace, strict form included.
 bool is_main(const char* name, std::string_view local)
@@ -174,6 +175,10 @@ void SheetIndex::finish()
     m_cells_by_key = sorted(cells);
     merge_repeated_cells();
     m_rows_by_key = sorted(rows);
+    // The index is kept for the package's life; growth room is not.
+    cells.shrink_to_fit();
+    rows.shrink_to_fit();
+    keys.shrink_to_fit();
 }
 
 struct SheetScanner::State {
@@ -197,7 +202,7 @@ struct SheetScanner::State {
         IndexedItem item;
         item.bytes = bytes;
         item.key_begin = static_cast<std::uint32_t>(index.keys.size());
-        item.key_size = static_cast<std::uint32_t>(key.size());
+        item.key_size = static_cast<std::uint16_t>(key.size());
         item.number = number;
         index.keys += key;
         items.push_back(item);
@@ -238,7 +243,11 @@ struct SheetScanner::State {
     void open_cell_at(const char** attributes, std::uint64_t offset)
     {
         const char* r = attribute_of(attributes, "r");
-        if (r != nullptr && *r != '\0') {
+        // A reference longer than any real one is no cell that lookups could name; such cells make the sheet
+        // unindexable, and the tree reads them as written.
+        if (r != nullptr && std::strlen(r) > MAX_KEY_BYTES) {
+            indexable = false;
+        } else if (r != nullptr && *r != '\0') {
             open_cell = add(index.cells, r, reference_number(r), {});
             cell_begin = offset;
             formula_seen = false;

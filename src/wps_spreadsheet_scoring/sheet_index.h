@@ -22,10 +22,10 @@ struct ByteSpan {
 /// One indexed cell or row: its bytes (a whole `c` element, or only the start tag of a `row`) and its key.
 struct IndexedItem {
     ByteSpan bytes;
-    std::uint32_t key_begin = 0;
-    std::uint32_t key_size = 0;
     /// The key as a number: row and column of a plain reference ("B7"), the number of a row; 0 for any other.
     std::uint64_t number = 0;
+    std::uint32_t key_begin = 0;
+    std::uint16_t key_size = 0;
     /// For a cell: its first formula is written as shared, so its formula is resolved with its group's.
     bool shared_formula = false;
 };

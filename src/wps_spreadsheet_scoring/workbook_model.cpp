@@ -26,7 +26,8 @@ std::string all_text_below(const Element& element)
     return text;
 }
 
-void read_shared_strings(ModelContext& context, const Value& rels, Value& items)
+// Reads the texts of the first shared-strings part into the context; returns that part's name when it exists.
+std::optional<std::string> read_shared_strings(ModelContext& context, const Value& rels)
 {
     for (const auto& entry : rels.as_map()) {
         if (XlsxPackage::relationship_type_kind(*entry.value.get("type")) != "sharedStrings") {
@@ -35,21 +36,31 @@ void read_shared_strings(ModelContext& context, const Value& rels, Value& items)
         const auto part = existing_target(&entry.value);
         const auto document = part ? context.package.xml(*part) : std::nullopt;
         if (!document) {
-            return;
+            return std::nullopt;
         }
-        std::int64_t index = 0;
         for (const Element* si : children(&document->root(), "si")) {
-            Value rich = rich_text(si);
-            context.shared_strings.append(*rich.get("text"));
-            Map item;
-            put(item, "index", index++);
-            put(item, "text", *rich.get("text"));
-            put(item, "runs", *rich.get("runs"));
-            put(item, "raw_attributes", raw_attributes(si));
-            items.append(std::move(item));
+            context.shared_strings.append(*rich_text(si).get("text"));
         }
-        return;
+        return part;
     }
+    return std::nullopt;
+}
+
+// The records of the shared strings, one per item.
+Value shared_string_items(const Element& root)
+{
+    Value items = Value::list();
+    std::int64_t index = 0;
+    for (const Element* si : children(&root, "si")) {
+        Value rich = rich_text(si);
+        Map item;
+        put(item, "index", index++);
+        put(item, "text", *rich.get("text"));
+        put(item, "runs", *rich.get("runs"));
+        put(item, "raw_attributes", raw_attributes(si));
+        items.append(std::move(item));
+    }
+    return items;
 }
 
 Value defined_names(const Element& workbook)
@@ -197,8 +208,11 @@ WorkbookModel::WorkbookModel(const XlsxPackage& package)
     Value block = workbook_block(part, workbook);
     context.date_1904 = block.get("date_1904")->as_bool();
     const Value& rels = package.workbook_relationships();
-    Value string_items = Value::list();
-    read_shared_strings(context, rels, string_items);
+    // The texts are needed by cells; the item records, as large as the texts, are made when first asked for.
+    if (const auto strings = read_shared_strings(context, rels)) {
+        m_strings_part = *strings;
+        m_strings_bytes = package.xml_bytes(*strings);
+    }
     context.styles = build_styles(context, rels);
 
     Value sheet_names = Value::list();
@@ -234,7 +248,7 @@ WorkbookModel::WorkbookModel(const XlsxPackage& package)
     // The sheets are kept apart and put in this place by to_value.
     put(model, "sheets", Value());
     put(model, "shared_strings", context.shared_strings);
-    put(model, "shared_string_items", std::move(string_items));
+    put(model, "shared_string_items", Value());
     put(model, "styles", context.styles);
     put(model, "defined_names", std::move(names));
     put(model, "pivot_caches", pivot_cache_models(context, workbook, rels));
@@ -274,6 +288,14 @@ const SheetModel* WorkbookModel::sheet(std::string_view name) const
 
 const Value* WorkbookModel::block(std::string_view key) const
 {
+    if (key == "shared_string_items") {
+        std::call_once(m_items_once, [this] {
+            m_string_items = m_strings_part.empty()
+                                 ? Value::list()
+                                 : shared_string_items(m_source->parse(m_strings_part, m_strings_bytes).root());
+        });
+        return &m_string_items;
+    }
     return key == "sheets" ? nullptr : m_blocks.find(key);
 }
 
@@ -286,6 +308,7 @@ Value WorkbookModel::to_value() const
     }
     Map model = m_blocks;
     model.set("sheets", base::detail::adopt_distinct_entries(std::move(sheets)));
+    model.set("shared_string_items", *block("shared_string_items"));
     return model;
 }
 

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -90,6 +91,10 @@ private:
     std::vector<std::string> m_sheet_names;
     std::vector<std::unique_ptr<SheetModel>> m_sheets;
     std::unique_ptr<CellSource> m_source;
+    std::string m_strings_part;
+    std::string_view m_strings_bytes;
+    mutable std::once_flag m_items_once;
+    mutable base::Value m_string_items;
 };
 
 /// `build_workbook_model`: the whole model of the package as one tree, `package.model().to_value()`.

@@ -14,7 +14,7 @@ namespace {
 
 // Expat joins namespace URI and local name with this byte; the check never looks at names.
 constexpr char NS_SEPARATOR = '\x01';
-constexpr std::size_t FEED_BYTES = 16u << 20;
+constexpr std::size_t FEED_BYTES = 64u << 10;
 
 struct CheckState {
     XML_Parser parser = nullptr;
