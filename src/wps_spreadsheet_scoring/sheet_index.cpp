@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <unordered_map>
 
 #include "base/numbers.h"
@@ -211,15 +212,17 @@ struct SheetScanner::State {
 
     void open_table(const std::vector<std::pair<std::string, std::string>>& own)
     {
+        // The table's own declarations win over the root's for the same prefix.
+        std::map<std::string, std::string> scope(root_declarations.begin(), root_declarations.end());
+        for (const auto& [prefix, uri] : own) {
+            scope[prefix] = uri;
+        }
         std::string& wrapper = index.wrapper_start;
         wrapper = "<cells";
-        using Declarations = std::vector<std::pair<std::string, std::string>>;
-        for (const Declarations* list : {static_cast<const Declarations*>(&root_declarations), &own}) {
-            for (const auto& [prefix, uri] : *list) {
-                wrapper += prefix.empty() ? " xmlns=\"" : " xmlns:" + prefix + "=\"";
-                append_escaped(wrapper, uri);
-                wrapper += '"';
-            }
+        for (const auto& [prefix, uri] : scope) {
+            wrapper += prefix.empty() ? " xmlns=\"" : " xmlns:" + prefix + "=\"";
+            append_escaped(wrapper, uri);
+            wrapper += '"';
         }
         wrapper += '>';
         in_table = true;
