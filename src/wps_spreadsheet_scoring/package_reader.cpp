@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <exception>
+#include <system_error>
 #include <thread>
 
 #include "formats/zip_reader.h"
@@ -247,7 +248,11 @@ std::vector<PartCheck> check_parts(const std::vector<std::string_view>& parts)
     };
     std::vector<std::thread> threads;
     for (std::size_t i = 1; i < workers; ++i) {
-        threads.emplace_back(work);
+        try {
+            threads.emplace_back(work);
+        } catch (const std::system_error&) {
+            break; // No more threads to be had: the ones running and this one share the rest.
+        }
     }
     work();
     for (std::thread& thread : threads) {
