@@ -1,12 +1,9 @@
 #include "wps_spreadsheet_scoring/package_reader.h"
 
 #include <algorithm>
-#include <atomic>
-#include <exception>
-#include <system_error>
-#include <thread>
 
 #include "formats/zip_reader.h"
+#include "wps_spreadsheet_scoring/member_reads.h"
 #include "wps_spreadsheet_scoring/namespaces.h"
 #include "wps_spreadsheet_scoring/workbook_model.h"
 #include "wps_spreadsheet_scoring/xml_check.h"
@@ -17,12 +14,6 @@ namespace {
 
 using formats::ZipFault;
 
-// Below this much XML the open-time pass runs on the calling thread alone.
-constexpr std::size_t PARALLEL_CHECK_BYTES = 128u << 10;
-// Threads of the open-time pass: each one costs the allocator its own heap, and beyond four the pass of a
-// large workbook gets little faster.
-constexpr std::size_t MAX_CHECK_THREADS = 4;
-
 std::string ascii_lower(std::string_view text)
 {
     std::string out(text);
@@ -31,11 +22,6 @@ std::string ascii_lower(std::string_view text)
     return out;
 }
 
-bool is_xml_part(std::string_view name)
-{
-    const std::string lower = ascii_lower(name);
-    return lower.ends_with(".xml") || lower.ends_with(".rels");
-}
 
 formats::ZipMessages xlsx_messages()
 {
@@ -131,8 +117,7 @@ XlsxPackage::XlsxPackage(const std::filesystem::path& path, std::uint64_t max_un
         throw XlsxPackageError("XLSX file is missing: " + m_path.string());
     }
     open_archive();
-    read_members();
-    parse_xml_parts();
+    parse_xml_parts(read_members());
     load_content_types();
     validate_graph();
 }
@@ -174,109 +159,41 @@ void XlsxPackage::open_archive()
     }
 }
 
-void XlsxPackage::read_members()
+std::map<std::string, PartCheck, std::less<>> XlsxPackage::read_members()
 {
+    std::vector<const formats::ZipMember*> members;
     for (const std::string& name : m_part_names) {
-        const formats::ZipMember& member = *m_archive->find(name);
-        const bool keep = is_xml_part(name);
-        std::string bytes;
-        // Kept parts are held for the package's life, so they are read into a buffer of their declared size
-        // rather than one grown by doubling; a declared size that lies only costs a later reallocation.
-        if (keep && member.uncompressed_size <= MAX_XML_BYTES) {
-            bytes.reserve(member.uncompressed_size);
+        members.push_back(m_archive->find(name));
+    }
+    std::vector<MemberRead> reads = read_members_at_once(*m_archive, members, m_max_bytes);
+    // Judged in name order as if read one after another: a member that failed, or that the running total
+    // would refuse, is read again with that total, which raises the error a one-by-one reading meets first.
+    std::map<std::string, PartCheck, std::less<>> checks;
+    for (std::size_t i = 0; i < members.size(); ++i) {
+        MemberRead& read = reads[i];
+        if (read.failure || m_actual_bytes + read.size > m_max_bytes) {
+            read = read_member(*m_archive, *members[i], m_actual_bytes);
         }
-        const auto sink = [&](std::string_view chunk) {
-            if (!keep) {
-                return;
+        m_actual_bytes += read.size;
+        if (read.is_xml) {
+            if (read.check) {
+                checks.emplace(members[i]->name, std::move(*read.check));
             }
-            if (bytes.size() + chunk.size() > MAX_XML_BYTES) {
-                throw XlsxPackageError("XML part exceeds safety limit: " + name);
-            }
-            bytes.append(chunk);
-        };
-        m_actual_bytes += m_archive->read(member, sink, m_actual_bytes);
-        if (keep) {
-            if (bytes.capacity() > bytes.size() + bytes.size() / 8) {
-                bytes.shrink_to_fit();
-            }
-            m_xml_bytes.emplace(name, std::move(bytes));
+            m_xml_bytes.emplace(members[i]->name, std::move(read.bytes));
         }
-    }
-}
-
-namespace {
-
-// What the open-time pass found in one part.
-struct PartCheck {
-    bool passed = false;
-    std::optional<SheetIndex> index;
-    std::exception_ptr failure;
-};
-
-PartCheck check_part(std::string_view bytes)
-{
-    PartCheck check;
-    try {
-        SheetScanner scanner;
-        check.passed = bytes.size() <= MAX_XML_BYTES && !formats::has_doctype_or_entity(bytes) &&
-                       passes_xml_check(bytes, MAX_XML_DEPTH, &scanner);
-        if (check.passed && scanner.has_cell_table()) {
-            check.index = scanner.finish(bytes);
-        }
-    } catch (...) {
-        check.failure = std::current_exception();
-    }
-    return check;
-}
-
-// Checks every part, on several threads when there is enough to share: the parts are independent and the pass
-// is most of the time an open takes.
-std::vector<PartCheck> check_parts(const std::vector<std::string_view>& parts)
-{
-    std::vector<PartCheck> checks(parts.size());
-    std::size_t total = 0;
-    for (const std::string_view part : parts) {
-        total += part.size();
-    }
-    const std::size_t workers =
-        total < PARALLEL_CHECK_BYTES ? 1 : std::min<std::size_t>({parts.size(), std::thread::hardware_concurrency(), MAX_CHECK_THREADS});
-    std::atomic<std::size_t> next{0};
-    const auto work = [&] {
-        for (std::size_t i = next++; i < parts.size(); i = next++) {
-            checks[i] = check_part(parts[i]);
-        }
-    };
-    std::vector<std::thread> threads;
-    for (std::size_t i = 1; i < workers; ++i) {
-        try {
-            threads.emplace_back(work);
-        } catch (const std::system_error&) {
-            break; // No more threads to be had: the ones running and this one share the rest.
-        }
-    }
-    work();
-    for (std::thread& thread : threads) {
-        thread.join();
     }
     return checks;
 }
 
-} // namespace
-
-void XlsxPackage::parse_xml_parts()
+void XlsxPackage::parse_xml_parts(std::map<std::string, PartCheck, std::less<>> checks)
 {
-    // A streaming pass without a tree screens every part and indexes the cell table of each worksheet on the
-    // way; the model parses each part it reads once more with the shared reader, worksheets without their
+    // The streaming pass without a tree screened every part and indexed the cell table of each worksheet on
+    // the way; the model parses each part it reads once more with the shared reader, worksheets without their
     // cells. A part the pass refuses goes to that reader, so the error and its message are its own; parts are
     // judged in name order, so the first refused part is the one reported, however the pass was shared out.
-    std::vector<std::string_view> parts;
     for (const auto& [name, bytes] : m_xml_bytes) {
-        parts.emplace_back(bytes);
-    }
-    std::vector<PartCheck> checks = check_parts(parts);
-    std::size_t i = 0;
-    for (const auto& [name, bytes] : m_xml_bytes) {
-        PartCheck& check = checks[i++];
+        auto found = checks.find(name);
+        PartCheck check = found != checks.end() ? std::move(found->second) : check_part(bytes);
         if (check.failure) {
             std::rethrow_exception(check.failure);
         }

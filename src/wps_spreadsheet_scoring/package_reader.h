@@ -23,6 +23,7 @@ struct ZipMember;
 namespace zedo::wps_spreadsheet_scoring {
 
 class WorkbookModel;
+struct PartCheck;
 
 /// Default limit of one member's inflated size and of the sum over all members.
 inline constexpr std::uint64_t MAX_UNCOMPRESSED_BYTES = 268435456;
@@ -92,8 +93,8 @@ public:
 
 private:
     void open_archive();
-    void read_members();
-    void parse_xml_parts();
+    std::map<std::string, PartCheck, std::less<>> read_members();
+    void parse_xml_parts(std::map<std::string, PartCheck, std::less<>> checks);
     void load_content_types();
     void validate_graph();
     const formats::ZipMember* file_member(std::string_view part_name) const;

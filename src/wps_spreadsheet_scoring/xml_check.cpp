@@ -12,8 +12,10 @@ namespace zedo::wps_spreadsheet_scoring {
 
 namespace {
 
-// Expat joins namespace URI and local name with this byte; the check never looks at names.
+// Expat joins namespace URI and local name with this byte; only a sheet scanner looks at names.
 constexpr char NS_SEPARATOR = '\x01';
+// Expat copies what it is fed into its own buffer, so small pieces keep that copy small (several parts are
+// checked at once); its verdict does not depend on where the input is cut.
 constexpr std::size_t FEED_BYTES = 64u << 10;
 
 struct CheckState {
@@ -92,7 +94,7 @@ void on_xml_declaration(void* data, const char*, const char* encoding, int)
     state_of(data).fail();
 }
 
-// Feeds the bytes in the same pieces as the shared reader; false on any refusal.
+// Feeds the bytes piece by piece; false on any refusal.
 bool feed(CheckState& state, std::string_view bytes)
 {
     do {

@@ -1,0 +1,140 @@
+#include "wps_spreadsheet_scoring/member_reads.h"
+
+#include <algorithm>
+#include <atomic>
+#include <system_error>
+#include <thread>
+
+#include "formats/zip_reader.h"
+#include "wps_spreadsheet_scoring/namespaces.h"
+#include "wps_spreadsheet_scoring/package_names.h"
+#include "wps_spreadsheet_scoring/package_reader.h"
+#include "wps_spreadsheet_scoring/xml_check.h"
+
+namespace zedo::wps_spreadsheet_scoring {
+
+namespace {
+
+// Below this much declared XML the members are read on the calling thread alone.
+constexpr std::uint64_t SHARED_READ_BYTES = 128u << 10;
+// Threads of the open-time pass: each one costs the allocator its own heap, and beyond four the pass of a
+// large workbook gets little faster.
+constexpr std::size_t MAX_THREADS = 4;
+// DEFLATE expands at most about 1032 times.
+constexpr std::uint64_t MAX_DEFLATE_RATIO = 1032;
+
+// Inflates a member, keeping the bytes of an XML part; `counted` sees every chunk first.
+MemberRead inflate(const formats::ZipArchive& archive, const formats::ZipMember& member, std::uint64_t counted_before,
+                   const std::function<void(std::size_t)>& counted)
+{
+    MemberRead read;
+    read.is_xml = is_xml_part(member.name);
+    // Kept parts are held for the package's life, so they are read into a buffer of the size they declare (as
+    // far as their compressed data can reach) rather than one grown by doubling.
+    if (read.is_xml) {
+        read.bytes.reserve(std::min({member.uncompressed_size, member.compressed_size * MAX_DEFLATE_RATIO,
+                                     std::uint64_t{MAX_XML_BYTES}}));
+    }
+    const auto sink = [&](std::string_view chunk) {
+        counted(chunk.size());
+        if (!read.is_xml) {
+            return;
+        }
+        if (read.bytes.size() + chunk.size() > MAX_XML_BYTES) {
+            throw XlsxPackageError("XML part exceeds safety limit: " + member.name);
+        }
+        read.bytes.append(chunk);
+    };
+    read.size = archive.read(member, sink, counted_before);
+    if (read.bytes.capacity() > read.bytes.size() + read.bytes.size() / 8) {
+        read.bytes.shrink_to_fit();
+    }
+    return read;
+}
+
+} // namespace
+
+bool is_xml_part(std::string_view name)
+{
+    std::string lower(name);
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; });
+    return lower.ends_with(".xml") || lower.ends_with(".rels");
+}
+
+PartCheck check_part(std::string_view bytes)
+{
+    PartCheck check;
+    try {
+        SheetScanner scanner;
+        check.passed = bytes.size() <= MAX_XML_BYTES && !formats::has_doctype_or_entity(bytes) &&
+                       passes_xml_check(bytes, MAX_XML_DEPTH, &scanner);
+        if (check.passed && scanner.has_cell_table()) {
+            check.index = scanner.finish(bytes);
+        }
+    } catch (...) {
+        check.failure = std::current_exception();
+    }
+    return check;
+}
+
+MemberRead read_member(const formats::ZipArchive& archive, const formats::ZipMember& member,
+                       std::uint64_t counted_before)
+{
+    return inflate(archive, member, counted_before, [](std::size_t) {});
+}
+
+std::vector<MemberRead> read_members_at_once(const formats::ZipArchive& archive,
+                                             const std::vector<const formats::ZipMember*>& members,
+                                             std::uint64_t max_total_bytes)
+{
+    std::uint64_t declared = 0;
+    for (const formats::ZipMember* member : members) {
+        declared += is_xml_part(member->name) ? std::min(member->uncompressed_size, std::uint64_t{MAX_XML_BYTES}) : 0;
+    }
+    std::vector<MemberRead> reads(members.size());
+    // All threads together stop once they have inflated more than the limit allows, so a package whose members
+    // add up past it never has them all in memory; the caller then reads the rest one by one.
+    std::atomic<std::uint64_t> total{0};
+    const auto counted = [&](std::size_t bytes) {
+        if (total += bytes; total.load() > max_total_bytes) {
+            throw XlsxPackageError("XLSX uncompressed size exceeds safety limit");
+        }
+    };
+    for_each_index(members.size(), declared >= SHARED_READ_BYTES, [&](std::size_t i) {
+        try {
+            reads[i] = inflate(archive, *members[i], 0, counted);
+            if (reads[i].is_xml) {
+                reads[i].check = check_part(reads[i].bytes);
+            }
+        } catch (...) {
+            reads[i].failure = std::current_exception();
+        }
+    });
+    return reads;
+}
+
+void for_each_index(std::size_t count, bool shared, const std::function<void(std::size_t)>& work)
+{
+    const std::size_t workers = shared ? std::min<std::size_t>({count, std::thread::hardware_concurrency(), MAX_THREADS}) : 1;
+    std::atomic<std::size_t> next{0};
+    const auto run = [&] {
+        for (std::size_t i = next++; i < count; i = next++) {
+            work(i);
+        }
+    };
+    std::vector<std::thread> threads;
+    for (std::size_t i = 1; i < workers; ++i) {
+        try {
+            threads.emplace_back(run);
+        } catch (const std::system_error&) {
+            break; // No more threads to be had: the ones running and this one share the rest.
+        }
+    }
+    run();
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+}
+
+} // namespace zedo::wps_spreadsheet_scoring
