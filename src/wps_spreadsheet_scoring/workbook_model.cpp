@@ -212,6 +212,11 @@ WorkbookModel::WorkbookModel(const XlsxPackage& package)
     if (const auto strings = read_shared_strings(context, rels)) {
         m_strings_part = *strings;
         m_strings_bytes = package.xml_bytes(*strings);
+        // A part whose name does not end in ".xml" is not among the kept bytes; the model keeps its own copy.
+        if (m_strings_bytes.empty()) {
+            m_strings_copy = package.read_part(*strings).value_or("");
+            m_strings_bytes = m_strings_copy;
+        }
     }
     context.styles = build_styles(context, rels);
 

@@ -93,6 +93,7 @@ private:
     std::unique_ptr<CellSource> m_source;
     std::string m_strings_part;
     std::string_view m_strings_bytes;
+    std::string m_strings_copy;
     mutable std::once_flag m_items_once;
     mutable base::Value m_string_items;
 };

@@ -189,6 +189,21 @@ TEST(SheetCells, NavigationOfTheModel)
     EXPECT_EQ(json_of(tree), json_of(build_workbook_model(package)));
 }
 
+// Shared strings kept under a name that does not end in ".xml" are read from the archive, eagerly and later.
+TEST(SheetCells, SharedStringsUnderAnotherName)
+{
+    XlsxFixture fixture;
+    fixture.sheet("S", "<sheetData><row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></row></sheetData>");
+    fixture.parts.push_back({"xl/strings.dat",
+                             "<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><si><t>甲</t></si></sst>",
+                             "application/vnd.openxmlformats-officedocument.spreadsheetml.sharedStrings+xml"});
+    fixture.workbook_relationships = testing::office_relationship("rIdS", "sharedStrings", "strings.dat");
+    testing::TempDir dir;
+    const XlsxPackage package(fixture.write(dir.path()));
+    EXPECT_EQ(package.model().sheet("S")->cell("A1")->get("value")->as_text(), "甲");
+    EXPECT_EQ(package.model().block("shared_string_items")->items().at(0).get("text")->as_text(), "甲");
+}
+
 // The bytes the open-time pass finds for a cell are the whole element, and the sheet read without its cells
 // keeps everything else.
 TEST(SheetCells, SheetWithoutCellsKeepsItsOtherSettings)
