@@ -22,6 +22,10 @@ constexpr int ROW_DEPTH = 3;
 constexpr int CELL_DEPTH = 4;
 constexpr int FORMULA_DEPTH = 5;
 constexpr std::size_t MAX_KEY_BYTES = 65535;
+// The deepest level a cell's content may reach and still be read on demand: the run properties of an inline
+// string (level 7) may hold 64 levels before their copy is refused. A sheet with anything deeper is read whole
+// when the model is built, so such a refusal comes where it always did.
+constexpr int DEEPEST_INDEXED = 7 + 64;
 
 // Whether an expat name ("uri\x01local") is this local name in the main namespace, strict form included.
 bool is_main(const char* name, std::string_view local)
@@ -290,6 +294,9 @@ void SheetScanner::start(const char* name, const char** attributes, std::uint64_
             s.index.content = ByteSpan{static_cast<std::uint32_t>(offset + size), 0};
         }
         return;
+    }
+    if (depth > DEEPEST_INDEXED) {
+        s.indexable = false;
     }
     if (depth == ROW_DEPTH) {
         if (is_main(name, "row")) {

@@ -204,6 +204,27 @@ TEST(SheetCells, SharedStringsUnderAnotherName)
     EXPECT_EQ(package.model().block("shared_string_items")->items().at(0).get("text")->as_text(), "甲");
 }
 
+// A cell whose inline-string run properties nest too deep is refused when the model is built, not later.
+TEST(SheetCells, TooDeepInlineStringIsRefusedByTheModel)
+{
+    for (const int levels : {64, 65}) {
+        std::string nested;
+        for (int i = 0; i < levels; ++i) {
+            nested = "<x>" + nested + "</x>";
+        }
+        XlsxFixture fixture;
+        fixture.sheet("S", "<sheetData><row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><r><rPr>" + nested +
+                               "</rPr><t>a</t></r></is></c></row></sheetData>");
+        testing::TempDir dir;
+        const XlsxPackage package(fixture.write(dir.path()));
+        if (levels == 64) {
+            EXPECT_EQ(package.model().sheet("S")->cell("A1")->get("value")->as_text(), "a");
+        } else {
+            EXPECT_THROW(package.model(), XlsxPackageError);
+        }
+    }
+}
+
 // The bytes the open-time pass finds for a cell are the whole element, and the sheet read without its cells
 // keeps everything else.
 TEST(SheetCells, SheetWithoutCellsKeepsItsOtherSettings)
