@@ -205,6 +205,9 @@ int main(int argc, char** argv)
     std::cout << "zedo model+records typical: " << full_rate << " files/s   big: " << full_big
               << " s   peak: " << peak_full << "\n";
     std::cout << "         (memory goal: under 4 x the XML, " << 4 * xml_bytes(big) / 1024 << " KiB)\n";
+    const Phases exam = phases_of(typical[3], 20);
+    std::cout << "zedo " << typical[3].filename().string() << ", best of 20: open " << exam.open << " s, model "
+              << exam.model << " s, every record " << exam.records << " s, release " << exam.release << " s\n";
     const Phases split = phases_of(big, 3);
     std::cout << "zedo big, best of 3: open " << split.open << " s, model " << split.model << " s, every record "
               << split.records << " s, release " << split.release << " s\n";
