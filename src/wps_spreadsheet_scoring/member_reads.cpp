@@ -9,6 +9,7 @@
 #include "wps_spreadsheet_scoring/namespaces.h"
 #include "wps_spreadsheet_scoring/package_names.h"
 #include "wps_spreadsheet_scoring/package_reader.h"
+#include "wps_spreadsheet_scoring/string_scan.h"
 #include "wps_spreadsheet_scoring/xml_check.h"
 
 namespace zedo::wps_spreadsheet_scoring {
@@ -67,10 +68,14 @@ PartCheck check_part(std::string_view bytes)
     PartCheck check;
     try {
         SheetScanner scanner;
+        StringScanner strings;
         check.passed = bytes.size() <= MAX_XML_BYTES && !formats::has_doctype_or_entity(bytes) &&
-                       passes_xml_check(bytes, MAX_XML_DEPTH, &scanner);
+                       passes_xml_check(bytes, MAX_XML_DEPTH, &scanner, &strings);
         if (check.passed && scanner.has_cell_table()) {
             check.index = scanner.finish(bytes);
+        }
+        if (check.passed) {
+            check.strings = strings.finish();
         }
     } catch (...) {
         check.failure = std::current_exception();

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/value.h"
 #include "wps_spreadsheet_scoring/sheet_index.h"
 
 namespace zedo::formats {
@@ -24,6 +25,8 @@ namespace zedo::wps_spreadsheet_scoring {
 struct PartCheck {
     bool passed = false;
     std::optional<SheetIndex> index;
+    /// The texts of a shared-string table.
+    std::optional<base::Value> strings;
     std::exception_ptr failure;
 };
 

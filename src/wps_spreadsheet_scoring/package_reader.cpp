@@ -199,8 +199,13 @@ void XlsxPackage::parse_xml_parts(std::map<std::string, PartCheck, std::less<>> 
         }
         if (!check.passed) {
             static_cast<void>(parse(name, bytes));
-        } else if (check.index) {
+            continue;
+        }
+        if (check.index) {
             m_sheet_indexes.emplace(name, std::move(*check.index));
+        }
+        if (check.strings) {
+            m_string_texts.emplace(name, std::move(*check.strings));
         }
     }
 }
@@ -209,6 +214,12 @@ const SheetIndex* XlsxPackage::sheet_index(std::string_view part_name) const
 {
     const auto found = m_sheet_indexes.find(part_name);
     return found != m_sheet_indexes.end() ? &found->second : nullptr;
+}
+
+const base::Value* XlsxPackage::shared_string_texts(std::string_view part_name) const
+{
+    const auto found = m_string_texts.find(part_name);
+    return found != m_string_texts.end() ? &found->second : nullptr;
 }
 
 std::string_view XlsxPackage::xml_bytes(std::string_view part_name) const

@@ -78,6 +78,9 @@ public:
     /// The index of the part's cell table made while the package was opened, or null when the part has no cell
     /// table or one that could not be indexed (then `xml` is the way to its cells).
     const SheetIndex* sheet_index(std::string_view part_name) const;
+    /// The plain texts of the items of a shared-string table as the open-time pass read them, or null when the
+    /// part is no such table or one to be read from its tree.
+    const base::Value* shared_string_texts(std::string_view part_name) const;
     /// The bytes of an XML part as kept; empty for any other name. They live as long as the package.
     std::string_view xml_bytes(std::string_view part_name) const;
     /// `xml` of the part, except that the content of an indexed cell table is left out, so a large sheet's
@@ -112,6 +115,7 @@ private:
     base::Value m_workbook_relationships;
     std::uint64_t m_actual_bytes = 0;
     std::map<std::string, SheetIndex, std::less<>> m_sheet_indexes;
+    std::map<std::string, base::Value, std::less<>> m_string_texts;
     std::unique_ptr<std::mutex> m_model_mutex = std::make_unique<std::mutex>();
     mutable std::unique_ptr<const WorkbookModel> m_model;
 };

@@ -27,22 +27,6 @@ constexpr std::size_t MAX_KEY_BYTES = 65535;
 // when the model is built, so such a refusal comes where it always did.
 constexpr int DEEPEST_INDEXED = 7 + 64;
 
-// Whether an expat name ("uri\x01local") is this local name in the main namespace, strict form included.
-bool is_main(const char* name, std::string_view local)
-{
-    // The transitional form is by far the most common and is settled without measuring the name.
-    if (std::strncmp(name, NS_MAIN.data(), NS_MAIN.size()) == 0 && name[NS_MAIN.size()] == NS_SEPARATOR) {
-        return local == name + NS_MAIN.size() + 1;
-    }
-    const char* separator = std::strchr(name, NS_SEPARATOR);
-    if (separator == nullptr || std::string_view(separator + 1) != local) {
-        return false;
-    }
-    const auto& aliases = strict_namespace_aliases();
-    const auto found = aliases.find(std::string_view(name, static_cast<std::size_t>(separator - name)));
-    return found != aliases.end() && found->second == NS_MAIN;
-}
-
 const char* attribute_of(const char** attributes, std::string_view name)
 {
     for (; attributes[0] != nullptr; attributes += 2) {
@@ -96,6 +80,22 @@ std::uint64_t row_number(std::string_view text)
 }
 
 } // namespace
+
+// Whether an expat name ("uri\x01local") is this local name in the main namespace, strict form included.
+bool is_main_name(const char* name, std::string_view local)
+{
+    // The transitional form is by far the most common and is settled without measuring the name.
+    if (std::strncmp(name, NS_MAIN.data(), NS_MAIN.size()) == 0 && name[NS_MAIN.size()] == NS_SEPARATOR) {
+        return local == name + NS_MAIN.size() + 1;
+    }
+    const char* separator = std::strchr(name, NS_SEPARATOR);
+    if (separator == nullptr || std::string_view(separator + 1) != local) {
+        return false;
+    }
+    const auto& aliases = strict_namespace_aliases();
+    const auto found = aliases.find(std::string_view(name, static_cast<std::size_t>(separator - name)));
+    return found != aliases.end() && found->second == NS_MAIN;
+}
 
 SheetIndex::Lookup SheetIndex::sorted(const std::vector<IndexedItem>& items) const
 {
@@ -288,7 +288,7 @@ void SheetScanner::start(const char* name, const char** attributes, std::uint64_
         return;
     }
     if (!s.in_table) {
-        if (depth == TABLE_DEPTH && !s.table_done && is_main(name, "sheetData")) {
+        if (depth == TABLE_DEPTH && !s.table_done && is_main_name(name, "sheetData")) {
             m_table_seen = true;
             s.open_table(own);
             s.index.content = ByteSpan{static_cast<std::uint32_t>(offset + size), 0};
@@ -299,13 +299,13 @@ void SheetScanner::start(const char* name, const char** attributes, std::uint64_
         s.indexable = false;
     }
     if (depth == ROW_DEPTH) {
-        if (is_main(name, "row")) {
+        if (is_main_name(name, "row")) {
             s.indexable = s.indexable && own.empty();
             s.open_row(attributes, offset, size);
         }
-    } else if (depth == CELL_DEPTH && s.in_row && is_main(name, "c")) {
+    } else if (depth == CELL_DEPTH && s.in_row && is_main_name(name, "c")) {
         s.open_cell_at(attributes, offset);
-    } else if (depth == FORMULA_DEPTH && s.open_cell && !s.formula_seen && is_main(name, "f")) {
+    } else if (depth == FORMULA_DEPTH && s.open_cell && !s.formula_seen && is_main_name(name, "f")) {
         s.formula_seen = true;
         const char* type = attribute_of(attributes, "t");
         s.index.cells[*s.open_cell].shared_formula = type != nullptr && std::string_view(type) == "shared";

@@ -68,6 +68,10 @@ private:
     Lookup m_rows_by_key;
 };
 
+/// Whether an expat name ("uri\x01local") is this local name in the SpreadsheetML main namespace, strict form
+/// included.
+bool is_main_name(const char* name, std::string_view local);
+
 /// Follows the open-time pass over one part and indexes its cell table. It is told every start and end tag with
 /// their byte ranges; a part it cannot index (not UTF-8, or namespaces declared on rows) is reported as such, and
 /// the model then reads that sheet's cells from a tree as it always did.

@@ -34,6 +34,10 @@ std::optional<std::string> read_shared_strings(ModelContext& context, const Valu
             continue;
         }
         const auto part = existing_target(&entry.value);
+        if (const Value* texts = part ? context.package.shared_string_texts(*part) : nullptr) {
+            context.shared_strings = *texts;
+            return part;
+        }
         const auto document = part ? context.package.xml(*part) : std::nullopt;
         if (!document) {
             return std::nullopt;

@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "wps_spreadsheet_scoring/sheet_index.h"
+#include "wps_spreadsheet_scoring/string_scan.h"
 
 namespace zedo::wps_spreadsheet_scoring {
 
@@ -25,6 +26,7 @@ struct CheckState {
     bool root_seen = false;
     bool failed = false;
     SheetScanner* scanner = nullptr;
+    StringScanner* strings = nullptr;
 
     void fail()
     {
@@ -47,6 +49,9 @@ void on_start(void* data, const char* name, const char** attributes)
     }
     ++state.depth;
     state.root_seen = true;
+    if (state.strings != nullptr) {
+        state.strings->start(name);
+    }
     if (state.scanner != nullptr) {
         state.scanner->start(name, attributes, static_cast<std::uint64_t>(XML_GetCurrentByteIndex(state.parser)),
                              static_cast<std::uint64_t>(XML_GetCurrentByteCount(state.parser)));
@@ -57,10 +62,18 @@ void on_end(void* data, const char*)
 {
     CheckState& state = state_of(data);
     --state.depth;
+    if (state.strings != nullptr) {
+        state.strings->end();
+    }
     if (state.scanner != nullptr) {
         state.scanner->end(static_cast<std::uint64_t>(XML_GetCurrentByteIndex(state.parser)),
                            static_cast<std::uint64_t>(XML_GetCurrentByteCount(state.parser)));
     }
+}
+
+void on_text(void* data, const char* text, int size)
+{
+    state_of(data).strings->text(text, size);
 }
 
 void on_namespace(void* data, const char* prefix, const char* uri)
@@ -110,7 +123,7 @@ bool feed(CheckState& state, std::string_view bytes)
 
 } // namespace
 
-bool passes_xml_check(std::string_view bytes, std::size_t max_depth, SheetScanner* scanner)
+bool passes_xml_check(std::string_view bytes, std::size_t max_depth, SheetScanner* scanner, StringScanner* strings)
 {
     if (bytes.size() > static_cast<std::size_t>(INT_MAX)) {
         return false;
@@ -118,6 +131,7 @@ bool passes_xml_check(std::string_view bytes, std::size_t max_depth, SheetScanne
     CheckState state;
     state.max_depth = max_depth;
     state.scanner = scanner;
+    state.strings = strings;
     state.parser = XML_ParserCreateNS(nullptr, NS_SEPARATOR);
     if (state.parser == nullptr) {
         return false;
@@ -130,6 +144,9 @@ bool passes_xml_check(std::string_view bytes, std::size_t max_depth, SheetScanne
     XML_SetParamEntityParsing(state.parser, XML_PARAM_ENTITY_PARSING_NEVER);
     if (scanner != nullptr) {
         XML_SetStartNamespaceDeclHandler(state.parser, &on_namespace);
+    }
+    if (strings != nullptr) {
+        XML_SetCharacterDataHandler(state.parser, &on_text);
     }
     const bool passed = feed(state, bytes);
     XML_ParserFree(state.parser);

@@ -204,25 +204,71 @@ TEST(SheetCells, SharedStringsUnderAnotherName)
     EXPECT_EQ(package.model().block("shared_string_items")->items().at(0).get("text")->as_text(), "甲");
 }
 
-// A cell whose inline-string run properties nest too deep is refused when the model is built, not later.
-TEST(SheetCells, TooDeepInlineStringIsRefusedByTheModel)
+// Run properties that nest too deep, in an inline string or a shared string, are refused when the model is
+// built, not when the cell is first read.
+TEST(SheetCells, TooDeepRunPropertiesAreRefusedByTheModel)
 {
-    for (const int levels : {64, 65}) {
-        std::string nested;
-        for (int i = 0; i < levels; ++i) {
-            nested = "<x>" + nested + "</x>";
-        }
-        XlsxFixture fixture;
-        fixture.sheet("S", "<sheetData><row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><r><rPr>" + nested +
-                               "</rPr><t>a</t></r></is></c></row></sheetData>");
-        testing::TempDir dir;
-        const XlsxPackage package(fixture.write(dir.path()));
-        if (levels == 64) {
-            EXPECT_EQ(package.model().sheet("S")->cell("A1")->get("value")->as_text(), "a");
-        } else {
-            EXPECT_THROW(package.model(), XlsxPackageError);
+    for (const bool shared : {false, true}) {
+        for (const int levels : {64, 65}) {
+            std::string nested;
+            for (int i = 0; i < levels; ++i) {
+                nested = "<x>" + nested + "</x>";
+            }
+            const std::string runs = "<r><rPr>" + nested + "</rPr><t>a</t></r>";
+            XlsxFixture fixture;
+            if (shared) {
+                fixture.shared_strings = std::vector<std::string>{runs};
+                fixture.sheet("S", "<sheetData><row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></row></sheetData>");
+            } else {
+                fixture.sheet("S", "<sheetData><row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is>" + runs +
+                                       "</is></c></row></sheetData>");
+            }
+            testing::TempDir dir;
+            const XlsxPackage package(fixture.write(dir.path()));
+            if (levels == 64) {
+                EXPECT_EQ(package.model().sheet("S")->cell("A1")->get("value")->as_text(), "a") << shared;
+            } else {
+                EXPECT_THROW(package.model(), XlsxPackageError) << shared;
+            }
         }
     }
+}
+
+// The shared-string texts the open-time pass gathers are those the tree gives: the same table is read once as
+// "xl/sharedStrings.xml" (gathered by the pass) and once under a name the pass does not read (from the tree).
+TEST(SheetCells, SharedStringTextsOfThePassAreThoseOfTheTree)
+{
+    const std::vector<std::string> items = {
+        "<t>甲</t>",
+        "<t xml:space=\"preserve\"> a &amp; b </t><t>c</t>",
+        "<r><rPr><b/><sz val=\"9\"/></rPr><t>粗</t></r><r><t>体</t></r>",
+        "<t>名</t><rPh sb=\"0\" eb=\"1\"><t>ming</t></rPh><phoneticPr fontId=\"1\"/>",
+        "<rPh sb=\"0\" eb=\"1\"><t>only</t></rPh><x><t>deep</t></x>",
+        "<t>before<b/>after</t><r><x><t>in run</t></x></r>",
+        "<t><![CDATA[<cdata>]]></t>",
+        "",
+        "<r><t>a</t><t>b</t></r>",
+    };
+    std::string table = "<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">";
+    for (const std::string& item : items) {
+        table += "<si>" + item + "</si>";
+    }
+    table += "</sst>";
+    std::vector<std::string> texts;
+    for (const char* name : {"xml", "dat"}) {
+        XlsxFixture fixture;
+        fixture.sheet("S", "<sheetData/>");
+        fixture.parts.push_back({std::string("xl/strings.") + name, table,
+                                 "application/vnd.openxmlformats-officedocument.spreadsheetml.sharedStrings+xml"});
+        fixture.workbook_relationships =
+            testing::office_relationship("rIdS", "sharedStrings", std::string("strings.") + name);
+        testing::TempDir dir;
+        const XlsxPackage package(fixture.write(dir.path()));
+        EXPECT_EQ(package.shared_string_texts("xl/strings.xml") != nullptr, std::string(name) == "xml");
+        texts.push_back(json_of(*package.model().block("shared_strings")));
+    }
+    EXPECT_EQ(texts[0], texts[1]);
+    EXPECT_EQ(texts[0], R"(["甲"," a & b c","粗体","名","onlydeep","beforein run","<cdata>","","ab"])");
 }
 
 // The bytes the open-time pass finds for a cell are the whole element, and the sheet read without its cells
