@@ -18,9 +18,12 @@ namespace {
 
 // Below this much declared XML the members are read on the calling thread alone.
 constexpr std::uint64_t SHARED_READ_BYTES = 128u << 10;
-// Threads of the open-time pass: each one costs the allocator its own heap, and beyond four the pass of a
-// large workbook gets little faster.
+// Threads of the open-time pass. Each one keeps its own allocator heap, whose leftovers grow with the parts it
+// read, so a large workbook is shared among fewer threads: it is still read many times faster than anyone
+// waits for, and its peak memory stays a small multiple of its XML.
 constexpr std::size_t MAX_THREADS = 4;
+constexpr std::uint64_t LARGE_READ_BYTES = 1u << 20;
+constexpr std::size_t MAX_LARGE_THREADS = 2;
 // DEFLATE expands at most about 1032 times.
 constexpr std::uint64_t MAX_DEFLATE_RATIO = 1032;
 
@@ -106,7 +109,9 @@ std::vector<MemberRead> read_members_at_once(const formats::ZipArchive& archive,
             throw XlsxPackageError("XLSX uncompressed size exceeds safety limit");
         }
     };
-    for_each_index(members.size(), declared >= SHARED_READ_BYTES, [&](std::size_t i) {
+    const std::size_t threads =
+        declared < SHARED_READ_BYTES ? 1 : (declared < LARGE_READ_BYTES ? MAX_THREADS : MAX_LARGE_THREADS);
+    for_each_index(members.size(), threads, [&](std::size_t i) {
         try {
             reads[i] = inflate(archive, *members[i], 0, counted);
             if (reads[i].is_xml) {
@@ -119,9 +124,10 @@ std::vector<MemberRead> read_members_at_once(const formats::ZipArchive& archive,
     return reads;
 }
 
-void for_each_index(std::size_t count, bool shared, const std::function<void(std::size_t)>& work)
+void for_each_index(std::size_t count, std::size_t most, const std::function<void(std::size_t)>& work)
 {
-    const std::size_t workers = shared ? std::min<std::size_t>({count, std::thread::hardware_concurrency(), MAX_THREADS}) : 1;
+    const std::size_t workers =
+        std::max<std::size_t>(1, std::min<std::size_t>({count, std::thread::hardware_concurrency(), most}));
     std::atomic<std::size_t> next{0};
     const auto run = [&] {
         for (std::size_t i = next++; i < count; i = next++) {

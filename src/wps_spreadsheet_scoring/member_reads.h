@@ -51,7 +51,7 @@ PartCheck check_part(std::string_view bytes);
 MemberRead read_member(const formats::ZipArchive& archive, const formats::ZipMember& member,
                        std::uint64_t counted_before);
 
-/// Reads and checks every member, each counted on its own, on up to four threads when the members are large
+/// Reads and checks every member, each counted on its own, on several threads when the members are large
 /// enough to share. A member that fails, or whose reading pushed the shared total past `max_total_bytes`, has
 /// its failure kept instead; the caller reads it again in order with `read_member`, which reports exactly what
 /// reading all members one after another would.
@@ -59,7 +59,7 @@ std::vector<MemberRead> read_members_at_once(const formats::ZipArchive& archive,
                                              const std::vector<const formats::ZipMember*>& members,
                                              std::uint64_t max_total_bytes);
 
-/// Calls `work(i)` for every i below `count`, on up to four threads when `shared` is set.
-void for_each_index(std::size_t count, bool shared, const std::function<void(std::size_t)>& work);
+/// Calls `work(i)` for every i below `count`, on up to `most` threads (the calling one included).
+void for_each_index(std::size_t count, std::size_t most, const std::function<void(std::size_t)>& work);
 
 } // namespace zedo::wps_spreadsheet_scoring
