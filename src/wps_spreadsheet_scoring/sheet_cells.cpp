@@ -83,7 +83,7 @@ void SheetModel::visit_items(bool rows, const std::vector<std::uint32_t>& items,
         std::string fragment = m_index->wrapper_start;
         for (std::size_t i = first; i < last; ++i) {
             const IndexedItem& item = list[items[i]];
-            if (!rows && item.shared_formula) {
+            if (!rows && item.shared_formula()) {
                 continue;
             }
             const std::string_view bytes = m_bytes.substr(item.bytes.begin, item.bytes.size);
@@ -100,8 +100,8 @@ void SheetModel::visit_items(bool rows, const std::vector<std::uint32_t>& items,
         std::size_t next = 0;
         for (std::size_t i = first; i < last; ++i) {
             const IndexedItem& item = list[items[i]];
-            const std::string key(m_index->key(item));
-            if (!rows && item.shared_formula) {
+            const std::string key = rows ? m_index->row_key(item) : m_index->cell_key(item);
+            if (!rows && item.shared_formula()) {
                 visit(key, *m_resolved.find(key));
             } else if (rows) {
                 visit(key, row_record_of(*parsed[next++]));
@@ -176,9 +176,9 @@ void SheetModel::resolve_shared_formulas()
     std::string fragment = m_index->wrapper_start;
     std::vector<std::string> references;
     for (const IndexedItem& item : m_index->cells) {
-        if (item.shared_formula) {
+        if (item.shared_formula()) {
             fragment.append(m_bytes.substr(item.bytes.begin, item.bytes.size));
-            references.emplace_back(m_index->key(item));
+            references.push_back(m_index->cell_key(item));
         }
     }
     if (references.empty()) {

@@ -8,6 +8,7 @@
 #include <unordered_map>
 
 #include "base/numbers.h"
+#include "wps_spreadsheet_scoring/cell_reference.h"
 #include "wps_spreadsheet_scoring/namespaces.h"
 
 namespace zedo::wps_spreadsheet_scoring {
@@ -101,17 +102,17 @@ SheetIndex::Lookup SheetIndex::sorted(const std::vector<IndexedItem>& items) con
 {
     Lookup lookup;
     for (std::uint32_t i = 0; i < items.size(); ++i) {
-        (items[i].number != 0 ? lookup.by_number : lookup.by_text).push_back(i);
+        (items[i].number() != 0 ? lookup.by_number : lookup.by_text).push_back(i);
     }
     // Cells usually come in row-major order, which is the numbers' order, so the first check mostly settles it.
     const auto by_number = [&](std::uint32_t a, std::uint32_t b) {
-        return items[a].number < items[b].number || (items[a].number == items[b].number && a < b);
+        return items[a].number() < items[b].number() || (items[a].number() == items[b].number() && a < b);
     };
     if (!std::is_sorted(lookup.by_number.begin(), lookup.by_number.end(), by_number)) {
         std::sort(lookup.by_number.begin(), lookup.by_number.end(), by_number);
     }
     std::sort(lookup.by_text.begin(), lookup.by_text.end(), [&](std::uint32_t a, std::uint32_t b) {
-        return key(items[a]) < key(items[b]) || (key(items[a]) == key(items[b]) && a < b);
+        return text_key(items[a]) < text_key(items[b]) || (text_key(items[a]) == text_key(items[b]) && a < b);
     });
     return lookup;
 }
@@ -122,14 +123,28 @@ std::optional<std::size_t> SheetIndex::find(const std::vector<IndexedItem>& item
     const std::uint64_t number = &items == &cells ? reference_number(wanted) : row_number(wanted);
     if (number != 0) {
         const auto found = std::lower_bound(lookup.by_number.begin(), lookup.by_number.end(), number,
-                                            [&](std::uint32_t item, std::uint64_t n) { return items[item].number < n; });
-        return found != lookup.by_number.end() && items[*found].number == number ? std::optional<std::size_t>(*found)
+                                            [&](std::uint32_t item, std::uint64_t n) { return items[item].number() < n; });
+        return found != lookup.by_number.end() && items[*found].number() == number ? std::optional<std::size_t>(*found)
                                                                                   : std::nullopt;
     }
     const auto found = std::lower_bound(lookup.by_text.begin(), lookup.by_text.end(), wanted,
-                                        [&](std::uint32_t item, std::string_view text) { return key(items[item]) < text; });
-    return found != lookup.by_text.end() && key(items[*found]) == wanted ? std::optional<std::size_t>(*found)
+                                        [&](std::uint32_t item, std::string_view text) { return text_key(items[item]) < text; });
+    return found != lookup.by_text.end() && text_key(items[*found]) == wanted ? std::optional<std::size_t>(*found)
                                                                           : std::nullopt;
+}
+
+std::string SheetIndex::cell_key(const IndexedItem& item) const
+{
+    const std::uint64_t number = item.number();
+    if (number == 0) {
+        return std::string(text_key(item));
+    }
+    return column_letters(static_cast<std::int64_t>(number & 0xffffffffu)) + std::to_string(number >> 32);
+}
+
+std::string SheetIndex::row_key(const IndexedItem& item) const
+{
+    return std::to_string(item.number() - 1);
 }
 
 std::optional<std::size_t> SheetIndex::find_cell(std::string_view reference) const
@@ -152,12 +167,14 @@ void SheetIndex::merge_repeated_cells()
         std::uint32_t first = 0;
         for (std::size_t i = 0; i < list->size(); ++i) {
             const std::uint32_t at = (*list)[i];
-            if (i == 0 || cells[first].number != cells[at].number || key(cells[first]) != key(cells[at])) {
+            const bool same = i > 0 && (cells[first].number() != 0 ? cells[first].number() == cells[at].number()
+                                                                   : text_key(cells[first]) == text_key(cells[at]));
+            if (!same) {
                 first = at;
                 continue;
             }
             cells[first].bytes = cells[at].bytes;
-            cells[first].shared_formula = cells[at].shared_formula;
+            cells[first].set_shared_formula(cells[at].shared_formula());
             dropped[at] = true;
             any = true;
         }
@@ -206,10 +223,12 @@ struct SheetScanner::State {
     {
         IndexedItem item;
         item.bytes = bytes;
-        item.key_begin = static_cast<std::uint32_t>(index.keys.size());
-        item.key_size = static_cast<std::uint16_t>(key.size());
-        item.number = number;
-        index.keys += key;
+        if (number != 0) {
+            item.set_number(number);
+        } else {
+            item.set_text(index.keys.size(), key.size());
+            index.keys += key;
+        }
         items.push_back(item);
         return items.size() - 1;
     }
@@ -308,7 +327,7 @@ void SheetScanner::start(const char* name, const char** attributes, std::uint64_
     } else if (depth == FORMULA_DEPTH && s.open_cell && !s.formula_seen && is_main_name(name, "f")) {
         s.formula_seen = true;
         const char* type = attribute_of(attributes, "t");
-        s.index.cells[*s.open_cell].shared_formula = type != nullptr && std::string_view(type) == "shared";
+        s.index.cells[*s.open_cell].set_shared_formula(type != nullptr && std::string_view(type) == "shared");
     }
 }
 

@@ -19,15 +19,26 @@ struct ByteSpan {
     std::uint32_t size = 0;
 };
 
-/// One indexed cell or row: its bytes (a whole `c` element, or only the start tag of a `row`) and its key.
+/// One indexed cell or row: its bytes (a whole `c` element, or only the start tag of a `row`) and its key, in
+/// 16 bytes, since a large sheet has a great many of them.
 struct IndexedItem {
     ByteSpan bytes;
-    /// The key as a number: row and column of a plain reference ("B7"), the number of a row; 0 for any other.
-    std::uint64_t number = 0;
-    std::uint32_t key_begin = 0;
-    std::uint16_t key_size = 0;
+
     /// For a cell: its first formula is written as shared, so its formula is resolved with its group's.
-    bool shared_formula = false;
+    bool shared_formula() const { return (m_packed & SHARED_BIT) != 0; }
+    void set_shared_formula(bool shared) { m_packed = shared ? m_packed | SHARED_BIT : m_packed & ~SHARED_BIT; }
+    /// The key as a number: row << 32 | column of a plain reference ("B7"), a row's number + 1; 0 for any other.
+    std::uint64_t number() const { return (m_packed & TEXT_BIT) != 0 ? 0 : m_packed & ~SHARED_BIT; }
+    void set_number(std::uint64_t number) { m_packed = (m_packed & SHARED_BIT) | number; }
+    /// A key without a number: its place in the index's key texts.
+    void set_text(std::uint64_t begin, std::uint64_t size) { m_packed = (m_packed & SHARED_BIT) | TEXT_BIT | begin << 16 | size; }
+    std::uint64_t text_begin() const { return (m_packed & ~(SHARED_BIT | TEXT_BIT)) >> 16; }
+    std::uint64_t text_size() const { return m_packed & 0xffff; }
+
+private:
+    static constexpr std::uint64_t SHARED_BIT = std::uint64_t{1} << 63;
+    static constexpr std::uint64_t TEXT_BIT = std::uint64_t{1} << 62;
+    std::uint64_t m_packed = 0;
 };
 
 /// The first cell table (`sheetData` right below the root) of one UTF-8 part, as the model reads it: rows and
@@ -40,10 +51,13 @@ struct SheetIndex {
     std::optional<ByteSpan> content;
     std::vector<IndexedItem> cells;
     std::vector<IndexedItem> rows;
-    /// The cell references and row keys the items point into.
+    /// The keys that have no number.
     std::string keys;
 
-    std::string_view key(const IndexedItem& item) const { return {keys.data() + item.key_begin, item.key_size}; }
+    /// A cell's reference as the file writes it.
+    std::string cell_key(const IndexedItem& item) const;
+    /// A row's key: its number as text.
+    std::string row_key(const IndexedItem& item) const;
     /// The position of the cell with this reference in `cells`, or nothing.
     std::optional<std::size_t> find_cell(std::string_view reference) const;
     /// The position of the row with this key in `rows`, or nothing.
@@ -59,6 +73,7 @@ private:
         std::vector<std::uint32_t> by_number;
         std::vector<std::uint32_t> by_text;
     };
+    std::string_view text_key(const IndexedItem& item) const { return {keys.data() + item.text_begin(), item.text_size()}; }
     Lookup sorted(const std::vector<IndexedItem>& items) const;
     std::optional<std::size_t> find(const std::vector<IndexedItem>& items, const Lookup& lookup,
                                     std::string_view key) const;

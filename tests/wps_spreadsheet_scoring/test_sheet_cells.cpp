@@ -67,7 +67,8 @@ const char* const CELLS =
     "<c r=\"A01\"><v>3</v></c><c r=\"AAAA1\"><v>4</v></c><c><v>no reference</v></c></row>"
     "<row><c r=\"A3\"><f t=\"shared\" si=\"0\"/><v>5</v></c></row>"
     "<row r=\"1\" hidden=\"1\"><c r=\"A1\"><v>7</v></c><c r=\"G1\"><v>8</v></c></row>"
-    "<row r=\"4\"><c r=\"A4\" t=\"str\"><f>A3&amp;\"&lt;&gt;\"</f><v>5&lt;&gt;</v></c></row>";
+    "<row r=\"4\"><c r=\"A4\" t=\"str\"><f>A3&amp;\"&lt;&gt;\"</f><v>5&lt;&gt;</v></c><c r=\"a1\" t=\"str\">"
+    "<v>again</v></c></row>";
 
 struct SheetCase {
     const char* label;
@@ -121,7 +122,7 @@ TEST(SheetCells, RepeatsAndSharedFormulasReadAsInTheTree)
     EXPECT_EQ(order, (std::vector<std::string>{"A1", "B1", "C1", "D1", "E1", "F1", "A2", "B2", "a1", "$C$2", "A01",
                                                "AAAA1", "A3", "G1", "A4"}));
     EXPECT_EQ(json_of(*sheet.cell("A1")->get("value")), "7");
-    EXPECT_EQ(sheet.cell("a1")->get("value")->as_text(), "lower");
+    EXPECT_EQ(sheet.cell("a1")->get("value")->as_text(), "again");
     EXPECT_EQ(sheet.cell("A3")->get("formula")->as_text(), "B2*2");
     EXPECT_EQ(sheet.cell("B2")->get("formula_incomplete_reason")->as_text(), "missing_master");
     EXPECT_EQ(sheet.cell("B1")->get("value_type")->as_text(), "date");
