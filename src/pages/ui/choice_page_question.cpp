@@ -77,6 +77,7 @@ void ChoiceQuestionPage::build_question_row(QWidget* content, QVBoxLayout* colum
     auto* row = new QHBoxLayout();
     row->setContentsMargins(0, m_reference ? 2 : 0, 0, m_reference ? 12 : 16);
     m_badge = new shell::QuestionNumberBadge(content, "1", 38, !m_reference, true);
+    services::bind_question_badge(*this, m_badge);
     row->addWidget(m_badge, 0, Qt::AlignTop);
     row->addSpacing(m_reference ? 21 : 12);
     auto* text_column = new QVBoxLayout();

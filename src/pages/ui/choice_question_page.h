@@ -7,6 +7,8 @@
 #include "shell/reference_layout.h"
 #include "shell/subject_runtime.h"
 
+#include "services/ui/notes_ui.h"
+
 #include <QPointer>
 #include <QWidget>
 #include <filesystem>
@@ -43,7 +45,7 @@ struct ChoicePageOptions {
 /// The practice window of a subject's choice questions: toolbar, knowledge-point rail, question area and
 /// information panel, in the reference layout (subjects 18 and 66 without a chapter) or the legacy layout.
 /// It is a top-level window owned by the home; closing it returns to the home.
-class ChoiceQuestionPage : public QWidget, public shell::SubjectRuntimeHolder {
+class ChoiceQuestionPage : public QWidget, public shell::SubjectRuntimeHolder, public services::NotesPage {
     Q_OBJECT
 
 public:
@@ -54,6 +56,12 @@ public:
 
     const shell::SubjectRuntimeContext* subject_runtime() const override { return nullptr; }
     const shell::SubjectRuntimeHolder* runtime_home() const override;
+
+    /// The page as the notes see it: question kind "choice".
+    std::string notes_subject_code() const override { return m_subject.code; }
+    std::string notes_question_kind() const override { return "choice"; }
+    Value notes_current_question() const override { return _current_question(); }
+    QWidget* notes_widget() const override { return const_cast<ChoiceQuestionPage*>(this); }
 
     /// The practice-page contract.
     shell::SubjectHomeShell* home() const { return m_home; }

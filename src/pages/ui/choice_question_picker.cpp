@@ -88,6 +88,7 @@ ChoiceQuestionPicker::ChoiceQuestionPicker(ChoiceQuestionPage& page)
                                                        [this, position] { select(position); }, look);
         m_buttons.push_back(button);
     }
+    services::bind_picker_notes(page, std::vector<QWidget*>(m_buttons.begin(), m_buttons.end()), practice.question_bank);
     scroll->setWidget(m_grid);
     body->addWidget(scroll);
     m_preview = choice_label(this, "", m_reference ? "body" : "question_body", "ink");
