@@ -20,9 +20,9 @@ double question_score(const Value& question)
 }
 
 ChoicePractice::ChoicePractice(ChoiceBankContext context, AssetResolver resolve, SessionDates extra_dates,
-                               ChoiceRandom random)
+                               ChoiceRandom random, ChoiceQuestionHook extend)
     : m_context(std::move(context)), m_resolve(std::move(resolve)), m_extra_dates(std::move(extra_dates)),
-      m_random(std::move(random))
+      m_random(std::move(random)), m_extend(std::move(extend))
 {
     m_session_questions = m_context.records();
     knowledge_points = build_choice_rail(m_context);
@@ -39,7 +39,7 @@ KnowledgePoint ChoicePractice::current_point() const
 
 std::vector<Value> ChoicePractice::questions_for_current_point() const
 {
-    return choice_questions_for_point(m_context, current_point(), m_resolve);
+    return choice_questions_for_point(m_context, current_point(), m_resolve, m_extend);
 }
 
 void ChoicePractice::replace_list(std::vector<Value> questions)
@@ -65,16 +65,19 @@ void ChoicePractice::load(int index)
     selected_answers[at] = std::nullopt;
     shown = shuffled_display_options(current_question(), m_random);
     answer_var.clear();
-    if (memorization_mode) {
-        std::vector<std::string> letters = correct_letters(current_question());
-        std::sort(letters.begin(), letters.end());
-        std::string joined;
-        for (const std::string& letter : letters) {
-            joined += (joined.empty() ? "" : ",") + letter;
-        }
-        selected_answers[at] = joined;
-        question_states[at] = STATE_CORRECT;
+}
+
+void ChoicePractice::fill_memorized_answer()
+{
+    const auto at = static_cast<std::size_t>(current_question_index);
+    std::vector<std::string> letters = correct_letters(current_question());
+    std::sort(letters.begin(), letters.end());
+    std::string joined;
+    for (const std::string& letter : letters) {
+        joined += (joined.empty() ? "" : ",") + letter;
     }
+    selected_answers[at] = joined;
+    question_states[at] = STATE_CORRECT;
 }
 
 bool ChoicePractice::is_correct_display(const std::string& letter) const

@@ -42,16 +42,17 @@ class ChoicePractice {
 public:
     /// Builds the rail and the list of entry 0 (raises what the asset resolver raises).
     ChoicePractice(ChoiceBankContext context, AssetResolver resolve = {}, SessionDates extra_dates = {},
-                   ChoiceRandom random = {});
+                   ChoiceRandom random = {}, ChoiceQuestionHook extend = {});
 
     /// Selects rail entry `index` (clamped), rebuilds its list and resets states and answers; marks stay.
     void select_category(int index);
     /// The practice questions of the selected entry, built afresh from the bank.
     std::vector<Value> questions_for_current_point() const;
 
-    /// Shows the question at `index` (clamped): its state is reset, its options reshuffled, the answer cleared;
-    /// in memorization mode the correct letters are filled in at once.
+    /// Shows the question at `index` (clamped): its state is reset, its options reshuffled, the answer cleared.
     void load(int index);
+    /// Memorization mode's answer of the shown question: its correct letters sorted, state "correct".
+    void fill_memorized_answer();
     /// Grades display letter `letter` of the shown question; nothing in memorization mode.
     std::optional<ChoiceAnswer> answer(const std::string& letter);
     /// The device event of an answer of the shown question.
@@ -104,6 +105,7 @@ private:
     AssetResolver m_resolve;
     SessionDates m_extra_dates;
     ChoiceRandom m_random;
+    ChoiceQuestionHook m_extend;
     std::vector<Value> m_session_questions; ///< the records (or placeholders) the filter's sessions come from
 };
 

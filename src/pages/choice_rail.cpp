@@ -161,14 +161,14 @@ KnowledgeRail build_choice_rail(const ChoiceBankContext& context)
 }
 
 std::vector<Value> choice_questions_for_point(const ChoiceBankContext& context, const KnowledgePoint& point,
-                                              const AssetResolver& resolve)
+                                              const AssetResolver& resolve, const ChoiceQuestionHook& extend)
 {
     std::vector<Value> questions;
     for (const Value& record : context.records()) {
         const Value* raw_point = record.is_map() ? record.as_map().find("knowledge_point") : nullptr;
         const bool same_point = raw_point && raw_point->is_text() && raw_point->as_text() == point.name;
         if (same_point && passes_chapter_rule(context, record)) {
-            questions.push_back(choice_question_from_record(static_cast<int>(questions.size()) + 1, record, resolve));
+            questions.push_back(choice_question_from_record(static_cast<int>(questions.size()) + 1, record, resolve, extend));
         }
     }
     return questions.empty() ? placeholder_choice_questions(point.name, point.count) : questions;

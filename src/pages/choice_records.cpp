@@ -129,7 +129,8 @@ Value correct_text(const Value& record)
 
 } // namespace
 
-Value choice_question_from_record(int number, const Value& record, const AssetResolver& resolve)
+Value choice_question_from_record(int number, const Value& record, const AssetResolver& resolve,
+                                  const ChoiceQuestionHook& extend)
 {
     base::Map question;
     question["number"] = Value(number);
@@ -148,6 +149,9 @@ Value choice_question_from_record(int number, const Value& record, const AssetRe
     question["analysis_image"] = Value(resolved(member(record, "analysis_image"), resolve));
     question["source_text"] = record_source_text(record);
     question["tags"] = member_or(record, "tags", Value::map());
+    if (extend) {
+        extend(record, question);
+    }
     return Value(std::move(question));
 }
 

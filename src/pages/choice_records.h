@@ -55,15 +55,19 @@ KnowledgeRail all_choice_knowledge_points(const ChoiceBankContext& context, cons
 /// The rail of a page.
 KnowledgeRail build_choice_rail(const ChoiceBankContext& context);
 
+/// Adds a page's own fields to a practice question built from `record`.
+using ChoiceQuestionHook = std::function<void(const Value& record, base::Map& question)>;
+
 /// The practice question of the record at position `number` (from 1).
-Value choice_question_from_record(int number, const Value& record, const AssetResolver& resolve = {});
+Value choice_question_from_record(int number, const Value& record, const AssetResolver& resolve = {},
+                                  const ChoiceQuestionHook& extend = {});
 
 /// `count` copies of the fixed sample question for an empty knowledge point `name`.
 std::vector<Value> placeholder_choice_questions(const std::string& name, long long count);
 
 /// The practice questions of rail entry `point` (placeholders when it has no records).
 std::vector<Value> choice_questions_for_point(const ChoiceBankContext& context, const KnowledgePoint& point,
-                                              const AssetResolver& resolve = {});
+                                              const AssetResolver& resolve = {}, const ChoiceQuestionHook& extend = {});
 
 /// One option as (letter, visible text, image path); a two-part option has no image.
 struct OptionParts {

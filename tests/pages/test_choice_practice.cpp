@@ -130,6 +130,7 @@ TEST_F(ChoicePracticeTest, MemorizationFillsTheAnswerAndRefusesClicks)
 {
     practice.toggle_memorization();
     practice.load(0);
+    practice.fill_memorized_answer();
     EXPECT_EQ(practice.selected_answers[0], "A,C");
     EXPECT_EQ(practice.question_states[0], STATE_CORRECT);
     EXPECT_FALSE(practice.answer(display_of("B")));

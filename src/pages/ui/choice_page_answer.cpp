@@ -49,14 +49,14 @@ void ChoiceQuestionPage::render_question()
     render_image(m_question_image, question_text(question, "question_image"), 480);
     render_options();
     if (m_practice->memorization_mode) {
-        apply_memorization_highlights();
+        _apply_memorization_highlights();
     }
     m_explanation_panel->hide();
     m_score_label->setText(QStringLiteral("考生得0分"));
     set_label_colour(m_score_label, uses_reader_style() ? "reader_secondary" : "muted");
     m_answer_label->setText(qtext(m_practice->answer_label_text()));
     m_explanation_text->setText(qtext(m_practice->explanation_text()));
-    render_image(m_explanation_image, question_text(question, "analysis_image"), 640);
+    _render_analysis_image();
     m_source_text->setText(qtext(m_practice->source_text(question)));
     if (m_answer_state != nullptr) {
         m_answer_state->setText(m_practice->memorization_mode ? QStringLiteral("已作答") : QStringLiteral("未作答"));
@@ -106,8 +106,14 @@ void ChoiceQuestionPage::update_toolbar_info()
     place_toolbar_items();
 }
 
-void ChoiceQuestionPage::apply_memorization_highlights()
+void ChoiceQuestionPage::_render_analysis_image()
 {
+    render_image(m_explanation_image, question_text(m_practice->current_question(), "analysis_image"), 640);
+}
+
+void ChoiceQuestionPage::_apply_memorization_highlights()
+{
+    m_practice->fill_memorized_answer();
     for (shell::ChoiceOptionCard* card : m_option_cards) {
         card->set_result(m_practice->is_correct_display(card->value()) ? "correct" : "dim");
     }
@@ -121,21 +127,29 @@ void ChoiceQuestionPage::_select_answer(const std::string& display_letter)
         _status("背题模式中已显示标准答案；退出背题模式后可自行作答。");
         return;
     }
-    for (shell::ChoiceOptionCard* card : m_option_cards) {
-        card->set_result(card->value() == display_letter ? std::optional<std::string>(answer->correct ? "correct" : "wrong")
-                                                         : std::nullopt);
-    }
-    m_badge->set_result(answer->correct ? "correct" : "wrong");
     const std::string score = question_text(m_practice->current_question(), "score");
-    m_score_label->setText(qtext(answer->correct ? "考生得" + score + "分" : "考生得0分"));
-    set_label_colour(m_score_label, answer->correct ? "correct_text" : "wrong_text");
+    show_answer_outcome(display_letter, answer->correct ? "correct" : "wrong",
+                        answer->correct ? "考生得" + score + "分" : "考生得0分", answer->correct ? "已答对" : "已答错",
+                        answer->correct ? "correct_text" : "wrong_text");
+    record_answer(*answer);
+}
+
+void ChoiceQuestionPage::show_answer_outcome(const std::string& letter, const std::string& result,
+                                             const std::string& score_text, const std::string& state_text,
+                                             const std::string& colour)
+{
+    for (shell::ChoiceOptionCard* card : m_option_cards) {
+        card->set_result(card->value() == letter ? std::optional<std::string>(result) : std::nullopt);
+    }
+    m_badge->set_result(result);
+    m_score_label->setText(qtext(score_text));
+    set_label_colour(m_score_label, colour);
     m_explanation_panel->show();
     if (m_answer_state != nullptr) {
-        m_answer_state->setText(answer->correct ? QStringLiteral("已答对") : QStringLiteral("已答错"));
-        set_label_colour(m_answer_state, answer->correct ? "correct_text" : "wrong_text");
+        m_answer_state->setText(qtext(state_text));
+        set_label_colour(m_answer_state, colour);
     }
-    _status("已选择 " + display_letter + "，解析已展开。");
-    record_answer(*answer);
+    _status("已选择 " + letter + "，解析已展开。");
 }
 
 void ChoiceQuestionPage::record_answer(const ChoiceAnswer& answer)

@@ -122,7 +122,8 @@ void ChoiceQuestionPage::build_explanation(QWidget* content, QVBoxLayout* column
     m_answer_label = question_label(m_explanation_panel, text_role);
     panel->addWidget(m_answer_label);
     panel->addSpacing(16);
-    panel->addWidget(choice_label(m_explanation_panel, "答案讲解：", heading_role, "ink"));
+    m_explanation_heading = choice_label(m_explanation_panel, "答案讲解：", heading_role, "ink");
+    panel->addWidget(m_explanation_heading);
     panel->addSpacing(6);
     m_explanation_text = question_label(m_explanation_panel, text_role);
     panel->addWidget(m_explanation_text);

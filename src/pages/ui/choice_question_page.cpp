@@ -41,6 +41,12 @@ AssetResolver asset_resolver(const shell::SubjectIdentity& subject, const shell:
 
 ChoiceQuestionPage::ChoiceQuestionPage(shell::SubjectHomeShell& home, shell::SubjectIdentity subject,
                                        ChoicePageOptions options)
+    : ChoiceQuestionPage(home, std::move(subject), std::move(options), ChoicePageHooks{})
+{
+}
+
+ChoiceQuestionPage::ChoiceQuestionPage(shell::SubjectHomeShell& home, shell::SubjectIdentity subject,
+                                       ChoicePageOptions options, ChoicePageHooks hooks)
     : QWidget(&home, Qt::Window), m_home(&home), m_subject(std::move(subject)), m_chapter(options.chapter),
       m_source_chapter(options.source_chapter ? options.source_chapter : options.chapter)
 {
@@ -61,12 +67,17 @@ ChoiceQuestionPage::ChoiceQuestionPage(shell::SubjectHomeShell& home, shell::Sub
     context.subject_code = m_subject.code;
     context.chapter = m_chapter;
     context.source_chapter = m_source_chapter;
-    const std::optional<std::string> bank_chapter = context.effective_chapter();
-    context.bank = shell::question_bank_for_subject_code(
-        m_subject.code, bank_chapter ? std::optional<std::string_view>(*bank_chapter) : std::nullopt,
-        home.subject_runtime());
+    if (hooks.bank) {
+        context.bank = hooks.bank(home, context);
+    } else {
+        const std::optional<std::string> bank_chapter = context.effective_chapter();
+        context.bank = shell::question_bank_for_subject_code(
+            m_subject.code, bank_chapter ? std::optional<std::string_view>(*bank_chapter) : std::nullopt,
+            home.subject_runtime());
+    }
     m_practice = std::make_unique<ChoicePractice>(std::move(context), asset_resolver(m_subject, home),
-                                                  SessionDates{}, options.random);
+                                                  std::move(hooks.extra_dates), options.random,
+                                                  std::move(hooks.extend_question));
 
     setWindowTitle(QString::fromStdString(_window_title()));
     const std::vector<int> size = shell::layout_tuple(m_layout, "window");
@@ -80,7 +91,7 @@ ChoiceQuestionPage::ChoiceQuestionPage(shell::SubjectHomeShell& home, shell::Sub
     m_learning.home_user_phone = m_user_phone;
     m_learning.subject_code = m_subject.code;
     m_learning.chapter = m_chapter.value_or("");
-    m_learning.class_name = "ChoiceQuestionPage";
+    m_learning.class_name = hooks.class_name;
     m_learning.current_question = [this] { return m_practice->current_question(); };
     _build();
     _start_timer();

@@ -42,6 +42,15 @@ struct ChoicePageOptions {
     ChoiceRandom random; ///< the option shuffle's source; default the process's shared one
 };
 
+/// What a page derived from the choice page changes before the base builds its lists.
+struct ChoicePageHooks {
+    std::string class_name = "ChoiceQuestionPage";
+    /// Reads the page's bank (default: the subject's choice bank for the source chapter).
+    std::function<Value(const shell::SubjectHomeShell& home, const ChoiceBankContext& context)> bank;
+    ChoiceQuestionHook extend_question;
+    SessionDates extra_dates;
+};
+
 /// The practice window of a subject's choice questions: toolbar, knowledge-point rail, question area and
 /// information panel, in the reference layout (subjects 18 and 66 without a chapter) or the legacy layout.
 /// It is a top-level window owned by the home; closing it returns to the home.
@@ -53,6 +62,9 @@ public:
     /// the rail and the first list, the window, shows question 1, starts the timer and the practice session.
     ChoiceQuestionPage(shell::SubjectHomeShell& home, shell::SubjectIdentity subject, ChoicePageOptions options = {});
     ~ChoiceQuestionPage() override;
+
+    /// The class name the learning records see.
+    const std::string& class_name() const { return m_learning.class_name; }
 
     const shell::SubjectRuntimeContext* subject_runtime() const override { return nullptr; }
     const shell::SubjectRuntimeHolder* runtime_home() const override;
@@ -76,9 +88,10 @@ public:
     bool uses_reference_layout() const { return m_reference; }
     services::PracticePage& learning_page() { return m_learning; }
 
-    /// Questions, answers and navigation.
-    void _load_question(int index);
-    void _select_answer(const std::string& display_letter);
+    /// Questions, answers and navigation. The constructor's first load runs the base version; a derived page
+    /// loads again at the end of its own constructor.
+    virtual void _load_question(int index);
+    virtual void _select_answer(const std::string& display_letter);
     void _previous_question();
     void _next_question();
     void _select_category(int index);
@@ -113,6 +126,7 @@ public:
     QLabel* question_image_label() const { return m_question_image; }
     QLabel* score_label() const { return m_score_label; }
     QLabel* answer_label() const { return m_answer_label; }
+    QLabel* explanation_heading() const { return m_explanation_heading; }
     QLabel* explanation_text_label() const { return m_explanation_text; }
     QLabel* source_text_label() const { return m_source_text; }
     QLabel* answer_state_label() const { return m_answer_state; }
@@ -140,6 +154,20 @@ public:
     QWidget* search_window() const { return m_search_window; }
 
 protected:
+    /// The base of derived pages: `hooks` take effect before the bank is read.
+    ChoiceQuestionPage(shell::SubjectHomeShell& home, shell::SubjectIdentity subject, ChoicePageOptions options,
+                       ChoicePageHooks hooks);
+
+    /// Memorization highlights of the shown question.
+    virtual void _apply_memorization_highlights();
+    /// The analysis image of the shown question (under the explanation).
+    virtual void _render_analysis_image();
+    /// Shows the result of an answer: the card of `letter` in `result` and the others cleared, the badge, the
+    /// score label in `colour`, the explanation panel, the answer-state text and the status line.
+    void show_answer_outcome(const std::string& letter, const std::string& result, const std::string& score_text,
+                             const std::string& state_text, const std::string& colour);
+    /// Writes the learning record and the device learning event of an answer.
+    void record_answer(const ChoiceAnswer& answer);
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -166,8 +194,6 @@ private:
     void render_options();
     void render_image(QLabel* label, const std::string& path, int max_height);
     void update_toolbar_info();
-    void apply_memorization_highlights();
-    void record_answer(const ChoiceAnswer& answer);
     void show_error(const std::string& text);
     void widen_python_rail();
 
@@ -220,6 +246,7 @@ private:
     QWidget* m_explanation_panel = nullptr;
     QLabel* m_score_label = nullptr;
     QLabel* m_answer_label = nullptr;
+    QLabel* m_explanation_heading = nullptr;
     QLabel* m_explanation_text = nullptr;
     QLabel* m_explanation_image = nullptr;
     QLabel* m_source_text = nullptr;

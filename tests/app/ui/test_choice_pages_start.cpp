@@ -20,9 +20,12 @@ TEST(ChoicePagesStart, HomeButtonsOpenTheChoicePage)
         const char* button;
         const char* group;
         std::optional<std::string> chapter;
+        const char* page_class;
     } cases[] = {
-        {"14", "选择题", "", std::nullopt},
-        {"66", "公共基础", "章节练习", std::string("公共基础")},
+        {"14", "选择题", "", std::nullopt, "ChoiceQuestionPage"},
+        {"66", "公共基础", "章节练习", std::string("公共基础"), "ChoiceQuestionPage"},
+        {"65", "选择题", "全真题库", std::nullopt, "MsOfficeLevel2ChoiceQuestionPage"},
+        {"67", "单选题", "全真题库", std::nullopt, "WpsOfficeLevel2ChoiceQuestionPage"},
     };
     for (const auto& item : cases) {
         shell::SubjectHomeShell* home = fixture.home(item.code, bank);
@@ -32,6 +35,7 @@ TEST(ChoicePagesStart, HomeButtonsOpenTheChoicePage)
         ASSERT_EQ(pages.size(), 1u) << item.code;
         EXPECT_TRUE(pages[0]->isVisible());
         EXPECT_FALSE(home->isVisible());
+        EXPECT_EQ(pages[0]->class_name(), item.page_class);
         EXPECT_EQ(pages[0]->chapter(), item.chapter);
         EXPECT_EQ(pages[0]->source_chapter(), item.chapter);
         EXPECT_EQ(pages[0]->_current_question().get("title")->as_text(), "题一");

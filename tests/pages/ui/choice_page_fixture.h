@@ -4,6 +4,8 @@
 #include "pages/ui/choice_question_page.h"
 
 #include <QApplication>
+#include <cstdio>
+#include <filesystem>
 #include <memory>
 
 #include "base/json.h"
@@ -35,9 +37,16 @@ public:
         m_selector = std::make_unique<shell::SubjectSelectorApp>(std::move(setup));
     }
 
-    /// A home of subject `code` whose choice bank is the JSON text `bank`.
+    /// A home of subject `code` whose choice bank is the JSON text `bank`. Subject 65 runs on content of its
+    /// own, so its content root holds a catalogue of that subject alone.
     shell::SubjectHomeShell* home(const std::string& code, const std::string& bank)
     {
+        const base::Value catalog = base::json::parse(R"({"subjects": [{"code": ")" + code + R"("}]})");
+        std::filesystem::create_directories(content_dir());
+        std::FILE* file = std::fopen((content_dir() / "subject_catalog.json").string().c_str(), "wb");
+        const std::string text = base::json::dumps_canonical(catalog);
+        std::fwrite(text.data(), 1, text.size(), file);
+        std::fclose(file);
         shell::SubjectRuntimeContext runtime;
         runtime.code = code;
         runtime.subject.code = code;
@@ -45,7 +54,8 @@ public:
         runtime.profile = shell::subject_profile_for(code);
         runtime.home_config = shell::home_config_for_subject(code);
         base::Map resources;
-        resources["content_root"] = base::Value(m_dir.path().string());
+        resources["content_root"] = base::Value(content_dir().string());
+        resources["catalog"] = catalog;
         resources["choice_bank"] = base::json::parse(bank);
         resources["operation_banks"] = base::Value::map();
         resources["chapter_banks"] = base::Value::map();
@@ -54,6 +64,8 @@ public:
     }
 
     const std::filesystem::path& dir() const { return m_dir.path(); }
+    /// The content root of the homes.
+    std::filesystem::path content_dir() const { return m_dir / "content"; }
 
 private:
     zedo::testing::TempDir m_dir;

@@ -331,12 +331,13 @@ TEST_F(ChoicePageTest, ClosingTheWindowReturnsToTheHome)
 
 TEST_F(ChoicePageTest, PythonImagesStayInsideTheContentRoot)
 {
+    std::filesystem::create_directories(fixture.content_dir());
     QImage image(40, 20, QImage::Format_ARGB32);
     image.fill(Qt::blue);
-    ASSERT_TRUE(image.save(QString::fromStdString((fixture.dir() / "q.png").string())));
-    std::filesystem::create_directories(fixture.dir() / "broken");
+    ASSERT_TRUE(image.save(QString::fromStdString((fixture.content_dir() / "q.png").string())));
+    std::filesystem::create_directories(fixture.content_dir() / "broken");
     {
-        std::FILE* file = std::fopen((fixture.dir() / "broken" / "x.png").string().c_str(), "wb");
+        std::FILE* file = std::fopen((fixture.content_dir() / "broken" / "x.png").string().c_str(), "wb");
         std::fputs("not a picture", file);
         std::fclose(file);
     }
