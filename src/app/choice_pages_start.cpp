@@ -1,5 +1,6 @@
 #include "app/choice_pages_start.h"
 
+#include "pages/ui/choice_ai_pages.h"
 #include "pages/ui/choice_level2_pages.h"
 #include "shell/ui/subject_home.h"
 
@@ -35,6 +36,7 @@ void register_choice_pages()
     register_page<pages::ChoiceQuestionPage>("ChoiceQuestionPage");
     register_page<pages::MsOfficeLevel2ChoiceQuestionPage>("MsOfficeLevel2ChoiceQuestionPage");
     register_page<pages::WpsOfficeLevel2ChoiceQuestionPage>("WpsOfficeLevel2ChoiceQuestionPage");
+    register_page<pages::AiMultipleChoicePage>("AiMultipleChoicePage");
 }
 
 } // namespace zedo::app

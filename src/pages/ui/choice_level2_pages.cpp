@@ -29,6 +29,13 @@ ChoicePageHooks office_hooks(const ChoicePageOptions& options)
     return hooks;
 }
 
+ChoicePageHooks wps_hooks()
+{
+    ChoicePageHooks hooks;
+    hooks.class_name = "WpsOfficeLevel2ChoiceQuestionPage";
+    return hooks;
+}
+
 } // namespace
 
 MsOfficeLevel2ChoiceQuestionPage::MsOfficeLevel2ChoiceQuestionPage(shell::SubjectHomeShell& home,
@@ -96,8 +103,7 @@ void MsOfficeLevel2ChoiceQuestionPage::_select_answer(const std::string& display
 WpsOfficeLevel2ChoiceQuestionPage::WpsOfficeLevel2ChoiceQuestionPage(shell::SubjectHomeShell& home,
                                                                      shell::SubjectIdentity subject,
                                                                      ChoicePageOptions options)
-    : ChoiceQuestionPage(home, std::move(subject), std::move(options),
-                         ChoicePageHooks{"WpsOfficeLevel2ChoiceQuestionPage", {}, {}, {}})
+    : ChoiceQuestionPage(home, std::move(subject), std::move(options), wps_hooks())
 {
 }
 

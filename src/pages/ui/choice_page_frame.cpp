@@ -100,7 +100,7 @@ QWidget* ChoiceQuestionPage::build_info_strip(QWidget* toolbar)
     auto* row = new QHBoxLayout(strip);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
-    m_kind_label = choice_label(strip, m_subject.code == "18" ? "单项选择题" : "选择题", "body_strong", "primary_text");
+    m_kind_label = choice_label(strip, m_kind_text, "body_strong", "primary_text");
     m_toolbar_total = choice_label(strip, "", "body", "ink");
     m_toolbar_number = choice_label(strip, "", "body", "primary_text");
     m_toolbar_internal = choice_label(strip, "", "body", "muted");

@@ -92,6 +92,7 @@ ChoiceQuestionPage::ChoiceQuestionPage(shell::SubjectHomeShell& home, shell::Sub
     m_learning.subject_code = m_subject.code;
     m_learning.chapter = m_chapter.value_or("");
     m_learning.class_name = hooks.class_name;
+    m_kind_text = !hooks.kind_label.empty() ? hooks.kind_label : m_subject.code == "18" ? "单项选择题" : "选择题";
     m_learning.current_question = [this] { return m_practice->current_question(); };
     _build();
     _start_timer();

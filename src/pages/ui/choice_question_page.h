@@ -49,6 +49,9 @@ struct ChoicePageHooks {
     std::function<Value(const shell::SubjectHomeShell& home, const ChoiceBankContext& context)> bank;
     ChoiceQuestionHook extend_question;
     SessionDates extra_dates;
+    /// The kind shown first in the toolbar's information strip (default "单项选择题" on subject 18, else
+    /// "选择题").
+    std::string kind_label;
 };
 
 /// The practice window of a subject's choice questions: toolbar, knowledge-point rail, question area and
@@ -209,6 +212,7 @@ private:
     std::optional<std::string> m_source_chapter;
     std::string m_user_phone;
     std::filesystem::path m_app_dir;
+    std::string m_kind_text;
     shell::LayoutContract m_layout;
     bool m_reference = false;
     std::unique_ptr<ChoicePractice> m_practice;
