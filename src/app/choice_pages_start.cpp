@@ -37,6 +37,7 @@ void register_choice_pages()
     register_page<pages::MsOfficeLevel2ChoiceQuestionPage>("MsOfficeLevel2ChoiceQuestionPage");
     register_page<pages::WpsOfficeLevel2ChoiceQuestionPage>("WpsOfficeLevel2ChoiceQuestionPage");
     register_page<pages::AiMultipleChoicePage>("AiMultipleChoicePage");
+    register_page<pages::AiComprehensiveFillPage>("AiComprehensiveFillPage");
 }
 
 } // namespace zedo::app

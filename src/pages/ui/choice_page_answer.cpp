@@ -225,6 +225,35 @@ void ChoiceQuestionPage::_toggle_question_mark()
     _status(marked ? "已标记本题。" : "已取消本题标记。");
 }
 
+void ChoiceQuestionPage::restart_timer()
+{
+    if (m_timer_started) {
+        _reset_timer();
+    }
+}
+
+void ChoiceQuestionPage::replace_question_area(QWidget* host, QWidget* side, QLabel* status)
+{
+    for (QWidget* old : {m_question_host, m_side}) {
+        m_grid->removeWidget(old);
+        old->hide();
+        old->deleteLater();
+    }
+    // The widgets of the base area go with it; the page that replaced them shows its questions itself.
+    m_option_cards.clear();
+    m_badge = nullptr;
+    m_topic_label = m_question_text = m_question_image = m_score_label = m_answer_label = nullptr;
+    m_explanation_heading = m_explanation_text = m_explanation_image = m_source_text = m_answer_state = nullptr;
+    m_options_frame = m_explanation_panel = nullptr;
+    m_options_layout = nullptr;
+    m_mark_button = nullptr;
+    m_question_host = host;
+    m_side = side;
+    m_grid->addWidget(host, 1, 1);
+    m_grid->addWidget(side, 1, 2);
+    m_status_label = status;
+}
+
 void ChoiceQuestionPage::_start_timer()
 {
     m_timer_started = true;

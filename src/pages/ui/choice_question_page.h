@@ -171,6 +171,13 @@ protected:
                              const std::string& state_text, const std::string& colour);
     /// Writes the learning record and the device learning event of an answer.
     void record_answer(const ChoiceAnswer& answer);
+    /// Puts a page's own question area and side panel in place of the base ones; `status` becomes the status
+    /// line.
+    void replace_question_area(QWidget* host, QWidget* side, QLabel* status);
+    /// Restarts the question timer when it runs.
+    void restart_timer();
+    /// Fills the toolbar's information strip from the shown question.
+    void update_toolbar_info();
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -196,7 +203,6 @@ private:
     void render_question();
     void render_options();
     void render_image(QLabel* label, const std::string& path, int max_height);
-    void update_toolbar_info();
     void show_error(const std::string& text);
     void widen_python_rail();
 

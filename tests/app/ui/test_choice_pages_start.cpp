@@ -45,3 +45,27 @@ TEST(ChoicePagesStart, HomeButtonsOpenTheChoicePage)
 
 } // namespace
 } // namespace zedo::app
+
+namespace zedo::app {
+namespace {
+
+// The AI subject's home opens its three choice pages.
+TEST(ChoicePagesStart, AiHomeButtonsOpenTheirPages)
+{
+    pages::testing::ChoicePageFixture fixture;
+    register_choice_pages();
+    const char* bank = R"({"choice_questions": [], "multiple_choice_questions": [], "comprehensive_fill_questions": [
+        {"internal_id": 5, "knowledge_point": "算力", "title": "填（1）", "blanks": [{"answers": ["x"]}]}]})";
+    for (const char* button : {"单项选择题", "多项选择题", "综合填空题"}) {
+        shell::SubjectHomeShell* home = fixture.home("18", bank);
+        home->show();
+        home->_handle_feature_action(button, "全真题库");
+        const auto pages = home->findChildren<pages::ChoiceQuestionPage*>();
+        ASSERT_EQ(pages.size(), 1u) << button;
+        EXPECT_TRUE(pages[0]->isVisible()) << button;
+        delete home;
+    }
+}
+
+} // namespace
+} // namespace zedo::app
