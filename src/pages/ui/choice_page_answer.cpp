@@ -21,15 +21,6 @@ QString qtext(const std::string& text)
     return QString::fromStdString(text);
 }
 
-void set_caption(shell::CanvasControl* button, const std::string& text)
-{
-    if (auto* pill = dynamic_cast<shell::PillButton*>(button)) {
-        pill->set_text(text);
-    } else if (auto* toolbar = dynamic_cast<shell::PracticeToolbarButton*>(button)) {
-        toolbar->set_text(text);
-    }
-}
-
 std::string count_text(std::size_t position, std::size_t total)
 {
     return "当前第 " + std::to_string(position) + " 题，共 " + std::to_string(total) + " 题。";
@@ -64,7 +55,7 @@ void ChoiceQuestionPage::render_question()
     }
     update_toolbar_info();
     if (m_mark_button != nullptr) {
-        set_caption(m_mark_button, m_practice->is_marked(question) ? "取消标记" : "标记本题");
+        set_button_caption(m_mark_button, m_practice->is_marked(question) ? "取消标记" : "标记本题");
     }
     _status(count_text(static_cast<std::size_t>(m_practice->current_question_index) + 1,
                        m_practice->question_bank.size()));
@@ -210,7 +201,7 @@ void ChoiceQuestionPage::_toggle_memorization_mode()
 {
     const bool on = m_practice->toggle_memorization();
     if (m_memorization_button != nullptr) {
-        set_caption(m_memorization_button, on ? "退出背题" : "背题模式");
+        set_button_caption(m_memorization_button, on ? "退出背题" : "背题模式");
     }
     _load_question(m_practice->current_question_index);
     _status(on ? "背题模式已开启：正确答案已突出显示。" : "已切换回练习模式。");
@@ -220,7 +211,7 @@ void ChoiceQuestionPage::_toggle_question_mark()
 {
     const bool marked = m_practice->toggle_mark();
     if (m_mark_button != nullptr) {
-        set_caption(m_mark_button, marked ? "取消标记" : "标记本题");
+        set_button_caption(m_mark_button, marked ? "取消标记" : "标记本题");
     }
     _status(marked ? "已标记本题。" : "已取消本题标记。");
 }

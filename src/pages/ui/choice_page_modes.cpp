@@ -14,15 +14,6 @@ namespace zedo::pages {
 
 namespace {
 
-void set_caption(shell::CanvasControl* button, const std::string& text)
-{
-    if (auto* pill = dynamic_cast<shell::PillButton*>(button)) {
-        pill->set_text(text);
-    } else if (auto* toolbar = dynamic_cast<shell::PracticeToolbarButton*>(button)) {
-        toolbar->set_text(text);
-    }
-}
-
 void set_always_on_top(QWidget* window, bool flag)
 {
     const bool visible = window->isVisible();
@@ -74,7 +65,7 @@ void ChoiceQuestionPage::_toggle_topmost()
     if (!m_reference) {
         m_topmost = !m_topmost;
         set_always_on_top(this, m_topmost);
-        set_caption(m_topmost_button, m_topmost ? "取消置顶" : "小窗置顶");
+        set_button_caption(m_topmost_button, m_topmost ? "取消置顶" : "小窗置顶");
         _status(m_topmost ? "窗口已置顶。" : "已取消窗口置顶。");
         return;
     }

@@ -4,6 +4,7 @@
 #include <QPalette>
 
 #include "shell/ui/pill_button.h"
+#include "shell/ui/practice_buttons.h"
 #include "shell/ui/typography_fonts.h"
 #include "shell/ui_tokens.h"
 #include "shell/ui_typography.h"
@@ -44,6 +45,15 @@ shell::CanvasControl* choice_soft_button(QWidget* parent, const std::string& tex
     // Every control of the choice page draws the crisp one-pixel outline.
     options.outline = shell::color("choice_outline");
     return new shell::PillButton(parent, text, std::move(command), options);
+}
+
+void set_button_caption(shell::CanvasControl* button, const std::string& text)
+{
+    if (auto* pill = dynamic_cast<shell::PillButton*>(button)) {
+        pill->set_text(text);
+    } else if (auto* toolbar = dynamic_cast<shell::PracticeToolbarButton*>(button)) {
+        toolbar->set_text(text);
+    }
 }
 
 } // namespace zedo::pages

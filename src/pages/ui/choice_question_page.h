@@ -280,6 +280,8 @@ QLabel* choice_label(QWidget* parent, const std::string& text, const std::string
 void set_label_colour(QLabel* label, const std::string& colour);
 /// Paints a widget's background with a colour token.
 void fill_background(QWidget* widget, const std::string& colour);
+/// Changes the caption of a toolbar or rounded button.
+void set_button_caption(shell::CanvasControl* button, const std::string& text);
 /// A rounded soft button 38 high (primary or soft colours, crisp outline).
 shell::CanvasControl* choice_soft_button(QWidget* parent, const std::string& text, std::function<void()> command,
                                          bool primary, int width = 86);
