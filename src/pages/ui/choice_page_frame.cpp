@@ -143,6 +143,9 @@ bool ChoiceQuestionPage::eventFilter(QObject* watched, QEvent* event)
     if (watched == m_toolbar && event->type() == QEvent::Resize) {
         place_toolbar_items();
     }
+    if (watched == m_question_host && m_content_column != nullptr && event->type() == QEvent::Resize) {
+        follow_reader_padding();
+    }
     return QWidget::eventFilter(watched, event);
 }
 

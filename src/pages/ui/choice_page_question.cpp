@@ -14,7 +14,9 @@
 #include "shell/ui/practice_buttons.h"
 #include "shell/ui/preview_photos.h"
 #include "shell/ui/question_badges.h"
+#include "shell/question_reader.h"
 #include "shell/ui/question_colors.h"
+#include "shell/ui/question_reader_style.h"
 #include "shell/ui/typography_fonts.h"
 #include "shell/ui_tokens.h"
 #include "shell/ui_typography.h"
@@ -56,6 +58,7 @@ void ChoiceQuestionPage::_build_question_area()
     auto* content = new QWidget(m_question_scroll);
     fill_background(content, "panel");
     auto* column = new QVBoxLayout(content);
+    m_content_column = column;
     column->setContentsMargins(20, m_reference ? 9 : 14, 20, 24);
     column->setSpacing(0);
     build_question_row(content, column);
@@ -70,33 +73,68 @@ void ChoiceQuestionPage::_build_question_area()
     }
     column->addStretch(1);
     m_question_scroll->setWidget(content);
+    if (uses_reader_style()) {
+        apply_reader_style();
+    }
+}
+
+void ChoiceQuestionPage::apply_reader_style()
+{
+    // The reading style of the Python subject: reader font, left-justified labels, reader colours, and side
+    // padding that follows the width of the question host.
+    const QFont font = shell::to_qfont(shell::reader_font());
+    for (QWidget* area : {m_question_row, m_explanation_panel}) {
+        for (QLabel* label : area->findChildren<QLabel*>()) {
+            if (label == m_topic_label || label == m_question_image || label == m_explanation_image) {
+                continue;
+            }
+            label->setFont(font);
+            label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+            set_label_colour(label, label == m_score_label ? "reader_secondary" : "reader_text");
+            if (label != m_score_label) {
+                shell::register_question_colors(label);
+            }
+        }
+    }
+    m_question_host->installEventFilter(this);
+    follow_reader_padding();
+}
+
+void ChoiceQuestionPage::follow_reader_padding()
+{
+    const auto [left, right] = shell::reader_padding(m_question_host->width());
+    const QMargins margins = m_content_column->contentsMargins();
+    if (margins.left() != left || margins.right() != right) {
+        m_content_column->setContentsMargins(left, 24, right, 24);
+    }
 }
 
 void ChoiceQuestionPage::build_question_row(QWidget* content, QVBoxLayout* column)
 {
-    auto* row = new QHBoxLayout();
+    m_question_row = new QWidget(content);
+    auto* row = new QHBoxLayout(m_question_row);
     row->setContentsMargins(0, m_reference ? 2 : 0, 0, m_reference ? 12 : 16);
-    m_badge = new shell::QuestionNumberBadge(content, "1", 38, !m_reference, true);
+    m_badge = new shell::QuestionNumberBadge(m_question_row, "1", 38, !m_reference, true);
     services::bind_question_badge(*this, m_badge);
     row->addWidget(m_badge, 0, Qt::AlignTop);
     row->addSpacing(m_reference ? 21 : 12);
     auto* text_column = new QVBoxLayout();
     text_column->setSpacing(0);
     if (!m_reference) {
-        m_topic_label = choice_label(content, "", "caption_strong", "mint_dark");
+        m_topic_label = choice_label(m_question_row, "", "caption_strong", "mint_dark");
         m_topic_label->setStyleSheet(QStringLiteral("color: %1; background: %2; padding: 5px 10px;")
                                          .arg(qtext(shell::color("mint_dark")), qtext(shell::color("mint"))));
         text_column->addWidget(m_topic_label, 0, Qt::AlignLeft);
         text_column->addSpacing(8);
     }
-    m_question_text = question_label(content, m_reference ? "body_large" : "body_large_strong");
+    m_question_text = question_label(m_question_row, m_reference ? "body_large" : "body_large_strong");
     text_column->addWidget(m_question_text);
-    m_question_image = new QLabel(content);
+    m_question_image = new QLabel(m_question_row);
     m_question_image->setContentsMargins(0, 12, 0, 0);
     m_question_image->hide();
     text_column->addWidget(m_question_image, 0, Qt::AlignLeft);
     row->addLayout(text_column, 1);
-    column->addLayout(row);
+    column->addWidget(m_question_row);
 }
 
 void ChoiceQuestionPage::build_explanation(QWidget* content, QVBoxLayout* column)

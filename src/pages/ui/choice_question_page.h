@@ -205,6 +205,8 @@ private:
     void render_image(QLabel* label, const std::string& path, int max_height);
     void show_error(const std::string& text);
     void widen_python_rail();
+    void apply_reader_style();
+    void follow_reader_padding();
 
     void _start_timer();
     void _reset_timer();
@@ -242,6 +244,8 @@ private:
     QScrollArea* m_rail_scroll = nullptr;
     QWidget* m_question_host = nullptr;
     QScrollArea* m_question_scroll = nullptr;
+    QVBoxLayout* m_content_column = nullptr;
+    QWidget* m_question_row = nullptr;
     QWidget* m_side = nullptr;
     QWidget* m_compact_toolbar = nullptr;
     std::vector<shell::PracticeCategoryButton*> m_category_buttons;

@@ -2,6 +2,7 @@
 
 #include <QImage>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QScreen>
 #include <QScrollArea>
@@ -15,6 +16,10 @@
 #include "shell/ui/practice_buttons.h"
 #include "shell/ui/question_badges.h"
 #include "shell/ui/control_events.h"
+#include "shell/question_reader.h"
+#include "shell/ui/question_reader_style.h"
+#include "shell/ui/typography_fonts.h"
+#include "shell/ui_tokens.h"
 #include <QCheckBox>
 #include <QRadioButton>
 #include <cstdio>
@@ -348,6 +353,15 @@ TEST_F(ChoicePageTest, PythonImagesStayInsideTheContentRoot)
          "options": {"A": "甲"}}]})");
     EXPECT_TRUE(page->question_image_label()->isVisible());
     EXPECT_GE(page->practice_rail()->width(), 242);
+    // The reading style: reader font and colours, and side padding that follows the question host's width.
+    const QFont reader = shell::to_qfont(shell::reader_font());
+    EXPECT_EQ(page->question_text_label()->font().family(), reader.family());
+    EXPECT_EQ(page->question_text_label()->font().pixelSize(), reader.pixelSize());
+    EXPECT_TRUE(page->question_text_label()->styleSheet().contains(QString::fromStdString(shell::color("reader_text"))));
+    EXPECT_TRUE(page->score_label()->styleSheet().contains(QString::fromStdString(shell::color("reader_secondary"))));
+    const auto padding = shell::reader_padding(page->practice_question_host()->width());
+    EXPECT_EQ(page->practice_question_host()->findChild<QScrollArea*>()->widget()->layout()->contentsMargins().left(),
+              padding.first);
     page->_next_question();
     EXPECT_FALSE(page->question_image_label()->isVisible());
     delete page.data();
