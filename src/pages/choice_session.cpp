@@ -104,6 +104,24 @@ std::vector<Value> ChoiceSession::search(std::string_view keywords) const
     return matches;
 }
 
+std::vector<std::pair<int, Value>> search_question_list(const std::vector<Value>& list, std::string_view keywords)
+{
+    const std::vector<Value> matches = ChoiceSession(list, false).search(keywords);
+    // Matches keep the list's order, so one pass pairs every match with its position.
+    std::vector<std::pair<int, Value>> found;
+    std::size_t cursor = 0;
+    for (const Value& match : matches) {
+        while (cursor < list.size() && !base::strict_equal(list[cursor], match)) {
+            ++cursor;
+        }
+        if (cursor < list.size()) {
+            found.emplace_back(static_cast<int>(cursor), list[cursor]);
+            ++cursor;
+        }
+    }
+    return found;
+}
+
 std::string dock_geometry(int screen_width, int work_height, std::string_view side, int origin_x, int origin_y)
 {
     const int width = std::max(2, screen_width);

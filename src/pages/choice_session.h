@@ -35,6 +35,10 @@ private:
     std::vector<Value> m_questions;
 };
 
+/// The questions of a page's list that match the keyword text, with their positions in the list (a session
+/// over the list without shuffling).
+std::vector<std::pair<int, Value>> search_question_list(const std::vector<Value>& list, std::string_view keywords);
+
 /// The lower-cased text a question is searched in: internal id, title, option texts and analysis, joined by
 /// blanks.
 std::string choice_search_text(const Value& question);

@@ -30,8 +30,8 @@ std::string first_sessions(const std::vector<long long>& sessions, std::size_t c
 
 } // namespace
 
-ChoiceBankFilter::ChoiceBankFilter(ChoiceQuestionPage& page)
-    : QWidget(&page, Qt::Window), m_page(page), m_sessions(page.practice().available_sessions())
+ChoiceBankFilter::ChoiceBankFilter(ChoiceDialogHost& host)
+    : QWidget(host.dialog_owner(), Qt::Window), m_host(host), m_sessions(host.dialog_sessions())
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("设置题库版本"));
@@ -65,7 +65,7 @@ ChoiceBankFilter::ChoiceBankFilter(ChoiceQuestionPage& page)
     for (std::size_t i = 0; i < m_sessions.size(); ++i) {
         const long long session = m_sessions[i];
         auto* tick = new QCheckBox(
-            QString::fromStdString("第" + std::to_string(session) + "次（" + page.practice().session_date(session) + "）"),
+            QString::fromStdString("第" + std::to_string(session) + "次（" + m_host.dialog_session_date(session) + "）"),
             body);
         tick->setFont(shell::to_qfont(shell::font_for("body_strong")));
         // Ticking or unticking any box switches to the custom choice.
@@ -109,18 +109,18 @@ void ChoiceBankFilter::apply()
             }
         }
     }
-    switch (m_page.practice().apply_session_filter(chosen)) {
+    switch (m_host.dialog_apply_filter(chosen)) {
     case ChoiceFilterResult::NothingChosen:
-        m_page._status("请至少选择一个题库版本。");
+        m_host.dialog_status("请至少选择一个题库版本。");
         return;
     case ChoiceFilterResult::NoQuestions:
-        m_page._status("当前题库版本下暂无题目。");
+        m_host.dialog_status("当前题库版本下暂无题目。");
         return;
     case ChoiceFilterResult::Applied:
         break;
     }
-    m_page._load_question(0);
-    m_page._status("已应用题库版本筛选，共 " + std::to_string(m_page.practice().question_bank.size()) + " 题。");
+    m_host.dialog_load(0);
+    m_host.dialog_status("已应用题库版本筛选，共 " + std::to_string(m_host.dialog_question_count()) + " 题。");
     close();
 }
 

@@ -31,7 +31,7 @@ class ChoiceSearchWindow : public QWidget {
     Q_OBJECT
 
 public:
-    explicit ChoiceSearchWindow(ChoiceQuestionPage& page);
+    explicit ChoiceSearchWindow(ChoiceDialogHost& host);
 
     /// Runs the search with the entry's text.
     void run_search();
@@ -44,7 +44,7 @@ public:
 private:
     void add_row(int position, const base::Value& question, const std::vector<std::string>& tokens);
 
-    ChoiceQuestionPage& m_page;
+    ChoiceDialogHost& m_host;
     bool m_reference = false;
     QLineEdit* m_entry = nullptr;
     QLabel* m_hint = nullptr;
@@ -94,7 +94,7 @@ class ChoiceBankFilter : public QWidget {
     Q_OBJECT
 
 public:
-    explicit ChoiceBankFilter(ChoiceQuestionPage& page);
+    explicit ChoiceBankFilter(ChoiceDialogHost& host);
 
     /// The radio buttons in order: all, recent 1, 2, 3, custom.
     const std::vector<QRadioButton*>& modes() const { return m_modes; }
@@ -103,7 +103,7 @@ public:
     void apply();
 
 private:
-    ChoiceQuestionPage& m_page;
+    ChoiceDialogHost& m_host;
     std::vector<long long> m_sessions;
     std::vector<QRadioButton*> m_modes;
     std::vector<QCheckBox*> m_ticks;

@@ -3,6 +3,7 @@
 // The core headers come before any Qt header: the learning services use the name "emit", which Qt defines as a
 // macro.
 #include "pages/choice_practice.h"
+#include "pages/ui/choice_dialog_host.h"
 #include "services/desktop_learning.h"
 #include "shell/reference_layout.h"
 #include "shell/subject_runtime.h"
@@ -57,7 +58,10 @@ struct ChoicePageHooks {
 /// The practice window of a subject's choice questions: toolbar, knowledge-point rail, question area and
 /// information panel, in the reference layout (subjects 18 and 66 without a chapter) or the legacy layout.
 /// It is a top-level window owned by the home; closing it returns to the home.
-class ChoiceQuestionPage : public QWidget, public shell::SubjectRuntimeHolder, public services::NotesPage {
+class ChoiceQuestionPage : public QWidget,
+                           public shell::SubjectRuntimeHolder,
+                           public services::NotesPage,
+                           public ChoiceDialogHost {
     Q_OBJECT
 
 public:
@@ -77,6 +81,23 @@ public:
     std::string notes_question_kind() const override { return "choice"; }
     Value notes_current_question() const override { return _current_question(); }
     QWidget* notes_widget() const override { return const_cast<ChoiceQuestionPage*>(this); }
+
+    /// The search window and bank filter over this page.
+    QWidget* dialog_owner() override { return this; }
+    bool dialog_reference_variant() const override { return m_reference; }
+    std::vector<std::pair<int, Value>> dialog_search(const std::string& keywords) const override
+    {
+        return _search_questions(keywords);
+    }
+    void dialog_load(int position) override { _load_question(position); }
+    void dialog_status(const std::string& text) override { _status(text); }
+    std::vector<long long> dialog_sessions() const override { return m_practice->available_sessions(); }
+    std::string dialog_session_date(long long session) const override { return m_practice->session_date(session); }
+    ChoiceFilterResult dialog_apply_filter(const std::optional<std::set<long long>>& sessions) override
+    {
+        return m_practice->apply_session_filter(sessions);
+    }
+    std::size_t dialog_question_count() const override { return m_practice->question_bank.size(); }
 
     /// The practice-page contract.
     shell::SubjectHomeShell* home() const { return m_home; }

@@ -82,8 +82,8 @@ QString highlighted(const std::string& text, const std::vector<std::string>& tok
 
 } // namespace
 
-ChoiceSearchWindow::ChoiceSearchWindow(ChoiceQuestionPage& page)
-    : QWidget(&page, Qt::Window), m_page(page), m_reference(page.uses_reference_layout())
+ChoiceSearchWindow::ChoiceSearchWindow(ChoiceDialogHost& host)
+    : QWidget(host.dialog_owner(), Qt::Window), m_host(host), m_reference(host.dialog_reference_variant())
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("查找"));
@@ -164,7 +164,7 @@ void ChoiceSearchWindow::run_search()
         }
         return;
     }
-    const auto results = m_page._search_questions(keywords);
+    const auto results = m_host.dialog_search(keywords);
     m_hint->setText(QStringLiteral("一共查询到%1个题目").arg(results.size()));
     if (results.empty()) {
         m_placeholder = choice_label(m_list, "没有找到相关题目", "section_title", "muted");
@@ -191,10 +191,10 @@ void ChoiceSearchWindow::add_row(int position, const base::Value& question, cons
                                     html("【内部题号：" + question_text(question, "internal_id") + "】 "));
     const std::string body = question_text(question, "title") + " " + options;
     auto* row = new SearchResultRow(m_list, [this, position] {
-        m_page._load_question(position);
+        m_host.dialog_load(position);
         close();
-        m_page.raise();
-        m_page.activateWindow();
+        m_host.dialog_owner()->raise();
+        m_host.dialog_owner()->activateWindow();
     });
     row->setText(prefix + highlighted(body, tokens));
     row->setFont(shell::to_qfont(shell::font_for(m_reference ? "body" : "body_large_strong")));
