@@ -42,10 +42,10 @@ std::string normalized_fill(std::string_view text);
 
 /// One blank of a question as scored.
 struct AiFillBlankResult {
-    std::string number;                ///< the blank's number as text (its position when missing)
-    std::vector<std::string> answers;  ///< the accepted answers that are not blank
-    double points = 1;                 ///< the blank's score
-    std::string entry;                 ///< the trimmed entry
+    std::string number;               ///< the blank's number as text (its position when missing)
+    std::vector<std::string> answers; ///< the accepted answers that are not blank
+    double points = 1;                ///< the blank's score
+    std::string entry;                ///< the trimmed entry
     bool correct = false;
 };
 struct AiFillScore {

@@ -26,7 +26,8 @@ Value ai_multiple_choice_bank(const Value& bank)
     }
     Value result = bank;
     const Value* multiple = subjects::list_member(bank, "multiple_choice_questions");
-    result.as_map().set(Value("choice_questions"), multiple != nullptr ? Value::list(multiple->items()) : Value::list());
+    result.as_map().set(Value("choice_questions"),
+                        multiple != nullptr ? Value::list(multiple->items()) : Value::list());
     return result;
 }
 

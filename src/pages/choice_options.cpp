@@ -91,10 +91,12 @@ DisplayOptions shuffled_display_options(const Value& question, const ChoiceRando
     return shown;
 }
 
-std::string remap_analysis_option_labels(std::string_view text, const std::map<std::string, std::string>& bank_to_display)
+std::string remap_analysis_option_labels(std::string_view text,
+                                         const std::map<std::string, std::string>& bank_to_display)
 {
     static const base::Regex bracketed(R"(([（(]\s*)([A-Ga-g])\s*([）)]))");
-    static const base::Regex after_word(R"((选项|答案|正确答案|正确选项|应选|应选择)((?:\s*(?:为|是|：|:))?\s*)([A-Ga-g]))");
+    static const base::Regex after_word(
+        R"((选项|答案|正确答案|正确选项|应选|应选择)((?:\s*(?:为|是|：|:))?\s*)([A-Ga-g]))");
     static const base::Regex before_option(R"((?<!\w)([A-Ga-g])(\s*选项))");
     // Each pass runs on the result of the one before, so one letter may be rewritten twice.
     std::string out = remap_pass(text, bracketed, 2, bank_to_display, [](const auto& match, const std::string& shown) {
@@ -103,9 +105,8 @@ std::string remap_analysis_option_labels(std::string_view text, const std::map<s
     out = remap_pass(out, after_word, 3, bank_to_display, [](const auto& match, const std::string& shown) {
         return group(match, 1) + group(match, 2) + shown;
     });
-    return remap_pass(out, before_option, 1, bank_to_display, [](const auto& match, const std::string& shown) {
-        return shown + group(match, 2);
-    });
+    return remap_pass(out, before_option, 1, bank_to_display,
+                      [](const auto& match, const std::string& shown) { return shown + group(match, 2); });
 }
 
 std::vector<std::string> correct_letters(const Value& question)
@@ -122,11 +123,11 @@ std::vector<std::string> correct_letters(const Value& question)
 
 std::string choice_session_date(long long session, const SessionDates& extra)
 {
-    static const SessionDates dates = {
-        {77, "2026年3月"},  {76, "2025年9月"},  {75, "2025年3月"}, {74, "2024年9月"}, {73, "2024年5月"},
-        {72, "2024年3月"},  {71, "2023年12月"}, {70, "2023年9月"}, {69, "2023年5月"}, {68, "2023年3月"},
-        {67, "2022年12月"}, {66, "2022年9月"},  {65, "2022年5月"}, {64, "2022年3月"}, {63, "2021年12月"},
-        {62, "2021年9月"},  {61, "2021年5月"},  {60, "2021年3月"}};
+    static const SessionDates dates = {{77, "2026年3月"}, {76, "2025年9月"}, {75, "2025年3月"},  {74, "2024年9月"},
+                                       {73, "2024年5月"}, {72, "2024年3月"}, {71, "2023年12月"}, {70, "2023年9月"},
+                                       {69, "2023年5月"}, {68, "2023年3月"}, {67, "2022年12月"}, {66, "2022年9月"},
+                                       {65, "2022年5月"}, {64, "2022年3月"}, {63, "2021年12月"}, {62, "2021年9月"},
+                                       {61, "2021年5月"}, {60, "2021年3月"}};
     if (const auto found = extra.find(session); found != extra.end()) {
         return found->second;
     }

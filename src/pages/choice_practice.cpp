@@ -152,9 +152,8 @@ ChoiceFilterResult ChoicePractice::apply_session_filter(const std::optional<std:
     std::vector<Value> kept;
     for (Value& question : questions_for_current_point()) {
         const std::vector<long long> own = question_exam_sessions(question);
-        const bool shares = !sessions || std::any_of(own.begin(), own.end(), [&](long long session) {
-                                             return sessions->contains(session);
-                                         });
+        const bool shares = !sessions || std::any_of(own.begin(), own.end(),
+                                                     [&](long long session) { return sessions->contains(session); });
         if (shares) {
             kept.push_back(std::move(question));
         }

@@ -31,7 +31,8 @@ std::vector<KnowledgePoint> count_points(const std::vector<Value>& records,
         if (point == OTHER_POINT || (counts && !counts(record))) {
             continue;
         }
-        auto found = std::find_if(counted.begin(), counted.end(), [&](const auto& entry) { return entry.name == point; });
+        auto found =
+            std::find_if(counted.begin(), counted.end(), [&](const auto& entry) { return entry.name == point; });
         if (found == counted.end()) {
             counted.push_back({point, 1});
         } else {
@@ -123,9 +124,16 @@ bool ChoiceBankContext::is_python_public_chapter() const
 
 const KnowledgeRail& default_choice_rail()
 {
-    static const KnowledgeRail rail = {{"计算机系统", 132}, {"数据结构与算法", 542}, {"程序设计与软件工程", 390},
-                                       {"数据库设计基础", 456}, {"基础", 95}, {"控制", 95}, {"函数", 114},
-                                       {"组合", 114}, {"文件", 95}, {"生态", 57}};
+    static const KnowledgeRail rail = {{"计算机系统", 132},
+                                       {"数据结构与算法", 542},
+                                       {"程序设计与软件工程", 390},
+                                       {"数据库设计基础", 456},
+                                       {"基础", 95},
+                                       {"控制", 95},
+                                       {"函数", 114},
+                                       {"组合", 114},
+                                       {"文件", 95},
+                                       {"生态", 57}};
     return rail;
 }
 
@@ -168,7 +176,8 @@ std::vector<Value> choice_questions_for_point(const ChoiceBankContext& context, 
         const Value* raw_point = record.is_map() ? record.as_map().find("knowledge_point") : nullptr;
         const bool same_point = raw_point && raw_point->is_text() && raw_point->as_text() == point.name;
         if (same_point && passes_chapter_rule(context, record)) {
-            questions.push_back(choice_question_from_record(static_cast<int>(questions.size()) + 1, record, resolve, extend));
+            questions.push_back(
+                choice_question_from_record(static_cast<int>(questions.size()) + 1, record, resolve, extend));
         }
     }
     return questions.empty() ? placeholder_choice_questions(point.name, point.count) : questions;

@@ -160,7 +160,8 @@ std::vector<Value> placeholder_choice_questions(const std::string& name, long lo
     std::vector<Value> questions;
     for (long long i = 1; i <= count; ++i) {
         Value options = Value::tuple();
-        const char* texts[] = {"（A）可变分区存储管理", "（B）分区存储管理", "（C）请求分页式管理", "（D）段页式存储管理"};
+        const char* texts[] = {"（A）可变分区存储管理", "（B）分区存储管理", "（C）请求分页式管理",
+                               "（D）段页式存储管理"};
         const char* letters[] = {"A", "B", "C", "D"};
         for (int k = 0; k < 4; ++k) {
             options.append(Value::tuple({Value(letters[k]), Value(texts[k]), Value("")}));

@@ -92,7 +92,8 @@ DisplayOptions shuffled_display_options(const Value& question, const ChoiceRando
 
 /// The explanation with option letters rewritten through `bank_to_display` (bracketed letters, letters after
 /// "答案是" and the like, and letters before "选项"); letters without an entry stay.
-std::string remap_analysis_option_labels(std::string_view text, const std::map<std::string, std::string>& bank_to_display);
+std::string remap_analysis_option_labels(std::string_view text,
+                                         const std::map<std::string, std::string>& bank_to_display);
 
 /// The correct letters of a question: `correct` split at ",", trimmed, upper-cased, empty parts dropped.
 std::vector<std::string> correct_letters(const Value& question);

@@ -63,8 +63,9 @@ std::string choice_search_text(const Value& question)
     for (const auto& [label, text] : choice_search_options(raw_options ? *raw_options : Value())) {
         options += options.empty() ? text : " " + text;
     }
-    const std::string joined = subjects::text_of(map.find("internal_id")) + " " + subjects::text_of(title_of(question)) +
-                               " " + options + " " + subjects::text_of(map.find("analysis"));
+    const std::string joined = subjects::text_of(map.find("internal_id")) + " " +
+                               subjects::text_of(title_of(question)) + " " + options + " " +
+                               subjects::text_of(map.find("analysis"));
     return base::to_lower(joined);
 }
 

@@ -50,8 +50,7 @@ std::vector<std::pair<std::string, std::string>> choice_search_options(const Val
 
 /// The geometry text "WxH+X+Y" of a window docked to the "left" or "right" half of a screen of that width and
 /// height. Width is raised to 2 and height to 1; another side raises base::ValueError.
-std::string dock_geometry(int screen_width, int work_height, std::string_view side, int origin_x = 0,
-                          int origin_y = 0);
+std::string dock_geometry(int screen_width, int work_height, std::string_view side, int origin_x = 0, int origin_y = 0);
 
 /// The process's shared random source (a Mersenne twister seeded once from the system).
 std::size_t shared_random_index(std::size_t bound);

@@ -41,8 +41,8 @@ TEST(AiFillNormalize, CaseSpacesAndChinesePunctuation)
 {
     EXPECT_EQ(normalized_fill("  Deep Learning "), normalized_fill("deeplearning"));
     EXPECT_EQ(normalized_fill("模型，数据。"), "模型,数据.");
-    EXPECT_NE(normalized_fill("ＡＩ"), normalized_fill("ai"));            // full-width letters stay distinct
-    EXPECT_NE(normalized_fill("深度\u3000学习"), normalized_fill("深度学习"));  // only ASCII spaces go
+    EXPECT_NE(normalized_fill("ＡＩ"), normalized_fill("ai"));                 // full-width letters stay distinct
+    EXPECT_NE(normalized_fill("深度\u3000学习"), normalized_fill("深度学习")); // only ASCII spaces go
 }
 
 TEST(AiFillScore, BlanksEarnTheirPointsAndTheQuestionNeedsAll)
@@ -51,7 +51,7 @@ TEST(AiFillScore, BlanksEarnTheirPointsAndTheQuestionNeedsAll)
         "blanks": [{"number": 1, "answers": ["模型", " "], "score": 2}, {"answers": ["数据", "样本"]}],
         "source_text": "来源"})"));
     EXPECT_EQ(question.as_map().at("correct").as_text(), "第1处：模型\n第2处：数据 或 样本");
-    EXPECT_EQ(question_text(question, "score"), "3");  // the blanks' sum when the record has none
+    EXPECT_EQ(question_text(question, "score"), "3"); // the blanks' sum when the record has none
 
     const AiFillScore all = score_ai_fill(question, {" 模型 ", "样本"});
     EXPECT_TRUE(all.correct);

@@ -12,7 +12,8 @@ ChoicePractice practice_of(const std::string& record)
     context.subject_code = "18";
     context.bank = ai_multiple_choice_bank(base::json::parse(R"({"multiple_choice_questions": [)" + record + "]}"));
     // Index 0 every time: bank letters A B C D E show as B C D E A.
-    ChoicePractice practice(std::move(context), {}, {}, [](std::size_t) { return std::size_t{0}; }, add_ai_multiple_fields);
+    ChoicePractice practice(
+        std::move(context), {}, {}, [](std::size_t) { return std::size_t{0}; }, add_ai_multiple_fields);
     practice.load(0);
     return practice;
 }

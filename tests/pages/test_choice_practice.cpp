@@ -41,14 +41,17 @@ TEST(ChoiceRail, FollowsTheBankChapterAndSubjectRules)
         KnowledgeRail expected;
     } cases[] = {
         {"whole bank: the bank's order, then first-record order, 其他 left out",
-         context("14", CHAPTER_BANK), {{"数据库", 1}, {"算法", 2}, {"网络", 1}, {"排序", 1}, {"图", 1}}},
+         context("14", CHAPTER_BANK),
+         {{"数据库", 1}, {"算法", 2}, {"网络", 1}, {"排序", 1}, {"图", 1}}},
         {"subject 65 chapter counts only records of that chapter",
-         context("65", CHAPTER_BANK, "公共基础"), {{"算法", 1}, {"排序", 1}, {"网络", 1}, {"图", 1}}},
+         context("65", CHAPTER_BANK, "公共基础"),
+         {{"算法", 1}, {"排序", 1}, {"网络", 1}, {"图", 1}}},
         {"subject 14 chapter counts every record",
          context("14", CHAPTER_BANK, "公共基础"),
          {{"算法", 2}, {"排序", 1}, {"网络", 1}, {"数据库", 1}, {"图", 1}}},
         {"subject 66 public chapter: the first four of the whole rail",
-         context("66", CHAPTER_BANK, "公共基础"), {{"数据库", 1}, {"算法", 2}, {"网络", 1}, {"排序", 1}}},
+         context("66", CHAPTER_BANK, "公共基础"),
+         {{"数据库", 1}, {"算法", 2}, {"网络", 1}, {"排序", 1}}},
         {"a chapter without counts lists its own points with count 1",
          context("65", R"({"chapters": [{"name": "X", "knowledge_points": ["甲", "乙"]}]})", "X"),
          {{"甲", 1}, {"乙", 1}}},
@@ -62,8 +65,7 @@ TEST(ChoiceRail, FollowsTheBankChapterAndSubjectRules)
 
 TEST(ChoicePoint, PlaceholdersForAnEmptyPointAndChapterFilterForRecords)
 {
-    const std::vector<Value> placeholders =
-        choice_questions_for_point(context("14", "{}"), {"计算机系统", 132});
+    const std::vector<Value> placeholders = choice_questions_for_point(context("14", "{}"), {"计算机系统", 132});
     ASSERT_EQ(placeholders.size(), 132u);
     EXPECT_TRUE(base::strict_equal(placeholders[131].as_map().at("number"), Value(132)));
     EXPECT_TRUE(base::strict_equal(placeholders[131].as_map().at("internal_id"), Value(7704 + 131)));
@@ -74,7 +76,8 @@ TEST(ChoicePoint, PlaceholdersForAnEmptyPointAndChapterFilterForRecords)
     EXPECT_EQ(choice_questions_for_point(context("66", CHAPTER_BANK, "公共基础"), {"算法", 2}).size(), 2u);
     // The point must equal the record's value exactly: " 数据库 " is not "数据库".
     EXPECT_TRUE(base::strict_equal(
-        choice_questions_for_point(context("14", CHAPTER_BANK), {"数据库", 1})[0].as_map().at("internal_id"), Value(7704)));
+        choice_questions_for_point(context("14", CHAPTER_BANK), {"数据库", 1})[0].as_map().at("internal_id"),
+        Value(7704)));
 }
 
 constexpr const char* ANSWER_BANK = R"({"choice_questions": [
@@ -142,13 +145,13 @@ TEST_F(ChoicePracticeTest, MarksSurviveCategoriesAndFiltersRefuseWithoutChanges)
 {
     practice.load(1);
     EXPECT_TRUE(practice.toggle_mark());
-    practice.answer(display_of("A"));  // bank A is wrong here
+    practice.answer(display_of("A")); // bank A is wrong here
     EXPECT_EQ(practice.picker_state(1), "marked");
     EXPECT_EQ(practice.marked_count(), 1u);
 
     EXPECT_EQ(practice.apply_session_filter(std::set<long long>{}), ChoiceFilterResult::NothingChosen);
     EXPECT_EQ(practice.apply_session_filter(std::set<long long>{60}), ChoiceFilterResult::NoQuestions);
-    EXPECT_EQ(practice.question_states[1], STATE_WRONG);  // nothing changed
+    EXPECT_EQ(practice.question_states[1], STATE_WRONG); // nothing changed
     EXPECT_EQ(practice.apply_session_filter(std::set<long long>{77, 76}), ChoiceFilterResult::Applied);
     ASSERT_EQ(practice.question_bank.size(), 2u);
     EXPECT_EQ(practice.question_states, (std::vector<std::string>{STATE_UNANSWERED, STATE_UNANSWERED}));

@@ -30,7 +30,7 @@ TEST(ChoiceQuestionFromRecord, FieldsAndFallbacks)
         "source": {"exam_sessions": [62, 70], "source_text": "来自来源"}, "knowledge_point": ""})"));
     const base::Map& map = question.as_map();
     EXPECT_TRUE(base::strict_equal(map.at("internal_id"), Value(7706)));
-    EXPECT_TRUE(base::strict_equal(map.at("category"), Value("")));  // present but empty is kept
+    EXPECT_TRUE(base::strict_equal(map.at("category"), Value(""))); // present but empty is kept
     EXPECT_TRUE(base::strict_equal(map.at("type"), Value("多选题")));
     EXPECT_TRUE(base::strict_equal(map.at("title"), Value("题干")));
     EXPECT_TRUE(base::strict_equal(map.at("correct"), Value("A,C")));
@@ -70,9 +70,14 @@ TEST(ReplaceOptionLabel, LeadingLabelsBecomeTheNewLetter)
         const char* letter;
         const char* expected;
     } cases[] = {
-        {"A. 甲", "D", "（D）甲"},   {"(b)乙", "E", "（E）乙"},   {"丙", "F", "（F）丙"},
-        {" （ C ） 丁", "A", "（A）丁"}, {"g：戊", "B", "（B）戊"}, {"（A）已有", "A", "（A）已有"},
-        {"H. 非标签", "A", "（A）H. 非标签"}, {"", "C", "（C）"},
+        {"A. 甲", "D", "（D）甲"},
+        {"(b)乙", "E", "（E）乙"},
+        {"丙", "F", "（F）丙"},
+        {" （ C ） 丁", "A", "（A）丁"},
+        {"g：戊", "B", "（B）戊"},
+        {"（A）已有", "A", "（A）已有"},
+        {"H. 非标签", "A", "（A）H. 非标签"},
+        {"", "C", "（C）"},
     };
     for (const auto& item : cases) {
         EXPECT_EQ(replace_option_label(item.text, item.letter), item.expected) << item.text;
@@ -88,9 +93,9 @@ TEST(RemapAnalysis, RewritesTheThreeLetterPlaces)
     } cases[] = {
         {"正确答案是B，(B)项错误", "正确答案是A，(A)项错误"},
         {"B选项正确", "A选项正确"},
-        {"故B选项正确", "故B选项正确"},       // after a Chinese character the letter stays
-        {"（ b ）与（D）", "（ A）与（D）"},   // unmapped letters stay; blanks before the bracket go
-        {"答案：C选项", "答案：A选项"},       // second pass gives B, the third pass rewrites it again
+        {"故B选项正确", "故B选项正确"},      // after a Chinese character the letter stays
+        {"（ b ）与（D）", "（ A）与（D）"}, // unmapped letters stay; blanks before the bracket go
+        {"答案：C选项", "答案：A选项"},      // second pass gives B, the third pass rewrites it again
         {"应选择 A", "应选择 C"},
     };
     for (const auto& item : cases) {
@@ -102,7 +107,8 @@ TEST(ChoiceSourceText, OwnTextOrTheSessionsWithTheLatestDate)
 {
     EXPECT_EQ(choice_source_text(json(R"({"exam_sessions": [62, "x", 70], "source_text": " "})")),
               "本题为第62、70次考试真题；最近一次考试时间为2023年9月。");
-    EXPECT_EQ(choice_source_text(json(R"({"exam_sessions": ["x"]})")), "本题为第77次考试真题；最近一次考试时间为2026年3月。");
+    EXPECT_EQ(choice_source_text(json(R"({"exam_sessions": ["x"]})")),
+              "本题为第77次考试真题；最近一次考试时间为2026年3月。");
     EXPECT_EQ(choice_source_text(json(R"({"source_text": " 自编 "})")), "自编");
     EXPECT_EQ(choice_session_date(59), "待配置");
     EXPECT_EQ(choice_session_date(59, {{59, "2020年9月"}}), "2020年9月");

@@ -41,13 +41,13 @@ TEST_F(ChoiceSessionSearch, EveryKeywordMustOccurInOrderOfTheList)
         const char* keywords;
         std::vector<long long> expected;
     } cases[] = {
-        {"Cpu 指令", {101}},          // title and analysis, any case
-        {"cpu", {101, 102}},          // matches keep the list's order
-        {"   \t ", {}},               // blanks only: nothing rather than everything
+        {"Cpu 指令", {101}}, // title and analysis, any case
+        {"cpu", {101, 102}}, // matches keep the list's order
+        {"   \t ", {}},      // blanks only: nothing rather than everything
         {"", {}},
-        {"103", {103}},               // the internal id
-        {"高速缓存", {103}},          // a projected option triple
-        {"寄存器", {104}},            // an option map
+        {"103", {103}},      // the internal id
+        {"高速缓存", {103}}, // a projected option triple
+        {"寄存器", {104}},   // an option map
         {"指令", {101, 104}},
         {"cpu 不存在", {}},
     };

@@ -203,7 +203,8 @@ void AiComprehensiveFillPage::_load_question(int index)
     ChoicePractice& model = practice();
     model.current_question_index = std::clamp(index, 0, static_cast<int>(model.question_bank.size()) - 1);
     const Value& question = model.current_question();
-    m_number->setText(QString::fromStdString(ai_fill_question_number_text(*question.as_map().at("number").small_int())));
+    m_number->setText(
+        QString::fromStdString(ai_fill_question_number_text(*question.as_map().at("number").small_int())));
     render_prompt(question_text(question, "title"));
     for (QLineEdit* entry : m_entries) {
         entry->parentWidget()->deleteLater();

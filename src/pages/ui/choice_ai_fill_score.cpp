@@ -26,9 +26,10 @@ void add_blank_block(QWidget* body, QVBoxLayout* column, const AiFillBlankResult
 {
     column->addWidget(choice_label(body, "第" + blank.number + "处：", "body_strong", "ink"));
     const double earned = blank.correct ? blank.points : 0.0;
-    column->addWidget(choice_label(
-        body, "满分" + decimal_points_text(blank.points) + "分，考生得" + (blank.correct ? decimal_points_text(earned) : "0") + "分",
-        "body", "ink"));
+    column->addWidget(choice_label(body,
+                                   "满分" + decimal_points_text(blank.points) + "分，考生得" +
+                                       (blank.correct ? decimal_points_text(earned) : "0") + "分",
+                                   "body", "ink"));
     column->addWidget(choice_label(body, "标准答案描述：", "body", "ink"));
     auto* line = choice_label(body,
                               "填" + quoted_answers(blank.answers) + "得" + decimal_points_text(blank.points) +
@@ -73,8 +74,9 @@ QWidget* AiComprehensiveFillPage::_open_ai_scoring_window()
     fill_background(body, "panel");
     auto* column = new QVBoxLayout(body);
     column->setContentsMargins(30, 26, 30, 12);
-    auto* heading = choice_label(body, "满分" + points_text(score.full) + "分，考生得" + points_text(score.earned) + "分",
-                                 "section_title", "ink");
+    auto* heading =
+        choice_label(body, "满分" + points_text(score.full) + "分，考生得" + points_text(score.earned) + "分",
+                     "section_title", "ink");
     heading->setObjectName(QStringLiteral("score_heading"));
     column->addWidget(heading);
     column->addSpacing(14);

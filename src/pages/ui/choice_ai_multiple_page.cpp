@@ -41,10 +41,10 @@ QWidget* ai_grade_button(QWidget* parent, std::function<void()> command)
     auto* button = new QPushButton(QStringLiteral("总评分"), parent);
     button->setCursor(Qt::PointingHandCursor);
     button->setFont(shell::to_qfont(shell::font_for("body_strong")));
-    button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3; padding: 7px; }"
-                                         "QPushButton:pressed { background: %4; color: %5; }")
-                              .arg(token("orange_soft"), token("orange_dark"), token("choice_outline"), token("orange"),
-                                   token("ink")));
+    button->setStyleSheet(
+        QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3; padding: 7px; }"
+                       "QPushButton:pressed { background: %4; color: %5; }")
+            .arg(token("orange_soft"), token("orange_dark"), token("choice_outline"), token("orange"), token("ink")));
     QObject::connect(button, &QPushButton::clicked, parent, std::move(command));
     return button;
 }
@@ -102,8 +102,9 @@ void AiMultipleChoicePage::_grade_current_question()
     for (shell::ChoiceOptionCard* card : option_cards()) {
         const bool right = model.is_correct_display(card->value());
         const bool toggled = m_toggled.contains(card->value());
-        card->set_result(right ? std::optional<std::string>("correct")
-                               : toggled ? std::optional<std::string>("wrong") : std::nullopt);
+        card->set_result(right     ? std::optional<std::string>("correct")
+                         : toggled ? std::optional<std::string>("wrong")
+                                   : std::nullopt);
     }
     question_badge()->set_result(state);
     score_label()->setText(QString::fromStdString("考生得" + points_text(grade.earned) + "分"));

@@ -64,9 +64,9 @@ ChoiceBankFilter::ChoiceBankFilter(ChoiceDialogHost& host)
     grid->setContentsMargins(24, 4, 0, 0);
     for (std::size_t i = 0; i < m_sessions.size(); ++i) {
         const long long session = m_sessions[i];
-        auto* tick = new QCheckBox(
-            QString::fromStdString("第" + std::to_string(session) + "次（" + m_host.dialog_session_date(session) + "）"),
-            body);
+        auto* tick = new QCheckBox(QString::fromStdString("第" + std::to_string(session) + "次（" +
+                                                          m_host.dialog_session_date(session) + "）"),
+                                   body);
         tick->setFont(shell::to_qfont(shell::font_for("body_strong")));
         // Ticking or unticking any box switches to the custom choice.
         connect(tick, &QCheckBox::toggled, this, [this] { m_modes.back()->setChecked(true); });
@@ -81,8 +81,10 @@ ChoiceBankFilter::ChoiceBankFilter(ChoiceDialogHost& host)
     strip->setFixedHeight(72);
     auto* buttons = new QHBoxLayout(strip);
     buttons->addStretch(1);
-    auto* ok = choice_soft_button(strip, "确定选择", [this] { apply(); }, true, 120);
-    auto* cancel = choice_soft_button(strip, "取消", [this] { close(); }, false, 110);
+    auto* ok = choice_soft_button(
+        strip, "确定选择", [this] { apply(); }, true, 120);
+    auto* cancel = choice_soft_button(
+        strip, "取消", [this] { close(); }, false, 110);
     ok->setFixedSize(120, 38);
     cancel->setFixedSize(110, 38);
     buttons->addWidget(ok);

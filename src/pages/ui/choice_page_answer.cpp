@@ -57,8 +57,8 @@ void ChoiceQuestionPage::render_question()
     if (m_mark_button != nullptr) {
         set_button_caption(m_mark_button, m_practice->is_marked(question) ? "取消标记" : "标记本题");
     }
-    _status(count_text(static_cast<std::size_t>(m_practice->current_question_index) + 1,
-                       m_practice->question_bank.size()));
+    _status(
+        count_text(static_cast<std::size_t>(m_practice->current_question_index) + 1, m_practice->question_bank.size()));
     if (m_timer_started) {
         _reset_timer();
     }

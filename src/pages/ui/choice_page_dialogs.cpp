@@ -1,6 +1,6 @@
-#include "pages/ui/choice_question_page.h"
 #include "pages/choice_session.h"
 #include "pages/ui/choice_dialogs.h"
+#include "pages/ui/choice_question_page.h"
 
 namespace zedo::pages {
 

@@ -68,12 +68,9 @@ void ChoiceQuestionPage::_build_toolbar()
     const std::vector<int> size = shell::layout_tuple(m_layout, "toolbar_button");
     const int gap = shell::layout_int(m_layout, "toolbar_button_gap");
     const std::pair<const char*, std::function<void()>> commands[] = {
-        {"返回", [this] { _return_home(); }},
-        {"上一题", [this] { _previous_question(); }},
-        {"下一题", [this] { _next_question(); }},
-        {"抽题", [this] { _open_question_picker(); }},
-        {"查找", [this] { _open_search_window(); }},
-        {"题库", [this] { _open_question_bank_filter(); }},
+        {"返回", [this] { _return_home(); }},        {"上一题", [this] { _previous_question(); }},
+        {"下一题", [this] { _next_question(); }},    {"抽题", [this] { _open_question_picker(); }},
+        {"查找", [this] { _open_search_window(); }}, {"题库", [this] { _open_question_bank_filter(); }},
     };
     int x = 7;
     for (const auto& [caption, command] : commands) {
@@ -81,15 +78,18 @@ void ChoiceQuestionPage::_build_toolbar()
         x += size.at(0) + gap;
     }
     if (!m_reference) {
-        m_memorization_button =
-            add_toolbar_button(m_toolbar, "背题模式", [this] { _toggle_memorization_mode(); }, 84, size.at(1));
+        m_memorization_button = add_toolbar_button(
+            m_toolbar, "背题模式", [this] { _toggle_memorization_mode(); }, 84, size.at(1));
         static_cast<QWidget*>(m_memorization_button)->move(x, 9);
     }
     m_info_strip = build_info_strip(m_toolbar);
-    m_topmost_button = add_toolbar_button(m_toolbar, "小窗\n置顶", [this] { _toggle_topmost(); }, 42, 38);
+    m_topmost_button = add_toolbar_button(
+        m_toolbar, "小窗\n置顶", [this] { _toggle_topmost(); }, 42, 38);
     const int dock_width = shell::layout_tuple(m_layout, "dock_button").at(0) + 4;
-    add_toolbar_button(m_toolbar, "左停靠", [this] { _dock_window("left"); }, dock_width, 19);
-    add_toolbar_button(m_toolbar, "右停靠", [this] { _dock_window("right"); }, dock_width, 19);
+    add_toolbar_button(
+        m_toolbar, "左停靠", [this] { _dock_window("left"); }, dock_width, 19);
+    add_toolbar_button(
+        m_toolbar, "右停靠", [this] { _dock_window("right"); }, dock_width, 19);
     m_toolbar->installEventFilter(this);
     place_toolbar_items();
 }
@@ -185,9 +185,9 @@ void ChoiceQuestionPage::_build_categories()
     column->setSpacing(shell::layout_int(m_layout, "category_button_gap"));
     const auto& points = m_practice->knowledge_points;
     for (std::size_t i = 0; i < points.size(); ++i) {
-        auto* button = new shell::PracticeCategoryButton(
-            list, points[i].name, std::to_string(points[i].count),
-            guarded([this, i] { _select_category(static_cast<int>(i)); }), m_category_height, true);
+        auto* button = new shell::PracticeCategoryButton(list, points[i].name, std::to_string(points[i].count),
+                                                         guarded([this, i] { _select_category(static_cast<int>(i)); }),
+                                                         m_category_height, true);
         button->setFixedHeight(m_category_height);
         button->set_selected(i == 0);
         column->addWidget(button);

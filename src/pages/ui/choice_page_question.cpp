@@ -9,12 +9,12 @@
 #include <cstdio>
 
 #include "services/learning_events.h"
+#include "shell/question_reader.h"
 #include "shell/ui/choice_option_card.h"
 #include "shell/ui/pill_button.h"
 #include "shell/ui/practice_buttons.h"
 #include "shell/ui/preview_photos.h"
 #include "shell/ui/question_badges.h"
-#include "shell/question_reader.h"
 #include "shell/ui/question_colors.h"
 #include "shell/ui/question_reader_style.h"
 #include "shell/ui/typography_fonts.h"
@@ -188,7 +188,8 @@ void ChoiceQuestionPage::build_footer(QWidget* content, QVBoxLayout* column)
 void ChoiceQuestionPage::render_image(QLabel* label, const std::string& path, int max_height)
 {
     const int bound = std::max(360, m_question_text->width() > 100 ? m_question_text->width() : 760);
-    const std::optional<QPixmap> photo = path.empty() ? std::nullopt : shell::load_preview_photo(Value(path), bound, max_height);
+    const std::optional<QPixmap> photo =
+        path.empty() ? std::nullopt : shell::load_preview_photo(Value(path), bound, max_height);
     if (photo) {
         label->setPixmap(*photo);
         label->show();
@@ -201,12 +202,14 @@ void ChoiceQuestionPage::render_image(QLabel* label, const std::string& path, in
 
 void ChoiceQuestionPage::_load_question(int index)
 {
-    shell::question_colors_after([this, index] {
-        m_practice->load(index);
-        render_question();
-    }, [this] {
-        return std::vector<QWidget*>{m_question_text, m_answer_label, m_explanation_text};
-    });
+    shell::question_colors_after(
+        [this, index] {
+            m_practice->load(index);
+            render_question();
+        },
+        [this] {
+            return std::vector<QWidget*>{m_question_text, m_answer_label, m_explanation_text};
+        });
 }
 
 } // namespace zedo::pages

@@ -61,7 +61,7 @@ ChoiceQuestionPage::ChoiceQuestionPage(shell::SubjectHomeShell& home, shell::Sub
     m_reference = !m_chapter && (m_subject.code == "18" || m_subject.code == "66");
     m_rail_width = shell::layout_int(m_layout, "rail_width");
     m_category_height = shell::layout_int(m_layout, m_subject.code == "18" && !m_chapter ? "ai_category_button_height"
-                                                                                        : "category_button_height");
+                                                                                         : "category_button_height");
 
     ChoiceBankContext context;
     context.subject_code = m_subject.code;

@@ -25,14 +25,16 @@ QWidget* legend(QWidget* parent, bool reference)
     auto* strip = new QWidget(parent);
     auto* row = new QHBoxLayout(strip);
     row->setContentsMargins(0, 0, 0, 0);
-    const std::tuple<const char*, const char*, const char*> items[] = {
-        {"未做", "panel", "cool_line"}, {"做对", "success", "success"}, {"做错", "danger", "danger"},
-        {"标记", "orange_soft", "orange"}};
+    const std::tuple<const char*, const char*, const char*> items[] = {{"未做", "panel", "cool_line"},
+                                                                       {"做对", "success", "success"},
+                                                                       {"做错", "danger", "danger"},
+                                                                       {"标记", "orange_soft", "orange"}};
     for (const auto& [word, fill, outline] : items) {
         auto* dot = new QLabel(strip);
         dot->setFixedSize(18, 18);
-        dot->setStyleSheet(QStringLiteral("background: %1; border: 2px solid %2; border-radius: 9px;")
-                               .arg(QString::fromStdString(shell::color(fill)), QString::fromStdString(shell::color(outline))));
+        dot->setStyleSheet(
+            QStringLiteral("background: %1; border: 2px solid %2; border-radius: 9px;")
+                .arg(QString::fromStdString(shell::color(fill)), QString::fromStdString(shell::color(outline))));
         row->addWidget(dot);
         row->addWidget(choice_label(strip, word, reference ? "body" : "body_strong", "ink"));
         row->addSpacing(8);
@@ -84,11 +86,12 @@ ChoiceQuestionPicker::ChoiceQuestionPicker(ChoiceQuestionPage& page)
     look.roomy = page.subject().code == "66";
     for (std::size_t i = 0; i < practice.question_bank.size(); ++i) {
         const int position = static_cast<int>(i);
-        auto* button = new shell::QuestionPickerButton(m_grid, std::to_string(i + 1), practice.picker_state(i),
-                                                       [this, position] { select(position); }, look);
+        auto* button = new shell::QuestionPickerButton(
+            m_grid, std::to_string(i + 1), practice.picker_state(i), [this, position] { select(position); }, look);
         m_buttons.push_back(button);
     }
-    services::bind_picker_notes(page, std::vector<QWidget*>(m_buttons.begin(), m_buttons.end()), practice.question_bank);
+    services::bind_picker_notes(page, std::vector<QWidget*>(m_buttons.begin(), m_buttons.end()),
+                                practice.question_bank);
     scroll->setWidget(m_grid);
     body->addWidget(scroll);
     m_preview = choice_label(this, "", m_reference ? "body" : "question_body", "ink");
@@ -106,8 +109,10 @@ ChoiceQuestionPicker::ChoiceQuestionPicker(ChoiceQuestionPage& page)
         m_selection_line = choice_label(actions, "", "body", "ink");
         action_row->addWidget(m_selection_line);
     }
-    auto* ok = choice_soft_button(actions, "确定选择", [this] { confirm(); }, true, 120);
-    auto* cancel = choice_soft_button(actions, "取消", [this] { close(); }, false, 110);
+    auto* ok = choice_soft_button(
+        actions, "确定选择", [this] { confirm(); }, true, 120);
+    auto* cancel = choice_soft_button(
+        actions, "取消", [this] { close(); }, false, 110);
     ok->setFixedSize(120, 38);
     cancel->setFixedSize(110, 38);
     action_row->addWidget(ok);

@@ -93,8 +93,9 @@ ChoiceSearchWindow::ChoiceSearchWindow(ChoiceDialogHost& host)
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(m_reference ? 16 : 22, m_reference ? 4 : 16, m_reference ? 16 : 22, 18);
     auto* bar = new QFrame(this);
-    bar->setStyleSheet(QStringLiteral("QFrame { background: %1; border: 1px solid %2; }")
-                           .arg(QString::fromStdString(shell::color("panel")), QString::fromStdString(shell::color("line"))));
+    bar->setStyleSheet(
+        QStringLiteral("QFrame { background: %1; border: 1px solid %2; }")
+            .arg(QString::fromStdString(shell::color("panel")), QString::fromStdString(shell::color("line"))));
     auto* bar_row = new QHBoxLayout(bar);
     bar_row->setContentsMargins(m_reference ? 12 : 14, 0, 0, 0);
     m_entry = new QLineEdit(bar);
@@ -104,11 +105,12 @@ ChoiceSearchWindow::ChoiceSearchWindow(ChoiceDialogHost& host)
     auto* button = new QPushButton(QStringLiteral("查找"), bar);
     button->setCursor(Qt::PointingHandCursor);
     button->setFont(shell::to_qfont(shell::font_for("body_large_strong")));
-    button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3; padding: 4px 18px; }"
-                                         "QPushButton:pressed { background: %4; }")
-                              .arg(QString::fromStdString(shell::color("dark")), QString::fromStdString(shell::color("on_primary")),
-                                   QString::fromStdString(shell::color("choice_outline")),
-                                   QString::fromStdString(shell::color("dark_hover"))));
+    button->setStyleSheet(
+        QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3; padding: 4px 18px; }"
+                       "QPushButton:pressed { background: %4; }")
+            .arg(QString::fromStdString(shell::color("dark")), QString::fromStdString(shell::color("on_primary")),
+                 QString::fromStdString(shell::color("choice_outline")),
+                 QString::fromStdString(shell::color("dark_hover"))));
     bar_row->addWidget(button);
     if (m_reference) {
         bar->setFixedSize(488, 31);
@@ -200,10 +202,12 @@ void ChoiceSearchWindow::add_row(int position, const base::Value& question, cons
     row->setFont(shell::to_qfont(shell::font_for(m_reference ? "body" : "body_large_strong")));
     const QString fill = QString::fromStdString(shell::color(m_reference ? "panel" : "panel_soft"));
     const QString line = QString::fromStdString(shell::color("line"));
-    row->setStyleSheet(m_reference ? QStringLiteral("QLabel { background: %1; border-bottom: 1px solid %2; padding: 6px; }").arg(fill, line)
-                                   : QStringLiteral("QLabel { background: %1; border: 1px solid %2; padding: 8px; }"
-                                                    "QLabel:hover { border-color: %3; }")
-                                         .arg(fill, line, QString::fromStdString(shell::color("orange_line"))));
+    row->setStyleSheet(
+        m_reference
+            ? QStringLiteral("QLabel { background: %1; border-bottom: 1px solid %2; padding: 6px; }").arg(fill, line)
+            : QStringLiteral("QLabel { background: %1; border: 1px solid %2; padding: 8px; }"
+                             "QLabel:hover { border-color: %3; }")
+                  .arg(fill, line, QString::fromStdString(shell::color("orange_line"))));
     row->setMinimumHeight(3 * QFontMetrics(row->font()).lineSpacing());
     shell::register_question_colors(row);
     m_list_layout->insertWidget(static_cast<int>(m_rows.size()), row);

@@ -44,7 +44,7 @@ TEST(AiFillPage, ScoresEntriesOpensScoreWindowsAndKeepsTheState)
 
     page->entries()[1]->setText(QStringLiteral("tpu"));
     QWidget* second = page->_open_ai_scoring_window();
-    EXPECT_NE(first, second);  // every press opens another window
+    EXPECT_NE(first, second); // every press opens another window
     EXPECT_EQ(page->practice().question_states[0], "correct");
     EXPECT_EQ(page->practice().selected_answers[0], "gpu\ntpu");
 

@@ -54,7 +54,7 @@ protected:
 
 TEST_F(AiMultiplePageTest, TogglesUntilGradedThenScoresTheSet)
 {
-    EXPECT_EQ(page->answer_label()->text().toStdString(), "选BE得3分");  // bank A shows as E, C as B
+    EXPECT_EQ(page->answer_label()->text().toStdString(), "选BE得3分"); // bank A shows as E, C as B
     EXPECT_EQ(page->explanation_text_label()->text().toStdString(), "选BE");
     click(card_of_bank("A"));
     EXPECT_EQ(card_of_bank("A")->result(), "correct");
@@ -69,7 +69,7 @@ TEST_F(AiMultiplePageTest, TogglesUntilGradedThenScoresTheSet)
 
     click(card_of_bank("C"));
     click(card_of_bank("B"));
-    click(card_of_bank("B"));  // toggled twice: off again
+    click(card_of_bank("B")); // toggled twice: off again
     EXPECT_EQ(page->toggled(), (std::set<std::string>{"B", "E"}));
     static_cast<QPushButton*>(page->grade_button())->click();
     EXPECT_EQ(page->score_label()->text().toStdString(), "考生得3分");

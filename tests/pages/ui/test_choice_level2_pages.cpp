@@ -37,7 +37,7 @@ protected:
     {
         home = fixture.home("65", BANK);
         ChoicePageOptions options;
-        options.random = testing::first_index;  // four options A B C D show as B C D A
+        options.random = testing::first_index; // four options A B C D show as B C D A
         page = new MsOfficeLevel2ChoiceQuestionPage(*home, home->subject(), options);
         page->show();
     }

@@ -11,12 +11,12 @@
 #include <gtest/gtest.h>
 
 #include "pages/ui/choice_dialogs.h"
+#include "shell/question_reader.h"
 #include "shell/ui/choice_option_card.h"
+#include "shell/ui/control_events.h"
 #include "shell/ui/pill_button.h"
 #include "shell/ui/practice_buttons.h"
 #include "shell/ui/question_badges.h"
-#include "shell/ui/control_events.h"
-#include "shell/question_reader.h"
 #include "shell/ui/question_reader_style.h"
 #include "shell/ui/typography_fonts.h"
 #include "shell/ui_tokens.h"
@@ -157,9 +157,8 @@ TEST_F(ChoicePageTest, MemorizationHighlightsAndRefusesAnswers)
     EXPECT_EQ(card_of_bank("C")->result(), "correct");
     EXPECT_EQ(card_of_bank("B")->result(), "dim");
     // The legacy badge blends into its new colours.
-    EXPECT_TRUE(wait_until([&] {
-        return page->question_badge()->current_palette() == shell::question_number_badge_palette("correct");
-    }));
+    EXPECT_TRUE(wait_until(
+        [&] { return page->question_badge()->current_palette() == shell::question_number_badge_palette("correct"); }));
     EXPECT_EQ(text_of(page->answer_state_label()), "已作答");
     click(card_of_bank("B"));
     EXPECT_EQ(text_of(page->status_label()), "背题模式中已显示标准答案；退出背题模式后可自行作答。");
@@ -191,7 +190,7 @@ TEST_F(ChoicePageTest, MarksShowInThePickerWhichLoadsTheChosenNumber)
     click(page->mark_button());
     EXPECT_EQ(static_cast<shell::PillButton*>(page->mark_button())->text(), "取消标记");
     EXPECT_EQ(text_of(page->status_label()), "已标记本题。");
-    click(card_of_bank("A"));  // wrong, but the mark wins in the picker
+    click(card_of_bank("A")); // wrong, but the mark wins in the picker
 
     auto* picker = static_cast<ChoiceQuestionPicker*>(page->_open_question_picker());
     ASSERT_EQ(picker->buttons().size(), 3u);
@@ -202,7 +201,7 @@ TEST_F(ChoicePageTest, MarksShowInThePickerWhichLoadsTheChosenNumber)
     click(picker->buttons()[2]);
     EXPECT_EQ(picker->selected(), 2);
     EXPECT_TRUE(picker->preview()->text().startsWith(QStringLiteral("硬盘的作用\n")));
-    EXPECT_EQ(page->practice().current_question_index, 1);  // a click only selects
+    EXPECT_EQ(page->practice().current_question_index, 1); // a click only selects
     picker->confirm();
     EXPECT_EQ(page->practice().current_question_index, 2);
     EXPECT_TRUE(wait_until([&] { return picker == nullptr || !picker->isVisible(); }));
@@ -357,7 +356,8 @@ TEST_F(ChoicePageTest, PythonImagesStayInsideTheContentRoot)
     const QFont reader = shell::to_qfont(shell::reader_font());
     EXPECT_EQ(page->question_text_label()->font().family(), reader.family());
     EXPECT_EQ(page->question_text_label()->font().pixelSize(), reader.pixelSize());
-    EXPECT_TRUE(page->question_text_label()->styleSheet().contains(QString::fromStdString(shell::color("reader_text"))));
+    EXPECT_TRUE(
+        page->question_text_label()->styleSheet().contains(QString::fromStdString(shell::color("reader_text"))));
     EXPECT_TRUE(page->score_label()->styleSheet().contains(QString::fromStdString(shell::color("reader_secondary"))));
     const auto padding = shell::reader_padding(page->practice_question_host()->width());
     EXPECT_EQ(page->practice_question_host()->findChild<QScrollArea*>()->widget()->layout()->contentsMargins().left(),

@@ -1,8 +1,8 @@
 #include "pages/ui/choice_page_fixture.h"
 
-#include <gtest/gtest.h>
 #include <algorithm>
 #include <cstdlib>
+#include <gtest/gtest.h>
 
 #include "base/hash.h"
 #include "services/learning_events.h"
@@ -41,12 +41,12 @@ TEST(ChoicePageLearning, EveryAnswerIsRecordedInTheOutboxAndTheSyncCache)
 
     shell::SubjectHomeShell* home = fixture.home("14", BANK);
     ChoicePageOptions options;
-    options.random = testing::first_index;  // options B, A
+    options.random = testing::first_index; // options B, A
     auto* page = new ChoiceQuestionPage(*home, home->subject(), options);
     page->show();
     ASSERT_EQ(page->user_phone(), PHONE);
-    shell::testing::click(page->option_cards()[1]);  // bank A: right
-    shell::testing::click(page->option_cards()[0]);  // bank B: wrong
+    shell::testing::click(page->option_cards()[1]); // bank A: right
+    shell::testing::click(page->option_cards()[0]); // bank B: wrong
     delete page;
 
     const std::vector<base::Value> records = services::LearningOutbox().pending(PHONE);
@@ -63,8 +63,8 @@ TEST(ChoicePageLearning, EveryAnswerIsRecordedInTheOutboxAndTheSyncCache)
     EXPECT_EQ(member(wrong, "answer"), "B");
     EXPECT_EQ(wrong.get("score")->as_float(), 0.0);
 
-    const services::sync::SyncCache cache =
-        services::sync::SyncCache::open(fixture.dir() / services::sync::SYNC_DATA_FOLDER / services::sync::CACHE_FILE_NAME);
+    const services::sync::SyncCache cache = services::sync::SyncCache::open(
+        fixture.dir() / services::sync::SYNC_DATA_FOLDER / services::sync::CACHE_FILE_NAME);
     const std::vector<base::Value> events = services::sync::pending_batch(cache, 10);
     ASSERT_EQ(events.size(), 2u);
     // The cache keeps the user reference hashed; both events may share a time, so find the right answer's.
