@@ -53,6 +53,33 @@ bool too_large(std::string_view literal)
     return exponent + (first < point ? lead - 1 : lead) > 0;
 }
 
+// Skips four three-byte characters (twelve bytes) at a time while all of them have a lead byte E1..EF other
+// than ED and two continuation bytes; those are well-formed whatever the continuation bytes are. Only lead
+// bytes can equal E0 or ED, so testing every byte of the twelve for them is enough.
+std::size_t three_byte_run(const char* text, std::size_t at, std::size_t end)
+{
+    using namespace base::detail;
+    // The bytes in memory order: lead (1110xxxx), continuation (10xxxxxx), continuation, lead, ...
+    constexpr std::uint64_t HEAD_MASK = 0xC0F0C0C0F0C0C0F0ULL;
+    constexpr std::uint64_t HEAD_FORM = 0x80E08080E08080E0ULL;
+    constexpr std::uint64_t TAIL_MASK = 0xC0C0F0C0ULL;
+    constexpr std::uint64_t TAIL_FORM = 0x8080E080ULL;
+    while (end - at >= 16) {
+        const std::uint64_t head = load_word(text + at);
+        const std::uint64_t tail = load_word(text + at + 8) & 0xFFFFFFFFULL;
+        if ((head & HEAD_MASK) != HEAD_FORM || (tail & TAIL_MASK) != TAIL_FORM) {
+            break;
+        }
+        // The tail's upper four bytes are zero, which never equals E0 or ED.
+        if ((bytes_equal(head, 0xE0) | bytes_equal(head, 0xED) | bytes_equal(tail, 0xE0) | bytes_equal(tail, 0xED)) !=
+            0) {
+            break;
+        }
+        at += 12;
+    }
+    return at;
+}
+
 } // namespace
 
 Value integer_value(std::string_view literal)
@@ -152,6 +179,7 @@ std::size_t Lexer::utf8_end(std::size_t at, std::size_t end) const
         // bytes checked are inside the run.
         if (lead >= 0xE1 && lead != 0xED && lead <= 0xEF) {
             const std::size_t before = at;
+            at = three_byte_run(m_text.data(), at, end);
             while (end - at >= 3) {
                 const unsigned first = bytes[at];
                 const unsigned three = first | (unsigned{bytes[at + 1]} << 8) | (unsigned{bytes[at + 2]} << 16);

@@ -280,6 +280,32 @@ TEST(JsonStrings, SpecialCharactersAnywhereInTheScannedBlocks)
     EXPECT_EQ(json::dumps(json::parse(json::dumps(Value(cjk), ascii)), unicode), "\"" + cjk + "\"");
 }
 
+// Runs of three-byte characters are checked many bytes at a time; a character of another form, valid or not,
+// must be found wherever it sits in such a run.
+TEST(JsonParse, CharactersInsideLongRunsOfThreeByteCharacters)
+{
+    const std::string accepted[] = {"\xE0\xA0\x80", "\xED\x9F\xBF", "\xEF\xBF\xBF", "é", "😀", "a"};
+    const std::string refused[] = {"\xED\xA0\x80", "\xE0\x80\x80", "\xE4\xB8", "\xE4\x41\x80", "\x80\x80\x80",
+                                   "\xF0\x9F\x98", "\xC0\xAF"};
+    for (std::size_t place = 0; place <= 20; ++place) {
+        std::string before;
+        std::string after;
+        for (std::size_t i = 0; i < 20; ++i) {
+            (i < place ? before : after) += i % 2 == 0 ? "中" : "文";
+        }
+        for (const auto& c : accepted) {
+            EXPECT_EQ(json::parse("\"" + before + c + after + "\"").as_text(), before + c + after) << place;
+        }
+        for (const auto& c : refused) {
+            const std::string message = refusal("\"" + before + c + after + "\"");
+            EXPECT_EQ(message.substr(0, message.find(": invalid")),
+                      "invalid JSON: parse error at line 1, column " + std::to_string(place + 2))
+                << place << " " << message;
+            EXPECT_NE(message.find("ill-formed UTF-8"), std::string::npos) << message;
+        }
+    }
+}
+
 // Every float literal, short or long, with or without an exponent, reads as the double nearest to it.
 TEST(JsonParse, FloatLiteralsReadAsTheNearestDouble)
 {
