@@ -10,6 +10,7 @@
 
 #include "base/text.h"
 #include "base/utf8.h"
+#include "base/utf8_simd.h"
 #include "base/word_scan.h"
 
 namespace zedo::base::json::detail {
@@ -149,7 +150,7 @@ std::size_t Lexer::skip_plain(std::size_t at) const
         high |= block.high;
         if (block.special != 0) {
             end += static_cast<std::size_t>(std::countr_zero(block.special));
-            return high == 0 ? end : utf8_end(at, end);
+            return high == 0 ? end : checked_end(at, end);
         }
     }
     for (; end < size; ++end) {
@@ -159,7 +160,14 @@ std::size_t Lexer::skip_plain(std::size_t at) const
         }
         high |= c & 0x80U;
     }
-    return high == 0 ? end : utf8_end(at, end);
+    return high == 0 ? end : checked_end(at, end);
+}
+
+std::size_t Lexer::checked_end(std::size_t at, std::size_t end) const
+{
+    // Well-formed runs (nearly all) are confirmed in blocks; only a run with a fault is walked to find it.
+    const std::size_t readable = m_text.size() - at;
+    return base::detail::utf8_block_valid(m_text.data() + at, end - at, readable) ? end : utf8_end(at, end);
 }
 
 std::size_t Lexer::utf8_end(std::size_t at, std::size_t end) const

@@ -64,7 +64,9 @@ private:
     // The offset of the first byte at or after `at` that ends a run of plain string content: a quote, a
     // backslash, a control character, a byte that does not start well-formed UTF-8, or the end.
     std::size_t skip_plain(std::size_t at) const;
-    // The end of the well-formed UTF-8 from `at`, at most `end`.
+    // The end of the well-formed UTF-8 from `at`, at most `end`, for a run that has bytes outside ASCII.
+    std::size_t checked_end(std::size_t at, std::size_t end) const;
+    // The end of the well-formed UTF-8 from `at`, at most `end`, found byte by byte.
     std::size_t utf8_end(std::size_t at, std::size_t end) const;
     // Decodes the escape whose backslash is at `at` into `out`; returns the offset after it.
     std::size_t read_escape(std::size_t at, std::string& out) const;
