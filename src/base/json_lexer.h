@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -21,6 +22,17 @@ struct Refusal {
 
 /// The int that an integer literal (JSON grammar, already checked) stands for, of any size.
 Value integer_value(std::string_view literal);
+
+/// The number an integer literal of at most 18 characters (JSON grammar, already checked) stands for.
+inline std::int64_t small_integer(std::string_view literal)
+{
+    const bool negative = literal[0] == '-';
+    std::int64_t number = 0;
+    for (std::size_t i = negative ? 1 : 0; i < literal.size(); ++i) {
+        number = number * 10 + (literal[i] - '0');
+    }
+    return negative ? -number : number;
+}
 
 /// The double nearest to a number literal (JSON grammar, already checked): ±inf when it is too large, ±0.0
 /// when it is too small.

@@ -312,7 +312,12 @@ std::size_t Reader::number(std::size_t at)
                       std::to_string(m_options.max_number_length)};
     }
     if (integral) {
-        put(detail::integer_value(literal));
+        // Literals of up to 18 characters fit 64 bits whatever they are; those are built in place.
+        if (literal.size() <= 18) {
+            put(detail::small_integer(literal));
+        } else {
+            put(detail::integer_value(literal));
+        }
         return end;
     }
     // Literals too large for a double are infinities, which count as non-finite numbers; the hook is asked
