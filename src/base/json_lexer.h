@@ -56,7 +56,8 @@ public:
     /// The offset of the first byte at or after `at` that is not JSON white space (space, tab, LF, CR).
     std::size_t skip_blanks(std::size_t at) const
     {
-        while (at < m_text.size() && is_blank(m_text[at])) {
+        // Every blank is at most a space, and most calls stand on a token already: one comparison settles those.
+        while (at < m_text.size() && static_cast<unsigned char>(m_text[at]) <= ' ' && is_blank(m_text[at])) {
             ++at;
         }
         return at;

@@ -18,17 +18,18 @@ using detail::SyntaxError;
 // Objects up to this many members find repeated keys by a scan; larger ones keep a hash of their keys.
 constexpr std::size_t SCAN_LIMIT = 16;
 constexpr std::size_t NONE = static_cast<std::size_t>(-1);
-// The most room a new container is given from the size of the one before it at its depth.
+// The most room a new container is given from the sizes of the ones before it at its depth.
 constexpr std::size_t ROOM_LIMIT = 64;
 
 // One open array or object. Its children are built in place in the vector that becomes the container when it
-// closes, so closing moves no child. Frames are kept for reuse when they close; each remembers how large its
-// last container was, because neighbouring containers at one depth tend to have the same shape, and reserves
-// that much for the next.
+// closes, so closing moves no child. Frames are kept for reuse when they close; each remembers the largest
+// array and object it held (up to a limit), because containers at one depth tend to have the same few shapes,
+// and reserves that much for the next.
 struct Frame {
     bool object = false;
     std::size_t current = NONE; // the member whose value is being read
-    std::size_t last_size = 0;
+    std::size_t items_room = 0;
+    std::size_t members_room = 0;
     Value::Items items;
     std::vector<MapEntry> members;
     std::unique_ptr<std::unordered_multimap<std::size_t, std::size_t>> keys;
@@ -40,7 +41,10 @@ struct Frame {
 // given up): in place, because assigning a value costs about as much as building it. A failed build leaves null.
 template <class... Args> void rebuild(Value& place, Args&&... args)
 {
-    std::destroy_at(&place);
+    // Nearly always the place is a fresh null, which holds nothing: its storage is reused without its destructor.
+    if (!place.is_null()) {
+        std::destroy_at(&place);
+    }
     try {
         std::construct_at(&place, std::forward<Args>(args)...);
     } catch (...) {
@@ -154,12 +158,11 @@ std::size_t Reader::open(std::size_t at, bool object, bool& empty)
     if (empty) {
         return close(at + 1);
     }
-    const std::size_t room = std::min(frame.last_size, ROOM_LIMIT);
     if (object) {
-        frame.members.reserve(room);
+        frame.members.reserve(frame.members_room);
         return member_name(at);
     }
-    frame.items.reserve(room);
+    frame.items.reserve(frame.items_room);
     return at;
 }
 
@@ -176,7 +179,8 @@ std::size_t Reader::close(std::size_t at)
 {
     Frame& frame = top();
     --m_depth;
-    frame.last_size = frame.size();
+    std::size_t& room = frame.object ? frame.members_room : frame.items_room;
+    room = std::max(room, std::min(frame.size(), ROOM_LIMIT));
     // Moving the frame's vector out leaves it empty, without room, for the next container at this depth.
     if (frame.object) {
         fit(frame.members);
