@@ -171,7 +171,15 @@ template <bool ascii> void put_string_as(Output& out, std::string_view text)
 
 void Output::grow(std::size_t count)
 {
-    m_text.resize(std::max(m_text.size() * 2, m_size + count + 4096));
+    // Room doubles, but the text is lengthened (which writes zeros) only a step ahead of the writer: the pages of
+    // room not yet needed stay untouched, and each doubling copies only what was written. Touching fresh memory
+    // costs a page fault per page, more than the writing itself.
+    constexpr std::size_t STEP = 64 * 1024;
+    const std::size_t needed = m_size + count;
+    if (needed > m_text.capacity()) {
+        m_text.reserve(std::max(m_text.capacity() * 2, needed + 4096));
+    }
+    m_text.resize(std::min(m_text.capacity(), std::max(needed, m_text.size() + STEP)));
 }
 
 void put_string(Output& out, std::string_view text, bool ascii)
