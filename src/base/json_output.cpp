@@ -157,6 +157,16 @@ template <bool ascii> void put_string_as(Output& out, std::string_view text)
         char* end = out.room(STRETCH * 12);
         for (std::size_t count = 0; count < STRETCH && at < text.size(); ++count) {
             const auto c = static_cast<unsigned char>(text[at]);
+            if constexpr (ascii) {
+                // Three-byte characters (most of CJK) are the bulk of ASCII escapes: decoded and written here,
+                // the six characters in one store (the room has more than enough).
+                if ((c & 0xF0U) == 0xE0U && text.size() - at >= 3) {
+                    end = put_u_escape(end, ((c & 0x0FU) << 12) | ((static_cast<unsigned char>(text[at + 1]) & 0x3FU) << 6) |
+                                                (static_cast<unsigned char>(text[at + 2]) & 0x3FU));
+                    at += 3;
+                    continue;
+                }
+            }
             if (!needs_escape(c, ascii)) {
                 break;
             }
