@@ -306,6 +306,30 @@ TEST(JsonParse, CharactersInsideLongRunsOfThreeByteCharacters)
     }
 }
 
+// The ASCII-escaping writer on texts a value may hold: three-byte characters in runs longer than one batch of
+// escapes, the three-byte form of a lone surrogate, and a three-byte character cut off at the end.
+TEST(JsonParse, AsciiEscapesOfThreeByteForms)
+{
+    std::string run;
+    std::string escaped;
+    for (int i = 0; i < 70; ++i) {
+        run += i % 7 == 6 ? "x" : "中";
+        escaped += i % 7 == 6 ? "x" : "\\u4e2d";
+    }
+    const struct {
+        std::string text;
+        std::string written;
+    } cases[] = {
+        {run, "\"" + escaped + "\""},
+        {"\xED\xA0\x80\xED\xBF\xBF", "\"\\ud800\\udfff\""},
+        {"a\xE4\xB8", "\"a\\u00e4\\u00b8\""},
+        {"\xEF\xBF\xBF\xE0\xA0\x80", "\"\\uffff\\u0800\""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(json::dumps_atomic_json(Value(c.text)), c.written);
+    }
+}
+
 // Every float literal, short or long, with or without an exponent, reads as the double nearest to it.
 TEST(JsonParse, FloatLiteralsReadAsTheNearestDouble)
 {
