@@ -143,10 +143,20 @@ constexpr std::size_t STRETCH = 32;
 
 template <bool ascii> void put_string_as(Output& out, std::string_view text)
 {
+    std::size_t run = plain_end<ascii>(text, 0);
+    if (run == text.size()) {
+        // Nothing to escape (most texts): the quotes and the text go out in one piece of room.
+        char* start = out.room(text.size() + 2);
+        start[0] = '"';
+        Output::copy(start + 1, text.data(), text.size());
+        start[text.size() + 1] = '"';
+        out.commit(start + text.size() + 2);
+        return;
+    }
     out.put('"');
     std::size_t at = 0;
     while (at < text.size()) {
-        const std::size_t run = plain_end<ascii>(text, at);
+        run = at == 0 ? run : plain_end<ascii>(text, at);
         out.put(text.substr(at, run - at));
         if (run == text.size()) {
             break;

@@ -41,9 +41,8 @@ public:
         return std::move(m_text);
     }
 
-private:
-    // Most pieces are a few characters (separators, keys, numbers): those are copied inline in at most two
-    // overlapping moves rather than through a call to memcpy.
+    /// Copies `count` characters; most pieces are a few characters (separators, keys, numbers), and those are
+    /// copied inline in at most two overlapping moves rather than through a call to memcpy.
     static void copy(char* to, const char* from, std::size_t count)
     {
         if (count >= 8 && count <= 16) {
@@ -61,6 +60,7 @@ private:
         }
     }
 
+private:
     // Kept out of line so that `room` stays small enough to be inlined everywhere.
     void grow(std::size_t count);
 
