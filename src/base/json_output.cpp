@@ -169,10 +169,11 @@ template <bool ascii> void put_string_as(Output& out, std::string_view text)
             const auto c = static_cast<unsigned char>(text[at]);
             if constexpr (ascii) {
                 // Three-byte characters (most of CJK) are the bulk of ASCII escapes: decoded and written here,
-                // the six characters in one store (the room has more than enough).
+                // without the call that the other forms take.
                 if ((c & 0xF0U) == 0xE0U && text.size() - at >= 3) {
-                    end = put_u_escape(end, ((c & 0x0FU) << 12) | ((static_cast<unsigned char>(text[at + 1]) & 0x3FU) << 6) |
-                                                (static_cast<unsigned char>(text[at + 2]) & 0x3FU));
+                    const auto second = static_cast<unsigned char>(text[at + 1]);
+                    const auto third = static_cast<unsigned char>(text[at + 2]);
+                    end = put_u_escape(end, ((c & 0x0FU) << 12) | ((second & 0x3FU) << 6) | (third & 0x3FU));
                     at += 3;
                     continue;
                 }

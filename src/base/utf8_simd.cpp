@@ -33,6 +33,7 @@ __attribute__((target("ssse3"))) __m128i table(const std::uint8_t (&entries)[16]
     return _mm_loadu_si128(reinterpret_cast<const __m128i*>(entries));
 }
 
+// clang-format off
 constexpr std::uint8_t FIRST_HIGH[16] = {
     TOO_LONG, TOO_LONG, TOO_LONG, TOO_LONG, TOO_LONG, TOO_LONG, TOO_LONG, TOO_LONG, // ASCII
     TWO_CONTS, TWO_CONTS, TWO_CONTS, TWO_CONTS,                                     // continuation
@@ -67,6 +68,7 @@ constexpr std::uint8_t SECOND_HIGH[16] = {
     TOO_LONG | OVERLONG_2 | TWO_CONTS | SURROGATE | TOO_LARGE,                              // B0..BF
     TOO_SHORT, TOO_SHORT, TOO_SHORT, TOO_SHORT,                                             // leads
 };
+// clang-format on
 
 __attribute__((target("ssse3"))) __m128i high_half(__m128i bytes)
 {
@@ -77,10 +79,10 @@ __attribute__((target("ssse3"))) __m128i high_half(__m128i bytes)
 __attribute__((target("ssse3"))) __m128i block_errors(__m128i input, __m128i previous)
 {
     const __m128i prev1 = _mm_alignr_epi8(input, previous, 15);
-    const __m128i special = _mm_and_si128(
-        _mm_and_si128(_mm_shuffle_epi8(table(FIRST_HIGH), high_half(prev1)),
-                      _mm_shuffle_epi8(table(FIRST_LOW), _mm_and_si128(prev1, _mm_set1_epi8(0x0F)))),
-        _mm_shuffle_epi8(table(SECOND_HIGH), high_half(input)));
+    const __m128i special =
+        _mm_and_si128(_mm_and_si128(_mm_shuffle_epi8(table(FIRST_HIGH), high_half(prev1)),
+                                    _mm_shuffle_epi8(table(FIRST_LOW), _mm_and_si128(prev1, _mm_set1_epi8(0x0F)))),
+                      _mm_shuffle_epi8(table(SECOND_HIGH), high_half(input)));
     const __m128i prev2 = _mm_alignr_epi8(input, previous, 14);
     const __m128i prev3 = _mm_alignr_epi8(input, previous, 13);
     // A byte two after a lead E0..FF or three after F0..FF must be a continuation: its pair flags TWO_CONTS.

@@ -285,8 +285,8 @@ TEST(JsonStrings, SpecialCharactersAnywhereInTheScannedBlocks)
 TEST(JsonParse, CharactersInsideLongRunsOfThreeByteCharacters)
 {
     const std::string accepted[] = {"\xE0\xA0\x80", "\xED\x9F\xBF", "\xEF\xBF\xBF", "é", "😀", "a"};
-    const std::string refused[] = {"\xED\xA0\x80", "\xE0\x80\x80", "\xE4\xB8", "\xE4\x41\x80", "\x80\x80\x80",
-                                   "\xF0\x9F\x98", "\xC0\xAF"};
+    const std::string refused[] = {"\xED\xA0\x80", "\xE0\x80\x80", "\xE4\xB8", "\xE4\x41\x80",
+                                   "\x80\x80\x80", "\xF0\x9F\x98", "\xC0\xAF"};
     for (std::size_t place = 0; place <= 20; ++place) {
         std::string before;
         std::string after;
