@@ -190,6 +190,42 @@ template <bool ascii> void put_string_as(Output& out, std::string_view text)
 
 } // namespace
 
+namespace {
+
+// Room of at least this size is kept for the thread's next output, and the text is copied out of it: touching
+// fresh memory costs a page fault per page, more than copying the text once, so large outputs written one
+// after another (a bank and its caches) are much faster in room that is already there.
+constexpr std::size_t KEEP_FROM = 1024 * 1024;
+// The most room a thread keeps between outputs.
+constexpr std::size_t KEEP_LIMIT = 32 * 1024 * 1024;
+
+thread_local std::string t_spare;
+
+} // namespace
+
+Output::Output()
+{
+    m_text.swap(t_spare);
+}
+
+Output::~Output()
+{
+    if (m_text.capacity() > t_spare.capacity() && m_text.capacity() <= KEEP_LIMIT) {
+        m_text.swap(t_spare);
+    }
+}
+
+std::string Output::take()
+{
+    const std::size_t size = m_size;
+    m_size = 0;
+    if (m_text.capacity() >= KEEP_FROM) {
+        return std::string(m_text.data(), size);
+    }
+    m_text.resize(size);
+    return std::move(m_text);
+}
+
 void Output::grow(std::size_t count)
 {
     // Room doubles, but the text is lengthened (which writes zeros) only a step ahead of the writer: the pages of

@@ -330,6 +330,31 @@ TEST(JsonParse, AsciiEscapesOfThreeByteForms)
     }
 }
 
+// Writers reuse the room of a large output for the next one on the thread: every text must still be exactly
+// its own, a short one written after a long one included, and must not keep the large room.
+TEST(JsonParse, OutputsStayTheirOwnWhenRoomIsReused)
+{
+    Value large = Value::list();
+    for (int i = 0; i < 60000; ++i) {
+        large.append(Map{{"n", i}, {"t", "中文"}});
+    }
+    const std::string first = json::dumps_canonical(large);
+    ASSERT_GT(first.size(), std::size_t{1} << 20);
+    const std::string canonical_start = "[{\"n\":0,\"t\":\"中文\"},{\"n\":1,";
+    EXPECT_EQ(first.substr(0, canonical_start.size()), canonical_start);
+    EXPECT_EQ(first.substr(first.size() - 2), "}]");
+    const std::string second = json::dumps_canonical(large);
+    EXPECT_EQ(second, first);
+    const std::string ascii = json::dumps_atomic_json(large);
+    const std::string ascii_start = "[{\"n\": 0, \"t\": \"\\u4e2d\\u6587\"}, {\"n";
+    EXPECT_EQ(ascii.substr(0, ascii_start.size()), ascii_start);
+    const std::string small = json::dumps_canonical(Map{{"a", 1}});
+    EXPECT_EQ(small, "{\"a\":1}");
+    EXPECT_LT(small.capacity(), std::size_t{1024});
+    EXPECT_EQ(json::dumps_canonical(large), first);
+    EXPECT_TRUE(strict_equal(json::parse(second), large));
+}
+
 // Every float literal, short or long, with or without an exponent, reads as the double nearest to it.
 TEST(JsonParse, FloatLiteralsReadAsTheNearestDouble)
 {
