@@ -1,0 +1,67 @@
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWidget>
+#include <windows.h>
+#include <shellapi.h>
+
+#include "base/errors.h"
+#include "pages/ui/operation_app_bar.h"
+
+namespace zedo::pages {
+
+WorkArea desktop_work_area()
+{
+    RECT area{};
+    if (SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0)) {
+        return {area.left, area.top, area.right, area.bottom};
+    }
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const QSize size = screen ? screen->size() : QSize(1280, 800);
+    return {0, 0, size.width(), size.height()};
+}
+
+int physical_screen_width()
+{
+    const int width = GetSystemMetrics(SM_CXSCREEN);
+    if (width > 0) return width;
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? screen->size().width() : 1280;
+}
+
+std::uintptr_t register_app_bar(QWidget* window, const std::string& mode, const WindowRect& strip)
+{
+    const HWND handle = reinterpret_cast<HWND>(window->winId());
+    APPBARDATA data{};
+    data.cbSize = sizeof(APPBARDATA);
+    data.hWnd = handle;
+    data.uCallbackMessage = 0;
+    data.uEdge = mode == "right" ? ABE_RIGHT : ABE_LEFT;
+    const RECT wanted{strip.x, strip.y, strip.x + strip.width, strip.y + strip.height};
+    data.rc = wanted;
+    if (SHAppBarMessage(ABM_NEW, &data) == 0) {
+        throw base::Error("SHAppBarMessage(ABM_NEW) failed");
+    }
+    SHAppBarMessage(ABM_QUERYPOS, &data);
+    // The strip keeps the work area's height and the edge's position whatever the query proposed.
+    data.rc = wanted;
+    if (SHAppBarMessage(ABM_SETPOS, &data) == 0) {
+        APPBARDATA remove{};
+        remove.cbSize = sizeof(APPBARDATA);
+        remove.hWnd = handle;
+        SHAppBarMessage(ABM_REMOVE, &remove);
+        throw base::Error("SHAppBarMessage(ABM_SETPOS) failed");
+    }
+    SetWindowPos(handle, HWND_TOPMOST, strip.x, strip.y, strip.width, strip.height, SWP_SHOWWINDOW);
+    return reinterpret_cast<std::uintptr_t>(handle);
+}
+
+void unregister_app_bar(std::uintptr_t handle)
+{
+    if (handle == 0) return;
+    APPBARDATA data{};
+    data.cbSize = sizeof(APPBARDATA);
+    data.hWnd = reinterpret_cast<HWND>(handle);
+    SHAppBarMessage(ABM_REMOVE, &data);
+}
+
+} // namespace zedo::pages
