@@ -62,9 +62,7 @@ OperationBankFilter::OperationBankFilter(QWidget* page, std::vector<long long> o
         m_boxes.push_back(box);
     }
     scroll->setWidget(inner);
-    QWidget* actions = shell::make_filled_frame(this, color("panel"));
-    actions->setObjectName("filter_actions");
-    actions->setStyleSheet(QString("#filter_actions { border: 1px solid %1; }").arg(QString::fromStdString(color("line"))));
+    QWidget* actions = bordered_frame(this, "panel", "line");
     actions->setGeometry(0, 374, 703, 88);
     QWidget* ok = make_page_button(actions, "确定选择", [this] { confirm(); }, primary_colours(102, 31), 102, 31, true);
     ok->move(232, 33);

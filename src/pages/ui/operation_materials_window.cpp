@@ -113,9 +113,7 @@ QWidget* MaterialsWindow::build_list(const std::string& material_id)
 
 QWidget* MaterialsWindow::build_actions()
 {
-    QWidget* actions = shell::make_filled_frame(this, color("page"));
-    actions->setObjectName("materials_actions");
-    actions->setStyleSheet(QString("#materials_actions { border: 1px solid %1; }").arg(QString::fromStdString(color("line"))));
+    QWidget* actions = bordered_frame(this, "page", "line");
     actions->setFixedHeight(67);
     QLabel* notice = styled_label(actions, "成功复制缺失文件后，可以粘贴到考生文件夹下", "body", "orange_dark");
     notice->setAlignment(Qt::AlignRight | Qt::AlignVCenter);

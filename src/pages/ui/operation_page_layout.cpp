@@ -7,6 +7,8 @@
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QAbstractTextDocumentLayout>
+#include <QTextBlock>
 #include <QTextEdit>
 #include <QVBoxLayout>
 #include <QWheelEvent>
@@ -184,10 +186,8 @@ void PythonBasicOperationPage::_build_question_area()
     shell::register_question_colors(m_hint_band);
 
     if (reference) {
-        m_toast = shell::make_filled_frame(m_host, color("panel_soft"));
-        m_toast->setObjectName("resource_toast");
+        m_toast = bordered_frame(m_host, "panel_soft", "line");
         m_toast->setFixedSize(222, 101);
-        m_toast->setStyleSheet(QString("#resource_toast { border: 1px solid %1; }").arg(QString::fromStdString(color("line"))));
         auto* toast_layout = new QVBoxLayout(m_toast);
         QLabel* text = styled_label(m_toast, "抽取资源成功!\n请打开考生文件夹做题", "body_strong", "orange_dark");
         text->setAlignment(Qt::AlignCenter);
@@ -221,7 +221,10 @@ void PythonBasicOperationPage::fit_prompt_height()
     QTextDocument* document = m_prompt->document();
     document->setTextWidth(std::max(1, m_prompt->viewport()->width()));
     const int line = std::max(1, QFontMetrics(m_prompt->font()).lineSpacing());
-    const double total = document->size().height();
+    // The text's own height: the bottom of its last block, not the page the widget lays it out on.
+    const QRectF last = document->documentLayout()->blockBoundingRect(document->lastBlock());
+    const double total = last.isValid() ? last.bottom() + document->documentMargin()
+                                        : static_cast<double>(document->blockCount() * line);
     const int lines = std::max(1, static_cast<int>(std::ceil(total / line)));
     if (lines != m_prompt_lines || m_prompt->height() != static_cast<int>(std::ceil(total))) {
         m_prompt_lines = lines;
@@ -271,7 +274,7 @@ bool PythonBasicOperationPage::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::Resize) {
         if (watched == m_toolbar) place_toolbar_widgets();
-        if (watched == m_prompt) fit_prompt_height();
+        if (watched == m_prompt || watched == m_prompt->viewport()) fit_prompt_height();
         if (watched == m_host) refresh_content_width();
     }
     if (event->type() == QEvent::Wheel && (watched == m_prompt || watched == m_prompt->viewport())) {
@@ -285,11 +288,8 @@ bool PythonBasicOperationPage::eventFilter(QObject* watched, QEvent* event)
 
 void PythonBasicOperationPage::_build_side_panel()
 {
-    m_side_panel = shell::make_filled_frame(m_root_grid->parentWidget(), color("sidebar"));
-    m_side_panel->setObjectName("practice_side_panel");
-    m_side_panel->setStyleSheet(QString("#practice_side_panel { border-left: %1px solid %2; }")
-                                    .arg(shell::layout_int(m_layout, "separator_width"))
-                                    .arg(QString::fromStdString(color("line"))));
+    m_side_panel = bordered_frame(m_root_grid->parentWidget(), "sidebar", "line", "left",
+                                  shell::layout_int(m_layout, "separator_width"));
     m_side_panel->setFixedWidth(shell::layout_int(m_layout, "side_width"));
     m_root_grid->addWidget(m_side_panel, 1, 1);
     auto* column = new QVBoxLayout(m_side_panel);
@@ -318,9 +318,7 @@ void PythonBasicOperationPage::_build_side_panel()
     auto* card_cell = new QWidget(m_side_panel);
     auto* card_layout = new QVBoxLayout(card_cell);
     card_layout->setContentsMargins(12, 18, 12, 0);
-    QWidget* card = shell::make_filled_frame(card_cell, color("panel"));
-    card->setObjectName("source_card");
-    card->setStyleSheet(QString("#source_card { border: 1px solid %1; }").arg(QString::fromStdString(color("border_default"))));
+    QWidget* card = bordered_frame(card_cell, "panel", "border_default");
     auto* inner = new QVBoxLayout(card);
     inner->setContentsMargins(12, 10, 12, 12);
     inner->addWidget(styled_label(card, "题目来源", "caption_strong", "primary_text"));

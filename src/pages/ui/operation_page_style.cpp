@@ -1,5 +1,6 @@
 #include "pages/ui/operation_page_style.h"
 
+#include <QFrame>
 #include <QLabel>
 
 #include "shell/ui/pill_button.h"
@@ -17,6 +18,21 @@ QLabel* styled_label(QWidget* parent, const std::string& text, const std::string
     if (!role.empty()) label->setFont(shell::to_qfont(shell::font_for(role)));
     label->setStyleSheet(QString("color: %1; background: transparent;").arg(QString::fromStdString(color(colour))));
     return label;
+}
+
+QWidget* bordered_frame(QWidget* parent, const std::string& fill, const std::string& outline, const std::string& sides,
+                        int width)
+{
+    static int serial = 0;
+    auto* frame = new QFrame(parent);
+    const QString name = QString("bordered_frame_%1").arg(++serial);
+    frame->setObjectName(name);
+    const QString border = sides == "left" ? "border: none; border-left" : "border";
+    frame->setStyleSheet(QString("QFrame#%1 { background: %2; %3: %4px solid %5; }")
+                             .arg(name, QString::fromStdString(color(fill)), border)
+                             .arg(width)
+                             .arg(QString::fromStdString(color(outline))));
+    return frame;
 }
 
 shell::ToolbarButtonOptions toolbar_colours(int width, int height)

@@ -14,6 +14,10 @@ namespace zedo::pages {
 /// A label in the font of a text role (none: the default font) and the colour of a token.
 QLabel* styled_label(QWidget* parent, const std::string& text, const std::string& role, const std::string& colour);
 
+/// A frame filled with a colour token and outlined by another (`sides` "all" or "left"), 1 pixel wide unless given.
+QWidget* bordered_frame(QWidget* parent, const std::string& fill, const std::string& outline,
+                        const std::string& sides = "all", int width = 1);
+
 /// The colours of the toolbar buttons: `panel`, hover `hover_background`, pressed `selected_background`, text
 /// `ink`, outline `border_default`.
 shell::ToolbarButtonOptions toolbar_colours(int width = 60, int height = 28);

@@ -26,13 +26,6 @@ using shell::color;
 
 namespace {
 
-QWidget* bordered_panel(QWidget* parent, const char* name)
-{
-    QWidget* panel = shell::make_filled_frame(parent, color("panel"));
-    panel->setObjectName(name);
-    panel->setStyleSheet(QString("#%1 { border: 1px solid %2; }").arg(name, QString::fromStdString(color("line"))));
-    return panel;
-}
 
 /// One legend entry: a circle in its colours and the caption to its right.
 QWidget* legend_entry(QWidget* parent, const std::string& caption, const std::string& fill, const std::string& outline)
@@ -63,7 +56,7 @@ OperationQuestionPicker::OperationQuestionPicker(QWidget* page, Value::Items que
     setStyleSheet(QString("OperationQuestionPicker { background: %1; }").arg(QString::fromStdString(color("page"))));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(12, 12, 12, 12);
-    QWidget* summary = bordered_panel(this, "picker_summary");
+    QWidget* summary = bordered_frame(this, "panel", "line");
     summary->setFixedHeight(56);
     auto* summary_row = new QHBoxLayout(summary);
     summary_row->setContentsMargins(18, 0, 12, 0);
@@ -80,7 +73,7 @@ OperationQuestionPicker::OperationQuestionPicker(QWidget* page, Value::Items que
     column->addWidget(summary);
 
     auto* body = new QHBoxLayout;
-    QWidget* number_panel = bordered_panel(this, "picker_numbers");
+    QWidget* number_panel = bordered_frame(this, "panel", "line");
     number_panel->setFixedWidth(520);
     auto* number_layout = new QVBoxLayout(number_panel);
     number_layout->setContentsMargins(10, 10, 10, 10);
@@ -101,7 +94,7 @@ OperationQuestionPicker::OperationQuestionPicker(QWidget* page, Value::Items que
     scroll->viewport()->installEventFilter(this);
     number_layout->addWidget(scroll);
     body->addWidget(number_panel);
-    QWidget* preview = bordered_panel(this, "picker_preview");
+    QWidget* preview = bordered_frame(this, "panel", "line");
     auto* preview_layout = new QVBoxLayout(preview);
     m_badge = new shell::QuestionNumberBadge(preview, "1");
     preview_layout->addWidget(m_badge, 0, Qt::AlignLeft);
