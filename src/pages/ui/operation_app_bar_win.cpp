@@ -1,6 +1,3 @@
-#include <QGuiApplication>
-#include <QScreen>
-#include <QWidget>
 #include <windows.h>
 #include <shellapi.h>
 
@@ -9,28 +6,24 @@
 
 namespace zedo::pages {
 
-WorkArea desktop_work_area()
+WorkArea desktop_work_area(const WorkArea& fallback)
 {
     RECT area{};
     if (SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0)) {
         return {area.left, area.top, area.right, area.bottom};
     }
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    const QSize size = screen ? screen->size() : QSize(1280, 800);
-    return {0, 0, size.width(), size.height()};
+    return fallback;
 }
 
-int physical_screen_width()
+int physical_screen_width(int fallback)
 {
     const int width = GetSystemMetrics(SM_CXSCREEN);
-    if (width > 0) return width;
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    return screen ? screen->size().width() : 1280;
+    return width > 0 ? width : fallback;
 }
 
-std::uintptr_t register_app_bar(QWidget* window, const std::string& mode, const WindowRect& strip)
+std::uintptr_t register_app_bar(std::uintptr_t native_window, const std::string& mode, const WindowRect& strip)
 {
-    const HWND handle = reinterpret_cast<HWND>(window->winId());
+    const HWND handle = reinterpret_cast<HWND>(native_window);
     APPBARDATA data{};
     data.cbSize = sizeof(APPBARDATA);
     data.hWnd = handle;

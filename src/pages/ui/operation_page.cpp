@@ -164,7 +164,7 @@ void PythonBasicOperationPage::_load_question(std::size_t index)
     const Value& question = m_questions[m_index];
     m_badge->set_number(subjects::member_text(question, "number"));
     m_badge->set_result(badge_result(m_states[m_index]));
-    const auto [prompt, hint] = split_prompt_hint(subjects::member_text(question, "title"));
+    const auto [prompt, hint] = _split_prompt_hint(subjects::member_text(question, "title"));
     m_prompt->setPlainText(QString::fromStdString(prompt));
     m_hint_label->setText(QString::fromStdString(hint));
     fit_prompt_height();
@@ -181,6 +181,18 @@ void PythonBasicOperationPage::_load_question(std::size_t index)
                                                                    .arg(QString::fromStdString(colour)));
                          });
     m_scroll->verticalScrollBar()->setValue(0);
+}
+
+std::pair<std::string, std::string> PythonBasicOperationPage::_split_prompt_hint(const std::string& title) const
+{
+    return split_prompt_hint(title);
+}
+
+void PythonBasicOperationPage::set_question_state(std::size_t index, const std::string& state)
+{
+    if (index >= m_states.size()) return;
+    m_states[index] = state;
+    if (index == m_index) m_badge->set_result(badge_result(state));
 }
 
 void PythonBasicOperationPage::_previous_question()

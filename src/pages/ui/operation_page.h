@@ -120,11 +120,11 @@ public:
     void replace_question_bank(base::Value::Items questions);
 
     // Candidate folder and materials.
-    void _open_candidate_folder();
-    void _extract_materials();
+    virtual void _open_candidate_folder();
+    virtual void _extract_materials();
     bool _extract_materials_for_navigation();
-    void _open_original_materials_window();
-    void _apply_reference_answer();
+    virtual void _open_original_materials_window();
+    virtual void _apply_reference_answer();
     void _show_resource_toast();
     void _hide_resource_toast();
     /// The content root on subject 66, else the application folder: where configured paths start.
@@ -134,7 +134,7 @@ public:
     // Tools.
     void _open_python_toolbox_menu(QWidget* anchor);
     void _launch_python_idle();
-    void _open_scoring_result_window();
+    virtual void _open_scoring_result_window();
     void _open_search_window();
     void _open_question_picker();
     void _open_question_bank_filter();
@@ -203,15 +203,20 @@ protected:
     virtual base::Value _question_from_record(std::size_t index, const base::Value& record) const;
     virtual base::Value::Items _build_placeholder_questions() const;
     virtual std::string layout_kind() const { return "operation"; }
+    /// The prompt and the hint shown for a title.
+    virtual std::pair<std::string, std::string> _split_prompt_hint(const std::string& title) const;
+    /// The side panel in row 1, column 1 of the grid.
+    virtual void _build_side_panel();
+    /// Sets a question's state and, for the question shown, its badge.
+    void set_question_state(std::size_t index, const std::string& state);
+    void show_notice(const PageNotice& notice);
 
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-private:
     void _build();
     void _build_toolbar();
     void _build_question_area();
-    void _build_side_panel();
     void _build_basic_compact_toolbar();
     void place_toolbar_widgets();
     void fit_prompt_height();
@@ -220,7 +225,6 @@ private:
     void scroll_question_area(int units);
     void _start_timer();
     void _update_timer_label();
-    void show_notice(const PageNotice& notice);
     bool copy_current_materials(bool show_errors);
     void save_geometry();
     void restore_saved_geometry();

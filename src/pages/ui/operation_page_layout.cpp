@@ -171,12 +171,14 @@ void PythonBasicOperationPage::_build_question_area()
         caption->setFont(bold);
     }
     caption->setAlignment(Qt::AlignTop);
+    caption->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     hint->addWidget(caption, 0, Qt::AlignTop);
     m_hint_label = styled_label(m_hint_band, "", reference ? "" : "body", reference ? "reader_secondary" : "ink");
     if (reference) m_hint_label->setFont(m_prompt->font());
     m_hint_label->setWordWrap(true);
     m_hint_label->setMaximumWidth(760);
     hint->addWidget(m_hint_label, 1);
+    hint->addStretch(1);
     auto* hint_cell = new QWidget(m_content);
     auto* hint_cell_layout = new QVBoxLayout(hint_cell);
     hint_cell_layout->setContentsMargins(0, reference ? 24 : 16, 0, reference ? 24 : 18);

@@ -3,6 +3,7 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QMessageBox>
+#include <QScreen>
 #include <QTimer>
 
 #include "pages/operation_questions.h"
@@ -75,15 +76,17 @@ void PythonBasicOperationPage::_enter_basic_dock_mode(const std::string& mode)
     m_hint_label->setMaximumWidth(320);
     apply_reference_padding(18, 24);
     m_content_grid->setHorizontalSpacing(m_question_kind == BASIC_OPERATION ? 5 : 2);
-    const WorkArea area = m_work_area ? m_work_area() : desktop_work_area();
-    const int screen = m_screen_width ? m_screen_width() : physical_screen_width();
-    const WindowRect strip = reference_dock_strip(mode, area, screen);
+    const QSize toolkit = screen() ? screen()->size() : QSize(1280, 800);
+    const WorkArea area = m_work_area ? m_work_area() : desktop_work_area({0, 0, toolkit.width(), toolkit.height()});
+    const int screen_width = m_screen_width ? m_screen_width() : physical_screen_width(toolkit.width());
+    const WindowRect strip = reference_dock_strip(mode, area, screen_width);
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::Tool | Qt::WindowStaysOnTopHint);
     setMinimumSize(460, 520);
     setGeometry(strip.x, strip.y, strip.width, strip.height);
     show();
     try {
-        m_app_bar = register_app_bar(this, mode, app_bar_reservation(mode, area, screen, strip.width));
+        m_app_bar = register_app_bar(static_cast<std::uintptr_t>(winId()), mode,
+                                     app_bar_reservation(mode, area, screen_width, strip.width));
     } catch (const std::exception& error) {
         m_app_bar = 0;
         QMessageBox::warning(this, "停靠未完全生效",

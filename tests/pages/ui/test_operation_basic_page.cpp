@@ -1,0 +1,104 @@
+#include <QCheckBox>
+#include <QLabel>
+#include <QTableWidget>
+#include <QTextEdit>
+
+#include "internet_tools/bank_fixture.h"
+#include "operation_page_fixture.h"
+#include "pages/operation_basic_questions.h"
+#include "internet_tools/operation_session.h"
+#include "pages/ui/operation_basic_page.h"
+#include "pages/ui/operation_session_windows.h"
+#include "shell/ui/modal_answers.h"
+
+namespace zedo::pages::testing {
+namespace {
+
+using shell::testing::ModalAnswers;
+
+class BasicOperationPageTest : public OperationPageTest {
+protected:
+    WpsBasicOperationPage* open_basic()
+    {
+        home.runtime.code = "14";
+        home.runtime.subject = {"14", "一级WPS", "一级", false, ""};
+        base::Value resources = base::Value::map();
+        auto& map = resources.as_map();
+        map["content_root"] = content_root().string();
+        map["choice_bank"] = base::Value::map();
+        base::Value records = base::Value::list();
+        for (int i = 1; i <= 3; ++i) records.append(internet_tools::testing::basic_record(i, 100 + i));
+        base::Value banks = base::Value::map();
+        banks.as_map()["basic"] = records;
+        map["operation_banks"] = banks;
+        map["chapter_banks"] = base::Value::map();
+        home.runtime.resources = resources;
+        basic = WpsBasicOperationPage::create(&home, &home, home.runtime.subject, settings);
+        page = basic;
+        basic->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(basic));
+        return basic;
+    }
+
+    fs::path folder() const { return basic->current_session().candidate_folder(); }
+
+    WpsBasicOperationPage* basic = nullptr;
+};
+
+TEST_F(BasicOperationPageTest, EveryShowingInstallsTheQuestionAfresh)
+{
+    open_basic();
+    EXPECT_EQ(basic->windowTitle().toStdString(), "卡沃博士等级考试题库系统 - 基本操作");
+    EXPECT_TRUE(basic->prompt_text()->toPlainText().startsWith("Windows 基本操作题，不限制操作的方式"));
+    EXPECT_TRUE(basic->prompt_text()->toPlainText().contains("\n\n1. t1\n2. t2"));
+    EXPECT_EQ(basic->hint_text_label()->text().toStdString(), BASIC_OPERATION_HINT);
+    EXPECT_TRUE(fs::is_directory(folder()));
+    EXPECT_TRUE(folder().string().starts_with((settings.app_dir / "workspace" / "wps_basic_operation").string()));
+    write_file(folder() / "mine.txt", "work");
+    basic->_next_question();
+    basic->_previous_question();
+    EXPECT_FALSE(fs::exists(folder() / "mine.txt"));
+    EXPECT_TRUE(shell::testing::save_screenshot(basic, "wps_basic_operation_page.png"));
+}
+
+TEST_F(BasicOperationPageTest, ScoringMarksTheQuestionAndShowsTheTable)
+{
+    open_basic();
+    write_file(folder() / "f.txt", "x");
+    basic->_open_scoring_result_window();
+    ASSERT_NE(basic->simple_score_window(), nullptr);
+    EXPECT_EQ(basic->simple_score_window()->heading()->text().toStdString(), "评分结束。本题满分10分，考生得分10分");
+    EXPECT_EQ(basic->simple_score_window()->table()->rowCount(), 5);
+    EXPECT_EQ(basic->simple_score_window()->table()->item(0, 8)->text().toStdString(), "正确");
+    EXPECT_EQ(basic->question_states()[0], "correct");
+    fs::remove(folder() / "f.txt");
+    basic->_open_scoring_result_window();
+    EXPECT_EQ(basic->simple_score_window()->heading()->text().toStdString(), "评分结束。本题满分10分，考生得分0分");
+    EXPECT_EQ(basic->question_states()[0], "wrong");
+    ModalAnswers boxes;
+    basic->_extract_materials(); // reinstalling forgets the result
+    QTest::qWait(60);
+    EXPECT_EQ(basic->question_states()[0], "unanswered");
+    EXPECT_TRUE(boxes.last_box().starts_with("抽取资源|抽取资源成功，请打开考生文件夹做题。\n\n"));
+}
+
+TEST_F(BasicOperationPageTest, FullScoreAnswerAndOriginalEntries)
+{
+    open_basic();
+    ModalAnswers boxes;
+    basic->_apply_reference_answer();
+    QTest::qWait(60);
+    EXPECT_EQ(boxes.last_box(), "满分答案|满分答案生成成功，文件已经保存到考生文件夹。");
+    EXPECT_TRUE(fs::exists(folder() / "f.txt"));
+    basic->_open_original_materials_window();
+    ASSERT_NE(basic->session_materials_window(), nullptr);
+    basic->session_materials_window()->copy_selected();
+    QTest::qWait(60);
+    EXPECT_EQ(boxes.last_box(), "未选择素材|请先选择需要恢复的原始素材。");
+    basic->_open_candidate_folder();
+    ASSERT_EQ(opened_folders.size(), 1u);
+    EXPECT_EQ(opened_folders[0], folder());
+}
+
+} // namespace
+} // namespace zedo::pages::testing
