@@ -181,6 +181,7 @@ void PythonBasicOperationPage::_load_question(std::size_t index)
                                                                    .arg(QString::fromStdString(colour)));
                          });
     m_scroll->verticalScrollBar()->setValue(0);
+    _refresh_pinned_question_window();
 }
 
 std::pair<std::string, std::string> PythonBasicOperationPage::_split_prompt_hint(const std::string& title) const
@@ -251,6 +252,7 @@ void PythonBasicOperationPage::_return_home()
     m_returning = true;
     _cancel_timer();
     _hide_resource_toast();
+    _close_pinned_question_window();
     if (!m_dock_mode.empty() || m_compact_mode) _restore_basic_full_window();
     if (m_home_window) shell::show_window_without_fullscreen_flash(m_home_window);
     hide();

@@ -16,6 +16,7 @@
 #include "pages/operation_candidate_folder.h"
 #include "pages/operation_materials.h"
 #include "pages/operation_page_modes.h"
+#include "pages/ui/operation_float_window.h"
 #include "pages/ui/operation_materials_window.h"
 #include "pages/ui/python_page_score_report.h"
 #include "platform/environment.h"
@@ -147,6 +148,12 @@ public:
     void _enter_basic_compact_mode();
     void _enter_basic_dock_mode(const std::string& mode);
     void _restore_basic_full_window();
+    /// The floating question window of the plain pages ("pinned", "left" or "right"); the page hides itself.
+    void _open_question_float_window(const std::string& mode);
+    void _refresh_pinned_question_window();
+    /// Removes the floating window's app bar, closes it and shows the page again.
+    void _close_pinned_question_window();
+    OperationFloatWindow* pinned_question_window() const { return m_float_window; }
     bool compact_mode() const { return m_compact_mode; }
     const std::string& dock_mode() const { return m_dock_mode; }
     /// The native handle registered as app bar (0 when none).
@@ -203,6 +210,7 @@ protected:
     virtual base::Value _question_from_record(std::size_t index, const base::Value& record) const;
     virtual base::Value::Items _build_placeholder_questions() const;
     virtual std::string layout_kind() const { return "operation"; }
+    virtual std::string _question_float_window_title() const { return "reriziduvoded - 全真题库"; }
     /// The prompt and the hint shown for a title.
     virtual std::pair<std::string, std::string> _split_prompt_hint(const std::string& title) const;
     /// The side panel in row 1, column 1 of the grid.
@@ -249,6 +257,8 @@ protected:
     bool m_compact_mode = false;
     std::string m_dock_mode;
     std::uintptr_t m_app_bar = 0;
+    QPointer<OperationFloatWindow> m_float_window;
+    std::uintptr_t m_float_app_bar = 0;
     QRect m_restore_geometry;
     bool m_restore_maximized = false;
     std::function<WorkArea()> m_work_area;

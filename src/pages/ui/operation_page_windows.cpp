@@ -9,8 +9,20 @@
 #include "pages/operation_questions.h"
 #include "pages/ui/operation_app_bar.h"
 #include "pages/ui/operation_page.h"
+#include "subjects/record_text.h"
 
 namespace zedo::pages {
+
+namespace {
+
+/// The docked window stays where it was placed; the student learns that the desktop strip is not reserved.
+void warn_dock_incomplete(QWidget* window, const std::exception& error)
+{
+    QMessageBox::warning(window, "停靠未完全生效",
+                         QString::fromStdString(std::string("题目窗口已打开，但桌面工作区预留失败：\n") + error.what()));
+}
+
+} // namespace
 
 
 void PythonBasicOperationPage::set_desktop_metrics(std::function<WorkArea()> work_area, std::function<int()> screen_width)
@@ -21,17 +33,94 @@ void PythonBasicOperationPage::set_desktop_metrics(std::function<WorkArea()> wor
 
 void PythonBasicOperationPage::_open_pinned_question_window()
 {
-    if (_uses_reference_operation_shell()) _enter_basic_compact_mode();
+    if (_uses_reference_operation_shell()) {
+        _enter_basic_compact_mode();
+    } else {
+        _open_question_float_window("pinned");
+    }
 }
 
 void PythonBasicOperationPage::_open_left_docked_question_window()
 {
-    if (_uses_reference_operation_shell()) _enter_basic_dock_mode("left");
+    if (_uses_reference_operation_shell()) {
+        _enter_basic_dock_mode("left");
+    } else {
+        _open_question_float_window("left");
+    }
 }
 
 void PythonBasicOperationPage::_open_right_docked_question_window()
 {
-    if (_uses_reference_operation_shell()) _enter_basic_dock_mode("right");
+    if (_uses_reference_operation_shell()) {
+        _enter_basic_dock_mode("right");
+    } else {
+        _open_question_float_window("right");
+    }
+}
+
+void PythonBasicOperationPage::_open_question_float_window(const std::string& mode)
+{
+    if (m_float_window) {
+        m_float_window->raise();
+        m_float_window->activateWindow();
+        return;
+    }
+    FloatWindowCommands commands{[this] { _previous_question(); }, [this] { _next_question(); },
+                                 [this] { _open_candidate_folder(); }, [this] { _open_scoring_result_window(); },
+                                 [this] { _close_pinned_question_window(); }};
+    auto* window = new OperationFloatWindow(this, _question_float_window_title(), mode, std::move(commands));
+    m_float_window = window;
+    const QSize toolkit = screen() ? screen()->size() : QSize(1280, 800);
+    const WorkArea area = m_work_area ? m_work_area() : desktop_work_area({0, 0, toolkit.width(), toolkit.height()});
+    const int screen_width = m_screen_width ? m_screen_width() : toolkit.width();
+    if (mode == "left" || mode == "right") {
+        const WindowRect strip = floating_dock_strip(mode, area, screen_width);
+        window->setMinimumSize(380, 520);
+        window->setGeometry(strip.x, strip.y, strip.width, strip.height);
+    } else {
+        window->setMinimumSize(480, 420);
+        window->resize(550, 560);
+        window->move(area.left + (area.right - area.left - 550) / 2, area.top + (area.bottom - area.top - 560) / 2);
+    }
+    _refresh_pinned_question_window();
+    window->show();
+    hide();
+    if (mode == "left" || mode == "right") {
+        try {
+            const int strip_width = floating_dock_strip(mode, area, screen_width).width;
+            m_float_app_bar = register_app_bar(static_cast<std::uintptr_t>(window->winId()), mode,
+                                               app_bar_reservation(mode, area, screen_width, strip_width));
+        } catch (const std::exception& error) {
+            m_float_app_bar = 0;
+            warn_dock_incomplete(window, error);
+        }
+    }
+}
+
+void PythonBasicOperationPage::_refresh_pinned_question_window()
+{
+    if (!m_float_window || m_questions.empty()) return;
+    const base::Value& question = m_questions[m_index];
+    const std::string number = subjects::member_text(question, "number");
+    m_float_window->show_question(number.empty() ? std::to_string(m_index + 1) : number, badge_result(m_states[m_index]),
+                                  subjects::member_text(question, "title"));
+}
+
+void PythonBasicOperationPage::_close_pinned_question_window()
+{
+    unregister_app_bar(m_float_app_bar);
+    m_float_app_bar = 0;
+    if (m_float_window) {
+        OperationFloatWindow* window = m_float_window;
+        m_float_window = nullptr;
+        window->close();
+        window->deleteLater();
+    }
+    if (!m_returning) {
+        show();
+        raise();
+        activateWindow();
+    }
 }
 
 void PythonBasicOperationPage::save_geometry()
@@ -89,8 +178,7 @@ void PythonBasicOperationPage::_enter_basic_dock_mode(const std::string& mode)
                                      app_bar_reservation(mode, area, screen_width, strip.width));
     } catch (const std::exception& error) {
         m_app_bar = 0;
-        QMessageBox::warning(this, "停靠未完全生效",
-                             QString::fromStdString(std::string("题目窗口已打开，但桌面工作区预留失败：\n") + error.what()));
+        warn_dock_incomplete(this, error);
     }
     raise();
 }

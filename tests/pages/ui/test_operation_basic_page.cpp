@@ -9,6 +9,7 @@
 #include "internet_tools/operation_session.h"
 #include "pages/ui/operation_basic_page.h"
 #include "pages/ui/operation_session_windows.h"
+#include "pages/ui/operation_float_window.h"
 #include "shell/ui/modal_answers.h"
 
 namespace zedo::pages::testing {
@@ -98,6 +99,45 @@ TEST_F(BasicOperationPageTest, FullScoreAnswerAndOriginalEntries)
     basic->_open_candidate_folder();
     ASSERT_EQ(opened_folders.size(), 1u);
     EXPECT_EQ(opened_folders[0], folder());
+}
+
+} // namespace
+} // namespace zedo::pages::testing
+
+namespace zedo::pages::testing {
+namespace {
+
+TEST_F(BasicOperationPageTest, FloatingQuestionWindowStandsInForThePage)
+{
+    open_basic();
+    basic->set_desktop_metrics([] { return WorkArea{0, 0, 1600, 900}; }, [] { return 1600; });
+    basic->_open_pinned_question_window();
+    OperationFloatWindow* pinned = basic->pinned_question_window();
+    ASSERT_NE(pinned, nullptr);
+    EXPECT_FALSE(basic->isVisible());
+    EXPECT_EQ(pinned->size(), QSize(550, 560));
+    EXPECT_EQ(pinned->windowTitle().toStdString(), "reriziduvoded - 全真题库");
+    basic->_next_question();
+    EXPECT_TRUE(pinned->question_text()->toPlainText().startsWith("Windows 基本操作题"));
+    basic->_open_right_docked_question_window(); // already open: only raised
+    EXPECT_EQ(basic->pinned_question_window(), pinned);
+    pinned->close(); // "恢复窗口" and closing both bring the page back
+    QApplication::processEvents();
+    EXPECT_TRUE(basic->isVisible());
+    EXPECT_EQ(basic->pinned_question_window(), nullptr);
+
+    struct Case {
+        int work_width;
+        QRect rect;
+    };
+    for (const Case& c : {Case{1600, QRect(1180, 0, 420, 900)}, Case{2560, QRect(2048, 0, 512, 900)}}) {
+        basic->set_desktop_metrics([c] { return WorkArea{0, 0, c.work_width, 900}; }, [c] { return c.work_width; });
+        basic->_open_right_docked_question_window();
+        ASSERT_NE(basic->pinned_question_window(), nullptr);
+        EXPECT_EQ(basic->pinned_question_window()->geometry(), c.rect);
+        basic->_close_pinned_question_window();
+        EXPECT_TRUE(basic->isVisible());
+    }
 }
 
 } // namespace
