@@ -2,6 +2,7 @@
 
 #include "pages/ui/operation_basic_page.h"
 #include "pages/ui/operation_page.h"
+#include "pages/ui/operation_web_page.h"
 #include "shell/ui/subject_home.h"
 
 namespace zedo::app {
@@ -29,6 +30,11 @@ void register_operation_pages(const std::filesystem::path& app_dir)
                                   [app_dir, ms_office](shell::SubjectHomeShell& home, const shell::HomeRoute&) -> QWidget* {
                                       return pages::WpsBasicOperationPage::create(&home, &home, home.subject(),
                                                                                   settings_for(home, app_dir), ms_office);
+                                  });
+        shell::register_home_page(ms_office ? "MsOfficeWebQuestionPage" : "WpsWebQuestionPage",
+                                  [app_dir, ms_office](shell::SubjectHomeShell& home, const shell::HomeRoute&) -> QWidget* {
+                                      return pages::WpsWebQuestionPage::create(&home, &home, home.subject(),
+                                                                               settings_for(home, app_dir), ms_office);
                                   });
     }
     shell::register_home_page("PythonBasicOperationPage", [app_dir](shell::SubjectHomeShell& home,

@@ -25,9 +25,35 @@ using base::Value;
 WpsBasicOperationPage::WpsBasicOperationPage(QWidget* home_window, const shell::SubjectRuntimeHolder* home,
                                              shell::SubjectIdentity subject, OperationPageSettings settings,
                                              bool ms_office)
-    : PythonBasicOperationPage(home_window, home, std::move(subject), "wps_basic_operation", std::move(settings))
+    : WpsBasicOperationPage(home_window, home, std::move(subject), std::move(settings), "wps_basic_operation",
+                            ms_office ? "ms_basic_operation" : "wps_basic_operation")
 {
-    m_session_root = m_settings.app_dir / "workspace" / (ms_office ? "ms_basic_operation" : "wps_basic_operation");
+}
+
+WpsBasicOperationPage::WpsBasicOperationPage(QWidget* home_window, const shell::SubjectRuntimeHolder* home,
+                                             shell::SubjectIdentity subject, OperationPageSettings settings,
+                                             std::string question_kind, const std::string& workspace_name)
+    : PythonBasicOperationPage(home_window, home, std::move(subject), std::move(question_kind), std::move(settings))
+{
+    m_session_root = m_settings.app_dir / "workspace" / workspace_name;
+}
+
+std::shared_ptr<internet_tools::OperationQuestionSession> WpsBasicOperationPage::make_session(const Value& record) const
+{
+    return std::make_shared<internet_tools::WpsBasicOperationSession>(m_session_root, record);
+}
+
+std::string WpsBasicOperationPage::shown_hint() const { return BASIC_OPERATION_HINT; }
+
+std::vector<std::string> WpsBasicOperationPage::side_actions() const
+{
+    return {"考生文件夹", "抽取资源", "查看原始素材", "满分答案", "总评分"};
+}
+
+const Value* WpsBasicOperationPage::record_of(const Value& question) const
+{
+    const Value* record = question.get("wps_record");
+    return record ? record : question.get("web_record");
 }
 
 WpsBasicOperationPage::~WpsBasicOperationPage() = default;
@@ -56,14 +82,18 @@ Value WpsBasicOperationPage::_configured_choice_questions() const
     return records ? *records : Value::list();
 }
 
+std::shared_ptr<internet_tools::OperationQuestionSession> WpsBasicOperationPage::shared_session_for(const Value& record) const
+{
+    const Value* id_value = record.is_map() ? record.get("internal_id") : nullptr;
+    const long long id = id_value ? subjects::whole_number_of(*id_value).value_or(0) : 0;
+    auto& session = m_sessions[id];
+    if (!session) session = make_session(record);
+    return session;
+}
+
 internet_tools::OperationQuestionSession& WpsBasicOperationPage::session_for(const Value& record) const
 {
-    const long long id = subjects::whole_number_of(record.is_map() && record.get("internal_id") ? *record.get("internal_id")
-                                                                                               : Value(0))
-                             .value_or(0);
-    auto& session = m_sessions[id];
-    if (!session) session = std::make_unique<internet_tools::WpsBasicOperationSession>(m_session_root, record);
-    return *session;
+    return *shared_session_for(record);
 }
 
 Value WpsBasicOperationPage::_question_from_record(std::size_t index, const Value& record) const
@@ -74,13 +104,13 @@ Value WpsBasicOperationPage::_question_from_record(std::size_t index, const Valu
 internet_tools::OperationQuestionSession& WpsBasicOperationPage::current_session()
 {
     const Value question = _current_question();
-    const Value* record = question.get("wps_record");
+    const Value* record = record_of(question);
     return session_for(record ? *record : question);
 }
 
 std::pair<std::string, std::string> WpsBasicOperationPage::_split_prompt_hint(const std::string& title) const
 {
-    return {base::strip(title), BASIC_OPERATION_HINT};
+    return {base::strip(title), shown_hint()};
 }
 
 bool WpsBasicOperationPage::guarded(const std::string& action, const std::function<void()>& work)
@@ -108,7 +138,7 @@ void WpsBasicOperationPage::_load_question(std::size_t index)
     } else {
         install();
     }
-    m_hint_label->setText(BASIC_OPERATION_HINT);
+    m_hint_label->setText(QString::fromStdString(shown_hint()));
 }
 
 void WpsBasicOperationPage::_build_side_panel()
@@ -121,18 +151,24 @@ void WpsBasicOperationPage::_build_side_panel()
     auto* grid = new QGridLayout;
     grid->setHorizontalSpacing(6);
     grid->setVerticalSpacing(5);
-    const std::vector<std::pair<std::string, std::function<void()>>> actions = {
-        {"考生文件夹", [this] { _open_candidate_folder(); }}, {"抽取资源", [this] { _extract_materials(); }},
-        {"查看原始素材", [this] { _open_original_materials_window(); }}, {"满分答案", [this] { _apply_reference_answer(); }},
+    const std::map<std::string, std::function<void()>> commands = {
+        {"考生文件夹", [this] { _open_candidate_folder(); }},
+        {"工具箱", [this] { _open_toolbox_menu(m_toolbar_buttons["side:工具箱"]); }},
+        {"抽取资源", [this] { _extract_materials(); }},
+        {"查看原始素材", [this] { _open_original_materials_window(); }},
+        {"满分答案", [this] { _apply_reference_answer(); }},
         {"总评分", [this] { _open_scoring_result_window(); }}};
+    const std::vector<std::string> actions = side_actions();
     for (std::size_t i = 0; i < actions.size(); ++i) {
-        QWidget* button = soft_button(m_side_panel, actions[i].first, actions[i].second, actions[i].first == "总评分", 112);
-        if (i == 4) {
-            grid->addWidget(button, 2, 0, 1, 2, Qt::AlignHCenter);
+        QWidget* button = soft_button(m_side_panel, actions[i], commands.at(actions[i]), actions[i] == "总评分",
+                                      shell::layout_int(m_layout, "action_button_width") - 2);
+        if (actions.size() % 2 == 1 && i + 1 == actions.size()) {
+            // An odd last action sits alone in its row, centred across both columns.
+            grid->addWidget(button, static_cast<int>(i / 2), 0, 1, 2, Qt::AlignHCenter);
         } else {
             grid->addWidget(button, static_cast<int>(i / 2), static_cast<int>(i % 2));
         }
-        m_toolbar_buttons["side:" + actions[i].first] = button;
+        m_toolbar_buttons["side:" + actions[i]] = button;
     }
     column->addLayout(grid);
     QWidget* card = bordered_frame(m_side_panel, "panel", "border_default");

@@ -44,19 +44,33 @@ public:
     SimpleScoreWindow* simple_score_window() const { return m_score_window; }
 
 protected:
+    /// A session page of another kind (the internet page) working in `workspace/<workspace_name>`.
+    WpsBasicOperationPage(QWidget* home_window, const shell::SubjectRuntimeHolder* home, shell::SubjectIdentity subject,
+                          OperationPageSettings settings, std::string question_kind, const std::string& workspace_name);
+    /// Builds the session of a record.
+    virtual std::shared_ptr<internet_tools::OperationQuestionSession> make_session(const base::Value& record) const;
+    /// The hint shown when a question is shown.
+    virtual std::string shown_hint() const;
+    /// The side-panel actions in order.
+    virtual std::vector<std::string> side_actions() const;
+    /// "工具箱" of the pages that have one, anchored on its button.
+    virtual void _open_toolbox_menu(QWidget*) {}
+    /// The record a question carries.
+    const base::Value* record_of(const base::Value& question) const;
+    internet_tools::OperationQuestionSession& session_for(const base::Value& record) const;
+    /// The session of a record, shared with the windows that work on it; created on first use.
+    std::shared_ptr<internet_tools::OperationQuestionSession> shared_session_for(const base::Value& record) const;
+    /// Runs a session action; an error shows its box titled with the action and the page goes on.
+    bool guarded(const std::string& action, const std::function<void()>& work);
+
     base::Value _question_kind_config(const std::string& question_kind) const override;
     base::Value _configured_choice_questions() const override;
     base::Value _question_from_record(std::size_t index, const base::Value& record) const override;
     std::pair<std::string, std::string> _split_prompt_hint(const std::string& title) const override;
     void _build_side_panel() override;
 
-private:
-    internet_tools::OperationQuestionSession& session_for(const base::Value& record) const;
-    /// Runs a session action; an error shows its box titled with the action and the page goes on.
-    bool guarded(const std::string& action, const std::function<void()>& work);
-
     std::filesystem::path m_session_root;
-    mutable std::map<long long, std::unique_ptr<internet_tools::OperationQuestionSession>> m_sessions;
+    mutable std::map<long long, std::shared_ptr<internet_tools::OperationQuestionSession>> m_sessions;
     QPointer<SessionMaterialsWindow> m_session_materials;
     QPointer<SimpleScoreWindow> m_score_window;
 };
