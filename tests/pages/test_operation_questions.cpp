@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "base/json.h"
+#include "pages/operation_basic_questions.h"
 #include "pages/operation_page_modes.h"
 #include "pages/operation_questions.h"
 #include "pages/operation_sessions.h"
@@ -142,6 +143,29 @@ TEST(OperationPageModes, CountdownAndDockStrips)
     EXPECT_EQ(floating_dock_strip("left", WorkArea{0, 0, 1600, 900}, 1600).width, 420);
     EXPECT_EQ(floating_dock_strip("right", WorkArea{0, 0, 2560, 1400}, 2560), (WindowRect{2048, 0, 512, 1400}));
     EXPECT_EQ(app_bar_reservation("right", area, 1920, 460), (WindowRect{1460, 0, 460, 1040}));
+}
+
+} // namespace
+} // namespace zedo::pages
+
+namespace zedo::pages {
+namespace {
+
+TEST(SessionQuestions, PromptsListTheTasksAndScoresKeepTheirWrittenForm)
+{
+    const base::Value record = base::json::parse(R"({"internal_id": 3877, "tasks": ["新建文件夹", "删除文件"],
+                                                    "exam_sessions": [70]})");
+    EXPECT_EQ(format_basic_prompt(record),
+              "Windows 基本操作题，不限制操作的方式\n******** 本题型共有5小题 ********\n\n1. 新建文件夹\n2. 删除文件");
+    EXPECT_EQ(format_web_prompt(record), "请根据题目要求，完成下列操作：\n\n1. 新建文件夹\n\n2. 删除文件");
+    const base::Value basic = basic_question_from_record(0, record, "/w/q");
+    EXPECT_EQ(question_sessions(basic), std::vector<long long>{70});
+    EXPECT_EQ(subjects::member_text(*basic.get("wps_record"), "internal_id"), "3877");
+    EXPECT_TRUE(question_sessions(web_question_from_record(0, record, "/w/q")).empty());
+    const base::Value decimal = base::json::parse(R"({"score": 2.5, "max_score": 10.0})");
+    EXPECT_EQ(simple_score_heading(decimal), "评分结束。本题满分10.0分，考生得分2.5分");
+    EXPECT_FALSE(simple_score_full(decimal));
+    EXPECT_TRUE(simple_score_full(base::json::parse(R"({"score": 10, "max_score": 10})")));
 }
 
 } // namespace

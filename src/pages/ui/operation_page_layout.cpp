@@ -17,6 +17,7 @@
 #include "pages/operation_questions.h"
 #include "pages/ui/operation_page.h"
 #include "pages/ui/operation_page_style.h"
+#include "shell/prompt_segments.h"
 #include "shell/question_reader.h"
 #include "shell/ui/containers.h"
 #include "shell/ui/practice_buttons.h"
@@ -227,10 +228,16 @@ void PythonBasicOperationPage::fit_prompt_height()
     const QRectF last = document->documentLayout()->blockBoundingRect(document->lastBlock());
     const double total = last.isValid() ? last.bottom() + document->documentMargin()
                                         : static_cast<double>(document->blockCount() * line);
-    const int lines = std::max(1, static_cast<int>(std::ceil(total / line)));
-    if (lines != m_prompt_lines || m_prompt->height() != static_cast<int>(std::ceil(total))) {
+    int lines = std::max(1, static_cast<int>(std::ceil(total / line)));
+    int height = static_cast<int>(std::ceil(total));
+    if (!_uses_reference_operation_shell()) {
+        // The plain pages reserve lines below the text and never show fewer than five.
+        lines = shell::question_prompt_height(lines, m_kind_config, shell::question_prompt_line_reserve(m_subject.code, ""));
+        height = lines * line + 2 * static_cast<int>(document->documentMargin());
+    }
+    if (lines != m_prompt_lines || m_prompt->height() != height) {
         m_prompt_lines = lines;
-        m_prompt->setFixedHeight(static_cast<int>(std::ceil(total)));
+        m_prompt->setFixedHeight(height);
     }
     m_fitting = false;
 }
