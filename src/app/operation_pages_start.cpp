@@ -26,24 +26,26 @@ pages::OperationPageSettings settings_for(const shell::SubjectHomeShell& home, c
 void register_operation_pages(const std::filesystem::path& app_dir)
 {
     for (const bool ms_office : {false, true}) {
-        shell::register_home_page(ms_office ? "MsOfficeBasicOperationPage" : "WpsBasicOperationPage",
-                                  [app_dir, ms_office](shell::SubjectHomeShell& home, const shell::HomeRoute&) -> QWidget* {
-                                      return pages::WpsBasicOperationPage::create(&home, &home, home.subject(),
-                                                                                  settings_for(home, app_dir), ms_office);
-                                  });
-        shell::register_home_page(ms_office ? "MsOfficeWebQuestionPage" : "WpsWebQuestionPage",
-                                  [app_dir, ms_office](shell::SubjectHomeShell& home, const shell::HomeRoute&) -> QWidget* {
-                                      return pages::WpsWebQuestionPage::create(&home, &home, home.subject(),
-                                                                               settings_for(home, app_dir), ms_office);
-                                  });
+        shell::register_home_page(
+            ms_office ? "MsOfficeBasicOperationPage" : "WpsBasicOperationPage",
+            [app_dir, ms_office](shell::SubjectHomeShell& home, const shell::HomeRoute&) -> QWidget* {
+                return pages::WpsBasicOperationPage::create(&home, &home, home.subject(), settings_for(home, app_dir),
+                                                            ms_office);
+            });
+        shell::register_home_page(
+            ms_office ? "MsOfficeWebQuestionPage" : "WpsWebQuestionPage",
+            [app_dir, ms_office](shell::SubjectHomeShell& home, const shell::HomeRoute&) -> QWidget* {
+                return pages::WpsWebQuestionPage::create(&home, &home, home.subject(), settings_for(home, app_dir),
+                                                         ms_office);
+            });
     }
-    shell::register_home_page("PythonBasicOperationPage", [app_dir](shell::SubjectHomeShell& home,
-                                                                     const shell::HomeRoute& route) -> QWidget* {
-        const auto kind = route.arguments.find("question_kind");
-        return pages::PythonBasicOperationPage::create(&home, &home, home.subject(),
-                                                      kind == route.arguments.end() ? "" : kind->second,
-                                                      settings_for(home, app_dir));
-    });
+    shell::register_home_page("PythonBasicOperationPage",
+                              [app_dir](shell::SubjectHomeShell& home, const shell::HomeRoute& route) -> QWidget* {
+                                  const auto kind = route.arguments.find("question_kind");
+                                  return pages::PythonBasicOperationPage::create(
+                                      &home, &home, home.subject(), kind == route.arguments.end() ? "" : kind->second,
+                                      settings_for(home, app_dir));
+                              });
 }
 
 } // namespace zedo::app

@@ -13,7 +13,8 @@ Value session_kind_config(const char* title, const char* bank_key, long long int
                           const char* placeholder_title, const char* placeholder_analysis)
 {
     Value sessions = Value::tuple();
-    for (long long session = 77; session >= 60; --session) sessions.append(Value(session));
+    for (long long session = 77; session >= 60; --session)
+        sessions.append(Value(session));
     Value config = Value::map();
     auto& map = config.as_map();
     map["page_title"] = title;
@@ -123,7 +124,8 @@ std::string simple_score_heading(const Value& result)
 bool simple_score_full(const Value& result)
 {
     const auto score = subjects::number_of(result.is_map() && result.get("score") ? *result.get("score") : Value());
-    const auto max = subjects::number_of(result.is_map() && result.get("max_score") ? *result.get("max_score") : Value());
+    const auto max =
+        subjects::number_of(result.is_map() && result.get("max_score") ? *result.get("max_score") : Value());
     return score && max && *score >= *max;
 }
 

@@ -20,7 +20,8 @@ std::string format_basic_prompt(const base::Value& record);
 
 /// The practice question of the record at `index` (from 0) working in `candidate_folder`; the record travels
 /// along under `wps_record`.
-base::Value basic_question_from_record(std::size_t index, const base::Value& record, const std::string& candidate_folder);
+base::Value basic_question_from_record(std::size_t index, const base::Value& record,
+                                       const std::string& candidate_folder);
 
 /// The hint the internet page shows when a question is shown.
 inline constexpr const char* WEB_QUESTION_HINT = "抽取资源成功，请使用工具箱中的模拟 IE 和 Outlook Express 完成操作。";

@@ -14,7 +14,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool is_separator(char c) { return c == '\\' || c == '/'; }
+bool is_separator(char c)
+{
+    return c == '\\' || c == '/';
+}
 
 /// The parts of the text after the `C:\ZEDO_KSWJJ` prefix, or nothing when the text does not start with it.
 std::optional<std::vector<std::string>> parts_below_candidate_root(std::string_view text)
@@ -32,13 +35,15 @@ std::optional<std::vector<std::string>> parts_below_candidate_root(std::string_v
     std::string part;
     for (char c : text.substr(root.size())) {
         if (is_separator(c)) {
-            if (!part.empty()) parts.push_back(part);
+            if (!part.empty())
+                parts.push_back(part);
             part.clear();
         } else {
             part += c;
         }
     }
-    if (!part.empty()) parts.push_back(part);
+    if (!part.empty())
+        parts.push_back(part);
     return parts;
 }
 

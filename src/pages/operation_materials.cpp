@@ -22,23 +22,32 @@ struct CopyTexts {
     const char* failure_text;
 };
 
-constexpr CopyTexts MATERIAL_TEXTS{
-    "raw_materials_folder", "题目素材未配置", "当前题目尚未配置题目素材，请先在题库研发工具中配置。",
-    "题目素材不存在", "未找到当前题目的题目素材：", "考生文件夹路径不安全，已取消抽取：",
-    "题目素材与考生文件夹不能嵌套或重合。", "抽取失败", "抽取资源时发生错误："};
+constexpr CopyTexts MATERIAL_TEXTS{"raw_materials_folder",
+                                   "题目素材未配置",
+                                   "当前题目尚未配置题目素材，请先在题库研发工具中配置。",
+                                   "题目素材不存在",
+                                   "未找到当前题目的题目素材：",
+                                   "考生文件夹路径不安全，已取消抽取：",
+                                   "题目素材与考生文件夹不能嵌套或重合。",
+                                   "抽取失败",
+                                   "抽取资源时发生错误："};
 
-constexpr CopyTexts ANSWER_TEXTS{
-    "reference_answer_path", "参考答案未配置", "当前题目尚未配置参考答案文件或目录，请先在题库研发工具中配置。",
-    "参考答案不存在", "未找到当前题目的参考答案：", "考生文件夹路径不安全，已取消复制参考答案：",
-    "参考答案与考生文件夹不能嵌套或重合。", "复制失败", "复制参考答案时发生错误："};
+constexpr CopyTexts ANSWER_TEXTS{"reference_answer_path",
+                                 "参考答案未配置",
+                                 "当前题目尚未配置参考答案文件或目录，请先在题库研发工具中配置。",
+                                 "参考答案不存在",
+                                 "未找到当前题目的参考答案：",
+                                 "考生文件夹路径不安全，已取消复制参考答案：",
+                                 "参考答案与考生文件夹不能嵌套或重合。",
+                                 "复制失败",
+                                 "复制参考答案时发生错误："};
 
 CopyOutcome refused(PageNotice::Kind kind, std::string title, std::string text)
 {
     return {false, {kind, std::move(title), std::move(text)}};
 }
 
-CopyOutcome copy_into_candidate_folder(const base::Value& question, const MaterialsSetup& setup,
-                                       const CopyTexts& texts)
+CopyOutcome copy_into_candidate_folder(const base::Value& question, const MaterialsSetup& setup, const CopyTexts& texts)
 {
     const std::string configured = subjects::member_text(question, texts.key);
     if (configured.empty()) {
@@ -61,7 +70,8 @@ CopyOutcome copy_into_candidate_folder(const base::Value& question, const Materi
     try {
         replace_candidate_folder_contents(folder, bundle);
     } catch (const std::exception& failure) {
-        return refused(PageNotice::Kind::error, texts.failure_title, std::string(texts.failure_text) + "\n" + failure.what());
+        return refused(PageNotice::Kind::error, texts.failure_title,
+                       std::string(texts.failure_text) + "\n" + failure.what());
     }
     return {true, {}};
 }
@@ -106,10 +116,12 @@ MaterialFiles material_files_for_question(const base::Value& question, const Mat
 PageNotice materials_window_refusal(const MaterialFiles& materials)
 {
     if (!materials.source) {
-        return {PageNotice::Kind::information, "原始素材未配置", "当前题目尚未配置原始素材，请先在题库研发工具中配置。"};
+        return {PageNotice::Kind::information, "原始素材未配置",
+                "当前题目尚未配置原始素材，请先在题库研发工具中配置。"};
     }
     if (!materials.exists) {
-        return {PageNotice::Kind::warning, "原始素材不存在", "未找到当前题目的原始素材：\n" + materials.source->string()};
+        return {PageNotice::Kind::warning, "原始素材不存在",
+                "未找到当前题目的原始素材：\n" + materials.source->string()};
     }
     return {};
 }

@@ -49,12 +49,36 @@ struct KindRow {
 const std::vector<KindRow>& kind_rows()
 {
     static const std::vector<KindRow> rows = {
-        {BASIC_OPERATION, "基本操作题", "basic_operation_questions", 57, 5, 20054, "PY102.py",
-         {61, 60, 59, 58, 57, 56, 55, 54, 53, 52}, BASIC_PLACEHOLDER, IDLE_HINT_SPACED},
-        {SIMPLE_APPLICATION, "简单应用题", "simple_application_questions", 38, 15, 20034, "PY202.py",
-         {57, 56, 55, 54, 53, 52}, SIMPLE_PLACEHOLDER, IDLE_HINT_JOINED},
-        {COMPREHENSIVE_APPLICATION, "综合应用题", "comprehensive_application_questions", 19, 20, 20064, "PY301.py",
-         {57, 56, 55, 54, 53, 52}, COMPREHENSIVE_PLACEHOLDER, IDLE_HINT_JOINED},
+        {BASIC_OPERATION,
+         "基本操作题",
+         "basic_operation_questions",
+         57,
+         5,
+         20054,
+         "PY102.py",
+         {61, 60, 59, 58, 57, 56, 55, 54, 53, 52},
+         BASIC_PLACEHOLDER,
+         IDLE_HINT_SPACED},
+        {SIMPLE_APPLICATION,
+         "简单应用题",
+         "simple_application_questions",
+         38,
+         15,
+         20034,
+         "PY202.py",
+         {57, 56, 55, 54, 53, 52},
+         SIMPLE_PLACEHOLDER,
+         IDLE_HINT_JOINED},
+        {COMPREHENSIVE_APPLICATION,
+         "综合应用题",
+         "comprehensive_application_questions",
+         19,
+         20,
+         20064,
+         "PY301.py",
+         {57, 56, 55, 54, 53, 52},
+         COMPREHENSIVE_PLACEHOLDER,
+         IDLE_HINT_JOINED},
     };
     return rows;
 }
@@ -62,7 +86,8 @@ const std::vector<KindRow>& kind_rows()
 Value int_tuple(const std::vector<long long>& numbers)
 {
     Value::Items items;
-    for (long long number : numbers) items.emplace_back(number);
+    for (long long number : numbers)
+        items.emplace_back(number);
     return Value::tuple(std::move(items));
 }
 
@@ -83,7 +108,8 @@ std::string text_or(const Value& record, std::string_view key, const std::string
 std::string asset_path(const Value& config, const Value& internal_id, const char* leaf)
 {
     const std::string dir = subjects::member_text(config, "asset_dir");
-    if (dir.empty()) return "";
+    if (dir.empty())
+        return "";
     return "assets/" + dir + "/" + subjects::text_of(&internal_id) + "/" + leaf;
 }
 
@@ -93,7 +119,8 @@ Value python_kind_config(std::string_view question_kind)
 {
     const KindRow* row = &kind_rows().front();
     for (const KindRow& candidate : kind_rows()) {
-        if (candidate.kind == question_kind) row = &candidate;
+        if (candidate.kind == question_kind)
+            row = &candidate;
     }
     Value config = Value::map();
     auto& map = config.as_map();
@@ -114,9 +141,12 @@ Value python_kind_config(std::string_view question_kind)
 
 std::string operation_bank_name(std::string_view question_kind)
 {
-    if (question_kind == BASIC_OPERATION) return "basic";
-    if (question_kind == SIMPLE_APPLICATION) return "simple";
-    if (question_kind == COMPREHENSIVE_APPLICATION) return "comprehensive";
+    if (question_kind == BASIC_OPERATION)
+        return "basic";
+    if (question_kind == SIMPLE_APPLICATION)
+        return "simple";
+    if (question_kind == COMPREHENSIVE_APPLICATION)
+        return "comprehensive";
     return "";
 }
 
@@ -138,7 +168,8 @@ Value operation_question_from_record(std::size_t index, const Value& record, con
     map["analysis"] = member_or(record, "analysis", Value(""));
     map["candidate_folder"] = text_or(record, "candidate_folder", DEFAULT_CANDIDATE_FOLDER);
     map["raw_materials_folder"] = subjects::member_text(record, "raw_materials_folder");
-    map["material_internal_id"] = member_or(record, "material_internal_id", member_or(record, "internal_id", Value("")));
+    map["material_internal_id"] =
+        member_or(record, "material_internal_id", member_or(record, "internal_id", Value("")));
     map["reference_answer_path"] = subjects::member_text(record, "reference_answer_path");
     map["question_image"] = member_or(record, "question_image", Value(""));
     map["source_text"] = subjects::member_text(record, "source_text");
@@ -214,7 +245,8 @@ ToolbarStrip toolbar_strip(const Value& question, std::size_t index, std::size_t
 
 std::optional<std::string> badge_result(const std::string& state)
 {
-    if (state.empty() || state == "unanswered") return std::nullopt;
+    if (state.empty() || state == "unanswered")
+        return std::nullopt;
     return state;
 }
 

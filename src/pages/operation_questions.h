@@ -29,7 +29,8 @@ base::Value python_kind_config(std::string_view question_kind);
 std::string operation_bank_name(std::string_view question_kind);
 
 /// The practice question of the bank record at `index` (from 0).
-base::Value operation_question_from_record(std::size_t index, const base::Value& record, const base::Value& kind_config);
+base::Value operation_question_from_record(std::size_t index, const base::Value& record,
+                                           const base::Value& kind_config);
 
 /// The kind's placeholder questions, numbered from 1 with internal ids from `internal_base`.
 base::Value::Items placeholder_questions(const base::Value& kind_config);

@@ -42,6 +42,6 @@ std::vector<long long> chosen_sessions(BankFilterMode mode, const std::vector<lo
 /// The questions that share at least one chosen session (all of them without a choice), or nothing when a
 /// custom choice has no tick or no question is left: the page then keeps its list.
 std::optional<base::Value::Items> filter_questions_by_sessions(const base::Value::Items& questions, BankFilterMode mode,
-                                                              const std::vector<long long>& chosen);
+                                                               const std::vector<long long>& chosen);
 
 } // namespace zedo::pages

@@ -6,12 +6,14 @@ namespace zedo::pages {
 
 namespace fs = std::filesystem;
 
-fs::path python_rules_root(const fs::path& root) { return root / "assets" / "scoring" / "python_2"; }
+fs::path python_rules_root(const fs::path& root)
+{
+    return root / "assets" / "scoring" / "python_2";
+}
 
 PythonPageScore score_python_question(subjects::PythonPracticeScorer& scorer, const base::Value& question,
                                       const base::Value& config, const CandidateFolderRules& rules,
-                                      const subjects::PythonScoringProgress& progress,
-                                      const std::atomic<bool>* cancel)
+                                      const subjects::PythonScoringProgress& progress, const std::atomic<bool>* cancel)
 {
     const fs::path folder = resolved_page_path(question_candidate_folder(question, rules));
     subjects::PythonScoringResult result = scorer.score(config, folder, progress, cancel);
@@ -20,7 +22,8 @@ PythonPageScore score_python_question(subjects::PythonPracticeScorer& scorer, co
 
 std::optional<bool> python_score_correct(double total, double earned)
 {
-    if (total == 0) return std::nullopt;
+    if (total == 0)
+        return std::nullopt;
     return earned >= total;
 }
 
@@ -34,10 +37,14 @@ subjects::PythonCommand idle_command(const subjects::PythonCommand& interpreter)
 
 bool is_scoring_config_present(const std::optional<base::Value>& config)
 {
-    if (!config || config->is_null()) return false;
-    if (config->is_map()) return !config->as_map().empty();
-    if (config->is_collection()) return config->size() != 0;
-    if (config->is_text()) return !config->as_text().empty();
+    if (!config || config->is_null())
+        return false;
+    if (config->is_map())
+        return !config->as_map().empty();
+    if (config->is_collection())
+        return config->size() != 0;
+    if (config->is_text())
+        return !config->as_text().empty();
     return true;
 }
 

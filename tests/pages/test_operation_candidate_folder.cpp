@@ -177,7 +177,8 @@ TEST_F(CandidateFolderTest, TheFullScoreAnswerReplacesTheFolderAndSaysSo)
     write_file(folder / "old.py", "old");
     const CopyOutcome outcome = apply_question_answer(question("", "answers", folder.string()), setup);
     EXPECT_TRUE(outcome.ok);
-    EXPECT_EQ(outcome.notice, (PageNotice{PageNotice::Kind::information, "", "满分答案生成成功，文件已经保存到考生文件夹"}));
+    EXPECT_EQ(outcome.notice,
+              (PageNotice{PageNotice::Kind::information, "", "满分答案生成成功，文件已经保存到考生文件夹"}));
     EXPECT_EQ(entries_of(folder), std::vector<std::string>{"PY102.py"});
     EXPECT_EQ(apply_question_answer(question(""), setup).notice.title, "参考答案未配置");
     EXPECT_EQ(apply_question_answer(question("", "gone"), setup).notice.title, "参考答案不存在");

@@ -12,9 +12,15 @@ namespace {
 
 using base::Value;
 
-Value parsed(const std::string& text) { return base::json::parse(text); }
+Value parsed(const std::string& text)
+{
+    return base::json::parse(text);
+}
 
-std::string text(const Value& question, const char* key) { return subjects::member_text(question, key); }
+std::string text(const Value& question, const char* key)
+{
+    return subjects::member_text(question, key);
+}
 
 TEST(OperationQuestions, EmptyBanksShowTheKindsPlaceholders)
 {
@@ -107,7 +113,8 @@ TEST(OperationSessions, SearchNeedsEveryKeywordInIdTitleOrAnalysis)
     const Value::Items questions = parsed(R"([
         {"internal_id": 20054, "title": "Jieba 分词", "analysis": "平均长度"},
         {"internal_id": 20055, "title": "turtle 绘图", "analysis": "JIEBA 不用"},
-        {"internal_id": 30001, "title": "其他", "analysis": ""}])").items();
+        {"internal_id": 30001, "title": "其他", "analysis": ""}])")
+                                       .items();
     EXPECT_EQ(search_questions(questions, "jieba"), (std::vector<std::size_t>{0, 1}));
     EXPECT_EQ(search_questions(questions, "JIEBA  平均"), std::vector<std::size_t>{0});
     EXPECT_EQ(search_questions(questions, "30001"), std::vector<std::size_t>{2});
@@ -117,7 +124,8 @@ TEST(OperationSessions, SearchNeedsEveryKeywordInIdTitleOrAnalysis)
 TEST(OperationSessions, BankFilterKeepsSharedSessionsAndRefusesEmptyChoices)
 {
     const Value::Items questions =
-        parsed(R"([{"n": 1, "exam_sessions": [77]}, {"n": 2, "exam_sessions": [76, 70]}, {"n": 3, "exam_sessions": [75]}])")
+        parsed(
+            R"([{"n": 1, "exam_sessions": [77]}, {"n": 2, "exam_sessions": [76, 70]}, {"n": 3, "exam_sessions": [75]}])")
             .items();
     const std::vector<long long> offered{77, 76, 75};
     EXPECT_EQ(bank_filter_caption(BankFilterMode::recent2, offered), "最近两次考试(当前为77、76)");

@@ -1,5 +1,5 @@
-#include <windows.h>
 #include <shellapi.h>
+#include <windows.h>
 
 #include "base/errors.h"
 #include "pages/ui/operation_app_bar.h"
@@ -50,7 +50,8 @@ std::uintptr_t register_app_bar(std::uintptr_t native_window, const std::string&
 
 void unregister_app_bar(std::uintptr_t handle)
 {
-    if (handle == 0) return;
+    if (handle == 0)
+        return;
     APPBARDATA data{};
     data.cbSize = sizeof(APPBARDATA);
     data.hWnd = reinterpret_cast<HWND>(handle);

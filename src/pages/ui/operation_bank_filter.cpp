@@ -20,8 +20,9 @@ using base::Value;
 using shell::color;
 
 OperationBankFilter::OperationBankFilter(QWidget* page, std::vector<long long> offered,
-                                         std::function<std::string(long long)> date, std::function<Value::Items()> rebuild,
-                                         std::function<void(Value::Items)> apply, bool ms_office_variant)
+                                         std::function<std::string(long long)> date,
+                                         std::function<Value::Items()> rebuild, std::function<void(Value::Items)> apply,
+                                         bool ms_office_variant)
     : QWidget(page, Qt::Window), m_offered(std::move(offered)), m_rebuild(std::move(rebuild)), m_apply(std::move(apply))
 {
     setAttribute(Qt::WA_DeleteOnClose);
@@ -48,14 +49,16 @@ OperationBankFilter::OperationBankFilter(QWidget* page, std::vector<long long> o
         radio->setGeometry(ms_office_variant ? 7 : 0, (ms_office_variant ? 1 : 5) + 32 * i, 500, 26);
         group->addButton(radio, i);
         connect(radio, &QRadioButton::toggled, this, [this, mode = modes[i]](bool on) {
-            if (on) m_mode = mode;
+            if (on)
+                m_mode = mode;
         });
         m_radios.push_back(radio);
     }
     m_radios.front()->setChecked(true);
     for (std::size_t i = 0; i < m_offered.size(); ++i) {
         const long long session = m_offered[i];
-        auto* box = new QCheckBox(QString::fromStdString("第" + std::to_string(session) + "次（" + date(session) + "）"), inner);
+        auto* box = new QCheckBox(
+            QString::fromStdString("第" + std::to_string(session) + "次（" + date(session) + "）"), inner);
         box->setFont(shell::to_qfont(shell::font_for("body")));
         box->setGeometry(31 + 208 * static_cast<int>(i % 3), 165 + 32 * static_cast<int>(i / 3), 190, 25);
         connect(box, &QCheckBox::toggled, this, [this] { set_mode(BankFilterMode::custom); });
@@ -64,9 +67,11 @@ OperationBankFilter::OperationBankFilter(QWidget* page, std::vector<long long> o
     scroll->setWidget(inner);
     QWidget* actions = bordered_frame(this, "panel", "line");
     actions->setGeometry(0, 374, 703, 88);
-    QWidget* ok = make_page_button(actions, "确定选择", [this] { confirm(); }, primary_colours(102, 31), 102, 31, true);
+    QWidget* ok = make_page_button(
+        actions, "确定选择", [this] { confirm(); }, primary_colours(102, 31), 102, 31, true);
     ok->move(232, 33);
-    QWidget* cancel = make_page_button(actions, "取消", [this] { close(); }, toolbar_colours(102, 31), 102, 31, true);
+    QWidget* cancel = make_page_button(
+        actions, "取消", [this] { close(); }, toolbar_colours(102, 31), 102, 31, true);
     cancel->move(371, 33);
 }
 
@@ -79,7 +84,8 @@ void OperationBankFilter::set_mode(BankFilterMode mode)
 void OperationBankFilter::tick(long long session, bool ticked)
 {
     for (std::size_t i = 0; i < m_offered.size(); ++i) {
-        if (m_offered[i] == session) m_boxes[i]->setChecked(ticked);
+        if (m_offered[i] == session)
+            m_boxes[i]->setChecked(ticked);
     }
 }
 
@@ -87,12 +93,15 @@ bool OperationBankFilter::confirm()
 {
     std::vector<long long> ticked;
     for (std::size_t i = 0; i < m_boxes.size(); ++i) {
-        if (m_boxes[i]->isChecked()) ticked.push_back(m_offered[i]);
+        if (m_boxes[i]->isChecked())
+            ticked.push_back(m_offered[i]);
     }
     const std::vector<long long> chosen = chosen_sessions(m_mode, m_offered, ticked);
-    if (m_mode == BankFilterMode::custom && chosen.empty()) return false;
+    if (m_mode == BankFilterMode::custom && chosen.empty())
+        return false;
     std::optional<Value::Items> kept = filter_questions_by_sessions(m_rebuild(), m_mode, chosen);
-    if (!kept) return false;
+    if (!kept)
+        return false;
     m_apply(std::move(*kept));
     close();
     return true;

@@ -1,3 +1,4 @@
+// The learning hooks come first: their header uses a name that the toolkit's headers turn into a macro.
 #include "services/desktop_learning.h"
 
 #include "pages/ui/operation_basic_page.h"
@@ -43,7 +44,10 @@ std::shared_ptr<internet_tools::OperationQuestionSession> WpsBasicOperationPage:
     return std::make_shared<internet_tools::WpsBasicOperationSession>(m_session_root, record);
 }
 
-std::string WpsBasicOperationPage::shown_hint() const { return BASIC_OPERATION_HINT; }
+std::string WpsBasicOperationPage::shown_hint() const
+{
+    return BASIC_OPERATION_HINT;
+}
 
 std::vector<std::string> WpsBasicOperationPage::side_actions() const
 {
@@ -72,22 +76,28 @@ WpsBasicOperationPage* WpsBasicOperationPage::create(QWidget* home_window, const
     return page;
 }
 
-Value WpsBasicOperationPage::_question_kind_config(const std::string&) const { return basic_operation_kind_config(); }
+Value WpsBasicOperationPage::_question_kind_config(const std::string&) const
+{
+    return basic_operation_kind_config();
+}
 
 Value WpsBasicOperationPage::_configured_choice_questions() const
 {
-    if (m_home != nullptr && m_home->subject_runtime() != nullptr) return shell::operation_bank_for_home(m_home, "basic");
+    if (m_home != nullptr && m_home->subject_runtime() != nullptr)
+        return shell::operation_bank_for_home(m_home, "basic");
     const Value bank = internet_tools::load_wps_basic_operation_bank();
     const Value* records = subjects::list_member(bank, "basic_operation_questions");
     return records ? *records : Value::list();
 }
 
-std::shared_ptr<internet_tools::OperationQuestionSession> WpsBasicOperationPage::shared_session_for(const Value& record) const
+std::shared_ptr<internet_tools::OperationQuestionSession>
+WpsBasicOperationPage::shared_session_for(const Value& record) const
 {
     const Value* id_value = record.is_map() ? record.get("internal_id") : nullptr;
     const long long id = id_value ? subjects::whole_number_of(*id_value).value_or(0) : 0;
     auto& session = m_sessions[id];
-    if (!session) session = make_session(record);
+    if (!session)
+        session = make_session(record);
     return session;
 }
 
@@ -127,7 +137,8 @@ bool WpsBasicOperationPage::guarded(const std::string& action, const std::functi
 void WpsBasicOperationPage::_load_question(std::size_t index)
 {
     PythonBasicOperationPage::_load_question(index);
-    if (m_questions.empty()) return;
+    if (m_questions.empty())
+        return;
     // Every showing installs the question afresh; an error while the page is being built reaches the opener.
     const auto install = [this] {
         const fs::path folder = current_session().extract_resources();
@@ -186,7 +197,8 @@ void WpsBasicOperationPage::_open_candidate_folder()
 {
     internet_tools::OperationQuestionSession& session = current_session();
     if (!guarded("考生文件夹", [&] {
-            if (!fs::exists(session.candidate_folder())) session.extract_resources();
+            if (!fs::exists(session.candidate_folder()))
+                session.extract_resources();
         })) {
         return;
     }
@@ -205,21 +217,24 @@ void WpsBasicOperationPage::_open_candidate_folder()
 void WpsBasicOperationPage::_extract_materials()
 {
     fs::path folder;
-    if (!guarded("抽取资源", [&] { folder = current_session().extract_resources(); })) return;
+    if (!guarded("抽取资源", [&] { folder = current_session().extract_resources(); }))
+        return;
     set_question_state(m_index, "unanswered");
     m_hint_label->setText(BASIC_OPERATION_HINT);
-    show_notice({PageNotice::Kind::information, "抽取资源", std::string(BASIC_OPERATION_HINT) + "\n\n" + folder.string()});
+    show_notice(
+        {PageNotice::Kind::information, "抽取资源", std::string(BASIC_OPERATION_HINT) + "\n\n" + folder.string()});
 }
 
 void WpsBasicOperationPage::_open_original_materials_window()
 {
     Value entries;
-    if (!guarded("查看原始素材", [&] { entries = current_session().original_entries(); })) return;
-    auto* window = new SessionMaterialsWindow(this, entries, subjects::member_text(_current_question(), "internal_id"),
-                                              [this](const std::vector<std::string>& paths) {
-                                                  return guarded("查看原始素材",
-                                                                 [&] { current_session().copy_original_entries(paths); });
-                                              });
+    if (!guarded("查看原始素材", [&] { entries = current_session().original_entries(); }))
+        return;
+    auto* window = new SessionMaterialsWindow(
+        this, entries, subjects::member_text(_current_question(), "internal_id"),
+        [this](const std::vector<std::string>& paths) {
+            return guarded("查看原始素材", [&] { current_session().copy_original_entries(paths); });
+        });
     connect(window, &SessionMaterialsWindow::notice_requested, this, [this](const QString& title, const QString& text) {
         show_notice({PageNotice::Kind::information, title.toStdString(), text.toStdString()});
     });
@@ -237,9 +252,12 @@ void WpsBasicOperationPage::_apply_reference_answer()
 void WpsBasicOperationPage::_open_scoring_result_window()
 {
     Value result;
-    if (!guarded("总评分", [&] { result = current_session().score(); })) return;
+    if (!guarded("总评分", [&] { result = current_session().score(); }))
+        return;
     const bool full = simple_score_full(result);
-    const auto number = [&](const char* key) { return subjects::number_of(result.is_map() && result.get(key) ? *result.get(key) : Value()); };
+    const auto number = [&](const char* key) {
+        return subjects::number_of(result.is_map() && result.get(key) ? *result.get(key) : Value());
+    };
     services::PracticeRecord record;
     record.event_type = "score";
     record.score = number("score");
@@ -248,8 +266,8 @@ void WpsBasicOperationPage::_open_scoring_result_window()
     record.question = _current_question();
     services::record_practice_answer(practice_record(), record);
     set_question_state(m_index, full ? "correct" : "wrong");
-    auto* window = new SimpleScoreWindow(this, result, [this] { _open_candidate_folder(); },
-                                         [this] { _open_scoring_result_window(); });
+    auto* window = new SimpleScoreWindow(
+        this, result, [this] { _open_candidate_folder(); }, [this] { _open_scoring_result_window(); });
     m_score_window = window;
     window->show();
 }

@@ -23,9 +23,11 @@ OperationFloatWindow::OperationFloatWindow(QWidget* page, const std::string& tit
     setWindowTitle(QString::fromStdString(title));
     const bool docked = mode == "left" || mode == "right";
     Qt::WindowFlags flags = Qt::Window | Qt::WindowStaysOnTopHint;
-    if (docked) flags |= Qt::FramelessWindowHint | Qt::Tool;
+    if (docked)
+        flags |= Qt::FramelessWindowHint | Qt::Tool;
     setWindowFlags(flags);
-    setStyleSheet(QString("OperationFloatWindow { background: %1; }").arg(QString::fromStdString(shell::color("page"))));
+    setStyleSheet(
+        QString("OperationFloatWindow { background: %1; }").arg(QString::fromStdString(shell::color("page"))));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     QWidget* toolbar = bordered_frame(this, "panel", "line");
@@ -33,12 +35,37 @@ OperationFloatWindow::OperationFloatWindow(QWidget* page, const std::string& tit
     auto* row = new QHBoxLayout(toolbar);
     row->setContentsMargins(9, 9, 9, 9);
     const int width = docked ? 68 : 76;
-    row->addWidget(soft_button(toolbar, "上一题", [this] { if (m_commands.previous) m_commands.previous(); }, false, width));
-    row->addWidget(soft_button(toolbar, "下一题", [this] { if (m_commands.next) m_commands.next(); }, false, width));
-    row->addWidget(soft_button(toolbar, "文件夹", [this] { if (m_commands.folder) m_commands.folder(); }, false, width));
-    row->addWidget(soft_button(toolbar, "评分", [this] { if (m_commands.score) m_commands.score(); }, false, width));
+    row->addWidget(soft_button(
+        toolbar, "上一题",
+        [this] {
+            if (m_commands.previous)
+                m_commands.previous();
+        },
+        false, width));
+    row->addWidget(soft_button(
+        toolbar, "下一题",
+        [this] {
+            if (m_commands.next)
+                m_commands.next();
+        },
+        false, width));
+    row->addWidget(soft_button(
+        toolbar, "文件夹",
+        [this] {
+            if (m_commands.folder)
+                m_commands.folder();
+        },
+        false, width));
+    row->addWidget(soft_button(
+        toolbar, "评分",
+        [this] {
+            if (m_commands.score)
+                m_commands.score();
+        },
+        false, width));
     row->addStretch(1);
-    row->addWidget(soft_button(toolbar, "恢复窗口", [this] { close(); }, false, docked ? 92 : 100));
+    row->addWidget(soft_button(
+        toolbar, "恢复窗口", [this] { close(); }, false, docked ? 92 : 100));
     column->addWidget(toolbar);
     auto* body = new QHBoxLayout;
     body->setContentsMargins(18, 22, 10, 10);

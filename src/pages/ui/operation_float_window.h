@@ -28,7 +28,8 @@ class OperationFloatWindow : public QWidget {
     Q_OBJECT
 
 public:
-    OperationFloatWindow(QWidget* page, const std::string& title, const std::string& mode, FloatWindowCommands commands);
+    OperationFloatWindow(QWidget* page, const std::string& title, const std::string& mode,
+                         FloatWindowCommands commands);
 
     /// Shows a question: its number and state on the badge, its whole title in the text.
     void show_question(const std::string& number, const std::optional<std::string>& result, const std::string& title);

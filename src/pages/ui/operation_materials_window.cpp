@@ -29,7 +29,8 @@ bool copy_files_to_clipboard(const std::vector<fs::path>& files)
     // The toolkit writes file URLs as the shell's file-drop list; the drop effect asks the file manager to copy.
     auto* data = new QMimeData;
     QList<QUrl> urls;
-    for (const fs::path& file : files) urls.push_back(QUrl::fromLocalFile(QString::fromStdWString(file.wstring())));
+    for (const fs::path& file : files)
+        urls.push_back(QUrl::fromLocalFile(QString::fromStdWString(file.wstring())));
     data->setUrls(urls);
     data->setData("Preferred DropEffect", QByteArray("\x01\x00\x00\x00", 4));
     QApplication::clipboard()->setMimeData(data);
@@ -132,14 +133,16 @@ QWidget* MaterialsWindow::build_actions()
 
 void MaterialsWindow::set_all_ticked(bool ticked)
 {
-    for (QCheckBox* box : m_boxes) box->setChecked(ticked);
+    for (QCheckBox* box : m_boxes)
+        box->setChecked(ticked);
 }
 
 void MaterialsWindow::copy_selected()
 {
     std::vector<fs::path> ticked;
     for (std::size_t i = 0; i < m_boxes.size(); ++i) {
-        if (m_boxes[i]->isChecked()) ticked.push_back(m_files[i]);
+        if (m_boxes[i]->isChecked())
+            ticked.push_back(m_files[i]);
     }
     if (ticked.empty()) {
         emit notice_requested("未选择文件", "请先选择需要复制的原始素材文件。");
@@ -149,7 +152,8 @@ void MaterialsWindow::copy_selected()
     m_copied_as_text = !copy_files_to_clipboard(ticked);
     if (m_copied_as_text) {
         QStringList lines;
-        for (const fs::path& file : ticked) lines.push_back(QString::fromStdString(file.string()));
+        for (const fs::path& file : ticked)
+            lines.push_back(QString::fromStdString(file.string()));
         QApplication::clipboard()->clear();
         QApplication::clipboard()->setText(lines.join("\n"));
     }

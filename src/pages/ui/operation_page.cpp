@@ -14,8 +14,8 @@
 #include <QTimer>
 
 #include "pages/operation_questions.h"
-#include "pages/python_page_scoring.h"
 #include "pages/operation_sessions.h"
+#include "pages/python_page_scoring.h"
 #include "services/ui/notes_ui.h"
 #include "shell/question_reader.h"
 #include "shell/ui/motion_animations.h"
@@ -66,7 +66,8 @@ PythonBasicOperationPage* PythonBasicOperationPage::create(QWidget* home_window,
 
 const std::vector<std::string>& PythonBasicOperationPage::SIDE_ACTIONS()
 {
-    static const std::vector<std::string> actions = {"考生文件夹", "工具箱", "抽取资源", "查看原始素材", "满分答案", "总评分"};
+    static const std::vector<std::string> actions = {"考生文件夹",   "工具箱",   "抽取资源",
+                                                     "查看原始素材", "满分答案", "总评分"};
     return actions;
 }
 
@@ -78,13 +79,14 @@ void PythonBasicOperationPage::initialize()
         m_kind_config.as_map()["prompt_max_lines"] = 120;
     }
     const std::string page_title = subjects::member_text(m_kind_config, "page_title");
-    setWindowTitle(QString::fromStdString(_uses_reference_operation_shell() ? "reriziduvoded - 全真题库"
-                                                                            : "卡沃博士等级考试题库系统 - " + page_title));
+    setWindowTitle(QString::fromStdString(
+        _uses_reference_operation_shell() ? "reriziduvoded - 全真题库" : "卡沃博士等级考试题库系统 - " + page_title));
     const std::vector<int> size = shell::layout_tuple(m_layout, "window");
     shell::center_window(this, size.at(0), size.at(1));
     setMinimumSize(960, 600);
     setAutoFillBackground(true);
-    setStyleSheet(QString("PythonBasicOperationPage { background: %1; }").arg(QString::fromStdString(shell::color("page"))));
+    setStyleSheet(
+        QString("PythonBasicOperationPage { background: %1; }").arg(QString::fromStdString(shell::color("page"))));
     m_questions = _build_questions_for_current_point();
     m_states.assign(m_questions.size(), "unanswered");
     m_selected.assign(m_questions.size(), "");
@@ -126,7 +128,8 @@ Value PythonBasicOperationPage::_configured_choice_questions() const
         return shell::operation_bank_for_home(m_home, bank);
     }
     const Value* block = subjects::map_member(m_settings.catalog, "python_question_bank");
-    const Value* records = block ? subjects::list_member(*block, subjects::member_text(m_kind_config, "bank_key")) : nullptr;
+    const Value* records =
+        block ? subjects::list_member(*block, subjects::member_text(m_kind_config, "bank_key")) : nullptr;
     return records ? *records : Value::list();
 }
 
@@ -146,7 +149,8 @@ Value::Items PythonBasicOperationPage::_build_questions_for_current_point() cons
     Value::Items questions;
     if (records.is_sequence()) {
         for (const Value& record : records.items()) {
-            if (record.is_map()) questions.push_back(_question_from_record(questions.size(), record));
+            if (record.is_map())
+                questions.push_back(_question_from_record(questions.size(), record));
         }
     }
     return questions.empty() ? _build_placeholder_questions() : questions;
@@ -159,7 +163,8 @@ Value PythonBasicOperationPage::_current_question() const
 
 void PythonBasicOperationPage::_load_question(std::size_t index)
 {
-    if (m_questions.empty()) return;
+    if (m_questions.empty())
+        return;
     m_index = std::min(index, m_questions.size() - 1);
     const Value& question = m_questions[m_index];
     m_badge->set_number(subjects::member_text(question, "number"));
@@ -170,16 +175,19 @@ void PythonBasicOperationPage::_load_question(std::size_t index)
     fit_prompt_height();
     _render_question_image(question);
     m_source_label->setText(QString::fromStdString(source_text_for_question(question)));
-    const ToolbarStrip strip = toolbar_strip(question, m_index, m_questions.size(),
-                                             subjects::member_text(m_kind_config, "page_title"));
+    const ToolbarStrip strip =
+        toolbar_strip(question, m_index, m_questions.size(), subjects::member_text(m_kind_config, "page_title"));
     const std::string texts[] = {strip.type, strip.total, strip.number, strip.internal_id, strip.score};
-    for (std::size_t i = 0; i < 5; ++i) m_strip_labels[i]->setText(QString::fromStdString(texts[i]));
+    for (std::size_t i = 0; i < 5; ++i)
+        m_strip_labels[i]->setText(QString::fromStdString(texts[i]));
     // The prompt's background blends from the selection colour back to the panel.
-    shell::animate_color(m_prompt, shell::color("selected_card_background"), shell::color("panel"), "normal",
-                         [prompt = QPointer<QTextEdit>(m_prompt)](const std::string& colour) {
-                             if (prompt) prompt->setStyleSheet(QString("QTextEdit { background: %1; border: none; }")
-                                                                   .arg(QString::fromStdString(colour)));
-                         });
+    shell::animate_color(
+        m_prompt, shell::color("selected_card_background"), shell::color("panel"), "normal",
+        [prompt = QPointer<QTextEdit>(m_prompt)](const std::string& colour) {
+            if (prompt)
+                prompt->setStyleSheet(
+                    QString("QTextEdit { background: %1; border: none; }").arg(QString::fromStdString(colour)));
+        });
     m_scroll->verticalScrollBar()->setValue(0);
     _refresh_pinned_question_window();
 }
@@ -191,23 +199,29 @@ std::pair<std::string, std::string> PythonBasicOperationPage::_split_prompt_hint
 
 void PythonBasicOperationPage::set_question_state(std::size_t index, const std::string& state)
 {
-    if (index >= m_states.size()) return;
+    if (index >= m_states.size())
+        return;
     m_states[index] = state;
-    if (index == m_index) m_badge->set_result(badge_result(state));
+    if (index == m_index)
+        m_badge->set_result(badge_result(state));
 }
 
 void PythonBasicOperationPage::_previous_question()
 {
-    if (m_index == 0) return;
+    if (m_index == 0)
+        return;
     _load_question(m_index - 1);
-    if (_is_reference_basic_operation() && _extract_materials_for_navigation()) _show_resource_toast();
+    if (_is_reference_basic_operation() && _extract_materials_for_navigation())
+        _show_resource_toast();
 }
 
 void PythonBasicOperationPage::_next_question()
 {
-    if (m_index + 1 >= m_questions.size()) return;
+    if (m_index + 1 >= m_questions.size())
+        return;
     _load_question(m_index + 1);
-    if (_is_reference_basic_operation() && _extract_materials_for_navigation()) _show_resource_toast();
+    if (_is_reference_basic_operation() && _extract_materials_for_navigation())
+        _show_resource_toast();
 }
 
 void PythonBasicOperationPage::replace_question_bank(Value::Items questions)
@@ -248,13 +262,16 @@ void PythonBasicOperationPage::closeEvent(QCloseEvent* event)
 
 void PythonBasicOperationPage::_return_home()
 {
-    if (m_returning) return;
+    if (m_returning)
+        return;
     m_returning = true;
     _cancel_timer();
     _hide_resource_toast();
     _close_pinned_question_window();
-    if (!m_dock_mode.empty() || m_compact_mode) _restore_basic_full_window();
-    if (m_home_window) shell::show_window_without_fullscreen_flash(m_home_window);
+    if (!m_dock_mode.empty() || m_compact_mode)
+        _restore_basic_full_window();
+    if (m_home_window)
+        shell::show_window_without_fullscreen_flash(m_home_window);
     hide();
     QTimer::singleShot(20, this, [this] { deleteLater(); });
 }

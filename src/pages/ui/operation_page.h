@@ -4,8 +4,8 @@
 #include <QWidget>
 #include <any>
 #include <cstdint>
-#include <functional>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>

@@ -1,5 +1,6 @@
 // The operation page's window: the grid, the toolbar with its information strip, the scrolling question area
 // with badge, prompt, image and hint, the fitting of the prompt's height and the side panel.
+#include <QAbstractTextDocumentLayout>
 #include <QEvent>
 #include <QFrame>
 #include <QGridLayout>
@@ -7,7 +8,6 @@
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QAbstractTextDocumentLayout>
 #include <QTextBlock>
 #include <QTextEdit>
 #include <QVBoxLayout>
@@ -61,12 +61,12 @@ void PythonBasicOperationPage::_build_toolbar()
     const std::vector<int> size = shell::layout_tuple(m_layout, "toolbar_button");
     const int gap = shell::layout_int(m_layout, "toolbar_button_gap");
     const std::vector<std::pair<std::string, std::function<void()>>> buttons = {
-        {"返回", [this] { _return_home(); }},           {"上一题", [this] { _previous_question(); }},
-        {"下一题", [this] { _next_question(); }},       {"抽题", [this] { _open_question_picker(); }},
-        {"查找", [this] { _open_search_window(); }},     {"题库", [this] { _open_question_bank_filter(); }}};
+        {"返回", [this] { _return_home(); }},        {"上一题", [this] { _previous_question(); }},
+        {"下一题", [this] { _next_question(); }},    {"抽题", [this] { _open_question_picker(); }},
+        {"查找", [this] { _open_search_window(); }}, {"题库", [this] { _open_question_bank_filter(); }}};
     for (std::size_t i = 0; i < buttons.size(); ++i) {
-        QWidget* button = make_page_button(m_toolbar, buttons[i].first, buttons[i].second, toolbar_colours(),
-                                           size[0], size[1], _uses_reference_operation_shell());
+        QWidget* button = make_page_button(m_toolbar, buttons[i].first, buttons[i].second, toolbar_colours(), size[0],
+                                           size[1], _uses_reference_operation_shell());
         button->move(7 + static_cast<int>(i) * (size[0] + gap), 9);
         m_toolbar_buttons[buttons[i].first] = button;
     }
@@ -74,9 +74,9 @@ void PythonBasicOperationPage::_build_toolbar()
     auto* strip = new QHBoxLayout(m_strip);
     strip->setContentsMargins(0, 0, 0, 0);
     strip->setSpacing(0);
-    const std::pair<const char*, const char*> looks[] = {{"body_strong", "primary_text"}, {"body", "ink"},
-                                                         {"body", "primary_text"},        {"body", "muted"},
-                                                         {"body", "ink"},                 {"body_strong", "primary_text"}};
+    const std::pair<const char*, const char*> looks[] = {
+        {"body_strong", "primary_text"}, {"body", "ink"}, {"body", "primary_text"}, {"body", "muted"}, {"body", "ink"},
+        {"body_strong", "primary_text"}};
     for (const auto& [role, colour] : looks) {
         QLabel* label = styled_label(m_strip, "", role, colour);
         strip->addWidget(label);
@@ -87,12 +87,15 @@ void PythonBasicOperationPage::_build_toolbar()
     m_timer_label->setContentsMargins(4, 0, 0, 0);
     m_strip_labels.pop_back();
     const std::vector<int> dock = shell::layout_tuple(m_layout, "dock_button");
-    m_toolbar_buttons["小窗\n置顶"] = make_page_button(m_toolbar, "小窗\n置顶", [this] { _open_pinned_question_window(); },
-                                                   toolbar_colours(), 42, 38, _uses_reference_operation_shell());
-    m_toolbar_buttons["左停靠"] = make_page_button(m_toolbar, "左停靠", [this] { _open_left_docked_question_window(); },
-                                                toolbar_colours(), dock[0] + 4, dock[1], _uses_reference_operation_shell());
-    m_toolbar_buttons["右停靠"] = make_page_button(m_toolbar, "右停靠", [this] { _open_right_docked_question_window(); },
-                                                toolbar_colours(), dock[0] + 4, dock[1], _uses_reference_operation_shell());
+    m_toolbar_buttons["小窗\n置顶"] = make_page_button(
+        m_toolbar, "小窗\n置顶", [this] { _open_pinned_question_window(); }, toolbar_colours(), 42, 38,
+        _uses_reference_operation_shell());
+    m_toolbar_buttons["左停靠"] = make_page_button(
+        m_toolbar, "左停靠", [this] { _open_left_docked_question_window(); }, toolbar_colours(), dock[0] + 4, dock[1],
+        _uses_reference_operation_shell());
+    m_toolbar_buttons["右停靠"] = make_page_button(
+        m_toolbar, "右停靠", [this] { _open_right_docked_question_window(); }, toolbar_colours(), dock[0] + 4, dock[1],
+        _uses_reference_operation_shell());
     m_toolbar->installEventFilter(this);
 }
 
@@ -149,8 +152,8 @@ void PythonBasicOperationPage::_build_question_area()
                                 .arg(QString::fromStdString(color("panel")),
                                      QString::fromStdString(color(reference ? "reader_text" : "ink"))));
     m_prompt->document()->setDocumentMargin(reference ? 6 : 1);
-    m_prompt->setPlainText(QString::fromStdString(
-        split_prompt_hint(subjects::member_text(m_kind_config, "placeholder_title")).first));
+    m_prompt->setPlainText(
+        QString::fromStdString(split_prompt_hint(subjects::member_text(m_kind_config, "placeholder_title")).first));
     m_content_grid->addWidget(m_prompt, 0, 1);
     m_content_grid->setRowMinimumHeight(0, 0);
     m_prompt->installEventFilter(this);
@@ -175,7 +178,8 @@ void PythonBasicOperationPage::_build_question_area()
     caption->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     hint->addWidget(caption, 0, Qt::AlignTop);
     m_hint_label = styled_label(m_hint_band, "", reference ? "" : "body", reference ? "reader_secondary" : "ink");
-    if (reference) m_hint_label->setFont(m_prompt->font());
+    if (reference)
+        m_hint_label->setFont(m_prompt->font());
     m_hint_label->setWordWrap(true);
     m_hint_label->setMaximumWidth(760);
     hint->addWidget(m_hint_label, 1);
@@ -202,7 +206,8 @@ void PythonBasicOperationPage::_build_question_area()
 
 void PythonBasicOperationPage::refresh_content_width()
 {
-    if (!_uses_reference_operation_shell()) return;
+    if (!_uses_reference_operation_shell())
+        return;
     const auto [left, right] = shell::reader_padding(m_host->width());
     apply_reference_padding(left, right);
 }
@@ -219,7 +224,8 @@ void PythonBasicOperationPage::apply_reference_padding(int left, int right)
 
 void PythonBasicOperationPage::fit_prompt_height()
 {
-    if (m_fitting) return;
+    if (m_fitting)
+        return;
     m_fitting = true;
     QTextDocument* document = m_prompt->document();
     document->setTextWidth(std::max(1, m_prompt->viewport()->width()));
@@ -232,7 +238,8 @@ void PythonBasicOperationPage::fit_prompt_height()
     int height = static_cast<int>(std::ceil(total));
     if (!_uses_reference_operation_shell()) {
         // The plain pages reserve lines below the text and never show fewer than five.
-        lines = shell::question_prompt_height(lines, m_kind_config, shell::question_prompt_line_reserve(m_subject.code, ""));
+        lines = shell::question_prompt_height(lines, m_kind_config,
+                                              shell::question_prompt_line_reserve(m_subject.code, ""));
         height = lines * line + 2 * static_cast<int>(document->documentMargin());
     }
     if (lines != m_prompt_lines || m_prompt->height() != height) {
@@ -282,9 +289,12 @@ void PythonBasicOperationPage::scroll_question_area(int units)
 bool PythonBasicOperationPage::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::Resize) {
-        if (watched == m_toolbar) place_toolbar_widgets();
-        if (watched == m_prompt || watched == m_prompt->viewport()) fit_prompt_height();
-        if (watched == m_host) refresh_content_width();
+        if (watched == m_toolbar)
+            place_toolbar_widgets();
+        if (watched == m_prompt || watched == m_prompt->viewport())
+            fit_prompt_height();
+        if (watched == m_host)
+            refresh_content_width();
     }
     if (event->type() == QEvent::Wheel && (watched == m_prompt || watched == m_prompt->viewport())) {
         // The prompt never scrolls itself: the wheel moves the whole question area and goes no further.
@@ -293,89 +303,6 @@ bool PythonBasicOperationPage::eventFilter(QObject* watched, QEvent* event)
         return true;
     }
     return QWidget::eventFilter(watched, event);
-}
-
-void PythonBasicOperationPage::_build_side_panel()
-{
-    m_side_panel = bordered_frame(m_root_grid->parentWidget(), "sidebar", "line", "left",
-                                  shell::layout_int(m_layout, "separator_width"));
-    m_side_panel->setFixedWidth(shell::layout_int(m_layout, "side_width"));
-    m_root_grid->addWidget(m_side_panel, 1, 1);
-    auto* column = new QVBoxLayout(m_side_panel);
-    column->setContentsMargins(0, 0, 0, 0);
-    auto* actions = new QWidget(m_side_panel);
-    auto* grid = new QGridLayout(actions);
-    grid->setContentsMargins(12, 10, 12, 12);
-    grid->setHorizontalSpacing(14);
-    grid->setVerticalSpacing(8);
-    const std::map<std::string, std::function<void()>> commands = {
-        {"考生文件夹", [this] { _open_candidate_folder(); }},
-        {"工具箱", [this] { _open_python_toolbox_menu(m_side_buttons["工具箱"]); }},
-        {"抽取资源", [this] { _extract_materials(); }},
-        {"查看原始素材", [this] { _open_original_materials_window(); }},
-        {"满分答案", [this] { _apply_reference_answer(); }},
-        {"总评分", [this] { _open_scoring_result_window(); }}};
-    const std::vector<int> size = shell::layout_tuple(m_layout, "action_button");
-    for (std::size_t i = 0; i < SIDE_ACTIONS().size(); ++i) {
-        const std::string& text = SIDE_ACTIONS()[i];
-        auto* button = new shell::PracticeToolbarButton(actions, text, commands.at(text),
-                                                        action_colours(text, size[0], size[1]));
-        grid->addWidget(button, static_cast<int>(i / 2), static_cast<int>(i % 2));
-        m_side_buttons[text] = button;
-    }
-    column->addWidget(actions);
-    auto* card_cell = new QWidget(m_side_panel);
-    auto* card_layout = new QVBoxLayout(card_cell);
-    card_layout->setContentsMargins(12, 18, 12, 0);
-    QWidget* card = bordered_frame(card_cell, "panel", "border_default");
-    auto* inner = new QVBoxLayout(card);
-    inner->setContentsMargins(12, 10, 12, 12);
-    inner->addWidget(styled_label(card, "题目来源", "caption_strong", "primary_text"));
-    m_source_label = styled_label(card, "", "auxiliary", "muted");
-    m_source_label->setWordWrap(true);
-    m_source_label->setMaximumWidth(shell::layout_int(m_layout, "source_wraplength") - 28);
-    inner->addWidget(m_source_label);
-    card_layout->addWidget(card);
-    column->addWidget(card_cell);
-    column->addStretch(1);
-}
-
-void PythonBasicOperationPage::_build_basic_compact_toolbar()
-{
-    if (!_uses_reference_operation_shell()) return;
-    m_compact_toolbar = shell::make_filled_frame(m_root_grid->parentWidget(), color("primary_soft"));
-    m_compact_toolbar->setFixedHeight(shell::layout_int(m_layout, "toolbar_height"));
-    m_root_grid->addWidget(m_compact_toolbar, 0, 0, 1, 2);
-    const std::vector<std::tuple<std::string, int, int, std::function<void()>>> buttons = {
-        {"上一题", 7, 60, [this] { _previous_question(); }},
-        {"下一题", 73, 60, [this] { _next_question(); }},
-        {"文件夹", 139, 60, [this] { _open_candidate_folder(); }},
-        {"评分", 205, 60, [this] { _open_scoring_result_window(); }},
-        {"恢复窗口", 355, 83, [this] { _restore_basic_full_window(); }}};
-    for (const auto& [text, x, width, command] : buttons) {
-        QWidget* button = make_page_button(m_compact_toolbar, text, command, toolbar_colours(), width, 28, true);
-        button->move(x, 9);
-        m_compact_buttons[text] = button;
-    }
-    m_compact_toolbar->hide();
-}
-
-shell::PracticeToolbarButton* PythonBasicOperationPage::side_action_button(const std::string& text) const
-{
-    const auto found = m_side_buttons.find(text);
-    return found == m_side_buttons.end() ? nullptr : found->second;
-}
-
-QWidget* PythonBasicOperationPage::toolbar_button(const std::string& text) const
-{
-    const auto found = m_toolbar_buttons.find(text);
-    return found == m_toolbar_buttons.end() ? nullptr : found->second;
-}
-
-QWidget* PythonBasicOperationPage::compact_button(const std::string& text) const
-{
-    const auto found = m_compact_buttons.find(text);
-    return found == m_compact_buttons.end() ? nullptr : found->second;
 }
 
 } // namespace zedo::pages

@@ -15,7 +15,8 @@ using shell::color;
 QLabel* styled_label(QWidget* parent, const std::string& text, const std::string& role, const std::string& colour)
 {
     auto* label = new QLabel(QString::fromStdString(text), parent);
-    if (!role.empty()) label->setFont(shell::to_qfont(shell::font_for(role)));
+    if (!role.empty())
+        label->setFont(shell::to_qfont(shell::font_for(role)));
     label->setStyleSheet(QString("color: %1; background: transparent;").arg(QString::fromStdString(color(colour))));
     return label;
 }
@@ -37,22 +38,38 @@ QWidget* bordered_frame(QWidget* parent, const std::string& fill, const std::str
 
 shell::ToolbarButtonOptions toolbar_colours(int width, int height)
 {
-    return {width, height, color("panel"), color("hover_background"), color("selected_background"), color("ink"),
+    return {width,
+            height,
+            color("panel"),
+            color("hover_background"),
+            color("selected_background"),
+            color("ink"),
             color("border_default")};
 }
 
 shell::ToolbarButtonOptions primary_colours(int width, int height)
 {
-    return {width, height, color("primary"), color("primary_hover"), color("primary_pressed"), color("on_primary"),
+    return {width,
+            height,
+            color("primary"),
+            color("primary_hover"),
+            color("primary_pressed"),
+            color("on_primary"),
             color("primary")};
 }
 
 shell::ToolbarButtonOptions action_colours(const std::string& action, int width, int height)
 {
-    if (action == "总评分") return primary_colours(width, height);
+    if (action == "总评分")
+        return primary_colours(width, height);
     if (action == "满分答案" || action == "参考答案") {
-        return {width, height, color("primary_soft"), color("primary_soft_hover"), color("selected_background"),
-                color("primary_text"), color("focus_ring")};
+        return {width,
+                height,
+                color("primary_soft"),
+                color("primary_soft_hover"),
+                color("selected_background"),
+                color("primary_text"),
+                color("focus_ring")};
     }
     return toolbar_colours(width, height);
 }
@@ -62,19 +79,29 @@ QWidget* make_page_button(QWidget* parent, const std::string& text, std::functio
 {
     colours.width = width;
     colours.height = height;
-    if (reference) return new shell::PracticeToolbarButton(parent, text, std::move(command), colours);
-    shell::PillButtonOptions pill{width, height, colours.fill, colours.hover_fill, colours.active_fill,
-                                  colours.text_color, colours.outline};
+    if (reference)
+        return new shell::PracticeToolbarButton(parent, text, std::move(command), colours);
+    shell::PillButtonOptions pill{
+        width, height, colours.fill, colours.hover_fill, colours.active_fill, colours.text_color, colours.outline};
     return new shell::PillButton(parent, text, std::move(command), pill);
 }
 
 QWidget* soft_button(QWidget* parent, const std::string& text, std::function<void()> command, bool primary, int width)
 {
-    shell::PillButtonOptions options =
-        primary ? shell::PillButtonOptions{width, 38, color("primary"), color("primary_hover"), color("primary_pressed"),
-                                           color("on_primary"), color("primary")}
-                : shell::PillButtonOptions{width, 38, color("primary_soft"), color("primary_soft_hover"),
-                                           color("selected_background"), color("primary_text"), color("border_default")};
+    shell::PillButtonOptions options = primary ? shell::PillButtonOptions{width,
+                                                                          38,
+                                                                          color("primary"),
+                                                                          color("primary_hover"),
+                                                                          color("primary_pressed"),
+                                                                          color("on_primary"),
+                                                                          color("primary")}
+                                               : shell::PillButtonOptions{width,
+                                                                          38,
+                                                                          color("primary_soft"),
+                                                                          color("primary_soft_hover"),
+                                                                          color("selected_background"),
+                                                                          color("primary_text"),
+                                                                          color("border_default")};
     return new shell::PillButton(parent, text, std::move(command), options);
 }
 

@@ -28,20 +28,28 @@ MaterialsSetup PythonBasicOperationPage::materials_setup() const
 
 void PythonBasicOperationPage::show_notice(const PageNotice& notice)
 {
-    if (notice.kind == PageNotice::Kind::none) return;
+    if (notice.kind == PageNotice::Kind::none)
+        return;
     const QString title = QString::fromStdString(notice.title);
     const QString text = QString::fromStdString(notice.text);
     emit notice_shown(static_cast<int>(notice.kind), title, text);
     switch (notice.kind) {
-    case PageNotice::Kind::information: QMessageBox::information(this, title, text); break;
-    case PageNotice::Kind::warning: QMessageBox::warning(this, title, text); break;
-    default: QMessageBox::critical(this, title, text); break;
+    case PageNotice::Kind::information:
+        QMessageBox::information(this, title, text);
+        break;
+    case PageNotice::Kind::warning:
+        QMessageBox::warning(this, title, text);
+        break;
+    default:
+        QMessageBox::critical(this, title, text);
+        break;
     }
 }
 
 void PythonBasicOperationPage::_open_candidate_folder()
 {
-    const fs::path folder = resolved_page_path(question_candidate_folder(_current_question(), m_settings.candidate_rules));
+    const fs::path folder =
+        resolved_page_path(question_candidate_folder(_current_question(), m_settings.candidate_rules));
     try {
         fs::create_directories(folder);
         if (m_settings.open_folder) {
@@ -50,21 +58,23 @@ void PythonBasicOperationPage::_open_candidate_folder()
             platform::shell_open(folder);
         }
     } catch (const std::exception& error) {
-        show_notice({PageNotice::Kind::error, "无法打开考生文件夹",
-                     "路径：" + folder.string() + "\n\n" + error.what()});
+        show_notice(
+            {PageNotice::Kind::error, "无法打开考生文件夹", "路径：" + folder.string() + "\n\n" + error.what()});
     }
 }
 
 bool PythonBasicOperationPage::copy_current_materials(bool show_errors)
 {
     const CopyOutcome outcome = copy_question_materials(_current_question(), materials_setup());
-    if (show_errors) show_notice(outcome.notice);
+    if (show_errors)
+        show_notice(outcome.notice);
     return outcome.ok;
 }
 
 void PythonBasicOperationPage::_extract_materials()
 {
-    if (copy_current_materials(true)) _show_resource_toast();
+    if (copy_current_materials(true))
+        _show_resource_toast();
 }
 
 bool PythonBasicOperationPage::_extract_materials_for_navigation()
@@ -74,10 +84,13 @@ bool PythonBasicOperationPage::_extract_materials_for_navigation()
 
 void PythonBasicOperationPage::_show_resource_toast()
 {
-    if (!m_toast) return;
-    if (m_toast_timer) m_toast_timer->stop();
+    if (!m_toast)
+        return;
+    if (m_toast_timer)
+        m_toast_timer->stop();
     QWidget* parent = m_toast->parentWidget();
-    m_toast->move(parent->width() / 2 - m_toast->width() / 2, static_cast<int>(parent->height() * 0.45) - m_toast->height() / 2);
+    m_toast->move(parent->width() / 2 - m_toast->width() / 2,
+                  static_cast<int>(parent->height() * 0.45) - m_toast->height() / 2);
     m_toast->show();
     m_toast->raise();
     if (!m_toast_timer) {
@@ -90,8 +103,10 @@ void PythonBasicOperationPage::_show_resource_toast()
 
 void PythonBasicOperationPage::_hide_resource_toast()
 {
-    if (!m_toast) return;
-    if (m_toast_timer) m_toast_timer->stop();
+    if (!m_toast)
+        return;
+    if (m_toast_timer)
+        m_toast_timer->stop();
     m_toast->hide();
 }
 
@@ -104,10 +119,9 @@ void PythonBasicOperationPage::_open_original_materials_window()
         return;
     }
     auto* window = new MaterialsWindow(this, files.files, material_display_id(_current_question()));
-    connect(window, &MaterialsWindow::notice_requested, this,
-            [this](const QString& title, const QString& text) {
-                show_notice({PageNotice::Kind::information, title.toStdString(), text.toStdString()});
-            });
+    connect(window, &MaterialsWindow::notice_requested, this, [this](const QString& title, const QString& text) {
+        show_notice({PageNotice::Kind::information, title.toStdString(), text.toStdString()});
+    });
     m_materials_window = window;
     window->show();
 }

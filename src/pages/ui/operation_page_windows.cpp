@@ -18,14 +18,15 @@ namespace {
 /// The docked window stays where it was placed; the student learns that the desktop strip is not reserved.
 void warn_dock_incomplete(QWidget* window, const std::exception& error)
 {
-    QMessageBox::warning(window, "停靠未完全生效",
-                         QString::fromStdString(std::string("题目窗口已打开，但桌面工作区预留失败：\n") + error.what()));
+    QMessageBox::warning(
+        window, "停靠未完全生效",
+        QString::fromStdString(std::string("题目窗口已打开，但桌面工作区预留失败：\n") + error.what()));
 }
 
 } // namespace
 
-
-void PythonBasicOperationPage::set_desktop_metrics(std::function<WorkArea()> work_area, std::function<int()> screen_width)
+void PythonBasicOperationPage::set_desktop_metrics(std::function<WorkArea()> work_area,
+                                                   std::function<int()> screen_width)
 {
     m_work_area = std::move(work_area);
     m_screen_width = std::move(screen_width);
@@ -99,11 +100,12 @@ void PythonBasicOperationPage::_open_question_float_window(const std::string& mo
 
 void PythonBasicOperationPage::_refresh_pinned_question_window()
 {
-    if (!m_float_window || m_questions.empty()) return;
+    if (!m_float_window || m_questions.empty())
+        return;
     const base::Value& question = m_questions[m_index];
     const std::string number = subjects::member_text(question, "number");
-    m_float_window->show_question(number.empty() ? std::to_string(m_index + 1) : number, badge_result(m_states[m_index]),
-                                  subjects::member_text(question, "title"));
+    m_float_window->show_question(number.empty() ? std::to_string(m_index + 1) : number,
+                                  badge_result(m_states[m_index]), subjects::member_text(question, "title"));
 }
 
 void PythonBasicOperationPage::_close_pinned_question_window()
@@ -126,7 +128,8 @@ void PythonBasicOperationPage::_close_pinned_question_window()
 void PythonBasicOperationPage::save_geometry()
 {
     m_restore_maximized = isMaximized();
-    if (m_restore_maximized) showNormal();
+    if (m_restore_maximized)
+        showNormal();
     m_restore_geometry = geometry();
 }
 
@@ -153,7 +156,8 @@ void PythonBasicOperationPage::_enter_basic_compact_mode()
 
 void PythonBasicOperationPage::_enter_basic_dock_mode(const std::string& mode)
 {
-    if (m_compact_mode || !m_dock_mode.empty()) _restore_basic_full_window();
+    if (m_compact_mode || !m_dock_mode.empty())
+        _restore_basic_full_window();
     save_geometry();
     m_compact_mode = true;
     m_dock_mode = mode;
@@ -185,7 +189,8 @@ void PythonBasicOperationPage::_enter_basic_dock_mode(const std::string& mode)
 
 void PythonBasicOperationPage::_restore_basic_full_window()
 {
-    if (!m_compact_mode && m_dock_mode.empty()) return;
+    if (!m_compact_mode && m_dock_mode.empty())
+        return;
     if (!m_dock_mode.empty()) {
         unregister_app_bar(m_app_bar);
         m_app_bar = 0;
@@ -207,7 +212,8 @@ void PythonBasicOperationPage::_restore_basic_full_window()
 
 void PythonBasicOperationPage::restore_saved_geometry()
 {
-    if (m_restore_geometry.isValid()) setGeometry(m_restore_geometry);
+    if (m_restore_geometry.isValid())
+        setGeometry(m_restore_geometry);
     if (m_restore_maximized) {
         showMaximized();
     } else if (!m_returning) {
@@ -217,8 +223,10 @@ void PythonBasicOperationPage::restore_saved_geometry()
 
 void PythonBasicOperationPage::_start_timer()
 {
-    if (m_exam_duration_seconds <= 0) m_exam_duration_seconds = EXAM_DURATION_SECONDS;
-    if (m_remaining_seconds < 0) m_remaining_seconds = m_exam_duration_seconds;
+    if (m_exam_duration_seconds <= 0)
+        m_exam_duration_seconds = EXAM_DURATION_SECONDS;
+    if (m_remaining_seconds < 0)
+        m_remaining_seconds = m_exam_duration_seconds;
     _update_timer_label();
     m_timer = new QTimer(this);
     m_timer->setSingleShot(true);
@@ -239,7 +247,8 @@ void PythonBasicOperationPage::_tick_timer()
 
 void PythonBasicOperationPage::_update_timer_label()
 {
-    if (m_timer_label) m_timer_label->setText(QString::fromStdString(countdown_label(m_remaining_seconds)));
+    if (m_timer_label)
+        m_timer_label->setText(QString::fromStdString(countdown_label(m_remaining_seconds)));
 }
 
 void PythonBasicOperationPage::_cancel_timer()
@@ -250,6 +259,9 @@ void PythonBasicOperationPage::_cancel_timer()
     }
 }
 
-bool PythonBasicOperationPage::timer_pending() const { return m_timer && m_timer->isActive(); }
+bool PythonBasicOperationPage::timer_pending() const
+{
+    return m_timer && m_timer->isActive();
+}
 
 } // namespace zedo::pages

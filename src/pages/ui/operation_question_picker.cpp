@@ -26,7 +26,6 @@ using shell::color;
 
 namespace {
 
-
 /// One legend entry: a circle in its colours and the caption to its right.
 QWidget* legend_entry(QWidget* parent, const std::string& caption, const std::string& fill, const std::string& outline)
 {
@@ -61,11 +60,11 @@ OperationQuestionPicker::OperationQuestionPicker(QWidget* page, Value::Items que
     auto* summary_row = new QHBoxLayout(summary);
     summary_row->setContentsMargins(18, 0, 12, 0);
     const auto count = [this](const char* state) { return std::count(m_states.begin(), m_states.end(), state); };
-    m_summary = styled_label(summary,
-                             "总题量：" + std::to_string(m_questions.size()) + "    做对：" +
-                                 std::to_string(count("correct")) + "    做错：" + std::to_string(count("wrong")) +
-                                 "    标记：0",
-                             "body_strong", "ink");
+    m_summary =
+        styled_label(summary,
+                     "总题量：" + std::to_string(m_questions.size()) + "    做对：" + std::to_string(count("correct")) +
+                         "    做错：" + std::to_string(count("wrong")) + "    标记：0",
+                     "body_strong", "ink");
     summary_row->addWidget(m_summary, 1);
     summary_row->addWidget(legend_entry(summary, "做错", "danger", "danger"));
     summary_row->addWidget(legend_entry(summary, "做对", "success", "success"));
@@ -88,7 +87,8 @@ OperationQuestionPicker::OperationQuestionPicker(QWidget* page, Value::Items que
     m_grid->setAlignment(Qt::AlignTop | Qt::AlignLeft);
     for (std::size_t i = 0; i < m_questions.size(); ++i) {
         const std::string state = i < m_states.size() ? m_states[i] : "unanswered";
-        m_buttons.push_back(new shell::QuestionPickerButton(m_numbers, std::to_string(i + 1), state, [this, i] { select(i); }));
+        m_buttons.push_back(
+            new shell::QuestionPickerButton(m_numbers, std::to_string(i + 1), state, [this, i] { select(i); }));
     }
     scroll->setWidget(m_numbers);
     scroll->viewport()->installEventFilter(this);
@@ -110,9 +110,11 @@ OperationQuestionPicker::OperationQuestionPicker(QWidget* page, Value::Items que
 
     auto* buttons = new QHBoxLayout;
     buttons->addSpacing(260);
-    buttons->addWidget(soft_button(this, "确定选择", [this] { this->confirm(); }, true, 120));
+    buttons->addWidget(soft_button(
+        this, "确定选择", [this] { this->confirm(); }, true, 120));
     buttons->addSpacing(14);
-    buttons->addWidget(soft_button(this, "取消", [this] { close(); }, false, 110));
+    buttons->addWidget(soft_button(
+        this, "取消", [this] { close(); }, false, 110));
     buttons->addStretch(1);
     column->addLayout(buttons);
     lay_out_numbers(500);
@@ -123,7 +125,8 @@ OperationQuestionPicker::OperationQuestionPicker(QWidget* page, Value::Items que
 void OperationQuestionPicker::lay_out_numbers(int usable_width)
 {
     const int columns = std::max(1, usable_width / 44);
-    if (columns == m_columns) return;
+    if (columns == m_columns)
+        return;
     m_columns = columns;
     for (std::size_t i = 0; i < m_buttons.size(); ++i) {
         m_grid->removeWidget(m_buttons[i]);
@@ -141,7 +144,8 @@ bool OperationQuestionPicker::eventFilter(QObject* watched, QEvent* event)
 
 void OperationQuestionPicker::select(std::size_t index)
 {
-    if (index >= m_questions.size()) return;
+    if (index >= m_questions.size())
+        return;
     m_selected = index;
     const Value& question = m_questions[index];
     const std::string number = subjects::member_text(question, "number");
@@ -152,12 +156,14 @@ void OperationQuestionPicker::select(std::size_t index)
     m_preview->setPlainText(QString::fromStdString("内部编号：" + (id.empty() ? std::string("-") : id) + "    满分：" +
                                                    (score.empty() ? std::string("0") : score) + "分\n\n" +
                                                    subjects::member_text(question, "title")));
-    for (std::size_t i = 0; i < m_buttons.size(); ++i) m_buttons[i]->set_selected(i == index);
+    for (std::size_t i = 0; i < m_buttons.size(); ++i)
+        m_buttons[i]->set_selected(i == index);
 }
 
 void OperationQuestionPicker::confirm()
 {
-    if (m_confirm && !m_questions.empty()) m_confirm(m_selected);
+    if (m_confirm && !m_questions.empty())
+        m_confirm(m_selected);
     close();
 }
 

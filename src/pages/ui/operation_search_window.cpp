@@ -37,14 +37,18 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override
     {
         QLabel::mouseReleaseEvent(event);
-        if (rect().contains(event->position().toPoint())) m_chosen();
+        if (rect().contains(event->position().toPoint()))
+            m_chosen();
     }
 
 private:
     std::function<void()> m_chosen;
 };
 
-QString escaped(const std::string& text) { return QString::fromStdString(text).toHtmlEscaped(); }
+QString escaped(const std::string& text)
+{
+    return QString::fromStdString(text).toHtmlEscaped();
+}
 
 /// The row's text with every keyword occurrence highlighted, found without regard to case.
 QString highlighted(const std::string& text, const std::vector<std::string>& tokens)
@@ -56,7 +60,8 @@ QString highlighted(const std::string& text, const std::vector<std::string>& tok
         int from = 0;
         for (int at = html.indexOf(needle, 0, Qt::CaseInsensitive); at >= 0;
              at = html.indexOf(needle, from, Qt::CaseInsensitive)) {
-            result += html.mid(from, at - from) + QString("<b style=\"color:%1\">").arg(QString::fromStdString(color("orange_dark"))) +
+            result += html.mid(from, at - from) +
+                      QString("<b style=\"color:%1\">").arg(QString::fromStdString(color("orange_dark"))) +
                       html.mid(at, needle.size()) + "</b>";
             from = at + static_cast<int>(needle.size());
         }
@@ -144,7 +149,8 @@ void OperationSearchWindow::run_search(const std::string& text)
                            .arg(QString::fromStdString(color("mint_dark")),
                                 escaped(subjects::member_text(question, "internal_id"))) +
                        highlighted(subjects::member_text(question, "title"), tokens));
-        label->setStyleSheet(QString("border-bottom: 1px solid %1; padding: 6px;").arg(QString::fromStdString(color("line"))));
+        label->setStyleSheet(
+            QString("border-bottom: 1px solid %1; padding: 6px;").arg(QString::fromStdString(color("line"))));
         shell::register_question_colors(label);
         m_rows->addWidget(label);
     }
@@ -152,7 +158,8 @@ void OperationSearchWindow::run_search(const std::string& text)
 
 void OperationSearchWindow::choose(std::size_t row)
 {
-    if (row >= m_positions.size()) return;
+    if (row >= m_positions.size())
+        return;
     m_show(m_positions[row]);
     close();
 }

@@ -34,11 +34,15 @@ WpsWebQuestionPage* WpsWebQuestionPage::create(QWidget* home_window, const shell
     return page;
 }
 
-Value WpsWebQuestionPage::_question_kind_config(const std::string&) const { return web_question_kind_config(); }
+Value WpsWebQuestionPage::_question_kind_config(const std::string&) const
+{
+    return web_question_kind_config();
+}
 
 Value WpsWebQuestionPage::_configured_choice_questions() const
 {
-    if (m_home != nullptr && m_home->subject_runtime() != nullptr) return shell::operation_bank_for_home(m_home, "web");
+    if (m_home != nullptr && m_home->subject_runtime() != nullptr)
+        return shell::operation_bank_for_home(m_home, "web");
     const Value bank = internet_tools::load_wps_web_question_bank();
     const Value* records = subjects::list_member(bank, "web_questions");
     return records ? *records : Value::list();
@@ -54,7 +58,10 @@ std::shared_ptr<internet_tools::OperationQuestionSession> WpsWebQuestionPage::ma
     return std::make_shared<internet_tools::WpsWebSession>(m_session_root, record);
 }
 
-std::string WpsWebQuestionPage::shown_hint() const { return WEB_QUESTION_HINT; }
+std::string WpsWebQuestionPage::shown_hint() const
+{
+    return WEB_QUESTION_HINT;
+}
 
 std::vector<std::string> WpsWebQuestionPage::side_actions() const
 {

@@ -30,7 +30,8 @@ PythonScoreReport::PythonScoreReport(QWidget* window, std::vector<subjects::Pyth
       m_on_close(std::move(on_close))
 {
     setObjectName("python_score_report");
-    setStyleSheet(QString("#python_score_report { background: %1; }").arg(QString::fromStdString(color("app_background"))));
+    setStyleSheet(
+        QString("#python_score_report { background: %1; }").arg(QString::fromStdString(color("app_background"))));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
@@ -38,15 +39,19 @@ PythonScoreReport::PythonScoreReport(QWidget* window, std::vector<subjects::Pyth
     column->addWidget(build_overview(total, earned));
     column->addWidget(build_points(), 1);
     column->addWidget(build_footer());
-    if (window->layout() != nullptr) window->layout()->addWidget(this);
+    if (window->layout() != nullptr)
+        window->layout()->addWidget(this);
     set_filter(false);
 }
 
-QWidget* PythonScoreReport::action(QWidget* parent, const std::string& text, std::function<void()> command, bool primary)
+QWidget* PythonScoreReport::action(QWidget* parent, const std::string& text, std::function<void()> command,
+                                   bool primary)
 {
     const bool missing = !command;
-    QWidget* button = soft_button(parent, text, missing ? std::function<void()>([] {}) : std::move(command), primary, 104);
-    if (missing) static_cast<shell::PillButton*>(button)->set_disabled(true);
+    QWidget* button =
+        soft_button(parent, text, missing ? std::function<void()>([] {}) : std::move(command), primary, 104);
+    if (missing)
+        static_cast<shell::PillButton*>(button)->set_disabled(true);
     m_actions[text] = button;
     return button;
 }
@@ -69,9 +74,8 @@ QWidget* PythonScoreReport::build_header(const ScoreReportContext& context, cons
     }
     auto* titles = new QVBoxLayout;
     titles->addWidget(styled_label(header, "练习评分报告", "section_title", "ink"));
-    m_subtitle = styled_label(header,
-                              report_subtitle(context.subject_name, context.type_title, context.question_number),
-                              "body", "muted");
+    m_subtitle = styled_label(
+        header, report_subtitle(context.subject_name, context.type_title, context.question_number), "body", "muted");
     titles->addWidget(m_subtitle);
     row->addLayout(titles, 1);
     row->addWidget(action(header, "考生文件夹", m_on_folder, false));
@@ -85,7 +89,8 @@ QWidget* PythonScoreReport::build_overview(double total, double earned)
     auto* column = new QVBoxLayout(overview);
     auto* score_row = new QHBoxLayout;
     score_row->addWidget(styled_label(overview, "本题得分", "body_strong", "muted"));
-    m_score = styled_label(overview, report_number(earned), "report_score", earned >= total && total > 0 ? "success" : "primary_text");
+    m_score = styled_label(overview, report_number(earned), "report_score",
+                           earned >= total && total > 0 ? "success" : "primary_text");
     score_row->addWidget(m_score);
     score_row->addWidget(styled_label(overview, "/ " + report_number(total) + " 分", "body_strong", "muted"));
     score_row->addStretch(1);
@@ -103,8 +108,10 @@ QWidget* PythonScoreReport::build_points()
     auto* area = new QWidget(this);
     auto* column = new QVBoxLayout(area);
     auto* filters = new QHBoxLayout;
-    filters->addWidget(action(area, "全部评分点", [this] { set_filter(false); }, false));
-    filters->addWidget(action(area, "待改进", [this] { set_filter(true); }, false));
+    filters->addWidget(action(
+        area, "全部评分点", [this] { set_filter(false); }, false));
+    filters->addWidget(action(
+        area, "待改进", [this] { set_filter(true); }, false));
     filters->addStretch(1);
     column->addLayout(filters);
     auto* split = new QSplitter(Qt::Horizontal, area);
@@ -134,10 +141,11 @@ void PythonScoreReport::set_filter(bool only_open)
     m_list->clear();
     for (std::size_t i = 0; i < m_rows.size(); ++i) {
         const ReportRowStatus status = report_row_status(m_rows[i]);
-        if (only_open && (status == ReportRowStatus::passed || status == ReportRowStatus::ignored)) continue;
+        if (only_open && (status == ReportRowStatus::passed || status == ReportRowStatus::ignored))
+            continue;
         const subjects::PythonScoringRow& row = m_rows[i];
-        const std::string line = subjects::text_of(&row.point_id) + "  " + subjects::text_of(&row.description) +
-                                 "  [" + report_status_label(status) + "] " + subjects::text_of(&row.earned) + "/" +
+        const std::string line = subjects::text_of(&row.point_id) + "  " + subjects::text_of(&row.description) + "  [" +
+                                 report_status_label(status) + "] " + subjects::text_of(&row.earned) + "/" +
                                  subjects::text_of(&row.score);
         m_list->addItem(QString::fromStdString(line));
         m_shown.push_back(i);
@@ -151,11 +159,13 @@ void PythonScoreReport::set_filter(bool only_open)
 
 void PythonScoreReport::select_row(int position)
 {
-    if (position < 0 || static_cast<std::size_t>(position) >= m_shown.size()) return;
+    if (position < 0 || static_cast<std::size_t>(position) >= m_shown.size())
+        return;
     const subjects::PythonScoringRow& row = m_rows[m_shown[static_cast<std::size_t>(position)]];
     const std::string text = "评分要求：\n" + subjects::text_of(&row.description) + "\n\n目标文件：" +
                              (row.target_file.empty() ? std::string("考生文件夹") : row.target_file) +
-                             "\n\n标准答案：\n" + row.standard + "\n\n考生答案：\n" + row.candidate + "\n\n结果：" + row.result;
+                             "\n\n标准答案：\n" + row.standard + "\n\n考生答案：\n" + row.candidate + "\n\n结果：" +
+                             row.result;
     m_detail->setPlainText(QString::fromStdString(text));
 }
 

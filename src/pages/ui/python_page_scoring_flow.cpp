@@ -2,9 +2,9 @@
 // toolbox with IDLE.
 #include <QApplication>
 #include <QKeyEvent>
-#include <QScreen>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 
 #include "pages/python_page_scoring.h"
@@ -51,7 +51,8 @@ protected:
     {
         QFrame::focusOutEvent(event);
         QTimer::singleShot(80, this, [this] {
-            if (!isAncestorOf(QApplication::focusWidget()) && QApplication::focusWidget() != this) close();
+            if (!isAncestorOf(QApplication::focusWidget()) && QApplication::focusWidget() != this)
+                close();
         });
     }
 };
@@ -60,13 +61,15 @@ protected:
 
 subjects::PythonPracticeScorer& PythonBasicOperationPage::scorer()
 {
-    if (!m_scorer) m_scorer = std::make_shared<subjects::PythonPracticeScorer>(m_settings.app_dir, m_settings.env);
+    if (!m_scorer)
+        m_scorer = std::make_shared<subjects::PythonPracticeScorer>(m_settings.app_dir, m_settings.env);
     return *m_scorer;
 }
 
 void PythonBasicOperationPage::_open_python_toolbox_menu(QWidget* anchor)
 {
-    if (m_toolbox) m_toolbox->close();
+    if (m_toolbox)
+        m_toolbox->close();
     auto* popup = new ToolboxPopup(this);
     popup->setFixedSize(164, 37);
     popup->setStyleSheet(QString("QFrame { background: %1; }").arg(QString::fromStdString(shell::color("line"))));
@@ -77,10 +80,12 @@ void PythonBasicOperationPage::_open_python_toolbox_menu(QWidget* anchor)
     entry->setFont(shell::to_qfont(shell::font_for("body")));
     entry->setStyleSheet(QString("QPushButton { background: %1; color: %2; border: none; }"
                                  "QPushButton:pressed { background: %3; }")
-                             .arg(QString::fromStdString(shell::color("panel")), QString::fromStdString(shell::color("ink")),
+                             .arg(QString::fromStdString(shell::color("panel")),
+                                  QString::fromStdString(shell::color("ink")),
                                   QString::fromStdString(shell::color("selected_background"))));
     connect(entry, &QPushButton::clicked, this, [this, popup = QPointer<QWidget>(popup)] {
-        if (popup) popup->close();
+        if (popup)
+            popup->close();
         _launch_python_idle();
     });
     const QPoint corner = anchor ? anchor->mapToGlobal(QPoint(anchor->width() - 164, anchor->height() + 1))
@@ -114,7 +119,8 @@ void PythonBasicOperationPage::_launch_python_idle()
 
 void PythonBasicOperationPage::_open_scoring_result_window()
 {
-    if (!m_scoring) m_scoring = std::make_unique<shell::ScoringRun>(this);
+    if (!m_scoring)
+        m_scoring = std::make_unique<shell::ScoringRun>(this);
     if (auto* dialog = m_scoring->dialog();
         dialog && dialog->is_open() && dialog->mode() == "progress" && m_scoring->controller()->active()) {
         dialog->window()->raise();
@@ -135,7 +141,8 @@ void PythonBasicOperationPage::_open_scoring_result_window()
     }
     std::shared_ptr<subjects::PythonPracticeScorer> shared_scorer = (scorer(), m_scorer);
     const CandidateFolderRules rules = m_settings.candidate_rules;
-    shell::ScoringWorker worker = [shared_scorer, question, config = *config, rules](const shell::ScoringReport& report) {
+    shell::ScoringWorker worker = [shared_scorer, question, config = *config,
+                                   rules](const shell::ScoringReport& report) {
         const auto progress = [&report](int done, int total, const std::string& text) {
             report(Value(done), Value(total), text);
         };
@@ -156,21 +163,26 @@ void PythonBasicOperationPage::show_score_report(QWidget* window, const std::any
     const QSize screen = window->screen() ? window->screen()->size() : QSize(1280, 800);
     window->setWindowTitle("评分报告");
     window->setMinimumSize(900, 600);
-    window->resize(std::min(1180, std::max(900, screen.width() - 64)), std::min(760, std::max(600, screen.height() - 100)));
-    if (m_compact_mode) window->setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    window->resize(std::min(1180, std::max(900, screen.width() - 64)),
+                   std::min(760, std::max(600, screen.height() - 100)));
+    if (m_compact_mode)
+        window->setWindowFlag(Qt::WindowStaysOnTopHint, true);
     ScoreReportContext context{m_subject.name.empty() ? "二级Python" : m_subject.name,
                                subjects::member_text(m_kind_config, "page_title"),
                                subjects::member_text(score.question, "number")};
-    if (context.type_title.empty()) context.type_title = "Python操作题";
+    if (context.type_title.empty())
+        context.type_title = "Python操作题";
     QPointer<QWidget> shown(window);
     m_score_report = new PythonScoreReport(
         window, score.rows, score.total, score.earned, context, [this] { _open_candidate_folder(); },
         [this, shown] {
-            if (shown) shown->close();
+            if (shown)
+                shown->close();
             QTimer::singleShot(0, this, [this] { _open_scoring_result_window(); });
         },
         [shown] {
-            if (shown) shown->close();
+            if (shown)
+                shown->close();
         },
         (m_settings.app_dir / "assets" / "zedo_python66_logo.png").string());
     window->show();

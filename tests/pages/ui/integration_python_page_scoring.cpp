@@ -42,7 +42,8 @@ class PythonPageScoringTest : public OperationPageTest {
 protected:
     void SetUp() override
     {
-        if (zedo::testing::system_python3().empty()) GTEST_SKIP() << "python3 is not installed";
+        if (zedo::testing::system_python3().empty())
+            GTEST_SKIP() << "python3 is not installed";
         python = zedo::testing::write_python_standin(dir / "python35").string();
         settings.env = env_of({{"ZEDO_STUDENT_PYTHON", python}});
         settings.user_phone = ACCOUNT;
@@ -56,8 +57,10 @@ protected:
     PythonScoreReport* score_and_wait(const std::function<void()>& meanwhile = {})
     {
         page->_open_scoring_result_window();
-        if (meanwhile) meanwhile();
-        for (int i = 0; i < 300 && page->score_report() == nullptr; ++i) QTest::qWait(50);
+        if (meanwhile)
+            meanwhile();
+        for (int i = 0; i < 300 && page->score_report() == nullptr; ++i)
+            QTest::qWait(50);
         return page->score_report();
     }
 
@@ -66,7 +69,8 @@ protected:
     {
         std::vector<base::Value> events;
         for (const base::Value& record : services::default_outbox()->pending(ACCOUNT, 500)) {
-            if (record.get("event_type")->as_text() == "score") events.push_back(record);
+            if (record.get("event_type")->as_text() == "score")
+                events.push_back(record);
         }
         return events;
     }

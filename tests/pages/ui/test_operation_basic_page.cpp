@@ -4,12 +4,12 @@
 #include <QTextEdit>
 
 #include "internet_tools/bank_fixture.h"
+#include "internet_tools/operation_session.h"
 #include "operation_page_fixture.h"
 #include "pages/operation_basic_questions.h"
-#include "internet_tools/operation_session.h"
 #include "pages/ui/operation_basic_page.h"
-#include "pages/ui/operation_session_windows.h"
 #include "pages/ui/operation_float_window.h"
+#include "pages/ui/operation_session_windows.h"
 #include "shell/ui/modal_answers.h"
 
 namespace zedo::pages::testing {
@@ -28,7 +28,8 @@ protected:
         map["content_root"] = content_root().string();
         map["choice_bank"] = base::Value::map();
         base::Value records = base::Value::list();
-        for (int i = 1; i <= 3; ++i) records.append(internet_tools::testing::basic_record(i, 100 + i));
+        for (int i = 1; i <= 3; ++i)
+            records.append(internet_tools::testing::basic_record(i, 100 + i));
         base::Value banks = base::Value::map();
         banks.as_map()["basic"] = records;
         map["operation_banks"] = banks;

@@ -3,8 +3,8 @@
 #include <QClipboard>
 #include <QLabel>
 #include <QRadioButton>
-#include <QTextEdit>
 #include <QTest>
+#include <QTextEdit>
 
 #include "operation_page_fixture.h"
 #include "pages/operation_questions.h"
@@ -20,7 +20,10 @@ namespace {
 using shell::testing::ModalAnswers;
 using shell::testing::save_screenshot;
 
-std::string text_of(QLabel* label) { return label->text().toStdString(); }
+std::string text_of(QLabel* label)
+{
+    return label->text().toStdString();
+}
 
 std::string internal_id(const PythonBasicOperationPage& page)
 {
@@ -48,7 +51,7 @@ TEST_F(OperationPageTest, ShowsTheBanksQuestionsAndMovesWithinTheList)
     EXPECT_EQ(text_of(strip[4]), " 满分: 5分");
     EXPECT_EQ(text_of(page->source_text_label()), "本题为第77次考试真题；最近一次考试时间为2026年3月。");
     EXPECT_EQ(text_of(page->timer_label()), "01:15:00");
-    QTest::qWait(300); // the prompt's fitting and its colour blend settle
+    QTest::qWait(300);                            // the prompt's fitting and its colour blend settle
     EXPECT_LE(page->prompt_text()->height(), 60); // one line of prompt, not the seven it starts with
     EXPECT_TRUE(save_screenshot(page, "python_operation_page.png"));
 
@@ -149,9 +152,11 @@ TEST_F(OperationPageTest, CountdownRunsDownToZeroAndStops)
     use_three_basic_questions();
     open();
     EXPECT_TRUE(page->timer_pending());
-    for (int i = 0; i < 3661; ++i) page->_tick_timer();
+    for (int i = 0; i < 3661; ++i)
+        page->_tick_timer();
     EXPECT_EQ(text_of(page->timer_label()), "00:13:59");
-    for (int i = 0; i < 900; ++i) page->_tick_timer();
+    for (int i = 0; i < 900; ++i)
+        page->_tick_timer();
     EXPECT_EQ(text_of(page->timer_label()), "00:00:00");
     EXPECT_FALSE(page->timer_pending());
     page->_next_question(); // the page stays usable

@@ -26,7 +26,8 @@ protected:
         base::Value records = base::Value::list();
         for (int i = 1; i <= 2; ++i) {
             base::Value record = internet_tools::testing::web_record(i, 200 + i);
-            if (i == 2) record.as_map().set("source_text", base::Value(""));
+            if (i == 2)
+                record.as_map().set("source_text", base::Value(""));
             records.append(record);
         }
         base::Value banks = base::Value::map();
