@@ -1,5 +1,7 @@
-#include <shellapi.h>
+// windows.h must come before shellapi.h, which relies on its types.
 #include <windows.h>
+
+#include <shellapi.h>
 
 #include "base/errors.h"
 #include "pages/ui/operation_app_bar.h"
