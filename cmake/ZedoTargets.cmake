@@ -16,6 +16,12 @@ if(ZEDO_SANITIZE)
     add_link_options(-fsanitize=address,undefined)
 endif()
 
+# Each of the ~200 test programs carries the debug information of every library it links; compressing it in the
+# linked programs (objects stay as they are, so the compiler cache is unaffected) keeps a build tree a few GB smaller.
+if(NOT WIN32)
+    add_link_options(LINKER:--compress-debug-sections=zlib)
+endif()
+
 # Fuzzing needs coverage instrumentation in the libraries under test; the fuzz targets add libFuzzer itself.
 if(ZEDO_FUZZ)
     add_compile_options(-fsanitize=fuzzer-no-link)

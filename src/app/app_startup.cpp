@@ -142,29 +142,33 @@ void schedule_health_marker(QObject* root, const platform::EnvLookup& env)
     });
 }
 
-std::unique_ptr<shell::SubjectSelectorApp> start_application(QApplication& application, const StartupOptions& options)
+PreparedSelector prepare_selector(QApplication& application, const StartupOptions& options,
+                                  const std::function<void(shell::SelectorCatalog&)>& narrow)
 {
     // 1-2: the folders. The catalogue computes its own view of them from the same environment.
     const fs::path executable_dir = options.executable_dir.value_or(platform::executable_folder());
     const fs::path app_dir = resolve_app_dir(options.env, executable_dir);
     const std::optional<std::string> content_root = platform::non_blank_env(options.env, "KARVO_ZEDO_CONTENT_ROOT");
-    const shell::CatalogLocation location = shell::catalog_location_for(content_root, executable_dir);
+    PreparedSelector prepared{{}, shell::catalog_location_for(content_root, executable_dir)};
     // 3: typography and the product look, before any window exists.
     shell::configure_product_theme(application);
     shell::apply_question_typography_settings(shell::load_system_settings());
     shell::set_asset_root(app_dir);
     // 4-6: catalogue, selector subjects and levels, home configurations.
-    shell::ensure_catalog(location);
-    const base::Value catalog =
-        shell::load_catalog_from(location.catalog_path(), location.synced_catalog_path(), location.resource_dir).catalog;
-    shell::SelectorSetup setup;
+    shell::ensure_catalog(prepared.location);
+    const base::Value catalog = shell::load_catalog_from(prepared.location.catalog_path(),
+                                                         prepared.location.synced_catalog_path(),
+                                                         prepared.location.resource_dir)
+                                    .catalog;
+    shell::SelectorSetup& setup = prepared.setup;
     setup.app_dir = app_dir;
     setup.start_catalog = catalog;
     setup.catalog = shell::build_selector_catalog(catalog);
+    if (narrow) {
+        narrow(setup.catalog);
+    }
     shell::install_home_configs(catalog);
-    // 8: the taskbar identity (the result does not matter).
-    platform::configure_taskbar_identity(WINDOWS_APP_USER_MODEL_ID);
-    // 9: the selector with its account parts.
+    // 9: the selector's account parts.
     setup.auth_client = std::make_shared<services::DesktopAuthClient>();
     setup.token_vault = std::make_shared<services::TokenVault>(app_dir / std::string(services::AUTH_SESSION_FILE_NAME));
     setup.signed_in = std::make_shared<shell::SignedInState>(app_dir / std::string(shell::USER_STORE_FILE_NAME));
@@ -187,17 +191,26 @@ std::unique_ptr<shell::SubjectSelectorApp> start_application(QApplication& appli
         names.emplace(subject.code, subject.name);
     }
     setup.updater_factory = content_updater_factory(app_dir, setup.signed_in->bearer_token_provider(), names, options.env);
-    const services::BearerTokenProvider token_provider = setup.signed_in->bearer_token_provider();
-    const std::shared_ptr<services::DesktopAuthClient> auth_client = setup.auth_client;
-    const std::shared_ptr<shell::SignedInState> signed_in = setup.signed_in;
-    auto selector = std::make_unique<shell::SubjectSelectorApp>(std::move(setup));
+    return prepared;
+}
+
+std::unique_ptr<shell::SubjectSelectorApp> start_application(QApplication& application, const StartupOptions& options)
+{
+    PreparedSelector prepared = prepare_selector(application, options);
+    // 8: the taskbar identity (the result does not matter), before the first window.
+    platform::configure_taskbar_identity(WINDOWS_APP_USER_MODEL_ID);
+    const fs::path app_dir = prepared.setup.app_dir;
+    const services::BearerTokenProvider token_provider = prepared.setup.signed_in->bearer_token_provider();
+    const std::shared_ptr<services::DesktopAuthClient> auth_client = prepared.setup.auth_client;
+    const std::shared_ptr<shell::SignedInState> signed_in = prepared.setup.signed_in;
+    auto selector = std::make_unique<shell::SubjectSelectorApp>(std::move(prepared.setup));
     // The notes window and the usage heartbeat hang off the selector, the root window.
     configure_cloud_services(*selector, signed_in, app_dir, options.env);
     selector->show();
     // 10: the health marker at the first idle moment.
     schedule_health_marker(selector.get(), options.env);
     // 11: the catalogue synchronisation pass.
-    start_catalogue_sync(*selector, location, options.env);
+    start_catalogue_sync(*selector, prepared.location, options.env);
     // 12: the learning-record uploader, kept until the root window goes.
     keep_learning_uploader(*selector, token_provider, auth_client, options.env);
     return selector;

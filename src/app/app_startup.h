@@ -5,9 +5,13 @@
 #include <optional>
 #include <string>
 
+#include <functional>
+
 #include "base/value.h"
 #include "platform/environment.h"
 #include "services/program_update_run.h"
+#include "shell/catalog_store.h"
+#include "shell/ui/subject_selector.h"
 
 class QApplication;
 class QObject;
@@ -38,6 +42,18 @@ struct StartupOptions {
     /// Makes the program update store of "检查更新"; default: the product's store (built-in origin and key).
     services::ProgramUpdateStoreFactory program_update_store;
 };
+
+/// What the common steps of a start make for the selector window: its set-up and where the catalogue lives.
+struct PreparedSelector {
+    shell::SelectorSetup setup;
+    shell::CatalogLocation location;
+};
+
+/// The steps every start of the application shares: content root, typography, catalogue, selector catalogue
+/// (then passed to `narrow` when given), home configurations and the selector's account and update parts. No
+/// window exists yet. Throws when the catalogue cannot be created or read.
+PreparedSelector prepare_selector(QApplication& application, const StartupOptions& options = {},
+                                  const std::function<void(shell::SelectorCatalog&)>& narrow = {});
 
 /// Runs the start-up in its order: content root, typography, catalogue, selector catalogue, home
 /// configurations, taskbar identity, the selector window (shown), the health marker, the catalogue

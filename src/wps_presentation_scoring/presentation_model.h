@@ -18,6 +18,7 @@ public:
 
     /// The PresentationModel node.
     const ModelNode& root() const { return *m_root; }
+    const NodePtr& root_node() const { return m_root; }
     /// The slide at a 1-based index, or null outside 1 to the number of slides.
     NodePtr slide(std::int64_t index) const;
     /// A whole-number selector picks the 1-based entry; any other picks the first entry whose name or part

@@ -4,6 +4,8 @@
 #include <QFontMetrics>
 #include <QMouseEvent>
 #include <QTextLayout>
+#include <algorithm>
+#include <utility>
 
 #include "shell/ui/typography_fonts.h"
 
@@ -23,6 +25,18 @@ int CanvasControl::draw_width() const
 int CanvasControl::draw_height() const
 {
     return height() > 1 ? height() : m_configured_height;
+}
+
+void CanvasControl::draw_button_shape(double scale, ItemOptions shape, double radius)
+{
+    const int width = draw_width();
+    const int height = draw_height();
+    const double inset_x = (1.0 - scale) * width / 2;
+    const double inset_y = (1.0 - scale) * height / 2;
+    const double border = std::max(shape.width, 1.0);
+    shape.tags = {"button_shape"};
+    rounded_rect(*this, border + inset_x, border + inset_y, width - border - inset_x, height - border - inset_y, radius,
+                 std::move(shape));
 }
 
 void CanvasControl::set_configured_size(int width, int height)

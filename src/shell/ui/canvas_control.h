@@ -38,6 +38,10 @@ protected:
     virtual void on_press();
     virtual void on_release();
 
+    /// Draws a button's rounded shape (tag "button_shape") inset by its outline and shrunk about the centre by
+    /// `scale`, the press animation's factor.
+    void draw_button_shape(double scale, ItemOptions shape, double radius);
+
     void set_hovered(bool flag) { m_hovered = flag; }
     void set_pressed(bool flag) { m_pressed = flag; }
 

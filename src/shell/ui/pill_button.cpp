@@ -207,16 +207,11 @@ void PillButton::redraw()
     delete_items("all");
     const int width = draw_width();
     const int height = draw_height();
-    const double inset_x = (1.0 - m_scale) * width / 2;
-    const double inset_y = (1.0 - m_scale) * height / 2;
-    const double border = std::max(m_options.outline_width, 1.0);
     ItemOptions shape;
     shape.fill = m_current_fill;
     shape.outline = m_options.outline;
     shape.width = m_options.outline_width;
-    shape.tags = {"button_shape"};
-    rounded_rect(*this, border + inset_x, border + inset_y, width - border - inset_x, height - border - inset_y,
-                 kCornerRadius, shape);
+    draw_button_shape(m_scale, shape, kCornerRadius);
     if (m_loading) {
         draw_spinner(width, height);
     } else {

@@ -160,9 +160,6 @@ void PracticeToolbarButton::redraw()
     delete_items("all");
     const int width = draw_width();
     const int height = draw_height();
-    const double inset_x = (1.0 - m_scale) * width / 2;
-    const double inset_y = (1.0 - m_scale) * height / 2;
-    const double border = std::max(m_options.outline_width, 1.0);
     ItemOptions shape;
     shape.fill = m_current_fill;
     shape.outline = m_options.outline;
@@ -170,9 +167,7 @@ void PracticeToolbarButton::redraw()
         shape.outline = color("border_focus");
     }
     shape.width = m_options.outline_width;
-    shape.tags = {"button_shape"};
-    rounded_rect(*this, border + inset_x, border + inset_y, width - border - inset_x, height - border - inset_y,
-                 toolbar_button_radius(height), shape);
+    draw_button_shape(m_scale, shape, toolbar_button_radius(height));
     create_text(width / 2.0, height / 2.0,
                 text_options(m_text, font_for("button"), m_options.text_color, "center", {"caption"}));
     update();

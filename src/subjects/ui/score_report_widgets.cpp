@@ -1,0 +1,126 @@
+#include "subjects/ui/score_report_widgets.h"
+
+#include <QKeyEvent>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTextBlockFormat>
+#include <QTextCursor>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "shell/ui/typography_fonts.h"
+#include "shell/ui_tokens.h"
+
+namespace zedo::subjects {
+
+namespace {
+
+QString token(const char* name) {
+    return QString::fromStdString(shell::color(name));
+}
+
+} // namespace
+
+void style_label(QLabel* label, const std::string& role, const std::string& colour) {
+    label->setFont(shell::to_qfont(shell::font_for(role)));
+    label->setStyleSheet(QStringLiteral("QLabel { color: %1; background: transparent; border: none; }")
+                             .arg(QString::fromStdString(shell::color(colour))));
+}
+
+ReportButton::ReportButton(const QString& text, std::function<void()> action, const ButtonPalette& palette,
+                           QWidget* parent, int padding_x, int padding_y)
+    : QPushButton(text, parent), m_palette(palette), m_padding_x(padding_x), m_padding_y(padding_y) {
+    setFont(shell::to_qfont(shell::font_for("button")));
+    setFlat(true);
+    setFocusPolicy(Qt::StrongFocus);
+    setEnabled(static_cast<bool>(action));
+    setCursor(isEnabled() ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    if (action) {
+        connect(this, &QPushButton::clicked, this, [action = std::move(action)] { action(); });
+    }
+    set_palette(palette);
+}
+
+void ReportButton::set_palette(const ButtonPalette& palette) {
+    m_palette = palette;
+    // The ring rests in the palette's own colour and turns to the focus colour while the button has the focus.
+    setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3; padding: %4px %5px; }"
+                                 "QPushButton:hover { background: %6; }"
+                                 "QPushButton:focus { border: 1px solid %7; }"
+                                 "QPushButton:disabled { background: %8; color: %9; }")
+                      .arg(token(palette.rest), token(palette.text), token(palette.ring))
+                      .arg(m_padding_y)
+                      .arg(m_padding_x)
+                      .arg(token(palette.hover), token("border_focus"), token("disabled_background"),
+                           token("text_disabled")));
+}
+
+void ReportButton::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        if (isEnabled()) {
+            click();
+        }
+        event->accept();
+        return;
+    }
+    QPushButton::keyPressEvent(event);
+}
+
+ProgressStrip::ProgressStrip(double ratio, QWidget* parent) : QWidget(parent), m_ratio(std::clamp(ratio, 0.0, 1.0)) {
+    setFixedHeight(6);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+void ProgressStrip::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.fillRect(rect(), QColor(token("secondary_background")));
+    const int filled = static_cast<int>(width() * m_ratio);
+    if (filled > 0) {
+        painter.fillRect(QRect(0, 0, filled, height()), QColor(token("primary")));
+    }
+}
+
+ReportTextBox::ReportTextBox(const std::string& role, bool wrap, QWidget* parent)
+    : QFrame(parent), m_editor(new QPlainTextEdit(this)) {
+    setObjectName(QStringLiteral("reportTextBox"));
+    setStyleSheet(QStringLiteral("QFrame#reportTextBox { background: %1; border: 1px solid %2; }")
+                      .arg(token("input_background"), token("border_default")));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(1, 1, 1, 1);
+    layout->addWidget(m_editor);
+    m_editor->setReadOnly(true);
+    m_editor->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    m_editor->setFrameShape(QFrame::NoFrame);
+    m_editor->setFont(shell::to_qfont(shell::font_for(role)));
+    m_editor->setLineWrapMode(wrap ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
+    m_editor->setWordWrapMode(QTextOption::WordWrap);
+    m_editor->setHorizontalScrollBarPolicy(wrap ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
+    m_editor->viewport()->setCursor(Qt::IBeamCursor);
+    m_editor->setFocusPolicy(Qt::StrongFocus);
+    m_editor->setStyleSheet(
+        QStringLiteral("QPlainTextEdit { background: %1; color: %2; selection-background-color: %3; padding: 8px 10px; }"
+                       "QPlainTextEdit:!active { selection-background-color: %4; }"
+                       "QScrollBar:vertical { width: 10px; } QScrollBar:horizontal { height: 10px; }")
+            .arg(token("input_background"), token("text_primary"), token("primary_soft_hover"), token("primary_soft")));
+}
+
+void ReportTextBox::set_text(const std::string& text) {
+    m_editor->setPlainText(QString::fromStdString(text));
+    // One pixel above and two below each line, as the report's other text areas space them.
+    QTextCursor all(m_editor->document());
+    all.select(QTextCursor::Document);
+    QTextBlockFormat spacing;
+    spacing.setTopMargin(1);
+    spacing.setBottomMargin(2);
+    all.mergeBlockFormat(spacing);
+    m_editor->moveCursor(QTextCursor::Start);
+    m_editor->verticalScrollBar()->setValue(0);
+    m_editor->horizontalScrollBar()->setValue(0);
+}
+
+std::string ReportTextBox::text() const {
+    return m_editor->toPlainText().toStdString();
+}
+
+} // namespace zedo::subjects

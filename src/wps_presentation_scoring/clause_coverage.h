@@ -1,0 +1,56 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "base/value.h"
+
+namespace zedo::wps_presentation_scoring {
+
+/// Where the reviewed clause contract and its attributes file lie under the content root.
+inline constexpr std::string_view RUNTIME_CONTRACT_RELATIVE = "assets/wps_presentation/runtime_contracts/scored_clauses.json";
+inline constexpr std::string_view RUNTIME_ATTRIBUTES_RELATIVE = "assets/wps_presentation/runtime_contracts/.gitattributes";
+inline constexpr std::string_view RUNTIME_ATTRIBUTES_BYTES = "* -text\n";
+
+/// The size and SHA-256 that the contract file must have.
+struct ClauseContractPin {
+    std::uint64_t size;
+    std::string_view sha256;
+};
+
+/// The pin of the shipped contract. No reviewed contract ships with this content yet, so the pin matches no
+/// file and every load fails closed with the digest message; the values are replaced together with the file.
+inline constexpr ClauseContractPin RUNTIME_CONTRACT_PIN{0, "0000000000000000000000000000000000000000000000000000000000000000"};
+/// The SHA-256 of the canonical text of the approved legacy bank; none is approved yet (no digest matches).
+inline constexpr std::string_view APPROVED_LEGACY_BANK_SHA256 = "";
+
+/// (question id, SHA-256 of the prompt) to the question's clauses, each {id, step_ordinal, text}, in prompt order.
+using ClauseContract = std::map<std::pair<std::string, std::string>, base::Value>;
+
+/// Reads the contract and its attributes file anew from `asset_root` (default: the content root) and checks
+/// them against `pin`. Throws ValueError with the fixed messages.
+ClauseContract load_runtime_clause_contract(const std::optional<std::filesystem::path>& asset_root = std::nullopt,
+                                            const ClauseContractPin& pin = RUNTIME_CONTRACT_PIN);
+
+/// The clauses that an approved legacy bank carries in its own rules, or nothing when the bank's canonical
+/// digest is not `approved_sha256`.
+std::optional<ClauseContract> approved_legacy_clause_contract(const base::Value& bank,
+                                                              std::string_view approved_sha256 = APPROVED_LEGACY_BANK_SHA256);
+
+/// The reviewed clauses of one of the twenty presentation prompts: from `contract` when given, else from the
+/// runtime contract under `asset_root`. Throws ValueError for a blank prompt, an unknown question id or a
+/// prompt without a reviewed identity.
+base::Value extract_scored_clauses(const base::Value& prompt, const std::string& question_id,
+                                   const std::optional<std::filesystem::path>& asset_root = std::nullopt,
+                                   const ClauseContract* contract = nullptr);
+
+/// The clause ids that a rule list binds; each must be "C" and three digits and be bound once.
+std::set<std::string> covered_clause_ids(const base::Value& rules);
+
+} // namespace zedo::wps_presentation_scoring

@@ -1,0 +1,309 @@
+#include <algorithm>
+
+#include "base/hash.h"
+#include "base/text.h"
+#include "wps_word_scoring/package_reader.h"
+#include "wps_word_scoring/word_xml.h"
+
+namespace zedo::wps_word_scoring {
+
+using formats::XmlElement;
+using wxml::child;
+
+namespace {
+
+base::Value run_model(const XmlElement& run, std::int64_t paragraph_index)
+{
+    std::string text = wxml::w_text(&run);
+    if (wxml::descendant(&run, ns::w, "tab") != nullptr) {
+        text += '\t';
+    }
+    const XmlElement* properties = child(&run, ns::w, "rPr");
+    const XmlElement* fonts = child(properties, ns::w, "rFonts");
+    base::Value font_name;
+    for (const char* key : {"eastAsia", "ascii", "hAnsi"}) {
+        const auto value = wxml::wattr(fonts, key);
+        if (value && !value->empty()) {
+            font_name = *value;
+            break;
+        }
+    }
+    base::Map record;
+    record.set("text", text);
+    record.set("paragraph_index", paragraph_index);
+    record.set("font_name", font_name);
+    record.set("font_size_pt", wxml::wnumber(child(properties, ns::w, "sz"), "val", 2.0));
+    record.set("bold", wxml::on_off(child(properties, ns::w, "b")));
+    record.set("italic", wxml::on_off(child(properties, ns::w, "i")));
+    record.set("color", wxml::wtext(child(properties, ns::w, "color"), "val"));
+    record.set("highlight", wxml::wtext(child(properties, ns::w, "highlight"), "val"));
+    record.set("underline", wxml::wtext(child(properties, ns::w, "u"), "val"));
+    record.set("spacing_twips", wxml::wnumber(child(properties, ns::w, "spacing"), "val"));
+    record.set("scale_percent", wxml::wnumber(child(properties, ns::w, "w"), "val"));
+    return base::Value(std::move(record));
+}
+
+base::Value paragraph_model(const XmlElement& paragraph, std::int64_t index)
+{
+    base::Value runs = base::Value::list();
+    std::string text;
+    for (const XmlElement* run : wxml::children(&paragraph, ns::w, "r")) {
+        base::Value record = run_model(*run, index);
+        text += record.get("text")->as_text();
+        runs.append(std::move(record));
+    }
+    const XmlElement* properties = child(&paragraph, ns::w, "pPr");
+    const XmlElement* spacing = child(properties, ns::w, "spacing");
+    const XmlElement* indent = child(properties, ns::w, "ind");
+    base::Map record;
+    record.set("index", index);
+    record.set("text", text);
+    record.set("alignment", wxml::wtext(child(properties, ns::w, "jc"), "val"));
+    record.set("style_id", wxml::wtext(child(properties, ns::w, "pStyle"), "val"));
+    record.set("space_before_pt", wxml::wnumber(spacing, "before", 20.0));
+    record.set("space_after_pt", wxml::wnumber(spacing, "after", 20.0));
+    record.set("line_twips", wxml::wnumber(spacing, "line"));
+    record.set("line_rule", wxml::wtext(spacing, "lineRule"));
+    record.set("left_indent_twips", wxml::wnumber(indent, "left"));
+    record.set("right_indent_twips", wxml::wnumber(indent, "right"));
+    record.set("first_line_twips", wxml::wnumber(indent, "firstLine"));
+    record.set("runs", std::move(runs));
+    return base::Value(std::move(record));
+}
+
+std::int64_t grid_span_value(const XmlElement* span)
+{
+    const auto value = wxml::wattr(span, "val");
+    if (span == nullptr || !value) {
+        return 1;
+    }
+    const std::string_view trimmed = base::ascii_trim(*value);
+    std::string_view digits = trimmed;
+    if (!digits.empty() && (digits.front() == '-' || digits.front() == '+')) {
+        digits.remove_prefix(1);
+    }
+    if (digits.empty() || !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }) ||
+        digits.size() > 18) {
+        throw base::ValueError("invalid literal for int() with base 10: " + base::repr_text(*value));
+    }
+    return std::stoll(std::string(trimmed));
+}
+
+base::Value cell_model(const XmlElement& cell)
+{
+    const XmlElement* properties = child(&cell, ns::w, "tcPr");
+    const XmlElement* merge = child(properties, ns::w, "vMerge");
+    base::Value vertical_merge;
+    if (merge != nullptr) {
+        vertical_merge = wxml::wattr(merge, "val").value_or("continue");
+    }
+    base::Map record;
+    record.set("text", wxml::w_text(&cell));
+    record.set("width_twips", wxml::wnumber(child(properties, ns::w, "tcW"), "w"));
+    record.set("grid_span", grid_span_value(child(properties, ns::w, "gridSpan")));
+    record.set("vertical_merge", vertical_merge);
+    record.set("vertical_alignment", wxml::wtext(child(properties, ns::w, "vAlign"), "val"));
+    record.set("shading_fill", wxml::wtext(child(properties, ns::w, "shd"), "fill"));
+    return base::Value(std::move(record));
+}
+
+base::Value story_model(const DocxPackage& package, const std::string& part_name, const XmlElement& root)
+{
+    base::Value paragraphs = base::Value::list();
+    std::string text;
+    std::int64_t index = 0;
+    for (const XmlElement* paragraph : wxml::descendants(&root, ns::w, "p")) {
+        base::Value record = paragraph_model(*paragraph, index++);
+        text += record.get("text")->as_text();
+        paragraphs.append(std::move(record));
+    }
+    base::Map record;
+    record.set("part_name", part_name);
+    record.set("text", text);
+    record.set("paragraphs", std::move(paragraphs));
+    record.set("relationships", base::Value(package.relationships(part_name)));
+    return base::Value(std::move(record));
+}
+
+void collect_fields(const std::string& part_name, const XmlElement& root, base::Value& fields)
+{
+    auto add = [&](const std::string& instruction) {
+        const std::string stripped = base::strip(instruction);
+        if (!stripped.empty()) {
+            base::Map record;
+            record.set("part_name", part_name);
+            record.set("instruction", stripped);
+            fields.append(base::Value(std::move(record)));
+        }
+    };
+    for (const XmlElement* item : wxml::descendants(&root, ns::w, "instrText")) {
+        add(std::string(item->text()));
+    }
+    for (const XmlElement* item : wxml::descendants(&root, ns::w, "fldSimple")) {
+        add(wxml::wattr(item, "instr").value_or(""));
+    }
+}
+
+// Header or footer parts by name alone: word/header.xml, word/header1.xml ... in ascending text order.
+std::vector<std::string> story_parts(const DocxPackage& package, const std::string& kind)
+{
+    const std::string prefix = "word/" + kind;
+    std::vector<std::string> names;
+    for (const std::string& name : package.part_names()) {
+        if (name.size() < prefix.size() + 4 || name.compare(0, prefix.size(), prefix) != 0 ||
+            name.compare(name.size() - 4, 4, ".xml") != 0) {
+            continue;
+        }
+        const std::string_view number(name.data() + prefix.size(), name.size() - prefix.size() - 4);
+        if (std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+            names.push_back(name);
+        }
+    }
+    return names;
+}
+
+base::Value stories(const DocxPackage& package, const std::string& kind, base::Value& fields)
+{
+    base::Value records = base::Value::list();
+    for (const std::string& name : story_parts(package, kind)) {
+        const auto document = package.xml(name);
+        if (!document) {
+            continue;
+        }
+        records.append(story_model(package, name, document->root()));
+        collect_fields(name, document->root(), fields);
+    }
+    return records;
+}
+
+base::Value styles_model(const DocxPackage& package)
+{
+    base::Map styles;
+    const auto document = package.xml("word/styles.xml");
+    if (!document) {
+        return base::Value(std::move(styles));
+    }
+    for (const XmlElement* style : wxml::children(&document->root(), ns::w, "style")) {
+        base::Map record;
+        const base::Value id = wxml::wtext(style, "styleId");
+        record.set("id", id);
+        record.set("name", wxml::wtext(child(style, ns::w, "name"), "val"));
+        record.set("type", wxml::wtext(style, "type"));
+        record.set("default", wxml::wtext(style, "default"));
+        record.set("based_on", wxml::wtext(child(style, ns::w, "basedOn"), "val"));
+        styles.erase(id);
+        styles.set(id, base::Value(std::move(record)));
+    }
+    return base::Value(std::move(styles));
+}
+
+base::Value media_model(const DocxPackage& package)
+{
+    base::Value media = base::Value::list();
+    for (const std::string& name : package.part_names()) {
+        if (name.rfind("word/media/", 0) != 0) {
+            continue;
+        }
+        const std::string bytes = package.read_part(name).value_or("");
+        base::Map record;
+        record.set("part_name", name);
+        record.set("size", static_cast<std::int64_t>(bytes.size()));
+        record.set("sha256", base::sha256_hex(bytes));
+        media.append(base::Value(std::move(record)));
+    }
+    return media;
+}
+
+} // namespace
+
+base::Value section_model(const XmlElement& section)
+{
+    const XmlElement* size = child(&section, ns::w, "pgSz");
+    const XmlElement* margins = child(&section, ns::w, "pgMar");
+    base::Map record;
+    record.set("orientation", wxml::wattr(size, "orient").value_or("portrait"));
+    record.set("page_width_cm", wxml::wcm(size, "w"));
+    record.set("page_height_cm", wxml::wcm(size, "h"));
+    record.set("margin_top_cm", wxml::wcm(margins, "top"));
+    record.set("margin_bottom_cm", wxml::wcm(margins, "bottom"));
+    record.set("margin_left_cm", wxml::wcm(margins, "left"));
+    record.set("margin_right_cm", wxml::wcm(margins, "right"));
+    record.set("header_distance_cm", wxml::wcm(margins, "header"));
+    record.set("footer_distance_cm", wxml::wcm(margins, "footer"));
+    return base::Value(std::move(record));
+}
+
+base::Value table_model(const XmlElement& table)
+{
+    const XmlElement* properties = child(&table, ns::w, "tblPr");
+    base::Value rows = base::Value::list();
+    base::Value heights = base::Value::list();
+    std::size_t column_count = 0;
+    const auto row_elements = wxml::children(&table, ns::w, "tr");
+    for (const XmlElement* row : row_elements) {
+        base::Value cells = base::Value::list();
+        for (const XmlElement* cell : wxml::children(row, ns::w, "tc")) {
+            cells.append(cell_model(*cell));
+        }
+        column_count = std::max(column_count, cells.size());
+        rows.append(std::move(cells));
+        const XmlElement* height = child(child(row, ns::w, "trPr"), ns::w, "trHeight");
+        base::Map record;
+        record.set("value_twips", wxml::wnumber(height, "val"));
+        record.set("rule", wxml::wtext(height, "hRule"));
+        heights.append(base::Value(std::move(record)));
+    }
+    base::Map record;
+    record.set("row_count", static_cast<std::int64_t>(row_elements.size()));
+    record.set("column_count", static_cast<std::int64_t>(column_count));
+    record.set("alignment", wxml::wtext(child(properties, ns::w, "jc"), "val"));
+    record.set("style_id", wxml::wtext(child(properties, ns::w, "tblStyle"), "val"));
+    record.set("rows", std::move(rows));
+    record.set("row_heights", std::move(heights));
+    return base::Value(std::move(record));
+}
+
+base::Value DocxPackage::document_model() const
+{
+    const auto document = xml("word/document.xml");
+    if (!document) {
+        throw DocxPackageError("DOCX package has no word/document.xml");
+    }
+    const XmlElement& root = document->root();
+    base::Value sections = base::Value::list();
+    for (const XmlElement* section : wxml::descendants(&root, ns::w, "sectPr")) {
+        sections.append(section_model(*section));
+    }
+    base::Value paragraphs = base::Value::list();
+    base::Value runs = base::Value::list();
+    std::int64_t index = 0;
+    for (const XmlElement* paragraph : wxml::descendants(&root, ns::w, "p")) {
+        base::Value record = paragraph_model(*paragraph, index++);
+        for (const base::Value& run : record.get("runs")->items()) {
+            runs.append(run);
+        }
+        paragraphs.append(std::move(record));
+    }
+    base::Value tables = base::Value::list();
+    for (const XmlElement* table : wxml::descendants(&root, ns::w, "tbl")) {
+        tables.append(table_model(*table));
+    }
+    base::Value fields = base::Value::list();
+    collect_fields("word/document.xml", root, fields);
+    base::Value headers = stories(*this, "header", fields);
+    base::Value footers = stories(*this, "footer", fields);
+    base::Map model;
+    model.set("sections", std::move(sections));
+    model.set("paragraphs", std::move(paragraphs));
+    model.set("runs", std::move(runs));
+    model.set("tables", std::move(tables));
+    model.set("headers", std::move(headers));
+    model.set("footers", std::move(footers));
+    model.set("fields", std::move(fields));
+    model.set("media", media_model(*this));
+    model.set("styles", styles_model(*this));
+    model.set("relationships", base::Value(relationships("word/document.xml")));
+    return base::Value(std::move(model));
+}
+
+} // namespace zedo::wps_word_scoring
