@@ -7,10 +7,12 @@
 
 #include <QLabel>
 #include <QListWidget>
+#include <QPushButton>
 #include <cstdlib>
 
 #include "operation_page_fixture.h"
 #include "shell/ui/modal_answers.h"
+#include "shell/ui/practice_buttons.h"
 #include "shell/ui/scoring_run.h"
 #include "support/python_standin.h"
 
@@ -138,7 +140,16 @@ TEST_F(PythonPageScoringTest, UnreadableRulesShowTheirErrorFirst)
 TEST_F(PythonPageScoringTest, ToolboxStartsIdleOfTheStudentsInterpreter)
 {
     open();
-    page->_launch_python_idle();
+    page->_open_python_toolbox_menu(page->side_action_button("工具箱"));
+    QPointer<QWidget> popup = page->toolbox_popup();
+    ASSERT_FALSE(popup.isNull());
+    EXPECT_EQ(popup->size(), QSize(164, 37));
+    auto* entry = popup->findChild<QPushButton*>();
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->text().toStdString(), "Python IDLE 3.5");
+    entry->click(); // closes the pop-up and starts IDLE
+    QApplication::processEvents();
+    EXPECT_TRUE(popup.isNull() || !popup->isVisible());
     ASSERT_EQ(started.size(), 1u);
     EXPECT_EQ(started[0], (std::vector<std::string>{python, "-m", "idlelib"}));
     delete page.data();

@@ -124,6 +124,17 @@ TEST_F(OperationPageTest, SidePanelActionsWorkInTheCandidateFolder)
     EXPECT_EQ(boxes.last_box(), "参考答案未配置|当前题目尚未配置参考答案文件或目录，请先在题库研发工具中配置。");
 }
 
+TEST_F(OperationPageTest, AFolderThatCannotBeOpenedSaysWhereAndWhy)
+{
+    use_three_basic_questions();
+    settings.open_folder = [](const fs::path&) { throw std::runtime_error("no file manager"); };
+    open();
+    ModalAnswers boxes;
+    page->_open_candidate_folder();
+    QTest::qWait(60);
+    EXPECT_EQ(boxes.last_box(), "无法打开考生文件夹|路径：" + candidate_folder().string() + "\n\nno file manager");
+}
+
 TEST_F(OperationPageTest, OriginalMaterialsWindowCopiesTickedFilesOnly)
 {
     use_three_basic_questions();
