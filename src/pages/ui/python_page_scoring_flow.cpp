@@ -139,14 +139,18 @@ void PythonBasicOperationPage::_open_scoring_result_window()
                      "当前题目尚未配置评分规则，请先在【评分规则工坊】中配置。"});
         return;
     }
-    std::shared_ptr<subjects::PythonPracticeScorer> shared_scorer = (scorer(), m_scorer);
+    scorer();
+    std::shared_ptr<subjects::PythonPracticeScorer> shared_scorer = m_scorer;
     const CandidateFolderRules rules = m_settings.candidate_rules;
-    shell::ScoringWorker worker = [shared_scorer, question, config = *config,
-                                   rules](const shell::ScoringReport& report) {
+    // Closing the scoring window ends the student's program that is still running instead of letting it run
+    // on to its time-out.
+    auto cancel = std::make_shared<std::atomic<bool>>(false);
+    shell::ScoringWorker worker = [shared_scorer, question, config = *config, rules,
+                                   cancel](const shell::ScoringReport& report) {
         const auto progress = [&report](int done, int total, const std::string& text) {
             report(Value(done), Value(total), text);
         };
-        return std::any(score_python_question(*shared_scorer, question, config, rules, progress));
+        return std::any(score_python_question(*shared_scorer, question, config, rules, progress, cancel.get()));
     };
     shell::ScoringRunCallbacks callbacks;
     callbacks.record = [this](const std::any& result) {
@@ -154,7 +158,9 @@ void PythonBasicOperationPage::_open_scoring_result_window()
         record_score(score.question, score.total, score.earned);
     };
     callbacks.build_result = [this](QWidget* window, const std::any& result) { show_score_report(window, result); };
-    m_scoring->start(std::move(worker), std::move(callbacks));
+    if (m_scoring->start(std::move(worker), std::move(callbacks)) && m_scoring->dialog() != nullptr) {
+        connect(m_scoring->dialog()->window(), &QObject::destroyed, this, [cancel] { cancel->store(true); });
+    }
 }
 
 void PythonBasicOperationPage::show_score_report(QWidget* window, const std::any& result)

@@ -114,6 +114,22 @@ TEST_F(PythonPageScoringTest, AParallelPointFallsWithItsDependency)
     EXPECT_EQ(score_events().back().get("questions")->items().at(0).get("correct")->as_bool(), false);
 }
 
+TEST_F(PythonPageScoringTest, ClosingTheScoringWindowEndsTheRunningProgram)
+{
+    write_file(content_root() / "assets/scoring/python_2/basic_operation/20054/scoring.json", R"({"points": [
+        {"point_id": 1, "score": 1, "target_file": "PY102.py", "condition_type": "代码验证题", "conditions": ["x"]}]})");
+    write_file(candidate_folder() / "PY102.py",
+               "import time\ntime.sleep(2)\nopen('late.txt', 'w').write('ran on')\nprint('x')\n");
+    open();
+    page->_open_scoring_result_window();
+    ASSERT_NE(page->scoring_run()->dialog(), nullptr);
+    QTest::qWait(500); // the program has started
+    page->scoring_run()->dialog()->close();
+    QTest::qWait(2500);
+    EXPECT_FALSE(fs::exists(candidate_folder() / "late.txt"));
+    EXPECT_EQ(page->score_report(), nullptr);
+}
+
 TEST_F(PythonPageScoringTest, AQuestionWithoutRulesOpensNoDialog)
 {
     open();
