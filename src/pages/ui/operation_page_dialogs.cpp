@@ -2,6 +2,9 @@
 #include "pages/operation_sessions.h"
 #include "pages/ui/operation_dialogs.h"
 #include "pages/ui/operation_page.h"
+#include "pages/ui/operation_reference_picker.h"
+#include "services/ui/notes_ui.h"
+#include "shell/ui/question_badges.h"
 
 namespace zedo::pages {
 
@@ -28,8 +31,18 @@ void PythonBasicOperationPage::_open_search_window()
 
 void PythonBasicOperationPage::_open_question_picker()
 {
-    auto* picker = new OperationQuestionPicker(this, m_questions, m_states, m_index,
-                                               [this](std::size_t index) { _load_question(index); });
+    const auto load = [this](std::size_t index) { _load_question(index); };
+    QWidget* picker = nullptr;
+    if (_uses_reference_operation_shell()) {
+        auto* reference = new ReferenceOperationPicker(
+            this, m_questions, m_states, m_index,
+            [this](const std::string& title) { return _split_prompt_hint(title); }, load);
+        services::bind_picker_notes(*this, {reference->number_buttons().begin(), reference->number_buttons().end()},
+                                    m_questions);
+        picker = reference;
+    } else {
+        picker = new OperationQuestionPicker(this, m_questions, m_states, m_index, load);
+    }
     refocus_when_closed(picker, this);
     m_picker_window = picker;
     picker->show();

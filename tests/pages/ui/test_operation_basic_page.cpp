@@ -8,6 +8,7 @@
 #include "operation_page_fixture.h"
 #include "pages/operation_basic_questions.h"
 #include "pages/ui/operation_basic_page.h"
+#include "pages/ui/operation_dialogs.h"
 #include "pages/ui/operation_float_window.h"
 #include "pages/ui/operation_session_windows.h"
 #include "shell/ui/modal_answers.h"
@@ -100,6 +101,20 @@ TEST_F(BasicOperationPageTest, FullScoreAnswerAndOriginalEntries)
     basic->_open_candidate_folder();
     ASSERT_EQ(opened_folders.size(), 1u);
     EXPECT_EQ(opened_folders[0], folder());
+}
+
+TEST_F(BasicOperationPageTest, NumberPickerPreviewsAndJumps)
+{
+    open_basic();
+    basic->_open_question_picker();
+    auto* picker = qobject_cast<OperationQuestionPicker*>(basic->picker_window());
+    ASSERT_NE(picker, nullptr);
+    EXPECT_EQ(picker->columns(), 11); // three numbers in a 500-pixel panel: one row
+    EXPECT_EQ(picker->summary_label()->text().toStdString(), "总题量：3    做对：0    做错：0    标记：0");
+    picker->select(1);
+    EXPECT_TRUE(picker->preview_text()->toPlainText().startsWith("内部编号：102    满分：10分\n\nWindows"));
+    QTest::keyClick(picker, Qt::Key_Return);
+    EXPECT_EQ(basic->current_question_index(), 1u);
 }
 
 } // namespace

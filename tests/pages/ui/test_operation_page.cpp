@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QImage>
 #include <QLabel>
 #include <QRadioButton>
 #include <QTest>
@@ -9,6 +10,7 @@
 #include "operation_page_fixture.h"
 #include "pages/operation_questions.h"
 #include "pages/ui/operation_dialogs.h"
+#include "pages/ui/operation_reference_picker.h"
 #include "shell/ui/modal_answers.h"
 #include "shell/ui/practice_buttons.h"
 #include "shell/ui/question_badges.h"
@@ -245,21 +247,46 @@ TEST_F(OperationPageTest, BankFilterKeepsChosenSessionsAndResetsStates)
     EXPECT_EQ(page->question_bank().size(), 3u);
 }
 
+TEST_F(OperationPageTest, PickerPreviewEmbedsTheQuestionImageBeforeTheHint)
+{
+    const fs::path image = dir / "figure.png";
+    QImage picture(200, 100, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    ASSERT_TRUE(picture.save(QString::fromStdString(image.string())));
+    use_bank("basic", R"([{"internal_id": 1, "title": "画图。提示：用 turtle。", "question_image": ")" +
+                          image.string() + R"("}, {"internal_id": 2, "title": "无图。提示：照做。"}])");
+    open();
+    EXPECT_TRUE(page->question_image_label()->isVisible());
+    page->_open_question_picker();
+    auto* picker = qobject_cast<ReferenceOperationPicker*>(page->picker_window());
+    ASSERT_NE(picker, nullptr);
+    const QString text = picker->preview_text()->toPlainText();
+    EXPECT_TRUE(text.startsWith("画图。\n")) << text.toStdString();
+    EXPECT_TRUE(text.endsWith("提示：用 turtle。")) << text.toStdString();
+    EXPECT_TRUE(text.contains(QChar::ObjectReplacementCharacter)); // the embedded picture
+    EXPECT_TRUE(save_screenshot(picker, "python_operation_picker.png"));
+    picker->select(1); // without an image the whole title stands as it is
+    EXPECT_EQ(picker->preview_text()->toPlainText().toStdString(), "无图。提示：照做。");
+}
+
 TEST_F(OperationPageTest, PickerAndSearchJumpToQuestions)
 {
     use_three_basic_questions();
     open();
     page->_open_question_picker();
-    auto* picker = qobject_cast<OperationQuestionPicker*>(page->picker_window());
+    auto* picker = qobject_cast<ReferenceOperationPicker*>(page->picker_window());
     ASSERT_NE(picker, nullptr);
-    EXPECT_EQ(picker->columns(), 11);
-    EXPECT_EQ(picker->summary_label()->text().toStdString(), "总题量：3    做对：0    做错：0    标记：0");
+    EXPECT_EQ(picker->summary_label()->text().toStdString(), "总题量：3  做对：0  做错：0  标记：0");
+    EXPECT_EQ(picker->selected_label()->text().toStdString(), "选中第1题  内部编号：20054");
+    EXPECT_EQ(picker->preview_text()->toPlainText().toStdString(), "补全 PY102.py。\n提示：使用 IDLE。");
+    QTest::qWait(50);
+    EXPECT_EQ(picker->columns(), std::max(1, picker->number_buttons().front()->parentWidget()->width() / 46));
     click(picker->number_buttons()[2]);
-    EXPECT_TRUE(picker->preview_text()->toPlainText().startsWith("内部编号：20056    满分：5分"));
+    EXPECT_EQ(picker->selected_label()->text().toStdString(), "选中第3题  内部编号：20056");
     QTest::keyClick(picker, Qt::Key_Escape); // leaves the question shown
     EXPECT_EQ(page->current_question_index(), 0u);
     page->_open_question_picker();
-    picker = qobject_cast<OperationQuestionPicker*>(page->picker_window());
+    picker = qobject_cast<ReferenceOperationPicker*>(page->picker_window());
     picker->select(2);
     QTest::keyClick(picker, Qt::Key_Return);
     EXPECT_EQ(page->current_question_index(), 2u);
