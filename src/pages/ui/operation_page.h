@@ -18,11 +18,11 @@
 #include "pages/operation_page_modes.h"
 #include "pages/ui/operation_float_window.h"
 #include "pages/ui/operation_materials_window.h"
-#include "pages/ui/python_page_score_report.h"
 #include "platform/environment.h"
 #include "services/ui/notes_ui.h"
 #include "shell/reference_layout.h"
 #include "shell/subject_runtime.h"
+#include "subjects/ui/python_score_report.h"
 
 class QFrame;
 class QGridLayout;
@@ -188,7 +188,7 @@ public:
     int prompt_lines() const { return m_prompt_lines; }
     QWidget* toolbox_popup() const { return m_toolbox; }
     shell::ScoringRun* scoring_run() const { return m_scoring.get(); }
-    PythonScoreReport* score_report() const { return m_score_report; }
+    subjects::PythonScoreReport* score_report() const { return m_score_report; }
     MaterialsWindow* materials_window() const { return m_materials_window; }
     QWidget* search_window() const { return m_search_window; }
     QWidget* picker_window() const { return m_picker_window; }
@@ -300,7 +300,7 @@ protected:
     QPointer<QWidget> m_search_window;
     QPointer<QWidget> m_picker_window;
     QPointer<QWidget> m_filter_window;
-    QPointer<PythonScoreReport> m_score_report;
+    QPointer<subjects::PythonScoreReport> m_score_report;
     std::unique_ptr<shell::ScoringRun> m_scoring;
     std::shared_ptr<subjects::PythonPracticeScorer> m_scorer;
 };

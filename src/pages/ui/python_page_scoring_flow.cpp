@@ -10,7 +10,6 @@
 #include "pages/python_page_scoring.h"
 #include "pages/ui/operation_page.h"
 #include "pages/ui/operation_page_style.h"
-#include "pages/ui/python_page_score_report.h"
 #include "platform/process.h"
 #include "shell/ui/scoring_run.h"
 #include "shell/ui/typography_fonts.h"
@@ -173,24 +172,29 @@ void PythonBasicOperationPage::show_score_report(QWidget* window, const std::any
                    std::min(760, std::max(600, screen.height() - 100)));
     if (m_compact_mode)
         window->setWindowFlag(Qt::WindowStaysOnTopHint, true);
-    ScoreReportContext context{m_subject.name.empty() ? "二级Python" : m_subject.name,
-                               subjects::member_text(m_kind_config, "page_title"),
-                               subjects::member_text(score.question, "number")};
-    if (context.type_title.empty())
-        context.type_title = "Python操作题";
+    subjects::PythonScoreReportInput input;
+    for (const subjects::PythonScoringRow& row : score.rows)
+        input.rows.append(row.to_value());
+    input.total = score.total;
+    input.earned = score.earned;
+    const std::string type_title = subjects::member_text(m_kind_config, "page_title");
+    input.context.as_map()["subject_name"] = m_subject.name.empty() ? "二级Python" : m_subject.name;
+    input.context.as_map()["type_title"] = type_title.empty() ? "Python操作题" : type_title;
+    input.context.as_map()["question_number"] = subjects::member_text(score.question, "number");
     QPointer<QWidget> shown(window);
-    m_score_report = new PythonScoreReport(
-        window, score.rows, score.total, score.earned, context, [this] { _open_candidate_folder(); },
-        [this, shown] {
-            if (shown)
-                shown->close();
-            QTimer::singleShot(0, this, [this] { _open_scoring_result_window(); });
-        },
-        [shown] {
-            if (shown)
-                shown->close();
-        },
-        (m_settings.app_dir / "assets" / "zedo_python66_logo.png").string());
+    input.on_folder = [this] { _open_candidate_folder(); };
+    input.on_rescore = [this, shown] {
+        if (shown)
+            shown->close();
+        QTimer::singleShot(0, this, [this] { _open_scoring_result_window(); });
+    };
+    input.on_close = [shown] {
+        if (shown)
+            shown->close();
+    };
+    input.logo_path = QString::fromStdString((m_settings.app_dir / "assets" / "zedo_python66_logo.png").string());
+    m_score_report = new subjects::PythonScoreReport(window, std::move(input));
+    m_score_report->show();
     window->show();
 }
 

@@ -33,6 +33,16 @@ private:
 };
 [[maybe_unused]] ::testing::Environment* const g_data = ::testing::AddGlobalTestEnvironment(new DataFolder);
 
+/// Whether a label of the report shows exactly that text.
+bool shows_label(const QWidget* report, const std::string& text)
+{
+    for (const QLabel* label : report->findChildren<QLabel*>()) {
+        if (label->text().toStdString() == text)
+            return true;
+    }
+    return false;
+}
+
 constexpr const char* RULES = R"({"points": [
     {"point_id": 1, "score": 2, "description": "读取输入", "target_file": "PY102.py", "conditions": ["input"]},
     {"point_id": 2, "score": 3, "description": "输出大写", "target_file": "PY102.py", "condition_type": "代码验证题",
@@ -56,7 +66,7 @@ protected:
     void TearDown() override { services::_set_learning_runtime_enabled(false); }
 
     /// Scores the current question and waits for its report.
-    PythonScoreReport* score_and_wait(const std::function<void()>& meanwhile = {})
+    subjects::PythonScoreReport* score_and_wait(const std::function<void()>& meanwhile = {})
     {
         page->_open_scoring_result_window();
         if (meanwhile)
@@ -88,11 +98,12 @@ TEST_F(PythonPageScoringTest, ScoresTheQuestionShownWhenScoringStarted)
     open();
     const std::size_t events_before = score_events().size();
     // The student moves on while the worker runs: everything still belongs to question 1.
-    PythonScoreReport* report = score_and_wait([this] { page->_next_question(); });
+    subjects::PythonScoreReport* report = score_and_wait([this] { page->_next_question(); });
     ASSERT_NE(report, nullptr);
-    EXPECT_EQ(report->score_label()->text().toStdString(), "6");
-    EXPECT_EQ(report->counts_label()->text().toStdString(), "共 3 项评分点 · 已通过 3 项 · 待改进 0 项");
-    EXPECT_EQ(report->subtitle_label()->text().toStdString(), "二级Python · 基本操作题 · 第 1 题");
+    EXPECT_TRUE(shows_label(report, "6"));
+    EXPECT_TRUE(shows_label(report, "/ 6 分"));
+    EXPECT_TRUE(shows_label(report, "二级Python · 基本操作题 · 第 1 题"));
+    QTest::qWait(100); // the report lays itself out in the scoring window
     EXPECT_TRUE(shell::testing::save_screenshot(report->window(), "python_score_report.png"));
     const std::vector<base::Value> events = score_events();
     ASSERT_EQ(events.size(), events_before + 1);
@@ -105,12 +116,14 @@ TEST_F(PythonPageScoringTest, AParallelPointFallsWithItsDependency)
 {
     write_file(candidate_folder() / "PY102.py", "s = input()\nprint(s.lower())\n");
     open();
-    PythonScoreReport* report = score_and_wait();
+    subjects::PythonScoreReport* report = score_and_wait();
     ASSERT_NE(report, nullptr);
-    EXPECT_EQ(report->score_label()->text().toStdString(), "2");
-    EXPECT_EQ(report->counts_label()->text().toStdString(), "共 3 项评分点 · 已通过 1 项 · 待改进 2 项");
-    report->set_filter(true);
-    EXPECT_EQ(report->point_list()->count(), 2);
+    EXPECT_TRUE(shows_label(report, "2"));
+    report->filter_points("review");
+    EXPECT_EQ(report->visible_indices(), (std::vector<std::size_t>{1, 2}));
+    report->select_point(2);
+    EXPECT_NE(report->candidate_text().find("并联依赖 2 未得分，本评分点自动不得分。"), std::string::npos)
+        << report->candidate_text();
     EXPECT_EQ(score_events().back().get("questions")->items().at(0).get("correct")->as_bool(), false);
 }
 
