@@ -6,13 +6,14 @@
 #include <vector>
 
 #include "base/value.h"
+#include "subjects/python66_records.h"
 
 // The exam-style candidate folder of the operation pages and the path rules that keep every copy into it inside
 // safe folders. Nothing here shows a window; the pages turn failures into their own message boxes.
 namespace zedo::pages {
 
 /// The candidate folder a question works in when its record names none.
-inline constexpr const char* DEFAULT_CANDIDATE_FOLDER = "C:\\ZEDO_KSWJJ\\1163386350592016";
+inline constexpr const char* DEFAULT_CANDIDATE_FOLDER = subjects::DEFAULT_CANDIDATE_FOLDER;
 /// The root below which every candidate folder lies, as the question records write it.
 inline constexpr const char* CANDIDATE_ROOT_TEXT = "C:\\ZEDO_KSWJJ";
 
