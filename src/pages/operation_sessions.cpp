@@ -1,0 +1,178 @@
+#include "pages/operation_sessions.h"
+
+#include <algorithm>
+#include <map>
+#include <set>
+
+#include "base/text.h"
+#include "subjects/record_text.h"
+
+namespace zedo::pages {
+
+using base::Value;
+
+namespace {
+
+const std::map<long long, const char*>& session_dates()
+{
+    static const std::map<long long, const char*> dates = {
+        {77, "2026年3月"},  {76, "2025年9月"},  {75, "2025年3月"}, {74, "2024年9月"}, {73, "2024年5月"},
+        {72, "2024年3月"},  {71, "2023年12月"}, {70, "2023年9月"}, {69, "2023年5月"}, {68, "2023年3月"},
+        {67, "2022年12月"}, {66, "2022年9月"},  {65, "2022年5月"}, {64, "2022年3月"}, {63, "2021年12月"},
+        {62, "2021年9月"},  {61, "2021年5月"},  {60, "2021年3月"}};
+    return dates;
+}
+
+std::string joined(const std::vector<long long>& numbers, std::size_t count, const char* separator)
+{
+    std::string text;
+    for (std::size_t i = 0; i < std::min(count, numbers.size()); ++i) {
+        text += (i ? separator : "") + std::to_string(numbers[i]);
+    }
+    return text;
+}
+
+/// The lower-cased text a keyword search looks in.
+std::string searchable_text(const Value& question)
+{
+    std::string text = subjects::member_text(question, "internal_id") + " " + subjects::member_text(question, "title");
+    if (const Value* options = subjects::list_member(question, "options")) {
+        for (const Value& option : options->items()) {
+            if (option.is_sequence() && option.items().size() >= 2) {
+                text += " " + subjects::text_of(&option.items()[1]);
+            } else if (option.is_text()) {
+                text += " " + option.as_text();
+            }
+        }
+    }
+    return base::to_lower(text + " " + subjects::member_text(question, "analysis"));
+}
+
+} // namespace
+
+std::string session_date(long long session)
+{
+    const auto found = session_dates().find(session);
+    return found == session_dates().end() ? "待配置" : found->second;
+}
+
+std::vector<long long> question_sessions(const Value& question)
+{
+    std::vector<long long> sessions;
+    if (const Value* list = subjects::list_member(question, "exam_sessions")) {
+        for (const Value& entry : list->items()) {
+            if (entry.is_bool())
+                continue;
+            if (const auto number = subjects::whole_number_of(entry))
+                sessions.push_back(*number);
+        }
+    }
+    return sessions;
+}
+
+std::vector<long long> available_exam_sessions(const Value::Items& questions)
+{
+    std::set<long long, std::greater<>> sessions;
+    for (long long session = 77; session >= 60; --session)
+        sessions.insert(session);
+    for (const Value& question : questions) {
+        for (long long session : question_sessions(question))
+            sessions.insert(session);
+    }
+    return {sessions.begin(), sessions.end()};
+}
+
+std::string source_text_for_question(const Value& question)
+{
+    const std::string own = subjects::member_text(question, "source_text");
+    if (!own.empty())
+        return own;
+    std::vector<long long> sessions = question_sessions(question);
+    if (sessions.empty())
+        sessions = {77};
+    const long long newest = *std::max_element(sessions.begin(), sessions.end());
+    return "本题为第" + joined(sessions, sessions.size(), "、") + "次考试真题；最近一次考试时间为" +
+           session_date(newest) + "。";
+}
+
+std::vector<std::size_t> search_questions(const Value::Items& questions, std::string_view keywords)
+{
+    std::vector<std::string> tokens;
+    for (const std::string& token : base::split_whitespace(keywords))
+        tokens.push_back(base::to_lower(token));
+    std::vector<std::size_t> found;
+    if (tokens.empty())
+        return found;
+    for (std::size_t i = 0; i < questions.size(); ++i) {
+        const std::string text = searchable_text(questions[i]);
+        if (std::all_of(tokens.begin(), tokens.end(),
+                        [&](const std::string& token) { return text.find(token) != std::string::npos; })) {
+            found.push_back(i);
+        }
+    }
+    return found;
+}
+
+std::string bank_filter_caption(BankFilterMode mode, const std::vector<long long>& offered)
+{
+    const auto newest = [&](std::size_t count) {
+        return offered.empty() ? std::string("-") : joined(offered, count, "、");
+    };
+    switch (mode) {
+    case BankFilterMode::all:
+        return "全部题库";
+    case BankFilterMode::recent1:
+        return "最近一次考试(当前为" + newest(1) + ")";
+    case BankFilterMode::recent2:
+        return "最近两次考试(当前为" + newest(2) + ")";
+    case BankFilterMode::recent3:
+        return "最近三次考试(当前为" + newest(3) + ")";
+    case BankFilterMode::custom:
+        return "选择以下题库：";
+    }
+    return "";
+}
+
+std::vector<long long> chosen_sessions(BankFilterMode mode, const std::vector<long long>& offered,
+                                       const std::vector<long long>& ticked)
+{
+    const auto first = [&](std::size_t count) {
+        return std::vector<long long>(offered.begin(), offered.begin() + std::min(count, offered.size()));
+    };
+    switch (mode) {
+    case BankFilterMode::all:
+        return {};
+    case BankFilterMode::recent1:
+        return first(1);
+    case BankFilterMode::recent2:
+        return first(2);
+    case BankFilterMode::recent3:
+        return first(3);
+    case BankFilterMode::custom:
+        return ticked;
+    }
+    return {};
+}
+
+std::optional<Value::Items> filter_questions_by_sessions(const Value::Items& questions, BankFilterMode mode,
+                                                         const std::vector<long long>& chosen)
+{
+    if (mode == BankFilterMode::custom && chosen.empty())
+        return std::nullopt;
+    if (mode == BankFilterMode::all)
+        return questions.empty() ? std::nullopt : std::optional(questions);
+    Value::Items kept;
+    for (const Value& question : questions) {
+        const std::vector<long long> sessions = question_sessions(question);
+        if (std::any_of(sessions.begin(), sessions.end(), [&](long long session) {
+                return std::find(chosen.begin(), chosen.end(), session) != chosen.end();
+            })) {
+            kept.push_back(question);
+        }
+    }
+    if (kept.empty())
+        return std::nullopt;
+    return kept;
+}
+
+} // namespace zedo::pages

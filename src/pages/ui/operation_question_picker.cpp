@@ -1,0 +1,181 @@
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTextEdit>
+#include <QVBoxLayout>
+
+#include "pages/operation_questions.h"
+#include "pages/ui/operation_dialogs.h"
+#include "pages/ui/operation_page_style.h"
+#include "shell/ui/containers.h"
+#include "shell/ui/question_badges.h"
+#include "shell/ui/question_colors.h"
+#include "shell/ui/typography_fonts.h"
+#include "shell/ui/window_helpers.h"
+#include "shell/ui_tokens.h"
+#include "shell/ui_typography.h"
+#include "subjects/record_text.h"
+
+namespace zedo::pages {
+
+using base::Value;
+using shell::color;
+
+namespace {
+
+/// One legend entry: a circle in its colours and the caption to its right.
+QWidget* legend_entry(QWidget* parent, const std::string& caption, const std::string& fill, const std::string& outline)
+{
+    auto* entry = new QWidget(parent);
+    auto* row = new QHBoxLayout(entry);
+    row->setContentsMargins(0, 0, 0, 0);
+    auto* circle = new QLabel(entry);
+    circle->setFixedSize(20, 20);
+    circle->setStyleSheet(QString("background: %1; border: 2px solid %2; border-radius: 10px;")
+                              .arg(QString::fromStdString(color(fill)), QString::fromStdString(color(outline))));
+    row->addWidget(circle);
+    row->addWidget(styled_label(entry, caption, "body_strong", "ink"));
+    return entry;
+}
+
+} // namespace
+
+OperationQuestionPicker::OperationQuestionPicker(QWidget* page, Value::Items questions, std::vector<std::string> states,
+                                                 std::size_t current, std::function<void(std::size_t)> confirm)
+    : QWidget(page, Qt::Window), m_questions(std::move(questions)), m_states(std::move(states)),
+      m_selected(std::min(current, m_questions.empty() ? 0 : m_questions.size() - 1)), m_confirm(std::move(confirm))
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle("按题号选择题目");
+    shell::center_window(this, 980, 620);
+    setMinimumSize(860, 560);
+    setStyleSheet(QString("OperationQuestionPicker { background: %1; }").arg(QString::fromStdString(color("page"))));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(12, 12, 12, 12);
+    QWidget* summary = bordered_frame(this, "panel", "line");
+    summary->setFixedHeight(56);
+    auto* summary_row = new QHBoxLayout(summary);
+    summary_row->setContentsMargins(18, 0, 12, 0);
+    const auto count = [this](const char* state) { return std::count(m_states.begin(), m_states.end(), state); };
+    m_summary =
+        styled_label(summary,
+                     "总题量：" + std::to_string(m_questions.size()) + "    做对：" + std::to_string(count("correct")) +
+                         "    做错：" + std::to_string(count("wrong")) + "    标记：0",
+                     "body_strong", "ink");
+    summary_row->addWidget(m_summary, 1);
+    summary_row->addWidget(legend_entry(summary, "做错", "danger", "danger"));
+    summary_row->addWidget(legend_entry(summary, "做对", "success", "success"));
+    summary_row->addWidget(legend_entry(summary, "未做", "panel", "cool_line"));
+    column->addWidget(summary);
+
+    auto* body = new QHBoxLayout;
+    QWidget* number_panel = bordered_frame(this, "panel", "line");
+    number_panel->setFixedWidth(520);
+    auto* number_layout = new QVBoxLayout(number_panel);
+    number_layout->setContentsMargins(10, 10, 10, 10);
+    auto* scroll = new QScrollArea(number_panel);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->verticalScrollBar()->setFixedWidth(12);
+    m_numbers = shell::make_filled_frame(nullptr, color("panel"));
+    m_grid = new QGridLayout(m_numbers);
+    m_grid->setHorizontalSpacing(8);
+    m_grid->setVerticalSpacing(10);
+    m_grid->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+    for (std::size_t i = 0; i < m_questions.size(); ++i) {
+        const std::string state = i < m_states.size() ? m_states[i] : "unanswered";
+        m_buttons.push_back(
+            new shell::QuestionPickerButton(m_numbers, std::to_string(i + 1), state, [this, i] { select(i); }));
+    }
+    scroll->setWidget(m_numbers);
+    scroll->viewport()->installEventFilter(this);
+    number_layout->addWidget(scroll);
+    body->addWidget(number_panel);
+    QWidget* preview = bordered_frame(this, "panel", "line");
+    auto* preview_layout = new QVBoxLayout(preview);
+    m_badge = new shell::QuestionNumberBadge(preview, "1");
+    preview_layout->addWidget(m_badge, 0, Qt::AlignLeft);
+    m_preview = new QTextEdit(preview);
+    m_preview->setReadOnly(true);
+    m_preview->setWordWrapMode(QTextOption::WrapAnywhere);
+    m_preview->setFont(shell::to_qfont(shell::question_font_for("question_body")));
+    m_preview->verticalScrollBar()->setFixedWidth(12);
+    shell::register_question_colors(m_preview);
+    preview_layout->addWidget(m_preview, 1);
+    body->addWidget(preview, 1);
+    column->addLayout(body, 1);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addSpacing(260);
+    buttons->addWidget(soft_button(
+        this, "确定选择", [this] { this->confirm(); }, true, 120));
+    buttons->addSpacing(14);
+    buttons->addWidget(soft_button(
+        this, "取消", [this] { close(); }, false, 110));
+    buttons->addStretch(1);
+    column->addLayout(buttons);
+    lay_out_numbers(500);
+    select(m_selected);
+    setFocus();
+}
+
+void OperationQuestionPicker::lay_out_numbers(int usable_width)
+{
+    const int columns = std::max(1, usable_width / 44);
+    if (columns == m_columns)
+        return;
+    m_columns = columns;
+    for (std::size_t i = 0; i < m_buttons.size(); ++i) {
+        m_grid->removeWidget(m_buttons[i]);
+        m_grid->addWidget(m_buttons[i], static_cast<int>(i) / columns, static_cast<int>(i) % columns);
+    }
+}
+
+bool OperationQuestionPicker::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Resize) {
+        lay_out_numbers(static_cast<QWidget*>(watched)->width() - 8);
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void OperationQuestionPicker::select(std::size_t index)
+{
+    if (index >= m_questions.size())
+        return;
+    m_selected = index;
+    const Value& question = m_questions[index];
+    const std::string number = subjects::member_text(question, "number");
+    m_badge->set_number(number.empty() ? std::to_string(index + 1) : number);
+    m_badge->set_result(badge_result(index < m_states.size() ? m_states[index] : ""));
+    const std::string id = subjects::member_text(question, "internal_id");
+    const std::string score = subjects::member_text(question, "score");
+    m_preview->setPlainText(QString::fromStdString("内部编号：" + (id.empty() ? std::string("-") : id) + "    满分：" +
+                                                   (score.empty() ? std::string("0") : score) + "分\n\n" +
+                                                   subjects::member_text(question, "title")));
+    for (std::size_t i = 0; i < m_buttons.size(); ++i)
+        m_buttons[i]->set_selected(i == index);
+}
+
+void OperationQuestionPicker::confirm()
+{
+    if (m_confirm && !m_questions.empty())
+        m_confirm(m_selected);
+    close();
+}
+
+void OperationQuestionPicker::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        confirm();
+    } else if (event->key() == Qt::Key_Escape) {
+        close();
+    } else {
+        QWidget::keyPressEvent(event);
+    }
+}
+
+} // namespace zedo::pages

@@ -1,0 +1,249 @@
+#include "pages/ui/operation_reference_picker.h"
+
+#include <QGridLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextEdit>
+#include <QVBoxLayout>
+
+#include "pages/ui/operation_page_style.h"
+#include "shell/reference_layout.h"
+#include "shell/ui/canvas.h"
+#include "shell/ui/containers.h"
+#include "shell/ui/preview_photos.h"
+#include "shell/ui/python_picker_art.h"
+#include "shell/ui/question_badges.h"
+#include "shell/ui/question_colors.h"
+#include "shell/ui/typography_fonts.h"
+#include "shell/ui/window_helpers.h"
+#include "shell/ui_tokens.h"
+#include "shell/ui_typography.h"
+#include "subjects/record_text.h"
+
+namespace zedo::pages {
+
+using base::Value;
+using shell::color;
+
+namespace {
+
+/// One legend entry: a picker circle (or the wavy "marked" line) and its caption.
+QWidget* legend_entry(QWidget* parent, const std::string& caption, const std::string& fill, const std::string& outline)
+{
+    auto* canvas = new shell::Canvas(parent);
+    canvas->setFixedSize(74, 30);
+    if (caption == "标记") {
+        shell::ItemOptions line;
+        line.fill = color("orange");
+        line.width = 2;
+        line.smooth = true;
+        canvas->create_line({4, 17, 8, 12, 12, 17, 16, 12, 21, 17}, line);
+    } else {
+        shell::paint_picker_circle(*canvas, 3, 5, 20, color(fill), color(outline));
+    }
+    shell::ItemOptions text;
+    text.text = caption;
+    text.fill = color("ink");
+    text.anchor = "w";
+    text.font = shell::font_for("body");
+    canvas->create_text(30, 15, text);
+    return canvas;
+}
+
+} // namespace
+
+ReferenceOperationPicker::ReferenceOperationPicker(
+    QWidget* page, Value::Items questions, std::vector<std::string> states, std::size_t current,
+    std::function<std::pair<std::string, std::string>(const std::string&)> split,
+    std::function<void(std::size_t)> confirm)
+    : QWidget(page, Qt::Window), m_questions(std::move(questions)), m_states(std::move(states)),
+      m_selected(std::min(current, m_questions.empty() ? 0 : m_questions.size() - 1)), m_split(std::move(split)),
+      m_confirm(std::move(confirm))
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle("按题号选择题目");
+    const shell::LayoutContract layout = shell::dialog_layout("question_picker");
+    const int width = shell::layout_int(layout, "window_width");
+    const int height = shell::layout_int(layout, "window_height");
+    shell::center_window(this, width, height);
+    setMinimumSize(width, height);
+    setStyleSheet(QString("ReferenceOperationPicker { background: %1; }").arg(QString::fromStdString(color("page"))));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(4);
+    column->addWidget(build_summary());
+    auto* body = new QHBoxLayout;
+    body->addWidget(build_numbers());
+    QWidget* preview_panel = bordered_frame(this, "panel", "line");
+    auto* preview_layout = new QVBoxLayout(preview_panel);
+    m_preview = new QTextEdit(preview_panel);
+    m_preview->setReadOnly(true);
+    m_preview->setFrameShape(QFrame::NoFrame);
+    m_preview->setWordWrapMode(QTextOption::WrapAnywhere);
+    m_preview->setFont(shell::to_qfont(shell::font_for("body")));
+    m_preview->viewport()->setCursor(Qt::ArrowCursor);
+    m_preview->setStyleSheet("QTextEdit { padding: 10px 8px 14px 11px; border: none; }");
+    m_preview->verticalScrollBar()->setFixedWidth(12);
+    preview_layout->addWidget(m_preview);
+    body->addWidget(preview_panel, 1);
+    column->addLayout(body, 1);
+    QWidget* actions = shell::make_filled_frame(this, color("page"));
+    actions->setFixedHeight(shell::layout_int(layout, "action_height"));
+    m_selected_label = styled_label(actions, "", "body", "ink");
+    m_selected_label->move(182, 14);
+    m_selected_label->setMinimumWidth(400);
+    make_page_button(
+        actions, "确定选择", [this] { this->confirm(); }, primary_colours(102, 31), 102, 31, true)
+        ->move(162, 43);
+    make_page_button(
+        actions, "取消", [this] { close(); }, toolbar_colours(102, 31), 102, 31, true)
+        ->move(285, 43);
+    column->addWidget(actions);
+    select(m_selected);
+    setFocus();
+}
+
+QWidget* ReferenceOperationPicker::build_summary()
+{
+    QWidget* strip = shell::make_filled_frame(this, color("panel"));
+    strip->setFixedHeight(34);
+    auto* row = new QHBoxLayout(strip);
+    row->setContentsMargins(5, 2, 3, 2);
+    auto* card = new shell::Canvas(strip);
+    card->setFixedSize(482, 30);
+    shell::ItemOptions outline;
+    outline.fill = color("panel");
+    outline.outline = color("line");
+    shell::rounded_rect(*card, 1, 1, 480, 29, 14, outline);
+    const auto count = [this](const char* state) { return std::count(m_states.begin(), m_states.end(), state); };
+    m_summary =
+        styled_label(card,
+                     "总题量：" + std::to_string(m_questions.size()) + "  做对：" + std::to_string(count("correct")) +
+                         "  做错：" + std::to_string(count("wrong")) + "  标记：0",
+                     "body", "ink");
+    m_summary->setGeometry(12, 3, 460, 24);
+    row->addWidget(card);
+    row->addStretch(1);
+    for (const auto& [caption, fill, outline_colour] :
+         std::vector<std::tuple<std::string, std::string, std::string>>{{"未做", "panel", "choice_outline"},
+                                                                        {"做对", "success", "success"},
+                                                                        {"做错", "danger", "danger"},
+                                                                        {"标记", "orange", "orange"}}) {
+        row->addWidget(legend_entry(strip, caption, fill, outline_colour));
+    }
+    return strip;
+}
+
+QWidget* ReferenceOperationPicker::build_numbers()
+{
+    QWidget* panel = bordered_frame(this, "panel", "line");
+    panel->setFixedWidth(552);
+    auto* layout = new QVBoxLayout(panel);
+    layout->setContentsMargins(5, 3, 8, 3);
+    auto* scroll = new QScrollArea(panel);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->verticalScrollBar()->setFixedWidth(12);
+    scroll->verticalScrollBar()->setSingleStep(50);
+    m_canvas = shell::make_filled_frame(nullptr, color("panel"));
+    m_grid = new QGridLayout(m_canvas);
+    m_grid->setHorizontalSpacing(3);
+    m_grid->setVerticalSpacing(10);
+    m_grid->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+    shell::PickerOptions look{true, false, true, true};
+    for (std::size_t i = 0; i < m_questions.size(); ++i) {
+        const std::string state = i < m_states.size() ? m_states[i] : "unanswered";
+        m_buttons.push_back(new shell::QuestionPickerButton(
+            m_canvas, std::to_string(i + 1), state, [this, i] { select(i); }, look));
+    }
+    scroll->setWidget(m_canvas);
+    scroll->viewport()->installEventFilter(this);
+    layout->addWidget(scroll);
+    lay_out_numbers(11);
+    return panel;
+}
+
+void ReferenceOperationPicker::lay_out_numbers(int columns)
+{
+    columns = std::max(1, columns);
+    if (columns == m_columns)
+        return;
+    m_columns = columns;
+    for (std::size_t i = 0; i < m_buttons.size(); ++i) {
+        m_grid->removeWidget(m_buttons[i]);
+        m_grid->addWidget(m_buttons[i], static_cast<int>(i) / columns, static_cast<int>(i) % columns);
+    }
+}
+
+bool ReferenceOperationPicker::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Resize)
+        lay_out_numbers(static_cast<QWidget*>(watched)->width() / 46);
+    return QWidget::eventFilter(watched, event);
+}
+
+void ReferenceOperationPicker::show_preview(const Value& question)
+{
+    m_preview->clear();
+    const std::string title = subjects::member_text(question, "title");
+    const std::string image = subjects::member_text(question, "question_image");
+    QTextCursor cursor(m_preview->document());
+    const std::optional<QPixmap> photo =
+        image.empty() ? std::nullopt : shell::load_preview_photo(Value(image), 420, 320);
+    if (!photo) {
+        cursor.insertText(QString::fromStdString(title));
+    } else {
+        const auto [prompt, hint] = m_split(title);
+        cursor.insertText(QString::fromStdString(prompt) + "\n");
+        QTextBlockFormat indented;
+        indented.setLeftMargin(173);
+        cursor.insertBlock(indented);
+        m_preview->document()->addResource(QTextDocument::ImageResource, QUrl("picker://preview"), photo->toImage());
+        cursor.insertImage("picker://preview");
+        cursor.insertBlock(QTextBlockFormat());
+        cursor.insertText("\n");
+        QTextCharFormat marker;
+        marker.setForeground(QColor(QString::fromStdString(color("danger"))));
+        marker.setFont(shell::to_qfont(shell::font_for("body_strong")));
+        cursor.insertText("提示：", marker);
+        cursor.insertText(QString::fromStdString(hint), QTextCharFormat());
+    }
+    shell::register_question_colors(m_preview);
+}
+
+void ReferenceOperationPicker::select(std::size_t index)
+{
+    if (index >= m_questions.size())
+        return;
+    m_selected = index;
+    show_preview(m_questions[index]);
+    const std::string id = subjects::member_text(m_questions[index], "internal_id");
+    m_selected_label->setText(QString::fromStdString("选中第" + std::to_string(index + 1) + "题  内部编号：" +
+                                                     (id.empty() ? std::string("-") : id)));
+    for (std::size_t i = 0; i < m_buttons.size(); ++i)
+        m_buttons[i]->set_selected(i == index);
+}
+
+void ReferenceOperationPicker::confirm()
+{
+    if (m_confirm && !m_questions.empty())
+        m_confirm(m_selected);
+    close();
+}
+
+void ReferenceOperationPicker::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        confirm();
+    } else if (event->key() == Qt::Key_Escape) {
+        close();
+    } else {
+        QWidget::keyPressEvent(event);
+    }
+}
+
+} // namespace zedo::pages
