@@ -13,16 +13,6 @@ using base::Value;
 
 namespace {
 
-const std::map<long long, const char*>& session_dates()
-{
-    static const std::map<long long, const char*> dates = {
-        {77, "2026年3月"},  {76, "2025年9月"},  {75, "2025年3月"}, {74, "2024年9月"}, {73, "2024年5月"},
-        {72, "2024年3月"},  {71, "2023年12月"}, {70, "2023年9月"}, {69, "2023年5月"}, {68, "2023年3月"},
-        {67, "2022年12月"}, {66, "2022年9月"},  {65, "2022年5月"}, {64, "2022年3月"}, {63, "2021年12月"},
-        {62, "2021年9月"},  {61, "2021年5月"},  {60, "2021年3月"}};
-    return dates;
-}
-
 std::string joined(const std::vector<long long>& numbers, std::size_t count, const char* separator)
 {
     std::string text;
@@ -49,51 +39,6 @@ std::string searchable_text(const Value& question)
 }
 
 } // namespace
-
-std::string session_date(long long session)
-{
-    const auto found = session_dates().find(session);
-    return found == session_dates().end() ? "待配置" : found->second;
-}
-
-std::vector<long long> question_sessions(const Value& question)
-{
-    std::vector<long long> sessions;
-    if (const Value* list = subjects::list_member(question, "exam_sessions")) {
-        for (const Value& entry : list->items()) {
-            if (entry.is_bool())
-                continue;
-            if (const auto number = subjects::whole_number_of(entry))
-                sessions.push_back(*number);
-        }
-    }
-    return sessions;
-}
-
-std::vector<long long> available_exam_sessions(const Value::Items& questions)
-{
-    std::set<long long, std::greater<>> sessions;
-    for (long long session = 77; session >= 60; --session)
-        sessions.insert(session);
-    for (const Value& question : questions) {
-        for (long long session : question_sessions(question))
-            sessions.insert(session);
-    }
-    return {sessions.begin(), sessions.end()};
-}
-
-std::string source_text_for_question(const Value& question)
-{
-    const std::string own = subjects::member_text(question, "source_text");
-    if (!own.empty())
-        return own;
-    std::vector<long long> sessions = question_sessions(question);
-    if (sessions.empty())
-        sessions = {77};
-    const long long newest = *std::max_element(sessions.begin(), sessions.end());
-    return "本题为第" + joined(sessions, sessions.size(), "、") + "次考试真题；最近一次考试时间为" +
-           session_date(newest) + "。";
-}
 
 std::vector<std::size_t> search_questions(const Value::Items& questions, std::string_view keywords)
 {
@@ -163,7 +108,7 @@ std::optional<Value::Items> filter_questions_by_sessions(const Value::Items& que
         return questions.empty() ? std::nullopt : std::optional(questions);
     Value::Items kept;
     for (const Value& question : questions) {
-        const std::vector<long long> sessions = question_sessions(question);
+        const std::vector<long long> sessions = question_exam_sessions(question);
         if (std::any_of(sessions.begin(), sessions.end(), [&](long long session) {
                 return std::find(chosen.begin(), chosen.end(), session) != chosen.end();
             })) {

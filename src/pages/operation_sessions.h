@@ -7,23 +7,14 @@
 #include <vector>
 
 #include "base/value.h"
+#include "pages/choice_records.h"
 
 // The exam-session rules the operation pages share with the choice pages: session dates, the offered
 // sessions, the source line, the keyword search and the bank-version filter over a page's question list.
 namespace zedo::pages {
 
-/// The date text of an exam session (77 "2026年3月" down to 60 "2021年3月"); "待配置" for any other.
-std::string session_date(long long session);
-
-/// The whole-number exam sessions of a question in stored order (entries that are not numbers skipped).
-std::vector<long long> question_sessions(const base::Value& question);
-
-/// The sessions 77 down to 60 together with every session of the questions, without repeats, largest first.
-std::vector<long long> available_exam_sessions(const base::Value::Items& questions);
-
-/// The question's trimmed `source_text`, else "本题为第{}次考试真题；最近一次考试时间为{}。" from its sessions (77
-/// when none is a number).
-std::string source_text_for_question(const base::Value& question);
+// Session dates, a question's sessions, the offered sessions and the source line are the choice records' own
+// (`choice_session_date`, `question_exam_sessions`, `available_exam_sessions`, `choice_source_text`).
 
 /// The positions of the questions matching every blank-separated keyword, compared without case, in the text
 /// of the internal id, the title, the option texts and the analysis. No keyword gives none.

@@ -62,7 +62,7 @@ TEST(OperationQuestions, RecordsFillTheirDefaults)
     EXPECT_EQ(text(plain, "category"), "简单应用题");
     EXPECT_EQ(text(plain, "type"), "简单应用题");
     EXPECT_EQ(text(plain, "score"), "15");
-    EXPECT_EQ(question_sessions(plain), std::vector<long long>{77});
+    EXPECT_EQ(question_exam_sessions(plain), std::vector<long long>{77});
     EXPECT_EQ(text(plain, "candidate_folder"), "C:\\ZEDO_KSWJJ\\1163386350592016");
     EXPECT_EQ(text(plain, "material_internal_id"), "");
     const Value& full = questions[1];
@@ -94,12 +94,12 @@ TEST(OperationQuestions, ToolbarStripShowsDashAndZeroForMissingValues)
 
 TEST(OperationSessions, SourceLineAndOfferedSessions)
 {
-    EXPECT_EQ(source_text_for_question(parsed(R"({"exam_sessions": [62, "x", 70]})")),
+    EXPECT_EQ(choice_source_text(parsed(R"({"exam_sessions": [62, "x", 70]})")),
               "本题为第62、70次考试真题；最近一次考试时间为2023年9月。");
-    EXPECT_EQ(source_text_for_question(parsed(R"({"exam_sessions": [], "source_text": " 自带 "})")), "自带");
-    EXPECT_EQ(source_text_for_question(parsed(R"({"exam_sessions": ["x"]})")),
+    EXPECT_EQ(choice_source_text(parsed(R"({"exam_sessions": [], "source_text": " 自带 "})")), "自带");
+    EXPECT_EQ(choice_source_text(parsed(R"({"exam_sessions": ["x"]})")),
               "本题为第77次考试真题；最近一次考试时间为2026年3月。");
-    EXPECT_EQ(session_date(59), "待配置");
+    EXPECT_EQ(choice_session_date(59), "待配置");
     const std::vector<long long> offered =
         available_exam_sessions(parsed(R"([{"exam_sessions": [80, 52]}, {"exam_sessions": [77]}])").items());
     ASSERT_EQ(offered.size(), 20u);
@@ -167,9 +167,9 @@ TEST(SessionQuestions, PromptsListTheTasksAndScoresKeepTheirWrittenForm)
               "Windows 基本操作题，不限制操作的方式\n******** 本题型共有5小题 ********\n\n1. 新建文件夹\n2. 删除文件");
     EXPECT_EQ(format_web_prompt(record), "请根据题目要求，完成下列操作：\n\n1. 新建文件夹\n\n2. 删除文件");
     const base::Value basic = basic_question_from_record(0, record, "/w/q");
-    EXPECT_EQ(question_sessions(basic), std::vector<long long>{70});
+    EXPECT_EQ(question_exam_sessions(basic), std::vector<long long>{70});
     EXPECT_EQ(subjects::member_text(*basic.get("wps_record"), "internal_id"), "3877");
-    EXPECT_TRUE(question_sessions(web_question_from_record(0, record, "/w/q")).empty());
+    EXPECT_TRUE(question_exam_sessions(web_question_from_record(0, record, "/w/q")).empty());
     const base::Value decimal = base::json::parse(R"({"score": 2.5, "max_score": 10.0})");
     EXPECT_EQ(simple_score_heading(decimal), "评分结束。本题满分10.0分，考生得分2.5分");
     EXPECT_FALSE(simple_score_full(decimal));

@@ -51,7 +51,7 @@ void PythonBasicOperationPage::_open_question_picker()
 void PythonBasicOperationPage::_open_question_bank_filter()
 {
     auto* filter = new OperationBankFilter(
-        this, _available_exam_sessions(), [](long long session) { return session_date(session); },
+        this, _available_exam_sessions(), [](long long session) { return choice_session_date(session); },
         [this] { return _build_questions_for_current_point(); },
         [this](base::Value::Items questions) { replace_question_bank(std::move(questions)); }, m_subject.code == "15");
     m_filter_window = filter;
