@@ -47,6 +47,33 @@ const XmlElement* wchild(const XmlElement* element, std::string_view local) {
     return wxml::child(element, ns::w, local);
 }
 
+// The effective level of a list: the override's own level when it has one, else the abstract's; the number
+// holds the level's start.
+ParagraphNumbering level_numbering(const XmlElement* num, const XmlElement* abstract, std::optional<std::int64_t> level) {
+    const std::vector<const XmlElement*> levels = level ? of_level(abstract, "lvl", *level) : std::vector<const XmlElement*>();
+    if (levels.size() != 1) {
+        throw ValueError("numbering level is missing or ambiguous");
+    }
+    const std::vector<const XmlElement*> overrides = of_level(num, "lvlOverride", *level);
+    if (overrides.size() > 1) {
+        throw ValueError("numbering override is ambiguous");
+    }
+    const XmlElement* override_element = overrides.empty() ? nullptr : overrides.front();
+    const XmlElement* override_level = wchild(override_element, "lvl");
+    const XmlElement* effective = override_level != nullptr ? override_level : levels.front();
+    const XmlElement* start_override = wchild(override_element, "startOverride");
+    ParagraphNumbering numbering;
+    numbering.level = *level;
+    numbering.number = start_override != nullptr ? start_of(start_override) : start_of(wchild(effective, "start"));
+    const XmlElement* legal = wchild(effective, "isLgl");
+    const bool is_legal = legal != nullptr && (!wxml::wattr(legal, "val") || switched_on(wxml::wattr(legal, "val")));
+    numbering.format = is_legal ? std::optional<std::string>("decimal") : wxml::wattr(wchild(effective, "numFmt"), "val");
+    const XmlElement* text = wchild(effective, "lvlText");
+    numbering.level_text = switched_on(wxml::wattr(text, "null")) ? "" : wxml::wattr(text, "val").value_or("");
+    numbering.level_properties = wchild(effective, "pPr");
+    return numbering;
+}
+
 } // namespace
 
 NumberingView::NumberingView(const wps_word_scoring::DocxPackage& package, const DocumentView& document)
@@ -98,29 +125,8 @@ std::optional<ParagraphNumbering> NumberingView::resolve(const XmlElement* parag
     if (wchild(abstract->second, "numStyleLink") != nullptr) {
         throw ValueError("linked numbering styles are not resolved by this chapter profile");
     }
-    const std::vector<const XmlElement*> levels = level ? of_level(abstract->second, "lvl", *level)
-                                                        : std::vector<const XmlElement*>();
-    if (levels.size() != 1) {
-        throw ValueError("numbering level is missing or ambiguous");
-    }
-    const std::vector<const XmlElement*> overrides = of_level(num->second, "lvlOverride", *level);
-    if (overrides.size() > 1) {
-        throw ValueError("numbering override is ambiguous");
-    }
-    const XmlElement* override_element = overrides.empty() ? nullptr : overrides.front();
-    const XmlElement* override_level = wchild(override_element, "lvl");
-    const XmlElement* effective = override_level != nullptr ? override_level : levels.front();
-    const XmlElement* start_override = wchild(override_element, "startOverride");
-    ParagraphNumbering numbering;
+    ParagraphNumbering numbering = level_numbering(num->second, abstract->second, level);
     numbering.num_id = *num_id;
-    numbering.level = *level;
-    numbering.number = start_override != nullptr ? start_of(start_override) : start_of(wchild(effective, "start"));
-    const XmlElement* legal = wchild(effective, "isLgl");
-    const bool is_legal = legal != nullptr && (!wxml::wattr(legal, "val") || switched_on(wxml::wattr(legal, "val")));
-    numbering.format = is_legal ? std::optional<std::string>("decimal") : wxml::wattr(wchild(effective, "numFmt"), "val");
-    const XmlElement* text = wchild(effective, "lvlText");
-    numbering.level_text = switched_on(wxml::wattr(text, "null")) ? "" : wxml::wattr(text, "val").value_or("");
-    numbering.level_properties = wchild(effective, "pPr");
     return numbering;
 }
 

@@ -56,6 +56,48 @@ private:
     bool m_built = false;
 };
 
+// The document, its numbering and the reference evaluator of one scoring, each built at most once.
+class DocumentViews {
+public:
+    explicit DocumentViews(const fs::path& path)
+        : m_document([this, path] {
+              m_package = std::make_unique<wps_word_scoring::DocxPackage>(path);
+              return std::make_unique<DocumentView>(*m_package);
+          }),
+          m_numbering([this] { return std::make_unique<NumberingView>(*m_package, m_document.get()); }),
+          m_reference([path] { return std::make_unique<wps_word_scoring::Reference14Evaluator>(path); }) {}
+
+    // The details of one rule's check; raises what the views or the check raise.
+    Value details(const Value& check, const Value& rule) {
+        const std::string handler = check.as_map().at("handler").as_text();
+        const DocumentView& document = m_document.get();
+        if (handler == "automatic_numbering" || handler == "native_ch233_numbering") {
+            return numbering_details(check, document, m_numbering.get(), handler == "native_ch233_numbering");
+        }
+        if (handler == "reference14") {
+            return reference_details(rule, m_reference.get());
+        }
+        return heading_details(check, document);
+    }
+
+private:
+    std::unique_ptr<wps_word_scoring::DocxPackage> m_package;
+    Lazy<DocumentView> m_document;
+    Lazy<NumberingView> m_numbering;
+    Lazy<wps_word_scoring::Reference14Evaluator> m_reference;
+};
+
+Value totals(Value rows, std::int64_t max_total, std::int64_t earned_total, std::int64_t incomplete) {
+    base::Map result;
+    result.set("rows", std::move(rows));
+    result.set("max_hundredths", max_total);
+    result.set("earned_hundredths", earned_total);
+    result.set("max_units", static_cast<double>(max_total) / 10.0);
+    result.set("earned_units", static_cast<double>(earned_total) / 10.0);
+    result.set("incomplete_count", incomplete);
+    return Value(std::move(result));
+}
+
 std::string joined(const Value& details, const char* key) {
     std::string text;
     for (std::size_t i = 0; i < details.items().size(); ++i) {
@@ -108,14 +150,7 @@ Value WpsChapterWordScorer::score(const fs::path& document_path, const Value& ru
     if (!canonical_equal(rules, selected)) {
         throw ValueError("runtime Word rules differ from reviewed source subset");
     }
-    std::unique_ptr<wps_word_scoring::DocxPackage> package;
-    Lazy<DocumentView> document([&] {
-        package = std::make_unique<wps_word_scoring::DocxPackage>(document_path);
-        return std::make_unique<DocumentView>(*package);
-    });
-    Lazy<NumberingView> numbering([&] { return std::make_unique<NumberingView>(*package, document.get()); });
-    Lazy<wps_word_scoring::Reference14Evaluator> reference(
-        [&] { return std::make_unique<wps_word_scoring::Reference14Evaluator>(document_path); });
+    DocumentViews views(document_path);
     const Value& checks = m_record.as_map().at("chapter_scoring").as_map().at("checks");
     Value rows = Value::list();
     std::int64_t max_total = 0;
@@ -124,16 +159,10 @@ Value WpsChapterWordScorer::score(const fs::path& document_path, const Value& ru
     for (std::size_t i = 0; i < selected.items().size(); ++i) {
         const Value& rule = selected.items()[i];
         const Value check = is_native_ch233(m_record) ? native_ch233_check(rule.as_map().at("id")) : checks.items()[i];
-        const std::string handler = check.as_map().at("handler").as_text();
         const std::int64_t hundredths = word_units_to_hundredths(rule.as_map().at("score_units"));
         Value row;
         try {
-            const DocumentView& view = document.get();
-            const Value details = handler == "automatic_numbering" || handler == "native_ch233_numbering"
-                                      ? numbering_details(check, view, numbering.get(), handler == "native_ch233_numbering")
-                                  : handler == "reference14" ? reference_details(rule, reference.get())
-                                                             : heading_details(check, view);
-            row = score_row(rule, hundredths, details);
+            row = score_row(rule, hundredths, views.details(check, rule));
         } catch (const std::exception& error) {
             row = score_row(rule, hundredths, incomplete_details(check, rule, error.what()), "incomplete");
             ++incomplete;
@@ -142,14 +171,7 @@ Value WpsChapterWordScorer::score(const fs::path& document_path, const Value& ru
         earned_total += row.as_map().at("earned_hundredths").as_int64();
         rows.append(std::move(row));
     }
-    base::Map result;
-    result.set("rows", std::move(rows));
-    result.set("max_hundredths", max_total);
-    result.set("earned_hundredths", earned_total);
-    result.set("max_units", static_cast<double>(max_total) / 10.0);
-    result.set("earned_units", static_cast<double>(earned_total) / 10.0);
-    result.set("incomplete_count", incomplete);
-    return Value(std::move(result));
+    return totals(std::move(rows), max_total, earned_total, incomplete);
 }
 
 ChapterScoringProvider word_chapter_scoring_provider() {
