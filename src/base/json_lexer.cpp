@@ -10,6 +10,7 @@
 
 #include "base/text.h"
 #include "base/utf8.h"
+#include "base/utf8_simd.h"
 #include "base/word_scan.h"
 
 namespace zedo::base::json::detail {
@@ -53,18 +54,40 @@ bool too_large(std::string_view literal)
     return exponent + (first < point ? lead - 1 : lead) > 0;
 }
 
+// Skips four three-byte characters (twelve bytes) at a time while all of them have a lead byte E1..EF other
+// than ED and two continuation bytes; those are well-formed whatever the continuation bytes are. Only lead
+// bytes can equal E0 or ED, so testing every byte of the twelve for them is enough.
+std::size_t three_byte_run(const char* text, std::size_t at, std::size_t end)
+{
+    using namespace base::detail;
+    // The bytes in memory order: lead (1110xxxx), continuation (10xxxxxx), continuation, lead, ...
+    constexpr std::uint64_t HEAD_MASK = 0xC0F0C0C0F0C0C0F0ULL;
+    constexpr std::uint64_t HEAD_FORM = 0x80E08080E08080E0ULL;
+    constexpr std::uint64_t TAIL_MASK = 0xC0C0F0C0ULL;
+    constexpr std::uint64_t TAIL_FORM = 0x8080E080ULL;
+    while (end - at >= 16) {
+        const std::uint64_t head = load_word(text + at);
+        const std::uint64_t tail = load_word(text + at + 8) & 0xFFFFFFFFULL;
+        if ((head & HEAD_MASK) != HEAD_FORM || (tail & TAIL_MASK) != TAIL_FORM) {
+            break;
+        }
+        // The tail's upper four bytes are zero, which never equals E0 or ED.
+        if ((bytes_equal(head, 0xE0) | bytes_equal(head, 0xED) | bytes_equal(tail, 0xE0) | bytes_equal(tail, 0xED)) !=
+            0) {
+            break;
+        }
+        at += 12;
+    }
+    return at;
+}
+
 } // namespace
 
 Value integer_value(std::string_view literal)
 {
     // Up to 18 characters the value fits 64 bits whatever they are.
     if (literal.size() <= 18) {
-        const bool negative = literal[0] == '-';
-        std::int64_t number = 0;
-        for (std::size_t i = negative ? 1 : 0; i < literal.size(); ++i) {
-            number = number * 10 + (literal[i] - '0');
-        }
-        return Value(negative ? -number : number);
+        return Value(small_integer(literal));
     }
     return Value(Integer(std::string(literal), 10));
 }
@@ -122,7 +145,7 @@ std::size_t Lexer::skip_plain(std::size_t at) const
         high |= block.high;
         if (block.special != 0) {
             end += static_cast<std::size_t>(std::countr_zero(block.special));
-            return high == 0 ? end : utf8_end(at, end);
+            return high == 0 ? end : checked_end(at, end);
         }
     }
     for (; end < size; ++end) {
@@ -132,7 +155,14 @@ std::size_t Lexer::skip_plain(std::size_t at) const
         }
         high |= c & 0x80U;
     }
-    return high == 0 ? end : utf8_end(at, end);
+    return high == 0 ? end : checked_end(at, end);
+}
+
+std::size_t Lexer::checked_end(std::size_t at, std::size_t end) const
+{
+    // Well-formed runs (nearly all) are confirmed in blocks; only a run with a fault is walked to find it.
+    const std::size_t readable = m_text.size() - at;
+    return base::detail::utf8_block_valid(m_text.data() + at, end - at, readable) ? end : utf8_end(at, end);
 }
 
 std::size_t Lexer::utf8_end(std::size_t at, std::size_t end) const
@@ -152,6 +182,7 @@ std::size_t Lexer::utf8_end(std::size_t at, std::size_t end) const
         // bytes checked are inside the run.
         if (lead >= 0xE1 && lead != 0xED && lead <= 0xEF) {
             const std::size_t before = at;
+            at = three_byte_run(m_text.data(), at, end);
             while (end - at >= 3) {
                 const unsigned first = bytes[at];
                 const unsigned three = first | (unsigned{bytes[at + 1]} << 8) | (unsigned{bytes[at + 2]} << 16);
@@ -176,6 +207,15 @@ std::size_t Lexer::utf8_end(std::size_t at, std::size_t end) const
 std::string_view Lexer::read_string(std::size_t& at)
 {
     const std::size_t start = at + 1;
+    // Most strings (keys above all) are short ASCII: one block shows their end without the general scan.
+    if (m_text.size() - start >= 16) {
+        const base::detail::Block16 block = base::detail::scan_block16<false>(m_text.data() + start);
+        const auto first = static_cast<unsigned>(std::countr_zero(block.special));
+        if (block.special != 0 && m_text[start + first] == '"' && (block.high & ((1U << first) - 1)) == 0) {
+            at = start + first + 1;
+            return m_text.substr(start, first);
+        }
+    }
     std::size_t i = skip_plain(start);
     if (i < m_text.size() && m_text[i] == '"') {
         at = i + 1;

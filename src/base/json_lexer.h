@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -21,6 +22,17 @@ struct Refusal {
 
 /// The int that an integer literal (JSON grammar, already checked) stands for, of any size.
 Value integer_value(std::string_view literal);
+
+/// The number an integer literal of at most 18 characters (JSON grammar, already checked) stands for.
+inline std::int64_t small_integer(std::string_view literal)
+{
+    const bool negative = literal[0] == '-';
+    std::int64_t number = 0;
+    for (std::size_t i = negative ? 1 : 0; i < literal.size(); ++i) {
+        number = number * 10 + (literal[i] - '0');
+    }
+    return negative ? -number : number;
+}
 
 /// The double nearest to a number literal (JSON grammar, already checked): ±inf when it is too large, ±0.0
 /// when it is too small.
@@ -44,7 +56,8 @@ public:
     /// The offset of the first byte at or after `at` that is not JSON white space (space, tab, LF, CR).
     std::size_t skip_blanks(std::size_t at) const
     {
-        while (at < m_text.size() && is_blank(m_text[at])) {
+        // Every blank is at most a space, and most calls stand on a token already: one comparison settles those.
+        while (at < m_text.size() && static_cast<unsigned char>(m_text[at]) <= ' ' && is_blank(m_text[at])) {
             ++at;
         }
         return at;
@@ -64,7 +77,9 @@ private:
     // The offset of the first byte at or after `at` that ends a run of plain string content: a quote, a
     // backslash, a control character, a byte that does not start well-formed UTF-8, or the end.
     std::size_t skip_plain(std::size_t at) const;
-    // The end of the well-formed UTF-8 from `at`, at most `end`.
+    // The end of the well-formed UTF-8 from `at`, at most `end`, for a run that has bytes outside ASCII.
+    std::size_t checked_end(std::size_t at, std::size_t end) const;
+    // The end of the well-formed UTF-8 from `at`, at most `end`, found byte by byte.
     std::size_t utf8_end(std::size_t at, std::size_t end) const;
     // Decodes the escape whose backslash is at `at` into `out`; returns the offset after it.
     std::size_t read_escape(std::size_t at, std::string& out) const;

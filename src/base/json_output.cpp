@@ -143,10 +143,20 @@ constexpr std::size_t STRETCH = 32;
 
 template <bool ascii> void put_string_as(Output& out, std::string_view text)
 {
+    std::size_t run = plain_end<ascii>(text, 0);
+    if (run == text.size()) {
+        // Nothing to escape (most texts): the quotes and the text go out in one piece of room.
+        char* start = out.room(text.size() + 2);
+        start[0] = '"';
+        Output::copy(start + 1, text.data(), text.size());
+        start[text.size() + 1] = '"';
+        out.commit(start + text.size() + 2);
+        return;
+    }
     out.put('"');
     std::size_t at = 0;
     while (at < text.size()) {
-        const std::size_t run = plain_end<ascii>(text, at);
+        run = at == 0 ? run : plain_end<ascii>(text, at);
         out.put(text.substr(at, run - at));
         if (run == text.size()) {
             break;
@@ -157,6 +167,17 @@ template <bool ascii> void put_string_as(Output& out, std::string_view text)
         char* end = out.room(STRETCH * 12);
         for (std::size_t count = 0; count < STRETCH && at < text.size(); ++count) {
             const auto c = static_cast<unsigned char>(text[at]);
+            if constexpr (ascii) {
+                // Three-byte characters (most of CJK) are the bulk of ASCII escapes: decoded and written here,
+                // without the call that the other forms take.
+                if ((c & 0xF0U) == 0xE0U && text.size() - at >= 3) {
+                    const auto second = static_cast<unsigned char>(text[at + 1]);
+                    const auto third = static_cast<unsigned char>(text[at + 2]);
+                    end = put_u_escape(end, ((c & 0x0FU) << 12) | ((second & 0x3FU) << 6) | (third & 0x3FU));
+                    at += 3;
+                    continue;
+                }
+            }
             if (!needs_escape(c, ascii)) {
                 break;
             }
@@ -169,9 +190,53 @@ template <bool ascii> void put_string_as(Output& out, std::string_view text)
 
 } // namespace
 
+namespace {
+
+// Room of at least this size is kept for the thread's next output, and the text is copied out of it: touching
+// fresh memory costs a page fault per page, more than copying the text once, so large outputs written one
+// after another (a bank and its caches) are much faster in room that is already there.
+constexpr std::size_t KEEP_FROM = 1024 * 1024;
+// The most room a thread keeps between outputs.
+constexpr std::size_t KEEP_LIMIT = 32 * 1024 * 1024;
+
+thread_local std::string t_spare;
+
+} // namespace
+
+Output::Output()
+{
+    m_text.swap(t_spare);
+}
+
+Output::~Output()
+{
+    if (m_text.capacity() > t_spare.capacity() && m_text.capacity() <= KEEP_LIMIT) {
+        m_text.swap(t_spare);
+    }
+}
+
+std::string Output::take()
+{
+    const std::size_t size = m_size;
+    m_size = 0;
+    if (m_text.capacity() >= KEEP_FROM) {
+        return std::string(m_text.data(), size);
+    }
+    m_text.resize(size);
+    return std::move(m_text);
+}
+
 void Output::grow(std::size_t count)
 {
-    m_text.resize(std::max(m_text.size() * 2, m_size + count + 4096));
+    // Room doubles, but the text is lengthened (which writes zeros) only a step ahead of the writer: the pages of
+    // room not yet needed stay untouched, and each doubling copies only what was written. Touching fresh memory
+    // costs a page fault per page, more than the writing itself.
+    constexpr std::size_t STEP = 64 * 1024;
+    const std::size_t needed = m_size + count;
+    if (needed > m_text.capacity()) {
+        m_text.reserve(std::max(m_text.capacity() * 2, needed + 4096));
+    }
+    m_text.resize(std::min(m_text.capacity(), std::max(needed, m_text.size() + STEP)));
 }
 
 void put_string(Output& out, std::string_view text, bool ascii)

@@ -12,6 +12,13 @@ namespace zedo::base::json::detail {
 /// character as std::string's appends would check it.
 class Output {
 public:
+    /// Starts with the room that the thread's last large output left behind, if any.
+    Output();
+    /// Leaves the room of a large output to the thread's next one.
+    ~Output();
+    Output(const Output&) = delete;
+    Output& operator=(const Output&) = delete;
+
     /// A pointer to room for `count` more characters; `commit` tells how many were written.
     char* room(std::size_t count)
     {
@@ -33,17 +40,11 @@ public:
         m_size += text.size();
     }
 
-    /// The text written so far; the output is empty afterwards.
-    std::string take()
-    {
-        m_text.resize(m_size);
-        m_size = 0;
-        return std::move(m_text);
-    }
+    /// The text written so far, in a string of its own size; the output is empty afterwards.
+    std::string take();
 
-private:
-    // Most pieces are a few characters (separators, keys, numbers): those are copied inline in at most two
-    // overlapping moves rather than through a call to memcpy.
+    /// Copies `count` characters; most pieces are a few characters (separators, keys, numbers), and those are
+    /// copied inline in at most two overlapping moves rather than through a call to memcpy.
     static void copy(char* to, const char* from, std::size_t count)
     {
         if (count >= 8 && count <= 16) {
@@ -61,6 +62,7 @@ private:
         }
     }
 
+private:
     // Kept out of line so that `room` stays small enough to be inlined everywhere.
     void grow(std::size_t count);
 

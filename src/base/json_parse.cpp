@@ -1,6 +1,8 @@
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <unordered_map>
+#include <vector>
 
 #include "base/errors.h"
 #include "base/json.h"
@@ -16,21 +18,33 @@ using detail::SyntaxError;
 // Objects up to this many members find repeated keys by a scan; larger ones keep a hash of their keys.
 constexpr std::size_t SCAN_LIMIT = 16;
 constexpr std::size_t NONE = static_cast<std::size_t>(-1);
+// The most room a new container is given from the sizes of the ones before it at its depth.
+constexpr std::size_t ROOM_LIMIT = 64;
 
-// One open array or object. Finished children wait on the reader's shared stacks (items for arrays, members
-// for objects) from `start` on, and become the container in one move when it closes.
+// One open array or object. Its children are built in place in the vector that becomes the container when it
+// closes, so closing moves no child. Frames are kept for reuse when they close; each remembers the largest
+// array and object it held (up to a limit), because containers at one depth tend to have the same few shapes,
+// and reserves that much for the next.
 struct Frame {
     bool object = false;
-    std::size_t start = 0;
     std::size_t current = NONE; // the member whose value is being read
+    std::size_t items_room = 0;
+    std::size_t members_room = 0;
+    Value::Items items;
+    std::vector<MapEntry> members;
     std::unique_ptr<std::unordered_multimap<std::size_t, std::size_t>> keys;
+
+    std::size_t size() const { return object ? members.size() : items.size(); }
 };
 
 // Builds a value from `args` in the place of `place` (null, or the earlier value of a repeated key, which is
 // given up): in place, because assigning a value costs about as much as building it. A failed build leaves null.
 template <class... Args> void rebuild(Value& place, Args&&... args)
 {
-    std::destroy_at(&place);
+    // Nearly always the place is a fresh null, which holds nothing: its storage is reused without its destructor.
+    if (!place.is_null()) {
+        std::destroy_at(&place);
+    }
     try {
         std::construct_at(&place, std::forward<Args>(args)...);
     } catch (...) {
@@ -72,18 +86,19 @@ private:
     // Builds the value read from `args` where it goes: a new item of the open array, else its slot.
     template <class... Args> void put(Args&&... args)
     {
-        if (!m_frames.empty() && !m_frames.back().object) {
-            m_items.emplace_back(std::forward<Args>(args)...);
+        if (m_depth > 0 && !top().object) {
+            top().items.emplace_back(std::forward<Args>(args)...);
             return;
         }
         rebuild(slot(), std::forward<Args>(args)...);
     }
+    Frame& top() { return m_frames[m_depth - 1]; }
 
     detail::Lexer m_lexer;
     const ParseOptions& m_options;
+    // The open containers are the first m_depth frames, innermost last; the rest wait for reuse.
     std::vector<Frame> m_frames;
-    std::vector<Value> m_items;
-    std::vector<MapEntry> m_members;
+    std::size_t m_depth = 0;
     Value m_result;
 };
 
@@ -102,11 +117,11 @@ Value Reader::run()
             }
             at = scalar(at);
         }
-        if (m_frames.empty()) {
+        if (m_depth == 0) {
             break;
         }
         at = blanks(at);
-        const bool object = m_frames.back().object;
+        const bool object = top().object;
         const char c = peek(at);
         if (c == ',') {
             at = blanks(at + 1);
@@ -128,32 +143,53 @@ Value Reader::run()
 
 std::size_t Reader::open(std::size_t at, bool object, bool& empty)
 {
-    if (m_frames.size() >= m_options.max_depth) {
+    if (m_depth >= m_options.max_depth) {
         throw Refusal{"JSON nesting exceeds the depth limit of " + std::to_string(m_options.max_depth)};
     }
-    m_frames.push_back(Frame{object, object ? m_members.size() : m_items.size(), NONE, nullptr});
+    if (m_depth == m_frames.size()) {
+        m_frames.emplace_back();
+    }
+    Frame& frame = m_frames[m_depth++];
+    frame.object = object;
+    frame.current = NONE;
+    frame.keys.reset();
     at = blanks(at + 1);
     empty = peek(at) == (object ? '}' : ']');
     if (empty) {
         return close(at + 1);
     }
-    return object ? member_name(at) : at;
+    if (object) {
+        frame.members.reserve(frame.members_room);
+        return member_name(at);
+    }
+    frame.items.reserve(frame.items_room);
+    return at;
+}
+
+// A container that got far more room than it needed gives the rest back, so a guess that was wrong, or the
+// doubling of a growing vector, never costs more than about half again its size.
+template <class T> void fit(std::vector<T>& children)
+{
+    if (children.capacity() > children.size() + children.size() / 2 + 2) {
+        children.shrink_to_fit();
+    }
 }
 
 std::size_t Reader::close(std::size_t at)
 {
-    const bool object = m_frames.back().object;
-    const auto start = static_cast<std::ptrdiff_t>(m_frames.back().start);
-    m_frames.pop_back();
-    if (object) {
-        std::vector<MapEntry> entries(std::make_move_iterator(m_members.begin() + start),
-                                      std::make_move_iterator(m_members.end()));
-        m_members.erase(m_members.begin() + start, m_members.end());
-        put(base::detail::distinct_entries_map(std::move(entries)));
+    Frame& frame = top();
+    --m_depth;
+    std::size_t& room = frame.object ? frame.members_room : frame.items_room;
+    room = std::max(room, std::min(frame.size(), ROOM_LIMIT));
+    // Moving the frame's vector out leaves it empty, without room, for the next container at this depth.
+    if (frame.object) {
+        fit(frame.members);
+        put(base::detail::distinct_entries_map(std::move(frame.members)));
+        frame.members = {};
     } else {
-        Value::Items items(std::make_move_iterator(m_items.begin() + start), std::make_move_iterator(m_items.end()));
-        m_items.erase(m_items.begin() + start, m_items.end());
-        put(Value::list(std::move(items)));
+        fit(frame.items);
+        put(Value::list(std::move(frame.items)));
+        frame.items = {};
     }
     return at;
 }
@@ -164,10 +200,10 @@ std::size_t Reader::member_name(std::size_t at)
         expected(at, "a string for the member name");
     }
     const std::string_view key = m_lexer.read_string(at);
-    Frame& frame = m_frames.back();
+    Frame& frame = top();
     if (!repeated(frame, key)) {
-        frame.current = m_members.size();
-        rebuild(m_members.emplace_back().key, key);
+        frame.current = frame.members.size();
+        rebuild(frame.members.emplace_back().key, key);
     }
     at = blanks(at);
     if (peek(at) != ':') {
@@ -180,25 +216,25 @@ std::size_t Reader::member_name(std::size_t at)
 // later value wins) or refuses, as the options say.
 bool Reader::repeated(Frame& frame, std::string_view key)
 {
-    const std::size_t count = m_members.size() - frame.start;
+    const std::vector<MapEntry>& members = frame.members;
     std::size_t found = NONE;
-    if (count < SCAN_LIMIT) {
-        for (std::size_t i = frame.start; i < m_members.size() && found == NONE; ++i) {
-            found = m_members[i].key.as_text() == key ? i : NONE;
+    if (members.size() < SCAN_LIMIT) {
+        for (std::size_t i = 0; i < members.size() && found == NONE; ++i) {
+            found = members[i].key.as_text() == key ? i : NONE;
         }
     } else {
         if (!frame.keys) {
             frame.keys = std::make_unique<std::unordered_multimap<std::size_t, std::size_t>>();
-            for (std::size_t i = frame.start; i < m_members.size(); ++i) {
-                frame.keys->emplace(std::hash<std::string_view>()(m_members[i].key.as_text()), i);
+            for (std::size_t i = 0; i < members.size(); ++i) {
+                frame.keys->emplace(std::hash<std::string_view>()(members[i].key.as_text()), i);
             }
         }
         const std::size_t hash = std::hash<std::string_view>()(key);
         for (auto [it, end] = frame.keys->equal_range(hash); it != end && found == NONE; ++it) {
-            found = m_members[it->second].key.as_text() == key ? it->second : NONE;
+            found = members[it->second].key.as_text() == key ? it->second : NONE;
         }
         if (found == NONE) {
-            frame.keys->emplace(hash, m_members.size());
+            frame.keys->emplace(hash, members.size());
         }
     }
     if (found == NONE) {
@@ -213,7 +249,7 @@ bool Reader::repeated(Frame& frame, std::string_view key)
 
 Value& Reader::slot()
 {
-    return m_frames.empty() ? m_result : m_members[m_frames.back().current].value;
+    return m_depth == 0 ? m_result : top().members[top().current].value;
 }
 
 std::size_t Reader::scalar(std::size_t at)
@@ -280,7 +316,12 @@ std::size_t Reader::number(std::size_t at)
                       std::to_string(m_options.max_number_length)};
     }
     if (integral) {
-        put(detail::integer_value(literal));
+        // Literals of up to 18 characters fit 64 bits whatever they are; those are built in place.
+        if (literal.size() <= 18) {
+            put(detail::small_integer(literal));
+        } else {
+            put(detail::integer_value(literal));
+        }
         return end;
     }
     // Literals too large for a double are infinities, which count as non-finite numbers; the hook is asked
@@ -301,20 +342,16 @@ std::size_t Reader::number(std::size_t at)
 std::string Reader::path() const
 {
     std::string result = "$";
-    for (std::size_t i = 0; i < m_frames.size(); ++i) {
+    for (std::size_t i = 0; i < m_depth; ++i) {
         const Frame& frame = m_frames[i];
         if (!frame.object) {
-            std::size_t end = m_items.size();
-            for (std::size_t j = i + 1; j < m_frames.size() && end == m_items.size(); ++j) {
-                end = m_frames[j].object ? end : m_frames[j].start;
-            }
-            result += "[" + std::to_string(end - frame.start) + "]";
+            result += "[" + std::to_string(frame.items.size()) + "]";
             continue;
         }
         if (frame.current == NONE) {
             continue;
         }
-        const std::string& key = m_members[frame.current].key.as_text();
+        const std::string& key = frame.members[frame.current].key.as_text();
         const bool plain = !key.empty() && key.find_first_of(".[]\"' ") == std::string::npos;
         result += plain ? "." + key : "[" + dumps(Value(key), WriteStyle{}) + "]";
     }

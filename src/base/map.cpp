@@ -10,8 +10,6 @@ namespace {
 
 // Below this size a linear scan is cheaper than keeping a hash index.
 constexpr std::size_t INDEX_THRESHOLD = 32;
-// How many values a map prefetches before freeing them.
-constexpr std::size_t PREFETCH_LIMIT = 32;
 
 std::string key_text(const Value& key)
 {
@@ -54,11 +52,8 @@ Map& Map::operator=(Map&& other) noexcept
 }
 Map::~Map()
 {
-    // The values' payloads are freed one after another; asking for them first overlaps their fetches. Only the
-    // first ones: the caches would not keep those of a large map until their turn.
-    for (std::size_t i = 0; i < std::min(m_entries.size(), PREFETCH_LIMIT); ++i) {
-        detail::prefetch_payload(m_entries[i].value);
-    }
+    // The entries are not prefetched: with a fast allocator, asking for their payloads ahead costs more than the
+    // fetches it would overlap.
     drop_index();
 }
 

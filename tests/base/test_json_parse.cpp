@@ -280,6 +280,81 @@ TEST(JsonStrings, SpecialCharactersAnywhereInTheScannedBlocks)
     EXPECT_EQ(json::dumps(json::parse(json::dumps(Value(cjk), ascii)), unicode), "\"" + cjk + "\"");
 }
 
+// Runs of three-byte characters are checked many bytes at a time; a character of another form, valid or not,
+// must be found wherever it sits in such a run.
+TEST(JsonParse, CharactersInsideLongRunsOfThreeByteCharacters)
+{
+    const std::string accepted[] = {"\xE0\xA0\x80", "\xED\x9F\xBF", "\xEF\xBF\xBF", "é", "😀", "a"};
+    const std::string refused[] = {"\xED\xA0\x80", "\xE0\x80\x80", "\xE4\xB8", "\xE4\x41\x80",
+                                   "\x80\x80\x80", "\xF0\x9F\x98", "\xC0\xAF"};
+    for (std::size_t place = 0; place <= 20; ++place) {
+        std::string before;
+        std::string after;
+        for (std::size_t i = 0; i < 20; ++i) {
+            (i < place ? before : after) += i % 2 == 0 ? "中" : "文";
+        }
+        for (const auto& c : accepted) {
+            EXPECT_EQ(json::parse("\"" + before + c + after + "\"").as_text(), before + c + after) << place;
+        }
+        for (const auto& c : refused) {
+            const std::string message = refusal("\"" + before + c + after + "\"");
+            EXPECT_EQ(message.substr(0, message.find(": invalid")),
+                      "invalid JSON: parse error at line 1, column " + std::to_string(place + 2))
+                << place << " " << message;
+            EXPECT_NE(message.find("ill-formed UTF-8"), std::string::npos) << message;
+        }
+    }
+}
+
+// The ASCII-escaping writer on texts a value may hold: three-byte characters in runs longer than one batch of
+// escapes, the three-byte form of a lone surrogate, and a three-byte character cut off at the end.
+TEST(JsonParse, AsciiEscapesOfThreeByteForms)
+{
+    std::string run;
+    std::string escaped;
+    for (int i = 0; i < 70; ++i) {
+        run += i % 7 == 6 ? "x" : "中";
+        escaped += i % 7 == 6 ? "x" : "\\u4e2d";
+    }
+    const struct {
+        std::string text;
+        std::string written;
+    } cases[] = {
+        {run, "\"" + escaped + "\""},
+        {"\xED\xA0\x80\xED\xBF\xBF", "\"\\ud800\\udfff\""},
+        {"a\xE4\xB8", "\"a\\u00e4\\u00b8\""},
+        {"\xEF\xBF\xBF\xE0\xA0\x80", "\"\\uffff\\u0800\""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(json::dumps_atomic_json(Value(c.text)), c.written);
+    }
+}
+
+// Writers reuse the room of a large output for the next one on the thread: every text must still be exactly
+// its own, a short one written after a long one included, and must not keep the large room.
+TEST(JsonParse, OutputsStayTheirOwnWhenRoomIsReused)
+{
+    Value large = Value::list();
+    for (int i = 0; i < 60000; ++i) {
+        large.append(Map{{"n", i}, {"t", "中文"}});
+    }
+    const std::string first = json::dumps_canonical(large);
+    ASSERT_GT(first.size(), std::size_t{1} << 20);
+    const std::string canonical_start = "[{\"n\":0,\"t\":\"中文\"},{\"n\":1,";
+    EXPECT_EQ(first.substr(0, canonical_start.size()), canonical_start);
+    EXPECT_EQ(first.substr(first.size() - 2), "}]");
+    const std::string second = json::dumps_canonical(large);
+    EXPECT_EQ(second, first);
+    const std::string ascii = json::dumps_atomic_json(large);
+    const std::string ascii_start = "[{\"n\": 0, \"t\": \"\\u4e2d\\u6587\"}, {\"n";
+    EXPECT_EQ(ascii.substr(0, ascii_start.size()), ascii_start);
+    const std::string small = json::dumps_canonical(Map{{"a", 1}});
+    EXPECT_EQ(small, "{\"a\":1}");
+    EXPECT_LT(small.capacity(), std::size_t{1024});
+    EXPECT_EQ(json::dumps_canonical(large), first);
+    EXPECT_TRUE(strict_equal(json::parse(second), large));
+}
+
 // Every float literal, short or long, with or without an exponent, reads as the double nearest to it.
 TEST(JsonParse, FloatLiteralsReadAsTheNearestDouble)
 {

@@ -1,0 +1,140 @@
+#include "base/utf8_simd.h"
+
+#include <cstdint>
+#include <cstring>
+
+#if (defined(__GNUC__) || defined(__clang__)) && !defined(_MSC_VER) && (defined(__x86_64__) || defined(__i386__))
+#include <immintrin.h>
+#define ZEDO_UTF8_SSSE3 1
+#endif
+
+namespace zedo::base::detail {
+
+#if defined(ZEDO_UTF8_SSSE3)
+
+namespace {
+
+// Each pair of consecutive bytes is classified by three table lookups (the high and low half of the first byte
+// and the high half of the second); a pair is wrong where all three agree on an error bit. Continuation bytes
+// that a three- or four-byte lead two or three bytes back asks for are the only pairs that must flag TWO_CONTS.
+constexpr std::uint8_t TOO_SHORT = 1 << 0;
+constexpr std::uint8_t TOO_LONG = 1 << 1;
+constexpr std::uint8_t OVERLONG_3 = 1 << 2;
+constexpr std::uint8_t TOO_LARGE = 1 << 3;
+constexpr std::uint8_t SURROGATE = 1 << 4;
+constexpr std::uint8_t OVERLONG_2 = 1 << 5;
+constexpr std::uint8_t TOO_LARGE_1000 = 1 << 6;
+constexpr std::uint8_t OVERLONG_4 = 1 << 6;
+constexpr std::uint8_t TWO_CONTS = 1 << 7;
+constexpr std::uint8_t CARRY = TOO_SHORT | TOO_LONG | TWO_CONTS;
+
+__attribute__((target("ssse3"))) __m128i table(const std::uint8_t (&entries)[16])
+{
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(entries));
+}
+
+// clang-format off
+constexpr std::uint8_t FIRST_HIGH[16] = {
+    TOO_LONG, TOO_LONG, TOO_LONG, TOO_LONG, TOO_LONG, TOO_LONG, TOO_LONG, TOO_LONG, // ASCII
+    TWO_CONTS, TWO_CONTS, TWO_CONTS, TWO_CONTS,                                     // continuation
+    TOO_SHORT | OVERLONG_2,                                                         // C0..CF
+    TOO_SHORT,                                                                      // D0..DF
+    TOO_SHORT | OVERLONG_3 | SURROGATE,                                             // E0..EF
+    TOO_SHORT | TOO_LARGE | TOO_LARGE_1000 | OVERLONG_4,                            // F0..FF
+};
+constexpr std::uint8_t FIRST_LOW[16] = {
+    CARRY | OVERLONG_3 | OVERLONG_2 | OVERLONG_4,
+    CARRY | OVERLONG_2,
+    CARRY,
+    CARRY,
+    CARRY | TOO_LARGE,
+    CARRY | TOO_LARGE | TOO_LARGE_1000,
+    CARRY | TOO_LARGE | TOO_LARGE_1000,
+    CARRY | TOO_LARGE | TOO_LARGE_1000,
+    CARRY | TOO_LARGE | TOO_LARGE_1000,
+    CARRY | TOO_LARGE | TOO_LARGE_1000,
+    CARRY | TOO_LARGE | TOO_LARGE_1000,
+    CARRY | TOO_LARGE | TOO_LARGE_1000,
+    CARRY | TOO_LARGE | TOO_LARGE_1000,
+    CARRY | TOO_LARGE | TOO_LARGE_1000 | SURROGATE,
+    CARRY | TOO_LARGE | TOO_LARGE_1000,
+    CARRY | TOO_LARGE | TOO_LARGE_1000,
+};
+constexpr std::uint8_t SECOND_HIGH[16] = {
+    TOO_SHORT, TOO_SHORT, TOO_SHORT, TOO_SHORT, TOO_SHORT, TOO_SHORT, TOO_SHORT, TOO_SHORT, // ASCII
+    TOO_LONG | OVERLONG_2 | TWO_CONTS | OVERLONG_3 | TOO_LARGE_1000 | OVERLONG_4,           // 80..8F
+    TOO_LONG | OVERLONG_2 | TWO_CONTS | OVERLONG_3 | TOO_LARGE,                             // 90..9F
+    TOO_LONG | OVERLONG_2 | TWO_CONTS | SURROGATE | TOO_LARGE,                              // A0..AF
+    TOO_LONG | OVERLONG_2 | TWO_CONTS | SURROGATE | TOO_LARGE,                              // B0..BF
+    TOO_SHORT, TOO_SHORT, TOO_SHORT, TOO_SHORT,                                             // leads
+};
+// clang-format on
+
+__attribute__((target("ssse3"))) __m128i high_half(__m128i bytes)
+{
+    return _mm_and_si128(_mm_srli_epi16(bytes, 4), _mm_set1_epi8(0x0F));
+}
+
+// The error bits of the sixteen bytes of `input`, given the sixteen bytes before them.
+__attribute__((target("ssse3"))) __m128i block_errors(__m128i input, __m128i previous)
+{
+    const __m128i prev1 = _mm_alignr_epi8(input, previous, 15);
+    const __m128i special =
+        _mm_and_si128(_mm_and_si128(_mm_shuffle_epi8(table(FIRST_HIGH), high_half(prev1)),
+                                    _mm_shuffle_epi8(table(FIRST_LOW), _mm_and_si128(prev1, _mm_set1_epi8(0x0F)))),
+                      _mm_shuffle_epi8(table(SECOND_HIGH), high_half(input)));
+    const __m128i prev2 = _mm_alignr_epi8(input, previous, 14);
+    const __m128i prev3 = _mm_alignr_epi8(input, previous, 13);
+    // A byte two after a lead E0..FF or three after F0..FF must be a continuation: its pair flags TWO_CONTS.
+    const __m128i third = _mm_subs_epu8(prev2, _mm_set1_epi8(static_cast<char>(0xE0 - 0x80)));
+    const __m128i fourth = _mm_subs_epu8(prev3, _mm_set1_epi8(static_cast<char>(0xF0 - 0x80)));
+    const __m128i must = _mm_and_si128(_mm_or_si128(third, fourth), _mm_set1_epi8(static_cast<char>(0x80)));
+    return _mm_xor_si128(special, must);
+}
+
+__attribute__((target("ssse3"))) bool valid_ssse3(const char* bytes, std::size_t size, std::size_t readable)
+{
+    // Zeros stand for the bytes before and after the text: as ASCII they make a sequence cut off at either
+    // end show up as an error.
+    __m128i previous = _mm_setzero_si128();
+    __m128i errors = _mm_setzero_si128();
+    std::size_t at = 0;
+    for (; size - at >= 16; at += 16) {
+        const __m128i input = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at));
+        errors = _mm_or_si128(errors, block_errors(input, previous));
+        previous = input;
+    }
+    __m128i input;
+    if (readable - at >= 16) {
+        // Bytes past the end are readable: load them and zero them, which is cheaper than copying the tail.
+        const __m128i positions = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+        const __m128i inside = _mm_cmplt_epi8(positions, _mm_set1_epi8(static_cast<char>(size - at)));
+        input = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at)), inside);
+    } else {
+        alignas(16) char tail[16] = {};
+        std::memcpy(tail, bytes + at, size - at);
+        input = _mm_load_si128(reinterpret_cast<const __m128i*>(tail));
+    }
+    // The tail has at least one zero after the text, so a sequence cut off at the end is caught here.
+    errors = _mm_or_si128(errors, block_errors(input, previous));
+    return _mm_movemask_epi8(_mm_cmpeq_epi8(errors, _mm_setzero_si128())) == 0xFFFF;
+}
+
+} // namespace
+
+bool utf8_block_valid(const char* bytes, std::size_t size, std::size_t readable)
+{
+    static const bool supported = __builtin_cpu_supports("ssse3");
+    return supported && valid_ssse3(bytes, size, readable < size ? size : readable);
+}
+
+#else
+
+bool utf8_block_valid(const char*, std::size_t, std::size_t)
+{
+    return false;
+}
+
+#endif
+
+} // namespace zedo::base::detail
