@@ -153,6 +153,30 @@ TEST_F(WordChapter, CountsFollowLevelsAndRestartDeeperOnes) {
     EXPECT_EQ(overridden.answer(1), "未设置自动编号");
 }
 
+TEST_F(WordChapter, LevelFormatsAndNumberingFromParagraphStyles) {
+    // A legal-style level counts as decimal, a null level text shows no text, and a paragraph style may carry
+    // the numbering, which the paragraph's own numId 0 switches off.
+    const std::string listed_style = docx_part(
+        "w:styles", "<w:style w:type=\"paragraph\" w:styleId=\"L\"><w:pPr><w:numPr><w:numId w:val=\"1\"/></w:numPr>"
+                    "</w:pPr></w:style>");
+    const std::string styled = "<w:pStyle w:val=\"L\"/>";
+    const std::vector<std::tuple<std::string, std::string, const char*>> cases = {
+        {level(0, "chineseCounting", "%1、", "<w:isLgl/>"), paragraph(CH232_FIRST, styled), "1、（decimal）"},
+        {level(0, "chineseCounting", "%1、", "<w:isLgl w:val=\"off\"/>"), paragraph(CH232_FIRST, styled),
+         "一、（chineseCounting）"},
+        {"<w:lvl w:ilvl=\"0\"><w:numFmt w:val=\"decimal\"/><w:lvlText w:null=\"1\" w:val=\"%1.\"/></w:lvl>",
+         paragraph(CH232_FIRST, styled), "（decimal）"},
+        {level(0, "chineseCounting", "%1、"),
+         paragraph(CH232_FIRST, styled + "<w:numPr><w:numId w:val=\"0\"/></w:numPr>"), "未设置自动编号"},
+    };
+    for (const auto& [levels, first, answer] : cases) {
+        DocxParts parts = docx_with_body(first + paragraph(CH232_SECOND));
+        parts.parts["word/numbering.xml"] = numbering(levels);
+        parts.parts["word/styles.xml"] = listed_style;
+        EXPECT_EQ(score("WPSWORD-CH232", parts).answer(0), answer) << answer;
+    }
+}
+
 TEST_F(WordChapter, FaultyNumberingDefinitionsMakeTheRowIncomplete) {
     const std::string good = level(0, "chineseCounting", "%1、");
     const std::vector<std::pair<std::string, const char*>> cases = {
