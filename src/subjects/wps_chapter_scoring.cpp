@@ -9,6 +9,7 @@
 #include "base/numbers.h"
 #include "base/text.h"
 #include "subjects/chapter_score_rows.h"
+#include "subjects/wps_chapter_word_scoring.h"
 
 namespace zedo::subjects {
 
@@ -26,8 +27,15 @@ std::map<std::string, ChapterScoringProvider>& registry() {
     return providers;
 }
 
+// The built-in providers join the registry on first use; one registered before that (a test's) is kept.
+void install_builtin_providers() {
+    static std::once_flag once;
+    std::call_once(once, [] { registry().emplace(WORD_CHAPTER_RULES, word_chapter_scoring_provider()); });
+}
+
 ChapterScoringProvider provider_for(const std::string& kind) {
     const std::lock_guard lock(registry_mutex());
+    install_builtin_providers();
     const auto found = registry().find(kind);
     if (found == registry().end() || !found->second.validate) {
         throw ValueError("explicit chapter scoring provider is not available: " + kind);
