@@ -21,6 +21,15 @@ struct FileChecks {
 /// The identity under which two bank paths name the same file: the "/" form, lower-cased.
 std::string path_identity(const std::string& path);
 
+/// A bank path (see wps_word_scoring::bank_relative_path) in its "/" form; raises ValueError like it.
+std::string bank_path_text(const base::Value* value);
+
+/// Whether a record's ordinal equals `expected` by value (1, 1.0 and true all equal 1).
+bool is_ordinal(const base::Value* value, std::size_t expected);
+
+/// Checks one question record at position `ordinal` (from 1); raises ValueError at the first fault.
+void check_record(const base::Value& record, std::int64_t ordinal, const FileChecks& files);
+
 /// Checks the folder `dir_key` and file list `files_key` of `owner` (a question or a practice step) and, with
 /// a root, every declared file on disk. Returns the identities of the listed paths.
 std::set<std::string> check_resource_group(const base::Value& owner, const std::string& owner_id,

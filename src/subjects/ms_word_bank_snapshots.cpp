@@ -164,6 +164,16 @@ void check_candidate_answers(const Value& owner, const std::string& owner_id,
 
 } // namespace
 
+std::string bank_path_text(const Value* value)
+{
+    return bank_path(value).generic_string();
+}
+
+bool is_ordinal(const Value* value, std::size_t expected)
+{
+    return value != nullptr && base::loose_equal(*value, Value(static_cast<std::int64_t>(expected)));
+}
+
 std::string path_identity(const std::string& path)
 {
     return base::to_lower(base::relative_path_identity(path));

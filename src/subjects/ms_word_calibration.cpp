@@ -46,9 +46,9 @@ const Value::Items* result_rows(const Value& result)
 }
 
 // One captured row: its earned units, correctness, status and the captured candidate answer.
-Value captured_row(const Value& row, std::int64_t ordinal, const CapturedReference& captured)
+Value captured_row(const Value& row, std::int64_t ordinal, const CapturedReference& captured,
+                   const std::set<std::int64_t>& correct)
 {
-    const std::set<std::int64_t> correct(captured.correct_rule_ordinals.begin(), captured.correct_rule_ordinals.end());
     std::int64_t earned = 0;
     if (!captured.rule_score_units.empty()) {
         const auto found = captured.rule_score_units.find(ordinal);
@@ -71,12 +71,13 @@ Value captured_row(const Value& row, std::int64_t ordinal, const CapturedReferen
 Value calibrated_rows(const Value::Items& rows, const Value& rules, const CapturedReference& captured)
 {
     const auto ordinals = ordinals_by_rule_id(rules);
+    const std::set<std::int64_t> correct(captured.correct_rule_ordinals.begin(), captured.correct_rule_ordinals.end());
     Value calibrated = Value::list();
     std::vector<std::int64_t> correct_ordinals;
     std::int64_t earned = 0;
     for (const Value& row : rows) {
         const std::int64_t ordinal = row_ordinal(row, ordinals);
-        Value next = captured_row(row, ordinal, captured);
+        Value next = captured_row(row, ordinal, captured, correct);
         if (next.get("correct")->as_bool()) {
             correct_ordinals.push_back(ordinal);
         }

@@ -1,5 +1,6 @@
 #include "subjects/ms_word_reference_scores.h"
 
+#include <algorithm>
 #include <system_error>
 
 #include "base/errors.h"
@@ -42,8 +43,26 @@ bool declared_file_present(const fs::path& folder, const Value& entry)
            base::to_lower(text_or_empty(entry.get("sha256"))) == base::sha256_file_hex(file);
 }
 
-// The owner of the snapshot's captured data (the question or its one practice step with that id) when every
-// declared file of the snapshot is in the candidate document's folder as declared; otherwise null.
+// The question for WHOLE_SNAPSHOT_ID, else its one practice step with that id; null when none or several.
+const Value* snapshot_owner(const Value& question, const std::string& snapshot_id)
+{
+    if (snapshot_id == WHOLE_SNAPSHOT_ID) {
+        return &question;
+    }
+    const Value* owner = nullptr;
+    for (const Value& step : wps_word_scoring::sequence_items(question.get("practice_steps"))) {
+        if (text_or_empty(step.get("id")) == snapshot_id) {
+            if (owner != nullptr) {
+                return nullptr;
+            }
+            owner = &step;
+        }
+    }
+    return owner;
+}
+
+// The owner of the snapshot's captured data when every declared file of the snapshot is in the candidate
+// document's folder as declared; otherwise null.
 const Value* verified_owner(const Value& question, const fs::path& document, const std::string& snapshot_id,
                             const std::string& kind)
 {
@@ -51,19 +70,7 @@ const Value* verified_owner(const Value& question, const fs::path& document, con
     if ((kind != "material" && kind != "answer") || !fs::is_regular_file(document, error)) {
         return nullptr;
     }
-    const Value* owner = nullptr;
-    if (snapshot_id == WHOLE_SNAPSHOT_ID) {
-        owner = &question;
-    } else {
-        for (const Value& step : wps_word_scoring::sequence_items(question.get("practice_steps"))) {
-            if (text_or_empty(step.get("id")) == snapshot_id) {
-                if (owner != nullptr) {
-                    return nullptr;
-                }
-                owner = &step;
-            }
-        }
-    }
+    const Value* owner = snapshot_owner(question, snapshot_id);
     if (owner == nullptr) {
         return nullptr;
     }
@@ -71,15 +78,10 @@ const Value* verified_owner(const Value& question, const fs::path& document, con
     const char* files_key = kind == "material" ? "material_files" : whole ? "full_answer_files" : "answer_files";
     const auto& files = wps_word_scoring::sequence_items(owner->get(files_key));
     const fs::path folder = base::_resolved(document).parent_path();
-    if (files.empty()) {
-        return nullptr;
-    }
-    for (const Value& entry : files) {
-        if (!declared_file_present(folder, entry)) {
-            return nullptr;
-        }
-    }
-    return owner;
+    const bool present = !files.empty() && std::all_of(files.begin(), files.end(), [&](const Value& entry) {
+        return declared_file_present(folder, entry);
+    });
+    return present ? owner : nullptr;
 }
 
 const Value* kind_member(const Value& owner, std::string_view key, const std::string& kind)
