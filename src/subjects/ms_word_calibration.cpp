@@ -87,7 +87,7 @@ Value calibrated_rows(const Value::Items& rows, const Value& rules, const Captur
     std::vector<std::int64_t> expected = captured.correct_rule_ordinals;
     std::sort(expected.begin(), expected.end());
     std::sort(correct_ordinals.begin(), correct_ordinals.end());
-    if (correct_ordinals != expected || earned != captured.total_units) {
+    if (correct_ordinals != expected || earned != captured.total_units.value_or(0)) {
         throw base::ValueError("reference correct-rule calibration does not match captured total");
     }
     return calibrated;
@@ -119,18 +119,20 @@ CapturedReference practice_step_reference(const Value& result, const Value& rule
         }
     }
     std::sort(narrowed.correct_rule_ordinals.begin(), narrowed.correct_rule_ordinals.end());
+    std::int64_t total = 0;
     for (const auto& [ordinal, units] : captured.rule_score_units) {
         if (row_ordinals.count(ordinal) > 0) {
             narrowed.rule_score_units[ordinal] = units;
-            narrowed.total_units += units;
+            total += units;
         }
     }
     if (narrowed.rule_score_units.empty() && rows != nullptr) {
         const std::set<std::int64_t> kept(narrowed.correct_rule_ordinals.begin(), narrowed.correct_rule_ordinals.end());
         for (const Value& row : *rows) {
-            narrowed.total_units += kept.count(row_ordinal(row, ordinals)) > 0 ? row_maximum(row) : 0;
+            total += kept.count(row_ordinal(row, ordinals)) > 0 ? row_maximum(row) : 0;
         }
     }
+    narrowed.total_units = total;
     return narrowed;
 }
 
@@ -139,7 +141,7 @@ Value calibrated_ms_word_result(const Value& result, const Value& rules, const C
     Value calibrated = result.is_map() ? result : Value(base::Map());
     base::Map& map = calibrated.as_map();
     map.set("raw_earned_units", Value(ms_word_integer(result.get("earned_units")).value_or(0)));
-    map.set("earned_units", Value(captured.total_units));
+    map.set("earned_units", Value(captured.total_units.value_or(0)));
     map.set("reference_snapshot_calibrated", Value(true));
     const Value::Items* rows = result_rows(result);
     if (rows == nullptr || rows->empty()) {

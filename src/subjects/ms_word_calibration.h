@@ -20,7 +20,7 @@ CapturedReference practice_step_reference(const base::Value& result, const base:
 /// shows the captured candidate answer (empty text when none) and gets `points`, `correct` and a "correct" or
 /// "wrong" status; `correct_count` and `wrong_count` are added and `incomplete_count` becomes 0. Raises
 /// ValueError "reference correct-rule calibration does not match captured total" when the correct rows are
-/// not exactly the correct ordinals or their units do not add up to the total.
+/// not exactly the correct ordinals or their units do not add up to the total (an absent total counts as 0).
 base::Value calibrated_ms_word_result(const base::Value& result, const base::Value& rules,
                                       const CapturedReference& captured);
 

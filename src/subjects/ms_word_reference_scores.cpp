@@ -153,11 +153,11 @@ std::optional<CapturedReference> captured_reference_for_snapshot(const Value& qu
         auto correct = ordinal_list(kind_member(*owner, "reference_correct_rule_ordinals", kind));
         auto answers = ordinal_map<std::string>(kind_member(*owner, "reference_candidate_answers", kind), answer_text);
         auto units = ordinal_map<std::int64_t>(kind_member(*owner, "reference_rule_score_units", kind), unit_count);
-        if (!total || !correct) {
+        if (!correct) {
             return std::nullopt;
         }
         CapturedReference captured;
-        captured.total_units = *total;
+        captured.total_units = total;
         captured.correct_rule_ordinals = std::move(*correct);
         captured.candidate_answers = answers ? std::move(*answers) : std::map<std::int64_t, std::string>();
         captured.rule_score_units = units ? std::move(*units) : std::map<std::int64_t, std::int64_t>();

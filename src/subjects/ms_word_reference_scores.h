@@ -20,15 +20,15 @@ inline constexpr const char* WHOLE_SNAPSHOT_ID = "MSWORD-WHOLE-QUESTION";
 
 /// Everything captured for one snapshot kind.
 struct CapturedReference {
-    std::int64_t total_units = 0;
+    std::optional<std::int64_t> total_units;                 ///< absent when missing or unreadable
     std::vector<std::int64_t> correct_rule_ordinals;         ///< as listed
     std::map<std::int64_t, std::string> candidate_answers;   ///< empty when none were captured
     std::map<std::int64_t, std::int64_t> rule_score_units;   ///< empty when none were captured
 };
 
-/// The captured total and correct rules (with the answers and rule units when present) of the snapshot
-/// `snapshot_id` (a practice step id or WHOLE_SNAPSHOT_ID) of kind "material" or "answer", verified once;
-/// nothing when the snapshot does not verify or its total or correct-rule list is missing or unreadable.
+/// The captured data of the snapshot `snapshot_id` (a practice step id or WHOLE_SNAPSHOT_ID) of kind
+/// "material" or "answer", verified once; nothing when the snapshot does not verify or its correct-rule list
+/// is missing or unreadable.
 std::optional<CapturedReference> captured_reference_for_snapshot(const base::Value& question,
                                                                  const std::filesystem::path& candidate_document_path,
                                                                  const std::string& snapshot_id,

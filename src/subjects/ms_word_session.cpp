@@ -135,7 +135,8 @@ Value MsWordSession::score(const std::optional<std::string>& step_id)
     }
     const std::optional<CapturedReference> captured =
         captured_reference_for_snapshot(question(), candidate_document_path(), m_marker->first, m_marker->second);
-    if (!captured) {
+    // A whole-question score needs the captured total; a step score sums its own rules' captured share.
+    if (!captured || (!step_id && !captured->total_units)) {
         return result;
     }
     const Value* rules = question().get("scoring_rules");

@@ -180,6 +180,14 @@ TEST(MsWordSession, CapturedDataThatDisagreesWithTheRowsIsRefused)
     session->extract_resources();
     EXPECT_EQ(refusal([&] { session->score(); }), "reference correct-rule calibration does not match captured total");
     EXPECT_EQ(session->reference_snapshot_marker(), std::make_pair(std::string(WHOLE_SNAPSHOT_ID), std::string("material")));
+
+    // Without a captured total the whole question keeps its computed score.
+    question.as_map().set("reference_score_units", json::parse(R"({"answer":2350})"));
+    session = open_session(bank, question);
+    session->extract_resources();
+    const Value result = session->score();
+    EXPECT_EQ(text(result, "earned_units"), "0");
+    EXPECT_EQ(result.get("reference_snapshot_calibrated"), nullptr);
 }
 
 TEST(MsWordReferenceScores, LookupsAnswerOnlyForAVerifiedSnapshot)
