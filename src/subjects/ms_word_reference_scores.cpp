@@ -8,6 +8,7 @@
 #include "base/paths.h"
 #include "base/text.h"
 #include "subjects/ms_word_bank.h"
+#include "subjects/ms_word_bank_checks.h"
 #include "wps_word_scoring/value_numbers.h"
 #include "wps_word_scoring/wps_word_bank.h"
 
@@ -61,8 +62,35 @@ const Value* snapshot_owner(const Value& question, const std::string& snapshot_i
     return owner;
 }
 
-// The owner of the snapshot's captured data when every declared file of the snapshot is in the candidate
-// document's folder as declared; otherwise null.
+// The folder that holds the snapshot: the candidate document's path without the accepted document name it
+// ends with (declared paths are relative to that folder), else the document's own folder.
+fs::path snapshot_root(const Value& question, const fs::path& document)
+{
+    const fs::path resolved = base::_resolved(document);
+    std::vector<fs::path> parts(resolved.begin(), resolved.end());
+    for (const std::string& accepted : ms_word_candidate_documents(question)) {
+        const fs::path name(accepted);
+        const auto depth = static_cast<std::size_t>(std::distance(name.begin(), name.end()));
+        if (depth == 0 || depth >= parts.size()) {
+            continue;
+        }
+        fs::path tail;
+        for (std::size_t index = parts.size() - depth; index < parts.size(); ++index) {
+            tail /= parts[index];
+        }
+        if (ms_word_checks::path_identity(tail.generic_string()) == ms_word_checks::path_identity(accepted)) {
+            fs::path root;
+            for (std::size_t index = 0; index < parts.size() - depth; ++index) {
+                root /= parts[index];
+            }
+            return root;
+        }
+    }
+    return resolved.parent_path();
+}
+
+// The owner of the snapshot's captured data when every declared file of the snapshot is in the snapshot's
+// folder as declared; otherwise null.
 const Value* verified_owner(const Value& question, const fs::path& document, const std::string& snapshot_id,
                             const std::string& kind)
 {
@@ -77,7 +105,7 @@ const Value* verified_owner(const Value& question, const fs::path& document, con
     const bool whole = owner == &question;
     const char* files_key = kind == "material" ? "material_files" : whole ? "full_answer_files" : "answer_files";
     const auto& files = wps_word_scoring::sequence_items(owner->get(files_key));
-    const fs::path folder = base::_resolved(document).parent_path();
+    const fs::path folder = snapshot_root(question, document);
     const bool present = !files.empty() && std::all_of(files.begin(), files.end(), [&](const Value& entry) {
         return declared_file_present(folder, entry);
     });

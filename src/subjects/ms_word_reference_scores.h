@@ -10,8 +10,9 @@
 #include "base/value.h"
 
 // The results that the reference scoring captured for the untouched snapshots of an MS Word question. A
-// lookup answers only while every file of the snapshot lies in the candidate document's folder byte for byte
-// as declared; extra files there do not matter. Lookups never raise: anything that does not verify gives
+// lookup answers only while every file of the snapshot lies byte for byte as declared in the snapshot's folder
+// (the candidate document's path less the accepted document name it ends with, so that a document in a
+// subfolder is found with its siblings); extra files there do not matter. Lookups never raise: anything that does not verify gives
 // nothing.
 namespace zedo::subjects {
 

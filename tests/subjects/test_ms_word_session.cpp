@@ -219,6 +219,20 @@ TEST(MsWordReferenceScores, LookupsAnswerOnlyForAVerifiedSnapshot)
     twice.as_map().find("practice_steps")->append(twice.get("practice_steps")->items()[1]);
     EXPECT_EQ(reference_total_units_for_snapshot(twice, answer, "Q001-P02", "answer"), std::nullopt);
 
+    // A document in a subfolder is verified with its snapshot's other files, which lie beside the subfolder.
+    Value nested = question;
+    bank.document("q2/answer/sub/WORD.docx", {"答案"});
+    zedo::testing::write_file_bytes(bank.content / "q2/answer/说明.txt", "说明");
+    nested.as_map().set("candidate_document", "sub/WORD.docx");
+    nested.as_map().set("full_answer_files", bank.files("q2/answer", {"sub/WORD.docx", "说明.txt"}));
+    EXPECT_EQ(reference_total_units_for_snapshot(nested, bank.content / "q2/answer/sub/WORD.docx", WHOLE_SNAPSHOT_ID,
+                                                 "answer"),
+              2350);
+    fs::remove(bank.content / "q2/answer/说明.txt");
+    EXPECT_EQ(reference_total_units_for_snapshot(nested, bank.content / "q2/answer/sub/WORD.docx", WHOLE_SNAPSHOT_ID,
+                                                 "answer"),
+              std::nullopt);
+
     // A declared path that climbs out of the document's folder never verifies.
     Value climbing = question;
     climbing.as_map().find("full_answer_files")->items()[0].as_map().set("path", "../answer/WORD.docx");
