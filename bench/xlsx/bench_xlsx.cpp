@@ -4,6 +4,11 @@
 //     bench_xlsx                 run everything and print the table
 //     bench_xlsx --keep DIR      the same, keeping the generated workbooks in DIR
 //     bench_xlsx --peak FILE     (internal) open and model FILE once and print the peak resident size in KiB
+//     bench_xlsx --peak-full FILE  (internal) the same, also making every cell's and row's record
+//     bench_xlsx --repeat N FILE   open and model FILE N times, for a profiler
+//
+// "model" is the compact workbook model (cells and rows made on demand); "full" also makes the record of
+// every cell and row once, which is what a caller pays that reads them all.
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -19,10 +24,12 @@
 #include "support/temp_dir.h"
 #include "workbook_generator.h"
 #include "wps_spreadsheet_scoring/package_reader.h"
+#include "wps_spreadsheet_scoring/workbook_model.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using zedo::wps_spreadsheet_scoring::WorkbookModel;
 using zedo::wps_spreadsheet_scoring::XlsxPackage;
 
 long peak_kib()
@@ -32,21 +39,36 @@ long peak_kib()
     return usage.ru_maxrss;
 }
 
-std::size_t model_once(const std::filesystem::path& path)
+// Makes the record of every cell and row of the model once; returns how many there were.
+std::size_t read_every_record(const WorkbookModel& model)
+{
+    std::size_t count = 0;
+    for (const std::string& name : model.sheet_names()) {
+        const auto count_one = [&](const std::string&, const zedo::base::Value& record) {
+            count += record.size() > 0 ? 1 : 0;
+        };
+        model.sheet(name)->for_each_cell(count_one);
+        model.sheet(name)->for_each_row(count_one);
+    }
+    return count;
+}
+
+std::size_t model_once(const std::filesystem::path& path, bool full)
 {
     const XlsxPackage package(path);
-    return package.workbook_model().size();
+    const WorkbookModel& model = package.model();
+    return full ? read_every_record(model) : model.sheet_names().size();
 }
 
 // Files per second over at least `seconds` of repeated passes.
-double files_per_second(const std::vector<std::filesystem::path>& files, double seconds)
+double files_per_second(const std::vector<std::filesystem::path>& files, double seconds, bool full)
 {
     std::size_t count = 0;
     const auto start = Clock::now();
     double elapsed = 0;
     while (elapsed < seconds) {
         for (const auto& file : files) {
-            count += model_once(file) > 0 ? 1 : 0;
+            count += model_once(file, full) > 0 ? 1 : 0;
         }
         elapsed = std::chrono::duration<double>(Clock::now() - start).count();
     }
@@ -58,34 +80,43 @@ double files_per_second(const std::vector<std::filesystem::path>& files, double 
 struct Phases {
     double open = 1e9;
     double model = 1e9;
+    double records = 1e9;
     double release = 1e9;
 };
+
+double since(Clock::time_point start, Clock::time_point end)
+{
+    return std::chrono::duration<double>(end - start).count();
+}
 
 Phases phases_of(const std::filesystem::path& file, int repeats)
 {
     Phases best;
     for (int i = 0; i < repeats; ++i) {
         const auto start = Clock::now();
-        const XlsxPackage package(file);
+        auto package = std::make_unique<XlsxPackage>(file);
         const auto opened = Clock::now();
-        auto model = std::make_unique<zedo::base::Value>(package.workbook_model());
+        const WorkbookModel& model = package->model();
         const auto built = Clock::now();
-        model.reset();
+        read_every_record(model);
+        const auto read = Clock::now();
+        package.reset();
         const auto released = Clock::now();
-        best.open = std::min(best.open, std::chrono::duration<double>(opened - start).count());
-        best.model = std::min(best.model, std::chrono::duration<double>(built - opened).count());
-        best.release = std::min(best.release, std::chrono::duration<double>(released - built).count());
+        best.open = std::min(best.open, since(start, opened));
+        best.model = std::min(best.model, since(opened, built));
+        best.records = std::min(best.records, since(built, read));
+        best.release = std::min(best.release, since(read, released));
     }
     return best;
 }
 
-double seconds_per_open(const std::filesystem::path& file, int repeats)
+double seconds_per_open(const std::filesystem::path& file, int repeats, bool full)
 {
     const auto start = Clock::now();
     for (int i = 0; i < repeats; ++i) {
-        model_once(file);
+        model_once(file, full);
     }
-    return std::chrono::duration<double>(Clock::now() - start).count() / repeats;
+    return since(start, Clock::now()) / repeats;
 }
 
 std::string run_capture(const std::string& command)
@@ -130,10 +161,16 @@ std::uint64_t xml_bytes(const std::filesystem::path& file)
 
 int main(int argc, char** argv)
 {
-    if (argc == 3 && std::string(argv[1]) == "--peak") {
+    if (argc == 3 && (std::string(argv[1]) == "--peak" || std::string(argv[1]) == "--peak-full")) {
         const long before = peak_kib();
-        model_once(argv[2]);
-        std::cout << peak_kib() << " KiB (" << before << " KiB before the open)\n";
+        model_once(argv[2], std::string(argv[1]) == "--peak-full");
+        std::cout << peak_kib() << " KiB (" << before << " KiB before the open)";
+        return 0;
+    }
+    if (argc == 4 && std::string(argv[1]) == "--repeat") {
+        for (int i = std::atoi(argv[2]); i > 0; --i) {
+            model_once(argv[3], false);
+        }
         return 0;
     }
     zedo::testing::TempDir temp;
@@ -156,14 +193,24 @@ int main(int argc, char** argv)
     std::cout << "big.xlsx (20 sheets, 100000 cells): " << std::filesystem::file_size(big) / 1024 << " KiB, "
               << xml_bytes(big) / 1024 << " KiB XML\n\n";
 
-    const double ours_rate = files_per_second(typical, 3.0);
-    const double ours_big = seconds_per_open(big, 3);
-    const std::string peak = run_capture("'" + std::string(argv[0]) + "' --peak '" + big.string() + "'");
-    std::cout << "zedo     typical: " << ours_rate << " files/s   big: " << ours_big << " s   peak: " << peak
-              << "         (goal: under 4 x the XML, " << 4 * xml_bytes(big) / 1024 << " KiB)\n";
+    const double ours_rate = files_per_second(typical, 3.0, false);
+    const double full_rate = files_per_second(typical, 3.0, true);
+    const double ours_big = seconds_per_open(big, 5, false);
+    const double full_big = seconds_per_open(big, 3, true);
+    const std::string self = "'" + std::string(argv[0]) + "' ";
+    const std::string peak = run_capture(self + "--peak '" + big.string() + "'");
+    const std::string peak_full = run_capture(self + "--peak-full '" + big.string() + "'");
+    std::cout << "zedo model         typical: " << ours_rate << " files/s   big: " << ours_big << " s   peak: " << peak
+              << "\n";
+    std::cout << "zedo model+records typical: " << full_rate << " files/s   big: " << full_big
+              << " s   peak: " << peak_full << "\n";
+    std::cout << "         (memory goal: under 4 x the XML, " << 4 * xml_bytes(big) / 1024 << " KiB)\n";
+    const Phases exam = phases_of(typical[3], 20);
+    std::cout << "zedo " << typical[3].filename().string() << ", best of 20: open " << exam.open << " s, model "
+              << exam.model << " s, every record " << exam.records << " s, release " << exam.release << " s\n";
     const Phases split = phases_of(big, 3);
-    std::cout << "zedo     big, best of 3: open " << split.open << " s, model " << split.model << " s, release "
-              << split.release << " s\n";
+    std::cout << "zedo big, best of 3: open " << split.open << " s, model " << split.model << " s, every record "
+              << split.records << " s, release " << split.release << " s\n";
 
     const std::filesystem::path script = dir / "openpyxl_bench.py";
     std::ofstream(script) << OPENPYXL_SCRIPT;
@@ -175,9 +222,10 @@ int main(int argc, char** argv)
     }
     const std::string time_big = run_capture(python + "once '" + big.string() + "'");
     const std::string peak_py = run_capture(python + "peak '" + big.string() + "'");
-    std::cout << "openpyxl typical: " << std::stod(rate) << " files/s   big: " << std::stod(time_big)
-              << " s   peak KiB: " << peak_py;
-    std::cout << "speed-up typical: " << ours_rate / std::stod(rate) << "x   big: " << std::stod(time_big) / ours_big
-              << "x\n";
+    const double py_rate = std::stod(rate);
+    const double py_big = std::stod(time_big);
+    std::cout << "openpyxl           typical: " << py_rate << " files/s   big: " << py_big << " s   peak KiB: " << peak_py;
+    std::cout << "speed-up model          typical: " << ours_rate / py_rate << "x   big: " << py_big / ours_big << "x\n";
+    std::cout << "speed-up model+records  typical: " << full_rate / py_rate << "x   big: " << py_big / full_big << "x\n";
     return 0;
 }

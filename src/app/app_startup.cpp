@@ -6,6 +6,7 @@
 #include <map>
 #include <set>
 
+#include "app/choice_pages_start.h"
 #include "app/cloud_services_start.h"
 #include "app/learning_start.h"
 #include "app/program_update_start.h"
@@ -71,6 +72,7 @@ void register_home_windows(const fs::path& app_dir, const services::ProgramUpdat
         return static_cast<QWidget*>(dialog);
     });
     register_program_update(app_dir, update_store, program_update_notes());
+    register_choice_pages();
 }
 
 /// The selector's updaters over this installation's update service. Without a usable release map or base

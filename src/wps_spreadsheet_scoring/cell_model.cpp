@@ -53,7 +53,7 @@ NumericReading read_numeric(const std::string& text)
 
 // The style whose number format is evaluated for this cell's value. The section choice is the only part of the
 // evaluation that depends on the value, so evaluations are kept per cell format and chosen section.
-const std::pair<Value, bool>& evaluated_style(ModelContext& context, const Value& style, std::size_t index,
+const std::pair<Value, bool>& evaluated_style(CellContext& context, const Value& style, std::size_t index,
                                               const FormatValue& value)
 {
     const CellFormatCode& format = context.cell_format_codes[index];
@@ -130,7 +130,7 @@ void fill_date(CellFields& cell, const Value& value, std::optional<double> seria
 
 // Types a cell whose `t` names a text, boolean, error or date kind; returns whether its format is evaluated
 // for text.
-bool type_non_numeric(const ModelContext& context, CellFields& cell, const CellChildren& parts,
+bool type_non_numeric(const CellContext& context, CellFields& cell, const CellChildren& parts,
                       const std::string& data_type)
 {
     const Element* v = parts.v;
@@ -165,7 +165,7 @@ bool type_non_numeric(const ModelContext& context, CellFields& cell, const CellC
 }
 
 // Types a cell on the numeric path and evaluates its format for the number, which may make it a date.
-void type_numeric(ModelContext& context, CellFields& cell, std::string_view v_text, const Value* style,
+void type_numeric(CellContext& context, CellFields& cell, std::string_view v_text, const Value* style,
                   std::size_t style_index)
 {
     const std::string text(v_text);
@@ -228,7 +228,7 @@ Map cell_record(const Element& c, const CellChildren& parts, const std::string& 
     return base::detail::adopt_distinct_entries(std::move(cell));
 }
 
-Value build_cell(ModelContext& context, const Element& c, const CellChildren& parts, const std::string& reference)
+Value build_cell(CellContext& context, const Element& c, const CellChildren& parts, const std::string& reference)
 {
     const auto t = attribute(&c, "t");
     const std::string data_type = t.has_value() ? std::string(*t) : "n";
@@ -283,7 +283,7 @@ bool has_shared_formula(const CellChildren& parts)
 
 } // namespace
 
-void build_cells(ModelContext& context, const Element* sheet_data, Map& cells, Map& rows)
+void build_cells(CellContext& context, const Element* sheet_data, Map& cells, Map& rows)
 {
     std::vector<std::string> shared;
     const std::vector<const Element*> row_elements = children(sheet_data, "row");
@@ -311,6 +311,20 @@ void build_cells(ModelContext& context, const Element* sheet_data, Map& cells, M
         }
     }
     resolve_shared_formulas(cells, std::move(shared));
+}
+
+Value cell_record_of(CellContext& context, const Element& c)
+{
+    const auto reference = attribute_string(&c, "r");
+    if (!reference.has_value() || reference->empty()) {
+        return Value();
+    }
+    return build_cell(context, c, CellChildren(c), *reference);
+}
+
+Value row_record_of(const Element& row)
+{
+    return row_record(&row, uint32_attribute(&row, "r"));
 }
 
 } // namespace zedo::wps_spreadsheet_scoring

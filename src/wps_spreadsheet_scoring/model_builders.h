@@ -22,11 +22,9 @@ struct CellFormatCode {
     std::optional<std::string> code;
 };
 
-/// What the sheet and cell builders share while one model is built.
-struct ModelContext {
-    explicit ModelContext(const XlsxPackage& source) : package(source) {}
-
-    const XlsxPackage& package;
+/// What the cell builders share while one model is built and while its cells are read later: the shared
+/// strings, the styles and the evaluations of their number formats.
+struct CellContext {
     bool date_1904 = false;
     base::Value shared_strings = base::Value::list();
     base::Value styles;
@@ -36,6 +34,13 @@ struct ModelContext {
     /// Style copies with their number format evaluated, by (cell format, chosen section, selection kind), and
     /// whether that evaluation shows a date. Cells with the same format and section share one evaluation.
     std::map<std::tuple<std::size_t, std::ptrdiff_t, std::string>, std::pair<base::Value, bool>> evaluated_styles;
+};
+
+/// What the sheet and cell builders share while one model is built.
+struct ModelContext : CellContext {
+    explicit ModelContext(const XlsxPackage& source) : package(source) {}
+
+    const XlsxPackage& package;
     /// The document producer, read once on the first chart.
     std::optional<base::Value> producer;
 };
@@ -51,11 +56,17 @@ base::Value rich_text(const Element* element);
 /// The text of rich text only.
 std::string rich_text_plain(const Element* element);
 
-/// One sheet record.
+/// One sheet record. For a sheet whose cell table the package indexed, "cells" and "rows" are left null:
+/// their records are made from the index when asked for.
 base::Value build_sheet(ModelContext& context, const std::string& name, const Element& sheet,
                         const base::Value& relationship);
 /// The cells of a sheet's `sheetData` with shared formulas resolved, and its rows.
-void build_cells(ModelContext& context, const Element* sheet_data, base::Map& cells, base::Map& rows);
+void build_cells(CellContext& context, const Element* sheet_data, base::Map& cells, base::Map& rows);
+/// The record of one cell element as `build_cells` makes it before shared formulas are resolved; null for a
+/// cell without a reference.
+base::Value cell_record_of(CellContext& context, const Element& c);
+/// The record of one row element.
+base::Value row_record_of(const Element& row);
 
 /// Drawings, images and charts of the chosen drawing relationships.
 void build_drawings(ModelContext& context, const std::vector<std::string>& ids, const base::Value& sheet_rels,

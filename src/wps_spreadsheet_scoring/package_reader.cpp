@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "formats/zip_reader.h"
+#include "wps_spreadsheet_scoring/member_reads.h"
 #include "wps_spreadsheet_scoring/namespaces.h"
 #include "wps_spreadsheet_scoring/workbook_model.h"
 #include "wps_spreadsheet_scoring/xml_check.h"
@@ -21,11 +22,6 @@ std::string ascii_lower(std::string_view text)
     return out;
 }
 
-bool is_xml_part(std::string_view name)
-{
-    const std::string lower = ascii_lower(name);
-    return lower.ends_with(".xml") || lower.ends_with(".rels");
-}
 
 formats::ZipMessages xlsx_messages()
 {
@@ -121,8 +117,7 @@ XlsxPackage::XlsxPackage(const std::filesystem::path& path, std::uint64_t max_un
         throw XlsxPackageError("XLSX file is missing: " + m_path.string());
     }
     open_archive();
-    read_members();
-    parse_xml_parts();
+    parse_xml_parts(read_members());
     load_content_types();
     validate_graph();
 }
@@ -164,38 +159,93 @@ void XlsxPackage::open_archive()
     }
 }
 
-void XlsxPackage::read_members()
+std::map<std::string, PartCheck, std::less<>> XlsxPackage::read_members()
 {
+    std::vector<const formats::ZipMember*> members;
     for (const std::string& name : m_part_names) {
-        const formats::ZipMember& member = *m_archive->find(name);
-        const bool keep = is_xml_part(name);
-        std::string bytes;
-        const auto sink = [&](std::string_view chunk) {
-            if (!keep) {
-                return;
+        members.push_back(m_archive->find(name));
+    }
+    std::vector<MemberRead> reads = read_members_at_once(*m_archive, members, m_max_bytes);
+    // Judged in name order as if read one after another: a member that failed, or that the running total
+    // would refuse, is read again with that total, which raises the error a one-by-one reading meets first.
+    std::map<std::string, PartCheck, std::less<>> checks;
+    for (std::size_t i = 0; i < members.size(); ++i) {
+        MemberRead& read = reads[i];
+        if (read.failure || m_actual_bytes + read.size > m_max_bytes) {
+            read = read_member(*m_archive, *members[i], m_actual_bytes);
+        }
+        m_actual_bytes += read.size;
+        if (read.is_xml) {
+            if (read.check) {
+                checks.emplace(members[i]->name, std::move(*read.check));
             }
-            if (bytes.size() + chunk.size() > MAX_XML_BYTES) {
-                throw XlsxPackageError("XML part exceeds safety limit: " + name);
-            }
-            bytes.append(chunk);
-        };
-        m_actual_bytes += m_archive->read(member, sink, m_actual_bytes);
-        if (keep) {
-            m_xml_bytes.emplace(name, std::move(bytes));
+            m_xml_bytes.emplace(members[i]->name, std::move(read.bytes));
+        }
+    }
+    return checks;
+}
+
+void XlsxPackage::parse_xml_parts(std::map<std::string, PartCheck, std::less<>> checks)
+{
+    // The streaming pass without a tree screened every part and indexed the cell table of each worksheet on
+    // the way; the model parses each part it reads once more with the shared reader, worksheets without their
+    // cells. A part the pass refuses goes to that reader, so the error and its message are its own; parts are
+    // judged in name order, so the first refused part is the one reported, however the pass was shared out.
+    for (const auto& [name, bytes] : m_xml_bytes) {
+        auto found = checks.find(name);
+        PartCheck check = found != checks.end() ? std::move(found->second) : check_part(bytes);
+        if (check.failure) {
+            std::rethrow_exception(check.failure);
+        }
+        if (!check.passed) {
+            static_cast<void>(parse(name, bytes));
+            continue;
+        }
+        if (check.index) {
+            m_sheet_indexes.emplace(name, std::move(*check.index));
+        }
+        if (check.strings) {
+            m_string_texts.emplace(name, std::move(*check.strings));
         }
     }
 }
 
-void XlsxPackage::parse_xml_parts() const
+const SheetIndex* XlsxPackage::sheet_index(std::string_view part_name) const
 {
-    // A streaming pass without a tree screens every part; the model parses each part it reads once more with
-    // the shared reader. A part the pass refuses goes to that reader, so the error and its message are its own.
-    for (const auto& [name, bytes] : m_xml_bytes) {
-        if (bytes.size() > MAX_XML_BYTES || formats::has_doctype_or_entity(bytes) ||
-            !passes_xml_check(bytes, MAX_XML_DEPTH)) {
-            static_cast<void>(parse(name, bytes));
-        }
+    const auto found = m_sheet_indexes.find(part_name);
+    return found != m_sheet_indexes.end() ? &found->second : nullptr;
+}
+
+const base::Value* XlsxPackage::shared_string_texts(std::string_view part_name) const
+{
+    const auto found = m_string_texts.find(part_name);
+    return found != m_string_texts.end() ? &found->second : nullptr;
+}
+
+std::string_view XlsxPackage::xml_bytes(std::string_view part_name) const
+{
+    const auto found = m_xml_bytes.find(part_name);
+    return found != m_xml_bytes.end() ? std::string_view(found->second) : std::string_view();
+}
+
+std::optional<formats::XmlDocument> XlsxPackage::xml_without_cells(std::string_view part_name) const
+{
+    const SheetIndex* index = sheet_index(part_name);
+    if (index == nullptr || !index->content || index->content->size == 0) {
+        return xml(part_name);
     }
+    const std::string_view bytes = xml_bytes(part_name);
+    const ByteSpan content = *index->content;
+    std::string rest;
+    rest.reserve(bytes.size() - content.size);
+    rest.append(bytes.substr(0, content.begin));
+    rest.append(bytes.substr(content.begin + content.size));
+    return parse(part_name, rest);
+}
+
+formats::XmlDocument XlsxPackage::parse_fragment(std::string_view part_name, std::string_view bytes) const
+{
+    return parse(part_name, bytes);
 }
 
 formats::XmlDocument XlsxPackage::parse(std::string_view part_name, std::string_view bytes) const
@@ -269,9 +319,18 @@ std::optional<formats::XmlDocument> XlsxPackage::xml(std::string_view part_name)
     return parse(part_name, kept->second);
 }
 
+const WorkbookModel& XlsxPackage::model() const
+{
+    const std::lock_guard lock(*m_model_mutex);
+    if (!m_model) {
+        m_model = std::make_unique<const WorkbookModel>(*this);
+    }
+    return *m_model;
+}
+
 base::Value XlsxPackage::workbook_model() const
 {
-    return build_workbook_model(*this);
+    return model().to_value();
 }
 
 std::string XlsxPackage::qualified(std::string_view prefix, std::string_view local_name)

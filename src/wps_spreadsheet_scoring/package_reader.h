@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -11,6 +13,7 @@
 #include "base/value.h"
 #include "formats/xml_tree.h"
 #include "wps_spreadsheet_scoring/package_names.h"
+#include "wps_spreadsheet_scoring/sheet_index.h"
 
 namespace zedo::formats {
 class ZipArchive;
@@ -18,6 +21,9 @@ struct ZipMember;
 } // namespace zedo::formats
 
 namespace zedo::wps_spreadsheet_scoring {
+
+class WorkbookModel;
+struct PartCheck;
 
 /// Default limit of one member's inflated size and of the sum over all members.
 inline constexpr std::uint64_t MAX_UNCOMPRESSED_BYTES = 268435456;
@@ -63,8 +69,25 @@ public:
     std::optional<formats::XmlDocument> xml(std::string_view part_name) const;
     /// The relationship records of a part (the package root for nothing) by id; empty without a relationships part.
     base::Value relationships(std::optional<std::string_view> part_name) const;
-    /// `build_workbook_model` of this package.
+    /// The read-only workbook model of this package, built on first use and kept (thread-safe). It lives as
+    /// long as the package does.
+    const WorkbookModel& model() const;
+    /// The whole model as one tree of plain values: `model().to_value()`.
     base::Value workbook_model() const;
+
+    /// The index of the part's cell table made while the package was opened, or null when the part has no cell
+    /// table or one that could not be indexed (then `xml` is the way to its cells).
+    const SheetIndex* sheet_index(std::string_view part_name) const;
+    /// The plain texts of the items of a shared-string table as the open-time pass read them, or null when the
+    /// part is no such table or one to be read from its tree.
+    const base::Value* shared_string_texts(std::string_view part_name) const;
+    /// The bytes of an XML part as kept; empty for any other name. They live as long as the package.
+    std::string_view xml_bytes(std::string_view part_name) const;
+    /// `xml` of the part, except that the content of an indexed cell table is left out, so a large sheet's
+    /// other settings are read without a tree of its cells.
+    std::optional<formats::XmlDocument> xml_without_cells(std::string_view part_name) const;
+    /// A fragment of a part parsed with the part's own bounds and namespace rewriting.
+    formats::XmlDocument parse_fragment(std::string_view part_name, std::string_view bytes) const;
 
     /// "{" + namespace of the prefix + "}" + local name; KeyError for an unknown prefix.
     static std::string qualified(std::string_view prefix, std::string_view local_name);
@@ -73,8 +96,8 @@ public:
 
 private:
     void open_archive();
-    void read_members();
-    void parse_xml_parts() const;
+    std::map<std::string, PartCheck, std::less<>> read_members();
+    void parse_xml_parts(std::map<std::string, PartCheck, std::less<>> checks);
     void load_content_types();
     void validate_graph();
     const formats::ZipMember* file_member(std::string_view part_name) const;
@@ -91,6 +114,10 @@ private:
     std::string m_workbook_part_name;
     base::Value m_workbook_relationships;
     std::uint64_t m_actual_bytes = 0;
+    std::map<std::string, SheetIndex, std::less<>> m_sheet_indexes;
+    std::map<std::string, base::Value, std::less<>> m_string_texts;
+    std::unique_ptr<std::mutex> m_model_mutex = std::make_unique<std::mutex>();
+    mutable std::unique_ptr<const WorkbookModel> m_model;
 };
 
 } // namespace zedo::wps_spreadsheet_scoring

@@ -191,15 +191,23 @@ std::vector<std::string> related_ids(const Element& worksheet, const Value& rels
 Value build_sheet(ModelContext& context, const std::string& name, const Element& sheet, const Value& relationship)
 {
     const std::string part = relationship.get("resolved_target")->as_text();
-    const auto document = context.package.xml(part);
+    // An indexed sheet is read without its cells, which the model makes from the index when asked for.
+    const bool indexed = context.package.sheet_index(part) != nullptr;
+    const auto document = indexed ? context.package.xml_without_cells(part) : context.package.xml(part);
     if (!document) {
         throw XlsxPackageError("worksheet part is missing: " + part);
     }
     const Element& worksheet = document->root();
     const Value rels = context.package.relationships(part);
-    Map cells;
-    Map rows;
-    build_cells(context, child(&worksheet, "sheetData"), cells, rows);
+    Value cells;
+    Value rows;
+    if (!indexed) {
+        Map cell_map;
+        Map row_map;
+        build_cells(context, child(&worksheet, "sheetData"), cell_map, row_map);
+        cells = std::move(cell_map);
+        rows = std::move(row_map);
+    }
     const Value state = text_attribute(&sheet, "state");
 
     Map map;

@@ -4,6 +4,7 @@
 #include <set>
 
 #include "base/text.h"
+#include "wps_spreadsheet_scoring/cell_source.h"
 #include "wps_spreadsheet_scoring/model_builders.h"
 #include "wps_spreadsheet_scoring/package_reader.h"
 
@@ -25,30 +26,45 @@ std::string all_text_below(const Element& element)
     return text;
 }
 
-void read_shared_strings(ModelContext& context, const Value& rels, Value& items)
+// Reads the texts of the first shared-strings part into the context; returns that part's name when it exists.
+std::optional<std::string> read_shared_strings(ModelContext& context, const Value& rels)
 {
     for (const auto& entry : rels.as_map()) {
         if (XlsxPackage::relationship_type_kind(*entry.value.get("type")) != "sharedStrings") {
             continue;
         }
         const auto part = existing_target(&entry.value);
+        if (const Value* texts = part ? context.package.shared_string_texts(*part) : nullptr) {
+            context.shared_strings = *texts;
+            return part;
+        }
         const auto document = part ? context.package.xml(*part) : std::nullopt;
         if (!document) {
-            return;
+            return std::nullopt;
         }
-        std::int64_t index = 0;
         for (const Element* si : children(&document->root(), "si")) {
-            Value rich = rich_text(si);
-            context.shared_strings.append(*rich.get("text"));
-            Map item;
-            put(item, "index", index++);
-            put(item, "text", *rich.get("text"));
-            put(item, "runs", *rich.get("runs"));
-            put(item, "raw_attributes", raw_attributes(si));
-            items.append(std::move(item));
+            context.shared_strings.append(*rich_text(si).get("text"));
         }
-        return;
+        return part;
     }
+    return std::nullopt;
+}
+
+// The records of the shared strings, one per item.
+Value shared_string_items(const Element& root)
+{
+    Value items = Value::list();
+    std::int64_t index = 0;
+    for (const Element* si : children(&root, "si")) {
+        Value rich = rich_text(si);
+        Map item;
+        put(item, "index", index++);
+        put(item, "text", *rich.get("text"));
+        put(item, "runs", *rich.get("runs"));
+        put(item, "raw_attributes", raw_attributes(si));
+        items.append(std::move(item));
+    }
+    return items;
 }
 
 Value defined_names(const Element& workbook)
@@ -184,7 +200,7 @@ std::optional<std::string> existing_target(const Value* record)
     return resolved->as_text();
 }
 
-Value build_workbook_model(const XlsxPackage& package)
+WorkbookModel::WorkbookModel(const XlsxPackage& package)
 {
     const std::string& part = package.workbook_part_name();
     const auto document = part.empty() ? std::nullopt : package.xml(part);
@@ -196,8 +212,16 @@ Value build_workbook_model(const XlsxPackage& package)
     Value block = workbook_block(part, workbook);
     context.date_1904 = block.get("date_1904")->as_bool();
     const Value& rels = package.workbook_relationships();
-    Value string_items = Value::list();
-    read_shared_strings(context, rels, string_items);
+    // The texts are needed by cells; the item records, as large as the texts, are made when first asked for.
+    if (const auto strings = read_shared_strings(context, rels)) {
+        m_strings_part = *strings;
+        m_strings_bytes = package.xml_bytes(*strings);
+        // A part whose name does not end in ".xml" is not among the kept bytes; the model keeps its own copy.
+        if (m_strings_bytes.empty()) {
+            m_strings_copy = package.read_part(*strings).value_or("");
+            m_strings_bytes = m_strings_copy;
+        }
+    }
     context.styles = build_styles(context, rels);
 
     Value sheet_names = Value::list();
@@ -225,20 +249,81 @@ Value build_workbook_model(const XlsxPackage& package)
     Value names = defined_names(workbook);
     apply_print_names(names, sheet_names, sheets);
 
-    Map model;
+    Map& model = m_blocks;
     put(model, "schema_version", WORKBOOK_MODEL_SCHEMA_VERSION);
     put(model, "workbook", std::move(block));
     put(model, "sheet_names", sheet_names);
     put(model, "sheet_order", sheet_names);
-    put(model, "sheets", std::move(sheets));
+    // The sheets are kept apart and put in this place by to_value.
+    put(model, "sheets", Value());
     put(model, "shared_strings", context.shared_strings);
-    put(model, "shared_string_items", std::move(string_items));
+    put(model, "shared_string_items", Value());
     put(model, "styles", context.styles);
     put(model, "defined_names", std::move(names));
     put(model, "pivot_caches", pivot_cache_models(context, workbook, rels));
     put(model, "theme", theme_model(context, rels));
     put(model, "relationships", rels);
+    keep_sheets(package, std::move(sheets), std::move(static_cast<CellContext&>(context)));
+}
+
+void WorkbookModel::keep_sheets(const XlsxPackage& package, base::Map sheets, CellContext&& cells)
+{
+    m_source = std::make_unique<CellSource>(std::move(cells));
+    for (auto& entry : sheets.entries()) {
+        auto sheet = std::unique_ptr<SheetModel>(new SheetModel());
+        sheet->m_name = entry.key.as_text();
+        sheet->m_fields = entry.value.as_map();
+        sheet->m_part_name = sheet->m_fields.find("part_name")->as_text();
+        sheet->m_index = package.sheet_index(sheet->m_part_name);
+        sheet->m_bytes = package.xml_bytes(sheet->m_part_name);
+        sheet->m_source = m_source.get();
+        sheet->resolve_shared_formulas();
+        m_sheet_names.push_back(sheet->m_name);
+        m_sheets.push_back(std::move(sheet));
+    }
+}
+
+WorkbookModel::~WorkbookModel() = default;
+
+const SheetModel* WorkbookModel::sheet(std::string_view name) const
+{
+    for (const auto& sheet : m_sheets) {
+        if (sheet->name() == name) {
+            return sheet.get();
+        }
+    }
+    return nullptr;
+}
+
+const Value* WorkbookModel::block(std::string_view key) const
+{
+    if (key == "shared_string_items") {
+        std::call_once(m_items_once, [this] {
+            m_string_items = m_strings_part.empty()
+                                 ? Value::list()
+                                 : shared_string_items(m_source->parse(m_strings_part, m_strings_bytes).root());
+        });
+        return &m_string_items;
+    }
+    return key == "sheets" ? nullptr : m_blocks.find(key);
+}
+
+Value WorkbookModel::to_value() const
+{
+    std::vector<base::MapEntry> sheets;
+    sheets.reserve(m_sheets.size());
+    for (const auto& sheet : m_sheets) {
+        sheets.emplace_back(Value(sheet->name()), sheet->to_value());
+    }
+    Map model = m_blocks;
+    model.set("sheets", base::detail::adopt_distinct_entries(std::move(sheets)));
+    model.set("shared_string_items", *block("shared_string_items"));
     return model;
+}
+
+Value build_workbook_model(const XlsxPackage& package)
+{
+    return package.model().to_value();
 }
 
 } // namespace zedo::wps_spreadsheet_scoring

@@ -1,18 +1,104 @@
 #pragma once
 
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
 #include "base/value.h"
 
 namespace zedo::wps_spreadsheet_scoring {
 
 class XlsxPackage;
+struct SheetIndex;
+struct CellSource;
+struct CellContext;
 
 /// The version of the model's key layout.
 inline constexpr int WORKBOOK_MODEL_SCHEMA_VERSION = 1;
 
-/// `build_workbook_model`: the read-only tree of plain values that describes what a verified workbook holds
-/// (workbook block, sheets with cells, rows, columns and settings, shared strings, styles, defined names, pivot
-/// caches, theme and the workbook's relationships). Cached values are kept, formulas stay text. Raises
-/// XlsxPackageError for the model's own refusals; the package's errors pass through.
+/// One sheet of a workbook model. Its settings are plain values; a cell's or row's record is made from the
+/// package's bytes when it is asked for, so a large sheet costs a few bytes per cell until then.
+class SheetModel {
+public:
+    const std::string& name() const { return m_name; }
+    /// The sheet record's entry under `key` (any key but "cells" and "rows", which are read below), or null.
+    const base::Value* field(std::string_view key) const;
+
+    std::size_t cell_count() const;
+    std::size_t row_count() const;
+    /// The record of the cell with this reference, exactly as the file writes it ("B7"), or nothing.
+    std::optional<base::Value> cell(std::string_view reference) const;
+    /// The record of the row with this key (its number as text), or nothing.
+    std::optional<base::Value> row(std::string_view key) const;
+    /// Calls `visit` with the reference and record of every cell, in document order.
+    void for_each_cell(const std::function<void(const std::string&, const base::Value&)>& visit) const;
+    /// Calls `visit` with the key and record of every row, in document order.
+    void for_each_row(const std::function<void(const std::string&, const base::Value&)>& visit) const;
+
+    /// The whole sheet record, cells and rows included.
+    base::Value to_value() const;
+
+private:
+    friend class WorkbookModel;
+    SheetModel() = default;
+    void visit_items(bool rows, const std::vector<std::uint32_t>& items,
+                     const std::function<void(const std::string&, const base::Value&)>& visit) const;
+    void resolve_shared_formulas();
+
+    std::string m_name;
+    std::string m_part_name;
+    base::Map m_fields;
+    // Null for a sheet whose cells could not be indexed; its "cells" and "rows" fields then hold the records.
+    const SheetIndex* m_index = nullptr;
+    std::string_view m_bytes;
+    // The records of cells with shared formulas, resolved against their groups when the model was built.
+    base::Map m_resolved;
+    const CellSource* m_source = nullptr;
+};
+
+/// The read-only workbook model of a verified package: the workbook block, sheets with their cells, rows,
+/// columns and settings, shared strings, styles, defined names, pivot caches, theme and the workbook's
+/// relationships. Cached values are kept, formulas stay text. The workbook-level blocks are plain values;
+/// cells and rows are made on demand. Reading it from several threads at once is safe. It refers to the
+/// package's bytes and lives no longer than the package.
+class WorkbookModel {
+public:
+    /// Builds the model; raises XlsxPackageError for the model's own refusals, the package's errors pass through.
+    explicit WorkbookModel(const XlsxPackage& package);
+    ~WorkbookModel();
+    WorkbookModel(const WorkbookModel&) = delete;
+    WorkbookModel& operator=(const WorkbookModel&) = delete;
+
+    /// The sheet names in workbook order.
+    const std::vector<std::string>& sheet_names() const { return m_sheet_names; }
+    /// The sheet with exactly this name, or null.
+    const SheetModel* sheet(std::string_view name) const;
+    /// A top-level entry of the model other than "sheets" ("workbook", "styles", "shared_strings", ...), or null.
+    const base::Value* block(std::string_view key) const;
+
+    /// The whole model as one tree of plain values.
+    base::Value to_value() const;
+
+private:
+    void keep_sheets(const XlsxPackage& package, base::Map sheets, CellContext&& cells);
+
+    base::Map m_blocks;
+    std::vector<std::string> m_sheet_names;
+    std::vector<std::unique_ptr<SheetModel>> m_sheets;
+    std::unique_ptr<CellSource> m_source;
+    std::string m_strings_part;
+    std::string_view m_strings_bytes;
+    std::string m_strings_copy;
+    mutable std::once_flag m_items_once;
+    mutable base::Value m_string_items;
+};
+
+/// `build_workbook_model`: the whole model of the package as one tree, `package.model().to_value()`.
 base::Value build_workbook_model(const XlsxPackage& package);
 
 } // namespace zedo::wps_spreadsheet_scoring

@@ -5,10 +5,15 @@
 
 namespace zedo::wps_spreadsheet_scoring {
 
+class SheetScanner;
+class StringScanner;
+
 /// Whether one streaming expat pass (namespace mode, no tree) finds the bytes well formed, free of DOCTYPE and
 /// entity declarations, in UTF-8 or UTF-16 and at most `max_depth` elements deep. It refuses everything the
 /// shared XML reader refuses with those bounds, so a part that passes would parse; a part that fails is handed
-/// to that reader, whose error is the one reported.
-bool passes_xml_check(std::string_view bytes, std::size_t max_depth);
+/// to that reader, whose error is the one reported. Scanners, when given, follow the pass and index the part's
+/// cell table or gather its shared-string texts on the way.
+bool passes_xml_check(std::string_view bytes, std::size_t max_depth, SheetScanner* scanner = nullptr,
+                      StringScanner* strings = nullptr);
 
 } // namespace zedo::wps_spreadsheet_scoring

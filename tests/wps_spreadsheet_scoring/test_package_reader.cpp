@@ -210,6 +210,53 @@ TEST(XlsxPackage, RefusesBrokenContainers)
     }
 }
 
+// A package large enough for its members to be read and checked on several threads still reports the fault
+// that reading them one after another in name order meets first.
+TEST(XlsxPackage, SharedReadingReportsTheFirstFaultInOrder)
+{
+    std::string rows;
+    for (int r = 1; rows.size() < (200u << 10); ++r) {
+        rows += "<row r=\"" + std::to_string(r) + "\"><c r=\"A" + std::to_string(r) + "\"><v>" + std::to_string(r) +
+                "</v></c></row>";
+    }
+    XlsxFixture fixture;
+    fixture.sheet("S", "<sheetData>" + rows + "</sheetData>");
+    const auto broken = [](ZipBuilder& z, const std::string& name) {
+        z.file(name, "abc").compressed = "\xff\xff\xff";
+    };
+    const RefusalCase cases[] = {
+        {"honest", [](ZipBuilder&) {}, ""},
+        {"a read fault before an XML fault",
+         [&](ZipBuilder& z) {
+             z.file("xl/a.xml", "<a><b></a>");
+             broken(z, "xl/zz.bin");
+         },
+         "cannot read XLSX part xl/zz.bin: invalid block type"},
+        {"XML faults in name order",
+         [](ZipBuilder& z) {
+             z.file("xl/b.xml", "<b>");
+             z.file("xl/a.xml", "<a><b></a>");
+         },
+         "invalid XML in xl/a.xml: "},
+        {"two broken members",
+         [&](ZipBuilder& z) {
+             broken(z, "xl/zz.bin");
+             broken(z, "xl/media/a.bin");
+         },
+         "cannot read XLSX part xl/media/a.bin: invalid block type"},
+    };
+    for (const auto& c : cases) {
+        ZipBuilder zip = fixture.builder();
+        c.bend(zip);
+        const std::string message = refusal(zip, c.limit);
+        if (c.message.ends_with(": ")) {
+            EXPECT_TRUE(message.starts_with(c.message)) << c.label << ": " << message;
+        } else {
+            EXPECT_EQ(message, c.message) << c.label;
+        }
+    }
+}
+
 TEST(XlsxPackage, RefusesBrokenMembers)
 {
     const auto deflated = [](std::string data) { return testing::zip_deflate(data); };

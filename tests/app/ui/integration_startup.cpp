@@ -1,8 +1,9 @@
 // The main road end to end, offscreen against the local stand-in server: start-up on a fixture content root,
 // the health marker, a subject opened by clicks (sign-in, app state, content, runtime, home), the way back,
-// and a home button whose page is missing or fails.
+// a home button that opens its page, and one whose page fails.
 // The practice hooks' header comes before Qt's, which defines one of its names as a macro.
 #include "services/desktop_learning.h"
+#include "pages/ui/choice_ai_pages.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -129,13 +130,15 @@ TEST(StartupIntegration, StartsSignsInOpensAHomeAndReturns)
         },
         10000));
 
-    // A page that is not in this build: the failure box names the page and the reason.
-    zedo::testing::BoxCatcher missing;
-    missing.poll_ms = 50;
-    missing.arm();
+    // The multiple-choice page opens over the downloaded content in place of the home; closing it brings the
+    // home back.
     click(home->feature_button("全真题库", "多项选择题"));
-    EXPECT_EQ(missing.title, QStringLiteral("多项选择题页面打开失败"));
-    EXPECT_TRUE(missing.text.startsWith(QStringLiteral("无法打开多项选择题页面。\n原因：")));
+    const auto opened_pages = home->findChildren<pages::AiMultipleChoicePage*>();
+    ASSERT_EQ(opened_pages.size(), 1u);
+    EXPECT_TRUE(opened_pages[0]->isVisible());
+    EXPECT_FALSE(home->isVisible());
+    opened_pages[0]->close();
+    EXPECT_TRUE(home->isVisible());
 
     // A page that fails while opening brings the home back with the reason on one line.
     shell::register_home_page("ChoiceQuestionPage", [](shell::SubjectHomeShell&, const shell::HomeRoute&) -> QWidget* {
