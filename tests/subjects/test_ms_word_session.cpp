@@ -137,6 +137,10 @@ TEST(MsWordSession, PracticeStepScoresCalibrateOnlyForTheirOwnSnapshot)
     fs::remove_all(bank.content / "q1/answer");
     EXPECT_NE(refusal([&] { session->apply_full_score_answer(); }), "done");
     EXPECT_EQ(session->reference_snapshot_marker(), std::make_pair(std::string("Q001-P01"), std::string("answer")));
+
+    // Restoring clears the marker before it starts, so a failed restore leaves none either.
+    EXPECT_NE(refusal([&] { session->copy_original_entries(Value::list({"没有.txt"})); }), "done");
+    EXPECT_EQ(session->reference_snapshot_marker(), std::nullopt);
 }
 
 TEST(MsWordSession, TheFirstPresentAcceptedDocumentIsScored)
