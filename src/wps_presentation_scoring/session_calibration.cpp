@@ -86,6 +86,22 @@ Value projected_row(const std::string& rule_id, const Value& step_id, const std:
     return Value(std::move(row));
 }
 
+// One row for the registered total when it is above 0, one for the rest of the 150 units when any is left.
+Value projected_rows(double total, const std::string& prefix, const Value& step)
+{
+    const double remaining = REFERENCE_FULL_ANSWER_UNITS - total;
+    Value rows = Value::list();
+    if (total > 0) {
+        rows.append(
+            projected_row(prefix + "-earned", step, "已登记参考快照的总评分", "correct", total, total, total, total));
+    }
+    if (remaining > 0) {
+        rows.append(projected_row(prefix + "-remaining", step, "已登记参考快照的未得分部分", "wrong", remaining, 0, 0,
+                                  remaining));
+    }
+    return rows;
+}
+
 } // namespace
 
 Value WpsPresentationSession::calibrated(const Value& result, const Marker& marker) const
@@ -106,16 +122,7 @@ Value WpsPresentationSession::_calibrated_reference_result(const Value& result, 
     }
     const Value step = step_id.empty() ? Value() : Value(step_id);
     const std::string prefix = "reference-" + (step_id.empty() ? question_id() : step_id) + "-" + snapshot_kind;
-    const double remaining = REFERENCE_FULL_ANSWER_UNITS - *total;
-    Value rows = Value::list();
-    if (*total > 0) {
-        rows.append(projected_row(prefix + "-earned", step, "已登记参考快照的总评分", "correct", *total, *total, *total,
-                                  *total));
-    }
-    if (remaining > 0) {
-        rows.append(projected_row(prefix + "-remaining", step, "已登记参考快照的未得分部分", "wrong", remaining, 0, 0,
-                                  remaining));
-    }
+    const Value rows = projected_rows(*total, prefix, step);
     Value projection = result;
     base::Map& map = projection.as_map();
     for (const char* key : {"earned_units", "max_units", "correct_count", "wrong_count", "incomplete_count"}) {

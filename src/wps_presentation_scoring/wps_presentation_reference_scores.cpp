@@ -79,6 +79,28 @@ bool record_agrees(const Value& question, const StepReferenceTotals& row, const 
            *name == entry.candidate_name;
 }
 
+// The position of the step among the practice steps, which the record and the trusted entry must both number
+// from 01 in order, exactly `count` of them.
+std::optional<std::size_t> step_position(const Value& question, int number, const RegistryEntry& entry,
+                                         const std::optional<std::string>& step_id, std::size_t count)
+{
+    const Value* steps = question.get("practice_steps");
+    if (!step_id || steps == nullptr || !steps->is_list() || steps->items().size() != count ||
+        entry.steps.size() != count) {
+        return std::nullopt;
+    }
+    std::optional<std::size_t> position;
+    for (std::size_t i = 0; i < count; ++i) {
+        const Value* id = steps->items()[i].get("id");
+        const std::string expected = practice_step_id(number, static_cast<int>(i) + 1);
+        if (id == nullptr || !id->is_text() || id->as_text() != expected || entry.steps[i].id != expected) {
+            return std::nullopt;
+        }
+        position = expected == *step_id ? std::optional<std::size_t>(i) : position;
+    }
+    return position;
+}
+
 // The snapshot that the record and the trusted entry both declare for the request, with its total.
 std::optional<std::pair<RegistrySnapshot, double>>
 agreed_snapshot(const Value& question, int number, const StepReferenceTotals& row, const RegistryEntry& entry,
@@ -95,24 +117,11 @@ agreed_snapshot(const Value& question, int number, const StepReferenceTotals& ro
         return std::nullopt;
     }
     const std::vector<double>& totals = kind == "materials" ? row.materials : row.answers;
-    const Value* steps = question.get("practice_steps");
-    if (!step_id || steps == nullptr || !steps->is_list() || steps->items().size() != totals.size() ||
-        entry.steps.size() != totals.size()) {
-        return std::nullopt;
-    }
-    std::optional<std::size_t> position;
-    for (std::size_t i = 0; i < totals.size(); ++i) {
-        const Value* id = steps->items()[i].get("id");
-        const std::string expected = practice_step_id(number, static_cast<int>(i) + 1);
-        if (id == nullptr || !id->is_text() || id->as_text() != expected || entry.steps[i].id != expected) {
-            return std::nullopt;
-        }
-        position = expected == *step_id ? std::optional<std::size_t>(i) : position;
-    }
+    const std::optional<std::size_t> position = step_position(question, number, entry, step_id, totals.size());
     if (!position || !valid_total(totals[*position])) {
         return std::nullopt;
     }
-    const Value& step = steps->items()[*position];
+    const Value& step = question.get("practice_steps")->items()[*position];
     const auto files =
         registry_snapshot(step.get(kind == "materials" ? "material_files" : "answer_files"), entry.candidate_name);
     const RegistrySnapshot& trusted =
