@@ -9,6 +9,7 @@
 #include "wps_spreadsheet_scoring/namespaces.h"
 #include "wps_spreadsheet_scoring/package_names.h"
 #include "wps_spreadsheet_scoring/package_reader.h"
+#include "wps_spreadsheet_scoring/quick_xml_check.h"
 #include "wps_spreadsheet_scoring/string_scan.h"
 #include "wps_spreadsheet_scoring/xml_check.h"
 
@@ -21,9 +22,9 @@ constexpr std::uint64_t SHARED_READ_BYTES = 128u << 10;
 // Threads of the open-time pass. Each one keeps its own allocator heap, whose leftovers grow with the parts it
 // read, so a large workbook is shared among fewer threads: it is still read many times faster than anyone
 // waits for, and its peak memory stays a small multiple of its XML.
-constexpr std::size_t MAX_THREADS = 4;
+constexpr std::size_t MAX_THREADS = 1;
 constexpr std::uint64_t LARGE_READ_BYTES = 1u << 20;
-constexpr std::size_t MAX_LARGE_THREADS = 2;
+constexpr std::size_t MAX_LARGE_THREADS = 1;
 // DEFLATE expands at most about 1032 times.
 constexpr std::uint64_t MAX_DEFLATE_RATIO = 1032;
 
@@ -70,15 +71,21 @@ PartCheck check_part(std::string_view bytes)
 {
     PartCheck check;
     try {
-        SheetScanner scanner;
-        StringScanner strings;
-        check.passed = bytes.size() <= MAX_XML_BYTES && !formats::has_doctype_or_entity(bytes) &&
-                       passes_xml_check(bytes, MAX_XML_DEPTH, &scanner, &strings);
-        if (check.passed && scanner.has_cell_table()) {
-            check.index = scanner.finish(bytes);
+        std::optional<SheetScanner> scanner(std::in_place);
+        std::optional<StringScanner> strings(std::in_place);
+        check.passed = bytes.size() <= MAX_XML_BYTES && !formats::has_doctype_or_entity(bytes);
+        // The quick pass settles the plain parts workbooks are made of; whatever it does not accept is checked
+        // again by expat with fresh scanners, so its verdict and its messages stay those of expat.
+        if (check.passed && !passes_quick_xml_check(bytes, MAX_XML_DEPTH, &*scanner, &*strings)) {
+            scanner.emplace();
+            strings.emplace();
+            check.passed = passes_xml_check(bytes, MAX_XML_DEPTH, &*scanner, &*strings);
+        }
+        if (check.passed && scanner->has_cell_table()) {
+            check.index = scanner->finish(bytes);
         }
         if (check.passed) {
-            check.strings = strings.finish();
+            check.strings = strings->finish();
         }
     } catch (...) {
         check.failure = std::current_exception();

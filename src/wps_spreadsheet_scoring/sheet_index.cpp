@@ -85,9 +85,16 @@ std::uint64_t row_number(std::string_view text)
 // Whether an expat name ("uri\x01local") is this local name in the main namespace, strict form included.
 bool is_main_name(const char* name, std::string_view local)
 {
-    // The transitional form is by far the most common and is settled without measuring the name.
-    if (std::strncmp(name, NS_MAIN.data(), NS_MAIN.size()) == 0 && name[NS_MAIN.size()] == NS_SEPARATOR) {
-        return local == name + NS_MAIN.size() + 1;
+    // The transitional form is by far the most common; the length settles most other names at once.
+    const std::size_t size = std::strlen(name);
+    if (size == NS_MAIN.size() + 1 + local.size() && name[NS_MAIN.size()] == NS_SEPARATOR &&
+        std::memcmp(name + NS_MAIN.size() + 1, local.data(), local.size()) == 0 &&
+        std::memcmp(name, NS_MAIN.data(), NS_MAIN.size()) == 0) {
+        return true;
+    }
+    if (size > NS_MAIN.size() && name[NS_MAIN.size()] == NS_SEPARATOR &&
+        std::memcmp(name, NS_MAIN.data(), NS_MAIN.size()) == 0) {
+        return false;
     }
     const char* separator = std::strchr(name, NS_SEPARATOR);
     if (separator == nullptr || std::string_view(separator + 1) != local) {
