@@ -152,6 +152,14 @@ public:
 private:
     char at(std::size_t i) const { return i < m_in.size() ? m_in[i] : '\0'; }
     bool take(std::string_view literal);
+    bool take(char c)
+    {
+        if (m_pos >= m_in.size() || m_in[m_pos] != c) {
+            return false;
+        }
+        ++m_pos;
+        return true;
+    }
     bool skip_spaces();
     std::string_view name();
     bool split(std::string_view qname, std::string_view& prefix, std::string_view& local) const;
@@ -289,10 +297,10 @@ bool QuickChecker::reference(std::string* out)
             return true;
         }
     }
-    if (!take("#")) {
+    if (!take('#')) {
         return false;
     }
-    const bool hex = take("x");
+    const bool hex = take('x');
     std::uint32_t value = 0;
     std::size_t digits = 0;
     for (;; ++m_pos, ++digits) {
@@ -310,7 +318,7 @@ bool QuickChecker::reference(std::string* out)
         }
         value = value * (hex ? 16 : 10) + static_cast<std::uint32_t>(digit);
     }
-    if (digits == 0 || digits >= 8 || !take(";") || !is_xml_char(value)) {
+    if (digits == 0 || digits >= 8 || !take(';') || !is_xml_char(value)) {
         return false;
     }
     if (out != nullptr) {
@@ -341,7 +349,7 @@ bool QuickChecker::declaration()
             return false;
         }
         skip_spaces();
-        const bool equals = take("=");
+        const bool equals = take('=');
         skip_spaces();
         const char quote = at(m_pos);
         const std::size_t close = m_in.find(quote, m_pos + 1);
@@ -378,7 +386,8 @@ bool QuickChecker::run()
         }
         if (m_in[m_pos] != '<') {
             m_text.clear();
-            std::string* out = m_strings != nullptr ? &m_text : nullptr;
+            // Texts are decoded only where the string scanner keeps them; elsewhere they are only checked.
+            std::string* out = m_strings != nullptr && m_strings->wants_text() ? &m_text : nullptr;
             if (!characters(TEXT_STOPS, out) || at(m_pos) != '<') {
                 return false;
             }
@@ -405,7 +414,7 @@ bool QuickChecker::attribute(Attribute& attribute)
         return false;
     }
     skip_spaces();
-    const bool equals = take("=");
+    const bool equals = take('=');
     skip_spaces();
     const char quote = at(m_pos);
     if (!equals || (quote != '"' && quote != '\'')) {
@@ -500,7 +509,7 @@ bool QuickChecker::start_tag()
     bool empty = false;
     for (;;) {
         const bool spaced = skip_spaces();
-        if (take(">") || (empty = take("/>"))) {
+        if (take('>') || (empty = take("/>"))) {
             break;
         }
         if (!spaced || count == MAX_ATTRIBUTES) {
@@ -581,7 +590,7 @@ bool QuickChecker::end_tag()
     m_pos += 2;
     const std::string_view qname = name();
     skip_spaces();
-    if (!same(qname, m_open.back()) || !take(">")) {
+    if (!same(qname, m_open.back()) || !take('>')) {
         return false;
     }
     close(offset, m_pos - offset);
