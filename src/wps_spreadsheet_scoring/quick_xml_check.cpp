@@ -2,11 +2,11 @@
 
 #include <strings.h>
 
-#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "wps_spreadsheet_scoring/quick_xml_chars.h"
 #include "wps_spreadsheet_scoring/sheet_index.h"
 #include "wps_spreadsheet_scoring/string_scan.h"
 
@@ -14,117 +14,13 @@ namespace zedo::wps_spreadsheet_scoring {
 
 namespace {
 
+using namespace quick_xml;
+
 constexpr std::string_view XML_NAMESPACE = "http://www.w3.org/XML/1998/namespace";
 constexpr std::string_view XMLNS_NAMESPACE = "http://www.w3.org/2000/xmlns/";
 constexpr char NS_SEPARATOR = '\x01';
 // More attributes than this on one element are left to the full pass, which keeps the duplicate check cheap.
 constexpr std::size_t MAX_ATTRIBUTES = 64;
-
-bool is_space(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n';
-}
-
-bool is_name_start(char c)
-{
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
-}
-
-bool is_name_char(char c)
-{
-    return is_name_start(c) || (c >= '0' && c <= '9') || c == '.' || c == '-';
-}
-
-// Bytes that end a run of plain characters: markup, references, the end-of-CDATA check, quotes (only in
-// attribute values), carriage returns, control characters, DEL and everything outside ASCII.
-using Stops = std::array<bool, 256>;
-
-constexpr Stops make_stops(bool in_attribute)
-{
-    Stops stops{};
-    for (int c = 0; c < 256; ++c) {
-        stops[c] = c < 0x20 || c >= 0x7F || c == '<' || c == '&';
-    }
-    stops['\t'] = in_attribute;
-    stops['\n'] = in_attribute;
-    stops[']'] = !in_attribute;
-    stops['"'] = in_attribute;
-    stops['\''] = in_attribute;
-    return stops;
-}
-
-constexpr Stops TEXT_STOPS = make_stops(false);
-constexpr Stops ATTRIBUTE_STOPS = make_stops(true);
-
-// Equality of two short texts; a plain loop beats a library call for names of a few bytes.
-bool same(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (a[i] != b[i]) {
-            return false;
-        }
-    }
-    return true;
-}
-
-bool is_xml_char(std::uint32_t c)
-{
-    return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD) ||
-           (c >= 0x10000 && c <= 0x10FFFF);
-}
-
-void append_utf8(std::string& out, std::uint32_t c)
-{
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
-// The length of the well-formed UTF-8 sequence of an XML character at the start of `text`, or 0.
-std::size_t utf8_length(std::string_view text)
-{
-    const auto byte = [&](std::size_t i) { return i < text.size() ? static_cast<unsigned char>(text[i]) : 0u; };
-    const unsigned lead = byte(0);
-    const auto continued = [&](std::size_t from, std::size_t to) {
-        for (std::size_t i = from; i < to; ++i) {
-            if ((byte(i) & 0xC0) != 0x80) {
-                return false;
-            }
-        }
-        return true;
-    };
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        return continued(1, 2) ? 2 : 0;
-    }
-    if (lead >= 0xE0 && lead <= 0xEF) {
-        const unsigned second = byte(1);
-        const bool range_ok = (lead == 0xE0 ? second >= 0xA0 : true) && (lead == 0xED ? second <= 0x9F : true);
-        // U+FFFE and U+FFFF are no characters.
-        const bool not_char = lead == 0xEF && second == 0xBF && (byte(2) == 0xBE || byte(2) == 0xBF);
-        return range_ok && !not_char && continued(1, 3) ? 3 : 0;
-    }
-    if (lead >= 0xF0 && lead <= 0xF4) {
-        const unsigned second = byte(1);
-        const bool range_ok = (lead == 0xF0 ? second >= 0x90 : true) && (lead == 0xF4 ? second <= 0x8F : true);
-        return range_ok && continued(1, 4) ? 4 : 0;
-    }
-    return 0;
-}
 
 struct Binding {
     std::string_view prefix;
@@ -138,6 +34,7 @@ struct Attribute {
     std::string_view local;
     std::string value;
     std::string expanded;
+    bool declares = false;
 };
 
 class QuickChecker {
@@ -164,11 +61,13 @@ private:
     std::string_view name();
     bool split(std::string_view qname, std::string_view& prefix, std::string_view& local) const;
     bool characters(const Stops& stops, std::string* out);
-    bool reference(std::string* out);
     bool declaration();
     bool start_tag();
     bool attribute(Attribute& attribute);
-    bool bind(const Attribute& attribute, bool& declared);
+    bool bind(Attribute& attribute);
+    bool read_attributes(std::size_t& count, bool& empty);
+    bool declare(std::size_t count);
+    bool list_attributes(std::size_t count);
     const std::string* uri_of(std::string_view prefix) const;
     bool expand(std::string_view prefix, std::string_view local, std::string& out) const;
     bool expand_element(std::string_view prefix, std::string_view local);
@@ -262,7 +161,7 @@ bool QuickChecker::characters(const Stops& stops, std::string* out)
             return true;
         }
         if (c == '&') {
-            if (!reference(out)) {
+            if (!read_reference(m_in, m_pos, out)) {
                 return false;
             }
             continue;
@@ -281,50 +180,6 @@ bool QuickChecker::characters(const Stops& stops, std::string* out)
         }
         m_pos += length;
     }
-}
-
-// One of the five predefined entities or a character reference to an XML character.
-bool QuickChecker::reference(std::string* out)
-{
-    ++m_pos;
-    static constexpr std::pair<std::string_view, char> ENTITIES[] = {
-        {"amp;", '&'}, {"lt;", '<'}, {"gt;", '>'}, {"quot;", '"'}, {"apos;", '\''}};
-    for (const auto& [entity, character] : ENTITIES) {
-        if (take(entity)) {
-            if (out != nullptr) {
-                *out += character;
-            }
-            return true;
-        }
-    }
-    if (!take('#')) {
-        return false;
-    }
-    const bool hex = take('x');
-    std::uint32_t value = 0;
-    std::size_t digits = 0;
-    for (;; ++m_pos, ++digits) {
-        const char c = at(m_pos);
-        int digit = -1;
-        if (c >= '0' && c <= '9') {
-            digit = c - '0';
-        } else if (hex && c >= 'a' && c <= 'f') {
-            digit = c - 'a' + 10;
-        } else if (hex && c >= 'A' && c <= 'F') {
-            digit = c - 'A' + 10;
-        }
-        if (digit < 0 || digits >= 8) {
-            break;
-        }
-        value = value * (hex ? 16 : 10) + static_cast<std::uint32_t>(digit);
-    }
-    if (digits == 0 || digits >= 8 || !take(';') || !is_xml_char(value)) {
-        return false;
-    }
-    if (out != nullptr) {
-        append_utf8(*out, value);
-    }
-    return true;
 }
 
 // The XML declaration, if any: version 1.0 first, then the encoding UTF-8 and standalone yes or no, in order.
@@ -434,13 +289,13 @@ bool QuickChecker::attribute(Attribute& attribute)
     }
 }
 
-// Records a namespace declaration; `declared` tells whether the attribute was one. Reserved prefixes and
-// namespace names, and undeclared prefixes, are left to the full pass.
-bool QuickChecker::bind(const Attribute& attribute, bool& declared)
+// Records a namespace declaration and marks the attribute as one. Reserved prefixes and namespace names, and
+// undeclared prefixes, are left to the full pass.
+bool QuickChecker::bind(Attribute& attribute)
 {
-    const bool is_default = attribute.name == "xmlns";
-    declared = is_default || attribute.prefix == "xmlns";
-    if (!declared) {
+    const bool is_default = same(attribute.name, "xmlns");
+    attribute.declares = is_default || same(attribute.prefix, "xmlns");
+    if (!attribute.declares) {
         return true;
     }
     const std::string_view prefix = is_default ? std::string_view{} : attribute.local;
@@ -502,11 +357,30 @@ bool QuickChecker::start_tag()
     const std::string_view qname = name();
     std::string_view prefix;
     std::string_view local;
-    if (!split(qname, prefix, local) || prefix.starts_with("xml") || m_open.size() >= m_max_depth) {
-        return false;
-    }
     std::size_t count = 0;
     bool empty = false;
+    if (!split(qname, prefix, local) || prefix.starts_with("xml") || m_open.size() >= m_max_depth ||
+        !read_attributes(count, empty) || !declare(count) || !expand_element(prefix, local) || !list_attributes(count)) {
+        return false;
+    }
+    m_open.push_back(qname);
+    const std::uint64_t size = m_pos - offset;
+    if (m_strings != nullptr) {
+        m_strings->start(m_name.c_str());
+    }
+    if (m_scanner != nullptr) {
+        m_scanner->start(m_name.c_str(), m_list.data(), offset, size);
+    }
+    if (empty) {
+        close(offset, size);
+    }
+    return true;
+}
+
+// The attributes of a start tag up to its ">" or "/>"; refuses repeated names, and two prefixed names with
+// one local name, which might be one name in two spellings.
+bool QuickChecker::read_attributes(std::size_t& count, bool& empty)
+{
     for (;;) {
         const bool spaced = skip_spaces();
         if (take('>') || (empty = take("/>"))) {
@@ -531,15 +405,19 @@ bool QuickChecker::start_tag()
             }
         }
     }
+    return true;
+}
+
+// Binds the namespaces the element declares and reports them, before the element, in the order written.
+bool QuickChecker::declare(std::size_t count)
+{
     std::size_t declarations = 0;
     for (std::size_t i = 0; i < count; ++i) {
-        bool declared = false;
-        if (!bind(m_attributes[i], declared)) {
+        if (!bind(m_attributes[i])) {
             return false;
         }
-        declarations += declared ? 1 : 0;
+        declarations += m_attributes[i].declares ? 1 : 0;
     }
-    // Declarations are reported before the element, in the order they are written.
     if (m_scanner != nullptr) {
         for (std::size_t i = m_bindings.size() - declarations; i < m_bindings.size(); ++i) {
             const Binding& binding = m_bindings[i];
@@ -548,13 +426,16 @@ bool QuickChecker::start_tag()
                                           binding.uri.empty() ? nullptr : binding.uri.c_str());
         }
     }
-    if (!expand_element(prefix, local)) {
-        return false;
-    }
+    return true;
+}
+
+// The null-terminated name/value list of the attributes that declare no namespace, names expanded.
+bool QuickChecker::list_attributes(std::size_t count)
+{
     m_list.clear();
     for (std::size_t i = 0; i < count; ++i) {
         Attribute& attribute = m_attributes[i];
-        if (attribute.name == "xmlns" || attribute.prefix == "xmlns") {
+        if (attribute.declares) {
             continue;
         }
         if (attribute.prefix == "xml") {
@@ -570,17 +451,6 @@ bool QuickChecker::start_tag()
         m_list.push_back(attribute.value.c_str());
     }
     m_list.push_back(nullptr);
-    m_open.push_back(qname);
-    const std::uint64_t size = m_pos - offset;
-    if (m_strings != nullptr) {
-        m_strings->start(m_name.c_str());
-    }
-    if (m_scanner != nullptr) {
-        m_scanner->start(m_name.c_str(), m_list.data(), offset, size);
-    }
-    if (empty) {
-        close(offset, size);
-    }
     return true;
 }
 

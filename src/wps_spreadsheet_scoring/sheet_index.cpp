@@ -28,10 +28,21 @@ constexpr std::size_t MAX_KEY_BYTES = 65535;
 // when the model is built, so such a refusal comes where it always did.
 constexpr int DEEPEST_INDEXED = 7 + 64;
 
+// Whether the null-terminated text is `name`; settled at the first differing byte, without measuring it.
+bool is_named(const char* text, std::string_view name)
+{
+    for (const char c : name) {
+        if (*text++ != c) {
+            return false;
+        }
+    }
+    return *text == '\0';
+}
+
 const char* attribute_of(const char** attributes, std::string_view name)
 {
     for (; attributes[0] != nullptr; attributes += 2) {
-        if (name == attributes[0]) {
+        if (is_named(attributes[0], name)) {
             return attributes[1];
         }
     }
