@@ -68,6 +68,9 @@ const std::pair<const char*, std::string> ACCEPTED[] = {
     {"empty table", "<worksheet xmlns=\"" + MAIN + "\"><sheetData/></worksheet>"},
     {"no namespace", "<a  b = 'x\"y' >\n\t<c d=\"&#60;&#x1F600;\"/> </a >\n"},
     {"declaration without encoding", "<?xml version='1.0'?><a/>"},
+    {"UTF-8 at the edges of each length", "<a b=\"\xC2\x80\xDF\xBF\">\xE0\xA0\x80\xED\x9F\xBF\xEE\x80\x80\xEF\xBF\xBD"
+                                          "\xF0\x90\x80\x80\xF4\x8F\xBF\xBF</a>"},
+    {"decimal references at the edges", "<a>&#9;&#10;&#13;&#32;&#55295;&#57344;&#65533;&#65536;&#1114111;</a>"},
 };
 
 TEST(QuickXmlCheck, AcceptsThePlainSubsetAndReportsWhatExpatReports)
@@ -103,6 +106,10 @@ const std::pair<const char*, std::string> LEFT_TO_EXPAT[] = {
     {"UTF-8 surrogate", "<a>\xED\xA0\x80</a>"},
     {"truncated UTF-8", "<a>\xE6\x96</a>"},
     {"U+FFFE", "<a>\xEF\xBF\xBE</a>"},
+    {"beyond U+10FFFF", "<a>\xF4\x90\x80\x80</a>"},
+    {"reference beyond U+10FFFF", "<a>&#x110000;</a>"},
+    {"reference to U+FFFF", "<a>&#65535;</a>"},
+    {"lone continuation byte", "<a>\x80</a>"},
     {"non-ASCII name", "<a\xC3\xA9/>"},
     {"control character", "<a>\x01</a>"},
     {"carriage return", "<a>x\r\ny</a>"},
