@@ -161,25 +161,16 @@ void XlsxPackage::open_archive()
 
 std::map<std::string, PartCheck, std::less<>> XlsxPackage::read_members()
 {
-    std::vector<const formats::ZipMember*> members;
-    for (const std::string& name : m_part_names) {
-        members.push_back(m_archive->find(name));
-    }
-    std::vector<MemberRead> reads = read_members_at_once(*m_archive, members, m_max_bytes);
-    // Judged in name order as if read one after another: a member that failed, or that the running total
-    // would refuse, is read again with that total, which raises the error a one-by-one reading meets first.
+    // Members are read one after another in name order, each counted after those before it, so the first one
+    // that breaks a limit is the one reported. Each XML part is checked as soon as it is read, while its bytes
+    // are fresh in the cache; the checks never throw and are judged once every member has been read.
     std::map<std::string, PartCheck, std::less<>> checks;
-    for (std::size_t i = 0; i < members.size(); ++i) {
-        MemberRead& read = reads[i];
-        if (read.failure || m_actual_bytes + read.size > m_max_bytes) {
-            read = read_member(*m_archive, *members[i], m_actual_bytes);
-        }
+    for (const std::string& name : m_part_names) {
+        MemberRead read = read_member(*m_archive, *m_archive->find(name), m_actual_bytes);
         m_actual_bytes += read.size;
         if (read.is_xml) {
-            if (read.check) {
-                checks.emplace(members[i]->name, std::move(*read.check));
-            }
-            m_xml_bytes.emplace(members[i]->name, std::move(read.bytes));
+            checks.emplace(name, check_part(read.bytes));
+            m_xml_bytes.emplace(name, std::move(read.bytes));
         }
     }
     return checks;
@@ -190,7 +181,7 @@ void XlsxPackage::parse_xml_parts(std::map<std::string, PartCheck, std::less<>> 
     // The streaming pass without a tree screened every part and indexed the cell table of each worksheet on
     // the way; the model parses each part it reads once more with the shared reader, worksheets without their
     // cells. A part the pass refuses goes to that reader, so the error and its message are its own; parts are
-    // judged in name order, so the first refused part is the one reported, however the pass was shared out.
+    // judged in name order, so the first refused part is the one reported.
     for (const auto& [name, bytes] : m_xml_bytes) {
         auto found = checks.find(name);
         PartCheck check = found != checks.end() ? std::move(found->second) : check_part(bytes);

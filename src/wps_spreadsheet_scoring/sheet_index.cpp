@@ -28,10 +28,21 @@ constexpr std::size_t MAX_KEY_BYTES = 65535;
 // when the model is built, so such a refusal comes where it always did.
 constexpr int DEEPEST_INDEXED = 7 + 64;
 
+// Whether the null-terminated text is `name`; settled at the first differing byte, without measuring it.
+bool is_named(const char* text, std::string_view name)
+{
+    for (const char c : name) {
+        if (*text++ != c) {
+            return false;
+        }
+    }
+    return *text == '\0';
+}
+
 const char* attribute_of(const char** attributes, std::string_view name)
 {
     for (; attributes[0] != nullptr; attributes += 2) {
-        if (name == attributes[0]) {
+        if (is_named(attributes[0], name)) {
             return attributes[1];
         }
     }
@@ -85,9 +96,16 @@ std::uint64_t row_number(std::string_view text)
 // Whether an expat name ("uri\x01local") is this local name in the main namespace, strict form included.
 bool is_main_name(const char* name, std::string_view local)
 {
-    // The transitional form is by far the most common and is settled without measuring the name.
-    if (std::strncmp(name, NS_MAIN.data(), NS_MAIN.size()) == 0 && name[NS_MAIN.size()] == NS_SEPARATOR) {
-        return local == name + NS_MAIN.size() + 1;
+    // The transitional form is by far the most common; the length settles most other names at once.
+    const std::size_t size = std::strlen(name);
+    if (size == NS_MAIN.size() + 1 + local.size() && name[NS_MAIN.size()] == NS_SEPARATOR &&
+        std::memcmp(name + NS_MAIN.size() + 1, local.data(), local.size()) == 0 &&
+        std::memcmp(name, NS_MAIN.data(), NS_MAIN.size()) == 0) {
+        return true;
+    }
+    if (size > NS_MAIN.size() && name[NS_MAIN.size()] == NS_SEPARATOR &&
+        std::memcmp(name, NS_MAIN.data(), NS_MAIN.size()) == 0) {
+        return false;
     }
     const char* separator = std::strchr(name, NS_SEPARATOR);
     if (separator == nullptr || std::string_view(separator + 1) != local) {

@@ -21,6 +21,8 @@ public:
     void end();
     /// Character data of the innermost open element.
     void text(const char* data, int size);
+    /// Whether `text` would keep anything now: only the texts inside a table's items are kept.
+    bool wants_text() const { return m_in_item; }
 
     /// The texts in item order, or nothing when the part is no table or one that nests too deep for the pass
     /// (the model then reads it from a tree, which refuses what it must).
