@@ -8,6 +8,7 @@
 #include "base/text.h"
 #include "formats/zip_reader.h"
 #include "support/temp_dir.h"
+#include "support/value_error.h"
 #include "support/zip_builder.h"
 #include "wps_word_scoring/wps_ooxml_patch.h"
 
@@ -87,12 +88,7 @@ struct Fixture {
 
 std::string refusal(const std::function<void()>& call)
 {
-    try {
-        call();
-    } catch (const zedo::base::ValueError& error) {
-        return error.what();
-    }
-    return "applied";
+    return zedo::testing::value_error_message(call, "applied");
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "base/hash.h"
 #include "base/json.h"
 #include "support/temp_dir.h"
+#include "support/value_error.h"
 #include "wps_word_scoring/docx_fixture.h"
 #include "wps_word_scoring/wps_word_reference_scores.h"
 #include "wps_word_scoring/wps_word_session.h"
@@ -86,12 +87,7 @@ struct Bank {
 
 std::string refusal(const std::function<void()>& call)
 {
-    try {
-        call();
-    } catch (const zedo::base::ValueError& error) {
-        return error.what();
-    }
-    return "done";
+    return zedo::testing::value_error_message(call, "done");
 }
 
 } // namespace
