@@ -21,12 +21,6 @@ namespace json = zedo::base::json;
 
 namespace {
 
-std::string read_bytes(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
 void write_bytes(const fs::path& path, const std::string& bytes)
 {
     fs::create_directories(path.parent_path());
@@ -55,7 +49,7 @@ struct Fixture {
 
     Value replace_entry(const std::string& path, const std::string& payload) const
     {
-        const std::string bytes = read_bytes(patch / payload);
+        const std::string bytes = zedo::testing::file_bytes(patch / payload);
         zedo::base::Map entry;
         entry.set("path", path);
         entry.set("payload", payload);
@@ -198,9 +192,9 @@ TEST(OoxmlPatch, RefusalsLeaveTheCandidateUntouched)
         Value manifest = fixture.manifest(Value::list(), Value::list());
         manifest.as_map().set("answer_sha256", zedo::base::sha256_file_hex(fixture.candidate));
         edit(fixture, manifest);
-        const std::string before = read_bytes(fixture.candidate);
+        const std::string before = zedo::testing::file_bytes(fixture.candidate);
         EXPECT_EQ(refusal([&] { apply_ooxml_patch(fixture.candidate, fixture.patch, manifest); }), message);
-        EXPECT_EQ(read_bytes(fixture.candidate), before) << message;
+        EXPECT_EQ(zedo::testing::file_bytes(fixture.candidate), before) << message;
         std::size_t files = 0;
         for (const auto& entry : fs::directory_iterator(fixture.dir.path())) {
             files += entry.is_regular_file() ? 1 : 0;

@@ -21,12 +21,6 @@ namespace json = zedo::base::json;
 
 namespace {
 
-std::string read_bytes(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
 struct Bank {
     TempDir root;
     fs::path assets = root / "content";
@@ -38,7 +32,7 @@ struct Bank {
     {
         fs::create_directories(assets / folder);
         docx_with_body("<w:p><w:r><w:t>" + text + "</w:t></w:r></w:p>").write(assets / folder / "wps.docx");
-        const std::string bytes = read_bytes(assets / folder / "wps.docx");
+        const std::string bytes = zedo::testing::file_bytes(assets / folder / "wps.docx");
         zedo::base::Map entry;
         entry.set("path", listed);
         entry.set("sha256", zedo::base::sha256_hex(bytes));
@@ -186,7 +180,7 @@ TEST(WpsWordSession, MaterialsAndRestoredOriginalsClearTheSnapshotMarker)
     EXPECT_EQ(json::dumps_canonical(*session->score().get("earned_units")), "25");
     const auto restored = session->copy_original_entries(Value::list({"wps.docx"}));
     EXPECT_EQ(restored, std::vector<std::string>{session->candidate_document_path().string()});
-    EXPECT_EQ(read_bytes(session->candidate_document_path()), read_bytes(bank.assets / "q/materials/wps.docx"));
+    EXPECT_EQ(zedo::testing::file_bytes(session->candidate_document_path()), zedo::testing::file_bytes(bank.assets / "q/materials/wps.docx"));
     Value result = session->score();
     EXPECT_EQ(json::dumps_canonical(*result.get("earned_units")), "0");
     EXPECT_EQ(result.get("reference_snapshot_calibrated"), nullptr);
@@ -194,6 +188,6 @@ TEST(WpsWordSession, MaterialsAndRestoredOriginalsClearTheSnapshotMarker)
 
     session->apply_full_score_answer();
     session->extract_resources();
-    EXPECT_EQ(read_bytes(session->candidate_document_path()), read_bytes(bank.assets / "q/materials/wps.docx"));
+    EXPECT_EQ(zedo::testing::file_bytes(session->candidate_document_path()), zedo::testing::file_bytes(bank.assets / "q/materials/wps.docx"));
     EXPECT_EQ(session->score().get("reference_snapshot_calibrated"), nullptr);
 }
