@@ -119,6 +119,16 @@ std::optional<long long> whole_number_of(const Value& value) {
     return std::nullopt;
 }
 
+std::string text_member(const Value& map, std::string_view key) {
+    const Value* value = map.get(key);
+    return value != nullptr && value->is_text() ? value->as_text() : std::string();
+}
+
+std::optional<std::int64_t> integer_member(const Value& map, std::string_view key) {
+    const Value* value = map.get(key);
+    return value != nullptr && value->is_int() ? value->small_int() : std::nullopt;
+}
+
 const Value* map_member(const Value& map, std::string_view key) {
     const Value* found = map.is_map() ? map.get(key) : nullptr;
     return found != nullptr && found->is_map() ? found : nullptr;

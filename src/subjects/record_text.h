@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <initializer_list>
 #include <optional>
 #include <string>
@@ -32,6 +33,11 @@ Value normalized_score(const Value* raw, const Value& fallback);
 
 /// A whole number from an int, or from a text holding one (surrounding blanks and a sign allowed).
 std::optional<long long> whole_number_of(const Value& value);
+
+/// The member `key` of `map` when it is text, exactly as it stands (no trimming, no conversion); else empty.
+std::string text_member(const Value& map, std::string_view key);
+/// The member `key` of `map` when it is an integer; nothing for any other kind.
+std::optional<std::int64_t> integer_member(const Value& map, std::string_view key);
 
 /// The map member `key` of `map` when it is a map, else null.
 const Value* map_member(const Value& map, std::string_view key);

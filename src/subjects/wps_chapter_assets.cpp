@@ -8,6 +8,7 @@
 #include "base/paths.h"
 #include "base/text.h"
 #include "subjects/json_file.h"
+#include "subjects/record_text.h"
 #include "subjects/wps_chapter_bank.h"
 
 namespace zedo::subjects {
@@ -58,11 +59,6 @@ std::string chapter_files_digest(const Value& files) {
 namespace chapter_bank_detail {
 
 namespace {
-
-std::string text_member(const Value& map, const char* key) {
-    const Value* value = map.get(key);
-    return value != nullptr && value->is_text() ? value->as_text() : std::string();
-}
 
 const std::string& digest_of(const fs::path& file, std::map<fs::path, std::string>& digests) {
     auto found = digests.find(file);

@@ -12,6 +12,7 @@
 #include "base/paths.h"
 #include "platform/environment.h"
 #include "subjects/json_file.h"
+#include "subjects/record_text.h"
 #include "subjects/wps_chapter_scoring.h"
 
 namespace zedo::subjects {
@@ -47,11 +48,6 @@ const ChapterCategoryTable* section_table(const ChapterSectionTables& tables, co
 std::string text_of_member(const Value& map, const char* key) {
     const Value* value = map.get(key);
     return value != nullptr && value->is_text() ? value->as_text() : std::string();
-}
-
-std::optional<std::int64_t> integer_member(const Value& map, const char* key) {
-    const Value* value = map.get(key);
-    return value != nullptr && value->is_int() ? value->small_int() : std::nullopt;
 }
 
 void check_reference_picker(const Value& record, const ChapterCategoryTable& table,

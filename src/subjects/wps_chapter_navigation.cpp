@@ -13,11 +13,6 @@ using base::ValueError;
 
 namespace {
 
-std::string text_member(const Value& map, const char* key) {
-    const Value* value = map.get(key);
-    return value != nullptr && value->is_text() ? value->as_text() : std::string();
-}
-
 ChapterRandom platform_random() {
     auto engine = std::make_shared<std::mt19937_64>(std::random_device{}());
     return [engine](std::size_t bound) { return std::uniform_int_distribution<std::size_t>(0, bound - 1)(*engine); };

@@ -4,6 +4,7 @@
 
 #include "base/errors.h"
 #include "base/text.h"
+#include "subjects/record_text.h"
 #include "subjects/wps_chapter_navigation.h"
 
 namespace zedo::subjects {
@@ -11,16 +12,6 @@ namespace zedo::subjects {
 using base::ValueError;
 
 namespace {
-
-std::string text_member(const Value& map, const char* key) {
-    const Value* value = map.get(key);
-    return value != nullptr && value->is_text() ? value->as_text() : std::string();
-}
-
-std::optional<std::int64_t> integer_member(const Value& map, const char* key) {
-    const Value* value = map.get(key);
-    return value != nullptr && value->is_int() ? value->small_int() : std::nullopt;
-}
 
 // Ranges from the records' own picker profiles: consecutive records of one topic form one range.
 std::vector<ChapterTopicRange> ranges_from_records(const std::string& section, const std::string& category,

@@ -9,6 +9,7 @@
 #include "base/numbers.h"
 #include "base/text.h"
 #include "subjects/chapter_score_rows.h"
+#include "subjects/record_text.h"
 #include "subjects/wps_chapter_word_scoring.h"
 
 namespace zedo::subjects {
@@ -53,11 +54,6 @@ const char* section_of_kind(const std::string& kind) {
 bool is_plain_text(const Value* value) {
     return value != nullptr && value->is_text() && !value->as_text().empty() &&
            base::strip(value->as_text()) == value->as_text();
-}
-
-std::string text_member(const Value& map, const char* key) {
-    const Value* value = map.get(key);
-    return value != nullptr && value->is_text() ? value->as_text() : std::string();
 }
 
 std::optional<std::int64_t> int_value(const Value* value) {

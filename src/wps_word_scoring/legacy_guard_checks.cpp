@@ -12,15 +12,15 @@ namespace zedo::wps_word_scoring {
 using formats::XmlElement;
 using wxml::child;
 
-namespace {
-
-base::Value answer(bool correct, base::Value candidate)
+base::Value guard_answer(bool correct, base::Value candidate)
 {
     base::Map map;
     map.set("correct", correct);
     map.set("candidate_answer", std::move(candidate));
     return base::Value(std::move(map));
 }
+
+namespace {
 
 std::int64_t twips_attribute(const XmlElement* element, std::string_view name, std::int64_t fallback)
 {
@@ -120,11 +120,11 @@ base::Value column_answer(const XmlElement& section, const XmlElement& columns)
                                 twips_attribute(margins, "right", 0) - twips_attribute(margins, "gutter", 0);
     // More columns than a section can hold (45) would only make the check allocate without bound.
     if (count <= 0 || count > MAX_COLUMNS || usable <= 0) {
-        return answer(false, "无效栏数或版心宽度");
+        return guard_answer(false, "无效栏数或版心宽度");
     }
     const auto layout = column_layout(columns, usable, count, equal_width);
     if (!layout) {
-        return answer(false, "显式栏宽与版心不一致");
+        return guard_answer(false, "显式栏宽与版心不一致");
     }
     const auto& [widths, gaps] = *layout;
     const auto [narrowest, widest] = std::minmax_element(widths.begin(), widths.end());
@@ -148,7 +148,7 @@ base::Value column_answer(const XmlElement& section, const XmlElement& columns)
     detail.set("gaps_twips", std::move(gap_values));
     detail.set("separator", separator);
     detail.set("equal_width", even);
-    return answer(count == 2 && even && widths_fit && gaps_fit && separator, base::Value(std::move(detail)));
+    return guard_answer(count == 2 && even && widths_fit && gaps_fit && separator, base::Value(std::move(detail)));
 }
 
 } // namespace
@@ -178,15 +178,15 @@ base::Value third_paragraph_columns(const DocxPackage& package)
         }
     }
     if (matches.size() != 1) {
-        return answer(false, "第三段文本目标缺失或不唯一");
+        return guard_answer(false, "第三段文本目标缺失或不唯一");
     }
     const XmlElement* section = section_from(body, matches.front());
     if (section == nullptr) {
-        return answer(false, "第三段所属节缺失");
+        return guard_answer(false, "第三段所属节缺失");
     }
     const XmlElement* columns = child(section, ns::w, "cols");
     if (columns == nullptr) {
-        return answer(false, "第三段所属节为默认单栏");
+        return guard_answer(false, "第三段所属节为默认单栏");
     }
     return column_answer(*section, *columns);
 }

@@ -12,14 +12,6 @@ using wxml::child;
 
 namespace {
 
-base::Value answer(bool correct, base::Value candidate)
-{
-    base::Map map;
-    map.set("correct", correct);
-    map.set("candidate_answer", std::move(candidate));
-    return base::Value(std::move(map));
-}
-
 bool flag_element(const XmlElement* element)
 {
     if (element == nullptr) {
@@ -139,13 +131,13 @@ base::Value header_bottom_borders(const DocxPackage& package)
             const auto found = references.find(kind);
             const auto part = header_part(package, relationships, found == references.end() ? "" : found->second);
             if (const auto* reason = std::get_if<const char*>(&part)) {
-                return answer(false, *reason);
+                return guard_answer(false, *reason);
             }
             parts.insert(std::get<std::string>(part));
         }
     }
     if (parts.empty()) {
-        return answer(false, "文档没有有效页眉");
+        return guard_answer(false, "文档没有有效页眉");
     }
     base::Map borders;
     bool correct = true;
@@ -161,7 +153,7 @@ base::Value header_bottom_borders(const DocxPackage& package)
         correct = correct && values.size() > 0;
         borders.set(part, std::move(values));
     }
-    return answer(correct, base::Value(std::move(borders)));
+    return guard_answer(correct, base::Value(std::move(borders)));
 }
 
 } // namespace zedo::wps_word_scoring

@@ -31,6 +31,8 @@ base::Value guard_configuration(const std::string& rule_id);
 /// `allow_practice` also accepts the same file in the rule's step-answer folder.
 const GuardBinding& validate_guard(const base::Value& rule, bool allow_practice = false);
 
+/// The {correct, candidate_answer} outcome that every guard check returns.
+base::Value guard_answer(bool correct, base::Value candidate);
 /// {correct, candidate_answer} of the rule's native check on the candidate document.
 base::Value evaluate_guard(const std::filesystem::path& document_path, const base::Value& rule);
 

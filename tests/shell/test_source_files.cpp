@@ -5,6 +5,7 @@
 #include "base/errors.h"
 #include "shell/source_files.h"
 #include "support/temp_dir.h"
+#include "support/value_error.h"
 
 namespace fs = std::filesystem;
 using zedo::shell::CatalogWriteTarget;
@@ -19,12 +20,7 @@ void write_file(const fs::path& path, const std::string& bytes) {
 }
 
 std::string message_of(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const zedo::base::ValueError& error) {
-        return error.what();
-    }
-    return "no error";
+    return zedo::testing::value_error_message(action, "no error");
 }
 
 std::size_t entries_in(const fs::path& folder) {

@@ -30,8 +30,7 @@ inline std::string ms_word_paragraphs(std::initializer_list<const char*> texts)
 
 inline std::string read_file_bytes(const std::filesystem::path& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
+    return file_bytes(path);
 }
 
 inline void write_file_bytes(const std::filesystem::path& path, const std::string& bytes)

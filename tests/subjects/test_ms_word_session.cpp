@@ -7,6 +7,7 @@
 #include "subjects/ms_word_fixture.h"
 #include "subjects/ms_word_reference_scores.h"
 #include "subjects/ms_word_session.h"
+#include "support/value_error.h"
 #include "wps_word_scoring/value_numbers.h"
 
 using namespace zedo::subjects;
@@ -27,12 +28,7 @@ std::unique_ptr<MsWordSession> open_session(const MsWordBankFixture& bank, const
 
 std::string refusal(const std::function<void()>& call)
 {
-    try {
-        call();
-    } catch (const zedo::base::ValueError& error) {
-        return error.what();
-    }
-    return "done";
+    return zedo::testing::value_error_message(call, "done");
 }
 
 std::string text(const Value& result, const char* key)

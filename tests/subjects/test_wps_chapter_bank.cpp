@@ -9,6 +9,7 @@
 #include "chapter_bank_fixture.h"
 #include "subjects/wps_chapter_bank.h"
 #include "support/temp_dir.h"
+#include "support/value_error.h"
 
 using zedo::base::Value;
 using zedo::base::json::parse;
@@ -29,12 +30,7 @@ Value& question(Value& bank, std::size_t index) {
 }
 
 std::string failure_of(const std::function<void()>& call) {
-    try {
-        call();
-    } catch (const zedo::base::ValueError& error) {
-        return error.what();
-    }
-    return "no error";
+    return zedo::testing::value_error_message(call, "no error");
 }
 
 std::string validation_failure(int schema, const Change& change, const std::optional<fs::path>& root = {}) {

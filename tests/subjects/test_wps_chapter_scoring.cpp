@@ -7,6 +7,7 @@
 #include "base/errors.h"
 #include "base/json.h"
 #include "subjects/wps_chapter_scoring.h"
+#include "support/value_error.h"
 
 using zedo::base::Value;
 using zedo::base::json::dumps_canonical;
@@ -46,12 +47,7 @@ Value& member(Value& map, const char* key) {
 }
 
 std::string failure_of(const std::function<void()>& call) {
-    try {
-        call();
-    } catch (const zedo::base::ValueError& error) {
-        return error.what();
-    }
-    return "no error";
+    return zedo::testing::value_error_message(call, "no error");
 }
 
 class PassThroughScorer : public ChapterRuleScorer {

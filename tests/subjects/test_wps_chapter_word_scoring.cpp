@@ -11,6 +11,7 @@
 #include "subjects/wps_chapter_word_scoring.h"
 #include "subjects/wps_chapter_bank.h"
 #include "support/temp_dir.h"
+#include "support/value_error.h"
 #include "wps_word_scoring/docx_fixture.h"
 #include "word_chapter_fixture.h"
 
@@ -30,12 +31,7 @@ Value& member(Value& map, const char* key) {
 }
 
 std::string failure_of(const std::function<void()>& call) {
-    try {
-        call();
-    } catch (const zedo::base::ValueError& error) {
-        return error.what();
-    }
-    return "no error";
+    return zedo::testing::value_error_message(call, "no error");
 }
 
 std::string text(const std::string& content) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
 
 namespace zedo::testing {
 
@@ -18,5 +19,8 @@ public:
 private:
     std::filesystem::path m_path;
 };
+
+/// The whole content of a file as bytes; empty when it cannot be read.
+std::string file_bytes(const std::filesystem::path& path);
 
 } // namespace zedo::testing

@@ -1,5 +1,7 @@
 #include "wps_presentation_scoring/rules_fixture.h"
 
+#include <gtest/gtest.h>
+
 #include "base/json.h"
 #include "wps_presentation_scoring/rules.h"
 
@@ -66,6 +68,19 @@ std::string placeholder_xml(const std::string& name, const std::string& type, co
     return "<p:sp><p:nvSpPr><p:cNvPr id=\"" + std::to_string(id) + "\" name=\"" + name +
            "\"/><p:cNvSpPr/><p:nvPr>" + placeholder + "/></p:nvPr></p:nvSpPr><p:spPr>" + properties +
            "</p:spPr><p:txBody><a:bodyPr/>" + paragraphs + "</p:txBody></p:sp>";
+}
+
+void expect_outcomes(RuleDeck& deck, const std::vector<Outcome>& cases)
+{
+    const wps_presentation_scoring::PresentationModel model = deck.model();
+    for (const auto& item : cases) {
+        const wps_presentation_scoring::RuleResult result =
+            wps_presentation_scoring::evaluate_rule(model, base::json::parse(item.rule));
+        EXPECT_EQ(result.status, item.status) << item.rule << " -> " << base::json::dumps_canonical(result.actual);
+        if (!item.diagnostic.empty()) {
+            EXPECT_EQ(result.diagnostic, item.diagnostic) << item.rule;
+        }
+    }
 }
 
 } // namespace zedo::testing

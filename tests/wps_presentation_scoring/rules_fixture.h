@@ -8,6 +8,7 @@
 //     auto outcome = deck.evaluate(R"({"rule_id":"R","type":"slide_count","expected":2})");
 
 #include <string>
+#include <vector>
 
 #include "support/temp_dir.h"
 #include "wps_presentation_scoring/pptx_fixture.h"
@@ -37,6 +38,16 @@ private:
     int m_slides = 1;
     int m_writes = 0;
 };
+
+/// One row of a rule table: the rule as JSON text, the status it must reach and, when not empty, its diagnostic.
+struct Outcome {
+    std::string rule;
+    std::string status;
+    std::string diagnostic;
+};
+
+/// Evaluates every rule of `cases` against the deck's model and checks its status (and diagnostic).
+void expect_outcomes(RuleDeck& deck, const std::vector<Outcome>& cases);
 
 /// A paragraph of runs, each a text with optional run properties.
 std::string paragraph_xml(const std::vector<std::pair<std::string, std::string>>& runs, const std::string& properties = "");

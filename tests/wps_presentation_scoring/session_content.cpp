@@ -61,12 +61,6 @@ const std::string& deck_bytes(int slides)
     return found->second;
 }
 
-std::string file_bytes(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
 SessionContent::SessionContent()
 {
     fs::create_directories(work);

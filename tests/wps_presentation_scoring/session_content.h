@@ -53,7 +53,5 @@ private:
 
 /// The bytes of a package with `slides` slides, each titled "Slide <n>".
 const std::string& deck_bytes(int slides);
-/// The bytes of a file.
-std::string file_bytes(const std::filesystem::path& path);
 
 } // namespace zedo::testing

@@ -6,6 +6,8 @@
 using namespace zedo::wps_presentation_scoring;
 using zedo::testing::paragraph_xml;
 using zedo::testing::placeholder_xml;
+using zedo::testing::expect_outcomes;
+using zedo::testing::Outcome;
 using zedo::testing::RuleDeck;
 using zedo::testing::shape_xml;
 
@@ -58,24 +60,6 @@ std::string table_xml(int rows, int columns)
         xml += "</a:tr>";
     }
     return xml + "</a:tbl></a:graphicData></a:graphic></p:graphicFrame>";
-}
-
-struct Outcome {
-    std::string rule;
-    std::string status;
-    std::string diagnostic;
-};
-
-void expect_outcomes(RuleDeck& deck, const std::vector<Outcome>& cases)
-{
-    const PresentationModel model = deck.model();
-    for (const auto& item : cases) {
-        const RuleResult result = evaluate_rule(model, zedo::base::json::parse(item.rule));
-        EXPECT_EQ(result.status, item.status) << item.rule << " -> " << json(result.actual);
-        if (!item.diagnostic.empty()) {
-            EXPECT_EQ(result.diagnostic, item.diagnostic) << item.rule;
-        }
-    }
 }
 
 } // namespace

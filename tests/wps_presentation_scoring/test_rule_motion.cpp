@@ -5,6 +5,8 @@
 
 using namespace zedo::wps_presentation_scoring;
 using zedo::testing::paragraph_xml;
+using zedo::testing::expect_outcomes;
+using zedo::testing::Outcome;
 using zedo::testing::RuleDeck;
 using zedo::testing::shape_xml;
 
@@ -26,24 +28,6 @@ std::string effect(int id, const std::string& node_type, int shape)
            node_type + "\"><p:stCondLst><p:cond delay=\"0\"/></p:stCondLst><p:childTnLst><p:set><p:cBhvr><p:cTn id=\"" +
            std::to_string(id + 100) + "\" dur=\"500\"/><p:tgtEl><p:spTgt spid=\"" + std::to_string(shape) +
            "\"/></p:tgtEl></p:cBhvr></p:set></p:childTnLst></p:cTn></p:par>";
-}
-
-struct Outcome {
-    std::string rule;
-    std::string status;
-    std::string diagnostic;
-};
-
-void expect_outcomes(RuleDeck& deck, const std::vector<Outcome>& cases)
-{
-    const PresentationModel model = deck.model();
-    for (const auto& item : cases) {
-        const RuleResult result = evaluate_rule(model, zedo::base::json::parse(item.rule));
-        EXPECT_EQ(result.status, item.status) << item.rule << " -> " << json(result.actual);
-        if (!item.diagnostic.empty()) {
-            EXPECT_EQ(result.diagnostic, item.diagnostic) << item.rule;
-        }
-    }
 }
 
 const std::string SHAPES = shape_xml("Heading", paragraph_xml({{"Same words", ""}}), 2) +

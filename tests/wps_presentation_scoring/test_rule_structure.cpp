@@ -5,6 +5,8 @@
 #include "wps_presentation_scoring/rules_fixture.h"
 
 using namespace zedo::wps_presentation_scoring;
+using zedo::testing::expect_outcomes;
+using zedo::testing::Outcome;
 using zedo::testing::RuleDeck;
 using zedo::testing::shape_xml;
 
@@ -25,24 +27,6 @@ struct ThreeSlides : RuleDeck {
 };
 
 std::string json(const zedo::base::Value& value) { return zedo::base::json::dumps_canonical(value); }
-
-struct Outcome {
-    std::string rule;
-    std::string status;
-    std::string diagnostic;
-};
-
-void expect_outcomes(RuleDeck& deck, const std::vector<Outcome>& cases)
-{
-    const PresentationModel model = deck.model();
-    for (const auto& item : cases) {
-        const RuleResult result = evaluate_rule(model, zedo::base::json::parse(item.rule));
-        EXPECT_EQ(result.status, item.status) << item.rule << " -> " << json(result.actual);
-        if (!item.diagnostic.empty()) {
-            EXPECT_EQ(result.diagnostic, item.diagnostic) << item.rule;
-        }
-    }
-}
 
 } // namespace
 

@@ -5,6 +5,7 @@
 
 #include "base/errors.h"
 #include "base/json.h"
+#include "support/value_error.h"
 #include "wps_presentation_scoring/rule_result.h"
 #include "wps_presentation_scoring/session_content.h"
 #include "wps_presentation_scoring/wps_presentation_reference_scores.h"
@@ -25,12 +26,7 @@ std::string text(const Value* value)
 
 std::string refusal(const std::function<void()>& call)
 {
-    try {
-        call();
-    } catch (const zedo::base::ValueError& error) {
-        return error.what();
-    }
-    return "done";
+    return zedo::testing::value_error_message(call, "done");
 }
 
 bool calibrated(const Value& result)

@@ -8,6 +8,7 @@
 #include "base/text.h"
 #include "formats/zip_reader.h"
 #include "support/temp_dir.h"
+#include "support/value_error.h"
 #include "support/zip_builder.h"
 #include "wps_word_scoring/wps_ooxml_patch.h"
 
@@ -19,12 +20,6 @@ namespace fs = std::filesystem;
 namespace json = zedo::base::json;
 
 namespace {
-
-std::string read_bytes(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
 
 void write_bytes(const fs::path& path, const std::string& bytes)
 {
@@ -54,7 +49,7 @@ struct Fixture {
 
     Value replace_entry(const std::string& path, const std::string& payload) const
     {
-        const std::string bytes = read_bytes(patch / payload);
+        const std::string bytes = zedo::testing::file_bytes(patch / payload);
         zedo::base::Map entry;
         entry.set("path", path);
         entry.set("payload", payload);
@@ -87,12 +82,7 @@ struct Fixture {
 
 std::string refusal(const std::function<void()>& call)
 {
-    try {
-        call();
-    } catch (const zedo::base::ValueError& error) {
-        return error.what();
-    }
-    return "applied";
+    return zedo::testing::value_error_message(call, "applied");
 }
 
 } // namespace
@@ -202,9 +192,9 @@ TEST(OoxmlPatch, RefusalsLeaveTheCandidateUntouched)
         Value manifest = fixture.manifest(Value::list(), Value::list());
         manifest.as_map().set("answer_sha256", zedo::base::sha256_file_hex(fixture.candidate));
         edit(fixture, manifest);
-        const std::string before = read_bytes(fixture.candidate);
+        const std::string before = zedo::testing::file_bytes(fixture.candidate);
         EXPECT_EQ(refusal([&] { apply_ooxml_patch(fixture.candidate, fixture.patch, manifest); }), message);
-        EXPECT_EQ(read_bytes(fixture.candidate), before) << message;
+        EXPECT_EQ(zedo::testing::file_bytes(fixture.candidate), before) << message;
         std::size_t files = 0;
         for (const auto& entry : fs::directory_iterator(fixture.dir.path())) {
             files += entry.is_regular_file() ? 1 : 0;

@@ -6,6 +6,7 @@
 #include "base/hash.h"
 #include "base/json.h"
 #include "support/temp_dir.h"
+#include "support/value_error.h"
 #include "wps_word_scoring/docx_fixture.h"
 #include "wps_word_scoring/wps_word_reference_scores.h"
 #include "wps_word_scoring/wps_word_session.h"
@@ -20,12 +21,6 @@ namespace json = zedo::base::json;
 
 namespace {
 
-std::string read_bytes(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
 struct Bank {
     TempDir root;
     fs::path assets = root / "content";
@@ -37,7 +32,7 @@ struct Bank {
     {
         fs::create_directories(assets / folder);
         docx_with_body("<w:p><w:r><w:t>" + text + "</w:t></w:r></w:p>").write(assets / folder / "wps.docx");
-        const std::string bytes = read_bytes(assets / folder / "wps.docx");
+        const std::string bytes = zedo::testing::file_bytes(assets / folder / "wps.docx");
         zedo::base::Map entry;
         entry.set("path", listed);
         entry.set("sha256", zedo::base::sha256_hex(bytes));
@@ -86,12 +81,7 @@ struct Bank {
 
 std::string refusal(const std::function<void()>& call)
 {
-    try {
-        call();
-    } catch (const zedo::base::ValueError& error) {
-        return error.what();
-    }
-    return "done";
+    return zedo::testing::value_error_message(call, "done");
 }
 
 } // namespace
@@ -190,7 +180,7 @@ TEST(WpsWordSession, MaterialsAndRestoredOriginalsClearTheSnapshotMarker)
     EXPECT_EQ(json::dumps_canonical(*session->score().get("earned_units")), "25");
     const auto restored = session->copy_original_entries(Value::list({"wps.docx"}));
     EXPECT_EQ(restored, std::vector<std::string>{session->candidate_document_path().string()});
-    EXPECT_EQ(read_bytes(session->candidate_document_path()), read_bytes(bank.assets / "q/materials/wps.docx"));
+    EXPECT_EQ(zedo::testing::file_bytes(session->candidate_document_path()), zedo::testing::file_bytes(bank.assets / "q/materials/wps.docx"));
     Value result = session->score();
     EXPECT_EQ(json::dumps_canonical(*result.get("earned_units")), "0");
     EXPECT_EQ(result.get("reference_snapshot_calibrated"), nullptr);
@@ -198,6 +188,6 @@ TEST(WpsWordSession, MaterialsAndRestoredOriginalsClearTheSnapshotMarker)
 
     session->apply_full_score_answer();
     session->extract_resources();
-    EXPECT_EQ(read_bytes(session->candidate_document_path()), read_bytes(bank.assets / "q/materials/wps.docx"));
+    EXPECT_EQ(zedo::testing::file_bytes(session->candidate_document_path()), zedo::testing::file_bytes(bank.assets / "q/materials/wps.docx"));
     EXPECT_EQ(session->score().get("reference_snapshot_calibrated"), nullptr);
 }

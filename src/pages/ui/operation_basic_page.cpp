@@ -66,14 +66,7 @@ WpsBasicOperationPage* WpsBasicOperationPage::create(QWidget* home_window, const
                                                      shell::SubjectIdentity subject, OperationPageSettings settings,
                                                      bool ms_office)
 {
-    auto* page = new WpsBasicOperationPage(home_window, home, std::move(subject), std::move(settings), ms_office);
-    try {
-        page->initialize();
-    } catch (...) {
-        delete page;
-        throw;
-    }
-    return page;
+    return initialized(new WpsBasicOperationPage(home_window, home, std::move(subject), std::move(settings), ms_office));
 }
 
 Value WpsBasicOperationPage::_question_kind_config(const std::string&) const
@@ -81,13 +74,20 @@ Value WpsBasicOperationPage::_question_kind_config(const std::string&) const
     return basic_operation_kind_config();
 }
 
-Value WpsBasicOperationPage::_configured_choice_questions() const
+Value WpsBasicOperationPage::configured_records(const std::string& home_kind, const std::function<Value()>& load_bank,
+                                                const std::string& member) const
 {
     if (m_home != nullptr && m_home->subject_runtime() != nullptr)
-        return shell::operation_bank_for_home(m_home, "basic");
-    const Value bank = internet_tools::load_wps_basic_operation_bank();
-    const Value* records = subjects::list_member(bank, "basic_operation_questions");
+        return shell::operation_bank_for_home(m_home, home_kind);
+    const Value bank = load_bank();
+    const Value* records = subjects::list_member(bank, member);
     return records ? *records : Value::list();
+}
+
+Value WpsBasicOperationPage::_configured_choice_questions() const
+{
+    return configured_records(
+        "basic", [] { return internet_tools::load_wps_basic_operation_bank(); }, "basic_operation_questions");
 }
 
 std::shared_ptr<internet_tools::OperationQuestionSession>

@@ -60,6 +60,10 @@ protected:
     internet_tools::OperationQuestionSession& session_for(const base::Value& record) const;
     /// The session of a record, shared with the windows that work on it; created on first use.
     std::shared_ptr<internet_tools::OperationQuestionSession> shared_session_for(const base::Value& record) const;
+    /// The page's records: the home's `home_kind` operation bank when a subject runtime is set, otherwise the
+    /// `member` list of the built-in bank that `load_bank` reads (empty when the bank has no such list).
+    base::Value configured_records(const std::string& home_kind, const std::function<base::Value()>& load_bank,
+                                   const std::string& member) const;
     /// Runs a session action; an error shows its box titled with the action and the page goes on.
     bool guarded(const std::string& action, const std::function<void()>& work);
 

@@ -7,6 +7,7 @@
 
 #include "base/value.h"
 #include "pages/operation_sessions.h"
+#include "pages/ui/operation_picker_base.h"
 
 class QCheckBox;
 class QGridLayout;
@@ -27,39 +28,21 @@ class QuestionPickerButton;
 namespace zedo::pages {
 
 /// "按题号选择题目": the numbers of every question coloured by state and a preview of the selected one.
-class OperationQuestionPicker : public QWidget {
+class OperationQuestionPicker : public OperationPickerBase {
     Q_OBJECT
 
 public:
     OperationQuestionPicker(QWidget* page, base::Value::Items questions, std::vector<std::string> states,
                             std::size_t current, std::function<void(std::size_t)> confirm);
 
-    void select(std::size_t index);
-    void confirm();
-    std::size_t selected() const { return m_selected; }
-    int columns() const { return m_columns; }
-    QLabel* summary_label() const { return m_summary; }
-    QTextEdit* preview_text() const { return m_preview; }
-    const std::vector<shell::QuestionPickerButton*>& number_buttons() const { return m_buttons; }
+    void select(std::size_t index) override;
 
 protected:
-    void keyPressEvent(QKeyEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
+    /// 44 pixels a circle, after the viewport's 8-pixel margin.
+    int columns_for(int width) const override { return (width - 8) / 44; }
 
 private:
-    void lay_out_numbers(int usable_width);
-
-    base::Value::Items m_questions;
-    std::vector<std::string> m_states;
-    std::size_t m_selected = 0;
-    std::function<void(std::size_t)> m_confirm;
-    QWidget* m_numbers = nullptr;
-    QGridLayout* m_grid = nullptr;
-    int m_columns = 0;
-    QLabel* m_summary = nullptr;
     shell::QuestionNumberBadge* m_badge = nullptr;
-    QTextEdit* m_preview = nullptr;
-    std::vector<shell::QuestionPickerButton*> m_buttons;
 };
 
 /// "设置题库版本": all, the latest one to three sessions, or chosen sessions. Confirming hands the filtered list

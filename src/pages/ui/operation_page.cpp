@@ -52,16 +52,8 @@ PythonBasicOperationPage* PythonBasicOperationPage::create(QWidget* home_window,
                                                            shell::SubjectIdentity subject, std::string question_kind,
                                                            OperationPageSettings settings)
 {
-    auto* page = new PythonBasicOperationPage(home_window, home, std::move(subject), std::move(question_kind),
-                                              std::move(settings));
-    try {
-        page->initialize();
-    } catch (...) {
-        // A half-built page leaves no window behind; the opener reports the error.
-        delete page;
-        throw;
-    }
-    return page;
+    return initialized(new PythonBasicOperationPage(home_window, home, std::move(subject), std::move(question_kind),
+                                                    std::move(settings)));
 }
 
 const std::vector<std::string>& PythonBasicOperationPage::SIDE_ACTIONS()

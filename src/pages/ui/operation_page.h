@@ -204,6 +204,19 @@ protected:
     /// Takes the layout and the kind configuration, builds the list and the window, loads question 0, starts
     /// the countdown and the learning session.
     void initialize();
+    /// Initialises a freshly built page and hands it back. A page whose initialisation throws is deleted, so a
+    /// half-built page leaves no window behind, and the error propagates for the opener to report.
+    template <class Page>
+    static Page* initialized(Page* page)
+    {
+        try {
+            page->initialize();
+        } catch (...) {
+            delete page;
+            throw;
+        }
+        return page;
+    }
     /// Hooks of the derived pages.
     virtual base::Value _question_kind_config(const std::string& question_kind) const;
     virtual base::Value _configured_choice_questions() const;

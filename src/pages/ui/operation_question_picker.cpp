@@ -45,11 +45,8 @@ QWidget* legend_entry(QWidget* parent, const std::string& caption, const std::st
 
 OperationQuestionPicker::OperationQuestionPicker(QWidget* page, Value::Items questions, std::vector<std::string> states,
                                                  std::size_t current, std::function<void(std::size_t)> confirm)
-    : QWidget(page, Qt::Window), m_questions(std::move(questions)), m_states(std::move(states)),
-      m_selected(std::min(current, m_questions.empty() ? 0 : m_questions.size() - 1)), m_confirm(std::move(confirm))
+    : OperationPickerBase(page, std::move(questions), std::move(states), current, std::move(confirm))
 {
-    setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle("按题号选择题目");
     shell::center_window(this, 980, 620);
     setMinimumSize(860, 560);
     setStyleSheet(QString("OperationQuestionPicker { background: %1; }").arg(QString::fromStdString(color("page"))));
@@ -59,7 +56,7 @@ OperationQuestionPicker::OperationQuestionPicker(QWidget* page, Value::Items que
     summary->setFixedHeight(56);
     auto* summary_row = new QHBoxLayout(summary);
     summary_row->setContentsMargins(18, 0, 12, 0);
-    const auto count = [this](const char* state) { return std::count(m_states.begin(), m_states.end(), state); };
+    const auto count = [this](const char* state) { return count_in_state(state); };
     m_summary =
         styled_label(summary,
                      "总题量：" + std::to_string(m_questions.size()) + "    做对：" + std::to_string(count("correct")) +
@@ -80,17 +77,13 @@ OperationQuestionPicker::OperationQuestionPicker(QWidget* page, Value::Items que
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->verticalScrollBar()->setFixedWidth(12);
-    m_numbers = shell::make_filled_frame(nullptr, color("panel"));
-    m_grid = new QGridLayout(m_numbers);
-    m_grid->setHorizontalSpacing(8);
-    m_grid->setVerticalSpacing(10);
-    m_grid->setAlignment(Qt::AlignTop | Qt::AlignLeft);
-    for (std::size_t i = 0; i < m_questions.size(); ++i) {
-        const std::string state = i < m_states.size() ? m_states[i] : "unanswered";
-        m_buttons.push_back(
-            new shell::QuestionPickerButton(m_numbers, std::to_string(i + 1), state, [this, i] { select(i); }));
-    }
-    scroll->setWidget(m_numbers);
+    QWidget* numbers = shell::make_filled_frame(nullptr, color("panel"));
+    auto* grid = new QGridLayout(numbers);
+    grid->setHorizontalSpacing(8);
+    grid->setVerticalSpacing(10);
+    grid->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+    make_number_buttons(numbers, grid);
+    scroll->setWidget(numbers);
     scroll->viewport()->installEventFilter(this);
     number_layout->addWidget(scroll);
     body->addWidget(number_panel);
@@ -117,29 +110,9 @@ OperationQuestionPicker::OperationQuestionPicker(QWidget* page, Value::Items que
         this, "取消", [this] { close(); }, false, 110));
     buttons->addStretch(1);
     column->addLayout(buttons);
-    lay_out_numbers(500);
+    place_numbers(11); // eleven to a row until the viewport is first resized
     select(m_selected);
     setFocus();
-}
-
-void OperationQuestionPicker::lay_out_numbers(int usable_width)
-{
-    const int columns = std::max(1, usable_width / 44);
-    if (columns == m_columns)
-        return;
-    m_columns = columns;
-    for (std::size_t i = 0; i < m_buttons.size(); ++i) {
-        m_grid->removeWidget(m_buttons[i]);
-        m_grid->addWidget(m_buttons[i], static_cast<int>(i) / columns, static_cast<int>(i) % columns);
-    }
-}
-
-bool OperationQuestionPicker::eventFilter(QObject* watched, QEvent* event)
-{
-    if (event->type() == QEvent::Resize) {
-        lay_out_numbers(static_cast<QWidget*>(watched)->width() - 8);
-    }
-    return QWidget::eventFilter(watched, event);
 }
 
 void OperationQuestionPicker::select(std::size_t index)
@@ -156,26 +129,7 @@ void OperationQuestionPicker::select(std::size_t index)
     m_preview->setPlainText(QString::fromStdString("内部编号：" + (id.empty() ? std::string("-") : id) + "    满分：" +
                                                    (score.empty() ? std::string("0") : score) + "分\n\n" +
                                                    subjects::member_text(question, "title")));
-    for (std::size_t i = 0; i < m_buttons.size(); ++i)
-        m_buttons[i]->set_selected(i == index);
-}
-
-void OperationQuestionPicker::confirm()
-{
-    if (m_confirm && !m_questions.empty())
-        m_confirm(m_selected);
-    close();
-}
-
-void OperationQuestionPicker::keyPressEvent(QKeyEvent* event)
-{
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        confirm();
-    } else if (event->key() == Qt::Key_Escape) {
-        close();
-    } else {
-        QWidget::keyPressEvent(event);
-    }
+    mark_selected(index);
 }
 
 } // namespace zedo::pages

@@ -60,12 +60,9 @@ ReferenceOperationPicker::ReferenceOperationPicker(
     QWidget* page, Value::Items questions, std::vector<std::string> states, std::size_t current,
     std::function<std::pair<std::string, std::string>(const std::string&)> split,
     std::function<void(std::size_t)> confirm)
-    : QWidget(page, Qt::Window), m_questions(std::move(questions)), m_states(std::move(states)),
-      m_selected(std::min(current, m_questions.empty() ? 0 : m_questions.size() - 1)), m_split(std::move(split)),
-      m_confirm(std::move(confirm))
+    : OperationPickerBase(page, std::move(questions), std::move(states), current, std::move(confirm)),
+      m_split(std::move(split))
 {
-    setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle("按题号选择题目");
     const shell::LayoutContract layout = shell::dialog_layout("question_picker");
     const int width = shell::layout_int(layout, "window_width");
     const int height = shell::layout_int(layout, "window_height");
@@ -119,7 +116,7 @@ QWidget* ReferenceOperationPicker::build_summary()
     outline.fill = color("panel");
     outline.outline = color("line");
     shell::rounded_rect(*card, 1, 1, 480, 29, 14, outline);
-    const auto count = [this](const char* state) { return std::count(m_states.begin(), m_states.end(), state); };
+    const auto count = [this](const char* state) { return count_in_state(state); };
     m_summary =
         styled_label(card,
                      "总题量：" + std::to_string(m_questions.size()) + "  做对：" + std::to_string(count("correct")) +
@@ -149,41 +146,17 @@ QWidget* ReferenceOperationPicker::build_numbers()
     scroll->setWidgetResizable(true);
     scroll->verticalScrollBar()->setFixedWidth(12);
     scroll->verticalScrollBar()->setSingleStep(50);
-    m_canvas = shell::make_filled_frame(nullptr, color("panel"));
-    m_grid = new QGridLayout(m_canvas);
-    m_grid->setHorizontalSpacing(3);
-    m_grid->setVerticalSpacing(10);
-    m_grid->setAlignment(Qt::AlignTop | Qt::AlignLeft);
-    shell::PickerOptions look{true, false, true, true};
-    for (std::size_t i = 0; i < m_questions.size(); ++i) {
-        const std::string state = i < m_states.size() ? m_states[i] : "unanswered";
-        m_buttons.push_back(new shell::QuestionPickerButton(
-            m_canvas, std::to_string(i + 1), state, [this, i] { select(i); }, look));
-    }
-    scroll->setWidget(m_canvas);
+    QWidget* canvas = shell::make_filled_frame(nullptr, color("panel"));
+    auto* grid = new QGridLayout(canvas);
+    grid->setHorizontalSpacing(3);
+    grid->setVerticalSpacing(10);
+    grid->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+    make_number_buttons(canvas, grid, shell::PickerOptions{true, false, true, true});
+    scroll->setWidget(canvas);
     scroll->viewport()->installEventFilter(this);
     layout->addWidget(scroll);
-    lay_out_numbers(11);
+    place_numbers(11);
     return panel;
-}
-
-void ReferenceOperationPicker::lay_out_numbers(int columns)
-{
-    columns = std::max(1, columns);
-    if (columns == m_columns)
-        return;
-    m_columns = columns;
-    for (std::size_t i = 0; i < m_buttons.size(); ++i) {
-        m_grid->removeWidget(m_buttons[i]);
-        m_grid->addWidget(m_buttons[i], static_cast<int>(i) / columns, static_cast<int>(i) % columns);
-    }
-}
-
-bool ReferenceOperationPicker::eventFilter(QObject* watched, QEvent* event)
-{
-    if (event->type() == QEvent::Resize)
-        lay_out_numbers(static_cast<QWidget*>(watched)->width() / 46);
-    return QWidget::eventFilter(watched, event);
 }
 
 void ReferenceOperationPicker::show_preview(const Value& question)
@@ -224,26 +197,7 @@ void ReferenceOperationPicker::select(std::size_t index)
     const std::string id = subjects::member_text(m_questions[index], "internal_id");
     m_selected_label->setText(QString::fromStdString("选中第" + std::to_string(index + 1) + "题  内部编号：" +
                                                      (id.empty() ? std::string("-") : id)));
-    for (std::size_t i = 0; i < m_buttons.size(); ++i)
-        m_buttons[i]->set_selected(i == index);
-}
-
-void ReferenceOperationPicker::confirm()
-{
-    if (m_confirm && !m_questions.empty())
-        m_confirm(m_selected);
-    close();
-}
-
-void ReferenceOperationPicker::keyPressEvent(QKeyEvent* event)
-{
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        confirm();
-    } else if (event->key() == Qt::Key_Escape) {
-        close();
-    } else {
-        QWidget::keyPressEvent(event);
-    }
+    mark_selected(index);
 }
 
 } // namespace zedo::pages

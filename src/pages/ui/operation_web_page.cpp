@@ -24,14 +24,7 @@ WpsWebQuestionPage* WpsWebQuestionPage::create(QWidget* home_window, const shell
                                                shell::SubjectIdentity subject, OperationPageSettings settings,
                                                bool ms_office)
 {
-    auto* page = new WpsWebQuestionPage(home_window, home, std::move(subject), std::move(settings), ms_office);
-    try {
-        page->initialize();
-    } catch (...) {
-        delete page;
-        throw;
-    }
-    return page;
+    return initialized(new WpsWebQuestionPage(home_window, home, std::move(subject), std::move(settings), ms_office));
 }
 
 Value WpsWebQuestionPage::_question_kind_config(const std::string&) const
@@ -41,11 +34,8 @@ Value WpsWebQuestionPage::_question_kind_config(const std::string&) const
 
 Value WpsWebQuestionPage::_configured_choice_questions() const
 {
-    if (m_home != nullptr && m_home->subject_runtime() != nullptr)
-        return shell::operation_bank_for_home(m_home, "web");
-    const Value bank = internet_tools::load_wps_web_question_bank();
-    const Value* records = subjects::list_member(bank, "web_questions");
-    return records ? *records : Value::list();
+    return configured_records(
+        "web", [] { return internet_tools::load_wps_web_question_bank(); }, "web_questions");
 }
 
 Value WpsWebQuestionPage::_question_from_record(std::size_t index, const Value& record) const

@@ -8,23 +8,15 @@
 
 #include "shell/ui_tokens.h"
 #include "subjects/python_score_report.h"
+#include "subjects/record_text.h"
 #include "subjects/ui/score_report_widgets.h"
 
 namespace zedo::subjects {
 
 namespace {
 
-QString token(const char* name) {
-    return QString::fromStdString(shell::color(name));
-}
-
-std::string row_text(const base::Value& row, const char* key) {
-    const base::Value* value = row.get(key);
-    return value != nullptr && value->is_text() ? value->as_text() : std::string();
-}
-
 QString card_title(std::size_t index, const base::Value& row) {
-    const std::string description = short_text(row_text(row, "description"), REPORT_TITLE_LIMIT);
+    const std::string description = short_text(text_member(row, "description"), REPORT_TITLE_LIMIT);
     char number[24];
     std::snprintf(number, sizeof number, "%02zu", index + 1);
     return QString::fromStdString(std::string(number) + "  " + (description.empty() ? "评分点" : description));
@@ -80,7 +72,7 @@ PointCard::PointCard(std::size_t index, const base::Value& row, PointCardActions
     style_label(m_score, "data");
     m_status->setText(QString::fromStdString(point_status(row)));
     style_label(m_status, "tag", point_status_colour(row));
-    const std::string file = short_text(row_text(row, "target_file"), REPORT_FILE_LIMIT);
+    const std::string file = short_text(text_member(row, "target_file"), REPORT_FILE_LIMIT);
     m_file->setText(QString::fromStdString(file.empty() ? "未指定文件" : file));
     style_label(m_file, "auxiliary", "text_auxiliary");
     m_file->setWordWrap(true);

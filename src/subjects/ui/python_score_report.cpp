@@ -17,10 +17,6 @@ namespace zedo::subjects {
 
 namespace {
 
-QString token(const char* name) {
-    return QString::fromStdString(shell::color(name));
-}
-
 // A panel on `card_background`, with a 1-pixel border when asked; the selector keeps the colours off its children.
 QFrame* panel(QWidget* parent, const char* name, bool bordered) {
     auto* frame = new QFrame(parent);

@@ -12,24 +12,12 @@
 #include "base/errors.h"
 #include "shell/ui_tokens.h"
 #include "subjects/python_score_report.h"
+#include "subjects/record_text.h"
 #include "subjects/ui/point_card.h"
 #include "subjects/ui/python_score_report.h"
 #include "subjects/ui/score_report_widgets.h"
 
 namespace zedo::subjects {
-
-namespace {
-
-QString token(const char* name) {
-    return QString::fromStdString(shell::color(name));
-}
-
-std::string row_text(const base::Value& row, const char* key) {
-    const base::Value* value = row.get(key);
-    return value != nullptr && value->is_text() ? value->as_text() : std::string();
-}
-
-} // namespace
 
 QWidget* PythonScoreReport::build_point_list() {
     auto* list = new QFrame(this);
@@ -163,8 +151,8 @@ void PythonScoreReport::select_point(std::size_t index) {
                                                        " / " + format_score(row.get("score")) + " 分"));
     style_label(m_inspector_status, "tag", point_status_colour(row));
     m_requirement->set_text(format_point_requirements(row));
-    m_standard->set_text(row_text(row, "standard"));
-    m_candidate->set_text(row_text(row, "candidate"));
+    m_standard->set_text(text_member(row, "standard"));
+    m_candidate->set_text(text_member(row, "candidate"));
     repaint_cards();
     m_reveal.start();
 }

@@ -14,13 +14,9 @@
 
 namespace zedo::subjects {
 
-namespace {
-
 QString token(const char* name) {
     return QString::fromStdString(shell::color(name));
 }
-
-} // namespace
 
 void style_label(QLabel* label, const std::string& role, const std::string& colour) {
     label->setFont(shell::to_qfont(shell::font_for(role)));

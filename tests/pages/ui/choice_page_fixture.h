@@ -15,6 +15,7 @@
 #include "shell/home_configs.h"
 #include "shell/signed_in_state.h"
 #include "shell/subject_isolation.h"
+#include "shell/ui/choice_option_card.h"
 #include "shell/ui/subject_home.h"
 #include "shell/ui/subject_selector.h"
 #include "support/temp_dir.h"
@@ -71,6 +72,18 @@ private:
     zedo::testing::TempDir m_dir;
     std::unique_ptr<shell::SubjectSelectorApp> m_selector;
 };
+
+/// The option card of `page` that shows the bank's option `bank_letter` after the shuffle; null when none does.
+inline shell::ChoiceOptionCard* option_card_for_bank(const ChoiceQuestionPage& page, const std::string& bank_letter)
+{
+    const std::string shown = page.practice().shown.bank_to_display.at(bank_letter);
+    for (shell::ChoiceOptionCard* card : page.option_cards()) {
+        if (card->value() == shown) {
+            return card;
+        }
+    }
+    return nullptr;
+}
 
 /// Always index 0: the back-to-front shuffle turns options A B C D into B C D A.
 inline std::size_t first_index(std::size_t)

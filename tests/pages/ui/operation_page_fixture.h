@@ -9,6 +9,7 @@
 
 #include <fstream>
 #include <map>
+#include <utility>
 
 #include "base/json.h"
 #include "pages/ui/operation_page.h"
@@ -67,12 +68,26 @@ protected:
     {
         home.runtime.code = "66";
         home.runtime.subject = {"66", "二级Python", "二级", false, ""};
+        set_operation_bank(bank, base::json::parse(records_json));
+    }
+
+    /// A subject-14 runtime whose operation bank `bank` holds `records` (a list).
+    void use_wps_bank(const std::string& bank, base::Value records)
+    {
+        home.runtime.code = "14";
+        home.runtime.subject = {"14", "一级WPS", "一级", false, ""};
+        set_operation_bank(bank, std::move(records));
+    }
+
+    /// Resources of the current runtime whose only operation bank is `bank`.
+    void set_operation_bank(const std::string& bank, base::Value records)
+    {
         base::Value resources = base::Value::map();
         auto& map = resources.as_map();
         map["content_root"] = content_root().string();
         map["choice_bank"] = base::Value::map();
         base::Value banks = base::Value::map();
-        banks.as_map()[bank] = base::json::parse(records_json);
+        banks.as_map()[bank] = std::move(records);
         map["operation_banks"] = banks;
         map["chapter_banks"] = base::Value::map();
         home.runtime.resources = resources;

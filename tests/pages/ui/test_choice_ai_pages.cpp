@@ -38,13 +38,7 @@ protected:
 
     shell::ChoiceOptionCard* card_of_bank(const std::string& bank_letter)
     {
-        const std::string shown = page->practice().shown.bank_to_display.at(bank_letter);
-        for (shell::ChoiceOptionCard* card : page->option_cards()) {
-            if (card->value() == shown) {
-                return card;
-            }
-        }
-        return nullptr;
+        return testing::option_card_for_bank(*page, bank_letter);
     }
 
     testing::ChoicePageFixture fixture;

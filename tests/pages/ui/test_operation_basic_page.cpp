@@ -22,20 +22,10 @@ class BasicOperationPageTest : public OperationPageTest {
 protected:
     WpsBasicOperationPage* open_basic()
     {
-        home.runtime.code = "14";
-        home.runtime.subject = {"14", "一级WPS", "一级", false, ""};
-        base::Value resources = base::Value::map();
-        auto& map = resources.as_map();
-        map["content_root"] = content_root().string();
-        map["choice_bank"] = base::Value::map();
         base::Value records = base::Value::list();
         for (int i = 1; i <= 3; ++i)
             records.append(internet_tools::testing::basic_record(i, 100 + i));
-        base::Value banks = base::Value::map();
-        banks.as_map()["basic"] = records;
-        map["operation_banks"] = banks;
-        map["chapter_banks"] = base::Value::map();
-        home.runtime.resources = resources;
+        use_wps_bank("basic", records);
         basic = WpsBasicOperationPage::create(&home, &home, home.runtime.subject, settings);
         page = basic;
         basic->show();

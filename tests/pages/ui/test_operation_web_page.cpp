@@ -17,12 +17,6 @@ class WebQuestionPageTest : public OperationPageTest {
 protected:
     WpsWebQuestionPage* open_web()
     {
-        home.runtime.code = "14";
-        home.runtime.subject = {"14", "一级WPS", "一级", false, ""};
-        base::Value resources = base::Value::map();
-        auto& map = resources.as_map();
-        map["content_root"] = content_root().string();
-        map["choice_bank"] = base::Value::map();
         base::Value records = base::Value::list();
         for (int i = 1; i <= 2; ++i) {
             base::Value record = internet_tools::testing::web_record(i, 200 + i);
@@ -30,11 +24,7 @@ protected:
                 record.as_map().set("source_text", base::Value(""));
             records.append(record);
         }
-        base::Value banks = base::Value::map();
-        banks.as_map()["web"] = records;
-        map["operation_banks"] = banks;
-        map["chapter_banks"] = base::Value::map();
-        home.runtime.resources = resources;
+        use_wps_bank("web", records);
         web = WpsWebQuestionPage::create(&home, &home, home.runtime.subject, settings);
         page = web;
         web->show();
