@@ -15,7 +15,7 @@ using detail::record_id;
 using Pool = std::vector<std::string>;
 
 // One set name of a paper: its pools, the set size taken from each, and their labels.
-struct SetSpec {
+struct SetPlan {
     std::string name;
     std::vector<Pool> pools;
     std::vector<std::int64_t> sizes;
@@ -48,24 +48,24 @@ std::vector<Pool> basic_groups(const Value::Items& basic)
     return groups;
 }
 
-std::vector<SetSpec> standard_specs(const Value& bank)
+std::vector<SetPlan> standard_plans(const Value& bank)
 {
-    std::vector<SetSpec> specs;
+    std::vector<SetPlan> plans;
     for (const auto& quota : detail::CHOICE_QUOTAS) {
         const std::string point = quota.knowledge_point;
         Pool pool = pool_of(bank_list(bank, "choice_questions"), [&point](const Value& record) {
             return detail::usable_choice(record) && detail::text_member(record, "knowledge_point") == point;
         });
-        specs.push_back({"choice:" + point, {std::move(pool)}, {quota.count}, {"选择题/" + point}, 0});
+        plans.push_back({"choice:" + point, {std::move(pool)}, {quota.count}, {"选择题/" + point}, 0});
     }
-    specs.push_back({"basic", basic_groups(bank_list(bank, "basic_operation_questions")), {1, 1, 1},
+    plans.push_back({"basic", basic_groups(bank_list(bank, "basic_operation_questions")), {1, 1, 1},
                      {"基本操作题", "基本操作题", "基本操作题"}, 1});
     const Value::Items& simple = bank_list(bank, "simple_application_questions");
-    specs.push_back({"simple", {pool_of(simple, scored(10)), pool_of(simple, scored(15))}, {1, 1},
+    plans.push_back({"simple", {pool_of(simple, scored(10)), pool_of(simple, scored(15))}, {1, 1},
                      {"简单应用题/10分", "简单应用题/15分"}, 2});
-    specs.push_back({"comprehensive", {pool_of(bank_list(bank, "comprehensive_application_questions"), kAll)}, {1},
+    plans.push_back({"comprehensive", {pool_of(bank_list(bank, "comprehensive_application_questions"), kAll)}, {1},
                      {"综合应用题"}, 3});
-    return specs;
+    return plans;
 }
 
 std::int64_t count_of(const Value& config, std::size_t section)
@@ -73,7 +73,7 @@ std::int64_t count_of(const Value& config, std::size_t section)
     return config.get("sections")->items()[section].get("question_count")->as_int64();
 }
 
-std::vector<SetSpec> configured_specs(const Value& bank, const Value& config)
+std::vector<SetPlan> configured_plans(const Value& bank, const Value& config)
 {
     const Value::Items& simple = bank_list(bank, "simple_application_questions");
     const std::int64_t n = count_of(config, 2);
@@ -95,20 +95,20 @@ bool standard_counts(const Value& config)
            count_of(config, 3) == 1;
 }
 
-std::vector<SetSpec> specs_for(const Value& catalog, const Value& config, bool& standard)
+std::vector<SetPlan> plans_for(const Value& catalog, const Value& config, bool& standard)
 {
     const Value& bank = detail::python_bank(catalog);
     standard = config.is_null() || standard_counts(python_exam_config(config));
-    return standard ? standard_specs(bank) : configured_specs(bank, python_exam_config(config));
+    return standard ? standard_plans(bank) : configured_plans(bank, python_exam_config(config));
 }
 
-std::int64_t complete_sets(const SetSpec& spec)
+std::int64_t complete_sets(const SetPlan& plan)
 {
     std::int64_t sets = -1;
-    for (std::size_t i = 0; i < spec.pools.size(); ++i) {
-        if (spec.sizes[i] <= 0)
+    for (std::size_t i = 0; i < plan.pools.size(); ++i) {
+        if (plan.sizes[i] <= 0)
             continue;
-        const std::int64_t here = static_cast<std::int64_t>(spec.pools[i].size()) / spec.sizes[i];
+        const std::int64_t here = static_cast<std::int64_t>(plan.pools[i].size()) / plan.sizes[i];
         sets = sets < 0 ? here : std::min(sets, here);
     }
     return std::max<std::int64_t>(sets, 0);
@@ -150,8 +150,8 @@ Value custom_set_counts(const Value& catalog, const Value& config)
 {
     bool standard = true;
     base::Map counts;
-    for (const SetSpec& spec : specs_for(catalog, config, standard))
-        counts.set(spec.name, complete_sets(spec));
+    for (const SetPlan& plan : plans_for(catalog, config, standard))
+        counts.set(plan.name, complete_sets(plan));
     return Value(std::move(counts));
 }
 
@@ -159,14 +159,14 @@ PythonPaperDraw build_custom_paper(const Value& catalog, const Value& selections
 {
     bool standard = true;
     PythonPaperDraw draw;
-    for (const SetSpec& spec : specs_for(catalog, config, standard)) {
-        const auto [number, shown] = selection(selections, spec.name);
+    for (const SetPlan& plan : plans_for(catalog, config, standard)) {
+        const auto [number, shown] = selection(selections, plan.name);
         std::vector<Pool> parts;
-        for (std::size_t i = 0; i < spec.pools.size(); ++i)
-            parts.push_back(spec.sizes[i] > 0 ? take_set(spec.pools[i], spec.sizes[i], number, spec.labels[i], shown)
+        for (std::size_t i = 0; i < plan.pools.size(); ++i)
+            parts.push_back(plan.sizes[i] > 0 ? take_set(plan.pools[i], plan.sizes[i], number, plan.labels[i], shown)
                                               : Pool());
         Pool ids;
-        if (spec.section == 2) {
+        if (plan.section == 2) {
             ids = interleave(parts[0], parts[1]);
         } else {
             for (const Pool& part : parts)
@@ -174,7 +174,7 @@ PythonPaperDraw build_custom_paper(const Value& catalog, const Value& selections
         }
         std::vector<std::string>* target[] = {&draw.choice_ids, &draw.basic_ids, &draw.simple_ids,
                                               &draw.comprehensive_ids};
-        target[spec.section]->insert(target[spec.section]->end(), ids.begin(), ids.end());
+        target[plan.section]->insert(target[plan.section]->end(), ids.begin(), ids.end());
     }
     for (const auto* part : {&draw.choice_ids, &draw.basic_ids, &draw.simple_ids, &draw.comprehensive_ids})
         draw.question_ids.insert(draw.question_ids.end(), part->begin(), part->end());
