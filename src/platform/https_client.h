@@ -134,6 +134,11 @@ private:
     HttpsSettings m_settings;
 };
 
+/// Initialises the HTTPS library once per process (each request also does it). The library registers its own
+/// clean-up to run at exit; code that still sends requests from an exit handler must call this before it
+/// registers that handler, since exit handlers run in the reverse order of registration.
+void initialize_https();
+
 /// The scheme, host and port of an https URL, lower-cased, with port 443 made explicit ("https://h:443").
 /// Fails with HttpError(InvalidRequest) for anything that is not an absolute https URL.
 std::string https_origin(const std::string& url);

@@ -14,12 +14,6 @@ namespace {
 // The blanks trimmed around a header name and value.
 constexpr std::string_view kHeaderBlanks = " \t\r\n";
 
-void global_init()
-{
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
 bool is_redirect_status(long status)
 {
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
@@ -229,10 +223,16 @@ void configure_callbacks(CURL* c, Exchange& ex)
 
 } // namespace
 
+void initialize_https()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
 HopResult run_hop(const HttpRequest& request, const std::string& url, const HttpsSettings& settings,
                   std::chrono::steady_clock::time_point deadline, const BodySink& sink)
 {
-    global_init();
+    initialize_https();
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) {
         throw HttpError(HttpErrorKind::Timeout, "request timed out");

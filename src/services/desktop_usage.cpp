@@ -9,6 +9,7 @@
 #include "base/ids.h"
 #include "base/text.h"
 #include "base/value.h"
+#include "platform/https_client.h"
 #include "services/cancellable_opener.h"
 #include "services/desktop_auth.h"
 
@@ -254,7 +255,12 @@ std::shared_ptr<DesktopUsageService> DesktopUsageService::start()
         all.services.push_back(self);
     }
     static std::once_flag registered;
-    std::call_once(registered, [] { std::atexit(drain_at_exit); });
+    std::call_once(registered, [] {
+        // The drain still sends "offline" notices: the HTTPS library's own exit clean-up must run after it, so
+        // the library registers that clean-up first.
+        platform::initialize_https();
+        std::atexit(drain_at_exit);
+    });
     // The worker holds the service while it runs, so a service whose owner let go still says "offline".
     std::thread([self] { self->run_worker(); }).detach();
     return self;
