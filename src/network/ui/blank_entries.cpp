@@ -8,23 +8,16 @@
 #include "shell/ui/typography_fonts.h"
 #include "shell/ui_tokens.h"
 #include "shell/ui_typography.h"
+#include "shell/ui/token_colors.h"
 
 namespace zedo::network {
-namespace {
-
-QString css_colour(const std::string& token)
-{
-    return QString::fromStdString(shell::color(token));
-}
-
-} // namespace
 
 QWidget* blank_number_badge(QWidget* parent, int number, const std::string& background)
 {
     auto* badge = new shell::Canvas(parent);
     badge->setObjectName("blank_number_badge");
     badge->setFixedSize(36, 34);
-    badge->setStyleSheet("background: " + css_colour(background) + ";");
+    badge->setStyleSheet("background: " + shell::token_css(background) + ";");
     shell::ItemOptions circle;
     circle.fill = shell::color("mint");
     circle.outline = shell::color("mint_dark");
@@ -49,12 +42,12 @@ QLineEdit* BlankEntries::make_blank(QWidget* row, const std::string& background,
     entry->setObjectName("network_blank_" + QString::number(number));
     entry->setFrame(false);
     entry->setFont(shell::to_qfont(shell::font_for("code_strong")));
-    entry->setStyleSheet("background: " + css_colour(background) + "; color: " + css_colour("ink") +
+    entry->setStyleSheet("background: " + shell::token_css(background) + "; color: " + shell::token_css("ink") +
                          "; padding: 2px 0px; border: none;");
     entry->setFixedWidth(entry->fontMetrics().horizontalAdvance('0') * width_chars + 4);
     auto* underline = new QWidget(row);
     underline->setFixedSize(underline_width, 2);
-    underline->setStyleSheet("background: " + css_colour("orange") + ";");
+    underline->setStyleSheet("background: " + shell::token_css("orange") + ";");
     column->addWidget(entry);
     column->addWidget(underline);
     layout->addSpacing(8);
@@ -83,7 +76,7 @@ QLineEdit* BlankEntries::make_embedded_blank(QWidget* parent, const std::string&
                                              const std::string& suffix)
 {
     auto* row = new QWidget(parent);
-    row->setStyleSheet("background: " + css_colour(background) + ";");
+    row->setStyleSheet("background: " + shell::token_css(background) + ";");
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(8, 5, 8, 5);
     QLineEdit* entry = make_blank(row, background, width, 210);

@@ -21,15 +21,11 @@
 #include "shell/ui/window_helpers.h"
 #include "shell/ui_tokens.h"
 #include "shell/ui_typography.h"
+#include "shell/ui/token_colors.h"
 
 namespace zedo::pages {
 
 namespace {
-
-QColor token(const char* name)
-{
-    return QColor(QString::fromStdString(shell::color(name)));
-}
 
 ChoicePageHooks fill_hooks()
 {
@@ -55,7 +51,7 @@ QImage inline_blank_image(const std::string& number)
     image.fill(Qt::transparent);
     QPainter painter(&image);
     painter.drawPixmap(0, 0, ai_fill_number_badge(number));
-    painter.setPen(token("line"));
+    painter.setPen(shell::token_qcolor("line"));
     painter.drawLine(42, 38 - 7, 42 + 190, 38 - 7);
     return image;
 }
@@ -68,10 +64,10 @@ QPixmap ai_fill_number_badge(const std::string& number)
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setBrush(token("panel_soft"));
-    painter.setPen(QPen(token("border_hover"), 2));
+    painter.setBrush(shell::token_qcolor("panel_soft"));
+    painter.setPen(QPen(shell::token_qcolor("border_hover"), 2));
     painter.drawEllipse(QRectF(3, 1, 36, 36));
-    painter.setPen(token("ink"));
+    painter.setPen(shell::token_qcolor("ink"));
     painter.setFont(shell::to_qfont(shell::font_for("body_large")));
     painter.drawText(QRectF(3, 1, 36, 36), Qt::AlignCenter, QString::fromStdString(number));
     return pixmap;
@@ -114,7 +110,7 @@ void AiComprehensiveFillPage::build_fill_area()
     m_prompt->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_prompt->viewport()->setCursor(Qt::ArrowCursor);
     m_prompt->setFont(shell::to_qfont(shell::question_font_for("body_large")));
-    m_prompt->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(token("ink").name()));
+    m_prompt->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(shell::token_qcolor("ink").name()));
     m_prompt->installEventFilter(this);
     row->addWidget(m_prompt, 1);
     column->addLayout(row);
@@ -225,7 +221,7 @@ void AiComprehensiveFillPage::_load_question(int index)
         entry->setFixedWidth(260);
         entry->setStyleSheet(QStringLiteral("QLineEdit { background: %1; color: %2; border-bottom: 1px solid %3; "
                                             "padding: 3px 0; }")
-                                 .arg(token("panel").name(), token("ink").name(), token("line").name()));
+                                 .arg(shell::token_qcolor("panel").name(), shell::token_qcolor("ink").name(), shell::token_qcolor("line").name()));
         line->addWidget(entry);
         line->addStretch(1);
         rows->addWidget(row);

@@ -11,15 +11,11 @@
 #include "shell/ui/typography_fonts.h"
 #include "shell/ui_tokens.h"
 #include "shell/ui_typography.h"
+#include "shell/ui/token_colors.h"
 
 namespace zedo::pages {
 
 namespace {
-
-QString token(const char* name)
-{
-    return QString::fromStdString(shell::color(name));
-}
 
 ChoicePageHooks multiple_hooks()
 {
@@ -44,7 +40,7 @@ QWidget* ai_grade_button(QWidget* parent, std::function<void()> command)
     button->setStyleSheet(
         QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3; padding: 7px; }"
                        "QPushButton:pressed { background: %4; color: %5; }")
-            .arg(token("orange_soft"), token("orange_dark"), token("choice_outline"), token("orange"), token("ink")));
+            .arg(shell::token_css("orange_soft"), shell::token_css("orange_dark"), shell::token_css("choice_outline"), shell::token_css("orange"), shell::token_css("ink")));
     QObject::connect(button, &QPushButton::clicked, parent, std::move(command));
     return button;
 }

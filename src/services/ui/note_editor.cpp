@@ -16,6 +16,7 @@
 #include "shell/ui/typography_fonts.h"
 #include "shell/ui_tokens.h"
 #include "shell/ui_typography.h"
+#include "shell/ui/token_colors.h"
 
 namespace zedo::services {
 namespace {
@@ -26,11 +27,6 @@ constexpr int kAutosaveMs = 500;
 constexpr const char* kLoading = "正在读取云端笔记…";
 constexpr const char* kSaving = "正在自动保存…";
 
-QString token_color(const char* token)
-{
-    return QString::fromStdString(shell::color(token));
-}
-
 QFont role_font(const char* role)
 {
     return shell::to_qfont(shell::font_for(role));
@@ -40,7 +36,7 @@ QLabel* label(QWidget* parent, const std::string& text, const char* role, const 
 {
     auto* widget = new QLabel(QString::fromStdString(text), parent);
     widget->setFont(role_font(role));
-    widget->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(token_color(color)));
+    widget->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(shell::token_css(color)));
     return widget;
 }
 
@@ -67,12 +63,12 @@ QPushButton* make_button(QWidget* parent, const std::string& text, bool primary,
     button->setCursor(Qt::PointingHandCursor);
     button->setFocusPolicy(Qt::NoFocus);
     button->setFlat(true);
-    const QString fill = token_color(primary ? "primary" : "panel");
-    const QString hover = token_color(primary ? "primary_hover" : "hover_background");
-    const QString ink = token_color(primary ? "on_primary" : "ink");
+    const QString fill = shell::token_css(primary ? "primary" : "panel");
+    const QString hover = shell::token_css(primary ? "primary_hover" : "hover_background");
+    const QString ink = shell::token_css(primary ? "on_primary" : "ink");
     button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3; "
                                          "padding: 6px 14px; } QPushButton:hover { background: %4; }")
-                              .arg(fill, ink, token_color("border_default"), hover));
+                              .arg(fill, ink, shell::token_css("border_default"), hover));
     all.push_back(button);
     return button;
 }
@@ -91,7 +87,7 @@ NoteEditor::NoteEditor(NotesController& controller, QWidget* owner, std::string 
         setWindowIcon(QIcon(QString::fromStdString(controller.icon_path()))); // a missing file gives no icon
     if (owner != nullptr && owner->window()->windowFlags().testFlag(Qt::WindowStaysOnTopHint))
         setWindowFlag(Qt::WindowStaysOnTopHint, true);
-    setStyleSheet(QStringLiteral("NoteEditor { background: %1; }").arg(token_color("panel")));
+    setStyleSheet(QStringLiteral("NoteEditor { background: %1; }").arg(shell::token_css("panel")));
     setAttribute(Qt::WA_StyledBackground, true);
     resize(kWidth, kHeight);
     setMinimumSize(480, 380);
@@ -136,7 +132,7 @@ void NoteEditor::build()
     m_text->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_text->setStyleSheet(QStringLiteral("QPlainTextEdit { background: %1; color: %2; border: 1px solid %3; "
                                          "padding: 10px 12px; }")
-                              .arg(token_color("panel"), token_color("ink"), token_color("border_default")));
+                              .arg(shell::token_css("panel"), shell::token_css("ink"), shell::token_css("border_default")));
     connect(m_text, &QPlainTextEdit::textChanged, this, [this] { on_text_changed(); });
     body->addWidget(m_text, 1);
     body->addWidget(build_conflict_bar());
@@ -163,7 +159,7 @@ QWidget* NoteEditor::build_conflict_bar()
     m_conflict_bar = new QWidget(this);
     m_conflict_bar->setObjectName(QStringLiteral("conflict_bar"));
     m_conflict_bar->setAttribute(Qt::WA_StyledBackground, true);
-    m_conflict_bar->setStyleSheet(QStringLiteral("#conflict_bar { background: %1; }").arg(token_color("primary_soft")));
+    m_conflict_bar->setStyleSheet(QStringLiteral("#conflict_bar { background: %1; }").arg(shell::token_css("primary_soft")));
     auto* column = new QVBoxLayout(m_conflict_bar);
     column->setContentsMargins(10, 8, 10, 8);
     auto* message = label(m_conflict_bar, "云端有另一版本，当前输入已保留。请选择要使用的版本：", "body", "ink");
@@ -191,7 +187,7 @@ QWidget* NoteEditor::build_footer()
     auto* footer = new QWidget(this);
     footer->setObjectName(QStringLiteral("note_footer"));
     footer->setAttribute(Qt::WA_StyledBackground, true);
-    footer->setStyleSheet(QStringLiteral("#note_footer { background: %1; }").arg(token_color("page")));
+    footer->setStyleSheet(QStringLiteral("#note_footer { background: %1; }").arg(shell::token_css("page")));
     auto* row = new QHBoxLayout(footer);
     row->setContentsMargins(16, 10, 16, 12);
     m_status = label(footer, kLoading, "auxiliary", "muted");

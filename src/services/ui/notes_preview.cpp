@@ -8,6 +8,7 @@
 #include "shell/ui/typography_fonts.h"
 #include "shell/ui_tokens.h"
 #include "shell/ui_typography.h"
+#include "shell/ui/token_colors.h"
 
 namespace zedo::services {
 namespace {
@@ -15,11 +16,6 @@ namespace {
 constexpr int kPreviewLines = 9;
 constexpr int kPreviewWrap = 330;
 constexpr int kScreenMargin = 8;
-
-QString token_color(const char* token)
-{
-    return QString::fromStdString(shell::color(token));
-}
 
 // The first lines of the preview, with "…" on a line of its own when there are more.
 std::string preview_body(const std::string& content)
@@ -37,7 +33,7 @@ QLabel* preview_label(QWidget* parent, const std::string& text, const char* role
 {
     auto* label = new QLabel(QString::fromStdString(text), parent);
     label->setFont(shell::to_qfont(shell::font_for(role)));
-    label->setStyleSheet(QStringLiteral("color: %1; background: transparent; border: none;").arg(token_color(color)));
+    label->setStyleSheet(QStringLiteral("color: %1; background: transparent; border: none;").arg(shell::token_css(color)));
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     return label;
 }
@@ -105,7 +101,7 @@ QWidget* NotesController::build_preview(QWidget* over, const std::string& number
     auto* popup = new QFrame(over->window(), Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     popup->setObjectName(QStringLiteral("notes_preview"));
     popup->setStyleSheet(QStringLiteral("QFrame#notes_preview { background: %1; border: 1px solid %2; }")
-                             .arg(token_color("panel"), token_color("border_default")));
+                             .arg(shell::token_css("panel"), shell::token_css("border_default")));
     auto* layout = new QVBoxLayout(popup);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);

@@ -12,6 +12,7 @@
 
 #include "shell/ui/typography_fonts.h"
 #include "shell/ui_tokens.h"
+#include "shell/ui/token_colors.h"
 
 namespace zedo::shell {
 
@@ -21,16 +22,6 @@ constexpr int kRingOffset = 3;
 constexpr const char* kRingName = "zedo_focus_ring";
 constexpr const char* kStyledProperty = "zedo_styled";
 constexpr const char* kThemeFilterName = "zedo_theme_filter";
-
-QColor token(const char* name)
-{
-    return QColor(QString::fromStdString(color(name)));
-}
-
-QString css(const char* name)
-{
-    return QString::fromStdString(color(name));
-}
 
 bool claim(QWidget* widget)
 {
@@ -104,8 +95,8 @@ private:
     void paint(const char* background, const char* text)
     {
         QPalette palette = m_label->palette();
-        palette.setColor(QPalette::Window, token(background));
-        palette.setColor(QPalette::WindowText, token(text));
+        palette.setColor(QPalette::Window, token_qcolor(background));
+        palette.setColor(QPalette::WindowText, token_qcolor(text));
         m_label->setPalette(palette);
         m_label->setAutoFillBackground(true);
     }
@@ -144,17 +135,17 @@ public:
 QPalette product_palette()
 {
     QPalette palette = QApplication::palette();
-    palette.setColor(QPalette::Window, token("app_background"));
-    palette.setColor(QPalette::WindowText, token("text_primary"));
-    palette.setColor(QPalette::Base, token("input_background"));
-    palette.setColor(QPalette::Text, token("ink"));
-    palette.setColor(QPalette::Highlight, token("dark"));
-    palette.setColor(QPalette::HighlightedText, token("on_primary"));
-    palette.setColor(QPalette::Button, token("card_background"));
-    palette.setColor(QPalette::ButtonText, token("text_primary"));
-    palette.setColor(QPalette::Disabled, QPalette::ButtonText, token("text_disabled"));
-    palette.setColor(QPalette::Disabled, QPalette::Text, token("text_disabled"));
-    palette.setColor(QPalette::PlaceholderText, token("placeholder"));
+    palette.setColor(QPalette::Window, token_qcolor("app_background"));
+    palette.setColor(QPalette::WindowText, token_qcolor("text_primary"));
+    palette.setColor(QPalette::Base, token_qcolor("input_background"));
+    palette.setColor(QPalette::Text, token_qcolor("ink"));
+    palette.setColor(QPalette::Highlight, token_qcolor("dark"));
+    palette.setColor(QPalette::HighlightedText, token_qcolor("on_primary"));
+    palette.setColor(QPalette::Button, token_qcolor("card_background"));
+    palette.setColor(QPalette::ButtonText, token_qcolor("text_primary"));
+    palette.setColor(QPalette::Disabled, QPalette::ButtonText, token_qcolor("text_disabled"));
+    palette.setColor(QPalette::Disabled, QPalette::Text, token_qcolor("text_disabled"));
+    palette.setColor(QPalette::PlaceholderText, token_qcolor("placeholder"));
     return palette;
 }
 
@@ -174,10 +165,10 @@ QString product_style_sheet()
                           "QComboBox:focus { border-color: %7; }"
                           "QComboBox::drop-down { width: 14px; border: none; }"
                           "QComboBox:disabled { background: %15; color: %16; }")
-        .arg(css("input_background"), css("ink"), css("border_control"), css("dark"), css("on_primary"),
-             css("border_hover"), css("border_focus"), css("hover_background"), css("primary_text"))
-        .arg(css("panel"), css("app_background"), css("scrollbar_thumb"), css("scrollbar_thumb_hover"),
-             css("text_primary"), css("disabled_background"), css("text_disabled"));
+        .arg(token_css("input_background"), token_css("ink"), token_css("border_control"), token_css("dark"), token_css("on_primary"),
+             token_css("border_hover"), token_css("border_focus"), token_css("hover_background"), token_css("primary_text"))
+        .arg(token_css("panel"), token_css("app_background"), token_css("scrollbar_thumb"), token_css("scrollbar_thumb_hover"),
+             token_css("text_primary"), token_css("disabled_background"), token_css("text_disabled"));
 }
 
 } // namespace
@@ -192,7 +183,7 @@ void style_text_field(QLineEdit* field)
     ring->setAttribute(Qt::WA_TransparentForMouseEvents);
     ring->setAutoFillBackground(true);
     QPalette palette = ring->palette();
-    palette.setColor(QPalette::Window, token("focus_ring"));
+    palette.setColor(QPalette::Window, token_qcolor("focus_ring"));
     ring->setPalette(palette);
     ring->hide();
     field->installEventFilter(new FocusRingFilter(field, ring));

@@ -12,6 +12,7 @@
 #include "shell/ui_tokens.h"
 #include "subjects/python_score_report.h"
 #include "subjects/ui/score_report_widgets.h"
+#include "shell/ui/token_colors.h"
 
 namespace zedo::subjects {
 
@@ -22,15 +23,15 @@ QFrame* panel(QWidget* parent, const char* name, bool bordered) {
     auto* frame = new QFrame(parent);
     frame->setObjectName(QString::fromLatin1(name));
     frame->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border: %3; }")
-                             .arg(QString::fromLatin1(name), token("card_background"),
-                                  bordered ? QStringLiteral("1px solid ") + token("border_default") : QStringLiteral("none")));
+                             .arg(QString::fromLatin1(name), shell::token_css("card_background"),
+                                  bordered ? QStringLiteral("1px solid ") + shell::token_css("border_default") : QStringLiteral("none")));
     return frame;
 }
 
 QFrame* separator(QWidget* parent) {
     auto* line = new QFrame(parent);
     line->setFixedHeight(1);
-    line->setStyleSheet(QStringLiteral("background: %1; border: none;").arg(token("border_default")));
+    line->setStyleSheet(QStringLiteral("background: %1; border: none;").arg(shell::token_css("border_default")));
     return line;
 }
 
@@ -64,7 +65,7 @@ PythonScoreReport::PythonScoreReport(QWidget* window, PythonScoreReportInput inp
         m_input.rows = base::Value::list();
     }
     setObjectName(QStringLiteral("pythonScoreReport"));
-    setStyleSheet(QStringLiteral("QFrame#pythonScoreReport { background: %1; }").arg(token("app_background")));
+    setStyleSheet(QStringLiteral("QFrame#pythonScoreReport { background: %1; }").arg(shell::token_css("app_background")));
     m_reveal.setSingleShot(true);
     m_reveal.setInterval(0);
     connect(&m_reveal, &QTimer::timeout, this, &PythonScoreReport::reveal_selected);

@@ -11,12 +11,9 @@
 
 #include "shell/ui/typography_fonts.h"
 #include "shell/ui_tokens.h"
+#include "shell/ui/token_colors.h"
 
 namespace zedo::subjects {
-
-QString token(const char* name) {
-    return QString::fromStdString(shell::color(name));
-}
 
 void style_label(QLabel* label, const std::string& role, const std::string& colour) {
     label->setFont(shell::to_qfont(shell::font_for(role)));
@@ -45,11 +42,11 @@ void ReportButton::set_palette(const ButtonPalette& palette) {
                                  "QPushButton:hover { background: %6; }"
                                  "QPushButton:focus { border: 1px solid %7; }"
                                  "QPushButton:disabled { background: %8; color: %9; }")
-                      .arg(token(palette.rest), token(palette.text), token(palette.ring))
+                      .arg(shell::token_css(palette.rest), shell::token_css(palette.text), shell::token_css(palette.ring))
                       .arg(m_padding_y)
                       .arg(m_padding_x)
-                      .arg(token(palette.hover), token("border_focus"), token("disabled_background"),
-                           token("text_disabled")));
+                      .arg(shell::token_css(palette.hover), shell::token_css("border_focus"), shell::token_css("disabled_background"),
+                           shell::token_css("text_disabled")));
 }
 
 void ReportButton::keyPressEvent(QKeyEvent* event) {
@@ -70,10 +67,10 @@ ProgressStrip::ProgressStrip(double ratio, QWidget* parent) : QWidget(parent), m
 
 void ProgressStrip::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.fillRect(rect(), QColor(token("secondary_background")));
+    painter.fillRect(rect(), QColor(shell::token_css("secondary_background")));
     const int filled = static_cast<int>(width() * m_ratio);
     if (filled > 0) {
-        painter.fillRect(QRect(0, 0, filled, height()), QColor(token("primary")));
+        painter.fillRect(QRect(0, 0, filled, height()), QColor(shell::token_css("primary")));
     }
 }
 
@@ -81,7 +78,7 @@ ReportTextBox::ReportTextBox(const std::string& role, bool wrap, QWidget* parent
     : QFrame(parent), m_editor(new QPlainTextEdit(this)) {
     setObjectName(QStringLiteral("reportTextBox"));
     setStyleSheet(QStringLiteral("QFrame#reportTextBox { background: %1; border: 1px solid %2; }")
-                      .arg(token("input_background"), token("border_default")));
+                      .arg(shell::token_css("input_background"), shell::token_css("border_default")));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(1, 1, 1, 1);
     layout->addWidget(m_editor);
@@ -98,7 +95,7 @@ ReportTextBox::ReportTextBox(const std::string& role, bool wrap, QWidget* parent
         QStringLiteral("QPlainTextEdit { background: %1; color: %2; selection-background-color: %3; padding: 8px 10px; }"
                        "QPlainTextEdit:!active { selection-background-color: %4; }"
                        "QScrollBar:vertical { width: 10px; } QScrollBar:horizontal { height: 10px; }")
-            .arg(token("input_background"), token("text_primary"), token("primary_soft_hover"), token("primary_soft")));
+            .arg(shell::token_css("input_background"), shell::token_css("text_primary"), shell::token_css("primary_soft_hover"), shell::token_css("primary_soft")));
 }
 
 void ReportTextBox::set_text(const std::string& text) {

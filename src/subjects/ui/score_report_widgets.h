@@ -23,9 +23,6 @@ inline constexpr ButtonPalette PRIMARY_PALETTE{"primary", "primary_hover", "on_p
 inline constexpr ButtonPalette SELECTED_PALETTE{"primary_soft", "primary_soft_hover", "primary_text", "focus_ring"};
 inline constexpr ButtonPalette PLAIN_PALETTE{"card_background", "hover_background", "text_secondary", "border_default"};
 
-/// The colour of a design token, ready for a style sheet.
-QString token(const char* name);
-
 /// The font of a text role and the colour of a token, applied to a label on its parent's background.
 void style_label(QLabel* label, const std::string& role, const std::string& colour = "text_primary");
 
