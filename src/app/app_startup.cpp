@@ -14,30 +14,32 @@
 #include "app/subject_content_update.h"
 #include "base/errors.h"
 #include "base/version.h"
+#include "internet_tools/bank_loaders.h"
 #include "platform/data_folders.h"
 #include "platform/desktop.h"
 #include "platform/process.h"
 #include "services/desktop_auth.h"
 #include "services/learning_sync.h"
 #include "services/program_health.h"
+#include "services/subject_update_state.h"
 #include "services/sync_service.h"
 #include "services/ui/background_sync.h"
-#include "services/subject_update_state.h"
 #include "services/windows_token_vault.h"
 #include "shell/catalog_store.h"
 #include "shell/home_configs.h"
-#include "shell/prompt_segments.h"
-#include "shell/system_settings.h"
-#include "shell/ui_typography.h"
 #include "shell/signed_in_state.h"
+#include "shell/subject_bank_loaders.h"
 #include "shell/subject_content.h"
 #include "shell/subject_directory.h"
+#include "shell/system_settings.h"
 #include "shell/ui/login_dialog.h"
-#include "shell/ui/product_theme.h"
 #include "shell/ui/subject_home.h"
-#include "shell/ui/system_settings_dialog.h"
 #include "shell/ui/subject_selector.h"
+#include "shell/ui/system_settings_dialog.h"
 #include "shell/user_store.h"
+#include "ui_kit/prompt_segments.h"
+#include "ui_kit/ui/product_theme.h"
+#include "ui_kit/ui_typography.h"
 
 namespace zedo::app {
 
@@ -147,15 +149,17 @@ void schedule_health_marker(QObject* root, const platform::EnvLookup& env)
 PreparedSelector prepare_selector(QApplication& application, const StartupOptions& options,
                                   const std::function<void(shell::SelectorCatalog&)>& narrow)
 {
+    // The banks read by folders above the shell join the content registry's loader table first.
+    internet_tools::register_bank_loaders(shell::bank_loader_table());
     // 1-2: the folders. The catalogue computes its own view of them from the same environment.
     const fs::path executable_dir = options.executable_dir.value_or(platform::executable_folder());
     const fs::path app_dir = resolve_app_dir(options.env, executable_dir);
     const std::optional<std::string> content_root = platform::non_blank_env(options.env, "KARVO_ZEDO_CONTENT_ROOT");
     PreparedSelector prepared{{}, shell::catalog_location_for(content_root, executable_dir)};
     // 3: typography and the product look, before any window exists.
-    shell::configure_product_theme(application);
-    shell::apply_question_typography_settings(shell::load_system_settings());
-    shell::set_asset_root(app_dir);
+    ui_kit::configure_product_theme(application);
+    ui_kit::apply_question_typography_settings(shell::load_system_settings());
+    ui_kit::set_asset_root(app_dir);
     // 4-6: catalogue, selector subjects and levels, home configurations.
     shell::ensure_catalog(prepared.location);
     const base::Value catalog = shell::load_catalog_from(prepared.location.catalog_path(),

@@ -7,7 +7,7 @@
 #include "shell/ui/program_update_controller.h"
 #include "shell/ui/subject_home.h"
 #include "shell/ui/subject_selector.h"
-#include "shell/ui/window_icons.h"
+#include "ui_kit/ui/window_icons.h"
 
 namespace zedo::app {
 
@@ -22,7 +22,7 @@ shell::ProgramUpdateControllerOptions program_update_options(const fs::path& app
         options.store_factory = store;
     }
     options.icon_function = [assets = app_dir / "assets"](QWidget* window) {
-        shell::apply_window_icon(window, assets);
+        ui_kit::apply_window_icon(window, assets);
     };
     options.restart_preparation = [notes](QWidget* root, const QWidget* dialog) {
         const std::vector<const QWidget*> note_windows =

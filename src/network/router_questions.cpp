@@ -7,7 +7,7 @@
 #include "base/text.h"
 #include "network/answer_forms.h"
 #include "network/rule_table.h"
-#include "shell/prompt_segments.h"
+#include "ui_kit/prompt_segments.h"
 
 namespace zedo::network {
 namespace {
@@ -21,7 +21,7 @@ std::vector<std::filesystem::path> candidates(const std::string& configured, int
     if (!configured.empty()) {
         paths.emplace_back(configured);
         const std::filesystem::path resolved =
-            shell::resolve_asset_path(base::Value(configured), content_root).value_or(configured);
+            ui_kit::resolve_asset_path(base::Value(configured), content_root).value_or(configured);
         for (const char* extension : {".png", ".jpg", ".jpeg", ".webp", ".bmp"}) {
             paths.push_back(std::filesystem::path(resolved).replace_extension(extension));
         }

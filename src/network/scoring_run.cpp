@@ -23,9 +23,9 @@ services::PracticeRecord score_learning_record(const ScoringStart& start, const 
     return record;
 }
 
-shell::ScoringWorker scoring_worker(std::shared_ptr<const NetworkRuleContent> content, ScoringStart start)
+ui_kit::ScoringWorker scoring_worker(std::shared_ptr<const NetworkRuleContent> content, ScoringStart start)
 {
-    return [content = std::move(content), start = std::move(start)](const shell::ScoringReport& report) {
+    return [content = std::move(content), start = std::move(start)](const ui_kit::ScoringReport& report) {
         const std::vector<NetworkScoringRule> rules =
             comprehensive_scoring_rules(*content, start.context, question_number(start.context.question));
         const EvaluationProgress progress = [&report](int completed, int total, const std::string& text) {

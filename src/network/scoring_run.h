@@ -8,7 +8,7 @@
 #include "network/rule_content.h"
 #include "network/rule_table.h"
 #include "services/desktop_learning.h"
-#include "shell/scoring_progress.h"
+#include "ui_kit/scoring_progress.h"
 
 // The threaded scoring of one network question: the rule list is built and matched on the scoring controller's
 // worker over a snapshot taken when the scoring started; the result is recorded on the user-interface thread.
@@ -29,6 +29,6 @@ services::PracticeRecord score_learning_record(const ScoringStart& start, const 
 
 /// The worker: builds the question's rules (by its `number`) and evaluates the snapshot, reporting progress.
 /// Its result is a NetworkScoringResult held in the std::any.
-shell::ScoringWorker scoring_worker(std::shared_ptr<const NetworkRuleContent> content, ScoringStart start);
+ui_kit::ScoringWorker scoring_worker(std::shared_ptr<const NetworkRuleContent> content, ScoringStart start);
 
 } // namespace zedo::network

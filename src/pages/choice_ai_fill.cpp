@@ -1,8 +1,8 @@
 #include "pages/choice_ai_fill.h"
 
+#include "base/record_text.h"
 #include "base/regex.h"
 #include "base/text.h"
-#include "subjects/record_text.h"
 
 namespace zedo::pages {
 
@@ -15,7 +15,7 @@ const Value* member(const Value& map, std::string_view key)
 
 double score_or(const Value* raw, double fallback)
 {
-    return raw != nullptr ? subjects::number_of(*raw).value_or(fallback) : fallback;
+    return raw != nullptr ? base::number_of(*raw).value_or(fallback) : fallback;
 }
 
 std::string replace_all(std::string text, std::string_view from, std::string_view to)
@@ -65,7 +65,7 @@ Value ai_fill_choice_bank(const Value& bank)
         return bank;
     }
     Value result = bank;
-    const Value* fill = subjects::list_member(bank, "comprehensive_fill_questions");
+    const Value* fill = base::list_member(bank, "comprehensive_fill_questions");
     result.as_map().set(Value("choice_questions"), fill != nullptr ? Value::list(fill->items()) : Value::list());
     return result;
 }
@@ -79,11 +79,11 @@ std::vector<AiFillBlankResult> ai_fill_blanks(const Value& question)
     }
     for (const Value& blank : raw->items()) {
         AiFillBlankResult result;
-        const std::string number = subjects::member_text(blank, "number");
+        const std::string number = base::member_text(blank, "number");
         result.number = number.empty() ? std::to_string(blanks.size() + 1) : number;
         if (const Value* answers = member(blank, "answers"); answers && answers->is_sequence()) {
             for (const Value& answer : answers->items()) {
-                std::string text = subjects::text_of(&answer);
+                std::string text = base::text_of(&answer);
                 if (!text.empty()) {
                     result.answers.push_back(std::move(text));
                 }

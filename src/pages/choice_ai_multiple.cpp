@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "base/numbers.h"
+#include "base/record_text.h"
 #include "base/regex.h"
-#include "subjects/record_text.h"
 
 namespace zedo::pages {
 
@@ -25,7 +25,7 @@ Value ai_multiple_choice_bank(const Value& bank)
         return bank;
     }
     Value result = bank;
-    const Value* multiple = subjects::list_member(bank, "multiple_choice_questions");
+    const Value* multiple = base::list_member(bank, "multiple_choice_questions");
     result.as_map().set(Value("choice_questions"),
                         multiple != nullptr ? Value::list(multiple->items()) : Value::list());
     return result;
@@ -86,7 +86,7 @@ std::set<std::string> ai_bank_letters(const ChoicePractice& practice, const std:
 double ai_multiple_score(const Value& question)
 {
     const Value* raw = question.is_map() ? question.as_map().find("score") : nullptr;
-    return raw != nullptr ? subjects::number_of(*raw).value_or(3.0) : 3.0;
+    return raw != nullptr ? base::number_of(*raw).value_or(3.0) : 3.0;
 }
 
 AiMultipleGrade grade_ai_multiple(const Value& question, const std::set<std::string>& bank_letters)

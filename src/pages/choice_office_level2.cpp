@@ -1,7 +1,7 @@
 #include "pages/choice_office_level2.h"
 
+#include "base/record_text.h"
 #include "base/text.h"
-#include "subjects/record_text.h"
 
 namespace zedo::pages {
 
@@ -14,7 +14,7 @@ const Value* member(const Value& map, std::string_view key)
 
 std::string points_text(const Value& points)
 {
-    return points.is_text() ? points.as_text() : subjects::text_of(&points);
+    return points.is_text() ? points.as_text() : base::text_of(&points);
 }
 
 } // namespace
@@ -30,9 +30,9 @@ Value office_level2_choice_bank(const Value& bank)
         return bank;
     }
     Value kept = Value::list();
-    if (const Value* records = subjects::list_member(bank, "choice_questions")) {
+    if (const Value* records = base::list_member(bank, "choice_questions")) {
         for (const Value& record : records->items()) {
-            const std::string chapter = subjects::member_text(record, "chapter");
+            const std::string chapter = base::member_text(record, "chapter");
             if (chapter == OFFICE_PUBLIC_CHAPTER || is_office_vetted_chapter(chapter)) {
                 kept.append(record);
             }
@@ -69,7 +69,7 @@ std::optional<double> observed_score(const Value& question, const std::string& b
 {
     const Value* scores = member(question, "observed_option_scores");
     const Value* points = scores != nullptr ? member(*scores, bank_letter) : nullptr;
-    return points != nullptr ? subjects::number_of(*points) : std::nullopt;
+    return points != nullptr ? base::number_of(*points) : std::nullopt;
 }
 
 std::vector<std::pair<std::string, Value>> office_answer_lines(const Value& question)
@@ -78,7 +78,7 @@ std::vector<std::pair<std::string, Value>> office_answer_lines(const Value& ques
     if (const Value* given = member(question, "standard_score_lines"); given && given->is_sequence()) {
         for (const Value& line : given->items()) {
             if (line.is_sequence() && line.items().size() >= 2) {
-                lines.emplace_back(base::to_upper(subjects::text_of(&line.items()[0])), line.items()[1]);
+                lines.emplace_back(base::to_upper(base::text_of(&line.items()[0])), line.items()[1]);
             }
         }
         return lines;
@@ -87,7 +87,7 @@ std::vector<std::pair<std::string, Value>> office_answer_lines(const Value& ques
     const Value* scores = member(question, "observed_option_scores");
     if (order != nullptr && order->is_sequence()) {
         for (const Value& letter : order->items()) {
-            const std::string bank = base::to_upper(subjects::text_of(&letter));
+            const std::string bank = base::to_upper(base::text_of(&letter));
             const Value* points = scores != nullptr ? member(*scores, bank) : nullptr;
             lines.emplace_back(bank, points != nullptr ? *points : Value(0));
         }

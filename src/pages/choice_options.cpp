@@ -2,10 +2,10 @@
 #include <functional>
 #include <set>
 
+#include "base/record_text.h"
 #include "base/regex.h"
 #include "base/text.h"
 #include "pages/choice_records.h"
-#include "subjects/record_text.h"
 
 namespace zedo::pages {
 
@@ -15,7 +15,7 @@ constexpr std::string_view DISPLAY_LETTERS = "ABCDEFG";
 
 std::string value_text(const Value& value)
 {
-    return value.is_text() ? value.as_text() : subjects::text_of(&value);
+    return value.is_text() ? value.as_text() : base::text_of(&value);
 }
 
 /// Rewrites every match of `pattern` whose letter (group `letter_group`) has a display letter, with the text
@@ -140,7 +140,7 @@ std::vector<long long> question_exam_sessions(const Value& question)
     std::vector<long long> sessions;
     const Value* raw = question.is_map() ? question.as_map().find("exam_sessions") : nullptr;
     if (!raw) {
-        const Value* source = subjects::map_member(question, "source");
+        const Value* source = base::map_member(question, "source");
         raw = source ? source->as_map().find("exam_sessions") : nullptr;
     }
     if (!raw) {
@@ -152,7 +152,7 @@ std::vector<long long> question_exam_sessions(const Value& question)
     for (const Value& item : raw->items()) {
         if (item.is_float()) {
             sessions.push_back(static_cast<long long>(item.as_float()));
-        } else if (const auto whole = subjects::whole_number_of(item); whole && !item.is_bool()) {
+        } else if (const auto whole = base::whole_number_of(item); whole && !item.is_bool()) {
             sessions.push_back(*whole);
         }
     }

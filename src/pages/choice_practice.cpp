@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
+#include "base/record_text.h"
 #include "base/text.h"
-#include "subjects/record_text.h"
 
 namespace zedo::pages {
 
@@ -15,7 +15,7 @@ std::string question_mark_key(const Value& question)
 double question_score(const Value& question)
 {
     const Value* raw = question.is_map() ? question.as_map().find("score") : nullptr;
-    const std::optional<double> number = raw ? subjects::number_of(*raw) : std::nullopt;
+    const std::optional<double> number = raw ? base::number_of(*raw) : std::nullopt;
     return number.value_or(raw ? 0.0 : 1.0);
 }
 
@@ -117,7 +117,7 @@ ChoiceAnswerEvent ChoicePractice::answer_event(const ChoiceAnswer& answer) const
             break;
         }
     }
-    event.subject_id = subjects::whole_number_of(Value(m_context.subject_code)).value_or(0);
+    event.subject_id = base::whole_number_of(Value(m_context.subject_code)).value_or(0);
     event.user_result = answer.bank_letter;
     event.is_correct = answer.correct;
     return event;

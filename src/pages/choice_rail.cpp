@@ -1,8 +1,8 @@
 #include <algorithm>
 
+#include "base/record_text.h"
 #include "base/text.h"
 #include "pages/choice_records.h"
-#include "subjects/record_text.h"
 
 namespace zedo::pages {
 
@@ -17,7 +17,7 @@ bool is_subject_14_or_15(const std::string& code)
 
 std::string record_point(const Value& record)
 {
-    std::string point = subjects::member_text(record, "knowledge_point");
+    std::string point = base::member_text(record, "knowledge_point");
     return point.empty() ? OTHER_POINT : point;
 }
 
@@ -47,7 +47,7 @@ std::vector<std::string> trimmed_points(const Value* raw)
     std::vector<std::string> points;
     if (raw && raw->is_sequence()) {
         for (const Value& item : raw->items()) {
-            std::string point = subjects::text_of(&item);
+            std::string point = base::text_of(&item);
             if (!point.empty()) {
                 points.push_back(std::move(point));
             }
@@ -87,7 +87,7 @@ bool passes_chapter_rule(const ChoiceBankContext& context, const Value& record)
 {
     const std::optional<std::string> chapter = context.effective_chapter();
     return !chapter || is_subject_14_or_15(context.subject_code) || context.is_python_public_chapter() ||
-           subjects::member_text(record, "chapter") == *chapter;
+           base::member_text(record, "chapter") == *chapter;
 }
 
 } // namespace
@@ -99,17 +99,17 @@ std::optional<std::string> ChoiceBankContext::effective_chapter() const
 
 std::vector<Value> ChoiceBankContext::records() const
 {
-    const Value* list = subjects::list_member(bank, "choice_questions");
+    const Value* list = base::list_member(bank, "choice_questions");
     return list ? list->items() : std::vector<Value>();
 }
 
 Value ChoiceBankContext::chapter_config() const
 {
-    const Value* chapters = subjects::list_member(bank, "chapters");
+    const Value* chapters = base::list_member(bank, "chapters");
     const std::optional<std::string> name = effective_chapter();
     if (chapters && name) {
         for (const Value& entry : chapters->items()) {
-            if (entry.is_map() && subjects::member_text(entry, "name") == *name) {
+            if (entry.is_map() && base::member_text(entry, "name") == *name) {
                 return entry;
             }
         }
@@ -139,7 +139,7 @@ const KnowledgeRail& default_choice_rail()
 
 KnowledgeRail all_choice_knowledge_points(const ChoiceBankContext& context, const std::vector<Value>& records)
 {
-    return ordered_rail(trimmed_points(subjects::list_member(context.bank, "knowledge_points")),
+    return ordered_rail(trimmed_points(base::list_member(context.bank, "knowledge_points")),
                         count_points(records, {}), false);
 }
 
@@ -155,11 +155,11 @@ KnowledgeRail build_choice_rail(const ChoiceBankContext& context)
         const Value config = context.chapter_config();
         const std::string source = context.effective_chapter().value_or("");
         const auto counts = [&](const Value& record) {
-            return is_subject_14_or_15(context.subject_code) || subjects::member_text(record, "chapter") == source;
+            return is_subject_14_or_15(context.subject_code) || base::member_text(record, "chapter") == source;
         };
         const std::vector<KnowledgePoint> counted = count_points(records, counts);
         KnowledgeRail rail =
-            ordered_rail(trimmed_points(subjects::list_member(config, "knowledge_points")), counted, counted.empty());
+            ordered_rail(trimmed_points(base::list_member(config, "knowledge_points")), counted, counted.empty());
         return rail.empty() ? KnowledgeRail{{OTHER_POINT, 1}} : rail;
     }
     if (!records.empty()) {

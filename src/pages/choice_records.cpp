@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
+#include "base/record_text.h"
 #include "base/text.h"
-#include "subjects/record_text.h"
 
 namespace zedo::pages {
 
@@ -26,7 +26,7 @@ Value member_or(const Value& map, std::string_view key, Value fallback)
 std::string question_type(const Value& record)
 {
     const Value* raw = member(record, "question_type");
-    std::string type = raw ? subjects::text_of(raw) : "单选";
+    std::string type = raw ? base::text_of(raw) : "单选";
     if (type.empty()) {
         type = "单选";
     }
@@ -41,7 +41,7 @@ std::string question_type(const Value& record)
 
 std::string resolved(const Value* raw, const AssetResolver& resolve)
 {
-    const std::string path = subjects::text_of(raw);
+    const std::string path = base::text_of(raw);
     if (path.empty() || !resolve) {
         return path;
     }
@@ -53,12 +53,12 @@ std::map<std::string, std::string> option_texts(const Value* raw)
     std::map<std::string, std::string> texts;
     if (raw && raw->is_map()) {
         for (const auto& [key, text] : raw->as_map()) {
-            texts[subjects::text_of(&key)] = subjects::text_of(&text);
+            texts[base::text_of(&key)] = base::text_of(&text);
         }
     } else if (raw && raw->is_sequence()) {
         for (const Value& entry : raw->items()) {
             if (entry.is_map()) {
-                texts[base::to_upper(subjects::member_text(entry, "label"))] = subjects::member_text(entry, "text");
+                texts[base::to_upper(base::member_text(entry, "label"))] = base::member_text(entry, "text");
             }
         }
     }
@@ -74,7 +74,7 @@ Value record_options(const Value& record, const AssetResolver& resolve)
         const auto text = texts.find(letter);
         const std::string body = text == texts.end() ? std::string() : text->second;
         const Value* image = images && images->is_map() ? images->as_map().find(letter) : nullptr;
-        const std::string image_path = subjects::text_of(image);
+        const std::string image_path = base::text_of(image);
         if (body.empty() && image_path.empty()) {
             continue;
         }
@@ -120,11 +120,11 @@ Value correct_text(const Value& record)
     if (raw && raw->is_sequence()) {
         std::string joined;
         for (const Value& item : raw->items()) {
-            joined += (joined.empty() ? "" : ",") + subjects::text_of(&item);
+            joined += (joined.empty() ? "" : ",") + base::text_of(&item);
         }
         return Value(joined);
     }
-    return Value(subjects::text_of(raw));
+    return Value(base::text_of(raw));
 }
 
 } // namespace
@@ -138,7 +138,7 @@ Value choice_question_from_record(int number, const Value& record, const AssetRe
     question["category"] = member_or(record, "knowledge_point", Value(OTHER_POINT));
     question["chapter"] = member_or(record, "chapter", Value(""));
     question["type"] = Value(question_type(record));
-    const Value* title = subjects::first_present(record, {"title", "stem"});
+    const Value* title = base::first_present(record, {"title", "stem"});
     question["title"] = title ? *title : Value("");
     question["question_image"] = Value(resolved(member(record, "question_image"), resolve));
     question["options"] = record_options(record, resolve);
@@ -190,7 +190,7 @@ std::vector<Value> placeholder_choice_questions(const std::string& name, long lo
 
 std::string question_text(const Value& question, std::string_view key)
 {
-    return subjects::text_of(member(question, key));
+    return base::text_of(member(question, key));
 }
 
 } // namespace zedo::pages

@@ -5,8 +5,8 @@
 #include <random>
 
 #include "base/errors.h"
+#include "base/record_text.h"
 #include "base/text.h"
-#include "subjects/record_text.h"
 
 namespace zedo::pages {
 
@@ -14,13 +14,13 @@ namespace {
 
 const Value* title_of(const Value& question)
 {
-    return subjects::first_present(question, {"title", "stem"});
+    return base::first_present(question, {"title", "stem"});
 }
 
 void add_option(std::vector<std::pair<std::string, std::string>>& out, const Value* label, const Value* text)
 {
-    std::string letter = base::to_upper(subjects::text_of(label));
-    std::string body = subjects::text_of(text);
+    std::string letter = base::to_upper(base::text_of(label));
+    std::string body = base::text_of(text);
     if (!letter.empty() && !body.empty()) {
         out.emplace_back(std::move(letter), std::move(body));
     }
@@ -34,7 +34,7 @@ std::vector<std::pair<std::string, std::string>> choice_search_options(const Val
     if (options.is_map()) {
         for (const char* letter : {"A", "B", "C", "D", "E", "F"}) {
             if (const Value* text = options.as_map().find(letter)) {
-                out.emplace_back(letter, subjects::text_of(text));
+                out.emplace_back(letter, base::text_of(text));
             }
         }
         return out;
@@ -63,9 +63,9 @@ std::string choice_search_text(const Value& question)
     for (const auto& [label, text] : choice_search_options(raw_options ? *raw_options : Value())) {
         options += options.empty() ? text : " " + text;
     }
-    const std::string joined = subjects::text_of(map.find("internal_id")) + " " +
-                               subjects::text_of(title_of(question)) + " " + options + " " +
-                               subjects::text_of(map.find("analysis"));
+    const std::string joined = base::text_of(map.find("internal_id")) + " " +
+                               base::text_of(title_of(question)) + " " + options + " " +
+                               base::text_of(map.find("analysis"));
     return base::to_lower(joined);
 }
 

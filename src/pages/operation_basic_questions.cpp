@@ -1,6 +1,6 @@
 #include "pages/operation_basic_questions.h"
 
-#include "subjects/record_text.h"
+#include "base/record_text.h"
 
 namespace zedo::pages {
 
@@ -35,10 +35,10 @@ Value session_kind_config(const char* title, const char* bank_key, long long int
 std::string task_lines(const Value& record, bool spaced)
 {
     std::string text;
-    if (const Value* tasks = subjects::list_member(record, "tasks")) {
+    if (const Value* tasks = base::list_member(record, "tasks")) {
         int number = 0;
         for (const Value& task : tasks->items()) {
-            text += std::string(spaced ? "\n\n" : "\n") + std::to_string(++number) + ". " + subjects::text_of(&task);
+            text += std::string(spaced ? "\n\n" : "\n") + std::to_string(++number) + ". " + base::text_of(&task);
         }
     }
     return text;
@@ -59,7 +59,7 @@ Value session_question(std::size_t index, const Value& record, const std::string
     map["raw_materials_folder"] = "";
     map["reference_answer_path"] = "";
     map["question_image"] = "";
-    map["source_text"] = subjects::member_text(record, "source_text");
+    map["source_text"] = base::member_text(record, "source_text");
     map["tags"] = Value::map();
     return question;
 }
@@ -90,7 +90,7 @@ std::string format_web_prompt(const Value& record)
 
 Value basic_question_from_record(std::size_t index, const Value& record, const std::string& candidate_folder)
 {
-    const Value* sessions = subjects::list_member(record, "exam_sessions");
+    const Value* sessions = base::list_member(record, "exam_sessions");
     Value question = session_question(index, record, candidate_folder);
     auto& map = question.as_map();
     map["category"] = "基本操作";
@@ -117,15 +117,15 @@ Value web_question_from_record(std::size_t index, const Value& record, const std
 
 std::string simple_score_heading(const Value& result)
 {
-    return "评分结束。本题满分" + subjects::member_text(result, "max_score") + "分，考生得分" +
-           subjects::member_text(result, "score") + "分";
+    return "评分结束。本题满分" + base::member_text(result, "max_score") + "分，考生得分" +
+           base::member_text(result, "score") + "分";
 }
 
 bool simple_score_full(const Value& result)
 {
-    const auto score = subjects::number_of(result.is_map() && result.get("score") ? *result.get("score") : Value());
+    const auto score = base::number_of(result.is_map() && result.get("score") ? *result.get("score") : Value());
     const auto max =
-        subjects::number_of(result.is_map() && result.get("max_score") ? *result.get("max_score") : Value());
+        base::number_of(result.is_map() && result.get("max_score") ? *result.get("max_score") : Value());
     return score && max && *score >= *max;
 }
 

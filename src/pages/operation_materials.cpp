@@ -1,7 +1,7 @@
 #include "pages/operation_materials.h"
 
 #include "base/errors.h"
-#include "subjects/record_text.h"
+#include "base/record_text.h"
 
 namespace zedo::pages {
 
@@ -49,7 +49,7 @@ CopyOutcome refused(PageNotice::Kind kind, std::string title, std::string text)
 
 CopyOutcome copy_into_candidate_folder(const base::Value& question, const MaterialsSetup& setup, const CopyTexts& texts)
 {
-    const std::string configured = subjects::member_text(question, texts.key);
+    const std::string configured = base::member_text(question, texts.key);
     if (configured.empty()) {
         return refused(PageNotice::Kind::information, texts.missing_config_title, texts.missing_config_text);
     }
@@ -80,7 +80,7 @@ CopyOutcome copy_into_candidate_folder(const base::Value& question, const Materi
 
 fs::path question_candidate_folder(const base::Value& question, const CandidateFolderRules& rules)
 {
-    return candidate_folder_path(subjects::member_text(question, "candidate_folder"), rules);
+    return candidate_folder_path(base::member_text(question, "candidate_folder"), rules);
 }
 
 CopyOutcome copy_question_materials(const base::Value& question, const MaterialsSetup& setup)
@@ -100,7 +100,7 @@ CopyOutcome apply_question_answer(const base::Value& question, const MaterialsSe
 MaterialFiles material_files_for_question(const base::Value& question, const MaterialsSetup& setup)
 {
     MaterialFiles result;
-    const std::string configured = subjects::member_text(question, "raw_materials_folder");
+    const std::string configured = base::member_text(question, "raw_materials_folder");
     if (configured.empty()) {
         return result;
     }
@@ -128,8 +128,8 @@ PageNotice materials_window_refusal(const MaterialFiles& materials)
 
 std::string material_display_id(const base::Value& question)
 {
-    const std::string material = subjects::member_text(question, "material_internal_id");
-    return material.empty() ? subjects::member_text(question, "internal_id") : material;
+    const std::string material = base::member_text(question, "material_internal_id");
+    return material.empty() ? base::member_text(question, "internal_id") : material;
 }
 
 } // namespace zedo::pages

@@ -1,8 +1,8 @@
 #include "pages/operation_questions.h"
 
+#include "base/record_text.h"
 #include "base/text.h"
 #include "pages/operation_candidate_folder.h"
-#include "subjects/record_text.h"
 
 namespace zedo::pages {
 
@@ -100,17 +100,17 @@ Value member_or(const Value& record, std::string_view key, Value fallback)
 
 std::string text_or(const Value& record, std::string_view key, const std::string& fallback)
 {
-    const std::string text = subjects::member_text(record, key);
+    const std::string text = base::member_text(record, key);
     return text.empty() ? fallback : text;
 }
 
 /// `assets/<asset_dir>/<id>/<leaf>` with "/" separators.
 std::string asset_path(const Value& config, const Value& internal_id, const char* leaf)
 {
-    const std::string dir = subjects::member_text(config, "asset_dir");
+    const std::string dir = base::member_text(config, "asset_dir");
     if (dir.empty())
         return "";
-    return "assets/" + dir + "/" + subjects::text_of(&internal_id) + "/" + leaf;
+    return "assets/" + dir + "/" + base::text_of(&internal_id) + "/" + leaf;
 }
 
 } // namespace
@@ -152,27 +152,27 @@ std::string operation_bank_name(std::string_view question_kind)
 
 Value operation_question_from_record(std::size_t index, const Value& record, const Value& kind_config)
 {
-    const std::string title = subjects::member_text(kind_config, "page_title");
-    const long long base = subjects::whole_number_of(kind_config.as_map().at("internal_base")).value_or(0);
+    const std::string title = base::member_text(kind_config, "page_title");
+    const long long base = base::whole_number_of(kind_config.as_map().at("internal_base")).value_or(0);
     Value question = Value::map();
     auto& map = question.as_map();
     map["number"] = static_cast<long long>(index + 1);
     map["internal_id"] = member_or(record, "internal_id", Value(base + static_cast<long long>(index)));
     map["category"] = text_or(record, "knowledge_point", title);
     map["type"] = text_or(record, "question_type", title);
-    map["title"] = subjects::member_text(record, "title");
+    map["title"] = base::member_text(record, "title");
     map["options"] = Value::list();
     map["correct"] = member_or(record, "correct", Value(""));
     map["score"] = member_or(record, "score", kind_config.as_map().at("score"));
     map["exam_sessions"] = member_or(record, "exam_sessions", int_tuple({77}));
     map["analysis"] = member_or(record, "analysis", Value(""));
     map["candidate_folder"] = text_or(record, "candidate_folder", DEFAULT_CANDIDATE_FOLDER);
-    map["raw_materials_folder"] = subjects::member_text(record, "raw_materials_folder");
+    map["raw_materials_folder"] = base::member_text(record, "raw_materials_folder");
     map["material_internal_id"] =
         member_or(record, "material_internal_id", member_or(record, "internal_id", Value("")));
-    map["reference_answer_path"] = subjects::member_text(record, "reference_answer_path");
+    map["reference_answer_path"] = base::member_text(record, "reference_answer_path");
     map["question_image"] = member_or(record, "question_image", Value(""));
-    map["source_text"] = subjects::member_text(record, "source_text");
+    map["source_text"] = base::member_text(record, "source_text");
     map["tags"] = member_or(record, "tags", Value::map());
     return question;
 }
@@ -180,9 +180,9 @@ Value operation_question_from_record(std::size_t index, const Value& record, con
 Value::Items placeholder_questions(const Value& kind_config)
 {
     const auto& config = kind_config.as_map();
-    const std::string title = subjects::member_text(kind_config, "page_title");
-    const long long total = subjects::whole_number_of(config.at("total")).value_or(0);
-    const long long base = subjects::whole_number_of(config.at("internal_base")).value_or(0);
+    const std::string title = base::member_text(kind_config, "page_title");
+    const long long total = base::whole_number_of(config.at("total")).value_or(0);
+    const long long base = base::whole_number_of(config.at("internal_base")).value_or(0);
     Value::Items questions;
     for (long long i = 1; i <= total; ++i) {
         const Value id(base + i - 1);
@@ -235,9 +235,9 @@ std::pair<std::string, std::string> split_prompt_hint(std::string_view text)
 
 ToolbarStrip toolbar_strip(const Value& question, std::size_t index, std::size_t count, const std::string& page_title)
 {
-    const std::string type = subjects::member_text(question, "type");
-    const std::string id = subjects::member_text(question, "internal_id");
-    const std::string score = subjects::member_text(question, "score");
+    const std::string type = base::member_text(question, "type");
+    const std::string id = base::member_text(question, "internal_id");
+    const std::string score = base::member_text(question, "score");
     return {type.empty() ? page_title : type, " 共" + std::to_string(count) + "题",
             " 第" + std::to_string(index + 1) + "题", " 内部编号: " + (id.empty() ? std::string("-") : id),
             " 满分: " + (score.empty() ? std::string("0") : score) + "分"};

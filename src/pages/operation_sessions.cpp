@@ -4,8 +4,8 @@
 #include <map>
 #include <set>
 
+#include "base/record_text.h"
 #include "base/text.h"
-#include "subjects/record_text.h"
 
 namespace zedo::pages {
 
@@ -25,17 +25,17 @@ std::string joined(const std::vector<long long>& numbers, std::size_t count, con
 /// The lower-cased text a keyword search looks in.
 std::string searchable_text(const Value& question)
 {
-    std::string text = subjects::member_text(question, "internal_id") + " " + subjects::member_text(question, "title");
-    if (const Value* options = subjects::list_member(question, "options")) {
+    std::string text = base::member_text(question, "internal_id") + " " + base::member_text(question, "title");
+    if (const Value* options = base::list_member(question, "options")) {
         for (const Value& option : options->items()) {
             if (option.is_sequence() && option.items().size() >= 2) {
-                text += " " + subjects::text_of(&option.items()[1]);
+                text += " " + base::text_of(&option.items()[1]);
             } else if (option.is_text()) {
                 text += " " + option.as_text();
             }
         }
     }
-    return base::to_lower(text + " " + subjects::member_text(question, "analysis"));
+    return base::to_lower(text + " " + base::member_text(question, "analysis"));
 }
 
 } // namespace

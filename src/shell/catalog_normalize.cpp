@@ -1,18 +1,18 @@
 #include <set>
 #include <string>
 
+#include "base/record_text.h"
 #include "base/text.h"
 #include "shell/catalog_store.h"
 #include "subjects/choice_rules.h"
 #include "subjects/python66_catalog.h"
-#include "subjects/record_text.h"
 
 namespace zedo::shell {
 
 namespace {
 
-using subjects::member_text;
-using subjects::text_of;
+using base::member_text;
+using base::text_of;
 
 constexpr const char* NETWORK_SUBJECT_NAME = "三级网络技术";
 
@@ -48,7 +48,7 @@ Value normalize_subject_row(const Value& raw) {
                   {Value("level"), Value(member_text(raw, "level"))},
                   {Value("featured"), Value(truthy(raw.get("featured")))},
                   {Value("template"), Value(templ)}};
-    if (const Value* mock = subjects::map_member(raw, "mock_exam")) {
+    if (const Value* mock = base::map_member(raw, "mock_exam")) {
         row.set(Value("mock_exam"), *mock);
     }
     return Value(std::move(row));
@@ -59,14 +59,14 @@ namespace {
 void normalize_rows(const Value& raw, base::Map& out) {
     Value levels = Value::list();
     std::set<std::string> seen_levels;
-    if (const Value* raw_levels = subjects::list_member(raw, "levels")) {
+    if (const Value* raw_levels = base::list_member(raw, "levels")) {
         for (const auto& level : raw_levels->items()) {
             add_level(levels, seen_levels, text_of(&level));
         }
     }
     Value rows = Value::list();
     std::set<std::string> codes;
-    if (const Value* raw_rows = subjects::list_member(raw, "subjects")) {
+    if (const Value* raw_rows = base::list_member(raw, "subjects")) {
         for (const auto& entry : raw_rows->items()) {
             if (!entry.is_map()) {
                 continue;
@@ -103,7 +103,7 @@ Value network_points(const Value& bank) {
 subjects::ChoiceOptions network_options(const Value& raw) {
     Value filtered = Value::map();
     for (const char* key : {"options", "option_images"}) {
-        if (const Value* member = subjects::map_member(raw, key)) {
+        if (const Value* member = base::map_member(raw, key)) {
             filtered.as_map().set(Value(key), *member);
         }
     }
@@ -139,31 +139,32 @@ Value network_record(const Value& raw, std::size_t position, Value& points) {
     std::string type = member_text(raw, "question_type");
     type = type.empty() ? "单选" : type;
     const Value sessions = subjects::exam_session_list(raw.get("exam_sessions"), 77);
-    base::Map record{{Value("internal_id"), Value(id)},
-                     {Value("title"), Value(title)},
-                     {Value("question_image"), Value(member_text(raw, "question_image"))},
-                     {Value("question_type"), Value(type)},
-                     {Value("options"), std::move(options.options)},
-                     {Value("option_images"), std::move(options.option_images)},
-                     {Value("score"), subjects::normalized_score(raw.get("score"), Value(1))},
-                     {Value("correct_answers"), subjects::answer_labels(subjects::first_present(raw, {"correct_answers", "correct"}))},
-                     {Value("analysis"), Value(member_text(raw, "analysis"))},
-                     {Value("knowledge_point"), Value(point)},
-                     {Value("exam_sessions"), sessions},
-                     {Value("source_text"), Value(member_text(raw, "source_text"))},
-                     {Value("tags"), Value(base::Map{{Value("subject"), Value(NETWORK_SUBJECT_NAME)},
-                                                     {Value("category"), Value("choice_question")},
-                                                     {Value("knowledge_point"), Value(point)},
-                                                     {Value("exam_sessions"), sessions}})}};
+    base::Map record{
+        {Value("internal_id"), Value(id)},
+        {Value("title"), Value(title)},
+        {Value("question_image"), Value(member_text(raw, "question_image"))},
+        {Value("question_type"), Value(type)},
+        {Value("options"), std::move(options.options)},
+        {Value("option_images"), std::move(options.option_images)},
+        {Value("score"), base::normalized_score(raw.get("score"), Value(1))},
+        {Value("correct_answers"), subjects::answer_labels(base::first_present(raw, {"correct_answers", "correct"}))},
+        {Value("analysis"), Value(member_text(raw, "analysis"))},
+        {Value("knowledge_point"), Value(point)},
+        {Value("exam_sessions"), sessions},
+        {Value("source_text"), Value(member_text(raw, "source_text"))},
+        {Value("tags"), Value(base::Map{{Value("subject"), Value(NETWORK_SUBJECT_NAME)},
+                                        {Value("category"), Value("choice_question")},
+                                        {Value("knowledge_point"), Value(point)},
+                                        {Value("exam_sessions"), sessions}})}};
     return Value(std::move(record));
 }
 
 Value network_bank(const Value& raw) {
-    const Value* given = subjects::map_member(raw, "network_question_bank");
+    const Value* given = base::map_member(raw, "network_question_bank");
     const Value bank = given != nullptr ? *given : Value::map();
     Value points = network_points(bank);
     Value records = Value::list();
-    if (const Value* raw_records = subjects::list_member(bank, "choice_questions")) {
+    if (const Value* raw_records = base::list_member(bank, "choice_questions")) {
         for (std::size_t i = 0; i < raw_records->items().size(); ++i) {
             const Value& entry = raw_records->items()[i];
             Value record = entry.is_map() ? network_record(entry, i + 1, points) : Value();

@@ -6,10 +6,10 @@
 #include "base/atomic_file.h"
 #include "base/errors.h"
 #include "base/file_read.h"
-#include "pages/ai_question_bank.h"
 #include "platform/environment.h"
 #include "shell/source_files.h"
 #include "shell/subject_sources.h"
+#include "subjects/ai_question_bank.h"
 #include "subjects/json_file.h"
 #include "subjects/wps_question_bank.h"
 
@@ -65,7 +65,7 @@ void complete(CatalogLoad& load, const Value& raw, const fs::path& primary, cons
     load.wps_bank_path = side_bank(primary.parent_path(), resource_dir, "wps_question_bank.json");
     load.ai_bank_path = side_bank(primary.parent_path(), resource_dir, "ai_question_bank.json");
     auto wps = subjects::read_wps_question_bank(load.wps_bank_path);
-    auto ai = pages::read_ai_question_bank(load.ai_bank_path);
+    auto ai = subjects::read_ai_question_bank(load.ai_bank_path);
     catalog.as_map().set(Value("wps_question_bank"), std::move(wps.bank));
     catalog.as_map().set(Value("ai_question_bank"), std::move(ai.bank));
     load.wps_bank_failure = std::move(wps.failure);

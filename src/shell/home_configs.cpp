@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <mutex>
 
+#include "base/record_text.h"
 #include "base/text.h"
 #include "shell/catalog_store.h"
 #include "shell/subject_isolation.h"
-#include "subjects/record_text.h"
 
 namespace zedo::shell {
 
@@ -62,13 +62,13 @@ Value unavailable_config() {
 
 const Value& group_buttons_or_empty(const Value& group_value) {
     static const Value none = Value::list();
-    const Value* buttons = subjects::list_member(group_value, "buttons");
+    const Value* buttons = base::list_member(group_value, "buttons");
     return buttons != nullptr ? *buttons : none;
 }
 
 bool has_button(const Value& buttons, std::string_view caption) {
     return std::any_of(buttons.items().begin(), buttons.items().end(),
-                       [&](const Value& item) { return subjects::text_of(&item) == caption; });
+                       [&](const Value& item) { return base::text_of(&item) == caption; });
 }
 
 Value& groups_of(Value& configuration) {
@@ -93,11 +93,11 @@ std::optional<Value>& installed_table() {
 } // namespace
 
 Value build_home_configs(const Value& python_home) {
-    const Value qr(subjects::member_text(python_home, "qr_image"));
-    const Value* home_images = subjects::list_member(python_home, "carousel_images");
+    const Value qr(base::member_text(python_home, "qr_image"));
+    const Value* home_images = base::list_member(python_home, "carousel_images");
     const Value python_images = home_images != nullptr ? *home_images : Value::list();
     const Value wps_images = texts({"assets/carousel/wps_home_1.png", "assets/carousel/wps_home_2.png"});
-    const Value* python_groups = subjects::list_member(python_home, "feature_groups");
+    const Value* python_groups = base::list_member(python_home, "feature_groups");
     return Value(base::Map{
         {Value("wps_level1"), config(qr, wps_images,
                                      office_groups({"选择题", "基本操作题", "上网", "WPS文字", "WPS表格", "WPS演示"},
@@ -126,7 +126,7 @@ Value build_home_configs(const Value& python_home) {
 }
 
 void install_home_configs(const Value& start_catalog) {
-    const Value* home = subjects::map_member(start_catalog, "python_home");
+    const Value* home = base::map_member(start_catalog, "python_home");
     Value table = build_home_configs(home != nullptr ? *home : Value::map());
     std::lock_guard lock(table_mutex());
     installed_table() = std::move(table);
@@ -164,12 +164,12 @@ Value _home_config_with_system_settings(const Value& configuration) {
     Value result = configuration.is_map() ? configuration : unavailable_config();
     Value& groups = groups_of(result);
     for (auto& item : groups.items()) {
-        if (!item.is_map() || subjects::member_text(item, "title") != OTHER_FEATURES_TITLE) {
+        if (!item.is_map() || base::member_text(item, "title") != OTHER_FEATURES_TITLE) {
             continue;
         }
         Value buttons = Value::list();
         for (const auto& button : group_buttons_or_empty(item).items()) {
-            const std::string caption = subjects::text_of(&button);
+            const std::string caption = base::text_of(&button);
             if (std::find(RETIRED_BUTTONS.begin(), RETIRED_BUTTONS.end(), caption) == RETIRED_BUTTONS.end()) {
                 buttons.append(button);
             }
@@ -190,7 +190,7 @@ Value home_config_for_subject(std::string_view subject_code, const Value& config
     Value result = _home_config_with_system_settings(entry != nullptr ? *entry : *configs.get(UNAVAILABLE));
     const Value titles = texts(full_bank_titles(profile.code));
     for (auto& item : groups_of(result).items()) {
-        const std::string title = item.is_map() ? subjects::member_text(item, "title") : std::string();
+        const std::string title = item.is_map() ? base::member_text(item, "title") : std::string();
         if ((title == "全真题库" || title == "全真套题") && !titles.items().empty()) {
             item.as_map().set(Value("buttons"), titles);
         }

@@ -7,11 +7,11 @@
 
 #include "base/errors.h"
 #include "base/paths.h"
+#include "base/record_text.h"
 #include "base/text.h"
 #include "shell/asset_references.h"
 #include "shell/subject_content.h"
 #include "shell/subject_sources.h"
-#include "subjects/record_text.h"
 
 namespace fs = std::filesystem;
 
@@ -109,7 +109,7 @@ fs::path _root_path(const fs::path& root, const std::string& relative) {
 
 void check_subject_references(std::string_view subject_code, const fs::path& root, const Value& resources) {
     if (subject_code == "66") {
-        const Value* home = subjects::map_member(*resources.get("catalog"), "python_home");
+        const Value* home = base::map_member(*resources.get("catalog"), "python_home");
         check_owned(subject_code, home != nullptr ? *home : Value());
         check_owned(subject_code, *resources.get("choice_bank"));
     } else {

@@ -5,12 +5,10 @@
 
 #include "base/errors.h"
 #include "base/hash.h"
-#include "internet_tools/wps_basic_operation_bank.h"
-#include "internet_tools/wps_web_question_bank.h"
-#include "pages/ai_question_bank.h"
+#include "base/record_text.h"
 #include "shell/subject_content.h"
+#include "subjects/ai_question_bank.h"
 #include "subjects/json_file.h"
-#include "subjects/record_text.h"
 #include "subjects/wps_office_level2_bank.h"
 #include "subjects/wps_question_bank.h"
 
@@ -81,23 +79,23 @@ Value load_wps_choice(const BankLoadRequest& request) {
 
 Value load_ai_choice(const BankLoadRequest& request) {
     if (request.verify_assets) {
-        const Value report = pages::audit_ai_question_bank(raw_bank(request), request.content_root);
+        const Value report = subjects::audit_ai_question_bank(raw_bank(request), request.content_root);
         if (!report.get("valid")->as_bool()) {
             throw ValueError("AI question bank integrity validation failed");
         }
     }
-    return pages::load_ai_question_bank(bank_path(request));
+    return subjects::load_ai_question_bank(bank_path(request));
 }
 
 bool has_choice_questions(const Value& bank) {
-    const Value* choices = subjects::list_member(bank, "choice_questions");
+    const Value* choices = base::list_member(bank, "choice_questions");
     return choices != nullptr && !choices->items().empty();
 }
 
 // A choice bank that the catalogue carries; with the package checks it must hold questions.
 BankLoader catalog_choice(const char* section, const char* empty_message) {
     return [section, empty_message](const BankLoadRequest& request) {
-        const Value* bank = subjects::map_member(request.catalog, section);
+        const Value* bank = base::map_member(request.catalog, section);
         Value result = bank != nullptr ? *bank : Value::map();
         if (request.verify_assets && !has_choice_questions(result)) {
             throw ValueError(empty_message);
@@ -108,28 +106,28 @@ BankLoader catalog_choice(const char* section, const char* empty_message) {
 
 const Value& python_bank(const BankLoadRequest& request) {
     static const Value none = Value::map();
-    const Value* bank = subjects::map_member(request.catalog, "python_question_bank");
+    const Value* bank = base::map_member(request.catalog, "python_question_bank");
     return bank != nullptr ? *bank : none;
 }
 
 Value python_list(const Value& bank, std::string_view key) {
-    const Value* list = subjects::list_member(bank, key);
+    const Value* list = base::list_member(bank, key);
     return list != nullptr ? *list : Value::list();
 }
 
 void verify_prompt_images(const Value& records, const fs::path& root) {
     for (const auto& record : records.items()) {
-        const Value* segments = subjects::list_member(record, "prompt_segments");
+        const Value* segments = base::list_member(record, "prompt_segments");
         for (const auto& segment : segments != nullptr ? segments->items() : Value::Items{}) {
-            if (subjects::member_text(segment, "type") != "image") {
+            if (base::member_text(segment, "type") != "image") {
                 continue;
             }
-            const fs::path image = _root_path(root, subjects::member_text(segment, "path"));
+            const fs::path image = _root_path(root, base::member_text(segment, "path"));
             std::error_code error;
             if (!fs::is_regular_file(image, error)) {
                 throw ValueError("WPS prompt image is missing");
             }
-            if (base::sha256_file_hex(image) != subjects::member_text(segment, "sha256")) {
+            if (base::sha256_file_hex(image) != base::member_text(segment, "sha256")) {
                 throw ValueError("WPS prompt image digest mismatch");
             }
         }
@@ -144,9 +142,9 @@ Value load_level2(const BankLoadRequest& request) {
     return records;
 }
 
-// The loaders that are built. The layouts above already name the kinds of the banks still to come (the WPS and
-// MS Office operation and chapter banks); each registers its loader here when its subsystem lands, and until then
-// loading a subject that needs it fails with "unsupported bank kind".
+// The loaders of the banks that this folder and the folders below it read. Folders above the shell register the
+// loaders of their own banks at start-up (the composition root does it); until a kind is registered, loading a
+// subject that needs it fails with "unsupported bank kind".
 void register_built_in(BankLoaderTable& table) {
     table.register_loader("wps_choice", load_wps_choice);
     table.register_loader("ai_choice", load_ai_choice);
@@ -161,12 +159,6 @@ void register_built_in(BankLoaderTable& table) {
     table.register_loader("python66_chapters",
                           [](const BankLoadRequest& request) { return python_list(python_bank(request), "chapters"); });
     table.register_loader("wps_office_level2", load_level2);
-    table.register_loader("wps_basic_operation", [](const BankLoadRequest& request) {
-        return internet_tools::load_wps_basic_operation_bank(request.content_root / request.file);
-    });
-    table.register_loader("wps_web", [](const BankLoadRequest& request) {
-        return internet_tools::load_wps_web_question_bank(request.content_root / request.file);
-    });
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include <system_error>
 
 #include "base/errors.h"
+#include "base/record_text.h"
 #include "base/text.h"
 #include "shell/catalog_store.h"
 #include "shell/shipped_content_cache.h"
@@ -12,7 +13,6 @@
 #include "subjects/json_file.h"
 #include "subjects/ms65_catalog.h"
 #include "subjects/python66_catalog.h"
-#include "subjects/record_text.h"
 
 namespace fs = std::filesystem;
 
@@ -52,9 +52,9 @@ void check_sections(const Value& raw, const Value& declaration) {
 
 void check_single_row(const Value& raw, const std::string& code) {
     std::size_t rows = 0;
-    const Value* subjects = subjects::list_member(raw, "subjects");
+    const Value* subjects = base::list_member(raw, "subjects");
     for (const auto& row : subjects != nullptr ? subjects->items() : Value::Items{}) {
-        rows += row.is_map() && subjects::member_text(row, "code") == code ? 1 : 0;
+        rows += row.is_map() && base::member_text(row, "code") == code ? 1 : 0;
     }
     if (rows != 1) {
         throw ValueError("subject catalog must contain exactly the selected subject");

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <array>
 
+#include "base/record_text.h"
 #include "base/text.h"
 #include "shell/subject_content.h"
-#include "subjects/record_text.h"
 
 namespace fs = std::filesystem;
 
@@ -13,7 +13,7 @@ namespace zedo::shell {
 
 namespace {
 
-using subjects::member_text;
+using base::member_text;
 
 // The record's `featured` read the way the selector's records were written: absent, false, zero and empty
 // collections are false.
@@ -25,15 +25,15 @@ bool featured_of(const Value* value) {
         return value->as_bool();
     }
     if (value->is_number()) {
-        return subjects::number_of(*value).value_or(1.0) != 0.0;
+        return base::number_of(*value).value_or(1.0) != 0.0;
     }
     return value->size() > 0;
 }
 
 // A member as text: text as it stands, other values as the content normalisers write them, absent as empty.
-std::string text_member(const Value& record, std::string_view key) {
+std::string written_text(const Value& record, std::string_view key) {
     const Value* value = record.get(key);
-    return value != nullptr && value->is_text() ? value->as_text() : subjects::text_of(value);
+    return value != nullptr && value->is_text() ? value->as_text() : base::text_of(value);
 }
 
 // The choice-bank keys that every subject with such a profile may use without a chapter condition.
@@ -81,8 +81,8 @@ void check_bank_granted(const SubjectProfile& profile, std::optional<std::string
 } // namespace
 
 SubjectIdentity SubjectIdentity::from_record(const Value& record) {
-    return {member_text(record, "code"), text_member(record, "name"), text_member(record, "level"),
-            featured_of(record.get("featured")), text_member(record, "template")};
+    return {member_text(record, "code"), written_text(record, "name"), written_text(record, "level"),
+            featured_of(record.get("featured")), written_text(record, "template")};
 }
 
 SubjectIdentity SubjectIdentity::from_subject(const Subject& subject) {

@@ -4,13 +4,13 @@
 
 #include "base/errors.h"
 #include "base/json.h"
+#include "base/record_text.h"
 #include "base/text.h"
 #include "base/utf8.h"
 #include "shell/asset_references.h"
 #include "shell/source_files.h"
 #include "subjects/ms65_catalog.h"
 #include "subjects/python66_catalog.h"
-#include "subjects/record_text.h"
 
 namespace fs = std::filesystem;
 
@@ -19,9 +19,9 @@ namespace zedo::shell {
 namespace {
 
 using base::ValueError;
-using subjects::list_member;
-using subjects::map_member;
-using subjects::member_text;
+using base::list_member;
+using base::map_member;
+using base::member_text;
 
 bool is_subject_code(const std::string& code) {
     return code.size() == 2 && code[0] >= '1' && code[0] <= '9' && code[1] >= '0' && code[1] <= '9';

@@ -1,15 +1,15 @@
 #include "base/errors.h"
+#include "base/record_text.h"
 #include "shell/catalog_store.h"
 #include "shell/subject_sources.h"
 #include "subjects/ms65_catalog.h"
 #include "subjects/python66_catalog.h"
-#include "subjects/record_text.h"
 
 namespace zedo::shell {
 
 namespace {
 
-using subjects::member_text;
+using base::member_text;
 
 // Puts the source's subject row in place of the catalogue's row of the same code and adds a new level.
 void replace_row(Value& catalog, const Value& source, const std::string& code) {
@@ -46,7 +46,7 @@ void replace_row(Value& catalog, const Value& source, const std::string& code) {
 }
 
 bool lists_subject(const Value& catalog, const std::string& code) {
-    const Value* rows = subjects::list_member(catalog, "subjects");
+    const Value* rows = base::list_member(catalog, "subjects");
     for (const auto& row : rows != nullptr ? rows->items() : Value::Items{}) {
         if (member_text(row, "code") == code) {
             return true;
@@ -60,7 +60,7 @@ void project_python(Value& catalog, const Value& source) {
     catalog.as_map().set(Value("python_home"), *projection.get("python_home"));
     catalog.as_map().set(Value("python_question_bank"), *projection.get("python_question_bank"));
     const std::string name = member_text(source.get("subjects")->items().front(), "template");
-    const Value* templates = subjects::map_member(source, "page_templates");
+    const Value* templates = base::map_member(source, "page_templates");
     const Value* own = templates != nullptr && !name.empty() ? templates->get(name) : nullptr;
     if (own != nullptr) {
         Value& merged = catalog.as_map()["page_templates"];

@@ -6,11 +6,11 @@
 #include "base/atomic_file.h"
 #include "base/errors.h"
 #include "base/json.h"
+#include "base/text.h"
 #include "base/value.h"
 #include "platform/data_folders.h"
-#include "base/text.h"
 #include "services/small_file.h"
-#include "shell/ui_tokens.h"
+#include "ui_kit/ui_tokens.h"
 
 namespace zedo::shell {
 
@@ -27,28 +27,29 @@ std::filesystem::path system_settings_path(const platform::EnvLookup& env)
     return base / platform::kAppFolderName / std::string(SYSTEM_SETTINGS_FILE_NAME);
 }
 
-QuestionTypographySettings load_system_settings(const std::optional<std::filesystem::path>& path)
+ui_kit::QuestionTypographySettings load_system_settings(const std::optional<std::filesystem::path>& path)
 {
     try {
         const std::filesystem::path target = path ? *path : system_settings_path();
         const auto text = services::read_small_file(target, kMaxSystemSettingsBytes);
         if (!text || text->size() > kMaxSystemSettingsBytes) {
-            return QUESTION_TYPOGRAPHY_DEFAULTS();
+            return ui_kit::QUESTION_TYPOGRAPHY_DEFAULTS();
         }
-        return normalize_question_typography_settings(base::json::parse(*text));
+        return ui_kit::normalize_question_typography_settings(base::json::parse(*text));
     } catch (const base::Error&) {
         // Whatever went wrong with the file, the program starts with the defaults.
-        return QUESTION_TYPOGRAPHY_DEFAULTS();
+        return ui_kit::QUESTION_TYPOGRAPHY_DEFAULTS();
     }
 }
 
-QuestionTypographySettings save_system_settings(const QuestionTypographySettings& settings,
+ui_kit::QuestionTypographySettings save_system_settings(const ui_kit::QuestionTypographySettings& settings,
                                                 const std::optional<std::filesystem::path>& path)
 {
-    const QuestionTypographySettings normalised =
-        normalize_question_typography_settings(question_typography_to_value(settings));
+    const ui_kit::QuestionTypographySettings normalised =
+        ui_kit::normalize_question_typography_settings(question_typography_to_value(settings));
     const std::filesystem::path target = path ? *path : system_settings_path();
-    base::atomic_write_text(target, base::json::dumps_indented(question_typography_to_value(normalised), false));
+    base::atomic_write_text(target,
+                            base::json::dumps_indented(ui_kit::question_typography_to_value(normalised), false));
     return normalised;
 }
 
@@ -65,7 +66,7 @@ std::vector<std::string> settings_font_choices(const std::vector<std::string>& i
             choices.push_back(family);
         }
     };
-    for (const std::string& family : QUESTION_FONT_CHOICES()) {
+    for (const std::string& family : ui_kit::QUESTION_FONT_CHOICES()) {
         add(family);
     }
     for (const std::string& family : sorted) {
@@ -74,7 +75,7 @@ std::vector<std::string> settings_font_choices(const std::vector<std::string>& i
     return choices;
 }
 
-QuestionTypographySettings read_settings_form(const std::string& font_text, const std::string& colour_text,
+ui_kit::QuestionTypographySettings read_settings_form(const std::string& font_text, const std::string& colour_text,
                                               int font_size_px, int paragraph_spacing_px)
 {
     std::string family = base::strip(font_text);
@@ -85,10 +86,10 @@ QuestionTypographySettings read_settings_form(const std::string& font_text, cons
     if (colour == AUTO_COLOR_LABEL) {
         colour.clear();
     }
-    if (!colour.empty() && !hex_colour_channels(colour)) {
+    if (!colour.empty() && !ui_kit::hex_colour_channels(colour)) {
         throw base::ValueError(std::string(INVALID_COLOR_MESSAGE));
     }
-    return normalize_question_typography_settings(base::Value(base::Map{
+    return ui_kit::normalize_question_typography_settings(base::Value(base::Map{
         {"font_family", family},
         {"font_size_px", font_size_px},
         {"paragraph_spacing_px", paragraph_spacing_px},
@@ -98,22 +99,22 @@ QuestionTypographySettings read_settings_form(const std::string& font_text, cons
 
 namespace {
 
-TextSpacing& preview_spacing()
+ui_kit::TextSpacing& preview_spacing()
 {
-    static TextSpacing spacing = question_text_spacing("answer");
+    static ui_kit::TextSpacing spacing = ui_kit::question_text_spacing("answer");
     return spacing;
 }
 
 } // namespace
 
-const TextSpacing& QUESTION_PREVIEW_TEXT_SPACING()
+const ui_kit::TextSpacing& QUESTION_PREVIEW_TEXT_SPACING()
 {
     return preview_spacing();
 }
 
 void recompute_question_preview_text_spacing()
 {
-    preview_spacing() = question_text_spacing("answer");
+    preview_spacing() = ui_kit::question_text_spacing("answer");
 }
 
 } // namespace zedo::shell

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/environment.h"
-#include "shell/ui_typography.h"
+#include "ui_kit/ui_typography.h"
 
 namespace zedo::shell {
 
@@ -24,13 +24,14 @@ std::filesystem::path system_settings_path(const platform::EnvLookup& env = plat
 /// Reads the settings file (`system_settings_path()` when no path is given) and gives the normalised settings.
 /// A missing, unreadable, oversized or malformed file, or one that is not a JSON object, gives the defaults;
 /// the file is never rewritten here.
-QuestionTypographySettings load_system_settings(const std::optional<std::filesystem::path>& path = std::nullopt);
+ui_kit::QuestionTypographySettings
+load_system_settings(const std::optional<std::filesystem::path>& path = std::nullopt);
 
 /// Normalises the settings and writes them as the whole file (two-space indentation, non-ASCII kept, the
 /// members in their record order), creating the folder when missing. The new text goes to a temporary file
 /// beside the target that then replaces it in one step, so a failed save leaves the previous file intact.
 /// Gives the settings that were written; throws base::FileSystemError when the file cannot be written.
-QuestionTypographySettings save_system_settings(const QuestionTypographySettings& settings,
+ui_kit::QuestionTypographySettings save_system_settings(const ui_kit::QuestionTypographySettings& settings,
                                                 const std::optional<std::filesystem::path>& path = std::nullopt);
 
 /// The first entries of the settings form: the automatic font and the automatic colour.
@@ -46,12 +47,12 @@ std::vector<std::string> settings_font_choices(const std::vector<std::string>& i
 /// The settings a form holds: the font text (trimmed; the automatic entry means empty), the colour text
 /// (trimmed; the automatic entry means empty; anything else must be "#" and six hexadecimal digits, else
 /// base::ValueError with INVALID_COLOR_MESSAGE), the size and the spacing; the result is normalised.
-QuestionTypographySettings read_settings_form(const std::string& font_text, const std::string& colour_text,
+ui_kit::QuestionTypographySettings read_settings_form(const std::string& font_text, const std::string& colour_text,
                                               int font_size_px, int paragraph_spacing_px);
 
 /// Line and paragraph spacing of the role `answer` under the question typography as it was when last
 /// recomputed (the question lists of the pickers and the search use it).
-const TextSpacing& QUESTION_PREVIEW_TEXT_SPACING();
+const ui_kit::TextSpacing& QUESTION_PREVIEW_TEXT_SPACING();
 /// Recomputes QUESTION_PREVIEW_TEXT_SPACING from the current question typography (at start and after a save).
 void recompute_question_preview_text_spacing();
 

@@ -1,7 +1,7 @@
 #include "subjects/choice_rules.h"
 
+#include "base/record_text.h"
 #include "base/text.h"
-#include "subjects/record_text.h"
 
 namespace zedo::subjects {
 

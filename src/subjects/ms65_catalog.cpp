@@ -4,8 +4,8 @@
 #include <string>
 
 #include "base/errors.h"
+#include "base/record_text.h"
 #include "subjects/python66_catalog.h"
-#include "subjects/record_text.h"
 
 namespace zedo::subjects {
 

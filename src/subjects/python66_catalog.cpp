@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "base/record_text.h"
 #include "subjects/python66_records.h"
-#include "subjects/record_text.h"
 
 namespace zedo::subjects {
 

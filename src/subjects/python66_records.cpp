@@ -1,10 +1,10 @@
 #include <string>
 
+#include "base/record_text.h"
 #include "base/text.h"
 #include "subjects/choice_rules.h"
 #include "subjects/python66_catalog.h"
 #include "subjects/python66_records.h"
-#include "subjects/record_text.h"
 
 namespace zedo::subjects {
 

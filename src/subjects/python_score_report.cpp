@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "base/numbers.h"
+#include "base/record_text.h"
 #include "base/text.h"
 #include "base/utf8.h"
-#include "subjects/record_text.h"
 
 namespace zedo::subjects {
 

@@ -1,10 +1,10 @@
 #include "subjects/python_scoring_rules.h"
 
+#include "base/record_text.h"
 #include "base/regex.h"
 #include "base/text.h"
 #include "base/utf8.h"
 #include "subjects/python_scoring_detail.h"
-#include "subjects/record_text.h"
 
 #include <cmath>
 

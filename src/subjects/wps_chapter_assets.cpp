@@ -6,9 +6,9 @@
 #include "base/errors.h"
 #include "base/hash.h"
 #include "base/paths.h"
+#include "base/record_text.h"
 #include "base/text.h"
 #include "subjects/json_file.h"
-#include "subjects/record_text.h"
 #include "subjects/wps_chapter_bank.h"
 
 namespace zedo::subjects {

@@ -8,11 +8,11 @@
 
 #include "base/errors.h"
 #include "base/hash.h"
-#include "base/text.h"
 #include "base/paths.h"
+#include "base/record_text.h"
+#include "base/text.h"
 #include "platform/environment.h"
 #include "subjects/json_file.h"
-#include "subjects/record_text.h"
 #include "subjects/wps_chapter_scoring.h"
 
 namespace zedo::subjects {

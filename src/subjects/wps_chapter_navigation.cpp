@@ -4,8 +4,8 @@
 #include <random>
 #include <set>
 
+#include "base/record_text.h"
 #include "base/text.h"
-#include "subjects/record_text.h"
 
 namespace zedo::subjects {
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "base/errors.h"
+#include "base/record_text.h"
 #include "base/text.h"
-#include "subjects/record_text.h"
 #include "subjects/wps_chapter_navigation.h"
 
 namespace zedo::subjects {

@@ -7,9 +7,9 @@
 
 #include "base/errors.h"
 #include "base/numbers.h"
+#include "base/record_text.h"
 #include "base/text.h"
 #include "subjects/chapter_score_rows.h"
-#include "subjects/record_text.h"
 #include "subjects/wps_chapter_word_scoring.h"
 
 namespace zedo::subjects {

@@ -4,10 +4,10 @@
 #include <set>
 #include <vector>
 
+#include "base/record_text.h"
 #include "base/text.h"
 #include "subjects/choice_rules.h"
 #include "subjects/json_file.h"
-#include "subjects/record_text.h"
 #include "subjects/wps_record_rules.h"
 
 namespace zedo::subjects {

@@ -3,7 +3,7 @@
 #include <system_error>
 #include <vector>
 
-#include "subjects/record_text.h"
+#include "base/record_text.h"
 #include "subjects/wps_question_bank.h"
 #include "subjects/wps_record_rules.h"
 

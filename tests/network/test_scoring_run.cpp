@@ -23,16 +23,16 @@ struct Seen {
     std::vector<std::string> errors;
 };
 
-std::unique_ptr<shell::ScoringTaskController> controller_for(ManualScheduler& scheduler, Seen& seen)
+std::unique_ptr<ui_kit::ScoringTaskController> controller_for(ManualScheduler& scheduler, Seen& seen)
 {
-    return std::make_unique<shell::ScoringTaskController>(
+    return std::make_unique<ui_kit::ScoringTaskController>(
         scheduler,
         [&seen](int percent, const std::string& text) {
             seen.percents.push_back(percent);
             seen.texts.push_back(text);
         },
         [&seen](const std::any& result) { seen.results.push_back(std::any_cast<NetworkScoringResult>(result)); },
-        [&seen](const std::exception_ptr& error) { seen.errors.push_back(shell::scoring_error_text(error)); });
+        [&seen](const std::exception_ptr& error) { seen.errors.push_back(ui_kit::scoring_error_text(error)); });
 }
 
 ScoringStart dhcp_start(std::vector<std::string> snapshot)

@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
 #include "base/json.h"
+#include "base/record_text.h"
 #include "pages/operation_basic_questions.h"
 #include "pages/operation_page_modes.h"
 #include "pages/operation_questions.h"
 #include "pages/operation_sessions.h"
-#include "subjects/record_text.h"
 
 namespace zedo::pages {
 namespace {
@@ -19,7 +19,7 @@ Value parsed(const std::string& text)
 
 std::string text(const Value& question, const char* key)
 {
-    return subjects::member_text(question, key);
+    return base::member_text(question, key);
 }
 
 TEST(OperationQuestions, EmptyBanksShowTheKindsPlaceholders)
@@ -168,7 +168,7 @@ TEST(SessionQuestions, PromptsListTheTasksAndScoresKeepTheirWrittenForm)
     EXPECT_EQ(format_web_prompt(record), "请根据题目要求，完成下列操作：\n\n1. 新建文件夹\n\n2. 删除文件");
     const base::Value basic = basic_question_from_record(0, record, "/w/q");
     EXPECT_EQ(question_exam_sessions(basic), std::vector<long long>{70});
-    EXPECT_EQ(subjects::member_text(*basic.get("wps_record"), "internal_id"), "3877");
+    EXPECT_EQ(base::member_text(*basic.get("wps_record"), "internal_id"), "3877");
     EXPECT_TRUE(question_exam_sessions(web_question_from_record(0, record, "/w/q")).empty());
     const base::Value decimal = base::json::parse(R"({"score": 2.5, "max_score": 10.0})");
     EXPECT_EQ(simple_score_heading(decimal), "评分结束。本题满分10.0分，考生得分2.5分");

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "base/hash.h"
+#include "internet_tools/bank_loaders.h"
 #include "shell/content_root_fixture.h"
 #include "shell/subject_bank_loaders.h"
 #include "shell/subject_content.h"
@@ -14,6 +15,10 @@ using namespace zedo::shell;
 using namespace zedo::testing::content;
 
 namespace {
+
+// The Windows-file and internet banks join the loader table as the application's start-up registers them.
+[[maybe_unused]] const bool internet_banks_registered =
+    (zedo::internet_tools::register_bank_loaders(bank_loader_table()), true);
 
 std::string release_map_message(const std::function<void(Value&)>& change) {
     Value map = release_map();

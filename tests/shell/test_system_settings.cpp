@@ -26,7 +26,7 @@ TEST(SystemSettings, LoadNormalisesWhatTheFileHolds)
     const auto path = dir / "system_settings.json";
     struct Case {
         const char* text;
-        QuestionTypographySettings expected;
+        ui_kit::QuestionTypographySettings expected;
     };
     const Case cases[] = {
         {R"({"font_size_px": 50, "paragraph_spacing_px": -3})", {"", 36, 0, ""}},
@@ -41,9 +41,9 @@ TEST(SystemSettings, LoadNormalisesWhatTheFileHolds)
         EXPECT_EQ(load_system_settings(path), item.expected) << item.text;
         EXPECT_EQ(read_all(path), item.text) << "loading never rewrites the file";
     }
-    EXPECT_EQ(load_system_settings(dir / "missing.json"), QUESTION_TYPOGRAPHY_DEFAULTS());
+    EXPECT_EQ(load_system_settings(dir / "missing.json"), ui_kit::QUESTION_TYPOGRAPHY_DEFAULTS());
     EXPECT_FALSE(std::filesystem::exists(dir / "missing.json"));
-    EXPECT_EQ(load_system_settings(dir.path()), QUESTION_TYPOGRAPHY_DEFAULTS()); // a folder, not a file
+    EXPECT_EQ(load_system_settings(dir.path()), ui_kit::QUESTION_TYPOGRAPHY_DEFAULTS()); // a folder, not a file
 }
 
 TEST(SystemSettings, SaveWritesTheNormalisedRecordAndSurvivesARestart)
@@ -51,7 +51,7 @@ TEST(SystemSettings, SaveWritesTheNormalisedRecordAndSurvivesARestart)
     testing::TempDir dir;
     const auto path = dir / "nested" / "KarvoZEDO" / "system_settings.json";
     const auto written = save_system_settings({" 楷体 ", 99, 12, "#00ff00"}, path);
-    EXPECT_EQ(written, (QuestionTypographySettings{"楷体", 36, 12, "#00FF00"}));
+    EXPECT_EQ(written, (ui_kit::QuestionTypographySettings{"楷体", 36, 12, "#00FF00"}));
     EXPECT_EQ(read_all(path), "{\n  \"font_family\": \"楷体\",\n  \"font_size_px\": 36,\n"
                               "  \"paragraph_spacing_px\": 12,\n  \"font_color\": \"#00FF00\"\n}\n");
     EXPECT_EQ(load_system_settings(path), written);
@@ -93,8 +93,10 @@ TEST(SystemSettings, PathFollowsTheApplicationDataVariables)
 
 TEST(SystemSettings, FormReadingAndFontChoices)
 {
-    EXPECT_EQ(read_settings_form("自动（跟随系统）", "原有配色", 40, 31), (QuestionTypographySettings{"", 36, 30, ""}));
-    EXPECT_EQ(read_settings_form(" SimSun ", " #abcdef ", 12, 0), (QuestionTypographySettings{"SimSun", 12, 0, "#ABCDEF"}));
+    EXPECT_EQ(read_settings_form("自动（跟随系统）", "原有配色", 40, 31),
+              (ui_kit::QuestionTypographySettings{"", 36, 30, ""}));
+    EXPECT_EQ(read_settings_form(" SimSun ", " #abcdef ", 12, 0),
+              (ui_kit::QuestionTypographySettings{"SimSun", 12, 0, "#ABCDEF"}));
     for (const char* bad : {"#12345", "abcdef", "#GGGGGG", "red"}) {
         try {
             read_settings_form("", bad, 17, 7);

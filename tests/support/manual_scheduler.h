@@ -10,11 +10,11 @@
 #include <thread>
 #include <vector>
 
-#include "shell/scoring_progress.h"
+#include "ui_kit/scoring_progress.h"
 
 namespace zedo::testing {
 
-class ManualScheduler : public shell::PollScheduler {
+class ManualScheduler : public ui_kit::PollScheduler {
 public:
     int schedule(int delay_ms, std::function<void()> call) override
     {
@@ -40,7 +40,7 @@ private:
     int m_next = 0;
 };
 
-inline void poll_until_idle(ManualScheduler& scheduler, const shell::ScoringTaskController& controller)
+inline void poll_until_idle(ManualScheduler& scheduler, const ui_kit::ScoringTaskController& controller)
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     while (controller.active() && std::chrono::steady_clock::now() < deadline) {

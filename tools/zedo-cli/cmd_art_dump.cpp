@@ -7,16 +7,16 @@
 #include <memory>
 
 #include "command.h"
-#include "shell/ui/choice_control_art.h"
-#include "shell/ui/imaging.h"
-#include "shell/ui/python_picker_art.h"
-#include "shell/ui/window_icons.h"
-#include "shell/ui_tokens.h"
+#include "ui_kit/ui/choice_control_art.h"
+#include "ui_kit/ui/imaging.h"
+#include "ui_kit/ui/python_picker_art.h"
+#include "ui_kit/ui/window_icons.h"
+#include "ui_kit/ui_tokens.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using zedo::shell::color;
+using zedo::ui_kit::color;
 
 // The pictures need a GUI application object; a command line run has none, so one is made offscreen.
 std::unique_ptr<QGuiApplication> ensure_gui_application()
@@ -38,9 +38,9 @@ QImage placeholder_logo()
 {
     QImage logo(512, 512, QImage::Format_RGBA8888);
     logo.fill(Qt::transparent);
-    zedo::shell::fill_ellipse(logo, 16, 16, 495, 495, zedo::shell::parse_colour(color("brand")));
-    zedo::shell::fill_ellipse(logo, 120, 120, 391, 391, zedo::shell::parse_colour(color("on_primary")));
-    zedo::shell::fill_ellipse(logo, 184, 184, 327, 327, zedo::shell::parse_colour(color("primary")));
+    zedo::ui_kit::fill_ellipse(logo, 16, 16, 495, 495, zedo::ui_kit::parse_colour(color("brand")));
+    zedo::ui_kit::fill_ellipse(logo, 120, 120, 391, 391, zedo::ui_kit::parse_colour(color("on_primary")));
+    zedo::ui_kit::fill_ellipse(logo, 184, 184, 327, 327, zedo::ui_kit::parse_colour(color("primary")));
     return logo;
 }
 
@@ -58,25 +58,25 @@ bool dump_circles(const fs::path& dir)
 {
     const std::optional<std::string> none;
     const std::string white = color("card_background");
-    return save(zedo::shell::circle_art(20), dir / "choice_circle_ring.png") &&
-           save(zedo::shell::circle_art(20, 1, white), dir / "choice_circle_filled.png") &&
-           save(zedo::shell::circle_art(20, 1, white, color("primary")), dir / "choice_circle_selected.png") &&
-           save(zedo::shell::circle_art(36, 1, color("primary_soft")), dir / "choice_badge.png") &&
-           save(zedo::shell::picker_circle_art(34, white, color("border_control")), dir / "picker_circle.png") &&
-           save(zedo::shell::picker_circle_art(34, color("primary_soft"), color("primary"), 2.0),
+    return save(zedo::ui_kit::circle_art(20), dir / "choice_circle_ring.png") &&
+           save(zedo::ui_kit::circle_art(20, 1, white), dir / "choice_circle_filled.png") &&
+           save(zedo::ui_kit::circle_art(20, 1, white, color("primary")), dir / "choice_circle_selected.png") &&
+           save(zedo::ui_kit::circle_art(36, 1, color("primary_soft")), dir / "choice_badge.png") &&
+           save(zedo::ui_kit::picker_circle_art(34, white, color("border_control")), dir / "picker_circle.png") &&
+           save(zedo::ui_kit::picker_circle_art(34, color("primary_soft"), color("primary"), 2.0),
                 dir / "picker_circle_selected.png");
 }
 
 bool dump_icons(const fs::path& dir, const QImage& logo)
 {
-    const auto images = zedo::shell::window_icon_images(logo);
+    const auto images = zedo::ui_kit::window_icon_images(logo);
     for (const QImage& icon : images) {
         if (!save(icon, dir / ("window_icon_" + std::to_string(icon.width()) + ".png"))) {
             return false;
         }
     }
-    return save(zedo::shell::render_brand_avatar(logo, 96, true), dir / "brand_avatar_96.png") &&
-           save(zedo::shell::render_brand_avatar(logo, 48, false), dir / "brand_avatar_48.png");
+    return save(zedo::ui_kit::render_brand_avatar(logo, 96, true), dir / "brand_avatar_96.png") &&
+           save(zedo::ui_kit::render_brand_avatar(logo, 48, false), dir / "brand_avatar_48.png");
 }
 
 int art_dump(const std::vector<std::string>& args)
@@ -95,7 +95,7 @@ int art_dump(const std::vector<std::string>& args)
     }
     QImage logo = placeholder_logo();
     if (args.size() == 2) {
-        const auto source = zedo::shell::load_window_icon_source(args[1]);
+        const auto source = zedo::ui_kit::load_window_icon_source(args[1]);
         if (!source) {
             std::cerr << "art-dump: no logo in " << args[1] << "\n";
             return 1;

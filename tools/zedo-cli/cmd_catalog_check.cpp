@@ -10,9 +10,9 @@
 #include "base/errors.h"
 #include "base/value.h"
 #include "command.h"
-#include "pages/ai_question_bank.h"
 #include "shell/catalog_store.h"
 #include "shell/subject_sources.h"
+#include "subjects/ai_question_bank.h"
 #include "subjects/json_file.h"
 #include "subjects/ms65_catalog.h"
 #include "subjects/ms65_content.h"
@@ -65,7 +65,7 @@ void print_ai_audit(const fs::path& path, const fs::path& root) {
     if (!raw.failure.empty()) {
         return;
     }
-    const Value report = zedo::pages::audit_ai_question_bank(raw.value, root);
+    const Value report = zedo::subjects::audit_ai_question_bank(raw.value, root);
     const Value& totals = *report.get("totals");
     std::cout << "  audit: " << (report.get("valid")->as_bool() ? "valid" : "not valid") << " (totals "
               << totals.get("all_questions")->as_int64() << " of 256, " << report.get("invalid_records")->items().size()

@@ -7,7 +7,7 @@
 
 #include "base/errors.h"
 #include "command.h"
-#include "shell/ui/control_gallery.h"
+#include "ui_kit/ui/control_gallery.h"
 
 namespace {
 
@@ -29,7 +29,7 @@ int run(const std::vector<std::string>& args)
     if (args.size() == 2 && args[0] == "--screenshot") {
         auto application = make_application(true);
         try {
-            for (const auto& file : zedo::shell::save_control_gallery(fs::u8path(args[1]))) {
+            for (const auto& file : zedo::ui_kit::save_control_gallery(fs::u8path(args[1]))) {
                 std::cout << file.string() << "\n";
             }
         } catch (const zedo::base::FileSystemError& error) {
@@ -45,7 +45,7 @@ int run(const std::vector<std::string>& args)
     auto application = make_application(false);
     const fs::path assets = fs::temp_directory_path() / "zedo-gallery-assets";
     fs::create_directories(assets);
-    auto pages = zedo::shell::build_control_gallery(assets);
+    auto pages = zedo::ui_kit::build_control_gallery(assets);
     const int status = application->exec();
     for (auto& page : pages) {
         delete page.widget;

@@ -10,7 +10,7 @@
 #include "base/errors.h"
 #include "internet_tools/record_values.h"
 #include "internet_tools/ui/classic_style.h"
-#include "shell/ui/account_widgets.h"
+#include "ui_kit/ui/account_widgets.h"
 
 namespace zedo::internet_tools {
 
@@ -35,12 +35,12 @@ QString filter_text(const std::vector<FileFilter>& filters)
 
 void ClassicPrompts::information(QWidget* parent, const std::string& title, const std::string& text)
 {
-    shell::show_information(parent, title, text);
+    ui_kit::show_information(parent, title, text);
 }
 
 void ClassicPrompts::warning(QWidget* parent, const std::string& title, const std::string& text)
 {
-    shell::show_warning(parent, title, text);
+    ui_kit::show_warning(parent, title, text);
 }
 
 void ClassicPrompts::error(QWidget* parent, const std::string& title, const std::string& text)
@@ -75,7 +75,7 @@ std::optional<bool> ClassicPrompts::ask_yes_no_cancel(QWidget* parent, const std
 std::optional<std::string> ClassicPrompts::ask_text(QWidget* parent, const std::string& title, const std::string& label,
                                                     const std::string& initial)
 {
-    return shell::ask_text(parent, title, label, initial);
+    return ui_kit::ask_text(parent, title, label, initial);
 }
 
 std::optional<int> ClassicPrompts::ask_integer(QWidget* parent, const std::string& title, const std::string& label,

@@ -4,29 +4,29 @@
 #include <QLabel>
 #include <QLineEdit>
 
-#include "shell/ui/canvas.h"
-#include "shell/ui/typography_fonts.h"
-#include "shell/ui_tokens.h"
-#include "shell/ui_typography.h"
-#include "shell/ui/token_colors.h"
+#include "ui_kit/ui/canvas.h"
+#include "ui_kit/ui/token_colors.h"
+#include "ui_kit/ui/typography_fonts.h"
+#include "ui_kit/ui_tokens.h"
+#include "ui_kit/ui_typography.h"
 
 namespace zedo::network {
 
 QWidget* blank_number_badge(QWidget* parent, int number, const std::string& background)
 {
-    auto* badge = new shell::Canvas(parent);
+    auto* badge = new ui_kit::Canvas(parent);
     badge->setObjectName("blank_number_badge");
     badge->setFixedSize(36, 34);
-    badge->setStyleSheet("background: " + shell::token_css(background) + ";");
-    shell::ItemOptions circle;
-    circle.fill = shell::color("mint");
-    circle.outline = shell::color("mint_dark");
+    badge->setStyleSheet("background: " + ui_kit::token_css(background) + ";");
+    ui_kit::ItemOptions circle;
+    circle.fill = ui_kit::color("mint");
+    circle.outline = ui_kit::color("mint_dark");
     circle.width = 2;
     badge->create_oval(3, 2, 33, 32, circle);
-    shell::ItemOptions label;
+    ui_kit::ItemOptions label;
     label.text = std::to_string(number);
-    label.font = shell::font_for("body_strong");
-    label.fill = shell::color("mint_dark");
+    label.font = ui_kit::font_for("body_strong");
+    label.fill = ui_kit::color("mint_dark");
     badge->create_text(18, 17, label);
     return badge;
 }
@@ -41,13 +41,13 @@ QLineEdit* BlankEntries::make_blank(QWidget* row, const std::string& background,
     auto* entry = new QLineEdit(row);
     entry->setObjectName("network_blank_" + QString::number(number));
     entry->setFrame(false);
-    entry->setFont(shell::to_qfont(shell::font_for("code_strong")));
-    entry->setStyleSheet("background: " + shell::token_css(background) + "; color: " + shell::token_css("ink") +
+    entry->setFont(ui_kit::to_qfont(ui_kit::font_for("code_strong")));
+    entry->setStyleSheet("background: " + ui_kit::token_css(background) + "; color: " + ui_kit::token_css("ink") +
                          "; padding: 2px 0px; border: none;");
     entry->setFixedWidth(entry->fontMetrics().horizontalAdvance('0') * width_chars + 4);
     auto* underline = new QWidget(row);
     underline->setFixedSize(underline_width, 2);
-    underline->setStyleSheet("background: " + shell::token_css("orange") + ";");
+    underline->setStyleSheet("background: " + ui_kit::token_css("orange") + ";");
     column->addWidget(entry);
     column->addWidget(underline);
     layout->addSpacing(8);
@@ -76,13 +76,13 @@ QLineEdit* BlankEntries::make_embedded_blank(QWidget* parent, const std::string&
                                              const std::string& suffix)
 {
     auto* row = new QWidget(parent);
-    row->setStyleSheet("background: " + shell::token_css(background) + ";");
+    row->setStyleSheet("background: " + ui_kit::token_css(background) + ";");
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(8, 5, 8, 5);
     QLineEdit* entry = make_blank(row, background, width, 210);
     if (!suffix.empty()) {
         auto* label = new QLabel(QString::fromStdString(suffix), row);
-        label->setFont(shell::to_qfont(shell::font_for("code_strong")));
+        label->setFont(ui_kit::to_qfont(ui_kit::font_for("code_strong")));
         layout->addSpacing(4);
         layout->addWidget(label);
     }

@@ -7,11 +7,11 @@
 #include "network/evaluation.h"
 #include "network/result_texts.h"
 #include "network/ui/question_content_view.h"
-#include "shell/ui/pill_button.h"
-#include "shell/ui/question_badges.h"
-#include "shell/ui/typography_fonts.h"
-#include "shell/ui_tokens.h"
-#include "shell/ui_typography.h"
+#include "ui_kit/ui/pill_button.h"
+#include "ui_kit/ui/question_badges.h"
+#include "ui_kit/ui/typography_fonts.h"
+#include "ui_kit/ui_tokens.h"
+#include "ui_kit/ui_typography.h"
 
 namespace zedo::network {
 namespace {
@@ -19,21 +19,21 @@ namespace {
 QLabel* styled_label(QWidget* parent, const std::string& text, const std::string& role, const std::string& colour)
 {
     auto* label = new QLabel(QString::fromStdString(text), parent);
-    label->setFont(shell::to_qfont(shell::font_for(role)));
-    label->setStyleSheet("color: " + QString::fromStdString(shell::color(colour)) + ";");
+    label->setFont(ui_kit::to_qfont(ui_kit::font_for(role)));
+    label->setStyleSheet("color: " + QString::fromStdString(ui_kit::color(colour)) + ";");
     return label;
 }
 
-shell::PillButton* primary_button(QWidget* parent, const std::string& text, std::function<void()> command, int width)
+ui_kit::PillButton* primary_button(QWidget* parent, const std::string& text, std::function<void()> command, int width)
 {
-    shell::PillButtonOptions options;
+    ui_kit::PillButtonOptions options;
     options.width = width;
     options.height = 38;
-    options.fill = shell::color("primary");
-    options.hover_fill = shell::color("primary_hover");
-    options.active_fill = shell::color("primary_pressed");
-    options.text_color = shell::color("on_primary");
-    return new shell::PillButton(parent, text, std::move(command), options);
+    options.fill = ui_kit::color("primary");
+    options.hover_fill = ui_kit::color("primary_hover");
+    options.active_fill = ui_kit::color("primary_pressed");
+    options.text_color = ui_kit::color("on_primary");
+    return new ui_kit::PillButton(parent, text, std::move(command), options);
 }
 
 } // namespace
@@ -79,11 +79,11 @@ void FillBlankQuestionPanel::build_question_area(QWidget* area)
 {
     auto* column = new QVBoxLayout(area);
     auto* header = new QHBoxLayout();
-    m_badge = new shell::QuestionNumberBadge(area, "1");
+    m_badge = new ui_kit::QuestionNumberBadge(area, "1");
     auto* heading = new QVBoxLayout();
     m_topic = styled_label(area, "", "body", "muted");
     m_title = styled_label(area, "", "body", "ink");
-    m_title->setFont(shell::to_qfont(shell::question_font_for()));
+    m_title->setFont(ui_kit::to_qfont(ui_kit::question_font_for()));
     m_title->setWordWrap(true);
     heading->addWidget(m_topic);
     heading->addWidget(m_title);
@@ -158,7 +158,7 @@ void FillBlankQuestionPanel::handle_submit_answer()
 void FillBlankQuestionPanel::set_score_line(const std::string& text, const std::string& colour)
 {
     m_score->setText(QString::fromStdString(text));
-    m_score->setStyleSheet("color: " + QString::fromStdString(shell::color(colour)) + ";");
+    m_score->setStyleSheet("color: " + QString::fromStdString(ui_kit::color(colour)) + ";");
 }
 
 void FillBlankQuestionPanel::submit_blank_answer()

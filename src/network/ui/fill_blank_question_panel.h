@@ -12,9 +12,9 @@
 
 class QLabel;
 
-namespace zedo::shell {
+namespace zedo::ui_kit {
 class QuestionNumberBadge;
-}
+} // namespace zedo::ui_kit
 
 // The network-specific part of the fill-blank page: the question area (badge, topic, title, content with its
 // blanks, status line, "提交答案" and the result panel) and the side cards ("总评分", answer state, question type).
@@ -43,7 +43,7 @@ public:
     QLabel* score_label() const { return m_score; }
     QLabel* answer_state_label() const { return m_state; }
     QWidget* result_panel() const { return m_result_panel; }
-    shell::QuestionNumberBadge* question_badge() const { return m_badge; }
+    ui_kit::QuestionNumberBadge* question_badge() const { return m_badge; }
 
 private:
     std::function<void()> guarded(std::function<void()> action);
@@ -59,7 +59,7 @@ private:
     std::function<void(const services::PracticeRecord&)> m_record;
     BlankEntries m_blanks;
     std::unique_ptr<FillBlankScoring> m_scoring;
-    shell::QuestionNumberBadge* m_badge = nullptr;
+    ui_kit::QuestionNumberBadge* m_badge = nullptr;
     QLabel* m_topic = nullptr;
     QLabel* m_title = nullptr;
     QWidget* m_content_host = nullptr;

@@ -9,14 +9,14 @@
 #include <QVBoxLayout>
 
 #include "network/result_texts.h"
-#include "shell/reference_layout.h"
-#include "shell/ui/containers.h"
-#include "shell/ui/pill_button.h"
-#include "shell/ui/score_widgets.h"
-#include "shell/ui/typography_fonts.h"
-#include "shell/ui/window_helpers.h"
-#include "shell/ui_tokens.h"
-#include "shell/ui_typography.h"
+#include "ui_kit/reference_layout.h"
+#include "ui_kit/ui/containers.h"
+#include "ui_kit/ui/pill_button.h"
+#include "ui_kit/ui/score_widgets.h"
+#include "ui_kit/ui/typography_fonts.h"
+#include "ui_kit/ui/window_helpers.h"
+#include "ui_kit/ui_tokens.h"
+#include "ui_kit/ui_typography.h"
 
 namespace zedo::network {
 namespace {
@@ -25,10 +25,10 @@ QLabel* label(QWidget* parent, const std::string& text, const std::string& font_
               const std::string& background = {})
 {
     auto* item = new QLabel(QString::fromStdString(text), parent);
-    item->setFont(shell::to_qfont(shell::font_for(font_role)));
-    QString style = "color: " + QString::fromStdString(shell::color(colour)) + ";";
+    item->setFont(ui_kit::to_qfont(ui_kit::font_for(font_role)));
+    QString style = "color: " + QString::fromStdString(ui_kit::color(colour)) + ";";
     if (!background.empty()) {
-        style += " background: " + QString::fromStdString(shell::color(background)) + "; padding: 6px 12px;";
+        style += " background: " + QString::fromStdString(ui_kit::color(background)) + "; padding: 6px 12px;";
     }
     item->setStyleSheet(style);
     return item;
@@ -37,20 +37,20 @@ QLabel* label(QWidget* parent, const std::string& text, const std::string& font_
 // The soft pill button of the practice pages (38 px high, soft primary colours, default outline).
 QWidget* soft_button(QWidget* parent, const std::string& text, std::function<void()> command, int width)
 {
-    shell::PillButtonOptions options;
+    ui_kit::PillButtonOptions options;
     options.width = width;
     options.height = 38;
-    options.fill = shell::color("primary_soft");
-    options.hover_fill = shell::color("primary_soft_hover");
-    options.active_fill = shell::color("primary_soft_hover");
-    options.text_color = shell::color("primary_text");
-    options.outline = shell::color("border_default");
-    return new shell::PillButton(parent, text, std::move(command), options);
+    options.fill = ui_kit::color("primary_soft");
+    options.hover_fill = ui_kit::color("primary_soft_hover");
+    options.active_fill = ui_kit::color("primary_soft_hover");
+    options.text_color = ui_kit::color("primary_text");
+    options.outline = ui_kit::color("border_default");
+    return new ui_kit::PillButton(parent, text, std::move(command), options);
 }
 
 QWidget* header(QWidget* root, const NetworkScoringResult& result, const std::function<void()>& rescore)
 {
-    auto* panel = new shell::RoundedContainer(root, {shell::color("panel"), shell::color("line"), 20, 16, 12});
+    auto* panel = new ui_kit::RoundedContainer(root, {ui_kit::color("panel"), ui_kit::color("line"), 20, 16, 12});
     panel->setFixedHeight(78);
     auto* row = new QHBoxLayout(panel->body());
     row->setContentsMargins(0, 0, 0, 0);
@@ -61,8 +61,8 @@ QWidget* header(QWidget* root, const NetworkScoringResult& result, const std::fu
     group_row->addWidget(label(score_group, maximum_label_text(result), "body_strong", "orange_dark", "orange_soft"));
     const std::string colour = header_badge_right(result) ? "correct_text" : "wrong_text";
     group_row->addWidget(
-        shell::create_score_result_badge(score_group, result.earned.to_double(), shell::color(colour)));
-    shell::pack_scoring_summary(row, label(panel->body(), "评分结束", "question_body", "ink"), score_group);
+        ui_kit::create_score_result_badge(score_group, result.earned.to_double(), ui_kit::color(colour)));
+    ui_kit::pack_scoring_summary(row, label(panel->body(), "评分结束", "question_body", "ink"), score_group);
     return panel;
 }
 
@@ -75,7 +75,7 @@ QWidget* card(QWidget* parent, const ScoreCardTexts& texts)
     frame->setObjectName("network_score_card");
     frame->setStyleSheet(
         QString("#network_score_card { background: %1; border: 1px solid %2; }")
-            .arg(QString::fromStdString(shell::color(background)), QString::fromStdString(shell::color(border))));
+            .arg(QString::fromStdString(ui_kit::color(background)), QString::fromStdString(ui_kit::color(border))));
     auto* grid = new QGridLayout(frame);
     grid->setContentsMargins(10, 8, 10, 8);
     const auto cell = [&](int column, const char* caption, const std::string& content, const std::string& colour,
@@ -108,7 +108,7 @@ QWidget* card(QWidget* parent, const ScoreCardTexts& texts)
 QWidget* body(QWidget* root, const base::Value& question, const std::string& page_title,
               const NetworkScoringResult& result)
 {
-    auto* panel = new shell::RoundedContainer(root, {shell::color("panel"), shell::color("line"), 22, 16, 16});
+    auto* panel = new ui_kit::RoundedContainer(root, {ui_kit::color("panel"), ui_kit::color("line"), 22, 16, 16});
     auto* column = new QVBoxLayout(panel->body());
     column->setContentsMargins(0, 0, 0, 0);
     auto* info = new QHBoxLayout();
@@ -141,12 +141,13 @@ void build_fill_blank_scoring_window(QWidget* window, const base::Value& questio
                                      const NetworkScoringResult& result, const std::function<void()>& rescore)
 {
     window->setWindowTitle("评分");
-    const shell::LayoutContract layout = shell::dialog_layout("score_result");
-    window->setMinimumSize(shell::layout_int(layout, "min_width"), shell::layout_int(layout, "min_height"));
-    shell::center_window(window, shell::layout_int(layout, "window_width"), shell::layout_int(layout, "window_height"));
+    const ui_kit::LayoutContract layout = ui_kit::dialog_layout("score_result");
+    window->setMinimumSize(ui_kit::layout_int(layout, "min_width"), ui_kit::layout_int(layout, "min_height"));
+    ui_kit::center_window(window, ui_kit::layout_int(layout, "window_width"),
+                          ui_kit::layout_int(layout, "window_height"));
     // A palette rather than a style sheet: a sheet on the window would paint every child in the page colour.
     QPalette palette = window->palette();
-    palette.setColor(QPalette::Window, QColor(QString::fromStdString(shell::color("page"))));
+    palette.setColor(QPalette::Window, QColor(QString::fromStdString(ui_kit::color("page"))));
     window->setPalette(palette);
     window->setAutoFillBackground(true);
     auto* root = new QWidget(window);
@@ -180,7 +181,7 @@ void FillBlankScoring::open()
         m_hooks.plain_submit();
         return;
     }
-    shell::ScoringRunCallbacks callbacks;
+    ui_kit::ScoringRunCallbacks callbacks;
     callbacks.record = [this, start](const std::any& outcome) {
         m_hooks.record(score_learning_record(start, std::any_cast<const NetworkScoringResult&>(outcome)));
     };

@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-#include "shell/ui/scoring_run.h"
+#include "ui_kit/ui/scoring_run.h"
 
 class QWidget;
 
@@ -46,13 +46,13 @@ public:
     /// (or the page is neither "综合题" nor "应用题"); only raises the window while a scoring is still running.
     void open();
 
-    shell::ScoringRun& run() { return m_run; }
+    ui_kit::ScoringRun& run() { return m_run; }
 
 private:
     QPointer<QWidget> m_page;
     std::shared_ptr<const NetworkRuleContent> m_content;
     FillBlankScoringHooks m_hooks;
-    shell::ScoringRun m_run;
+    ui_kit::ScoringRun m_run;
 };
 
 } // namespace zedo::network

@@ -11,10 +11,10 @@
 #include "network/router_questions.h"
 #include "network/rule_table.h"
 #include "network/ui/blank_entries.h"
-#include "shell/ui/preview_photos.h"
-#include "shell/ui/typography_fonts.h"
-#include "shell/ui_tokens.h"
-#include "shell/ui_typography.h"
+#include "ui_kit/ui/preview_photos.h"
+#include "ui_kit/ui/typography_fonts.h"
+#include "ui_kit/ui_tokens.h"
+#include "ui_kit/ui_typography.h"
 
 namespace zedo::network {
 namespace {
@@ -22,8 +22,8 @@ namespace {
 QLabel* text_label(QWidget* parent, const std::string& text, const std::string& role, const std::string& colour = "ink")
 {
     auto* label = new QLabel(QString::fromStdString(text), parent);
-    label->setFont(shell::to_qfont(shell::font_for(role)));
-    label->setStyleSheet("color: " + QString::fromStdString(shell::color(colour)) + ";");
+    label->setFont(ui_kit::to_qfont(ui_kit::font_for(role)));
+    label->setStyleSheet("color: " + QString::fromStdString(ui_kit::color(colour)) + ";");
     return label;
 }
 
@@ -44,15 +44,15 @@ void finish_row(QWidget* row)
 // The picture scaled into its box, or the placeholder naming its path. Returns whether the picture loaded.
 bool add_picture(QWidget* parent, const std::string& path, int max_width, int max_height)
 {
-    const std::optional<QPixmap> photo = shell::load_preview_photo(base::Value(path), max_width, max_height);
+    const std::optional<QPixmap> photo = ui_kit::load_preview_photo(base::Value(path), max_width, max_height);
     QLabel* label = nullptr;
     if (photo) {
         label = new QLabel(parent);
         label->setPixmap(*photo);
     } else {
         label = text_label(parent, "配图待放入：" + path, "body_strong", "muted");
-        label->setStyleSheet(label->styleSheet() +
-                             " background: " + QString::fromStdString(shell::color("panel_soft")) + "; padding: 18px;");
+        label->setStyleSheet(label->styleSheet() + " background: " +
+                             QString::fromStdString(ui_kit::color("panel_soft")) + "; padding: 18px;");
     }
     label->setObjectName(photo ? "network_picture" : "network_picture_placeholder");
     qobject_cast<QBoxLayout*>(parent->layout())->addWidget(label, 0, Qt::AlignLeft);
@@ -72,7 +72,7 @@ void build_ip_table(QWidget* host, BlankEntries& blanks, const ContentContext& c
 {
     auto* table = new QWidget(host);
     table->setObjectName("network_ip_table");
-    table->setStyleSheet("#network_ip_table { border: 1px solid " + QString::fromStdString(shell::color("line")) +
+    table->setStyleSheet("#network_ip_table { border: 1px solid " + QString::fromStdString(ui_kit::color("line")) +
                          "; }");
     auto* grid = new QGridLayout(table);
     grid->setSpacing(0);
@@ -83,8 +83,8 @@ void build_ip_table(QWidget* host, BlankEntries& blanks, const ContentContext& c
         comprehensive_table_spec(question_number(context.question), context.page_title);
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const std::string background = i < 2 ? "panel_soft" : "panel";
-        const QString fill = " background: " + QString::fromStdString(shell::color(background)) + ";" +
-                             " border-top: 1px solid " + QString::fromStdString(shell::color("line")) + ";";
+        const QString fill = " background: " + QString::fromStdString(ui_kit::color(background)) + ";" +
+                             " border-top: 1px solid " + QString::fromStdString(ui_kit::color("line")) + ";";
         QLabel* label = text_label(table, rows[i].label, "body_strong");
         label->setMinimumHeight(rows[i].value ? 38 : 54);
         label->setStyleSheet(label->styleSheet() + fill + " padding: 0px 10px;");

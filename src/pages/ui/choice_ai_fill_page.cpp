@@ -15,13 +15,13 @@
 
 #include "pages/choice_ai_fill.h"
 #include "pages/choice_ai_multiple.h"
-#include "shell/ui/question_colors.h"
 #include "shell/ui/subject_home.h"
-#include "shell/ui/typography_fonts.h"
-#include "shell/ui/window_helpers.h"
-#include "shell/ui_tokens.h"
-#include "shell/ui_typography.h"
-#include "shell/ui/token_colors.h"
+#include "ui_kit/ui/question_colors.h"
+#include "ui_kit/ui/token_colors.h"
+#include "ui_kit/ui/typography_fonts.h"
+#include "ui_kit/ui/window_helpers.h"
+#include "ui_kit/ui_tokens.h"
+#include "ui_kit/ui_typography.h"
 
 namespace zedo::pages {
 
@@ -51,7 +51,7 @@ QImage inline_blank_image(const std::string& number)
     image.fill(Qt::transparent);
     QPainter painter(&image);
     painter.drawPixmap(0, 0, ai_fill_number_badge(number));
-    painter.setPen(shell::token_qcolor("line"));
+    painter.setPen(ui_kit::token_qcolor("line"));
     painter.drawLine(42, 38 - 7, 42 + 190, 38 - 7);
     return image;
 }
@@ -64,11 +64,11 @@ QPixmap ai_fill_number_badge(const std::string& number)
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setBrush(shell::token_qcolor("panel_soft"));
-    painter.setPen(QPen(shell::token_qcolor("border_hover"), 2));
+    painter.setBrush(ui_kit::token_qcolor("panel_soft"));
+    painter.setPen(QPen(ui_kit::token_qcolor("border_hover"), 2));
     painter.drawEllipse(QRectF(3, 1, 36, 36));
-    painter.setPen(shell::token_qcolor("ink"));
-    painter.setFont(shell::to_qfont(shell::font_for("body_large")));
+    painter.setPen(ui_kit::token_qcolor("ink"));
+    painter.setFont(ui_kit::to_qfont(ui_kit::font_for("body_large")));
     painter.drawText(QRectF(3, 1, 36, 36), Qt::AlignCenter, QString::fromStdString(number));
     return pixmap;
 }
@@ -109,8 +109,9 @@ void AiComprehensiveFillPage::build_fill_area()
     m_prompt->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     m_prompt->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_prompt->viewport()->setCursor(Qt::ArrowCursor);
-    m_prompt->setFont(shell::to_qfont(shell::question_font_for("body_large")));
-    m_prompt->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(shell::token_qcolor("ink").name()));
+    m_prompt->setFont(ui_kit::to_qfont(ui_kit::question_font_for("body_large")));
+    m_prompt->setStyleSheet(
+        QStringLiteral("color: %1; background: transparent;").arg(ui_kit::token_qcolor("ink").name()));
     m_prompt->installEventFilter(this);
     row->addWidget(m_prompt, 1);
     column->addLayout(row);
@@ -127,7 +128,7 @@ void AiComprehensiveFillPage::build_fill_area()
 
     auto* side = new QWidget(this);
     fill_background(side, "sidebar");
-    side->setFixedWidth(shell::layout_int(shell::practice_layout("choice"), "side_width"));
+    side->setFixedWidth(ui_kit::layout_int(ui_kit::practice_layout("choice"), "side_width"));
     auto* side_column = new QVBoxLayout(side);
     side_column->setContentsMargins(8, 13, 8, 8);
     auto* padded = new QHBoxLayout();
@@ -217,11 +218,12 @@ void AiComprehensiveFillPage::_load_question(int index)
         line->addSpacing(7);
         auto* entry = new QLineEdit(row);
         entry->setFrame(false);
-        entry->setFont(shell::to_qfont(shell::font_for("body_large")));
+        entry->setFont(ui_kit::to_qfont(ui_kit::font_for("body_large")));
         entry->setFixedWidth(260);
         entry->setStyleSheet(QStringLiteral("QLineEdit { background: %1; color: %2; border-bottom: 1px solid %3; "
                                             "padding: 3px 0; }")
-                                 .arg(shell::token_qcolor("panel").name(), shell::token_qcolor("ink").name(), shell::token_qcolor("line").name()));
+                                 .arg(ui_kit::token_qcolor("panel").name(), ui_kit::token_qcolor("ink").name(),
+                                      ui_kit::token_qcolor("line").name()));
         line->addWidget(entry);
         line->addStretch(1);
         rows->addWidget(row);
@@ -232,8 +234,8 @@ void AiComprehensiveFillPage::_load_question(int index)
     _status("当前第 " + std::to_string(model.current_question_index + 1) + " 题，共 " +
             std::to_string(model.question_bank.size()) + " 题。");
     restart_timer();
-    shell::register_question_colors(m_prompt);
-    shell::register_question_colors(m_answers);
+    ui_kit::register_question_colors(m_prompt);
+    ui_kit::register_question_colors(m_answers);
 }
 
 } // namespace zedo::pages

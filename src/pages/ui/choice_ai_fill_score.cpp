@@ -7,7 +7,7 @@
 
 #include "pages/choice_ai_fill.h"
 #include "pages/choice_ai_multiple.h"
-#include "shell/ui/window_helpers.h"
+#include "ui_kit/ui/window_helpers.h"
 
 namespace zedo::pages {
 
@@ -64,7 +64,7 @@ QWidget* AiComprehensiveFillPage::_open_ai_scoring_window()
     auto* window = new QWidget(this, Qt::Window);
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->setWindowTitle(QStringLiteral("评分"));
-    shell::center_window(window, 940, 720);
+    ui_kit::center_window(window, 940, 720);
     fill_background(window, "panel");
     auto* outer = new QVBoxLayout(window);
     auto* scroll = new QScrollArea(window);

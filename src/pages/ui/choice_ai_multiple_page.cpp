@@ -5,13 +5,13 @@
 #include <QPushButton>
 
 #include "pages/choice_ai_multiple.h"
-#include "shell/ui/choice_option_card.h"
-#include "shell/ui/question_badges.h"
 #include "shell/ui/subject_home.h"
-#include "shell/ui/typography_fonts.h"
-#include "shell/ui_tokens.h"
-#include "shell/ui_typography.h"
-#include "shell/ui/token_colors.h"
+#include "ui_kit/ui/choice_option_card.h"
+#include "ui_kit/ui/question_badges.h"
+#include "ui_kit/ui/token_colors.h"
+#include "ui_kit/ui/typography_fonts.h"
+#include "ui_kit/ui_tokens.h"
+#include "ui_kit/ui_typography.h"
 
 namespace zedo::pages {
 
@@ -36,11 +36,12 @@ QWidget* ai_grade_button(QWidget* parent, std::function<void()> command)
 {
     auto* button = new QPushButton(QStringLiteral("总评分"), parent);
     button->setCursor(Qt::PointingHandCursor);
-    button->setFont(shell::to_qfont(shell::font_for("body_strong")));
+    button->setFont(ui_kit::to_qfont(ui_kit::font_for("body_strong")));
     button->setStyleSheet(
         QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3; padding: 7px; }"
                        "QPushButton:pressed { background: %4; color: %5; }")
-            .arg(shell::token_css("orange_soft"), shell::token_css("orange_dark"), shell::token_css("choice_outline"), shell::token_css("orange"), shell::token_css("ink")));
+            .arg(ui_kit::token_css("orange_soft"), ui_kit::token_css("orange_dark"),
+                 ui_kit::token_css("choice_outline"), ui_kit::token_css("orange"), ui_kit::token_css("ink")));
     QObject::connect(button, &QPushButton::clicked, parent, std::move(command));
     return button;
 }
@@ -76,7 +77,7 @@ void AiMultipleChoicePage::_select_answer(const std::string& display_letter)
     const std::string answer = join_letters(ai_bank_letters(practice(), m_toggled), ",");
     ChoicePractice& model = practice();
     model.selected_answers[static_cast<std::size_t>(model.current_question_index)] = answer;
-    for (shell::ChoiceOptionCard* card : option_cards()) {
+    for (ui_kit::ChoiceOptionCard* card : option_cards()) {
         card->set_result(m_toggled.contains(card->value()) ? std::optional<std::string>("correct") : std::nullopt);
     }
     _status("已选择：" + (m_toggled.empty() ? std::string("无") : join_letters(m_toggled, "、")) +
@@ -95,7 +96,7 @@ void AiMultipleChoicePage::_grade_current_question()
     const AiMultipleGrade grade = grade_ai_multiple(question, chosen);
     const std::string state = grade.correct ? STATE_CORRECT : STATE_WRONG;
     model.question_states[static_cast<std::size_t>(model.current_question_index)] = state;
-    for (shell::ChoiceOptionCard* card : option_cards()) {
+    for (ui_kit::ChoiceOptionCard* card : option_cards()) {
         const bool right = model.is_correct_display(card->value());
         const bool toggled = m_toggled.contains(card->value());
         card->set_result(right     ? std::optional<std::string>("correct")

@@ -9,11 +9,11 @@
 #include <QVBoxLayout>
 
 #include "pages/ui/choice_dialogs.h"
-#include "shell/ui/canvas_control.h"
-#include "shell/ui/typography_fonts.h"
-#include "shell/ui/window_helpers.h"
-#include "shell/ui_tokens.h"
-#include "shell/ui_typography.h"
+#include "ui_kit/ui/canvas_control.h"
+#include "ui_kit/ui/typography_fonts.h"
+#include "ui_kit/ui/window_helpers.h"
+#include "ui_kit/ui_tokens.h"
+#include "ui_kit/ui_typography.h"
 
 namespace zedo::pages {
 
@@ -35,7 +35,7 @@ ChoiceBankFilter::ChoiceBankFilter(ChoiceDialogHost& host)
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("设置题库版本"));
-    shell::center_window(this, 760, 560);
+    ui_kit::center_window(this, 760, 560);
     setMinimumSize(700, 500);
     fill_background(this, "panel");
     auto* column = new QVBoxLayout(this);
@@ -51,7 +51,7 @@ ChoiceBankFilter::ChoiceBankFilter(ChoiceDialogHost& host)
     const std::string labels[] = {"全部题库", "最近一次考试(当前为" + first_sessions(m_sessions, 1) + ")",
                                   "最近两次考试(当前为" + first_sessions(m_sessions, 2) + ")",
                                   "最近三次考试(当前为" + first_sessions(m_sessions, 3) + ")", "选择以下题库："};
-    const QFont strong = shell::to_qfont(shell::font_for("body_large_strong"));
+    const QFont strong = ui_kit::to_qfont(ui_kit::font_for("body_large_strong"));
     for (const std::string& label : labels) {
         auto* radio = new QRadioButton(QString::fromStdString(label), body);
         radio->setFont(strong);
@@ -67,7 +67,7 @@ ChoiceBankFilter::ChoiceBankFilter(ChoiceDialogHost& host)
         auto* tick = new QCheckBox(QString::fromStdString("第" + std::to_string(session) + "次（" +
                                                           m_host.dialog_session_date(session) + "）"),
                                    body);
-        tick->setFont(shell::to_qfont(shell::font_for("body_strong")));
+        tick->setFont(ui_kit::to_qfont(ui_kit::font_for("body_strong")));
         // Ticking or unticking any box switches to the custom choice.
         connect(tick, &QCheckBox::toggled, this, [this] { m_modes.back()->setChecked(true); });
         grid->addWidget(tick, static_cast<int>(i / 3), static_cast<int>(i % 3));

@@ -16,10 +16,10 @@ class QLineEdit;
 class QRadioButton;
 class QVBoxLayout;
 
-namespace zedo::shell {
+namespace zedo::ui_kit {
 class CanvasControl;
 class QuestionPickerButton;
-} // namespace zedo::shell
+} // namespace zedo::ui_kit
 
 namespace zedo::pages {
 
@@ -61,7 +61,7 @@ class ChoiceQuestionPicker : public QWidget {
 public:
     explicit ChoiceQuestionPicker(ChoiceQuestionPage& page);
 
-    const std::vector<shell::QuestionPickerButton*>& buttons() const { return m_buttons; }
+    const std::vector<ui_kit::QuestionPickerButton*>& buttons() const { return m_buttons; }
     QLabel* summary() const { return m_summary; }
     QLabel* preview() const { return m_preview; }
     int selected() const { return m_selected; }
@@ -85,7 +85,7 @@ private:
     QLabel* m_summary = nullptr;
     QLabel* m_preview = nullptr;
     QLabel* m_selection_line = nullptr;
-    std::vector<shell::QuestionPickerButton*> m_buttons;
+    std::vector<ui_kit::QuestionPickerButton*> m_buttons;
 };
 
 /// The "设置题库版本" window of the choice pages: all questions, the latest one to three exam sessions, or the

@@ -3,9 +3,9 @@
 #include <QLabel>
 
 #include "pages/choice_office_level2.h"
-#include "shell/ui/choice_option_card.h"
 #include "shell/ui/subject_home.h"
 #include "subjects/ms65_verified_choices.h"
+#include "ui_kit/ui/choice_option_card.h"
 
 namespace zedo::pages {
 
@@ -76,7 +76,7 @@ void MsOfficeLevel2ChoiceQuestionPage::_apply_memorization_highlights()
         return;
     }
     const double full = question_score(question);
-    for (shell::ChoiceOptionCard* card : option_cards()) {
+    for (ui_kit::ChoiceOptionCard* card : option_cards()) {
         const auto bank = practice().shown.display_to_bank.find(card->value());
         const std::optional<double> points =
             observed_score(question, bank == practice().shown.display_to_bank.end() ? card->value() : bank->second);

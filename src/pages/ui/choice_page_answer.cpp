@@ -6,11 +6,11 @@
 #include <cstdio>
 
 #include "services/learning_events.h"
-#include "shell/ui/choice_option_card.h"
-#include "shell/ui/pill_button.h"
-#include "shell/ui/practice_buttons.h"
-#include "shell/ui/question_badges.h"
-#include "shell/ui/question_reader_style.h"
+#include "ui_kit/ui/choice_option_card.h"
+#include "ui_kit/ui/pill_button.h"
+#include "ui_kit/ui/practice_buttons.h"
+#include "ui_kit/ui/question_badges.h"
+#include "ui_kit/ui/question_reader_style.h"
 
 namespace zedo::pages {
 
@@ -66,18 +66,18 @@ void ChoiceQuestionPage::render_question()
 
 void ChoiceQuestionPage::render_options()
 {
-    for (shell::ChoiceOptionCard* card : m_option_cards) {
+    for (ui_kit::ChoiceOptionCard* card : m_option_cards) {
         card->hide();
         card->deleteLater();
     }
     m_option_cards.clear();
     for (const OptionParts& option : m_practice->shown.options) {
-        shell::OptionCardOptions look;
+        ui_kit::OptionCardOptions look;
         look.image_path = option.image.empty() ? Value() : Value(option.image);
         look.compact = true;
         look.crisp = true;
         look.reader = uses_reader_style();
-        auto* card = new shell::ChoiceOptionCard(
+        auto* card = new ui_kit::ChoiceOptionCard(
             m_options_frame, option.letter, option.text,
             [this](const std::string& letter) { guarded([this, letter] { _select_answer(letter); })(); }, look);
         m_options_layout->addWidget(card);
@@ -105,7 +105,7 @@ void ChoiceQuestionPage::_render_analysis_image()
 void ChoiceQuestionPage::_apply_memorization_highlights()
 {
     m_practice->fill_memorized_answer();
-    for (shell::ChoiceOptionCard* card : m_option_cards) {
+    for (ui_kit::ChoiceOptionCard* card : m_option_cards) {
         card->set_result(m_practice->is_correct_display(card->value()) ? "correct" : "dim");
     }
     m_badge->set_result("correct");
@@ -129,7 +129,7 @@ void ChoiceQuestionPage::show_answer_outcome(const std::string& letter, const st
                                              const std::string& score_text, const std::string& state_text,
                                              const std::string& colour)
 {
-    for (shell::ChoiceOptionCard* card : m_option_cards) {
+    for (ui_kit::ChoiceOptionCard* card : m_option_cards) {
         card->set_result(card->value() == letter ? std::optional<std::string>(result) : std::nullopt);
     }
     m_badge->set_result(result);

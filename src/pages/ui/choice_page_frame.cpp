@@ -9,11 +9,11 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
-#include "shell/ui/pill_button.h"
-#include "shell/ui/practice_buttons.h"
-#include "shell/ui/typography_fonts.h"
-#include "shell/ui_tokens.h"
-#include "shell/ui_typography.h"
+#include "ui_kit/ui/pill_button.h"
+#include "ui_kit/ui/practice_buttons.h"
+#include "ui_kit/ui/typography_fonts.h"
+#include "ui_kit/ui_tokens.h"
+#include "ui_kit/ui_typography.h"
 
 namespace zedo::pages {
 
@@ -23,33 +23,33 @@ constexpr int INFO_RIGHT_GAP = 105;
 
 } // namespace
 
-shell::CanvasControl* ChoiceQuestionPage::add_toolbar_button(QWidget* parent, const std::string& caption,
+ui_kit::CanvasControl* ChoiceQuestionPage::add_toolbar_button(QWidget* parent, const std::string& caption,
                                                              std::function<void()> command, int width, int height)
 {
-    shell::CanvasControl* button = nullptr;
+    ui_kit::CanvasControl* button = nullptr;
     if (m_reference) {
-        shell::ToolbarButtonOptions options;
+        ui_kit::ToolbarButtonOptions options;
         options.width = width;
         options.height = height;
-        options.outline = shell::color("choice_outline");
-        button = new shell::PracticeToolbarButton(parent, caption, guarded(std::move(command)), options);
+        options.outline = ui_kit::color("choice_outline");
+        button = new ui_kit::PracticeToolbarButton(parent, caption, guarded(std::move(command)), options);
     } else {
-        shell::PillButtonOptions options;
+        ui_kit::PillButtonOptions options;
         options.width = width;
         options.height = height;
-        options.fill = shell::color("panel");
-        options.hover_fill = shell::color("hover_background");
-        options.active_fill = shell::color("selected_background");
-        options.text_color = shell::color("ink");
-        options.outline = shell::color("choice_outline");
-        button = new shell::PillButton(parent, caption, guarded(std::move(command)), options);
+        options.fill = ui_kit::color("panel");
+        options.hover_fill = ui_kit::color("hover_background");
+        options.active_fill = ui_kit::color("selected_background");
+        options.text_color = ui_kit::color("ink");
+        options.outline = ui_kit::color("choice_outline");
+        button = new ui_kit::PillButton(parent, caption, guarded(std::move(command)), options);
     }
     button->setFixedSize(width, height);
     m_toolbar_buttons.emplace_back(caption, button);
     return button;
 }
 
-shell::CanvasControl* ChoiceQuestionPage::toolbar_button(const std::string& caption) const
+ui_kit::CanvasControl* ChoiceQuestionPage::toolbar_button(const std::string& caption) const
 {
     for (const auto& [text, button] : m_toolbar_buttons) {
         if (text == caption) {
@@ -63,10 +63,10 @@ void ChoiceQuestionPage::_build_toolbar()
 {
     m_toolbar = new QWidget(this);
     fill_background(m_toolbar, "primary_soft");
-    m_toolbar->setFixedHeight(shell::layout_int(m_layout, "toolbar_height"));
+    m_toolbar->setFixedHeight(ui_kit::layout_int(m_layout, "toolbar_height"));
     m_grid->addWidget(m_toolbar, 0, 0, 1, 3);
-    const std::vector<int> size = shell::layout_tuple(m_layout, "toolbar_button");
-    const int gap = shell::layout_int(m_layout, "toolbar_button_gap");
+    const std::vector<int> size = ui_kit::layout_tuple(m_layout, "toolbar_button");
+    const int gap = ui_kit::layout_int(m_layout, "toolbar_button_gap");
     const std::pair<const char*, std::function<void()>> commands[] = {
         {"返回", [this] { _return_home(); }},        {"上一题", [this] { _previous_question(); }},
         {"下一题", [this] { _next_question(); }},    {"抽题", [this] { _open_question_picker(); }},
@@ -85,7 +85,7 @@ void ChoiceQuestionPage::_build_toolbar()
     m_info_strip = build_info_strip(m_toolbar);
     m_topmost_button = add_toolbar_button(
         m_toolbar, "小窗\n置顶", [this] { _toggle_topmost(); }, 42, 38);
-    const int dock_width = shell::layout_tuple(m_layout, "dock_button").at(0) + 4;
+    const int dock_width = ui_kit::layout_tuple(m_layout, "dock_button").at(0) + 4;
     add_toolbar_button(
         m_toolbar, "左停靠", [this] { _dock_window("left"); }, dock_width, 19);
     add_toolbar_button(
@@ -152,7 +152,7 @@ bool ChoiceQuestionPage::eventFilter(QObject* watched, QEvent* event)
 void ChoiceQuestionPage::widen_python_rail()
 {
     // The rail of subject 66 grows to its widest label (name, a blank and the count in brackets).
-    const QFontMetrics metrics(shell::to_qfont(shell::font_for("body")));
+    const QFontMetrics metrics(ui_kit::to_qfont(ui_kit::font_for("body")));
     int widest = 0;
     for (const KnowledgePoint& point : m_practice->knowledge_points) {
         const QString label = QString::fromStdString(point.name + " (" + std::to_string(point.count) + ")");
@@ -182,10 +182,10 @@ void ChoiceQuestionPage::_build_categories()
     fill_background(list, "sidebar");
     auto* column = new QVBoxLayout(list);
     column->setContentsMargins(0, 0, 5, 0);
-    column->setSpacing(shell::layout_int(m_layout, "category_button_gap"));
+    column->setSpacing(ui_kit::layout_int(m_layout, "category_button_gap"));
     const auto& points = m_practice->knowledge_points;
     for (std::size_t i = 0; i < points.size(); ++i) {
-        auto* button = new shell::PracticeCategoryButton(list, points[i].name, std::to_string(points[i].count),
+        auto* button = new ui_kit::PracticeCategoryButton(list, points[i].name, std::to_string(points[i].count),
                                                          guarded([this, i] { _select_category(static_cast<int>(i)); }),
                                                          m_category_height, true);
         button->setFixedHeight(m_category_height);
@@ -201,7 +201,7 @@ void ChoiceQuestionPage::_build_side_info()
 {
     m_side = new QWidget(this);
     fill_background(m_side, "sidebar");
-    m_side->setFixedWidth(shell::layout_int(m_layout, "side_width"));
+    m_side->setFixedWidth(ui_kit::layout_int(m_layout, "side_width"));
     m_grid->addWidget(m_side, 1, 2);
     auto* column = new QVBoxLayout(m_side);
     column->setContentsMargins(8, 3, 8, 8);

@@ -5,9 +5,9 @@
 #include <QScreen>
 
 #include "pages/choice_session.h"
-#include "shell/ui/pill_button.h"
-#include "shell/ui/practice_buttons.h"
-#include "shell/ui_tokens.h"
+#include "ui_kit/ui/pill_button.h"
+#include "ui_kit/ui/practice_buttons.h"
+#include "ui_kit/ui_tokens.h"
 #include <cstdio>
 
 namespace zedo::pages {
@@ -41,18 +41,18 @@ void ChoiceQuestionPage::_build_compact_toolbar()
 {
     m_compact_toolbar = new QWidget(this);
     fill_background(m_compact_toolbar, "primary_soft");
-    m_compact_toolbar->setFixedHeight(shell::layout_int(m_layout, "toolbar_height"));
+    m_compact_toolbar->setFixedHeight(ui_kit::layout_int(m_layout, "toolbar_height"));
     const std::tuple<const char*, int, int, std::function<void()>> buttons[] = {
         {"上一题", 7, 60, [this] { _previous_question(); }},
         {"下一题", 73, 60, [this] { _next_question(); }},
         {"恢复窗口", 355, 83, [this] { _restore_full_window(); }},
     };
     for (const auto& [caption, x, width, command] : buttons) {
-        shell::ToolbarButtonOptions options;
+        ui_kit::ToolbarButtonOptions options;
         options.width = width;
         options.height = 28;
-        options.outline = shell::color("choice_outline");
-        auto* button = new shell::PracticeToolbarButton(m_compact_toolbar, caption, guarded(command), options);
+        options.outline = ui_kit::color("choice_outline");
+        auto* button = new ui_kit::PracticeToolbarButton(m_compact_toolbar, caption, guarded(command), options);
         button->setFixedSize(width, 28);
         static_cast<QWidget*>(button)->move(x, 9);
     }
@@ -106,7 +106,7 @@ void ChoiceQuestionPage::_restore_full_window()
     set_always_on_top(this, false);
     m_compact_toolbar->hide();
     m_grid->setColumnMinimumWidth(0, m_rail_width);
-    m_grid->setColumnMinimumWidth(2, shell::layout_int(m_layout, "side_width"));
+    m_grid->setColumnMinimumWidth(2, ui_kit::layout_int(m_layout, "side_width"));
     m_grid->removeWidget(m_question_host);
     m_grid->addWidget(m_question_host, 1, 1);
     m_toolbar->show();

@@ -9,17 +9,17 @@
 #include <cstdio>
 
 #include "services/learning_events.h"
-#include "shell/question_reader.h"
-#include "shell/ui/choice_option_card.h"
-#include "shell/ui/pill_button.h"
-#include "shell/ui/practice_buttons.h"
-#include "shell/ui/preview_photos.h"
-#include "shell/ui/question_badges.h"
-#include "shell/ui/question_colors.h"
-#include "shell/ui/question_reader_style.h"
-#include "shell/ui/typography_fonts.h"
-#include "shell/ui_tokens.h"
-#include "shell/ui_typography.h"
+#include "ui_kit/question_reader.h"
+#include "ui_kit/ui/choice_option_card.h"
+#include "ui_kit/ui/pill_button.h"
+#include "ui_kit/ui/practice_buttons.h"
+#include "ui_kit/ui/preview_photos.h"
+#include "ui_kit/ui/question_badges.h"
+#include "ui_kit/ui/question_colors.h"
+#include "ui_kit/ui/question_reader_style.h"
+#include "ui_kit/ui/typography_fonts.h"
+#include "ui_kit/ui_tokens.h"
+#include "ui_kit/ui_typography.h"
 
 namespace zedo::pages {
 
@@ -28,7 +28,7 @@ namespace {
 QLabel* question_label(QWidget* parent, const std::string& role)
 {
     auto* label = new QLabel(parent);
-    label->setFont(shell::to_qfont(shell::question_font_for(role)));
+    label->setFont(ui_kit::to_qfont(ui_kit::question_font_for(role)));
     set_label_colour(label, "ink");
     label->setWordWrap(true);
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -82,7 +82,7 @@ void ChoiceQuestionPage::apply_reader_style()
 {
     // The reading style of the Python subject: reader font, left-justified labels, reader colours, and side
     // padding that follows the width of the question host.
-    const QFont font = shell::to_qfont(shell::reader_font());
+    const QFont font = ui_kit::to_qfont(ui_kit::reader_font());
     for (QWidget* area : {m_question_row, m_explanation_panel}) {
         for (QLabel* label : area->findChildren<QLabel*>()) {
             if (label == m_topic_label || label == m_question_image || label == m_explanation_image) {
@@ -92,7 +92,7 @@ void ChoiceQuestionPage::apply_reader_style()
             label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
             set_label_colour(label, label == m_score_label ? "reader_secondary" : "reader_text");
             if (label != m_score_label) {
-                shell::register_question_colors(label);
+                ui_kit::register_question_colors(label);
             }
         }
     }
@@ -102,7 +102,7 @@ void ChoiceQuestionPage::apply_reader_style()
 
 void ChoiceQuestionPage::follow_reader_padding()
 {
-    const auto [left, right] = shell::reader_padding(m_question_host->width());
+    const auto [left, right] = ui_kit::reader_padding(m_question_host->width());
     const QMargins margins = m_content_column->contentsMargins();
     if (margins.left() != left || margins.right() != right) {
         m_content_column->setContentsMargins(left, 24, right, 24);
@@ -114,7 +114,7 @@ void ChoiceQuestionPage::build_question_row(QWidget* content, QVBoxLayout* colum
     m_question_row = new QWidget(content);
     auto* row = new QHBoxLayout(m_question_row);
     row->setContentsMargins(0, m_reference ? 2 : 0, 0, m_reference ? 12 : 16);
-    m_badge = new shell::QuestionNumberBadge(m_question_row, "1", 38, !m_reference, true);
+    m_badge = new ui_kit::QuestionNumberBadge(m_question_row, "1", 38, !m_reference, true);
     services::bind_question_badge(*this, m_badge);
     row->addWidget(m_badge, 0, Qt::AlignTop);
     row->addSpacing(m_reference ? 21 : 12);
@@ -123,7 +123,7 @@ void ChoiceQuestionPage::build_question_row(QWidget* content, QVBoxLayout* colum
     if (!m_reference) {
         m_topic_label = choice_label(m_question_row, "", "caption_strong", "mint_dark");
         m_topic_label->setStyleSheet(QStringLiteral("color: %1; background: %2; padding: 5px 10px;")
-                                         .arg(qtext(shell::color("mint_dark")), qtext(shell::color("mint"))));
+                                         .arg(qtext(ui_kit::color("mint_dark")), qtext(ui_kit::color("mint"))));
         text_column->addWidget(m_topic_label, 0, Qt::AlignLeft);
         text_column->addSpacing(8);
     }
@@ -148,7 +148,7 @@ void ChoiceQuestionPage::build_explanation(QWidget* content, QVBoxLayout* column
     if (m_reference) {
         auto* dashed = new QFrame(m_explanation_panel);
         dashed->setFixedHeight(2);
-        dashed->setStyleSheet(QStringLiteral("border-top: 1px dashed %1;").arg(qtext(shell::color("line"))));
+        dashed->setStyleSheet(QStringLiteral("border-top: 1px dashed %1;").arg(qtext(ui_kit::color("line"))));
         panel->addWidget(dashed);
         panel->addSpacing(10);
     }
@@ -189,7 +189,7 @@ void ChoiceQuestionPage::render_image(QLabel* label, const std::string& path, in
 {
     const int bound = std::max(360, m_question_text->width() > 100 ? m_question_text->width() : 760);
     const std::optional<QPixmap> photo =
-        path.empty() ? std::nullopt : shell::load_preview_photo(Value(path), bound, max_height);
+        path.empty() ? std::nullopt : ui_kit::load_preview_photo(Value(path), bound, max_height);
     if (photo) {
         label->setPixmap(*photo);
         label->show();
@@ -202,7 +202,7 @@ void ChoiceQuestionPage::render_image(QLabel* label, const std::string& path, in
 
 void ChoiceQuestionPage::_load_question(int index)
 {
-    shell::question_colors_after(
+    ui_kit::question_colors_after(
         [this, index] {
             m_practice->load(index);
             render_question();

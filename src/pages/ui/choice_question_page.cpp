@@ -11,7 +11,7 @@
 #include "shell/subject_isolation.h"
 #include "shell/ui/subject_home.h"
 #include "shell/ui/subject_selector.h"
-#include "shell/ui/window_helpers.h"
+#include "ui_kit/ui/window_helpers.h"
 
 namespace zedo::pages {
 
@@ -57,10 +57,10 @@ ChoiceQuestionPage::ChoiceQuestionPage(shell::SubjectHomeShell& home, shell::Sub
     } else if (home.selector() != nullptr) {
         m_app_dir = home.selector()->setup().app_dir;
     }
-    m_layout = m_chapter ? shell::chapter_layout("choice") : shell::practice_layout("choice");
+    m_layout = m_chapter ? ui_kit::chapter_layout("choice") : ui_kit::practice_layout("choice");
     m_reference = !m_chapter && (m_subject.code == "18" || m_subject.code == "66");
-    m_rail_width = shell::layout_int(m_layout, "rail_width");
-    m_category_height = shell::layout_int(m_layout, m_subject.code == "18" && !m_chapter ? "ai_category_button_height"
+    m_rail_width = ui_kit::layout_int(m_layout, "rail_width");
+    m_category_height = ui_kit::layout_int(m_layout, m_subject.code == "18" && !m_chapter ? "ai_category_button_height"
                                                                                          : "category_button_height");
 
     ChoiceBankContext context;
@@ -80,8 +80,8 @@ ChoiceQuestionPage::ChoiceQuestionPage(shell::SubjectHomeShell& home, shell::Sub
                                                   std::move(hooks.extend_question));
 
     setWindowTitle(QString::fromStdString(_window_title()));
-    const std::vector<int> size = shell::layout_tuple(m_layout, "window");
-    shell::center_window(this, size.at(0), size.at(1));
+    const std::vector<int> size = ui_kit::layout_tuple(m_layout, "window");
+    ui_kit::center_window(this, size.at(0), size.at(1));
     setMinimumSize(960, 600);
     fill_background(this, "page");
     if (m_subject.code == "66") {
@@ -143,11 +143,11 @@ void ChoiceQuestionPage::_build()
     m_grid->setContentsMargins(0, 0, 0, 0);
     // One-pixel gaps in the line colour read as separators.
     m_grid->setSpacing(1);
-    m_grid->setRowMinimumHeight(0, shell::layout_int(m_layout, "toolbar_height"));
+    m_grid->setRowMinimumHeight(0, ui_kit::layout_int(m_layout, "toolbar_height"));
     m_grid->setRowStretch(1, 1);
     m_grid->setColumnMinimumWidth(0, m_rail_width);
     m_grid->setColumnStretch(1, 1);
-    m_grid->setColumnMinimumWidth(2, shell::layout_int(m_layout, "side_width"));
+    m_grid->setColumnMinimumWidth(2, ui_kit::layout_int(m_layout, "side_width"));
     _build_toolbar();
     _build_categories();
     _build_question_area();
@@ -172,7 +172,7 @@ void ChoiceQuestionPage::_return_home()
     }
     m_returning = true;
     _cancel_timer();
-    shell::show_window_without_fullscreen_flash(m_home);
+    ui_kit::show_window_without_fullscreen_flash(m_home);
     hide();
     QTimer::singleShot(20, this, [this] { deleteLater(); });
 }

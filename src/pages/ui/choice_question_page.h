@@ -5,8 +5,8 @@
 #include "pages/choice_practice.h"
 #include "pages/ui/choice_dialog_host.h"
 #include "services/desktop_learning.h"
-#include "shell/reference_layout.h"
 #include "shell/subject_runtime.h"
+#include "ui_kit/reference_layout.h"
 
 #include "services/ui/notes_ui.h"
 
@@ -24,11 +24,14 @@ class QScrollArea;
 class QTimer;
 class QVBoxLayout;
 
-namespace zedo::shell {
+namespace zedo::ui_kit {
 class CanvasControl;
 class ChoiceOptionCard;
 class PracticeCategoryButton;
 class QuestionNumberBadge;
+} // namespace zedo::ui_kit
+
+namespace zedo::shell {
 class SubjectHomeShell;
 } // namespace zedo::shell
 
@@ -167,14 +170,14 @@ public:
     QWidget* compact_toolbar() const { return m_compact_toolbar; }
     QScrollArea* rail_scroll() const { return m_rail_scroll; }
     QScrollArea* question_scroll() const { return m_question_scroll; }
-    shell::QuestionNumberBadge* question_badge() const { return m_badge; }
-    const std::vector<shell::ChoiceOptionCard*>& option_cards() const { return m_option_cards; }
-    const std::vector<shell::PracticeCategoryButton*>& category_buttons() const { return m_category_buttons; }
+    ui_kit::QuestionNumberBadge* question_badge() const { return m_badge; }
+    const std::vector<ui_kit::ChoiceOptionCard*>& option_cards() const { return m_option_cards; }
+    const std::vector<ui_kit::PracticeCategoryButton*>& category_buttons() const { return m_category_buttons; }
     /// A toolbar button by its caption ("返回", "查找", "背题模式", "标记本题", "左停靠", ...), or null.
-    shell::CanvasControl* toolbar_button(const std::string& caption) const;
-    shell::CanvasControl* mark_button() const { return m_mark_button; }
-    shell::CanvasControl* memorization_button() const { return m_memorization_button; }
-    shell::CanvasControl* topmost_button() const { return m_topmost_button; }
+    ui_kit::CanvasControl* toolbar_button(const std::string& caption) const;
+    ui_kit::CanvasControl* mark_button() const { return m_mark_button; }
+    ui_kit::CanvasControl* memorization_button() const { return m_memorization_button; }
+    ui_kit::CanvasControl* topmost_button() const { return m_topmost_button; }
     QWidget* search_window() const { return m_search_window; }
 
 protected:
@@ -218,8 +221,8 @@ private:
     void build_explanation(QWidget* content, QVBoxLayout* column);
     void build_footer(QWidget* content, QVBoxLayout* column);
     QWidget* build_info_strip(QWidget* toolbar);
-    shell::CanvasControl* add_toolbar_button(QWidget* parent, const std::string& caption, std::function<void()> command,
-                                             int width, int height);
+    ui_kit::CanvasControl* add_toolbar_button(QWidget* parent, const std::string& caption,
+                                              std::function<void()> command, int width, int height);
     void place_toolbar_items();
     void render_question();
     void render_options();
@@ -242,7 +245,7 @@ private:
     std::string m_user_phone;
     std::filesystem::path m_app_dir;
     std::string m_kind_text;
-    shell::LayoutContract m_layout;
+    ui_kit::LayoutContract m_layout;
     bool m_reference = false;
     std::unique_ptr<ChoicePractice> m_practice;
     services::PracticePage m_learning;
@@ -269,15 +272,15 @@ private:
     QWidget* m_question_row = nullptr;
     QWidget* m_side = nullptr;
     QWidget* m_compact_toolbar = nullptr;
-    std::vector<shell::PracticeCategoryButton*> m_category_buttons;
-    std::vector<std::pair<std::string, shell::CanvasControl*>> m_toolbar_buttons;
-    shell::QuestionNumberBadge* m_badge = nullptr;
+    std::vector<ui_kit::PracticeCategoryButton*> m_category_buttons;
+    std::vector<std::pair<std::string, ui_kit::CanvasControl*>> m_toolbar_buttons;
+    ui_kit::QuestionNumberBadge* m_badge = nullptr;
     QLabel* m_topic_label = nullptr;
     QLabel* m_question_text = nullptr;
     QLabel* m_question_image = nullptr;
     QWidget* m_options_frame = nullptr;
     QVBoxLayout* m_options_layout = nullptr;
-    std::vector<shell::ChoiceOptionCard*> m_option_cards;
+    std::vector<ui_kit::ChoiceOptionCard*> m_option_cards;
     QWidget* m_explanation_panel = nullptr;
     QLabel* m_score_label = nullptr;
     QLabel* m_answer_label = nullptr;
@@ -293,9 +296,9 @@ private:
     QLabel* m_toolbar_internal = nullptr;
     QLabel* m_toolbar_score = nullptr;
     QLabel* m_timer_label = nullptr;
-    shell::CanvasControl* m_memorization_button = nullptr;
-    shell::CanvasControl* m_topmost_button = nullptr;
-    shell::CanvasControl* m_mark_button = nullptr;
+    ui_kit::CanvasControl* m_memorization_button = nullptr;
+    ui_kit::CanvasControl* m_topmost_button = nullptr;
+    ui_kit::CanvasControl* m_mark_button = nullptr;
     QPointer<QWidget> m_search_window;
 };
 
@@ -306,9 +309,9 @@ void set_label_colour(QLabel* label, const std::string& colour);
 /// Paints a widget's background with a colour token.
 void fill_background(QWidget* widget, const std::string& colour);
 /// Changes the caption of a toolbar or rounded button.
-void set_button_caption(shell::CanvasControl* button, const std::string& text);
+void set_button_caption(ui_kit::CanvasControl* button, const std::string& text);
 /// A rounded soft button 38 high (primary or soft colours, crisp outline).
-shell::CanvasControl* choice_soft_button(QWidget* parent, const std::string& text, std::function<void()> command,
+ui_kit::CanvasControl* choice_soft_button(QWidget* parent, const std::string& text, std::function<void()> command,
                                          bool primary, int width = 86);
 
 } // namespace zedo::pages

@@ -9,12 +9,12 @@
 #include <QVBoxLayout>
 
 #include "pages/ui/choice_dialogs.h"
-#include "shell/ui/canvas_control.h"
-#include "shell/ui/practice_buttons.h"
-#include "shell/ui/question_badges.h"
-#include "shell/ui/question_colors.h"
-#include "shell/ui/window_helpers.h"
-#include "shell/ui_tokens.h"
+#include "ui_kit/ui/canvas_control.h"
+#include "ui_kit/ui/practice_buttons.h"
+#include "ui_kit/ui/question_badges.h"
+#include "ui_kit/ui/question_colors.h"
+#include "ui_kit/ui/window_helpers.h"
+#include "ui_kit/ui_tokens.h"
 
 namespace zedo::pages {
 
@@ -34,7 +34,7 @@ QWidget* legend(QWidget* parent, bool reference)
         dot->setFixedSize(18, 18);
         dot->setStyleSheet(
             QStringLiteral("background: %1; border: 2px solid %2; border-radius: 9px;")
-                .arg(QString::fromStdString(shell::color(fill)), QString::fromStdString(shell::color(outline))));
+                .arg(QString::fromStdString(ui_kit::color(fill)), QString::fromStdString(ui_kit::color(outline))));
         row->addWidget(dot);
         row->addWidget(choice_label(strip, word, reference ? "body" : "body_strong", "ink"));
         row->addSpacing(8);
@@ -50,7 +50,7 @@ ChoiceQuestionPicker::ChoiceQuestionPicker(ChoiceQuestionPage& page)
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("按题号选择题目"));
-    shell::center_window(this, m_reference ? 1084 : 980, m_reference ? 682 : 620);
+    ui_kit::center_window(this, m_reference ? 1084 : 980, m_reference ? 682 : 620);
     setMinimumSize(m_reference ? 900 : 860, m_reference ? 600 : 560);
     fill_background(this, "page");
     const ChoicePractice& practice = page.practice();
@@ -80,13 +80,13 @@ ChoiceQuestionPicker::ChoiceQuestionPicker(ChoiceQuestionPage& page)
     scroll->verticalScrollBar()->setFixedWidth(12);
     m_grid = new QWidget(scroll);
     fill_background(m_grid, "panel");
-    shell::PickerOptions look;
+    ui_kit::PickerOptions look;
     look.reference_compact = m_reference;
     look.crisp = true;
     look.roomy = page.subject().code == "66";
     for (std::size_t i = 0; i < practice.question_bank.size(); ++i) {
         const int position = static_cast<int>(i);
-        auto* button = new shell::QuestionPickerButton(
+        auto* button = new ui_kit::QuestionPickerButton(
             m_grid, std::to_string(i + 1), practice.picker_state(i), [this, position] { select(position); }, look);
         m_buttons.push_back(button);
     }
@@ -97,7 +97,7 @@ ChoiceQuestionPicker::ChoiceQuestionPicker(ChoiceQuestionPage& page)
     m_preview = choice_label(this, "", m_reference ? "body" : "question_body", "ink");
     m_preview->setWordWrap(true);
     m_preview->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    shell::register_question_colors(m_preview);
+    ui_kit::register_question_colors(m_preview);
     body->addWidget(m_preview, 1);
     column->addLayout(body, 1);
 
@@ -136,7 +136,7 @@ void ChoiceQuestionPicker::layout_buttons(int width)
             x = gap;
             y += height + (m_reference ? 10 : 5);
         }
-        shell::QuestionPickerButton* button = m_buttons[i];
+        ui_kit::QuestionPickerButton* button = m_buttons[i];
         const QSize size = button->size().isValid() && button->width() > 1
                                ? button->size()
                                : QSize(button->draw_width(), button->draw_height());

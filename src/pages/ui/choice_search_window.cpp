@@ -12,11 +12,11 @@
 
 #include "base/text.h"
 #include "pages/ui/choice_dialogs.h"
-#include "shell/ui/question_colors.h"
-#include "shell/ui/typography_fonts.h"
-#include "shell/ui/window_helpers.h"
-#include "shell/ui_tokens.h"
-#include "shell/ui_typography.h"
+#include "ui_kit/ui/question_colors.h"
+#include "ui_kit/ui/typography_fonts.h"
+#include "ui_kit/ui/window_helpers.h"
+#include "ui_kit/ui_tokens.h"
+#include "ui_kit/ui_typography.h"
 
 namespace zedo::pages {
 
@@ -64,7 +64,7 @@ QString highlighted(const std::string& text, const std::vector<std::string>& tok
             std::fill(marked.begin() + at, marked.begin() + at + needle.size(), true);
         }
     }
-    const QString colour = QString::fromStdString(shell::color("orange_dark"));
+    const QString colour = QString::fromStdString(ui_kit::color("orange_dark"));
     QString out;
     for (qsizetype i = 0; i < source.size();) {
         qsizetype end = i;
@@ -87,7 +87,7 @@ ChoiceSearchWindow::ChoiceSearchWindow(ChoiceDialogHost& host)
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("查找"));
-    shell::center_window(this, m_reference ? 1084 : 1040, m_reference ? 682 : 680);
+    ui_kit::center_window(this, m_reference ? 1084 : 1040, m_reference ? 682 : 680);
     setMinimumSize(840, 560);
     fill_background(this, "page");
     auto* column = new QVBoxLayout(this);
@@ -95,22 +95,22 @@ ChoiceSearchWindow::ChoiceSearchWindow(ChoiceDialogHost& host)
     auto* bar = new QFrame(this);
     bar->setStyleSheet(
         QStringLiteral("QFrame { background: %1; border: 1px solid %2; }")
-            .arg(QString::fromStdString(shell::color("panel")), QString::fromStdString(shell::color("line"))));
+            .arg(QString::fromStdString(ui_kit::color("panel")), QString::fromStdString(ui_kit::color("line"))));
     auto* bar_row = new QHBoxLayout(bar);
     bar_row->setContentsMargins(m_reference ? 12 : 14, 0, 0, 0);
     m_entry = new QLineEdit(bar);
     m_entry->setFrame(false);
-    m_entry->setFont(shell::to_qfont(m_reference ? shell::font_for("body_large") : shell::question_font_for()));
+    m_entry->setFont(ui_kit::to_qfont(m_reference ? ui_kit::font_for("body_large") : ui_kit::question_font_for()));
     bar_row->addWidget(m_entry, 1);
     auto* button = new QPushButton(QStringLiteral("查找"), bar);
     button->setCursor(Qt::PointingHandCursor);
-    button->setFont(shell::to_qfont(shell::font_for("body_large_strong")));
+    button->setFont(ui_kit::to_qfont(ui_kit::font_for("body_large_strong")));
     button->setStyleSheet(
         QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3; padding: 4px 18px; }"
                        "QPushButton:pressed { background: %4; }")
-            .arg(QString::fromStdString(shell::color("dark")), QString::fromStdString(shell::color("on_primary")),
-                 QString::fromStdString(shell::color("choice_outline")),
-                 QString::fromStdString(shell::color("dark_hover"))));
+            .arg(QString::fromStdString(ui_kit::color("dark")), QString::fromStdString(ui_kit::color("on_primary")),
+                 QString::fromStdString(ui_kit::color("choice_outline")),
+                 QString::fromStdString(ui_kit::color("dark_hover"))));
     bar_row->addWidget(button);
     if (m_reference) {
         bar->setFixedSize(488, 31);
@@ -189,7 +189,7 @@ void ChoiceSearchWindow::add_row(int position, const base::Value& question, cons
         }
     }
     const QString prefix = QStringLiteral("<span style=\"color:%1; font-weight:700;\">%2</span>")
-                               .arg(QString::fromStdString(shell::color("mint_dark")),
+                               .arg(QString::fromStdString(ui_kit::color("mint_dark")),
                                     html("【内部题号：" + question_text(question, "internal_id") + "】 "));
     const std::string body = question_text(question, "title") + " " + options;
     auto* row = new SearchResultRow(m_list, [this, position] {
@@ -199,17 +199,17 @@ void ChoiceSearchWindow::add_row(int position, const base::Value& question, cons
         m_host.dialog_owner()->activateWindow();
     });
     row->setText(prefix + highlighted(body, tokens));
-    row->setFont(shell::to_qfont(shell::font_for(m_reference ? "body" : "body_large_strong")));
-    const QString fill = QString::fromStdString(shell::color(m_reference ? "panel" : "panel_soft"));
-    const QString line = QString::fromStdString(shell::color("line"));
+    row->setFont(ui_kit::to_qfont(ui_kit::font_for(m_reference ? "body" : "body_large_strong")));
+    const QString fill = QString::fromStdString(ui_kit::color(m_reference ? "panel" : "panel_soft"));
+    const QString line = QString::fromStdString(ui_kit::color("line"));
     row->setStyleSheet(
         m_reference
             ? QStringLiteral("QLabel { background: %1; border-bottom: 1px solid %2; padding: 6px; }").arg(fill, line)
             : QStringLiteral("QLabel { background: %1; border: 1px solid %2; padding: 8px; }"
                              "QLabel:hover { border-color: %3; }")
-                  .arg(fill, line, QString::fromStdString(shell::color("orange_line"))));
+                  .arg(fill, line, QString::fromStdString(ui_kit::color("orange_line"))));
     row->setMinimumHeight(3 * QFontMetrics(row->font()).lineSpacing());
-    shell::register_question_colors(row);
+    ui_kit::register_question_colors(row);
     m_list_layout->insertWidget(static_cast<int>(m_rows.size()), row);
     m_rows.push_back(row);
 }

@@ -7,17 +7,17 @@
 
 #include "pages/ui/operation_dialogs.h"
 #include "pages/ui/operation_page_style.h"
-#include "shell/reference_layout.h"
-#include "shell/ui/containers.h"
-#include "shell/ui/typography_fonts.h"
-#include "shell/ui/window_helpers.h"
-#include "shell/ui_tokens.h"
-#include "shell/ui_typography.h"
+#include "ui_kit/reference_layout.h"
+#include "ui_kit/ui/containers.h"
+#include "ui_kit/ui/typography_fonts.h"
+#include "ui_kit/ui/window_helpers.h"
+#include "ui_kit/ui_tokens.h"
+#include "ui_kit/ui_typography.h"
 
 namespace zedo::pages {
 
 using base::Value;
-using shell::color;
+using ui_kit::color;
 
 OperationBankFilter::OperationBankFilter(QWidget* page, std::vector<long long> offered,
                                          std::function<std::string(long long)> date,
@@ -26,10 +26,11 @@ OperationBankFilter::OperationBankFilter(QWidget* page, std::vector<long long> o
     : QWidget(page, Qt::Window), m_offered(std::move(offered)), m_rebuild(std::move(rebuild)), m_apply(std::move(apply))
 {
     setAttribute(Qt::WA_DeleteOnClose);
-    const shell::LayoutContract layout = shell::dialog_layout("python_operation_bank_filter");
+    const ui_kit::LayoutContract layout = ui_kit::dialog_layout("python_operation_bank_filter");
     setWindowTitle("设置题库版本");
-    shell::center_window(this, shell::layout_int(layout, "window_width"), shell::layout_int(layout, "window_height"));
-    setFixedSize(shell::layout_int(layout, "window_width"), shell::layout_int(layout, "window_height"));
+    ui_kit::center_window(this, ui_kit::layout_int(layout, "window_width"),
+                          ui_kit::layout_int(layout, "window_height"));
+    setFixedSize(ui_kit::layout_int(layout, "window_width"), ui_kit::layout_int(layout, "window_height"));
     setStyleSheet(QString("OperationBankFilter { background: %1; }").arg(QString::fromStdString(color("panel"))));
     auto* scroll = new QScrollArea(this);
     scroll->setGeometry(18, 10, 670 + (ms_office_variant ? 0 : 12), 364);
@@ -37,7 +38,7 @@ OperationBankFilter::OperationBankFilter(QWidget* page, std::vector<long long> o
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setVerticalScrollBarPolicy(ms_office_variant ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
     scroll->verticalScrollBar()->setFixedWidth(12);
-    QWidget* inner = shell::make_filled_frame(nullptr, color("panel"));
+    QWidget* inner = ui_kit::make_filled_frame(nullptr, color("panel"));
     const int rows = static_cast<int>((m_offered.size() + 2) / 3);
     inner->setFixedSize(670, std::max(364, 165 + 32 * rows));
     auto* group = new QButtonGroup(inner);
@@ -45,7 +46,7 @@ OperationBankFilter::OperationBankFilter(QWidget* page, std::vector<long long> o
                                     BankFilterMode::recent3, BankFilterMode::custom};
     for (int i = 0; i < 5; ++i) {
         auto* radio = new QRadioButton(QString::fromStdString(bank_filter_caption(modes[i], m_offered)), inner);
-        radio->setFont(shell::to_qfont(shell::font_for("body")));
+        radio->setFont(ui_kit::to_qfont(ui_kit::font_for("body")));
         radio->setGeometry(ms_office_variant ? 7 : 0, (ms_office_variant ? 1 : 5) + 32 * i, 500, 26);
         group->addButton(radio, i);
         connect(radio, &QRadioButton::toggled, this, [this, mode = modes[i]](bool on) {
@@ -59,7 +60,7 @@ OperationBankFilter::OperationBankFilter(QWidget* page, std::vector<long long> o
         const long long session = m_offered[i];
         auto* box = new QCheckBox(
             QString::fromStdString("第" + std::to_string(session) + "次（" + date(session) + "）"), inner);
-        box->setFont(shell::to_qfont(shell::font_for("body")));
+        box->setFont(ui_kit::to_qfont(ui_kit::font_for("body")));
         box->setGeometry(31 + 208 * static_cast<int>(i % 3), 165 + 32 * static_cast<int>(i / 3), 190, 25);
         connect(box, &QCheckBox::toggled, this, [this] { set_mode(BankFilterMode::custom); });
         m_boxes.push_back(box);

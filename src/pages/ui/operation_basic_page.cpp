@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include "base/record_text.h"
 #include "base/text.h"
 #include "internet_tools/wps_basic_operation_bank.h"
 #include "internet_tools/wps_basic_operation_session.h"
@@ -14,9 +15,8 @@
 #include "pages/ui/operation_page_style.h"
 #include "pages/ui/operation_session_windows.h"
 #include "platform/desktop.h"
-#include "shell/ui/containers.h"
-#include "shell/ui_tokens.h"
-#include "subjects/record_text.h"
+#include "ui_kit/ui/containers.h"
+#include "ui_kit/ui_tokens.h"
 
 namespace zedo::pages {
 
@@ -80,7 +80,7 @@ Value WpsBasicOperationPage::configured_records(const std::string& home_kind, co
     if (m_home != nullptr && m_home->subject_runtime() != nullptr)
         return shell::operation_bank_for_home(m_home, home_kind);
     const Value bank = load_bank();
-    const Value* records = subjects::list_member(bank, member);
+    const Value* records = base::list_member(bank, member);
     return records ? *records : Value::list();
 }
 
@@ -94,7 +94,7 @@ std::shared_ptr<internet_tools::OperationQuestionSession>
 WpsBasicOperationPage::shared_session_for(const Value& record) const
 {
     const Value* id_value = record.is_map() ? record.get("internal_id") : nullptr;
-    const long long id = id_value ? subjects::whole_number_of(*id_value).value_or(0) : 0;
+    const long long id = id_value ? base::whole_number_of(*id_value).value_or(0) : 0;
     auto& session = m_sessions[id];
     if (!session)
         session = make_session(record);
@@ -155,8 +155,8 @@ void WpsBasicOperationPage::_load_question(std::size_t index)
 void WpsBasicOperationPage::_build_side_panel()
 {
     m_side_panel = bordered_frame(m_root_grid->parentWidget(), "sidebar", "line", "left",
-                                  shell::layout_int(m_layout, "separator_width"));
-    m_side_panel->setFixedWidth(shell::layout_int(m_layout, "side_width"));
+                                  ui_kit::layout_int(m_layout, "separator_width"));
+    m_side_panel->setFixedWidth(ui_kit::layout_int(m_layout, "side_width"));
     m_root_grid->addWidget(m_side_panel, 1, 1);
     auto* column = new QVBoxLayout(m_side_panel);
     auto* grid = new QGridLayout;
@@ -172,7 +172,7 @@ void WpsBasicOperationPage::_build_side_panel()
     const std::vector<std::string> actions = side_actions();
     for (std::size_t i = 0; i < actions.size(); ++i) {
         QWidget* button = soft_button(m_side_panel, actions[i], commands.at(actions[i]), actions[i] == "总评分",
-                                      shell::layout_int(m_layout, "action_button_width") - 2);
+                                      ui_kit::layout_int(m_layout, "action_button_width") - 2);
         if (actions.size() % 2 == 1 && i + 1 == actions.size()) {
             // An odd last action sits alone in its row, centred across both columns.
             grid->addWidget(button, static_cast<int>(i / 2), 0, 1, 2, Qt::AlignHCenter);
@@ -231,7 +231,7 @@ void WpsBasicOperationPage::_open_original_materials_window()
     if (!guarded("查看原始素材", [&] { entries = current_session().original_entries(); }))
         return;
     auto* window = new SessionMaterialsWindow(
-        this, entries, subjects::member_text(_current_question(), "internal_id"),
+        this, entries, base::member_text(_current_question(), "internal_id"),
         [this](const std::vector<std::string>& paths) {
             return guarded("查看原始素材", [&] { current_session().copy_original_entries(paths); });
         });
@@ -256,7 +256,7 @@ void WpsBasicOperationPage::_open_scoring_result_window()
         return;
     const bool full = simple_score_full(result);
     const auto number = [&](const char* key) {
-        return subjects::number_of(result.is_map() && result.get(key) ? *result.get(key) : Value());
+        return base::number_of(result.is_map() && result.get(key) ? *result.get(key) : Value());
     };
     services::PracticeRecord record;
     record.event_type = "score";

@@ -17,10 +17,10 @@ class QRadioButton;
 class QTextEdit;
 class QVBoxLayout;
 
-namespace zedo::shell {
+namespace zedo::ui_kit {
 class QuestionNumberBadge;
 class QuestionPickerButton;
-} // namespace zedo::shell
+} // namespace zedo::ui_kit
 
 // The three question dialogs of the operation page: the number picker, the bank-version filter and the search
 // window. Each works on a snapshot of the page's list taken when it opens and reports its choice through a
@@ -42,7 +42,7 @@ protected:
     int columns_for(int width) const override { return (width - 8) / 44; }
 
 private:
-    shell::QuestionNumberBadge* m_badge = nullptr;
+    ui_kit::QuestionNumberBadge* m_badge = nullptr;
 };
 
 /// "设置题库版本": all, the latest one to three sessions, or chosen sessions. Confirming hands the filtered list

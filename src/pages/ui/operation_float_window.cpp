@@ -7,11 +7,11 @@
 #include <QVBoxLayout>
 
 #include "pages/ui/operation_page_style.h"
-#include "shell/ui/question_badges.h"
-#include "shell/ui/question_colors.h"
-#include "shell/ui/typography_fonts.h"
-#include "shell/ui_tokens.h"
-#include "shell/ui_typography.h"
+#include "ui_kit/ui/question_badges.h"
+#include "ui_kit/ui/question_colors.h"
+#include "ui_kit/ui/typography_fonts.h"
+#include "ui_kit/ui_tokens.h"
+#include "ui_kit/ui_typography.h"
 
 namespace zedo::pages {
 
@@ -27,7 +27,7 @@ OperationFloatWindow::OperationFloatWindow(QWidget* page, const std::string& tit
         flags |= Qt::FramelessWindowHint | Qt::Tool;
     setWindowFlags(flags);
     setStyleSheet(
-        QString("OperationFloatWindow { background: %1; }").arg(QString::fromStdString(shell::color("page"))));
+        QString("OperationFloatWindow { background: %1; }").arg(QString::fromStdString(ui_kit::color("page"))));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     QWidget* toolbar = bordered_frame(this, "panel", "line");
@@ -69,14 +69,14 @@ OperationFloatWindow::OperationFloatWindow(QWidget* page, const std::string& tit
     column->addWidget(toolbar);
     auto* body = new QHBoxLayout;
     body->setContentsMargins(18, 22, 10, 10);
-    m_badge = new shell::QuestionNumberBadge(this, "1");
+    m_badge = new ui_kit::QuestionNumberBadge(this, "1");
     body->addWidget(m_badge, 0, Qt::AlignTop);
     m_text = new QTextEdit(this);
     m_text->setReadOnly(true);
     m_text->setWordWrapMode(QTextOption::WrapAnywhere);
-    m_text->setFont(shell::to_qfont(shell::question_font_for("section_title")));
+    m_text->setFont(ui_kit::to_qfont(ui_kit::question_font_for("section_title")));
     m_text->verticalScrollBar()->setFixedWidth(12);
-    shell::register_question_colors(m_text);
+    ui_kit::register_question_colors(m_text);
     body->addWidget(m_text, 1);
     column->addLayout(body, 1);
 }

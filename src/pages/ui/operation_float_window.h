@@ -6,9 +6,9 @@
 
 class QTextEdit;
 
-namespace zedo::shell {
+namespace zedo::ui_kit {
 class QuestionNumberBadge;
-}
+} // namespace zedo::ui_kit
 
 namespace zedo::pages {
 
@@ -35,7 +35,7 @@ public:
     void show_question(const std::string& number, const std::optional<std::string>& result, const std::string& title);
     const std::string& mode() const { return m_mode; }
     QTextEdit* question_text() const { return m_text; }
-    shell::QuestionNumberBadge* badge() const { return m_badge; }
+    ui_kit::QuestionNumberBadge* badge() const { return m_badge; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -43,7 +43,7 @@ protected:
 private:
     std::string m_mode;
     FloatWindowCommands m_commands;
-    shell::QuestionNumberBadge* m_badge = nullptr;
+    ui_kit::QuestionNumberBadge* m_badge = nullptr;
     QTextEdit* m_text = nullptr;
     bool m_restoring = false;
 };

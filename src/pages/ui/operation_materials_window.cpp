@@ -12,16 +12,16 @@
 #include <QVBoxLayout>
 
 #include "pages/ui/operation_page_style.h"
-#include "shell/reference_layout.h"
-#include "shell/ui/containers.h"
-#include "shell/ui/typography_fonts.h"
-#include "shell/ui_tokens.h"
-#include "shell/ui_typography.h"
+#include "ui_kit/reference_layout.h"
+#include "ui_kit/ui/containers.h"
+#include "ui_kit/ui/typography_fonts.h"
+#include "ui_kit/ui_tokens.h"
+#include "ui_kit/ui_typography.h"
 
 namespace zedo::pages {
 
 namespace fs = std::filesystem;
-using shell::color;
+using ui_kit::color;
 
 bool copy_files_to_clipboard(const std::vector<fs::path>& files)
 {
@@ -46,7 +46,7 @@ namespace {
 QPushButton* plain_button(QWidget* parent, const QString& text)
 {
     auto* button = new QPushButton(text, parent);
-    button->setFont(shell::to_qfont(shell::font_for("body")));
+    button->setFont(ui_kit::to_qfont(ui_kit::font_for("body")));
     button->setCursor(Qt::PointingHandCursor);
     button->setStyleSheet(QString("QPushButton { background: %1; color: %2; border: 1px solid %3; }"
                                   "QPushButton:pressed { background: %4; }")
@@ -62,9 +62,9 @@ MaterialsWindow::MaterialsWindow(QWidget* page, std::vector<fs::path> files, con
     : QWidget(page, Qt::Window), m_files(std::move(files))
 {
     setAttribute(Qt::WA_DeleteOnClose);
-    const shell::LayoutContract layout = shell::dialog_layout("python_operation_materials");
-    const int width = shell::layout_int(layout, "window_width");
-    const int height = shell::layout_int(layout, "window_height");
+    const ui_kit::LayoutContract layout = ui_kit::dialog_layout("python_operation_materials");
+    const int width = ui_kit::layout_int(layout, "window_width");
+    const int height = ui_kit::layout_int(layout, "window_height");
     setWindowTitle("原始素材");
     setFixedSize(width, height);
     setStyleSheet(QString("MaterialsWindow { background: %1; }").arg(QString::fromStdString(color("panel"))));
@@ -72,7 +72,7 @@ MaterialsWindow::MaterialsWindow(QWidget* page, std::vector<fs::path> files, con
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     QWidget* list = build_list(material_id);
-    list->setFixedHeight(height - shell::layout_int(layout, "action_height"));
+    list->setFixedHeight(height - ui_kit::layout_int(layout, "action_height"));
     column->addWidget(list);
     column->addWidget(build_actions());
 }
@@ -85,7 +85,7 @@ QWidget* MaterialsWindow::build_list(const std::string& material_id)
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->verticalScrollBar()->setFixedWidth(12);
     scroll->setWidgetResizable(true);
-    QWidget* body = shell::make_filled_frame(nullptr, color("panel"));
+    QWidget* body = ui_kit::make_filled_frame(nullptr, color("panel"));
     auto* rows = new QVBoxLayout(body);
     rows->setContentsMargins(2, 2, 2, 2);
     rows->setSpacing(0);

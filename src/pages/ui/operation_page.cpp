@@ -13,19 +13,19 @@
 #include <QTextEdit>
 #include <QTimer>
 
+#include "base/record_text.h"
 #include "pages/operation_questions.h"
 #include "pages/operation_sessions.h"
 #include "pages/python_page_scoring.h"
 #include "services/ui/notes_ui.h"
-#include "shell/question_reader.h"
-#include "shell/ui/motion_animations.h"
-#include "shell/ui/question_badges.h"
-#include "shell/ui/scoring_run.h"
-#include "shell/ui/window_helpers.h"
-#include "shell/ui_motion.h"
-#include "shell/ui_tokens.h"
 #include "subjects/python_practice_scoring.h"
-#include "subjects/record_text.h"
+#include "ui_kit/question_reader.h"
+#include "ui_kit/ui/motion_animations.h"
+#include "ui_kit/ui/question_badges.h"
+#include "ui_kit/ui/scoring_run.h"
+#include "ui_kit/ui/window_helpers.h"
+#include "ui_kit/ui_motion.h"
+#include "ui_kit/ui_tokens.h"
 
 namespace zedo::pages {
 
@@ -65,20 +65,20 @@ const std::vector<std::string>& PythonBasicOperationPage::SIDE_ACTIONS()
 
 void PythonBasicOperationPage::initialize()
 {
-    m_layout = shell::practice_layout(layout_kind());
+    m_layout = ui_kit::practice_layout(layout_kind());
     m_kind_config = _question_kind_config(m_question_kind);
     if (!m_kind_config.get("prompt_max_lines")) {
         m_kind_config.as_map()["prompt_max_lines"] = 120;
     }
-    const std::string page_title = subjects::member_text(m_kind_config, "page_title");
+    const std::string page_title = base::member_text(m_kind_config, "page_title");
     setWindowTitle(QString::fromStdString(
         _uses_reference_operation_shell() ? "reriziduvoded - 全真题库" : "卡沃博士等级考试题库系统 - " + page_title));
-    const std::vector<int> size = shell::layout_tuple(m_layout, "window");
-    shell::center_window(this, size.at(0), size.at(1));
+    const std::vector<int> size = ui_kit::layout_tuple(m_layout, "window");
+    ui_kit::center_window(this, size.at(0), size.at(1));
     setMinimumSize(960, 600);
     setAutoFillBackground(true);
     setStyleSheet(
-        QString("PythonBasicOperationPage { background: %1; }").arg(QString::fromStdString(shell::color("page"))));
+        QString("PythonBasicOperationPage { background: %1; }").arg(QString::fromStdString(ui_kit::color("page"))));
     m_questions = _build_questions_for_current_point();
     m_states.assign(m_questions.size(), "unanswered");
     m_selected.assign(m_questions.size(), "");
@@ -119,9 +119,9 @@ Value PythonBasicOperationPage::_configured_choice_questions() const
     if (has_runtime && !bank.empty()) {
         return shell::operation_bank_for_home(m_home, bank);
     }
-    const Value* block = subjects::map_member(m_settings.catalog, "python_question_bank");
+    const Value* block = base::map_member(m_settings.catalog, "python_question_bank");
     const Value* records =
-        block ? subjects::list_member(*block, subjects::member_text(m_kind_config, "bank_key")) : nullptr;
+        block ? base::list_member(*block, base::member_text(m_kind_config, "bank_key")) : nullptr;
     return records ? *records : Value::list();
 }
 
@@ -159,22 +159,22 @@ void PythonBasicOperationPage::_load_question(std::size_t index)
         return;
     m_index = std::min(index, m_questions.size() - 1);
     const Value& question = m_questions[m_index];
-    m_badge->set_number(subjects::member_text(question, "number"));
+    m_badge->set_number(base::member_text(question, "number"));
     m_badge->set_result(badge_result(m_states[m_index]));
-    const auto [prompt, hint] = _split_prompt_hint(subjects::member_text(question, "title"));
+    const auto [prompt, hint] = _split_prompt_hint(base::member_text(question, "title"));
     m_prompt->setPlainText(QString::fromStdString(prompt));
     m_hint_label->setText(QString::fromStdString(hint));
     fit_prompt_height();
     _render_question_image(question);
     m_source_label->setText(QString::fromStdString(choice_source_text(question)));
     const ToolbarStrip strip =
-        toolbar_strip(question, m_index, m_questions.size(), subjects::member_text(m_kind_config, "page_title"));
+        toolbar_strip(question, m_index, m_questions.size(), base::member_text(m_kind_config, "page_title"));
     const std::string texts[] = {strip.type, strip.total, strip.number, strip.internal_id, strip.score};
     for (std::size_t i = 0; i < 5; ++i)
         m_strip_labels[i]->setText(QString::fromStdString(texts[i]));
     // The prompt's background blends from the selection colour back to the panel.
-    shell::animate_color(
-        m_prompt, shell::color("selected_card_background"), shell::color("panel"), "normal",
+    ui_kit::animate_color(
+        m_prompt, ui_kit::color("selected_card_background"), ui_kit::color("panel"), "normal",
         [prompt = QPointer<QTextEdit>(m_prompt)](const std::string& colour) {
             if (prompt)
                 prompt->setStyleSheet(
@@ -263,7 +263,7 @@ void PythonBasicOperationPage::_return_home()
     if (!m_dock_mode.empty() || m_compact_mode)
         _restore_basic_full_window();
     if (m_home_window)
-        shell::show_window_without_fullscreen_flash(m_home_window);
+        ui_kit::show_window_without_fullscreen_flash(m_home_window);
     hide();
     QTimer::singleShot(20, this, [this] { deleteLater(); });
 }

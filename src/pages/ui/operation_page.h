@@ -20,9 +20,9 @@
 #include "pages/ui/operation_materials_window.h"
 #include "platform/environment.h"
 #include "services/ui/notes_ui.h"
-#include "shell/reference_layout.h"
 #include "shell/subject_runtime.h"
 #include "subjects/ui/python_score_report.h"
+#include "ui_kit/reference_layout.h"
 
 class QFrame;
 class QGridLayout;
@@ -31,11 +31,11 @@ class QScrollArea;
 class QTextEdit;
 class QTimer;
 
-namespace zedo::shell {
+namespace zedo::ui_kit {
 class PracticeToolbarButton;
 class QuestionNumberBadge;
 class ScoringRun;
-} // namespace zedo::shell
+} // namespace zedo::ui_kit
 
 namespace zedo::subjects {
 class PythonPracticeScorer;
@@ -170,7 +170,7 @@ public:
     void _return_home();
 
     // Widgets other parts and tests read.
-    shell::QuestionNumberBadge* question_badge() const { return m_badge; }
+    ui_kit::QuestionNumberBadge* question_badge() const { return m_badge; }
     QTextEdit* prompt_text() const { return m_prompt; }
     QLabel* hint_text_label() const { return m_hint_label; }
     QLabel* source_text_label() const { return m_source_label; }
@@ -182,12 +182,12 @@ public:
     QWidget* compact_toolbar() const { return m_compact_toolbar; }
     QWidget* resource_toast() const { return m_toast; }
     QScrollArea* question_canvas() const { return m_scroll; }
-    shell::PracticeToolbarButton* side_action_button(const std::string& text) const;
+    ui_kit::PracticeToolbarButton* side_action_button(const std::string& text) const;
     QWidget* toolbar_button(const std::string& text) const;
     QWidget* compact_button(const std::string& text) const;
     int prompt_lines() const { return m_prompt_lines; }
     QWidget* toolbox_popup() const { return m_toolbox; }
-    shell::ScoringRun* scoring_run() const { return m_scoring.get(); }
+    ui_kit::ScoringRun* scoring_run() const { return m_scoring.get(); }
     subjects::PythonScoreReport* score_report() const { return m_score_report; }
     MaterialsWindow* materials_window() const { return m_materials_window; }
     QWidget* search_window() const { return m_search_window; }
@@ -259,7 +259,7 @@ protected:
     shell::SubjectIdentity m_subject;
     std::string m_question_kind;
     OperationPageSettings m_settings;
-    shell::LayoutContract m_layout;
+    ui_kit::LayoutContract m_layout;
     base::Value m_kind_config;
     base::Value::Items m_questions;
     std::vector<std::string> m_states;
@@ -299,13 +299,13 @@ protected:
     QScrollArea* m_scroll = nullptr;
     QWidget* m_content = nullptr;
     QGridLayout* m_content_grid = nullptr;
-    shell::QuestionNumberBadge* m_badge = nullptr;
+    ui_kit::QuestionNumberBadge* m_badge = nullptr;
     QTextEdit* m_prompt = nullptr;
     QLabel* m_image_label = nullptr;
     QWidget* m_hint_band = nullptr;
     QLabel* m_hint_label = nullptr;
     QWidget* m_side_panel = nullptr;
-    std::map<std::string, shell::PracticeToolbarButton*> m_side_buttons;
+    std::map<std::string, ui_kit::PracticeToolbarButton*> m_side_buttons;
     QLabel* m_source_label = nullptr;
     QWidget* m_toast = nullptr;
     QPointer<QWidget> m_toolbox;
@@ -314,7 +314,7 @@ protected:
     QPointer<QWidget> m_picker_window;
     QPointer<QWidget> m_filter_window;
     QPointer<subjects::PythonScoreReport> m_score_report;
-    std::unique_ptr<shell::ScoringRun> m_scoring;
+    std::unique_ptr<ui_kit::ScoringRun> m_scoring;
     std::shared_ptr<subjects::PythonPracticeScorer> m_scorer;
 };
 

@@ -4,7 +4,7 @@
 #include "pages/ui/operation_page.h"
 #include "pages/ui/operation_reference_picker.h"
 #include "services/ui/notes_ui.h"
-#include "shell/ui/question_badges.h"
+#include "ui_kit/ui/question_badges.h"
 
 namespace zedo::pages {
 

@@ -14,38 +14,38 @@
 #include <QWheelEvent>
 #include <cmath>
 
+#include "base/record_text.h"
 #include "pages/operation_questions.h"
 #include "pages/ui/operation_page.h"
 #include "pages/ui/operation_page_style.h"
-#include "shell/prompt_segments.h"
-#include "shell/question_reader.h"
-#include "shell/ui/containers.h"
-#include "shell/ui/practice_buttons.h"
-#include "shell/ui/preview_photos.h"
-#include "shell/ui/question_badges.h"
-#include "shell/ui/question_colors.h"
-#include "shell/ui/question_reader_style.h"
-#include "shell/ui/typography_fonts.h"
-#include "shell/ui_tokens.h"
-#include "subjects/record_text.h"
+#include "ui_kit/prompt_segments.h"
+#include "ui_kit/question_reader.h"
+#include "ui_kit/ui/containers.h"
+#include "ui_kit/ui/practice_buttons.h"
+#include "ui_kit/ui/preview_photos.h"
+#include "ui_kit/ui/question_badges.h"
+#include "ui_kit/ui/question_colors.h"
+#include "ui_kit/ui/question_reader_style.h"
+#include "ui_kit/ui/typography_fonts.h"
+#include "ui_kit/ui_tokens.h"
 
 namespace zedo::pages {
 
-using shell::color;
+using ui_kit::color;
 
 void PythonBasicOperationPage::_build()
 {
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    QWidget* root = shell::make_filled_frame(this, color("line"));
+    QWidget* root = ui_kit::make_filled_frame(this, color("line"));
     outer->addWidget(root);
     m_root_grid = new QGridLayout(root);
     m_root_grid->setContentsMargins(0, 0, 0, 0);
     m_root_grid->setSpacing(0);
-    m_root_grid->setRowMinimumHeight(0, shell::layout_int(m_layout, "toolbar_height"));
+    m_root_grid->setRowMinimumHeight(0, ui_kit::layout_int(m_layout, "toolbar_height"));
     m_root_grid->setRowStretch(1, 1);
     m_root_grid->setColumnStretch(0, 1);
-    m_root_grid->setColumnMinimumWidth(1, shell::layout_int(m_layout, "side_width"));
+    m_root_grid->setColumnMinimumWidth(1, ui_kit::layout_int(m_layout, "side_width"));
     _build_toolbar();
     _build_question_area();
     _build_side_panel();
@@ -55,11 +55,11 @@ void PythonBasicOperationPage::_build()
 void PythonBasicOperationPage::_build_toolbar()
 {
     QWidget* root = m_root_grid->parentWidget();
-    m_toolbar = shell::make_filled_frame(root, color("primary_soft"));
-    m_toolbar->setFixedHeight(shell::layout_int(m_layout, "toolbar_height"));
+    m_toolbar = ui_kit::make_filled_frame(root, color("primary_soft"));
+    m_toolbar->setFixedHeight(ui_kit::layout_int(m_layout, "toolbar_height"));
     m_root_grid->addWidget(m_toolbar, 0, 0, 1, 2);
-    const std::vector<int> size = shell::layout_tuple(m_layout, "toolbar_button");
-    const int gap = shell::layout_int(m_layout, "toolbar_button_gap");
+    const std::vector<int> size = ui_kit::layout_tuple(m_layout, "toolbar_button");
+    const int gap = ui_kit::layout_int(m_layout, "toolbar_button_gap");
     const std::vector<std::pair<std::string, std::function<void()>>> buttons = {
         {"返回", [this] { _return_home(); }},        {"上一题", [this] { _previous_question(); }},
         {"下一题", [this] { _next_question(); }},    {"抽题", [this] { _open_question_picker(); }},
@@ -86,7 +86,7 @@ void PythonBasicOperationPage::_build_toolbar()
     m_timer_label = m_strip_labels.back();
     m_timer_label->setContentsMargins(4, 0, 0, 0);
     m_strip_labels.pop_back();
-    const std::vector<int> dock = shell::layout_tuple(m_layout, "dock_button");
+    const std::vector<int> dock = ui_kit::layout_tuple(m_layout, "dock_button");
     m_toolbar_buttons["小窗\n置顶"] = make_page_button(
         m_toolbar, "小窗\n置顶", [this] { _open_pinned_question_window(); }, toolbar_colours(), 42, 38,
         _uses_reference_operation_shell());
@@ -112,7 +112,7 @@ void PythonBasicOperationPage::place_toolbar_widgets()
 void PythonBasicOperationPage::_build_question_area()
 {
     const bool reference = _uses_reference_operation_shell();
-    m_host = shell::make_filled_frame(m_root_grid->parentWidget(), color("panel"));
+    m_host = ui_kit::make_filled_frame(m_root_grid->parentWidget(), color("panel"));
     m_root_grid->addWidget(m_host, 1, 0);
     auto* host_layout = new QVBoxLayout(m_host);
     host_layout->setContentsMargins(0, 0, 0, 0);
@@ -122,7 +122,7 @@ void PythonBasicOperationPage::_build_question_area()
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->verticalScrollBar()->setFixedWidth(12);
     host_layout->addWidget(m_scroll);
-    m_content = shell::make_filled_frame(nullptr, color("panel"));
+    m_content = ui_kit::make_filled_frame(nullptr, color("panel"));
     m_scroll->setWidget(m_content);
     m_content_grid = new QGridLayout(m_content);
     m_content_grid->setColumnStretch(1, 1);
@@ -135,7 +135,7 @@ void PythonBasicOperationPage::_build_question_area()
     }
     const bool narrow_badge = reference && m_question_kind != BASIC_OPERATION;
     m_content_grid->setHorizontalSpacing(narrow_badge ? 2 : 12);
-    m_badge = new shell::QuestionNumberBadge(m_content, "1", 38, true, reference);
+    m_badge = new ui_kit::QuestionNumberBadge(m_content, "1", 38, true, reference);
     m_content_grid->addWidget(m_badge, 0, 0, 3, 1, Qt::AlignTop);
     m_badge->setContentsMargins(0, 2, 0, 0);
     services::bind_question_badge(*this, m_badge);
@@ -147,13 +147,14 @@ void PythonBasicOperationPage::_build_question_area()
     m_prompt->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_prompt->viewport()->setCursor(Qt::ArrowCursor);
     m_prompt->setWordWrapMode(reference ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::WrapAnywhere);
-    m_prompt->setFont(shell::to_qfont(reference ? shell::reader_font() : shell::question_font_for("question_regular")));
+    m_prompt->setFont(
+        ui_kit::to_qfont(reference ? ui_kit::reader_font() : ui_kit::question_font_for("question_regular")));
     m_prompt->setStyleSheet(QString("QTextEdit { background: %1; border: none; color: %2; }")
                                 .arg(QString::fromStdString(color("panel")),
                                      QString::fromStdString(color(reference ? "reader_text" : "ink"))));
     m_prompt->document()->setDocumentMargin(reference ? 6 : 1);
     m_prompt->setPlainText(
-        QString::fromStdString(split_prompt_hint(subjects::member_text(m_kind_config, "placeholder_title")).first));
+        QString::fromStdString(split_prompt_hint(base::member_text(m_kind_config, "placeholder_title")).first));
     m_content_grid->addWidget(m_prompt, 0, 1);
     m_content_grid->setRowMinimumHeight(0, 0);
     m_prompt->installEventFilter(this);
@@ -164,7 +165,7 @@ void PythonBasicOperationPage::_build_question_area()
     m_image_label->hide();
     m_content_grid->addWidget(m_image_label, 1, 1);
 
-    m_hint_band = shell::make_filled_frame(m_content, color(reference ? "reader_hint_background" : "panel"));
+    m_hint_band = ui_kit::make_filled_frame(m_content, color(reference ? "reader_hint_background" : "panel"));
     auto* hint = new QHBoxLayout(m_hint_band);
     hint->setContentsMargins(reference ? 14 : 0, reference ? 14 : 0, reference ? 12 : 0, reference ? 14 : 0);
     QLabel* caption = reference ? styled_label(m_hint_band, "作答提示", "", "reader_secondary")
@@ -189,8 +190,8 @@ void PythonBasicOperationPage::_build_question_area()
     hint_cell_layout->setContentsMargins(0, reference ? 24 : 16, 0, reference ? 24 : 18);
     hint_cell_layout->addWidget(m_hint_band);
     m_content_grid->addWidget(hint_cell, 2, 1);
-    shell::register_question_colors(m_prompt);
-    shell::register_question_colors(m_hint_band);
+    ui_kit::register_question_colors(m_prompt);
+    ui_kit::register_question_colors(m_hint_band);
 
     if (reference) {
         m_toast = bordered_frame(m_host, "panel_soft", "line");
@@ -208,7 +209,7 @@ void PythonBasicOperationPage::refresh_content_width()
 {
     if (!_uses_reference_operation_shell())
         return;
-    const auto [left, right] = shell::reader_padding(m_host->width());
+    const auto [left, right] = ui_kit::reader_padding(m_host->width());
     apply_reference_padding(left, right);
 }
 
@@ -216,7 +217,7 @@ void PythonBasicOperationPage::apply_reference_padding(int left, int right)
 {
     // The reading column is at most 980 pixels wide and centred in what the padding leaves.
     const int viewport = m_scroll->viewport()->width();
-    const shell::ReaderColumn column = shell::reader_column(std::max(1, viewport - left - right));
+    const ui_kit::ReaderColumn column = ui_kit::reader_column(std::max(1, viewport - left - right));
     const int spare = std::max(0, viewport - left - right - column.width) / 2;
     const QMargins margins = m_content_grid->contentsMargins();
     m_content_grid->setContentsMargins(left + spare, margins.top(), right + spare, margins.bottom());
@@ -238,8 +239,8 @@ void PythonBasicOperationPage::fit_prompt_height()
     int height = static_cast<int>(std::ceil(total));
     if (!_uses_reference_operation_shell()) {
         // The plain pages reserve lines below the text and never show fewer than five.
-        lines = shell::question_prompt_height(lines, m_kind_config,
-                                              shell::question_prompt_line_reserve(m_subject.code, ""));
+        lines = ui_kit::question_prompt_height(lines, m_kind_config,
+                                              ui_kit::question_prompt_line_reserve(m_subject.code, ""));
         height = lines * line + 2 * static_cast<int>(document->documentMargin());
     }
     if (lines != m_prompt_lines || m_prompt->height() != height) {
@@ -251,7 +252,7 @@ void PythonBasicOperationPage::fit_prompt_height()
 
 void PythonBasicOperationPage::_render_question_image(const base::Value& question)
 {
-    const std::string path = subjects::member_text(question, "question_image");
+    const std::string path = base::member_text(question, "question_image");
     if (path.empty()) {
         m_image_label->hide();
         m_shown_image.clear();
@@ -263,7 +264,7 @@ void PythonBasicOperationPage::_render_question_image(const base::Value& questio
         m_image_label->show();
         return;
     }
-    const std::optional<QPixmap> photo = shell::load_preview_photo(base::Value(path), width, 320);
+    const std::optional<QPixmap> photo = ui_kit::load_preview_photo(base::Value(path), width, 320);
     if (!photo) {
         m_image_label->hide();
         m_shown_image.clear();

@@ -7,19 +7,19 @@
 #include "pages/operation_questions.h"
 #include "pages/ui/operation_page.h"
 #include "pages/ui/operation_page_style.h"
-#include "shell/ui/containers.h"
-#include "shell/ui/practice_buttons.h"
-#include "shell/ui_tokens.h"
+#include "ui_kit/ui/containers.h"
+#include "ui_kit/ui/practice_buttons.h"
+#include "ui_kit/ui_tokens.h"
 
 namespace zedo::pages {
 
-using shell::color;
+using ui_kit::color;
 
 void PythonBasicOperationPage::_build_side_panel()
 {
     m_side_panel = bordered_frame(m_root_grid->parentWidget(), "sidebar", "line", "left",
-                                  shell::layout_int(m_layout, "separator_width"));
-    m_side_panel->setFixedWidth(shell::layout_int(m_layout, "side_width"));
+                                  ui_kit::layout_int(m_layout, "separator_width"));
+    m_side_panel->setFixedWidth(ui_kit::layout_int(m_layout, "side_width"));
     m_root_grid->addWidget(m_side_panel, 1, 1);
     auto* column = new QVBoxLayout(m_side_panel);
     column->setContentsMargins(0, 0, 0, 0);
@@ -35,11 +35,11 @@ void PythonBasicOperationPage::_build_side_panel()
         {"查看原始素材", [this] { _open_original_materials_window(); }},
         {"满分答案", [this] { _apply_reference_answer(); }},
         {"总评分", [this] { _open_scoring_result_window(); }}};
-    const std::vector<int> size = shell::layout_tuple(m_layout, "action_button");
+    const std::vector<int> size = ui_kit::layout_tuple(m_layout, "action_button");
     for (std::size_t i = 0; i < SIDE_ACTIONS().size(); ++i) {
         const std::string& text = SIDE_ACTIONS()[i];
         auto* button =
-            new shell::PracticeToolbarButton(actions, text, commands.at(text), action_colours(text, size[0], size[1]));
+            new ui_kit::PracticeToolbarButton(actions, text, commands.at(text), action_colours(text, size[0], size[1]));
         grid->addWidget(button, static_cast<int>(i / 2), static_cast<int>(i % 2));
         m_side_buttons[text] = button;
     }
@@ -53,7 +53,7 @@ void PythonBasicOperationPage::_build_side_panel()
     inner->addWidget(styled_label(card, "题目来源", "caption_strong", "primary_text"));
     m_source_label = styled_label(card, "", "auxiliary", "muted");
     m_source_label->setWordWrap(true);
-    m_source_label->setMaximumWidth(shell::layout_int(m_layout, "source_wraplength") - 28);
+    m_source_label->setMaximumWidth(ui_kit::layout_int(m_layout, "source_wraplength") - 28);
     inner->addWidget(m_source_label);
     card_layout->addWidget(card);
     column->addWidget(card_cell);
@@ -64,8 +64,8 @@ void PythonBasicOperationPage::_build_basic_compact_toolbar()
 {
     if (!_uses_reference_operation_shell())
         return;
-    m_compact_toolbar = shell::make_filled_frame(m_root_grid->parentWidget(), color("primary_soft"));
-    m_compact_toolbar->setFixedHeight(shell::layout_int(m_layout, "toolbar_height"));
+    m_compact_toolbar = ui_kit::make_filled_frame(m_root_grid->parentWidget(), color("primary_soft"));
+    m_compact_toolbar->setFixedHeight(ui_kit::layout_int(m_layout, "toolbar_height"));
     m_root_grid->addWidget(m_compact_toolbar, 0, 0, 1, 2);
     const std::vector<std::tuple<std::string, int, int, std::function<void()>>> buttons = {
         {"上一题", 7, 60, [this] { _previous_question(); }},
@@ -81,7 +81,7 @@ void PythonBasicOperationPage::_build_basic_compact_toolbar()
     m_compact_toolbar->hide();
 }
 
-shell::PracticeToolbarButton* PythonBasicOperationPage::side_action_button(const std::string& text) const
+ui_kit::PracticeToolbarButton* PythonBasicOperationPage::side_action_button(const std::string& text) const
 {
     const auto found = m_side_buttons.find(text);
     return found == m_side_buttons.end() ? nullptr : found->second;

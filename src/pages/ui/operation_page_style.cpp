@@ -3,20 +3,20 @@
 #include <QFrame>
 #include <QLabel>
 
-#include "shell/ui/pill_button.h"
-#include "shell/ui/typography_fonts.h"
-#include "shell/ui_tokens.h"
-#include "shell/ui_typography.h"
+#include "ui_kit/ui/pill_button.h"
+#include "ui_kit/ui/typography_fonts.h"
+#include "ui_kit/ui_tokens.h"
+#include "ui_kit/ui_typography.h"
 
 namespace zedo::pages {
 
-using shell::color;
+using ui_kit::color;
 
 QLabel* styled_label(QWidget* parent, const std::string& text, const std::string& role, const std::string& colour)
 {
     auto* label = new QLabel(QString::fromStdString(text), parent);
     if (!role.empty())
-        label->setFont(shell::to_qfont(shell::font_for(role)));
+        label->setFont(ui_kit::to_qfont(ui_kit::font_for(role)));
     label->setStyleSheet(QString("color: %1; background: transparent;").arg(QString::fromStdString(color(colour))));
     return label;
 }
@@ -36,7 +36,7 @@ QWidget* bordered_frame(QWidget* parent, const std::string& fill, const std::str
     return frame;
 }
 
-shell::ToolbarButtonOptions toolbar_colours(int width, int height)
+ui_kit::ToolbarButtonOptions toolbar_colours(int width, int height)
 {
     return {width,
             height,
@@ -47,7 +47,7 @@ shell::ToolbarButtonOptions toolbar_colours(int width, int height)
             color("border_default")};
 }
 
-shell::ToolbarButtonOptions primary_colours(int width, int height)
+ui_kit::ToolbarButtonOptions primary_colours(int width, int height)
 {
     return {width,
             height,
@@ -58,7 +58,7 @@ shell::ToolbarButtonOptions primary_colours(int width, int height)
             color("primary")};
 }
 
-shell::ToolbarButtonOptions action_colours(const std::string& action, int width, int height)
+ui_kit::ToolbarButtonOptions action_colours(const std::string& action, int width, int height)
 {
     if (action == "总评分")
         return primary_colours(width, height);
@@ -75,34 +75,34 @@ shell::ToolbarButtonOptions action_colours(const std::string& action, int width,
 }
 
 QWidget* make_page_button(QWidget* parent, const std::string& text, std::function<void()> command,
-                          shell::ToolbarButtonOptions colours, int width, int height, bool reference)
+                          ui_kit::ToolbarButtonOptions colours, int width, int height, bool reference)
 {
     colours.width = width;
     colours.height = height;
     if (reference)
-        return new shell::PracticeToolbarButton(parent, text, std::move(command), colours);
-    shell::PillButtonOptions pill{
+        return new ui_kit::PracticeToolbarButton(parent, text, std::move(command), colours);
+    ui_kit::PillButtonOptions pill{
         width, height, colours.fill, colours.hover_fill, colours.active_fill, colours.text_color, colours.outline};
-    return new shell::PillButton(parent, text, std::move(command), pill);
+    return new ui_kit::PillButton(parent, text, std::move(command), pill);
 }
 
 QWidget* soft_button(QWidget* parent, const std::string& text, std::function<void()> command, bool primary, int width)
 {
-    shell::PillButtonOptions options = primary ? shell::PillButtonOptions{width,
+    ui_kit::PillButtonOptions options = primary ? ui_kit::PillButtonOptions{width,
                                                                           38,
                                                                           color("primary"),
                                                                           color("primary_hover"),
                                                                           color("primary_pressed"),
                                                                           color("on_primary"),
                                                                           color("primary")}
-                                               : shell::PillButtonOptions{width,
+                                               : ui_kit::PillButtonOptions{width,
                                                                           38,
                                                                           color("primary_soft"),
                                                                           color("primary_soft_hover"),
                                                                           color("selected_background"),
                                                                           color("primary_text"),
                                                                           color("border_default")};
-    return new shell::PillButton(parent, text, std::move(command), options);
+    return new ui_kit::PillButton(parent, text, std::move(command), options);
 }
 
 } // namespace zedo::pages

@@ -3,7 +3,7 @@
 #include <functional>
 #include <string>
 
-#include "shell/ui/practice_buttons.h"
+#include "ui_kit/ui/practice_buttons.h"
 
 class QLabel;
 class QWidget;
@@ -20,16 +20,16 @@ QWidget* bordered_frame(QWidget* parent, const std::string& fill, const std::str
 
 /// The colours of the toolbar buttons: `panel`, hover `hover_background`, pressed `selected_background`, text
 /// `ink`, outline `border_default`.
-shell::ToolbarButtonOptions toolbar_colours(int width = 60, int height = 28);
+ui_kit::ToolbarButtonOptions toolbar_colours(int width = 60, int height = 28);
 /// The primary colours: `primary`, `primary_hover`, `primary_pressed`, text `on_primary`, outline `primary`.
-shell::ToolbarButtonOptions primary_colours(int width, int height);
+ui_kit::ToolbarButtonOptions primary_colours(int width, int height);
 /// The colours of a side-panel action: primary for "总评分", soft with a focus outline for the answers, the
 /// toolbar colours otherwise.
-shell::ToolbarButtonOptions action_colours(const std::string& action, int width, int height);
+ui_kit::ToolbarButtonOptions action_colours(const std::string& action, int width, int height);
 
 /// A toolbar button: a PracticeToolbarButton on the reference look, a PillButton in the same colours otherwise.
 QWidget* make_page_button(QWidget* parent, const std::string& text, std::function<void()> command,
-                          shell::ToolbarButtonOptions colours, int width, int height, bool reference);
+                          ui_kit::ToolbarButtonOptions colours, int width, int height, bool reference);
 
 /// The rounded soft button of the dialogs, 38 high: primary, or `primary_soft` with `primary_text`.
 QWidget* soft_button(QWidget* parent, const std::string& text, std::function<void()> command, bool primary = false,

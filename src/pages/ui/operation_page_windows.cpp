@@ -6,10 +6,10 @@
 #include <QScreen>
 #include <QTimer>
 
+#include "base/record_text.h"
 #include "pages/operation_questions.h"
 #include "pages/ui/operation_app_bar.h"
 #include "pages/ui/operation_page.h"
-#include "subjects/record_text.h"
 
 namespace zedo::pages {
 
@@ -103,9 +103,9 @@ void PythonBasicOperationPage::_refresh_pinned_question_window()
     if (!m_float_window || m_questions.empty())
         return;
     const base::Value& question = m_questions[m_index];
-    const std::string number = subjects::member_text(question, "number");
+    const std::string number = base::member_text(question, "number");
     m_float_window->show_question(number.empty() ? std::to_string(m_index + 1) : number,
-                                  badge_result(m_states[m_index]), subjects::member_text(question, "title"));
+                                  badge_result(m_states[m_index]), base::member_text(question, "title"));
 }
 
 void PythonBasicOperationPage::_close_pinned_question_window()
@@ -200,7 +200,7 @@ void PythonBasicOperationPage::_restore_basic_full_window()
     m_dock_mode.clear();
     setWindowFlag(Qt::WindowStaysOnTopHint, false);
     m_compact_toolbar->hide();
-    m_root_grid->setColumnMinimumWidth(1, shell::layout_int(m_layout, "side_width"));
+    m_root_grid->setColumnMinimumWidth(1, ui_kit::layout_int(m_layout, "side_width"));
     m_toolbar->show();
     m_side_panel->show();
     m_hint_label->setMaximumWidth(760);

@@ -20,13 +20,13 @@ long OperationPickerBase::count_in_state(const char* state) const
     return static_cast<long>(std::count(m_states.begin(), m_states.end(), state));
 }
 
-void OperationPickerBase::make_number_buttons(QWidget* canvas, QGridLayout* grid, shell::PickerOptions look)
+void OperationPickerBase::make_number_buttons(QWidget* canvas, QGridLayout* grid, ui_kit::PickerOptions look)
 {
     m_grid = grid;
     for (std::size_t i = 0; i < m_questions.size(); ++i) {
         const std::string state = i < m_states.size() ? m_states[i] : "unanswered";
         m_buttons.push_back(
-            new shell::QuestionPickerButton(canvas, std::to_string(i + 1), state, [this, i] { select(i); }, look));
+            new ui_kit::QuestionPickerButton(canvas, std::to_string(i + 1), state, [this, i] { select(i); }, look));
     }
 }
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "base/value.h"
-#include "shell/ui/question_badges.h"
+#include "ui_kit/ui/question_badges.h"
 
 class QGridLayout;
 class QLabel;
@@ -29,7 +29,7 @@ public:
     int columns() const { return m_columns; }
     QLabel* summary_label() const { return m_summary; }
     QTextEdit* preview_text() const { return m_preview; }
-    const std::vector<shell::QuestionPickerButton*>& number_buttons() const { return m_buttons; }
+    const std::vector<ui_kit::QuestionPickerButton*>& number_buttons() const { return m_buttons; }
 
 protected:
     /// A window of `page` starting on `current` (clamped to the list); `confirm` loads the chosen question.
@@ -39,7 +39,7 @@ protected:
     /// How many questions are in `state` ("correct", "wrong").
     long count_in_state(const char* state) const;
     /// Makes the numbered circle of every question on `canvas` (the grid it is laid out in).
-    void make_number_buttons(QWidget* canvas, QGridLayout* grid, shell::PickerOptions look = {});
+    void make_number_buttons(QWidget* canvas, QGridLayout* grid, ui_kit::PickerOptions look = {});
     /// Puts the circles in rows of `columns` (at least one); the same count as now changes nothing.
     void place_numbers(int columns);
     /// Highlights the circle of question `index` alone.
@@ -58,7 +58,7 @@ protected:
     int m_columns = 0;
     QLabel* m_summary = nullptr;
     QTextEdit* m_preview = nullptr;
-    std::vector<shell::QuestionPickerButton*> m_buttons;
+    std::vector<ui_kit::QuestionPickerButton*> m_buttons;
 };
 
 } // namespace zedo::pages

@@ -7,22 +7,22 @@
 #include <QTextEdit>
 #include <QVBoxLayout>
 
+#include "base/record_text.h"
 #include "pages/operation_questions.h"
 #include "pages/ui/operation_dialogs.h"
 #include "pages/ui/operation_page_style.h"
-#include "shell/ui/containers.h"
-#include "shell/ui/question_badges.h"
-#include "shell/ui/question_colors.h"
-#include "shell/ui/typography_fonts.h"
-#include "shell/ui/window_helpers.h"
-#include "shell/ui_tokens.h"
-#include "shell/ui_typography.h"
-#include "subjects/record_text.h"
+#include "ui_kit/ui/containers.h"
+#include "ui_kit/ui/question_badges.h"
+#include "ui_kit/ui/question_colors.h"
+#include "ui_kit/ui/typography_fonts.h"
+#include "ui_kit/ui/window_helpers.h"
+#include "ui_kit/ui_tokens.h"
+#include "ui_kit/ui_typography.h"
 
 namespace zedo::pages {
 
 using base::Value;
-using shell::color;
+using ui_kit::color;
 
 namespace {
 
@@ -47,7 +47,7 @@ OperationQuestionPicker::OperationQuestionPicker(QWidget* page, Value::Items que
                                                  std::size_t current, std::function<void(std::size_t)> confirm)
     : OperationPickerBase(page, std::move(questions), std::move(states), current, std::move(confirm))
 {
-    shell::center_window(this, 980, 620);
+    ui_kit::center_window(this, 980, 620);
     setMinimumSize(860, 560);
     setStyleSheet(QString("OperationQuestionPicker { background: %1; }").arg(QString::fromStdString(color("page"))));
     auto* column = new QVBoxLayout(this);
@@ -77,7 +77,7 @@ OperationQuestionPicker::OperationQuestionPicker(QWidget* page, Value::Items que
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->verticalScrollBar()->setFixedWidth(12);
-    QWidget* numbers = shell::make_filled_frame(nullptr, color("panel"));
+    QWidget* numbers = ui_kit::make_filled_frame(nullptr, color("panel"));
     auto* grid = new QGridLayout(numbers);
     grid->setHorizontalSpacing(8);
     grid->setVerticalSpacing(10);
@@ -89,14 +89,14 @@ OperationQuestionPicker::OperationQuestionPicker(QWidget* page, Value::Items que
     body->addWidget(number_panel);
     QWidget* preview = bordered_frame(this, "panel", "line");
     auto* preview_layout = new QVBoxLayout(preview);
-    m_badge = new shell::QuestionNumberBadge(preview, "1");
+    m_badge = new ui_kit::QuestionNumberBadge(preview, "1");
     preview_layout->addWidget(m_badge, 0, Qt::AlignLeft);
     m_preview = new QTextEdit(preview);
     m_preview->setReadOnly(true);
     m_preview->setWordWrapMode(QTextOption::WrapAnywhere);
-    m_preview->setFont(shell::to_qfont(shell::question_font_for("question_body")));
+    m_preview->setFont(ui_kit::to_qfont(ui_kit::question_font_for("question_body")));
     m_preview->verticalScrollBar()->setFixedWidth(12);
-    shell::register_question_colors(m_preview);
+    ui_kit::register_question_colors(m_preview);
     preview_layout->addWidget(m_preview, 1);
     body->addWidget(preview, 1);
     column->addLayout(body, 1);
@@ -121,14 +121,14 @@ void OperationQuestionPicker::select(std::size_t index)
         return;
     m_selected = index;
     const Value& question = m_questions[index];
-    const std::string number = subjects::member_text(question, "number");
+    const std::string number = base::member_text(question, "number");
     m_badge->set_number(number.empty() ? std::to_string(index + 1) : number);
     m_badge->set_result(badge_result(index < m_states.size() ? m_states[index] : ""));
-    const std::string id = subjects::member_text(question, "internal_id");
-    const std::string score = subjects::member_text(question, "score");
+    const std::string id = base::member_text(question, "internal_id");
+    const std::string score = base::member_text(question, "score");
     m_preview->setPlainText(QString::fromStdString("内部编号：" + (id.empty() ? std::string("-") : id) + "    满分：" +
                                                    (score.empty() ? std::string("0") : score) + "分\n\n" +
-                                                   subjects::member_text(question, "title")));
+                                                   base::member_text(question, "title")));
     mark_selected(index);
 }
 

@@ -10,46 +10,46 @@
 #include <QTextEdit>
 #include <QVBoxLayout>
 
+#include "base/record_text.h"
 #include "pages/ui/operation_page_style.h"
-#include "shell/reference_layout.h"
-#include "shell/ui/canvas.h"
-#include "shell/ui/containers.h"
-#include "shell/ui/preview_photos.h"
-#include "shell/ui/python_picker_art.h"
-#include "shell/ui/question_badges.h"
-#include "shell/ui/question_colors.h"
-#include "shell/ui/typography_fonts.h"
-#include "shell/ui/window_helpers.h"
-#include "shell/ui_tokens.h"
-#include "shell/ui_typography.h"
-#include "subjects/record_text.h"
+#include "ui_kit/reference_layout.h"
+#include "ui_kit/ui/canvas.h"
+#include "ui_kit/ui/containers.h"
+#include "ui_kit/ui/preview_photos.h"
+#include "ui_kit/ui/python_picker_art.h"
+#include "ui_kit/ui/question_badges.h"
+#include "ui_kit/ui/question_colors.h"
+#include "ui_kit/ui/typography_fonts.h"
+#include "ui_kit/ui/window_helpers.h"
+#include "ui_kit/ui_tokens.h"
+#include "ui_kit/ui_typography.h"
 
 namespace zedo::pages {
 
 using base::Value;
-using shell::color;
+using ui_kit::color;
 
 namespace {
 
 /// One legend entry: a picker circle (or the wavy "marked" line) and its caption.
 QWidget* legend_entry(QWidget* parent, const std::string& caption, const std::string& fill, const std::string& outline)
 {
-    auto* canvas = new shell::Canvas(parent);
+    auto* canvas = new ui_kit::Canvas(parent);
     canvas->setFixedSize(74, 30);
     if (caption == "标记") {
-        shell::ItemOptions line;
+        ui_kit::ItemOptions line;
         line.fill = color("orange");
         line.width = 2;
         line.smooth = true;
         canvas->create_line({4, 17, 8, 12, 12, 17, 16, 12, 21, 17}, line);
     } else {
-        shell::paint_picker_circle(*canvas, 3, 5, 20, color(fill), color(outline));
+        ui_kit::paint_picker_circle(*canvas, 3, 5, 20, color(fill), color(outline));
     }
-    shell::ItemOptions text;
+    ui_kit::ItemOptions text;
     text.text = caption;
     text.fill = color("ink");
     text.anchor = "w";
-    text.font = shell::font_for("body");
+    text.font = ui_kit::font_for("body");
     canvas->create_text(30, 15, text);
     return canvas;
 }
@@ -63,10 +63,10 @@ ReferenceOperationPicker::ReferenceOperationPicker(
     : OperationPickerBase(page, std::move(questions), std::move(states), current, std::move(confirm)),
       m_split(std::move(split))
 {
-    const shell::LayoutContract layout = shell::dialog_layout("question_picker");
-    const int width = shell::layout_int(layout, "window_width");
-    const int height = shell::layout_int(layout, "window_height");
-    shell::center_window(this, width, height);
+    const ui_kit::LayoutContract layout = ui_kit::dialog_layout("question_picker");
+    const int width = ui_kit::layout_int(layout, "window_width");
+    const int height = ui_kit::layout_int(layout, "window_height");
+    ui_kit::center_window(this, width, height);
     setMinimumSize(width, height);
     setStyleSheet(QString("ReferenceOperationPicker { background: %1; }").arg(QString::fromStdString(color("page"))));
     auto* column = new QVBoxLayout(this);
@@ -81,15 +81,15 @@ ReferenceOperationPicker::ReferenceOperationPicker(
     m_preview->setReadOnly(true);
     m_preview->setFrameShape(QFrame::NoFrame);
     m_preview->setWordWrapMode(QTextOption::WrapAnywhere);
-    m_preview->setFont(shell::to_qfont(shell::font_for("body")));
+    m_preview->setFont(ui_kit::to_qfont(ui_kit::font_for("body")));
     m_preview->viewport()->setCursor(Qt::ArrowCursor);
     m_preview->setStyleSheet("QTextEdit { padding: 10px 8px 14px 11px; border: none; }");
     m_preview->verticalScrollBar()->setFixedWidth(12);
     preview_layout->addWidget(m_preview);
     body->addWidget(preview_panel, 1);
     column->addLayout(body, 1);
-    QWidget* actions = shell::make_filled_frame(this, color("page"));
-    actions->setFixedHeight(shell::layout_int(layout, "action_height"));
+    QWidget* actions = ui_kit::make_filled_frame(this, color("page"));
+    actions->setFixedHeight(ui_kit::layout_int(layout, "action_height"));
     m_selected_label = styled_label(actions, "", "body", "ink");
     m_selected_label->move(182, 14);
     m_selected_label->setMinimumWidth(400);
@@ -106,16 +106,16 @@ ReferenceOperationPicker::ReferenceOperationPicker(
 
 QWidget* ReferenceOperationPicker::build_summary()
 {
-    QWidget* strip = shell::make_filled_frame(this, color("panel"));
+    QWidget* strip = ui_kit::make_filled_frame(this, color("panel"));
     strip->setFixedHeight(34);
     auto* row = new QHBoxLayout(strip);
     row->setContentsMargins(5, 2, 3, 2);
-    auto* card = new shell::Canvas(strip);
+    auto* card = new ui_kit::Canvas(strip);
     card->setFixedSize(482, 30);
-    shell::ItemOptions outline;
+    ui_kit::ItemOptions outline;
     outline.fill = color("panel");
     outline.outline = color("line");
-    shell::rounded_rect(*card, 1, 1, 480, 29, 14, outline);
+    ui_kit::rounded_rect(*card, 1, 1, 480, 29, 14, outline);
     const auto count = [this](const char* state) { return count_in_state(state); };
     m_summary =
         styled_label(card,
@@ -146,12 +146,12 @@ QWidget* ReferenceOperationPicker::build_numbers()
     scroll->setWidgetResizable(true);
     scroll->verticalScrollBar()->setFixedWidth(12);
     scroll->verticalScrollBar()->setSingleStep(50);
-    QWidget* canvas = shell::make_filled_frame(nullptr, color("panel"));
+    QWidget* canvas = ui_kit::make_filled_frame(nullptr, color("panel"));
     auto* grid = new QGridLayout(canvas);
     grid->setHorizontalSpacing(3);
     grid->setVerticalSpacing(10);
     grid->setAlignment(Qt::AlignTop | Qt::AlignLeft);
-    make_number_buttons(canvas, grid, shell::PickerOptions{true, false, true, true});
+    make_number_buttons(canvas, grid, ui_kit::PickerOptions{true, false, true, true});
     scroll->setWidget(canvas);
     scroll->viewport()->installEventFilter(this);
     layout->addWidget(scroll);
@@ -162,11 +162,11 @@ QWidget* ReferenceOperationPicker::build_numbers()
 void ReferenceOperationPicker::show_preview(const Value& question)
 {
     m_preview->clear();
-    const std::string title = subjects::member_text(question, "title");
-    const std::string image = subjects::member_text(question, "question_image");
+    const std::string title = base::member_text(question, "title");
+    const std::string image = base::member_text(question, "question_image");
     QTextCursor cursor(m_preview->document());
     const std::optional<QPixmap> photo =
-        image.empty() ? std::nullopt : shell::load_preview_photo(Value(image), 420, 320);
+        image.empty() ? std::nullopt : ui_kit::load_preview_photo(Value(image), 420, 320);
     if (!photo) {
         cursor.insertText(QString::fromStdString(title));
     } else {
@@ -181,11 +181,11 @@ void ReferenceOperationPicker::show_preview(const Value& question)
         cursor.insertText("\n");
         QTextCharFormat marker;
         marker.setForeground(QColor(QString::fromStdString(color("danger"))));
-        marker.setFont(shell::to_qfont(shell::font_for("body_strong")));
+        marker.setFont(ui_kit::to_qfont(ui_kit::font_for("body_strong")));
         cursor.insertText("提示：", marker);
         cursor.insertText(QString::fromStdString(hint), QTextCharFormat());
     }
-    shell::register_question_colors(m_preview);
+    ui_kit::register_question_colors(m_preview);
 }
 
 void ReferenceOperationPicker::select(std::size_t index)
@@ -194,7 +194,7 @@ void ReferenceOperationPicker::select(std::size_t index)
         return;
     m_selected = index;
     show_preview(m_questions[index]);
-    const std::string id = subjects::member_text(m_questions[index], "internal_id");
+    const std::string id = base::member_text(m_questions[index], "internal_id");
     m_selected_label->setText(QString::fromStdString("选中第" + std::to_string(index + 1) + "题  内部编号：" +
                                                      (id.empty() ? std::string("-") : id)));
     mark_selected(index);

@@ -13,9 +13,9 @@ class QGridLayout;
 class QLabel;
 class QTextEdit;
 
-namespace zedo::shell {
+namespace zedo::ui_kit {
 class QuestionPickerButton;
-}
+} // namespace zedo::ui_kit
 
 namespace zedo::pages {
 

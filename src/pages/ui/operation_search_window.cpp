@@ -7,22 +7,22 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
+#include "base/record_text.h"
 #include "base/text.h"
 #include "pages/ui/operation_dialogs.h"
 #include "pages/ui/operation_page_style.h"
-#include "shell/reference_layout.h"
-#include "shell/ui/containers.h"
-#include "shell/ui/question_colors.h"
-#include "shell/ui/typography_fonts.h"
-#include "shell/ui/window_helpers.h"
-#include "shell/ui_tokens.h"
-#include "shell/ui_typography.h"
-#include "subjects/record_text.h"
+#include "ui_kit/reference_layout.h"
+#include "ui_kit/ui/containers.h"
+#include "ui_kit/ui/question_colors.h"
+#include "ui_kit/ui/typography_fonts.h"
+#include "ui_kit/ui/window_helpers.h"
+#include "ui_kit/ui_tokens.h"
+#include "ui_kit/ui_typography.h"
 
 namespace zedo::pages {
 
 using base::Value;
-using shell::color;
+using ui_kit::color;
 
 namespace {
 
@@ -77,20 +77,21 @@ OperationSearchWindow::OperationSearchWindow(QWidget* page, Value::Items questio
     : QWidget(page, Qt::Window), m_questions(std::move(questions)), m_show(std::move(show_question))
 {
     setAttribute(Qt::WA_DeleteOnClose);
-    const shell::LayoutContract layout = shell::dialog_layout("search");
+    const ui_kit::LayoutContract layout = ui_kit::dialog_layout("search");
     setWindowTitle("查找");
-    shell::center_window(this, shell::layout_int(layout, "window_width"), shell::layout_int(layout, "window_height"));
-    setMinimumSize(shell::layout_int(layout, "min_width"), shell::layout_int(layout, "min_height"));
+    ui_kit::center_window(this, ui_kit::layout_int(layout, "window_width"),
+                          ui_kit::layout_int(layout, "window_height"));
+    setMinimumSize(ui_kit::layout_int(layout, "min_width"), ui_kit::layout_int(layout, "min_height"));
     setStyleSheet(QString("OperationSearchWindow { background: %1; }").arg(QString::fromStdString(color("page"))));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(16, 4, 16, 16);
     auto* bar_row = new QHBoxLayout;
     m_entry = new QLineEdit(this);
     m_entry->setFixedSize(400, 31);
-    m_entry->setFont(shell::to_qfont(shell::font_for("body_large")));
+    m_entry->setFont(ui_kit::to_qfont(ui_kit::font_for("body_large")));
     auto* button = new QPushButton("查找", this);
     button->setCursor(Qt::PointingHandCursor);
-    button->setFont(shell::to_qfont(shell::font_for("body_large_strong")));
+    button->setFont(ui_kit::to_qfont(ui_kit::font_for("body_large_strong")));
     button->setStyleSheet(QString("QPushButton { background: %1; color: %2; } QPushButton:pressed { background: %3; }")
                               .arg(QString::fromStdString(color("dark")), QString::fromStdString(color("on_primary")),
                                    QString::fromStdString(color("dark_hover"))));
@@ -105,7 +106,7 @@ OperationSearchWindow::OperationSearchWindow(QWidget* page, Value::Items questio
     auto* scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
     scroll->verticalScrollBar()->setFixedWidth(12);
-    m_results = shell::make_filled_frame(nullptr, color("panel"));
+    m_results = ui_kit::make_filled_frame(nullptr, color("panel"));
     m_rows = new QVBoxLayout(m_results);
     m_rows->setAlignment(Qt::AlignTop);
     scroll->setWidget(m_results);
@@ -144,14 +145,14 @@ void OperationSearchWindow::run_search(const std::string& text)
         auto* label = new SearchRow(m_results, [this, row] { choose(row); });
         label->setWordWrap(true);
         label->setTextFormat(Qt::RichText);
-        label->setFont(shell::to_qfont(shell::font_for("body")));
+        label->setFont(ui_kit::to_qfont(ui_kit::font_for("body")));
         label->setText(QString("<span style=\"color:%1\"><b>【内部题号：%2】</b></span> ")
                            .arg(QString::fromStdString(color("mint_dark")),
-                                escaped(subjects::member_text(question, "internal_id"))) +
-                       highlighted(subjects::member_text(question, "title"), tokens));
+                                escaped(base::member_text(question, "internal_id"))) +
+                       highlighted(base::member_text(question, "title"), tokens));
         label->setStyleSheet(
             QString("border-bottom: 1px solid %1; padding: 6px;").arg(QString::fromStdString(color("line"))));
-        shell::register_question_colors(label);
+        ui_kit::register_question_colors(label);
         m_rows->addWidget(label);
     }
 }

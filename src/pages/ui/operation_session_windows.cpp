@@ -9,28 +9,29 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include "base/record_text.h"
 #include "pages/operation_basic_questions.h"
 #include "pages/ui/operation_page_style.h"
-#include "shell/reference_layout.h"
-#include "shell/ui/containers.h"
-#include "shell/ui/typography_fonts.h"
-#include "shell/ui/window_helpers.h"
-#include "shell/ui_tokens.h"
-#include "shell/ui_typography.h"
-#include "subjects/record_text.h"
+#include "ui_kit/reference_layout.h"
+#include "ui_kit/ui/containers.h"
+#include "ui_kit/ui/typography_fonts.h"
+#include "ui_kit/ui/window_helpers.h"
+#include "ui_kit/ui_tokens.h"
+#include "ui_kit/ui_typography.h"
 
 namespace zedo::pages {
 
 using base::Value;
-using shell::color;
+using ui_kit::color;
 
 namespace {
 
 void size_from_layout(QWidget* window, const std::string& kind)
 {
-    const shell::LayoutContract layout = shell::dialog_layout(kind);
-    shell::center_window(window, shell::layout_int(layout, "window_width"), shell::layout_int(layout, "window_height"));
-    window->setMinimumSize(shell::layout_int(layout, "min_width"), shell::layout_int(layout, "min_height"));
+    const ui_kit::LayoutContract layout = ui_kit::dialog_layout(kind);
+    ui_kit::center_window(window, ui_kit::layout_int(layout, "window_width"),
+                          ui_kit::layout_int(layout, "window_height"));
+    window->setMinimumSize(ui_kit::layout_int(layout, "min_width"), ui_kit::layout_int(layout, "min_height"));
 }
 
 } // namespace
@@ -47,13 +48,13 @@ SessionMaterialsWindow::SessionMaterialsWindow(QWidget* page, const Value& entri
     auto* scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
     scroll->verticalScrollBar()->setFixedWidth(12);
-    QWidget* body = shell::make_filled_frame(nullptr, color("panel"));
+    QWidget* body = ui_kit::make_filled_frame(nullptr, color("panel"));
     auto* rows = new QVBoxLayout(body);
     rows->setAlignment(Qt::AlignTop);
     if (entries.is_sequence()) {
         for (const Value& entry : entries.items()) {
-            const std::string path = subjects::member_text(entry, "path");
-            const std::string kind = subjects::member_text(entry, "kind") == "directory" ? "[文件夹]" : "[文件]";
+            const std::string path = base::member_text(entry, "path");
+            const std::string kind = base::member_text(entry, "kind") == "directory" ? "[文件夹]" : "[文件]";
             auto* row = new QWidget(body);
             auto* line = new QHBoxLayout(row);
             line->setContentsMargins(4, 2, 4, 2);
@@ -121,13 +122,13 @@ SimpleScoreWindow::SimpleScoreWindow(QWidget* page, const Value& result, std::fu
         false, 104));
     m_heading = styled_label(header, simple_score_heading(result), "",
                              simple_score_full(result) ? "correct_text" : "wrong_text");
-    m_heading->setFont(shell::to_qfont(shell::question_font_for("question_body")));
+    m_heading->setFont(ui_kit::to_qfont(ui_kit::question_font_for("question_body")));
     header_row->addWidget(m_heading, 1);
     column->addWidget(header);
     const std::vector<std::pair<const char*, int>> columns = {{"序号", 52},      {"满分", 58},      {"得分", 58},
                                                               {"逻辑", 70},      {"知识要点", 150}, {"评分要求", 260},
                                                               {"标准答案", 110}, {"考生答案", 110}, {"结果", 70}};
-    const Value* rows = subjects::list_member(result, "rows");
+    const Value* rows = base::list_member(result, "rows");
     m_table =
         new QTableWidget(rows ? static_cast<int>(rows->items().size()) : 0, static_cast<int>(columns.size()), this);
     m_table->verticalHeader()->hide();
@@ -145,7 +146,7 @@ SimpleScoreWindow::SimpleScoreWindow(QWidget* page, const Value& result, std::fu
         for (int c = 0; c < 9; ++c) {
             const bool correct =
                 row.is_map() && row.get("correct") && row.get("correct")->is_bool() && row.get("correct")->as_bool();
-            const std::string text = c < 8 ? subjects::member_text(row, keys[c]) : (correct ? "正确" : "错误");
+            const std::string text = c < 8 ? base::member_text(row, keys[c]) : (correct ? "正确" : "错误");
             auto* item = new QTableWidgetItem(QString::fromStdString(text));
             item->setTextAlignment(c == 4 || c == 5 ? Qt::AlignLeft | Qt::AlignVCenter : Qt::AlignCenter);
             m_table->setItem(r, c, item);

@@ -2,12 +2,12 @@
 
 #include <QMenu>
 
+#include "base/record_text.h"
 #include "internet_tools/ui/wps_outlook_window.h"
 #include "internet_tools/ui/wps_web_browser_window.h"
 #include "internet_tools/wps_web_question_bank.h"
 #include "internet_tools/wps_web_session.h"
 #include "pages/operation_basic_questions.h"
-#include "subjects/record_text.h"
 
 namespace zedo::pages {
 

@@ -7,17 +7,17 @@
 #include <QScreen>
 #include <QTimer>
 
+#include "base/record_text.h"
 #include "pages/python_page_scoring.h"
 #include "pages/ui/operation_page.h"
 #include "pages/ui/operation_page_style.h"
 #include "platform/process.h"
-#include "shell/ui/scoring_run.h"
-#include "shell/ui/typography_fonts.h"
-#include "shell/ui_tokens.h"
-#include "shell/ui_typography.h"
 #include "subjects/python_practice_scoring.h"
 #include "subjects/python_scoring_config.h"
-#include "subjects/record_text.h"
+#include "ui_kit/ui/scoring_run.h"
+#include "ui_kit/ui/typography_fonts.h"
+#include "ui_kit/ui_tokens.h"
+#include "ui_kit/ui_typography.h"
 
 namespace zedo::pages {
 
@@ -71,17 +71,17 @@ void PythonBasicOperationPage::_open_python_toolbox_menu(QWidget* anchor)
         m_toolbox->close();
     auto* popup = new ToolboxPopup(this);
     popup->setFixedSize(164, 37);
-    popup->setStyleSheet(QString("QFrame { background: %1; }").arg(QString::fromStdString(shell::color("line"))));
+    popup->setStyleSheet(QString("QFrame { background: %1; }").arg(QString::fromStdString(ui_kit::color("line"))));
     auto* entry = new QPushButton("Python IDLE 3.5", popup);
     entry->setGeometry(1, 1, 162, 35);
     entry->setFlat(true);
     entry->setCursor(Qt::PointingHandCursor);
-    entry->setFont(shell::to_qfont(shell::font_for("body")));
+    entry->setFont(ui_kit::to_qfont(ui_kit::font_for("body")));
     entry->setStyleSheet(QString("QPushButton { background: %1; color: %2; border: none; }"
                                  "QPushButton:pressed { background: %3; }")
-                             .arg(QString::fromStdString(shell::color("panel")),
-                                  QString::fromStdString(shell::color("ink")),
-                                  QString::fromStdString(shell::color("selected_background"))));
+                             .arg(QString::fromStdString(ui_kit::color("panel")),
+                                  QString::fromStdString(ui_kit::color("ink")),
+                                  QString::fromStdString(ui_kit::color("selected_background"))));
     connect(entry, &QPushButton::clicked, this, [this, popup = QPointer<QWidget>(popup)] {
         if (popup)
             popup->close();
@@ -119,7 +119,7 @@ void PythonBasicOperationPage::_launch_python_idle()
 void PythonBasicOperationPage::_open_scoring_result_window()
 {
     if (!m_scoring)
-        m_scoring = std::make_unique<shell::ScoringRun>(this);
+        m_scoring = std::make_unique<ui_kit::ScoringRun>(this);
     if (auto* dialog = m_scoring->dialog();
         dialog && dialog->is_open() && dialog->mode() == "progress" && m_scoring->controller()->active()) {
         dialog->window()->raise();
@@ -144,14 +144,14 @@ void PythonBasicOperationPage::_open_scoring_result_window()
     // Closing the scoring window ends the student's program that is still running instead of letting it run
     // on to its time-out.
     auto cancel = std::make_shared<std::atomic<bool>>(false);
-    shell::ScoringWorker worker = [shared_scorer, question, config = *config, rules,
-                                   cancel](const shell::ScoringReport& report) {
+    ui_kit::ScoringWorker worker = [shared_scorer, question, config = *config, rules,
+                                   cancel](const ui_kit::ScoringReport& report) {
         const auto progress = [&report](int done, int total, const std::string& text) {
             report(Value(done), Value(total), text);
         };
         return std::any(score_python_question(*shared_scorer, question, config, rules, progress, cancel.get()));
     };
-    shell::ScoringRunCallbacks callbacks;
+    ui_kit::ScoringRunCallbacks callbacks;
     callbacks.record = [this](const std::any& result) {
         const auto& score = std::any_cast<const PythonPageScore&>(result);
         record_score(score.question, score.total, score.earned);
@@ -177,10 +177,10 @@ void PythonBasicOperationPage::show_score_report(QWidget* window, const std::any
         input.rows.append(row.to_value());
     input.total = score.total;
     input.earned = score.earned;
-    const std::string type_title = subjects::member_text(m_kind_config, "page_title");
+    const std::string type_title = base::member_text(m_kind_config, "page_title");
     input.context.as_map()["subject_name"] = m_subject.name.empty() ? "二级Python" : m_subject.name;
     input.context.as_map()["type_title"] = type_title.empty() ? "Python操作题" : type_title;
-    input.context.as_map()["question_number"] = subjects::member_text(score.question, "number");
+    input.context.as_map()["question_number"] = base::member_text(score.question, "number");
     QPointer<QWidget> shown(window);
     input.on_folder = [this] { _open_candidate_folder(); };
     input.on_rescore = [this, shown] {

@@ -13,10 +13,10 @@
 
 #include "base/text.h"
 #include "services/ui/notes_ui.h"
-#include "shell/ui/typography_fonts.h"
-#include "shell/ui_tokens.h"
-#include "shell/ui_typography.h"
-#include "shell/ui/token_colors.h"
+#include "ui_kit/ui/token_colors.h"
+#include "ui_kit/ui/typography_fonts.h"
+#include "ui_kit/ui_tokens.h"
+#include "ui_kit/ui_typography.h"
 
 namespace zedo::services {
 namespace {
@@ -29,14 +29,14 @@ constexpr const char* kSaving = "正在自动保存…";
 
 QFont role_font(const char* role)
 {
-    return shell::to_qfont(shell::font_for(role));
+    return ui_kit::to_qfont(ui_kit::font_for(role));
 }
 
 QLabel* label(QWidget* parent, const std::string& text, const char* role, const char* color)
 {
     auto* widget = new QLabel(QString::fromStdString(text), parent);
     widget->setFont(role_font(role));
-    widget->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(shell::token_css(color)));
+    widget->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(ui_kit::token_css(color)));
     return widget;
 }
 
@@ -63,12 +63,12 @@ QPushButton* make_button(QWidget* parent, const std::string& text, bool primary,
     button->setCursor(Qt::PointingHandCursor);
     button->setFocusPolicy(Qt::NoFocus);
     button->setFlat(true);
-    const QString fill = shell::token_css(primary ? "primary" : "panel");
-    const QString hover = shell::token_css(primary ? "primary_hover" : "hover_background");
-    const QString ink = shell::token_css(primary ? "on_primary" : "ink");
+    const QString fill = ui_kit::token_css(primary ? "primary" : "panel");
+    const QString hover = ui_kit::token_css(primary ? "primary_hover" : "hover_background");
+    const QString ink = ui_kit::token_css(primary ? "on_primary" : "ink");
     button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3; "
                                          "padding: 6px 14px; } QPushButton:hover { background: %4; }")
-                              .arg(fill, ink, shell::token_css("border_default"), hover));
+                              .arg(fill, ink, ui_kit::token_css("border_default"), hover));
     all.push_back(button);
     return button;
 }
@@ -87,7 +87,7 @@ NoteEditor::NoteEditor(NotesController& controller, QWidget* owner, std::string 
         setWindowIcon(QIcon(QString::fromStdString(controller.icon_path()))); // a missing file gives no icon
     if (owner != nullptr && owner->window()->windowFlags().testFlag(Qt::WindowStaysOnTopHint))
         setWindowFlag(Qt::WindowStaysOnTopHint, true);
-    setStyleSheet(QStringLiteral("NoteEditor { background: %1; }").arg(shell::token_css("panel")));
+    setStyleSheet(QStringLiteral("NoteEditor { background: %1; }").arg(ui_kit::token_css("panel")));
     setAttribute(Qt::WA_StyledBackground, true);
     resize(kWidth, kHeight);
     setMinimumSize(480, 380);
@@ -130,9 +130,10 @@ void NoteEditor::build()
     m_text->setUndoRedoEnabled(true);
     m_text->setFont(role_font("body_large"));
     m_text->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    m_text->setStyleSheet(QStringLiteral("QPlainTextEdit { background: %1; color: %2; border: 1px solid %3; "
-                                         "padding: 10px 12px; }")
-                              .arg(shell::token_css("panel"), shell::token_css("ink"), shell::token_css("border_default")));
+    m_text->setStyleSheet(
+        QStringLiteral("QPlainTextEdit { background: %1; color: %2; border: 1px solid %3; "
+                       "padding: 10px 12px; }")
+            .arg(ui_kit::token_css("panel"), ui_kit::token_css("ink"), ui_kit::token_css("border_default")));
     connect(m_text, &QPlainTextEdit::textChanged, this, [this] { on_text_changed(); });
     body->addWidget(m_text, 1);
     body->addWidget(build_conflict_bar());
@@ -159,7 +160,8 @@ QWidget* NoteEditor::build_conflict_bar()
     m_conflict_bar = new QWidget(this);
     m_conflict_bar->setObjectName(QStringLiteral("conflict_bar"));
     m_conflict_bar->setAttribute(Qt::WA_StyledBackground, true);
-    m_conflict_bar->setStyleSheet(QStringLiteral("#conflict_bar { background: %1; }").arg(shell::token_css("primary_soft")));
+    m_conflict_bar->setStyleSheet(
+        QStringLiteral("#conflict_bar { background: %1; }").arg(ui_kit::token_css("primary_soft")));
     auto* column = new QVBoxLayout(m_conflict_bar);
     column->setContentsMargins(10, 8, 10, 8);
     auto* message = label(m_conflict_bar, "云端有另一版本，当前输入已保留。请选择要使用的版本：", "body", "ink");
@@ -187,7 +189,7 @@ QWidget* NoteEditor::build_footer()
     auto* footer = new QWidget(this);
     footer->setObjectName(QStringLiteral("note_footer"));
     footer->setAttribute(Qt::WA_StyledBackground, true);
-    footer->setStyleSheet(QStringLiteral("#note_footer { background: %1; }").arg(shell::token_css("page")));
+    footer->setStyleSheet(QStringLiteral("#note_footer { background: %1; }").arg(ui_kit::token_css("page")));
     auto* row = new QHBoxLayout(footer);
     row->setContentsMargins(16, 10, 16, 12);
     m_status = label(footer, kLoading, "auxiliary", "muted");
@@ -234,7 +236,7 @@ void NoteEditor::show_status(const std::string& text, const std::string& color_t
 {
     m_status->setText(QString::fromStdString(text));
     m_status->setStyleSheet(
-        QStringLiteral("color: %1; background: transparent;").arg(QString::fromStdString(shell::color(color_token))));
+        QStringLiteral("color: %1; background: transparent;").arg(QString::fromStdString(ui_kit::color(color_token))));
 }
 
 void NoteEditor::replace_text(const std::string& text)

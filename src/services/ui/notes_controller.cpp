@@ -8,7 +8,7 @@
 #include <mutex>
 
 #include "services/ui/notes_ui.h"
-#include "shell/ui/canvas.h"
+#include "ui_kit/ui/canvas.h"
 
 namespace zedo::services {
 namespace {
@@ -170,7 +170,7 @@ void NotesController::bind_picker_button(QWidget* widget, const NoteKey& key, co
     });
 }
 
-void NotesController::bind_canvas_badge(shell::Canvas* canvas, NoteKeyProvider key_provider,
+void NotesController::bind_canvas_badge(ui_kit::Canvas* canvas, NoteKeyProvider key_provider,
                                         NoteNumberProvider number_provider)
 {
     if (canvas == nullptr || m_canvases.contains(canvas))
@@ -222,11 +222,11 @@ bool NotesController::eventFilter(QObject* watched, QEvent* event)
     }
     if (auto canvas = m_canvases.find(watched); canvas != m_canvases.end()) {
 
-        auto* drawn = static_cast<shell::Canvas*>(watched);
+        auto* drawn = static_cast<ui_kit::Canvas*>(watched);
         if (type == QEvent::MouseMove || type == QEvent::MouseButtonRelease) {
             const QPointF at = static_cast<QMouseEvent*>(event)->position();
             const std::optional<int> hit = drawn->find_at(at.x(), at.y());
-            const shell::CanvasItem* item = hit ? drawn->item(*hit) : nullptr;
+            const ui_kit::CanvasItem* item = hit ? drawn->item(*hit) : nullptr;
             const bool inside = item != nullptr && item->has_tag("cloud_note_badge");
             if (type == QEvent::MouseMove) {
                 inside ? drawn->setCursor(Qt::PointingHandCursor) : drawn->unsetCursor();

@@ -5,10 +5,10 @@
 
 #include "base/text.h"
 #include "services/ui/notes_ui.h"
-#include "shell/ui/typography_fonts.h"
-#include "shell/ui_tokens.h"
-#include "shell/ui_typography.h"
-#include "shell/ui/token_colors.h"
+#include "ui_kit/ui/token_colors.h"
+#include "ui_kit/ui/typography_fonts.h"
+#include "ui_kit/ui_tokens.h"
+#include "ui_kit/ui_typography.h"
 
 namespace zedo::services {
 namespace {
@@ -32,8 +32,9 @@ std::string preview_body(const std::string& content)
 QLabel* preview_label(QWidget* parent, const std::string& text, const char* role, const char* color)
 {
     auto* label = new QLabel(QString::fromStdString(text), parent);
-    label->setFont(shell::to_qfont(shell::font_for(role)));
-    label->setStyleSheet(QStringLiteral("color: %1; background: transparent; border: none;").arg(shell::token_css(color)));
+    label->setFont(ui_kit::to_qfont(ui_kit::font_for(role)));
+    label->setStyleSheet(
+        QStringLiteral("color: %1; background: transparent; border: none;").arg(ui_kit::token_css(color)));
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     return label;
 }
@@ -101,7 +102,7 @@ QWidget* NotesController::build_preview(QWidget* over, const std::string& number
     auto* popup = new QFrame(over->window(), Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     popup->setObjectName(QStringLiteral("notes_preview"));
     popup->setStyleSheet(QStringLiteral("QFrame#notes_preview { background: %1; border: 1px solid %2; }")
-                             .arg(shell::token_css("panel"), shell::token_css("border_default")));
+                             .arg(ui_kit::token_css("panel"), ui_kit::token_css("border_default")));
     auto* layout = new QVBoxLayout(popup);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -169,7 +170,7 @@ void bind_picker_notes(const NotesPage& page, const std::vector<QWidget*>& butto
     }
 }
 
-void bind_canvas_badge(const NotesPage& page, shell::Canvas* canvas, NoteKeyProvider key_provider,
+void bind_canvas_badge(const NotesPage& page, ui_kit::Canvas* canvas, NoteKeyProvider key_provider,
                        NoteNumberProvider number_provider)
 {
     NotesController* controller = controller_for(page.notes_widget());

@@ -22,9 +22,9 @@ class QLabel;
 class QPlainTextEdit;
 class QPushButton;
 
-namespace zedo::shell {
+namespace zedo::ui_kit {
 class Canvas;
-}
+} // namespace zedo::ui_kit
 
 namespace zedo::services {
 
@@ -65,7 +65,7 @@ public:
     /// Shows the note's preview 350 ms after the pointer enters `widget`, hides it when it leaves.
     void bind_picker_button(QWidget* widget, const NoteKey& key, const std::string& number);
     /// Makes the items tagged "cloud_note_badge" of `canvas` open the key's note; a canvas is bound once.
-    void bind_canvas_badge(shell::Canvas* canvas, NoteKeyProvider key_provider, NoteNumberProvider number_provider);
+    void bind_canvas_badge(ui_kit::Canvas* canvas, NoteKeyProvider key_provider, NoteNumberProvider number_provider);
     /// Cancels the hover, destroys the preview.
     void hide_preview();
     /// Hides the preview, closes every editor (each saving first), stops the poll and the service. Once.
@@ -223,7 +223,7 @@ void bind_question_badge(const NotesPage& page, QWidget* widget);
 void bind_picker_notes(const NotesPage& page, const std::vector<QWidget*>& buttons,
                        const std::vector<base::Value>& questions);
 /// The drawn note badge of a canvas (the items tagged "cloud_note_badge").
-void bind_canvas_badge(const NotesPage& page, shell::Canvas* canvas, NoteKeyProvider key_provider,
+void bind_canvas_badge(const NotesPage& page, ui_kit::Canvas* canvas, NoteKeyProvider key_provider,
                        NoteNumberProvider number_provider);
 
 } // namespace zedo::services

@@ -12,12 +12,12 @@
 #include "services/desktop_auth.h"
 #include "services/login_flow.h"
 #include "shell/signed_in_state.h"
-#include "shell/ui/account_widgets.h"
-#include "shell/ui/async_dispatch.h"
-#include "shell/ui/containers.h"
-#include "shell/ui/motion_animations.h"
-#include "shell/ui/pill_button.h"
-#include "shell/ui_tokens.h"
+#include "ui_kit/ui/account_widgets.h"
+#include "ui_kit/ui/async_dispatch.h"
+#include "ui_kit/ui/containers.h"
+#include "ui_kit/ui/motion_animations.h"
+#include "ui_kit/ui/pill_button.h"
+#include "ui_kit/ui_tokens.h"
 
 namespace zedo::shell {
 namespace {
@@ -34,7 +34,7 @@ using Done = std::function<void(std::optional<base::Value>, std::optional<servic
 // The error a finished request reports; an outcome that lost its error counts as the generic failure.
 services::AuthClientError failure_of(const std::optional<services::AuthClientError>& error)
 {
-    return error ? *error : AsyncErrorTraits<services::AuthClientError>::generic_failure();
+    return error ? *error : ui_kit::AsyncErrorTraits<services::AuthClientError>::generic_failure();
 }
 
 } // namespace
@@ -72,16 +72,16 @@ std::string ChangePasswordDialog::phone() const
 
 void ChangePasswordDialog::build(const std::filesystem::path& assets_dir)
 {
-    RoundedPanel* card = setup_account_window(this, "change_password", m_force_recovery ? "找回密码" : "修改密码",
-                                              {460, 32, 28, 28, 24}, assets_dir);
+    ui_kit::RoundedPanel* card = ui_kit::setup_account_window(
+        this, "change_password", m_force_recovery ? "找回密码" : "修改密码", {460, 32, 28, 28, 24}, assets_dir);
     QWidget* frame = card->window_frame();
     auto* column = new QVBoxLayout(frame);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(4);
-    QLabel* heading = make_role_label(frame, "修改登录密码", "page_title", "ink");
+    QLabel* heading = ui_kit::make_role_label(frame, "修改登录密码", "page_title", "ink");
     heading->setAlignment(Qt::AlignCenter);
     column->addWidget(heading);
-    m_description = make_role_label(frame, m_mode.description, "auxiliary", "muted");
+    m_description = ui_kit::make_role_label(frame, m_mode.description, "auxiliary", "muted");
     m_description->setAlignment(Qt::AlignCenter);
     column->addWidget(m_description);
     column->addSpacing(18);
@@ -91,16 +91,17 @@ void ChangePasswordDialog::build(const std::filesystem::path& assets_dir)
     auto* actions = new QHBoxLayout();
     actions->setSpacing(10);
     actions->addStretch(1);
-    PillButtonOptions primary;
+    ui_kit::PillButtonOptions primary;
     primary.width = 150;
     primary.height = 40;
-    primary.fill = color("orange_button");
-    primary.hover_fill = color("orange_button_hover");
-    primary.active_fill = color("orange_button_active");
-    primary.text_color = color("on_primary");
-    m_submit = new PillButton(frame, "确认修改", [this]() { confirm(); }, primary);
+    primary.fill = ui_kit::color("orange_button");
+    primary.hover_fill = ui_kit::color("orange_button_hover");
+    primary.active_fill = ui_kit::color("orange_button_active");
+    primary.text_color = ui_kit::color("on_primary");
+    m_submit = new ui_kit::PillButton(frame, "确认修改", [this]() { confirm(); }, primary);
     // "取消" destroys the window at once, without the fade.
-    auto* cancel = new PillButton(frame, "取消", [this]() { QDialog::done(QDialog::Rejected); }, plain_pill(110, 40));
+    auto* cancel = new ui_kit::PillButton(
+        frame, "取消", [this]() { QDialog::done(QDialog::Rejected); }, ui_kit::plain_pill(110, 40));
     actions->addWidget(m_submit);
     actions->addWidget(cancel);
     actions->addStretch(1);
@@ -113,22 +114,24 @@ QWidget* ChangePasswordDialog::build_fields(QWidget* parent)
     auto* column = new QVBoxLayout(fields);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(4);
-    column->addWidget(make_role_label(fields, "绑定手机号", "body_strong", "muted"));
-    QLabel* number = make_role_label(fields, masked_phone(phone()), "body_large_strong", "ink");
+    column->addWidget(ui_kit::make_role_label(fields, "绑定手机号", "body_strong", "muted"));
+    QLabel* number = ui_kit::make_role_label(fields, masked_phone(phone()), "body_large_strong", "ink");
     number->setObjectName("masked_phone");
-    number->setStyleSheet(QString("QLabel { background: %1; border: 1px solid %2; padding: 4px 10px; }")
-                              .arg(QString::fromStdString(color("panel_soft")), QString::fromStdString(color("line"))));
+    number->setStyleSheet(
+        QString("QLabel { background: %1; border: 1px solid %2; padding: 4px 10px; }")
+            .arg(QString::fromStdString(ui_kit::color("panel_soft")), QString::fromStdString(ui_kit::color("line"))));
     column->addWidget(number);
 
     m_sms_row = new QWidget(fields);
     auto* sms_column = new QVBoxLayout(m_sms_row);
     sms_column->setContentsMargins(0, 6, 0, 0);
     sms_column->setSpacing(4);
-    sms_column->addWidget(make_role_label(m_sms_row, "短信验证码", "body_strong", "muted"));
+    sms_column->addWidget(ui_kit::make_role_label(m_sms_row, "短信验证码", "body_strong", "muted"));
     auto* code_row = new QHBoxLayout();
     code_row->setSpacing(12);
-    m_code = make_account_input(m_sms_row, false);
-    m_send = new PillButton(m_sms_row, "发送验证码", [this]() { send_code(); }, soft_orange_pill(132, 38));
+    m_code = ui_kit::make_account_input(m_sms_row, false);
+    m_send = new ui_kit::PillButton(
+        m_sms_row, "发送验证码", [this]() { send_code(); }, ui_kit::soft_orange_pill(132, 38));
     m_send->set_text("发送验证码");
     code_row->addWidget(m_code, 1);
     code_row->addWidget(m_send);
@@ -136,12 +139,12 @@ QWidget* ChangePasswordDialog::build_fields(QWidget* parent)
     column->addWidget(m_sms_row);
 
     column->addSpacing(6);
-    column->addWidget(make_role_label(fields, "新密码", "body_strong", "muted"));
-    m_new_password = make_account_input(fields, true);
+    column->addWidget(ui_kit::make_role_label(fields, "新密码", "body_strong", "muted"));
+    m_new_password = ui_kit::make_account_input(fields, true);
     column->addWidget(m_new_password);
     column->addSpacing(6);
-    column->addWidget(make_role_label(fields, "确认新密码", "body_strong", "muted"));
-    m_confirm = make_account_input(fields, true);
+    column->addWidget(ui_kit::make_role_label(fields, "确认新密码", "body_strong", "muted"));
+    m_confirm = ui_kit::make_account_input(fields, true);
     column->addWidget(m_confirm);
     return fields;
 }
@@ -168,20 +171,20 @@ void ChangePasswordDialog::send_code()
     }
     const std::string number = phone();
     if (!services::is_mainland_phone(number)) {
-        show_warning(this, kNotice, "当前账号未绑定有效手机号，无法验证身份。");
+        ui_kit::show_warning(this, kNotice, "当前账号未绑定有效手机号，无法验证身份。");
         return;
     }
     m_busy = true;
     auto client = m_client;
-    run_tk_async<base::Value, services::AuthClientError>(
+    ui_kit::run_tk_async<base::Value, services::AuthClientError>(
         this, [client, number]() { return send_password_reset_sms(*client, number); },
         Done([this](std::optional<base::Value> reply, std::optional<services::AuthClientError> error) {
             m_busy = false;
             if (!reply) {
-                show_warning(this, kNotice, failure_of(error).message());
+                ui_kit::show_warning(this, kNotice, failure_of(error).message());
                 return;
             }
-            show_information(this, "短信验证码", "验证码已发送，请查看手机短信。");
+            ui_kit::show_information(this, "短信验证码", "验证码已发送，请查看手机短信。");
         }));
 }
 
@@ -194,16 +197,16 @@ void ChangePasswordDialog::confirm()
     try {
         validate_desktop_password(password);
     } catch (const base::ValueError&) {
-        show_warning(this, kNotice, std::string(PASSWORD_RULE_MESSAGE));
+        ui_kit::show_warning(this, kNotice, std::string(PASSWORD_RULE_MESSAGE));
         return;
     }
     if (m_confirm->text().toStdString() != password) {
-        show_warning(this, kNotice, "两次输入的新密码不一致。");
+        ui_kit::show_warning(this, kNotice, "两次输入的新密码不一致。");
         return;
     }
     const std::string code = base::strip(m_code->text().toStdString());
     if ((m_force_recovery || !m_state.current_bearer_token_is_verified()) && !six_ascii_digits(code)) {
-        show_warning(this, kNotice, "请输入6位短信验证码。");
+        ui_kit::show_warning(this, kNotice, "请输入6位短信验证码。");
         return;
     }
     m_busy = true;
@@ -211,7 +214,7 @@ void ChangePasswordDialog::confirm()
     SignedInState* state = &m_state; // outlives the dialog, so the worker may use it after the window is gone
     const std::string number = phone();
     const bool recovery = m_force_recovery;
-    run_tk_async<base::Value, services::AuthClientError>(
+    ui_kit::run_tk_async<base::Value, services::AuthClientError>(
         this,
         [client, state, number, code, password, recovery]() {
             return change_authenticated_password(*client, *state, number, code, password, recovery);
@@ -226,20 +229,20 @@ void ChangePasswordDialog::confirm()
             if (_token_error(failure)) {
                 m_state.clear_current_bearer_token();
                 switch_to_sms();
-                show_warning(this, kNotice, "登录状态已失效，请获取短信验证码后重试。");
+                ui_kit::show_warning(this, kNotice, "登录状态已失效，请获取短信验证码后重试。");
                 return;
             }
-            show_warning(this, kNotice, failure.message());
+            ui_kit::show_warning(this, kNotice, failure.message());
         }));
 }
 
 void ChangePasswordDialog::finish_success()
 {
     m_result = "password_updated";
-    show_information(this, "修改密码", "密码已更新，下次可使用手机号+密码登录。");
+    ui_kit::show_information(this, "修改密码", "密码已更新，下次可使用手机号+密码登录。");
     m_closing = true;
     QPointer<ChangePasswordDialog> self(this);
-    fade_out_and_destroy(this, [self]() {
+    ui_kit::fade_out_and_destroy(this, [self]() {
         if (self) {
             self->QDialog::done(QDialog::Accepted);
         }
@@ -253,7 +256,7 @@ void ChangePasswordDialog::closeEvent(QCloseEvent* event)
         event->ignore();
         m_closing = true;
         QPointer<ChangePasswordDialog> self(this);
-        fade_out_and_destroy(this, [self]() {
+        ui_kit::fade_out_and_destroy(this, [self]() {
             if (self) {
                 self->QDialog::done(QDialog::Rejected);
             }

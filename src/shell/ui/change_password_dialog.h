@@ -16,9 +16,12 @@ namespace zedo::services {
 class DesktopAuthClient;
 }
 
+namespace zedo::ui_kit {
+class PillButton;
+} // namespace zedo::ui_kit
+
 namespace zedo::shell {
 
-class PillButton;
 class SignedInState;
 
 /// The number as the password window shows it: the first 3 characters, "****" and the last 4; a text of
@@ -48,8 +51,8 @@ public:
     QLineEdit* new_password_input() const { return m_new_password; }
     QLineEdit* confirm_input() const { return m_confirm; }
     QWidget* sms_row() const { return m_sms_row; }
-    PillButton* send_button() const { return m_send; }
-    PillButton* confirm_button() const { return m_submit; }
+    ui_kit::PillButton* send_button() const { return m_send; }
+    ui_kit::PillButton* confirm_button() const { return m_submit; }
     QLabel* description_label() const { return m_description; }
 
     /// "发送验证码" and "确认修改".
@@ -81,8 +84,8 @@ private:
     QLineEdit* m_code = nullptr;
     QLineEdit* m_new_password = nullptr;
     QLineEdit* m_confirm = nullptr;
-    PillButton* m_send = nullptr;
-    PillButton* m_submit = nullptr;
+    ui_kit::PillButton* m_send = nullptr;
+    ui_kit::PillButton* m_submit = nullptr;
 };
 
 } // namespace zedo::shell

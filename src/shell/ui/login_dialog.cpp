@@ -12,12 +12,12 @@
 #include "services/desktop_auth.h"
 #include "shell/account_session.h"
 #include "shell/signed_in_state.h"
-#include "shell/ui/account_widgets.h"
 #include "shell/ui/change_password_dialog.h"
-#include "shell/ui/login_field.h"
-#include "shell/ui/motion_animations.h"
-#include "shell/ui/pill_button.h"
-#include "shell/ui_tokens.h"
+#include "ui_kit/ui/account_widgets.h"
+#include "ui_kit/ui/login_field.h"
+#include "ui_kit/ui/motion_animations.h"
+#include "ui_kit/ui/pill_button.h"
+#include "ui_kit/ui_tokens.h"
 
 namespace zedo::shell {
 namespace {
@@ -112,12 +112,12 @@ void LoginDialog::select_mode(const std::string& mode)
 void LoginDialog::set_status(const std::string& text, bool error)
 {
     m_status->setText(QString::fromStdString(text));
-    set_label_colour(m_status, color(error ? "error_text" : "text_secondary"));
+    ui_kit::set_label_colour(m_status, ui_kit::color(error ? "error_text" : "text_secondary"));
 }
 
 void LoginDialog::set_inputs_enabled(bool inputs, bool tabs, bool remember)
 {
-    for (LoginField* field : {m_phone, m_code, m_password}) {
+    for (ui_kit::LoginField* field : {m_phone, m_code, m_password}) {
         field->set_state(inputs ? "normal" : "disabled");
     }
     m_sms_tab->setEnabled(tabs);
@@ -250,7 +250,7 @@ void LoginDialog::finish(int code)
     m_countdown_timer->stop();
     m_pump->stop();
     QPointer<LoginDialog> self(this);
-    fade_out_and_destroy(this, [self, code]() {
+    ui_kit::fade_out_and_destroy(this, [self, code]() {
         if (self) {
             self->QDialog::done(code);
         }

@@ -24,10 +24,13 @@ class DesktopAuthClient;
 class TokenVault;
 } // namespace zedo::services
 
-namespace zedo::shell {
-
+namespace zedo::ui_kit {
 class LoginField;
 class PillButton;
+} // namespace zedo::ui_kit
+
+namespace zedo::shell {
+
 class SignedInState;
 
 /// The thread-safe queue through which the flow's workers hand completions to the dialog. The workers hold
@@ -76,11 +79,11 @@ public:
     bool countdown_running() const { return m_countdown_timer->isActive(); }
 
     /// The controls, for the opener's tests.
-    LoginField* phone_field() const { return m_phone; }
-    LoginField* code_field() const { return m_code; }
-    LoginField* password_field() const { return m_password; }
+    ui_kit::LoginField* phone_field() const { return m_phone; }
+    ui_kit::LoginField* code_field() const { return m_code; }
+    ui_kit::LoginField* password_field() const { return m_password; }
     QPushButton* send_button() const { return m_send; }
-    PillButton* login_button() const { return m_login; }
+    ui_kit::PillButton* login_button() const { return m_login; }
     QCheckBox* remember_box() const { return m_remember; }
     QPushButton* forgot_link() const { return m_forgot; }
     QPushButton* tab(const std::string& mode) const { return mode == "sms" ? m_sms_tab : m_password_tab; }
@@ -122,12 +125,12 @@ private:
     QTimer* m_pump = nullptr;
     QTimer* m_countdown_timer = nullptr;
 
-    LoginField* m_phone = nullptr;
-    LoginField* m_code = nullptr;
-    LoginField* m_password = nullptr;
+    ui_kit::LoginField* m_phone = nullptr;
+    ui_kit::LoginField* m_code = nullptr;
+    ui_kit::LoginField* m_password = nullptr;
     QStackedWidget* m_mode_panel = nullptr;
     QPushButton* m_send = nullptr;
-    PillButton* m_login = nullptr;
+    ui_kit::PillButton* m_login = nullptr;
     QCheckBox* m_remember = nullptr;
     QPushButton* m_forgot = nullptr;
     QPushButton* m_sms_tab = nullptr;

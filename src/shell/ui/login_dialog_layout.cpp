@@ -8,15 +8,15 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
-#include "shell/reference_layout.h"
-#include "shell/ui/account_widgets.h"
-#include "shell/ui/canvas_control.h"
 #include "shell/ui/login_dialog.h"
-#include "shell/ui/login_field.h"
-#include "shell/ui/pill_button.h"
-#include "shell/ui/window_helpers.h"
-#include "shell/ui/window_icons.h"
-#include "shell/ui_tokens.h"
+#include "ui_kit/reference_layout.h"
+#include "ui_kit/ui/account_widgets.h"
+#include "ui_kit/ui/canvas_control.h"
+#include "ui_kit/ui/login_field.h"
+#include "ui_kit/ui/pill_button.h"
+#include "ui_kit/ui/window_helpers.h"
+#include "ui_kit/ui/window_icons.h"
+#include "ui_kit/ui_tokens.h"
 
 namespace zedo::shell {
 namespace {
@@ -26,7 +26,7 @@ constexpr int kFormWidth = 400;
 
 QString qcolor(const char* token)
 {
-    return QString::fromStdString(color(token));
+    return QString::fromStdString(ui_kit::color(token));
 }
 
 // A flat button's style: background and text, then the pressed pair, and an optional 1-pixel frame.
@@ -54,13 +54,14 @@ QFrame* indicator_line(QWidget* parent)
 
 void LoginDialog::build()
 {
-    const LayoutContract contract = dialog_layout("login");
+    const ui_kit::LayoutContract contract = ui_kit::dialog_layout("login");
     setWindowTitle("用户登录");
     setModal(true);
-    fill_background(this, "card_background");
-    setFixedSize(layout_int(contract, "window_width"), layout_int(contract, "window_height"));
-    center_window(this, layout_int(contract, "window_width"), layout_int(contract, "window_height"));
-    apply_window_icon(this, m_assets_dir);
+    ui_kit::fill_background(this, "card_background");
+    setFixedSize(ui_kit::layout_int(contract, "window_width"), ui_kit::layout_int(contract, "window_height"));
+    ui_kit::center_window(this, ui_kit::layout_int(contract, "window_width"),
+                          ui_kit::layout_int(contract, "window_height"));
+    ui_kit::apply_window_icon(this, m_assets_dir);
 
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -75,22 +76,22 @@ void LoginDialog::build()
 
     auto* heading = new QHBoxLayout();
     heading->setSpacing(10);
-    heading->addWidget(make_brand_avatar(panel, m_assets_dir, 36, false));
-    heading->addWidget(make_role_label(panel, "用户登录", "page_title", "text_primary"));
+    heading->addWidget(ui_kit::make_brand_avatar(panel, m_assets_dir, 36, false));
+    heading->addWidget(ui_kit::make_role_label(panel, "用户登录", "page_title", "text_primary"));
     heading->addStretch(1);
     form->addLayout(heading);
     form->addSpacing(12);
     form->addWidget(build_tabs(panel));
     form->addSpacing(16);
-    form->addWidget(make_role_label(panel, "手机号", "caption_strong", "text_primary"));
+    form->addWidget(ui_kit::make_role_label(panel, "手机号", "caption_strong", "text_primary"));
     form->addSpacing(6);
-    m_phone = new LoginField(panel, std::nullopt, kFieldHeight);
+    m_phone = new ui_kit::LoginField(panel, std::nullopt, kFieldHeight);
     m_phone->setFixedHeight(kFieldHeight);
     form->addWidget(m_phone);
     form->addSpacing(14);
     form->addWidget(build_mode_panel(panel));
 
-    m_status = make_role_label(panel, "", "auxiliary", "text_secondary");
+    m_status = ui_kit::make_role_label(panel, "", "auxiliary", "text_secondary");
     m_status->setObjectName("login_status");
     m_status->setMinimumHeight(26);
     m_status->setWordWrap(true);
@@ -98,19 +99,19 @@ void LoginDialog::build()
     m_status->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     form->addWidget(m_status);
 
-    PillButtonOptions login_colours;
+    ui_kit::PillButtonOptions login_colours;
     login_colours.width = kFormWidth;
     login_colours.height = kFieldHeight;
-    login_colours.fill = color("primary");
-    login_colours.hover_fill = color("primary_hover");
-    login_colours.active_fill = color("primary_pressed");
-    login_colours.text_color = color("on_primary");
-    m_login = new PillButton(panel, "登录", [this]() { submit(); }, login_colours);
+    login_colours.fill = ui_kit::color("primary");
+    login_colours.hover_fill = ui_kit::color("primary_hover");
+    login_colours.active_fill = ui_kit::color("primary_pressed");
+    login_colours.text_color = ui_kit::color("on_primary");
+    m_login = new ui_kit::PillButton(panel, "登录", [this]() { submit(); }, login_colours);
     form->addWidget(m_login);
     form->addSpacing(10);
     form->addWidget(build_footer(panel));
     form->addSpacing(6);
-    m_note = make_role_label(panel, "", "auxiliary", "text_auxiliary");
+    m_note = ui_kit::make_role_label(panel, "", "auxiliary", "text_auxiliary");
     form->addWidget(m_note);
     form->addStretch(1);
 }
@@ -124,7 +125,7 @@ QWidget* LoginDialog::build_tabs(QWidget* parent)
     auto add_tab = [&](const char* caption, const std::string& mode, QFrame*& indicator) {
         auto* column = new QVBoxLayout();
         column->setSpacing(0);
-        auto* button = make_flat_button(tabs, caption, "body_strong", "");
+        auto* button = ui_kit::make_flat_button(tabs, caption, "body_strong", "");
         button->setFixedHeight(38);
         connect(button, &QPushButton::clicked, this, [this, mode]() { select_mode(mode); });
         indicator = indicator_line(tabs);
@@ -145,12 +146,12 @@ QWidget* LoginDialog::build_mode_panel(QWidget* parent)
     auto* sms_column = new QVBoxLayout(sms);
     sms_column->setContentsMargins(0, 0, 0, 0);
     sms_column->setSpacing(6);
-    sms_column->addWidget(make_role_label(sms, "验证码", "caption_strong", "text_primary"));
+    sms_column->addWidget(ui_kit::make_role_label(sms, "验证码", "caption_strong", "text_primary"));
     auto* code_row = new QHBoxLayout();
     code_row->setSpacing(10);
-    m_code = new LoginField(sms, std::nullopt, kFieldHeight);
+    m_code = new ui_kit::LoginField(sms, std::nullopt, kFieldHeight);
     m_code->setFixedSize(260, kFieldHeight);
-    m_send = make_flat_button(sms, "获取验证码", "button",
+    m_send = ui_kit::make_flat_button(sms, "获取验证码", "button",
                               flat_style("primary_soft", "primary_text", "primary_soft_hover", "primary_pressed",
                                          "border_control"));
     m_send->setFixedHeight(kFieldHeight);
@@ -163,8 +164,8 @@ QWidget* LoginDialog::build_mode_panel(QWidget* parent)
     auto* password_column = new QVBoxLayout(password);
     password_column->setContentsMargins(0, 0, 0, 0);
     password_column->setSpacing(6);
-    password_column->addWidget(make_role_label(password, "密码", "caption_strong", "text_primary"));
-    m_password = new LoginField(password, '*', kFieldHeight);
+    password_column->addWidget(ui_kit::make_role_label(password, "密码", "caption_strong", "text_primary"));
+    m_password = new ui_kit::LoginField(password, '*', kFieldHeight);
     m_password->setFixedHeight(kFieldHeight);
     password_column->addWidget(m_password);
     password_column->addStretch(1);
@@ -180,9 +181,9 @@ QWidget* LoginDialog::build_footer(QWidget* parent)
     auto* row = new QHBoxLayout(footer);
     row->setContentsMargins(0, 0, 0, 0);
     m_remember = new QCheckBox("记住登录", footer);
-    m_remember->setFont(role_qfont("auxiliary"));
+    m_remember->setFont(ui_kit::role_qfont("auxiliary"));
     m_remember->setChecked(true);
-    m_forgot = make_flat_button(footer, "忘记密码", "auxiliary",
+    m_forgot = ui_kit::make_flat_button(footer, "忘记密码", "auxiliary",
                                 flat_style("card_background", "primary_text", "card_background", "primary_pressed"));
     connect(m_forgot, &QPushButton::clicked, this, [this]() { forgot_password(); });
     row->addWidget(m_remember);
@@ -200,7 +201,7 @@ void LoginDialog::style_tabs()
     m_password_tab->setStyleSheet(QString::fromStdString(sms ? other : selected));
     auto paint = [](QFrame* line, const char* token) {
         QPalette palette = line->palette();
-        palette.setColor(QPalette::Window, QColor(QString::fromStdString(color(token))));
+        palette.setColor(QPalette::Window, QColor(QString::fromStdString(ui_kit::color(token))));
         line->setPalette(palette);
     };
     paint(m_sms_indicator, sms ? "primary" : "secondary_background");

@@ -12,8 +12,8 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "shell/ui/account_widgets.h"
-#include "shell/ui_tokens.h"
+#include "ui_kit/ui/account_widgets.h"
+#include "ui_kit/ui_tokens.h"
 
 namespace zedo::shell {
 namespace {
@@ -50,7 +50,7 @@ ProgramUpdateDialog::ProgramUpdateDialog(QWidget* parent, const std::string& run
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("检查更新"));
-    fill_background(this, "panel");
+    ui_kit::fill_background(this, "panel");
     build(running_version);
     // Not resizable: the size the content asks for, at least the minimum.
     const QSize wanted = sizeHint().expandedTo(QSize(kMinimumWidth, kMinimumHeight));
@@ -67,9 +67,9 @@ void ProgramUpdateDialog::build(const std::string& running_version)
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(28, 24, 28, 24);
     column->setSpacing(0);
-    m_heading = make_role_label(this, "检查软件更新", "section_title", "ink");
+    m_heading = ui_kit::make_role_label(this, "检查软件更新", "section_title", "ink");
     column->addWidget(m_heading);
-    m_status = make_role_label(this, services::program_update_phase_text("checking"), "body", "muted");
+    m_status = ui_kit::make_role_label(this, services::program_update_phase_text("checking"), "body", "muted");
     m_status->setWordWrap(true);
     m_status->setMaximumWidth(kStatusWrapWidth);
     m_status->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
@@ -80,7 +80,7 @@ void ProgramUpdateDialog::build(const std::string& running_version)
     m_bar->setTextVisible(false);
     column->addWidget(m_bar);
     set_indeterminate();
-    m_detail = make_role_label(this, "当前版本 v" + running_version, "caption_strong", "muted");
+    m_detail = ui_kit::make_role_label(this, "当前版本 v" + running_version, "caption_strong", "muted");
     column->addSpacing(10);
     column->addWidget(m_detail);
     column->addSpacing(16);
@@ -143,7 +143,7 @@ void ProgramUpdateDialog::finish(const std::string& heading, const std::string& 
     m_bar->setRange(0, 1);
     m_bar->setValue(error ? 0 : 1);
     m_heading->setText(qtext(heading));
-    set_label_colour(m_heading, color(error ? "wrong_text" : "ink"));
+    ui_kit::set_label_colour(m_heading, ui_kit::color(error ? "wrong_text" : "ink"));
     m_status->setText(qtext(message));
     m_close->setEnabled(true);
     m_close->setFocus(Qt::OtherFocusReason);

@@ -14,17 +14,17 @@
 #include "shell/account_session.h"
 #include "shell/home_configs.h"
 #include "shell/ms65_runtime.h"
-#include "shell/reference_layout.h"
 #include "shell/signed_in_state.h"
-#include "shell/ui/account_widgets.h"
-#include "shell/ui/canvas.h"
-#include "shell/ui/pill_button.h"
 #include "shell/ui/subject_selector.h"
-#include "shell/ui/typography_fonts.h"
-#include "shell/ui/window_helpers.h"
-#include "shell/ui/window_icons.h"
-#include "shell/ui_tokens.h"
-#include "shell/ui_typography.h"
+#include "ui_kit/reference_layout.h"
+#include "ui_kit/ui/account_widgets.h"
+#include "ui_kit/ui/canvas.h"
+#include "ui_kit/ui/pill_button.h"
+#include "ui_kit/ui/typography_fonts.h"
+#include "ui_kit/ui/window_helpers.h"
+#include "ui_kit/ui/window_icons.h"
+#include "ui_kit/ui_tokens.h"
+#include "ui_kit/ui_typography.h"
 
 namespace zedo::shell {
 
@@ -49,24 +49,25 @@ QString qtext(const std::string& text) { return QString::fromStdString(text); }
 
 QString colours(const std::string& fg, const std::string& bg = {})
 {
-    return qtext("color: " + color(fg) + "; background: " + (bg.empty() ? "transparent" : color(bg)) + ";");
+    return qtext("color: " + ui_kit::color(fg) + "; background: " + (bg.empty() ? "transparent" : ui_kit::color(bg)) +
+                 ";");
 }
 
 QLabel* make_label(QWidget* parent, const std::string& text, const std::string& role, const std::string& fg,
                    const std::string& bg = {})
 {
     auto* label = new QLabel(qtext(text), parent);
-    label->setFont(to_qfont(font_for(role)));
+    label->setFont(ui_kit::to_qfont(ui_kit::font_for(role)));
     label->setStyleSheet(colours(fg, bg));
     label->adjustSize();
     return label;
 }
 
 // The header's account actions: the plain pill whose outline melts into the panel.
-PillButtonOptions account_button_options(int width, int height)
+ui_kit::PillButtonOptions account_button_options(int width, int height)
 {
-    PillButtonOptions options = plain_pill(width, height);
-    options.outline = color("panel");
+    ui_kit::PillButtonOptions options = ui_kit::plain_pill(width, height);
+    options.outline = ui_kit::color("panel");
     return options;
 }
 
@@ -95,12 +96,12 @@ SubjectHomeShell::SubjectHomeShell(SubjectSelectorApp* selector, SubjectHomeClas
     validate_home_runtime(m_class, &m_runtime);
     setAttribute(Qt::WA_DeleteOnClose, false);
     setWindowTitle(QString::fromUtf8(base::APP_TITLE.data(), static_cast<int>(base::APP_TITLE.size())));
-    const std::vector<int> size = layout_tuple(subject_home_layout(), "window");
-    center_window(this, size[0], size[1]);
+    const std::vector<int> size = ui_kit::layout_tuple(ui_kit::subject_home_layout(), "window");
+    ui_kit::center_window(this, size[0], size[1]);
     setMinimumSize(1120, 720);
     setObjectName(QStringLiteral("subject_home"));
     setAttribute(Qt::WA_StyledBackground, true);
-    setStyleSheet(qtext("#subject_home { background: " + color("page") + "; }"));
+    setStyleSheet(qtext("#subject_home { background: " + ui_kit::color("page") + "; }"));
     m_user = selector->signed_in_state().get_current_user();
     m_home_config = _home_config_with_system_settings(m_runtime.home_config);
     m_version_info = m_runtime.state.is_map() && m_runtime.state.get("subject_version_info")
@@ -113,22 +114,22 @@ SubjectHomeShell::SubjectHomeShell(SubjectSelectorApp* selector, SubjectHomeClas
             }
         }
     }
-    apply_window_icon(this, selector->setup().app_dir / "assets");
+    ui_kit::apply_window_icon(this, selector->setup().app_dir / "assets");
 
     auto* grid = new QGridLayout(this);
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setSpacing(0);
-    const LayoutContract layout = subject_home_layout();
+    const ui_kit::LayoutContract layout = ui_kit::subject_home_layout();
     auto* header = new QWidget(this);
-    header->setFixedHeight(layout_int(layout, "header_height"));
+    header->setFixedHeight(ui_kit::layout_int(layout, "header_height"));
     auto* promo = new QWidget(this);
-    promo->setFixedHeight(layout_int(layout, "promo_height"));
+    promo->setFixedHeight(ui_kit::layout_int(layout, "promo_height"));
     auto* features = new QWidget(this);
     for (auto [band, name, token] : {std::tuple{header, "home_header", "panel"}, {promo, "home_promo", "panel"},
                                      {features, "home_features", "text_primary"}}) {
         band->setObjectName(QString::fromUtf8(name));
         band->setAttribute(Qt::WA_StyledBackground, true);
-        band->setStyleSheet(qtext(std::string("#") + name + " { background: " + color(token) + "; }"));
+        band->setStyleSheet(qtext(std::string("#") + name + " { background: " + ui_kit::color(token) + "; }"));
     }
     grid->addWidget(header, 0, 0);
     grid->addWidget(promo, 1, 0);
@@ -149,15 +150,16 @@ SubjectHomeShell::~SubjectHomeShell() = default;
 
 void SubjectHomeShell::build_header(QWidget* band)
 {
-    if (auto logo = QImage(qtext((m_selector->setup().app_dir / "assets" / BRAND_LOGO_FILE).string())); !logo.isNull()) {
+    if (auto logo = QImage(qtext((m_selector->setup().app_dir / "assets" / ui_kit::BRAND_LOGO_FILE).string()));
+        !logo.isNull()) {
         auto* avatar = new QLabel(band);
-        avatar->setPixmap(QPixmap::fromImage(render_brand_avatar(logo, 78, false)));
+        avatar->setPixmap(QPixmap::fromImage(ui_kit::render_brand_avatar(logo, 78, false)));
         avatar->setGeometry(53, 8, 62, 78);
         avatar->setAlignment(Qt::AlignCenter);
     }
     auto* divider = new QFrame(band);
     divider->setGeometry(132, 18, 1, 62);
-    divider->setStyleSheet(qtext("background: " + color("line") + ";"));
+    divider->setStyleSheet(qtext("background: " + ui_kit::color("line") + ";"));
     auto* title = make_label(band, "[" + subject().code + "]" + subject().name, "section_title", "primary");
     title->move(147, 17);
     const std::string tag = m_version_info.get("tag") ? m_version_info.get("tag")->as_text() : "";
@@ -176,7 +178,7 @@ void SubjectHomeShell::build_header(QWidget* band)
     m_name_label->setMinimumWidth(160);
     auto* version = make_label(band, "软件 v" + std::string(base::app_version()), "caption_strong", "muted");
     version->move(m_name_label->x() + 160 + 26, user_top + 2);
-    auto* switch_button = new PillButton(band, "切换科目", [this] { _return_to_selector(); },
+    auto* switch_button = new ui_kit::PillButton(band, "切换科目", [this] { _return_to_selector(); },
                                          account_button_options(84, 28));
     switch_button->QWidget::move(540, 18);
     build_account_buttons(band);
@@ -190,7 +192,7 @@ void SubjectHomeShell::build_account_buttons(QWidget* band)
     int right = 1266 - 20;
     for (auto it = actions.rbegin(); it != actions.rend(); ++it) {
         const std::string action = it->second;
-        auto* button = new PillButton(band, it->first, [this, action] { _handle_user_action(action); },
+        auto* button = new ui_kit::PillButton(band, it->first, [this, action] { _handle_user_action(action); },
                                       account_button_options(68, 28));
         right -= 68;
         button->QWidget::move(right, 17);

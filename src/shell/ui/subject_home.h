@@ -17,10 +17,13 @@
 class QLabel;
 class QTimer;
 
-namespace zedo::shell {
-
+namespace zedo::ui_kit {
 class Canvas;
 class PillButton;
+} // namespace zedo::ui_kit
+
+namespace zedo::shell {
+
 class SubjectHomeShell;
 class SubjectSelectorApp;
 
@@ -70,10 +73,10 @@ public:
     std::string display_name() const;
     /// Controls, for tests.
     QLabel* name_label() const { return m_name_label; }
-    PillButton* login_button() const { return m_login_button; }
-    PillButton* feature_button(const std::string& group_title, const std::string& text) const;
-    Canvas* banner_canvas() const { return m_banner; }
-    Canvas* qr_canvas() const { return m_qr; }
+    ui_kit::PillButton* login_button() const { return m_login_button; }
+    ui_kit::PillButton* feature_button(const std::string& group_title, const std::string& text) const;
+    ui_kit::Canvas* banner_canvas() const { return m_banner; }
+    ui_kit::Canvas* qr_canvas() const { return m_qr; }
     std::size_t carousel_position() const { return m_carousel_position; }
 
 signals:
@@ -95,7 +98,7 @@ private:
     void draw_builtin_banner(int width, int height);
     void draw_slide(int width, int height);
     void draw_qr();
-    void draw_group_icon(Canvas& canvas, const base::Value& group);
+    void draw_group_icon(ui_kit::Canvas& canvas, const base::Value& group);
     void open_route(const HomeRoute& route, const std::string& button_text);
     void open_account_window(const HomeRoute& route);
     void show_failure(const std::string& title, const std::string& text);
@@ -111,12 +114,12 @@ private:
     std::size_t m_carousel_position = 0;
     bool m_returning = false;
     QLabel* m_name_label = nullptr;
-    PillButton* m_login_button = nullptr;
-    Canvas* m_banner = nullptr;
-    Canvas* m_qr = nullptr;
+    ui_kit::PillButton* m_login_button = nullptr;
+    ui_kit::Canvas* m_banner = nullptr;
+    ui_kit::Canvas* m_qr = nullptr;
     QTimer* m_user_poll = nullptr;
     QTimer* m_carousel_timer = nullptr;
-    std::map<std::string, PillButton*> m_feature_buttons;
+    std::map<std::string, ui_kit::PillButton*> m_feature_buttons;
     QPointer<QWidget> m_open_page;
 };
 

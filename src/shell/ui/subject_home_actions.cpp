@@ -8,11 +8,11 @@
 #include "services/auth_client_error.h"
 #include "shell/account_session.h"
 #include "shell/signed_in_state.h"
-#include "shell/ui/async_dispatch.h"
-#include "shell/ui/pill_button.h"
 #include "shell/ui/subject_home.h"
 #include "shell/ui/subject_selector.h"
-#include "shell/ui/window_helpers.h"
+#include "ui_kit/ui/async_dispatch.h"
+#include "ui_kit/ui/pill_button.h"
+#include "ui_kit/ui/window_helpers.h"
 
 namespace zedo::shell {
 
@@ -53,7 +53,7 @@ std::string error_type_name(const std::exception& error)
 
 } // namespace
 
-PillButton* SubjectHomeShell::feature_button(const std::string& group_title, const std::string& text) const
+ui_kit::PillButton* SubjectHomeShell::feature_button(const std::string& group_title, const std::string& text) const
 {
     const auto found = m_feature_buttons.find(group_title + "\n" + text);
     return found == m_feature_buttons.end() ? nullptr : found->second;
@@ -80,7 +80,7 @@ void SubjectHomeShell::open_route(const HomeRoute& route, const std::string& but
         return;
     }
     if (route.kind == RouteKind::system_settings && !m_open_page.isNull()) {
-        show_window_without_fullscreen_flash(m_open_page);
+        ui_kit::show_window_without_fullscreen_flash(m_open_page);
         return;
     }
     const bool hides_home = route.kind == RouteKind::direct_page || route.kind == RouteKind::operation_page;
@@ -98,7 +98,7 @@ void SubjectHomeShell::open_route(const HomeRoute& route, const std::string& but
     } catch (const std::exception& error) {
         // A page that fails to open brings the home back with the reason, whichever way it was opened.
         if (hides_home) {
-            show_window_without_fullscreen_flash(this);
+            ui_kit::show_window_without_fullscreen_flash(this);
         }
         show_failure(page_open_error_title(title),
                      page_open_error_message(title, wps_page_failure_reason(error.what(), error_type_name(error))));
@@ -199,7 +199,7 @@ void SubjectHomeShell::ask_nickname()
     }
     std::shared_ptr<services::DesktopAuthClient> client = m_selector->setup().auth_client;
     std::shared_ptr<SignedInState> state = m_selector->setup().signed_in;
-    run_tk_async<LocalUserProfile, services::AuthClientError>(
+    ui_kit::run_tk_async<LocalUserProfile, services::AuthClientError>(
         this, [client, state, token = *token, nickname] {
             return update_authenticated_nickname(*client, token, nickname, *state);
         },

@@ -6,30 +6,33 @@
 #include <cmath>
 #include <filesystem>
 
-#include "shell/reference_layout.h"
-#include "shell/ui/canvas.h"
-#include "shell/ui/imaging.h"
-#include "shell/ui/pill_button.h"
 #include "shell/ui/subject_home.h"
 #include "shell/ui/subject_selector.h"
-#include "shell/ui/typography_fonts.h"
-#include "shell/ui/window_icons.h"
-#include "shell/ui_tokens.h"
-#include "shell/ui_typography.h"
+#include "ui_kit/reference_layout.h"
+#include "ui_kit/ui/canvas.h"
+#include "ui_kit/ui/imaging.h"
+#include "ui_kit/ui/pill_button.h"
+#include "ui_kit/ui/typography_fonts.h"
+#include "ui_kit/ui/window_icons.h"
+#include "ui_kit/ui_tokens.h"
+#include "ui_kit/ui_typography.h"
 
 namespace zedo::shell {
 
 namespace {
 
 /// A canvas that reports its new width after every resize.
-class BannerCanvas : public Canvas {
+class BannerCanvas : public ui_kit::Canvas {
 public:
-    BannerCanvas(QWidget* parent, std::function<void(int)> on_resize) : Canvas(parent), m_on_resize(std::move(on_resize)) {}
+    BannerCanvas(QWidget* parent, std::function<void(int)> on_resize)
+        : ui_kit::Canvas(parent), m_on_resize(std::move(on_resize))
+    {
+    }
 
 protected:
     void resizeEvent(QResizeEvent* event) override
     {
-        Canvas::resizeEvent(event);
+        ui_kit::Canvas::resizeEvent(event);
         m_on_resize(event->size().width());
     }
 
@@ -37,21 +40,21 @@ private:
     std::function<void(int)> m_on_resize;
 };
 
-ItemOptions filled(const std::string& fill, const std::string& outline = {})
+ui_kit::ItemOptions filled(const std::string& fill, const std::string& outline = {})
 {
-    ItemOptions options;
-    options.fill = fill.empty() ? std::string() : color(fill);
-    options.outline = outline.empty() ? std::string() : color(outline);
+    ui_kit::ItemOptions options;
+    options.fill = fill.empty() ? std::string() : ui_kit::color(fill);
+    options.outline = outline.empty() ? std::string() : ui_kit::color(outline);
     return options;
 }
 
-ItemOptions text_item(const std::string& text, const std::string& role, const std::string& fg,
+ui_kit::ItemOptions text_item(const std::string& text, const std::string& role, const std::string& fg,
                       const std::string& anchor = "center")
 {
-    ItemOptions options;
+    ui_kit::ItemOptions options;
     options.text = text;
-    options.font = font_for(role);
-    options.fill = color(fg);
+    options.font = ui_kit::font_for(role);
+    options.fill = ui_kit::color(fg);
     options.anchor = anchor;
     return options;
 }
@@ -76,7 +79,7 @@ QImage app_image(const std::filesystem::path& app_dir, const std::string& relati
 QImage fit_within(const QImage& image, int box)
 {
     const double ratio = std::min(1.0, std::min(double(box) / image.width(), double(box) / image.height()));
-    return resize_lanczos(image, std::max(1, int(std::lround(image.width() * ratio))),
+    return ui_kit::resize_lanczos(image, std::max(1, int(std::lround(image.width() * ratio))),
                           std::max(1, int(std::lround(image.height() * ratio))));
 }
 
@@ -84,18 +87,18 @@ QImage fit_within(const QImage& image, int box)
 
 void SubjectHomeShell::build_promo(QWidget* band)
 {
-    const LayoutContract layout = subject_home_layout();
-    const std::vector<int> banner = layout_tuple(layout, "banner_rect");
+    const ui_kit::LayoutContract layout = ui_kit::subject_home_layout();
+    const std::vector<int> banner = ui_kit::layout_tuple(layout, "banner_rect");
     m_banner = new BannerCanvas(band, [this](int width) { draw_banner(width); });
-    m_banner->set_background(color("panel"));
+    m_banner->set_background(ui_kit::color("panel"));
     m_banner->setGeometry(banner[0], banner[1], banner[2], banner[3]);
     draw_banner(banner[2]);
     m_carousel_timer = new QTimer(this);
     m_carousel_timer->setInterval(3500);
     connect(m_carousel_timer, &QTimer::timeout, this, [this] { advance_carousel(); });
     m_carousel_timer->start();
-    const std::vector<int> qr = layout_tuple(layout, "qr_rect");
-    m_qr = new Canvas(band);
+    const std::vector<int> qr = ui_kit::layout_tuple(layout, "qr_rect");
+    m_qr = new ui_kit::Canvas(band);
     m_qr->setGeometry(qr[0], qr[1], qr[2], qr[3]);
     draw_qr();
 }
@@ -125,8 +128,8 @@ void SubjectHomeShell::draw_banner(int width)
 void SubjectHomeShell::draw_builtin_banner(int width, int height)
 {
     const bool network = m_runtime.code == "35";
-    Canvas& c = *m_banner;
-    rounded_rect(c, 16, 12, width - 16, height - 12, 4, filled("orange_soft", "orange_line"));
+    ui_kit::Canvas& c = *m_banner;
+    ui_kit::rounded_rect(c, 16, 12, width - 16, height - 12, 4, filled("orange_soft", "orange_line"));
     rounded_rect(c, 40, 36, width * 0.38, height - 36, 4, filled("peach"));
     rounded_rect(c, width * 0.39, 36, width - 38, height - 36, 4, filled("panel", "line"));
     rounded_rect(c, 66, 64, 152, 104, 16, filled("mint"));
@@ -146,21 +149,21 @@ void SubjectHomeShell::draw_builtin_banner(int width, int height)
 
 void SubjectHomeShell::draw_slide(int width, int height)
 {
-    Canvas& c = *m_banner;
+    ui_kit::Canvas& c = *m_banner;
     const QImage image = app_image(m_selector->setup().app_dir, m_carousel[m_carousel_position % m_carousel.size()]);
     if (image.isNull()) {
-        rounded_rect(c, 20, 20, width - 20, 240, 20, filled("orange_soft", "orange_line"));
+        ui_kit::rounded_rect(c, 20, 20, width - 20, 240, 20, filled("orange_soft", "orange_line"));
         c.create_text(width / 2.0, 130, text_item("轮播图文件不存在", "display_small", "orange_dark"));
         return;
     }
     const int box_w = width - 32;
     const int box_h = height - 24;
     const double ratio = std::max(double(box_w) / image.width(), double(box_h) / image.height());
-    const QImage scaled = resize_lanczos(image, std::max(1, int(std::lround(image.width() * ratio))),
+    const QImage scaled = ui_kit::resize_lanczos(image, std::max(1, int(std::lround(image.width() * ratio))),
                                          std::max(1, int(std::lround(image.height() * ratio))));
     const QImage cut = scaled.copy((scaled.width() - box_w) / 2, (scaled.height() - box_h) / 2, box_w, box_h);
     c.create_rectangle(16, 12, width - 16, height - 12, filled("panel", "primary"));
-    ItemOptions picture;
+    ui_kit::ItemOptions picture;
     picture.image = QPixmap::fromImage(cut);
     picture.tags = {"slide"};
     c.create_image(width / 2.0, height / 2.0, picture);
@@ -169,7 +172,7 @@ void SubjectHomeShell::draw_slide(int width, int height)
         const double left = (width - span) / 2.0;
         const double top = height - 12 - 16;
         for (std::size_t i = 0; i < m_carousel.size(); ++i) {
-            ItemOptions dot = filled(i == m_carousel_position ? "orange" : "line");
+            ui_kit::ItemOptions dot = filled(i == m_carousel_position ? "orange" : "line");
             dot.tags = {"carousel_dot", i == m_carousel_position ? "current_dot" : "dot"};
             c.create_oval(left + 13.0 * double(i), top, left + 13.0 * double(i) + 7, top + 7, dot);
         }
@@ -178,14 +181,14 @@ void SubjectHomeShell::draw_slide(int width, int height)
 
 void SubjectHomeShell::draw_qr()
 {
-    Canvas& c = *m_qr;
+    ui_kit::Canvas& c = *m_qr;
     const int width = 267;
     const int height = 292;
     c.create_rectangle(0, 0, width, height, filled("panel_soft", "panel_soft"));
     c.create_rectangle(28, 12, width - 28, height - 62, filled("panel", "panel"));
     const QImage qr = app_image(m_selector->setup().app_dir, member_text(m_home_config, "qr_image"));
     if (!qr.isNull()) {
-        ItemOptions picture;
+        ui_kit::ItemOptions picture;
         picture.image = QPixmap::fromImage(fit_within(qr, 205));
         picture.tags = {"qr_image"};
         c.create_image(width / 2.0, 118, picture);
@@ -195,16 +198,17 @@ void SubjectHomeShell::draw_qr()
                 const auto edge = [](int n) { return n <= 2 || n >= 18; };
                 const int mix = (row * 7 + column * 11) % 5;
                 if (edge(row) || edge(column) || mix == 0 || mix == 2) {
-                    ItemOptions cell = filled("ink", "ink");
+                    ui_kit::ItemOptions cell = filled("ink", "ink");
                     cell.tags = {"qr_cell"};
                     c.create_rectangle(42 + column * 7, 34 + row * 7, 42 + column * 7 + 6, 34 + row * 7 + 6, cell);
                 }
             }
         }
-        const QImage logo(QString::fromStdString((m_selector->setup().app_dir / "assets" / BRAND_LOGO_FILE).string()));
+        const QImage logo(
+            QString::fromStdString((m_selector->setup().app_dir / "assets" / ui_kit::BRAND_LOGO_FILE).string()));
         if (!logo.isNull()) {
-            ItemOptions avatar;
-            avatar.image = QPixmap::fromImage(render_brand_avatar(logo, 42));
+            ui_kit::ItemOptions avatar;
+            avatar.image = QPixmap::fromImage(ui_kit::render_brand_avatar(logo, 42));
             c.create_image(width / 2.0, 112, avatar);
         }
     }
@@ -214,7 +218,7 @@ void SubjectHomeShell::draw_qr()
 
 void SubjectHomeShell::build_features(QWidget* band)
 {
-    const std::vector<int> columns = layout_tuple(subject_home_layout(), "feature_group_x");
+    const std::vector<int> columns = ui_kit::layout_tuple(ui_kit::subject_home_layout(), "feature_group_x");
     const base::Value* groups = m_home_config.get("feature_groups");
     if (groups == nullptr || !groups->is_sequence()) {
         return;
@@ -229,27 +233,28 @@ void SubjectHomeShell::build_group(QWidget* band, const base::Value& group, int 
 {
     auto* panel = new QWidget(band);
     panel->setGeometry(x, 36, 252, 260);
-    auto* icon = new Canvas(panel);
-    icon->set_background(color("text_primary"));
+    auto* icon = new ui_kit::Canvas(panel);
+    icon->set_background(ui_kit::color("text_primary"));
     icon->setGeometry(0, 14, 62, 62);
     draw_group_icon(*icon, group);
     const std::string title = member_text(group, "title");
     auto* label = new QLabel(QString::fromStdString(title), panel);
-    label->setFont(to_qfont(font_for("display_small")));
-    label->setStyleSheet(QString::fromStdString("color: " + color("primary_soft") + "; background: transparent;"));
+    label->setFont(ui_kit::to_qfont(ui_kit::font_for("display_small")));
+    label->setStyleSheet(
+        QString::fromStdString("color: " + ui_kit::color("primary_soft") + "; background: transparent;"));
     label->setGeometry(76, 22, 174, 40);
     const base::Value* buttons = group.get("buttons");
     if (buttons == nullptr || !buttons->is_sequence()) {
         return;
     }
-    PillButtonOptions options;
+    ui_kit::PillButtonOptions options;
     options.width = 113;
     options.height = 34;
-    options.fill = color("primary");
-    options.outline = color("primary");
-    options.hover_fill = color("primary_hover");
-    options.active_fill = color("primary_pressed");
-    options.text_color = color("on_primary");
+    options.fill = ui_kit::color("primary");
+    options.outline = ui_kit::color("primary");
+    options.hover_fill = ui_kit::color("primary_hover");
+    options.active_fill = ui_kit::color("primary_pressed");
+    options.text_color = ui_kit::color("on_primary");
     // Three rows fit in a group; further buttons are not shown.
     for (std::size_t index = 0; index < buttons->items().size() && index < 6; ++index) {
         const base::Value& entry = buttons->items()[index];
@@ -257,30 +262,31 @@ void SubjectHomeShell::build_group(QWidget* band, const base::Value& group, int 
             continue;
         }
         const std::string text = entry.as_text();
-        auto* button = new PillButton(panel, text, [this, text, title] { _handle_feature_action(text, title); }, options);
+        auto* button = new ui_kit::PillButton(
+            panel, text, [this, text, title] { _handle_feature_action(text, title); }, options);
         button->QWidget::move(int(index % 2) * 125, 106 + int(index / 2) * 42);
         m_feature_buttons[title + "\n" + text] = button;
     }
 }
 
-void SubjectHomeShell::draw_group_icon(Canvas& c, const base::Value& group)
+void SubjectHomeShell::draw_group_icon(ui_kit::Canvas& c, const base::Value& group)
 {
     rounded_rect(c, 2, 2, 60, 60, 16, filled("text_primary", "primary"));
     const QImage image = app_image(m_selector->setup().app_dir, member_text(group, "icon_image"));
     if (!image.isNull()) {
-        ItemOptions picture;
+        ui_kit::ItemOptions picture;
         picture.image = QPixmap::fromImage(fit_within(image, 46));
         c.create_image(31, 31, picture);
         return;
     }
     // A graduation cap over the group's sign.
-    ItemOptions cap = filled("", "dark");
+    ui_kit::ItemOptions cap = filled("", "dark");
     cap.width = 2;
     c.create_polygon({16, 22, 31, 14, 46, 22, 31, 30}, cap);
-    ItemOptions tassel = filled("", "orange");
+    ui_kit::ItemOptions tassel = filled("", "orange");
     tassel.width = 2;
     c.create_line({46, 22, 46, 32}, tassel);
-    ItemOptions line = filled("", "mint_dark");
+    ui_kit::ItemOptions line = filled("", "mint_dark");
     line.width = 2;
     const std::string kind = member_text(group, "icon");
     if (kind == "question_bank") {

@@ -3,13 +3,13 @@
 #include <QLabel>
 #include <QMouseEvent>
 
-#include "shell/reference_layout.h"
 #include "shell/signed_in_state.h"
-#include "shell/ui/typography_fonts.h"
-#include "shell/ui/window_helpers.h"
-#include "shell/ui/window_icons.h"
-#include "shell/ui_tokens.h"
-#include "shell/ui_typography.h"
+#include "ui_kit/reference_layout.h"
+#include "ui_kit/ui/typography_fonts.h"
+#include "ui_kit/ui/window_helpers.h"
+#include "ui_kit/ui/window_icons.h"
+#include "ui_kit/ui_tokens.h"
+#include "ui_kit/ui_typography.h"
 
 namespace zedo::shell {
 
@@ -42,7 +42,8 @@ private:
 
 QString label_style(const std::string& fg, const std::string& bg)
 {
-    return qtext("color: " + color(fg) + "; background: " + (bg.empty() ? "transparent" : color(bg)) + ";");
+    return qtext("color: " + ui_kit::color(fg) + "; background: " + (bg.empty() ? "transparent" : ui_kit::color(bg)) +
+                 ";");
 }
 
 } // namespace
@@ -51,15 +52,15 @@ SubjectSelectorApp::SubjectSelectorApp(SelectorSetup setup) : QWidget(nullptr), 
 {
     setAttribute(Qt::WA_DeleteOnClose, false);
     setWindowTitle(QString::fromUtf8(SELECTOR_TITLE));
-    const LayoutContract layout = subject_selector_layout();
-    const std::vector<int> size = layout_tuple(layout, "window");
-    center_window(this, size[0], size[1]);
+    const ui_kit::LayoutContract layout = ui_kit::subject_selector_layout();
+    const std::vector<int> size = ui_kit::layout_tuple(layout, "window");
+    ui_kit::center_window(this, size[0], size[1]);
     setFixedSize(size[0], size[1]);
     setAutoFillBackground(true);
     // Only this window's own background: the homes are its children and must not inherit a style.
     setObjectName(QStringLiteral("subject_selector"));
-    setStyleSheet(qtext("#subject_selector { background: " + color("page") + "; }"));
-    apply_window_icon(this, m_setup.app_dir / "assets");
+    setStyleSheet(qtext("#subject_selector { background: " + ui_kit::color("page") + "; }"));
+    ui_kit::apply_window_icon(this, m_setup.app_dir / "assets");
     build_list();
 }
 
@@ -73,15 +74,15 @@ SubjectSelectorApp::~SubjectSelectorApp()
 
 void SubjectSelectorApp::build_list()
 {
-    const LayoutContract layout = subject_selector_layout();
+    const ui_kit::LayoutContract layout = ui_kit::subject_selector_layout();
     auto* frame = new QWidget(this);
     frame->setGeometry(rect());
     frame->setObjectName(QStringLiteral("subject_list"));
     frame->setAttribute(Qt::WA_StyledBackground, true);
-    frame->setStyleSheet(qtext("#subject_list { background: " + color("panel") + "; }"));
-    const std::vector<int> headings = layout_tuple(layout, "level_heading_y");
-    const std::vector<int> columns = layout_tuple(layout, "column_x");
-    const int row_height = layout_int(layout, "item_height");
+    frame->setStyleSheet(qtext("#subject_list { background: " + ui_kit::color("panel") + "; }"));
+    const std::vector<int> headings = ui_kit::layout_tuple(layout, "level_heading_y");
+    const std::vector<int> columns = ui_kit::layout_tuple(layout, "column_x");
+    const int row_height = ui_kit::layout_int(layout, "item_height");
     std::size_t slot = 0;
     for (const std::string& level : m_setup.catalog.levels) {
         std::vector<const Subject*> members;
@@ -95,10 +96,10 @@ void SubjectSelectorApp::build_list()
         }
         const int top = headings[slot++];
         auto* heading = new QLabel(qtext(level), frame);
-        heading->setFont(to_qfont(font_for("page_title")));
+        heading->setFont(ui_kit::to_qfont(ui_kit::font_for("page_title")));
         heading->setStyleSheet(label_style("ink", ""));
         heading->adjustSize();
-        heading->move(layout_int(layout, "heading_center_x") - heading->width() / 2, top);
+        heading->move(ui_kit::layout_int(layout, "heading_center_x") - heading->width() / 2, top);
         for (std::size_t i = 0; i < members.size(); ++i) {
             add_subject(frame, *members[i], columns[i % 3], top + 43 + static_cast<int>(i / 3) * row_height);
         }
@@ -107,17 +108,17 @@ void SubjectSelectorApp::build_list()
 
 void SubjectSelectorApp::add_subject(QWidget* frame, const Subject& subject, int column_x, int top)
 {
-    const LayoutContract layout = subject_selector_layout();
-    const int column_width = layout_int(layout, "column_width");
+    const ui_kit::LayoutContract layout = ui_kit::subject_selector_layout();
+    const int column_width = ui_kit::layout_int(layout, "column_width");
     const std::string code = subject.code;
     auto* label = new SubjectClickLabel(frame, [this, code] { select_subject(code); });
     label->setText(qtext("[" + subject.code + "]" + subject.name));
-    label->setFont(to_qfont(font_for(subject.featured ? "body_strong" : "body")));
+    label->setFont(ui_kit::to_qfont(ui_kit::font_for(subject.featured ? "body_strong" : "body")));
     label->setStyleSheet(label_style(subject.featured ? "primary" : "ink", ""));
-    label->setGeometry(column_x, top, column_width - 54, layout_int(layout, "item_height"));
+    label->setGeometry(column_x, top, column_width - 54, ui_kit::layout_int(layout, "item_height"));
     auto* badge = new SubjectClickLabel(frame, [this, code] { select_subject(code); });
     badge->setAlignment(Qt::AlignCenter);
-    badge->setFont(to_qfont(font_for("caption_strong")));
+    badge->setFont(ui_kit::to_qfont(ui_kit::font_for("caption_strong")));
     badge->setStyleSheet(label_style("primary_text", "primary_soft"));
     badge->setGeometry(column_x + 170, top + 4, 46, 24);
     badge->setText(qtext(badge_text(code)));
@@ -175,7 +176,7 @@ void SubjectSelectorApp::show_selector()
     for (const auto& [code, badge] : m_badges) {
         badge->setText(qtext(badge_text(code)));
     }
-    show_window_without_fullscreen_flash(this);
+    ui_kit::show_window_without_fullscreen_flash(this);
 }
 
 bool SubjectSelectorApp::signed_in() const

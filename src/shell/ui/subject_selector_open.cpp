@@ -8,10 +8,10 @@
 #include "shell/signed_in_state.h"
 #include "shell/subject_content.h"
 #include "shell/subject_runtime.h"
-#include "shell/ui/async_dispatch.h"
 #include "shell/ui/subject_home.h"
 #include "shell/ui/subject_selector.h"
-#include "shell/ui/window_helpers.h"
+#include "ui_kit/ui/async_dispatch.h"
+#include "ui_kit/ui/window_helpers.h"
 
 namespace zedo::shell {
 
@@ -58,7 +58,7 @@ void SubjectSelectorApp::open_subject(const std::string& code)
     std::shared_ptr<SignedInState> state = m_setup.signed_in;
     std::shared_ptr<services::DesktopAuthClient> client = m_setup.auth_client;
     std::shared_ptr<services::TokenVault> vault = m_setup.token_vault;
-    schedule_startup_session_restore<LocalUserProfile>(
+    ui_kit::schedule_startup_session_restore<LocalUserProfile>(
         this, [state, client, vault] { return restore_authenticated_session(*client, *vault, *state); },
         [state] { return state->get_current_user(); }, [this](const LocalUserProfile&) { on_session_restored(); },
         [this] { on_login_required(); });
@@ -177,7 +177,7 @@ void SubjectSelectorApp::open_home(const std::string& code, const std::filesyste
     const auto open = m_homes.find(code);
     if (open != m_homes.end() && !open->second.isNull()) {
         hide();
-        show_window_without_fullscreen_flash(open->second);
+        ui_kit::show_window_without_fullscreen_flash(open->second);
         emit home_opened(QString::fromStdString(code));
         return;
     }

@@ -15,14 +15,14 @@
 #include "base/errors.h"
 #include "base/text.h"
 #include "shell/system_settings.h"
-#include "shell/ui/account_widgets.h"
-#include "shell/ui/pill_button.h"
-#include "shell/ui/question_colors.h"
-#include "shell/ui/text_tags.h"
-#include "shell/ui/typography_fonts.h"
-#include "shell/ui/window_helpers.h"
-#include "shell/ui/window_icons.h"
-#include "shell/ui_tokens.h"
+#include "ui_kit/ui/account_widgets.h"
+#include "ui_kit/ui/pill_button.h"
+#include "ui_kit/ui/question_colors.h"
+#include "ui_kit/ui/text_tags.h"
+#include "ui_kit/ui/typography_fonts.h"
+#include "ui_kit/ui/window_helpers.h"
+#include "ui_kit/ui/window_icons.h"
+#include "ui_kit/ui_tokens.h"
 
 namespace zedo::shell {
 namespace {
@@ -35,17 +35,17 @@ constexpr const char* kPreviewText =
 // Makes the given settings the current question typography for the lifetime of the guard only.
 class TypographyOverride {
 public:
-    explicit TypographyOverride(const QuestionTypographySettings& settings)
-        : m_previous(get_question_typography_settings())
+    explicit TypographyOverride(const ui_kit::QuestionTypographySettings& settings)
+        : m_previous(ui_kit::get_question_typography_settings())
     {
-        apply_question_typography_settings(settings);
+        ui_kit::apply_question_typography_settings(settings);
     }
-    ~TypographyOverride() { apply_question_typography_settings(m_previous); }
+    ~TypographyOverride() { ui_kit::apply_question_typography_settings(m_previous); }
     TypographyOverride(const TypographyOverride&) = delete;
     TypographyOverride& operator=(const TypographyOverride&) = delete;
 
 private:
-    QuestionTypographySettings m_previous;
+    ui_kit::QuestionTypographySettings m_previous;
 };
 
 std::vector<std::string> installed_families()
@@ -64,29 +64,30 @@ SystemSettingsDialog::SystemSettingsDialog(QWidget* master, std::optional<std::f
     : QDialog(master), m_path(std::move(settings_path))
 {
     build(assets_dir);
-    set_form(get_question_typography_settings());
+    set_form(ui_kit::get_question_typography_settings());
 }
 
 void SystemSettingsDialog::build(const std::filesystem::path& assets_dir)
 {
     setWindowTitle("系统设置");
     setModal(true);
-    fill_background(this, "page");
+    ui_kit::fill_background(this, "page");
     setFixedSize(kWidth, kHeight);
-    center_window(this, kWidth, kHeight);
-    apply_window_icon(this, assets_dir);
+    ui_kit::center_window(this, kWidth, kHeight);
+    ui_kit::apply_window_icon(this, assets_dir);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     auto* panel = new QFrame(this);
     panel->setObjectName("settings_panel");
-    panel->setStyleSheet(QString("QFrame#settings_panel { border: 1px solid %1; background: %2; }")
-                             .arg(QString::fromStdString(color("line")), QString::fromStdString(color("page"))));
+    panel->setStyleSheet(
+        QString("QFrame#settings_panel { border: 1px solid %1; background: %2; }")
+            .arg(QString::fromStdString(ui_kit::color("line")), QString::fromStdString(ui_kit::color("page"))));
     outer->addWidget(panel);
     auto* column = new QVBoxLayout(panel);
     column->setContentsMargins(22, 22, 22, 22);
     column->setSpacing(8);
-    column->addWidget(make_role_label(panel, "题库显示设置", "page_title", "ink"));
-    column->addWidget(make_role_label(panel, "此设置对所有科目、题目正文及提示内容生效。", "body", "muted"));
+    column->addWidget(ui_kit::make_role_label(panel, "题库显示设置", "page_title", "ink"));
+    column->addWidget(ui_kit::make_role_label(panel, "此设置对所有科目、题目正文及提示内容生效。", "body", "muted"));
     column->addSpacing(8);
     column->addWidget(build_form(panel));
     column->addSpacing(8);
@@ -103,7 +104,7 @@ QWidget* SystemSettingsDialog::build_form(QWidget* parent)
     grid->setHorizontalSpacing(14);
     grid->setVerticalSpacing(10);
     auto label = [&](const char* text, int row) {
-        grid->addWidget(make_role_label(form, text, "body_strong", "ink"), row, 0);
+        grid->addWidget(ui_kit::make_role_label(form, text, "body_strong", "ink"), row, 0);
     };
     label("题库题目字体", 0);
     m_font = new QComboBox(form);
@@ -130,12 +131,12 @@ QWidget* SystemSettingsDialog::build_form(QWidget* parent)
     m_swatch->setFixedSize(28, 28);
     m_colour = new QLineEdit(form);
     m_colour->setFixedWidth(m_colour->fontMetrics().horizontalAdvance(QString(12, QChar('0'))) + 16);
-    auto* choose = new PillButton(form, "选择颜色", [this]() { choose_colour(); }, plain_pill(86, 34));
-    PillButtonOptions secondary = plain_pill(56, 34);
-    secondary.fill = color("secondary_background");
-    secondary.hover_fill = color("hover_background");
-    secondary.text_color = color("text_secondary");
-    auto* automatic = new PillButton(
+    auto* choose = new ui_kit::PillButton(form, "选择颜色", [this]() { choose_colour(); }, ui_kit::plain_pill(86, 34));
+    ui_kit::PillButtonOptions secondary = ui_kit::plain_pill(56, 34);
+    secondary.fill = ui_kit::color("secondary_background");
+    secondary.hover_fill = ui_kit::color("hover_background");
+    secondary.text_color = ui_kit::color("text_secondary");
+    auto* automatic = new ui_kit::PillButton(
         form, "默认", [this]() { m_colour->setText(QString::fromStdString(std::string(AUTO_COLOR_LABEL))); },
         secondary);
     colour_row->addWidget(m_swatch);
@@ -158,15 +159,16 @@ QWidget* SystemSettingsDialog::build_preview(QWidget* parent)
     auto* box = new QFrame(parent);
     box->setObjectName("preview_box");
     box->setStyleSheet(QString("QFrame#preview_box { background: %1; }")
-                           .arg(QString::fromStdString(color("panel_soft"))));
+                           .arg(QString::fromStdString(ui_kit::color("panel_soft"))));
     auto* column = new QVBoxLayout(box);
     column->setContentsMargins(14, 10, 14, 10);
-    column->addWidget(make_role_label(box, "预览", "caption_strong", "muted"));
+    column->addWidget(ui_kit::make_role_label(box, "预览", "caption_strong", "muted"));
     m_preview = new QTextEdit(box);
     m_preview->setReadOnly(true);
     m_preview->setWordWrapMode(QTextOption::WrapAnywhere);
     m_preview->setFrameShape(QFrame::NoFrame);
-    m_preview->setStyleSheet(QString("QTextEdit { background: %1; }").arg(QString::fromStdString(color("panel_soft"))));
+    m_preview->setStyleSheet(
+        QString("QTextEdit { background: %1; }").arg(QString::fromStdString(ui_kit::color("panel_soft"))));
     m_preview->setPlainText(kPreviewText);
     column->addWidget(m_preview, 1);
     return box;
@@ -178,21 +180,22 @@ QWidget* SystemSettingsDialog::build_actions(QWidget* parent)
     auto* row = new QHBoxLayout(actions);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(10);
-    row->addWidget(new PillButton(actions, "恢复默认", [this]() { restore_defaults(); }, plain_pill(104, 40)));
+    row->addWidget(new ui_kit::PillButton(
+        actions, "恢复默认", [this]() { restore_defaults(); }, ui_kit::plain_pill(104, 40)));
     row->addStretch(1);
-    PillButtonOptions primary;
+    ui_kit::PillButtonOptions primary;
     primary.width = 120;
     primary.height = 40;
-    primary.fill = color("primary");
-    primary.hover_fill = color("primary_hover");
-    primary.active_fill = color("primary_pressed");
-    primary.text_color = color("on_primary");
-    row->addWidget(new PillButton(actions, "保存设置", [this]() { save(); }, primary));
-    row->addWidget(new PillButton(actions, "取消", [this]() { reject(); }, plain_pill(90, 40)));
+    primary.fill = ui_kit::color("primary");
+    primary.hover_fill = ui_kit::color("primary_hover");
+    primary.active_fill = ui_kit::color("primary_pressed");
+    primary.text_color = ui_kit::color("on_primary");
+    row->addWidget(new ui_kit::PillButton(actions, "保存设置", [this]() { save(); }, primary));
+    row->addWidget(new ui_kit::PillButton(actions, "取消", [this]() { reject(); }, ui_kit::plain_pill(90, 40)));
     return actions;
 }
 
-void SystemSettingsDialog::set_form(const QuestionTypographySettings& settings)
+void SystemSettingsDialog::set_form(const ui_kit::QuestionTypographySettings& settings)
 {
     const QString family = settings.font_family.empty() ? QString::fromStdString(std::string(AUTO_FONT_LABEL))
                                                         : QString::fromStdString(settings.font_family);
@@ -207,7 +210,7 @@ void SystemSettingsDialog::set_form(const QuestionTypographySettings& settings)
     redraw_preview();
 }
 
-QuestionTypographySettings SystemSettingsDialog::read_form() const
+ui_kit::QuestionTypographySettings SystemSettingsDialog::read_form() const
 {
     return read_settings_form(m_font->currentText().toStdString(), m_colour->text().toStdString(), m_size->value(),
                               m_spacing->value());
@@ -215,35 +218,35 @@ QuestionTypographySettings SystemSettingsDialog::read_form() const
 
 void SystemSettingsDialog::redraw_preview()
 {
-    QuestionTypographySettings form;
+    ui_kit::QuestionTypographySettings form;
     try {
         form = read_form();
     } catch (const base::ValueError&) {
         return; // the preview keeps what it showed while the form cannot be read
     }
     const TypographyOverride during_drawing(form);
-    const std::string ink = question_text_color(color("ink"));
-    const TextSpacing spacing = question_text_spacing("question_body");
-    TextTagTable& tags = TextTagTable::of(*m_preview->document());
-    tags.tag_configure("preview", {ink, question_font_for("question_body"), spacing.spacing1, spacing.spacing2,
+    const std::string ink = ui_kit::question_text_color(ui_kit::color("ink"));
+    const ui_kit::TextSpacing spacing = ui_kit::question_text_spacing("question_body");
+    ui_kit::TextTagTable& tags = ui_kit::TextTagTable::of(*m_preview->document());
+    tags.tag_configure("preview", {ink, ui_kit::question_font_for("question_body"), spacing.spacing1, spacing.spacing2,
                                    spacing.spacing3});
     tags.tag_remove_all("preview");
     tags.tag_add("preview", 0, m_preview->document()->characterCount());
     m_swatch->setStyleSheet(QString("QLabel { background: %1; border: 1px solid %2; }")
-                                .arg(QString::fromStdString(ink), QString::fromStdString(color("line"))));
+                                .arg(QString::fromStdString(ink), QString::fromStdString(ui_kit::color("line"))));
     ++m_preview_draws;
 }
 
 void SystemSettingsDialog::restore_defaults()
 {
-    set_form(QUESTION_TYPOGRAPHY_DEFAULTS());
+    set_form(ui_kit::QUESTION_TYPOGRAPHY_DEFAULTS());
 }
 
 void SystemSettingsDialog::choose_colour()
 {
     const std::string typed = base::strip(m_colour->text().toStdString());
-    const bool valid = hex_colour_channels(typed).has_value();
-    QColorDialog chooser(QColor(QString::fromStdString(valid ? typed : color("ink"))), this);
+    const bool valid = ui_kit::hex_colour_channels(typed).has_value();
+    QColorDialog chooser(QColor(QString::fromStdString(valid ? typed : ui_kit::color("ink"))), this);
     chooser.setWindowTitle("选择题目文字颜色");
     if (chooser.exec() != QDialog::Accepted || !chooser.selectedColor().isValid()) {
         return;
@@ -253,16 +256,16 @@ void SystemSettingsDialog::choose_colour()
 
 void SystemSettingsDialog::save()
 {
-    QuestionTypographySettings saved;
+    ui_kit::QuestionTypographySettings saved;
     try {
         saved = save_system_settings(read_form(), m_path);
     } catch (const base::Error& error) {
-        show_warning(this, "系统设置", std::string("保存设置失败：") + error.what());
+        ui_kit::show_warning(this, "系统设置", std::string("保存设置失败：") + error.what());
         return;
     }
-    apply_question_typography_settings(saved);
+    ui_kit::apply_question_typography_settings(saved);
     recompute_question_preview_text_spacing();
-    refresh_question_text_colors();
+    ui_kit::refresh_question_text_colors();
     m_result = saved;
     accept();
 }

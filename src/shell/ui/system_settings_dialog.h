@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "shell/ui_typography.h"
+#include "ui_kit/ui_typography.h"
 
 class QComboBox;
 class QLabel;
@@ -13,9 +13,11 @@ class QLineEdit;
 class QSpinBox;
 class QTextEdit;
 
-namespace zedo::shell {
-
+namespace zedo::ui_kit {
 class PillButton;
+} // namespace zedo::ui_kit
+
+namespace zedo::shell {
 
 /// The modal "系统设置" window over a subject home: the question font, size, paragraph spacing and colour,
 /// with a live preview that never changes other windows. "保存设置" writes system_settings.json, makes the
@@ -29,12 +31,12 @@ public:
     explicit SystemSettingsDialog(QWidget* master, std::optional<std::filesystem::path> settings_path = std::nullopt,
                                   std::filesystem::path assets_dir = {});
 
-    const std::optional<QuestionTypographySettings>& result() const { return m_result; }
+    const std::optional<ui_kit::QuestionTypographySettings>& result() const { return m_result; }
 
     /// The form's values; throws base::ValueError when the colour text is not valid.
-    QuestionTypographySettings read_form() const;
+    ui_kit::QuestionTypographySettings read_form() const;
     /// Puts settings into the form (the automatic entries for empty family and colour).
-    void set_form(const QuestionTypographySettings& settings);
+    void set_form(const ui_kit::QuestionTypographySettings& settings);
 
     /// "恢复默认", "保存设置" and "选择颜色".
     void restore_defaults();
@@ -58,7 +60,7 @@ private:
     void redraw_preview();
 
     std::optional<std::filesystem::path> m_path;
-    std::optional<QuestionTypographySettings> m_result;
+    std::optional<ui_kit::QuestionTypographySettings> m_result;
     QComboBox* m_font = nullptr;
     QSpinBox* m_size = nullptr;
     QSpinBox* m_spacing = nullptr;

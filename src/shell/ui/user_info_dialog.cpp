@@ -11,12 +11,12 @@
 #include "services/desktop_auth.h"
 #include "shell/account_session.h"
 #include "shell/signed_in_state.h"
-#include "shell/ui/account_widgets.h"
-#include "shell/ui/async_dispatch.h"
-#include "shell/ui/containers.h"
-#include "shell/ui/motion_animations.h"
-#include "shell/ui/pill_button.h"
-#include "shell/ui_tokens.h"
+#include "ui_kit/ui/account_widgets.h"
+#include "ui_kit/ui/async_dispatch.h"
+#include "ui_kit/ui/containers.h"
+#include "ui_kit/ui/motion_animations.h"
+#include "ui_kit/ui/pill_button.h"
+#include "ui_kit/ui_tokens.h"
 
 namespace zedo::shell {
 namespace {
@@ -53,18 +53,19 @@ QLabel* UserInfoDialog::value_label(const std::string& row) const
 
 void UserInfoDialog::build(const std::filesystem::path& assets_dir)
 {
-    RoundedPanel* card = setup_account_window(this, "user_info", "用户信息", {600, 30, 26, 26, 24}, assets_dir);
+    ui_kit::RoundedPanel* card =
+        ui_kit::setup_account_window(this, "user_info", "用户信息", {600, 30, 26, 26, 24}, assets_dir);
     QWidget* frame = card->window_frame();
     auto* column = new QVBoxLayout(frame);
     column->setContentsMargins(0, 0, 0, 0);
     auto* header = new QGridLayout();
     header->setHorizontalSpacing(18);
-    header->addWidget(make_brand_avatar(frame, assets_dir, 82, true), 0, 0, 2, 1);
-    m_name = make_role_label(frame, display_name(m_user), "page_title", "ink");
+    header->addWidget(ui_kit::make_brand_avatar(frame, assets_dir, 82, true), 0, 0, 2, 1);
+    m_name = ui_kit::make_role_label(frame, display_name(m_user), "page_title", "ink");
     header->addWidget(m_name, 0, 1);
-    QLabel* badge = make_role_label(frame, "卡沃博士计算机二级", "body_strong", "orange_dark");
+    QLabel* badge = ui_kit::make_role_label(frame, "卡沃博士计算机二级", "body_strong", "orange_dark");
     badge->setStyleSheet(QString("QLabel { background: %1; padding: 6px 14px; }")
-                             .arg(QString::fromStdString(color("orange_soft"))));
+                             .arg(QString::fromStdString(ui_kit::color("orange_soft"))));
     header->addWidget(badge, 1, 1, Qt::AlignLeft);
     header->setColumnStretch(2, 1);
     column->addLayout(header);
@@ -75,8 +76,10 @@ void UserInfoDialog::build(const std::filesystem::path& assets_dir)
     auto* actions = new QHBoxLayout();
     actions->setSpacing(10);
     actions->addStretch(1);
-    m_rename = new PillButton(frame, "修改昵称", [this]() { change_nickname(); }, soft_orange_pill(128, 40));
-    auto* close = new PillButton(frame, "关闭", [this]() { QDialog::done(QDialog::Rejected); }, plain_pill(128, 40));
+    m_rename = new ui_kit::PillButton(
+        frame, "修改昵称", [this]() { change_nickname(); }, ui_kit::soft_orange_pill(128, 40));
+    auto* close = new ui_kit::PillButton(
+        frame, "关闭", [this]() { QDialog::done(QDialog::Rejected); }, ui_kit::plain_pill(128, 40));
     actions->addWidget(m_rename);
     actions->addWidget(close);
     actions->addStretch(1);
@@ -97,13 +100,13 @@ QWidget* UserInfoDialog::build_rows(QWidget* parent)
     const std::string subject = "[" + m_subject.code + "] " + m_subject.name;
     int row = 0;
     auto add_row = [&](const char* label_text, const std::string& value) {
-        QLabel* label = make_role_label(rows, label_text, "body_strong", "muted");
+        QLabel* label = ui_kit::make_role_label(rows, label_text, "body_strong", "muted");
         label->setFixedWidth(label->fontMetrics().horizontalAdvance(QString(10, QChar('0'))));
-        QLabel* shown = make_role_label(rows, value, "body_strong", "ink");
+        QLabel* shown = ui_kit::make_role_label(rows, value, "body_strong", "ink");
         shown->setWordWrap(true);
         shown->setMaximumWidth(500);
         shown->setStyleSheet(QString("QLabel { background: %1; padding: 8px 12px; }")
-                                 .arg(QString::fromStdString(color("panel_soft"))));
+                                 .arg(QString::fromStdString(ui_kit::color("panel_soft"))));
         grid->addWidget(label, row, 0);
         grid->addWidget(shown, row, 1);
         ++row;
@@ -122,27 +125,27 @@ void UserInfoDialog::change_nickname()
         return;
     }
     if (!m_user || m_user->phone.empty()) {
-        show_warning(this, kNotice, kSignInFirst);
+        ui_kit::show_warning(this, kNotice, kSignInFirst);
         return;
     }
-    const auto typed = ask_text(this, "修改昵称", "请输入新的昵称：", m_user->nickname().value_or(""));
+    const auto typed = ui_kit::ask_text(this, "修改昵称", "请输入新的昵称：", m_user->nickname().value_or(""));
     if (!typed) {
         return;
     }
     const std::string nickname = base::strip(*typed);
     if (nickname.empty()) {
-        show_warning(this, kNotice, "昵称不能为空");
+        ui_kit::show_warning(this, kNotice, "昵称不能为空");
         return;
     }
     const auto token = m_state.get_current_bearer_token();
     if (!token) {
-        show_warning(this, kNotice, kSignInFirst);
+        ui_kit::show_warning(this, kNotice, kSignInFirst);
         return;
     }
     m_busy = true;
     auto client = m_client;
     SignedInState* state = &m_state;
-    run_tk_async<LocalUserProfile, services::AuthClientError>(
+    ui_kit::run_tk_async<LocalUserProfile, services::AuthClientError>(
         this,
         [client, state, token = *token, nickname]() {
             return update_authenticated_nickname(*client, token, nickname, *state);
@@ -151,13 +154,13 @@ void UserInfoDialog::change_nickname()
             [this](std::optional<LocalUserProfile> updated, std::optional<services::AuthClientError> error) {
                 m_busy = false;
                 if (!updated) {
-                    show_warning(this, kNotice,
-                                 error ? error->message() : std::string(CLIENT_ERROR_MESSAGE));
+                    ui_kit::show_warning(this, kNotice,
+                                 error ? error->message() : std::string(ui_kit::CLIENT_ERROR_MESSAGE));
                     return;
                 }
                 m_user = std::move(updated);
                 m_result = "nickname_updated";
-                show_information(this, "修改成功", "昵称已更新。");
+                ui_kit::show_information(this, "修改成功", "昵称已更新。");
                 finish(QDialog::Accepted);
             }));
 }
@@ -166,7 +169,7 @@ void UserInfoDialog::finish(int code)
 {
     m_closing = true;
     QPointer<UserInfoDialog> self(this);
-    fade_out_and_destroy(this, [self, code]() {
+    ui_kit::fade_out_and_destroy(this, [self, code]() {
         if (self) {
             self->QDialog::done(code);
         }

@@ -15,9 +15,12 @@ namespace zedo::services {
 class DesktopAuthClient;
 }
 
+namespace zedo::ui_kit {
+class PillButton;
+} // namespace zedo::ui_kit
+
 namespace zedo::shell {
 
-class PillButton;
 class SignedInState;
 
 /// The modal window that shows the signed-in user (number, nickname, current subject) and changes the
@@ -35,7 +38,7 @@ public:
     const std::optional<std::string>& result() const { return m_result; }
     const std::optional<LocalUserProfile>& user() const { return m_user; }
     bool busy() const { return m_busy; }
-    PillButton* rename_button() const { return m_rename; }
+    ui_kit::PillButton* rename_button() const { return m_rename; }
     /// The value labels by their row label ("手机号", "昵称", "当前科目") and the display name.
     QLabel* value_label(const std::string& row) const;
     QLabel* name_label() const { return m_name; }
@@ -62,7 +65,7 @@ private:
     QLabel* m_phone_value = nullptr;
     QLabel* m_nickname_value = nullptr;
     QLabel* m_subject_value = nullptr;
-    PillButton* m_rename = nullptr;
+    ui_kit::PillButton* m_rename = nullptr;
 };
 
 } // namespace zedo::shell

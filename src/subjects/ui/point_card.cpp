@@ -6,11 +6,11 @@
 #include <cstdio>
 #include <string>
 
-#include "shell/ui_tokens.h"
+#include "base/record_text.h"
 #include "subjects/python_score_report.h"
-#include "subjects/record_text.h"
 #include "subjects/ui/score_report_widgets.h"
-#include "shell/ui/token_colors.h"
+#include "ui_kit/ui/token_colors.h"
+#include "ui_kit/ui_tokens.h"
 
 namespace zedo::subjects {
 
@@ -104,7 +104,8 @@ void PointCard::repaint_state(bool selected) {
     m_selected = selected;
     const char* background = selected ? "selected_background" : (m_hovered ? "hover_background" : "card_background");
     const char* border = selected ? "border_focus" : (m_hovered ? "card_hover_border" : "border_default");
-    setStyleSheet(QStringLiteral("QFrame#pointCard { background: %1; border: 1px solid %2; }").arg(shell::token_css(background), shell::token_css(border)));
+    setStyleSheet(QStringLiteral("QFrame#pointCard { background: %1; border: 1px solid %2; }")
+                      .arg(ui_kit::token_css(background), ui_kit::token_css(border)));
 }
 
 void PointCard::enterEvent(QEnterEvent* event) {

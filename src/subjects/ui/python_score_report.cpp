@@ -9,10 +9,10 @@
 #include <QTextDocument>
 #include <QVBoxLayout>
 
-#include "shell/ui_tokens.h"
 #include "subjects/python_score_report.h"
 #include "subjects/ui/score_report_widgets.h"
-#include "shell/ui/token_colors.h"
+#include "ui_kit/ui/token_colors.h"
+#include "ui_kit/ui_tokens.h"
 
 namespace zedo::subjects {
 
@@ -23,15 +23,16 @@ QFrame* panel(QWidget* parent, const char* name, bool bordered) {
     auto* frame = new QFrame(parent);
     frame->setObjectName(QString::fromLatin1(name));
     frame->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border: %3; }")
-                             .arg(QString::fromLatin1(name), shell::token_css("card_background"),
-                                  bordered ? QStringLiteral("1px solid ") + shell::token_css("border_default") : QStringLiteral("none")));
+                             .arg(QString::fromLatin1(name), ui_kit::token_css("card_background"),
+                                  bordered ? QStringLiteral("1px solid ") + ui_kit::token_css("border_default")
+                                           : QStringLiteral("none")));
     return frame;
 }
 
 QFrame* separator(QWidget* parent) {
     auto* line = new QFrame(parent);
     line->setFixedHeight(1);
-    line->setStyleSheet(QStringLiteral("background: %1; border: none;").arg(shell::token_css("border_default")));
+    line->setStyleSheet(QStringLiteral("background: %1; border: none;").arg(ui_kit::token_css("border_default")));
     return line;
 }
 
@@ -65,7 +66,8 @@ PythonScoreReport::PythonScoreReport(QWidget* window, PythonScoreReportInput inp
         m_input.rows = base::Value::list();
     }
     setObjectName(QStringLiteral("pythonScoreReport"));
-    setStyleSheet(QStringLiteral("QFrame#pythonScoreReport { background: %1; }").arg(shell::token_css("app_background")));
+    setStyleSheet(
+        QStringLiteral("QFrame#pythonScoreReport { background: %1; }").arg(ui_kit::token_css("app_background")));
     m_reveal.setSingleShot(true);
     m_reveal.setInterval(0);
     connect(&m_reveal, &QTimer::timeout, this, &PythonScoreReport::reveal_selected);

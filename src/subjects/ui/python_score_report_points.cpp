@@ -10,13 +10,13 @@
 #include <cstdio>
 
 #include "base/errors.h"
-#include "shell/ui_tokens.h"
+#include "base/record_text.h"
 #include "subjects/python_score_report.h"
-#include "subjects/record_text.h"
 #include "subjects/ui/point_card.h"
 #include "subjects/ui/python_score_report.h"
 #include "subjects/ui/score_report_widgets.h"
-#include "shell/ui/token_colors.h"
+#include "ui_kit/ui/token_colors.h"
+#include "ui_kit/ui_tokens.h"
 
 namespace zedo::subjects {
 
@@ -24,7 +24,7 @@ QWidget* PythonScoreReport::build_point_list() {
     auto* list = new QFrame(this);
     list->setObjectName(QStringLiteral("reportPointList"));
     list->setStyleSheet(QStringLiteral("QFrame#reportPointList { background: %1; border: 1px solid %2; }")
-                            .arg(shell::token_css("card_background"), shell::token_css("border_default")));
+                            .arg(ui_kit::token_css("card_background"), ui_kit::token_css("border_default")));
     auto* column = new QVBoxLayout(list);
     column->setContentsMargins(0, 0, 0, 8);
     column->setSpacing(0);
@@ -55,10 +55,11 @@ QWidget* PythonScoreReport::build_point_list() {
     m_list_view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_list_view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_list_view->setStyleSheet(QStringLiteral("QScrollArea { background: %1; } QScrollBar:vertical { width: 10px; }")
-                                   .arg(shell::token_css("card_background")));
+                                   .arg(ui_kit::token_css("card_background")));
     auto* holder = new QWidget;
     holder->setObjectName(QStringLiteral("reportCards"));
-    holder->setStyleSheet(QStringLiteral("QWidget#reportCards { background: %1; }").arg(shell::token_css("card_background")));
+    holder->setStyleSheet(
+        QStringLiteral("QWidget#reportCards { background: %1; }").arg(ui_kit::token_css("card_background")));
     m_card_layout = new QVBoxLayout(holder);
     m_card_layout->setContentsMargins(8, 0, 3, 0);
     m_card_layout->setSpacing(8);

@@ -9,22 +9,22 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "shell/ui/typography_fonts.h"
-#include "shell/ui_tokens.h"
-#include "shell/ui/token_colors.h"
+#include "ui_kit/ui/token_colors.h"
+#include "ui_kit/ui/typography_fonts.h"
+#include "ui_kit/ui_tokens.h"
 
 namespace zedo::subjects {
 
 void style_label(QLabel* label, const std::string& role, const std::string& colour) {
-    label->setFont(shell::to_qfont(shell::font_for(role)));
+    label->setFont(ui_kit::to_qfont(ui_kit::font_for(role)));
     label->setStyleSheet(QStringLiteral("QLabel { color: %1; background: transparent; border: none; }")
-                             .arg(QString::fromStdString(shell::color(colour))));
+                             .arg(QString::fromStdString(ui_kit::color(colour))));
 }
 
 ReportButton::ReportButton(const QString& text, std::function<void()> action, const ButtonPalette& palette,
                            QWidget* parent, int padding_x, int padding_y)
     : QPushButton(text, parent), m_palette(palette), m_padding_x(padding_x), m_padding_y(padding_y) {
-    setFont(shell::to_qfont(shell::font_for("button")));
+    setFont(ui_kit::to_qfont(ui_kit::font_for("button")));
     setFlat(true);
     setFocusPolicy(Qt::StrongFocus);
     setEnabled(static_cast<bool>(action));
@@ -38,15 +38,16 @@ ReportButton::ReportButton(const QString& text, std::function<void()> action, co
 void ReportButton::set_palette(const ButtonPalette& palette) {
     m_palette = palette;
     // The ring rests in the palette's own colour and turns to the focus colour while the button has the focus.
-    setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3; padding: %4px %5px; }"
-                                 "QPushButton:hover { background: %6; }"
-                                 "QPushButton:focus { border: 1px solid %7; }"
-                                 "QPushButton:disabled { background: %8; color: %9; }")
-                      .arg(shell::token_css(palette.rest), shell::token_css(palette.text), shell::token_css(palette.ring))
-                      .arg(m_padding_y)
-                      .arg(m_padding_x)
-                      .arg(shell::token_css(palette.hover), shell::token_css("border_focus"), shell::token_css("disabled_background"),
-                           shell::token_css("text_disabled")));
+    setStyleSheet(
+        QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3; padding: %4px %5px; }"
+                       "QPushButton:hover { background: %6; }"
+                       "QPushButton:focus { border: 1px solid %7; }"
+                       "QPushButton:disabled { background: %8; color: %9; }")
+            .arg(ui_kit::token_css(palette.rest), ui_kit::token_css(palette.text), ui_kit::token_css(palette.ring))
+            .arg(m_padding_y)
+            .arg(m_padding_x)
+            .arg(ui_kit::token_css(palette.hover), ui_kit::token_css("border_focus"),
+                 ui_kit::token_css("disabled_background"), ui_kit::token_css("text_disabled")));
 }
 
 void ReportButton::keyPressEvent(QKeyEvent* event) {
@@ -67,10 +68,10 @@ ProgressStrip::ProgressStrip(double ratio, QWidget* parent) : QWidget(parent), m
 
 void ProgressStrip::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.fillRect(rect(), QColor(shell::token_css("secondary_background")));
+    painter.fillRect(rect(), QColor(ui_kit::token_css("secondary_background")));
     const int filled = static_cast<int>(width() * m_ratio);
     if (filled > 0) {
-        painter.fillRect(QRect(0, 0, filled, height()), QColor(shell::token_css("primary")));
+        painter.fillRect(QRect(0, 0, filled, height()), QColor(ui_kit::token_css("primary")));
     }
 }
 
@@ -78,24 +79,26 @@ ReportTextBox::ReportTextBox(const std::string& role, bool wrap, QWidget* parent
     : QFrame(parent), m_editor(new QPlainTextEdit(this)) {
     setObjectName(QStringLiteral("reportTextBox"));
     setStyleSheet(QStringLiteral("QFrame#reportTextBox { background: %1; border: 1px solid %2; }")
-                      .arg(shell::token_css("input_background"), shell::token_css("border_default")));
+                      .arg(ui_kit::token_css("input_background"), ui_kit::token_css("border_default")));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(1, 1, 1, 1);
     layout->addWidget(m_editor);
     m_editor->setReadOnly(true);
     m_editor->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     m_editor->setFrameShape(QFrame::NoFrame);
-    m_editor->setFont(shell::to_qfont(shell::font_for(role)));
+    m_editor->setFont(ui_kit::to_qfont(ui_kit::font_for(role)));
     m_editor->setLineWrapMode(wrap ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
     m_editor->setWordWrapMode(QTextOption::WordWrap);
     m_editor->setHorizontalScrollBarPolicy(wrap ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
     m_editor->viewport()->setCursor(Qt::IBeamCursor);
     m_editor->setFocusPolicy(Qt::StrongFocus);
     m_editor->setStyleSheet(
-        QStringLiteral("QPlainTextEdit { background: %1; color: %2; selection-background-color: %3; padding: 8px 10px; }"
-                       "QPlainTextEdit:!active { selection-background-color: %4; }"
-                       "QScrollBar:vertical { width: 10px; } QScrollBar:horizontal { height: 10px; }")
-            .arg(shell::token_css("input_background"), shell::token_css("text_primary"), shell::token_css("primary_soft_hover"), shell::token_css("primary_soft")));
+        QStringLiteral(
+            "QPlainTextEdit { background: %1; color: %2; selection-background-color: %3; padding: 8px 10px; }"
+            "QPlainTextEdit:!active { selection-background-color: %4; }"
+            "QScrollBar:vertical { width: 10px; } QScrollBar:horizontal { height: 10px; }")
+            .arg(ui_kit::token_css("input_background"), ui_kit::token_css("text_primary"),
+                 ui_kit::token_css("primary_soft_hover"), ui_kit::token_css("primary_soft")));
 }
 
 void ReportTextBox::set_text(const std::string& text) {

@@ -15,7 +15,6 @@
 #include "app/app_startup.h"
 #include "app/demo_sign_in.h"
 #include "services/program_update_store.h"
-#include "shell/ui/pill_button.h"
 #include "shell/ui/program_update_controller.h"
 #include "shell/ui/program_update_dialog.h"
 #include "shell/ui/subject_home.h"
@@ -24,6 +23,7 @@
 #include "support/dev_server_process.h"
 #include "support/release_fixture.h"
 #include "support/temp_dir.h"
+#include "ui_kit/ui/pill_button.h"
 
 namespace zedo::app {
 namespace {
@@ -31,9 +31,9 @@ namespace {
 namespace fs = std::filesystem;
 namespace ts = zedo::testing;
 
-shell::PillButton* account_button(QWidget* home, const std::string& text)
+ui_kit::PillButton* account_button(QWidget* home, const std::string& text)
 {
-    for (shell::PillButton* button : home->findChildren<shell::PillButton*>()) {
+    for (ui_kit::PillButton* button : home->findChildren<ui_kit::PillButton*>()) {
         if (button->text() == text) {
             return button;
         }
@@ -84,7 +84,7 @@ TEST(ProgramUpdateIntegration, TheHomesCheckInstallsTheNewerReleaseAndRestartsTh
     shell::SubjectHomeShell* home = selector->subject_homes().at("18");
     ASSERT_TRUE(home->isVisible());
 
-    shell::PillButton* check = account_button(home, "检查更新");
+    ui_kit::PillButton* check = account_button(home, "检查更新");
     ASSERT_NE(check, nullptr);
     QTest::mouseClick(check, Qt::LeftButton, {}, check->rect().center());
     shell::ProgramUpdateController* controller = shell::ProgramUpdateController::of(selector.get());

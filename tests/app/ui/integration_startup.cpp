@@ -2,8 +2,8 @@
 // the health marker, a subject opened by clicks (sign-in, app state, content, runtime, home), the way back,
 // a home button that opens its page, and one whose page fails.
 // The practice hooks' header comes before Qt's, which defines one of its names as a macro.
-#include "services/desktop_learning.h"
 #include "pages/ui/choice_ai_pages.h"
+#include "services/desktop_learning.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -24,13 +24,13 @@
 #include "services/subject_update_state.h"
 #include "services/ui/notes_ui.h"
 #include "shell/signed_in_state.h"
-#include "shell/ui/pill_button.h"
 #include "shell/ui/subject_home.h"
 #include "shell/ui/subject_selector.h"
 #include "support/account_test_helpers.h"
 #include "support/box_catcher.h"
 #include "support/dev_server_process.h"
 #include "support/temp_dir.h"
+#include "ui_kit/ui/pill_button.h"
 
 namespace zedo::app {
 namespace {

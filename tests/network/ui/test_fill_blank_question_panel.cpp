@@ -8,16 +8,16 @@
 #include <QLineEdit>
 #include <QTest>
 
-#include "shell/prompt_segments.h"
-#include "shell/ui/question_badges.h"
 #include "support/temp_dir.h"
+#include "ui_kit/prompt_segments.h"
+#include "ui_kit/ui/question_badges.h"
 
 namespace zedo::network {
 namespace {
 
 class FillBlankPanel : public ::testing::Test {
 protected:
-    void SetUp() override { shell::set_asset_root(m_root.path()); }
+    void SetUp() override { ui_kit::set_asset_root(m_root.path()); }
 
     bool wait_for(const std::function<bool()>& condition)
     {

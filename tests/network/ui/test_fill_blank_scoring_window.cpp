@@ -9,7 +9,7 @@
 #include <QScrollArea>
 #include <QTest>
 
-#include "shell/ui/pill_button.h"
+#include "ui_kit/ui/pill_button.h"
 
 namespace zedo::network {
 namespace {
@@ -131,7 +131,7 @@ TEST(FillBlankScoringWindow, ASecondOpenWhileRunningStartsNothingAndRescoreStart
     page.blanks = {"dhcp-3-1", "dhcp-3-2", "dhcp-3-3", "dhcp-3-4", "dhcp-3-5"};
     FillBlankScoring scoring(&page.window, content(), page.hooks());
     scoring.open();
-    shell::ScoringProgressDialog* first = scoring.run().dialog();
+    ui_kit::ScoringProgressDialog* first = scoring.run().dialog();
     scoring.open();
     EXPECT_EQ(scoring.run().dialog(), first);
     ASSERT_TRUE(wait_for([&] { return first->mode() == "result"; }));
@@ -141,7 +141,7 @@ TEST(FillBlankScoringWindow, ASecondOpenWhileRunningStartsNothingAndRescoreStart
     page.blanks[0] = "changed";
     // The first dialog object goes once a new scoring starts; only its window is watched from here on.
     const QPointer<QWidget> first_window = first->window();
-    auto* rescore = first_window->findChild<shell::PillButton*>();
+    auto* rescore = first_window->findChild<ui_kit::PillButton*>();
     ASSERT_NE(rescore, nullptr);
     QTest::mouseClick(rescore, Qt::LeftButton, {}, rescore->rect().center());
     ASSERT_TRUE(wait_for([&] {

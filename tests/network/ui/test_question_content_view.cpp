@@ -11,8 +11,8 @@
 #include "network/rule_fixtures.h"
 #include "network/ui/blank_entries.h"
 #include "network/ui/question_content_view.h"
-#include "shell/prompt_segments.h"
 #include "support/temp_dir.h"
+#include "ui_kit/prompt_segments.h"
 
 namespace zedo::network {
 namespace {
@@ -24,7 +24,7 @@ protected:
     void SetUp() override
     {
         // An empty content root: every picture is missing and shows its placeholder.
-        shell::set_asset_root(m_root.path());
+        ui_kit::set_asset_root(m_root.path());
         host.setLayout(new QVBoxLayout());
     }
     ContentKind build(const char* page, base::Value q)

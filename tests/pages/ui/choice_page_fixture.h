@@ -15,10 +15,10 @@
 #include "shell/home_configs.h"
 #include "shell/signed_in_state.h"
 #include "shell/subject_isolation.h"
-#include "shell/ui/choice_option_card.h"
 #include "shell/ui/subject_home.h"
 #include "shell/ui/subject_selector.h"
 #include "support/temp_dir.h"
+#include "ui_kit/ui/choice_option_card.h"
 
 namespace zedo::pages::testing {
 
@@ -74,10 +74,10 @@ private:
 };
 
 /// The option card of `page` that shows the bank's option `bank_letter` after the shuffle; null when none does.
-inline shell::ChoiceOptionCard* option_card_for_bank(const ChoiceQuestionPage& page, const std::string& bank_letter)
+inline ui_kit::ChoiceOptionCard* option_card_for_bank(const ChoiceQuestionPage& page, const std::string& bank_letter)
 {
     const std::string shown = page.practice().shown.bank_to_display.at(bank_letter);
-    for (shell::ChoiceOptionCard* card : page.option_cards()) {
+    for (ui_kit::ChoiceOptionCard* card : page.option_cards()) {
         if (card->value() == shown) {
             return card;
         }

@@ -11,15 +11,15 @@
 #include <cstdlib>
 
 #include "operation_page_fixture.h"
-#include "shell/ui/modal_answers.h"
-#include "shell/ui/practice_buttons.h"
-#include "shell/ui/scoring_run.h"
+#include "support/modal_answers.h"
 #include "support/python_standin.h"
+#include "ui_kit/ui/practice_buttons.h"
+#include "ui_kit/ui/scoring_run.h"
 
 namespace zedo::pages::testing {
 namespace {
 
-using shell::testing::ModalAnswers;
+using zedo::testing::ModalAnswers;
 
 constexpr const char* ACCOUNT = "13800138000";
 
@@ -104,7 +104,7 @@ TEST_F(PythonPageScoringTest, ScoresTheQuestionShownWhenScoringStarted)
     EXPECT_TRUE(shows_label(report, "/ 6 分"));
     EXPECT_TRUE(shows_label(report, "二级Python · 基本操作题 · 第 1 题"));
     QTest::qWait(100); // the report lays itself out in the scoring window
-    EXPECT_TRUE(shell::testing::save_screenshot(report->window(), "python_score_report.png"));
+    EXPECT_TRUE(zedo::testing::save_screenshot(report->window(), "python_score_report.png"));
     const std::vector<base::Value> events = score_events();
     ASSERT_EQ(events.size(), events_before + 1);
     const base::Value& row = events.back().get("questions")->items().at(0);

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "pages/ui/choice_ai_pages.h"
-#include "shell/ui/control_events.h"
+#include "support/control_events.h"
 
 namespace zedo::pages {
 namespace {

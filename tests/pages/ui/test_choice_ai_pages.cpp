@@ -5,13 +5,13 @@
 #include <gtest/gtest.h>
 
 #include "pages/ui/choice_ai_pages.h"
-#include "shell/ui/choice_option_card.h"
-#include "shell/ui/control_events.h"
+#include "support/control_events.h"
+#include "ui_kit/ui/choice_option_card.h"
 
 namespace zedo::pages {
 namespace {
 
-using shell::testing::click;
+using zedo::testing::click;
 
 constexpr const char* BANK = R"({"choice_questions": [], "multiple_choice_questions": [
     {"internal_id": 41, "knowledge_point": "数据", "title": "哪些是数据来源", "correct_answers": ["A", "C"], "score": 3,
@@ -36,7 +36,7 @@ protected:
         delete home;
     }
 
-    shell::ChoiceOptionCard* card_of_bank(const std::string& bank_letter)
+    ui_kit::ChoiceOptionCard* card_of_bank(const std::string& bank_letter)
     {
         return testing::option_card_for_bank(*page, bank_letter);
     }

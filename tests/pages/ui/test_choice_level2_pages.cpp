@@ -6,13 +6,13 @@
 
 #include "pages/ui/choice_dialogs.h"
 #include "pages/ui/choice_level2_pages.h"
-#include "shell/ui/choice_option_card.h"
-#include "shell/ui/control_events.h"
+#include "support/control_events.h"
+#include "ui_kit/ui/choice_option_card.h"
 
 namespace zedo::pages {
 namespace {
 
-using shell::testing::click;
+using zedo::testing::click;
 
 // One vetted spreadsheet question with a partial option, one with answer lines of its own, one public
 // question, and records of chapters the page does not keep.
@@ -48,7 +48,7 @@ protected:
         delete home;
     }
 
-    shell::ChoiceOptionCard* card_of_bank(const std::string& bank_letter)
+    ui_kit::ChoiceOptionCard* card_of_bank(const std::string& bank_letter)
     {
         return testing::option_card_for_bank(*page, bank_letter);
     }

@@ -11,15 +11,15 @@
 #include <gtest/gtest.h>
 
 #include "pages/ui/choice_dialogs.h"
-#include "shell/question_reader.h"
-#include "shell/ui/choice_option_card.h"
-#include "shell/ui/control_events.h"
-#include "shell/ui/pill_button.h"
-#include "shell/ui/practice_buttons.h"
-#include "shell/ui/question_badges.h"
-#include "shell/ui/question_reader_style.h"
-#include "shell/ui/typography_fonts.h"
-#include "shell/ui_tokens.h"
+#include "support/control_events.h"
+#include "ui_kit/question_reader.h"
+#include "ui_kit/ui/choice_option_card.h"
+#include "ui_kit/ui/pill_button.h"
+#include "ui_kit/ui/practice_buttons.h"
+#include "ui_kit/ui/question_badges.h"
+#include "ui_kit/ui/question_reader_style.h"
+#include "ui_kit/ui/typography_fonts.h"
+#include "ui_kit/ui_tokens.h"
 #include <QCheckBox>
 #include <QRadioButton>
 #include <cstdio>
@@ -27,8 +27,8 @@
 namespace zedo::pages {
 namespace {
 
-using shell::testing::click;
-using shell::testing::wait_until;
+using zedo::testing::click;
+using zedo::testing::wait_until;
 
 constexpr const char* BANK = R"({"knowledge_points": ["硬件", "软件"], "choice_questions": [
     {"internal_id": 9001, "knowledge_point": "硬件", "title": "CPU 的作用", "correct_answers": ["A", "C"],
@@ -58,7 +58,7 @@ protected:
         return page;
     }
 
-    shell::ChoiceOptionCard* card_of_bank(const std::string& bank_letter)
+    ui_kit::ChoiceOptionCard* card_of_bank(const std::string& bank_letter)
     {
         return testing::option_card_for_bank(*page, bank_letter);
     }
@@ -146,20 +146,20 @@ TEST_F(ChoicePageTest, MemorizationHighlightsAndRefusesAnswers)
 {
     open();
     click(page->memorization_button());
-    EXPECT_EQ(static_cast<shell::PillButton*>(page->memorization_button())->text(), "退出背题");
+    EXPECT_EQ(static_cast<ui_kit::PillButton*>(page->memorization_button())->text(), "退出背题");
     EXPECT_EQ(card_of_bank("A")->result(), "correct");
     EXPECT_EQ(card_of_bank("C")->result(), "correct");
     EXPECT_EQ(card_of_bank("B")->result(), "dim");
     // The legacy badge blends into its new colours.
     EXPECT_TRUE(wait_until(
-        [&] { return page->question_badge()->current_palette() == shell::question_number_badge_palette("correct"); }));
+        [&] { return page->question_badge()->current_palette() == ui_kit::question_number_badge_palette("correct"); }));
     EXPECT_EQ(text_of(page->answer_state_label()), "已作答");
     click(card_of_bank("B"));
     EXPECT_EQ(text_of(page->status_label()), "背题模式中已显示标准答案；退出背题模式后可自行作答。");
     EXPECT_EQ(page->practice().selected_answers[0], "A,C");
     EXPECT_FALSE(page->explanation_panel()->isVisible());
 
-    auto* toggle = static_cast<shell::PillButton*>(page->memorization_button());
+    auto* toggle = static_cast<ui_kit::PillButton*>(page->memorization_button());
     ASSERT_TRUE(wait_until([&] { return !toggle->command_pending(); }));
     click(toggle);
     ASSERT_TRUE(wait_until([&] { return text_of(page->status_label()) == "已切换回练习模式。"; }));
@@ -182,7 +182,7 @@ TEST_F(ChoicePageTest, MarksShowInThePickerWhichLoadsTheChosenNumber)
     open();
     page->_load_question(1);
     click(page->mark_button());
-    EXPECT_EQ(static_cast<shell::PillButton*>(page->mark_button())->text(), "取消标记");
+    EXPECT_EQ(static_cast<ui_kit::PillButton*>(page->mark_button())->text(), "取消标记");
     EXPECT_EQ(text_of(page->status_label()), "已标记本题。");
     click(card_of_bank("A")); // wrong, but the mark wins in the picker
 
@@ -271,11 +271,11 @@ TEST_F(ChoicePageTest, LegacyTopmostTogglesItsCaptionAndDockingHalvesTheScreen)
     open();
     page->_toggle_topmost();
     EXPECT_TRUE(page->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
-    EXPECT_EQ(static_cast<shell::PillButton*>(page->topmost_button())->text(), "取消置顶");
+    EXPECT_EQ(static_cast<ui_kit::PillButton*>(page->topmost_button())->text(), "取消置顶");
     EXPECT_EQ(text_of(page->status_label()), "窗口已置顶。");
     page->_toggle_topmost();
     EXPECT_FALSE(page->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
-    EXPECT_EQ(static_cast<shell::PillButton*>(page->topmost_button())->text(), "小窗置顶");
+    EXPECT_EQ(static_cast<ui_kit::PillButton*>(page->topmost_button())->text(), "小窗置顶");
     EXPECT_EQ(text_of(page->status_label()), "已取消窗口置顶。");
 
     click(page->toolbar_button("右停靠"));
@@ -347,13 +347,13 @@ TEST_F(ChoicePageTest, PythonImagesStayInsideTheContentRoot)
     EXPECT_TRUE(page->question_image_label()->isVisible());
     EXPECT_GE(page->practice_rail()->width(), 242);
     // The reading style: reader font and colours, and side padding that follows the question host's width.
-    const QFont reader = shell::to_qfont(shell::reader_font());
+    const QFont reader = ui_kit::to_qfont(ui_kit::reader_font());
     EXPECT_EQ(page->question_text_label()->font().family(), reader.family());
     EXPECT_EQ(page->question_text_label()->font().pixelSize(), reader.pixelSize());
     EXPECT_TRUE(
-        page->question_text_label()->styleSheet().contains(QString::fromStdString(shell::color("reader_text"))));
-    EXPECT_TRUE(page->score_label()->styleSheet().contains(QString::fromStdString(shell::color("reader_secondary"))));
-    const auto padding = shell::reader_padding(page->practice_question_host()->width());
+        page->question_text_label()->styleSheet().contains(QString::fromStdString(ui_kit::color("reader_text"))));
+    EXPECT_TRUE(page->score_label()->styleSheet().contains(QString::fromStdString(ui_kit::color("reader_secondary"))));
+    const auto padding = ui_kit::reader_padding(page->practice_question_host()->width());
     EXPECT_EQ(page->practice_question_host()->findChild<QScrollArea*>()->widget()->layout()->contentsMargins().left(),
               padding.first);
     page->_next_question();

@@ -9,9 +9,9 @@
 #include "services/learning_outbox.h"
 #include "services/sync_cache.h"
 #include "services/sync_config.h"
-#include "shell/ui/choice_option_card.h"
-#include "shell/ui/control_events.h"
 #include "shell/user_store.h"
+#include "support/control_events.h"
+#include "ui_kit/ui/choice_option_card.h"
 
 namespace zedo::pages {
 namespace {
@@ -45,8 +45,8 @@ TEST(ChoicePageLearning, EveryAnswerIsRecordedInTheOutboxAndTheSyncCache)
     auto* page = new ChoiceQuestionPage(*home, home->subject(), options);
     page->show();
     ASSERT_EQ(page->user_phone(), PHONE);
-    shell::testing::click(page->option_cards()[1]); // bank A: right
-    shell::testing::click(page->option_cards()[0]); // bank B: wrong
+    zedo::testing::click(page->option_cards()[1]); // bank A: right
+    zedo::testing::click(page->option_cards()[0]); // bank B: wrong
     delete page;
 
     const std::vector<base::Value> records = services::LearningOutbox().pending(PHONE);

@@ -11,12 +11,12 @@
 #include "pages/ui/operation_dialogs.h"
 #include "pages/ui/operation_float_window.h"
 #include "pages/ui/operation_session_windows.h"
-#include "shell/ui/modal_answers.h"
+#include "support/modal_answers.h"
 
 namespace zedo::pages::testing {
 namespace {
 
-using shell::testing::ModalAnswers;
+using zedo::testing::ModalAnswers;
 
 class BasicOperationPageTest : public OperationPageTest {
 protected:
@@ -51,7 +51,7 @@ TEST_F(BasicOperationPageTest, EveryShowingInstallsTheQuestionAfresh)
     basic->_next_question();
     basic->_previous_question();
     EXPECT_FALSE(fs::exists(folder() / "mine.txt"));
-    EXPECT_TRUE(shell::testing::save_screenshot(basic, "wps_basic_operation_page.png"));
+    EXPECT_TRUE(zedo::testing::save_screenshot(basic, "wps_basic_operation_page.png"));
 }
 
 TEST_F(BasicOperationPageTest, ScoringMarksTheQuestionAndShowsTheTable)

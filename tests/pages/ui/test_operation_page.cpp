@@ -7,20 +7,20 @@
 #include <QTest>
 #include <QTextEdit>
 
+#include "base/record_text.h"
 #include "operation_page_fixture.h"
 #include "pages/operation_questions.h"
 #include "pages/ui/operation_dialogs.h"
 #include "pages/ui/operation_reference_picker.h"
-#include "shell/ui/modal_answers.h"
-#include "shell/ui/practice_buttons.h"
-#include "shell/ui/question_badges.h"
-#include "subjects/record_text.h"
+#include "support/modal_answers.h"
+#include "ui_kit/ui/practice_buttons.h"
+#include "ui_kit/ui/question_badges.h"
 
 namespace zedo::pages::testing {
 namespace {
 
-using shell::testing::ModalAnswers;
-using shell::testing::save_screenshot;
+using zedo::testing::ModalAnswers;
+using zedo::testing::save_screenshot;
 
 std::string text_of(QLabel* label)
 {
@@ -29,7 +29,7 @@ std::string text_of(QLabel* label)
 
 std::string internal_id(const PythonBasicOperationPage& page)
 {
-    return subjects::member_text(page._current_question(), "internal_id");
+    return base::member_text(page._current_question(), "internal_id");
 }
 
 /// Clicks a canvas control the way the user does (press and release on it).

@@ -8,7 +8,7 @@
 #include "pages/operation_basic_questions.h"
 #include "pages/ui/operation_dialogs.h"
 #include "pages/ui/operation_web_page.h"
-#include "shell/ui/modal_answers.h"
+#include "support/modal_answers.h"
 
 namespace zedo::pages::testing {
 namespace {
@@ -48,7 +48,7 @@ TEST_F(WebQuestionPageTest, ShowsTheTasksAndInstallsTheSession)
     web->_next_question(); // an empty source text falls back to session 77
     EXPECT_EQ(web->source_text_label()->text().toStdString(), "本题为第77次考试真题；最近一次考试时间为2026年3月。");
     QTest::qWait(50); // the side panel lays the longer source line out
-    EXPECT_TRUE(shell::testing::save_screenshot(web, "wps_web_question_page.png"));
+    EXPECT_TRUE(zedo::testing::save_screenshot(web, "wps_web_question_page.png"));
 }
 
 TEST_F(WebQuestionPageTest, ToolboxOpensTheImitationWindowsOverOneSession)

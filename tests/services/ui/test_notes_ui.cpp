@@ -18,8 +18,8 @@
 #include "services/ui/notes_ui.h"
 #include "support/blocked_folder.h"
 #include "support/box_catcher.h"
-#include "shell/ui/canvas.h"
 #include "support/temp_dir.h"
+#include "ui_kit/ui/canvas.h"
 
 namespace zedo::services {
 namespace {
@@ -268,9 +268,9 @@ TEST_F(NotesWindowTest, BadgesOpenTheCurrentQuestionsNote)
     ASSERT_TRUE(editor->close_editor());
 
     // A canvas badge opens on a release over the tagged items only.
-    shell::Canvas canvas(&page_widget);
+    ui_kit::Canvas canvas(&page_widget);
     canvas.resize(200, 100);
-    shell::ItemOptions badge_item;
+    ui_kit::ItemOptions badge_item;
     badge_item.tags = {"cloud_note_badge"};
     badge_item.fill = "#ffffff";
     canvas.create_oval(10, 10, 40, 40, badge_item);

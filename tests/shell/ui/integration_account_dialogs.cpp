@@ -15,15 +15,15 @@
 #include "shell/account_session.h"
 #include "shell/signed_in_state.h"
 #include "shell/ui/change_password_dialog.h"
-#include "shell/ui/control_events.h"
 #include "shell/ui/login_dialog.h"
-#include "shell/ui/login_field.h"
-#include "shell/ui/modal_answers.h"
-#include "shell/ui/pill_button.h"
 #include "shell/ui/user_info_dialog.h"
-#include "shell/ui_tokens.h"
 #include "support/account_test_helpers.h"
+#include "support/control_events.h"
 #include "support/dev_server_process.h"
+#include "support/modal_answers.h"
+#include "ui_kit/ui/login_field.h"
+#include "ui_kit/ui/pill_button.h"
+#include "ui_kit/ui_tokens.h"
 
 namespace zedo::shell {
 namespace {
@@ -129,7 +129,7 @@ TEST_F(AccountDialogs, SmsSignInCountsDownShowsAWrongCodeAndRemembersTheLogin)
     dialog->submit();
     ASSERT_TRUE(wait_until([&] { return text_of(dialog->status_label()) == "验证码错误或已过期"; }, 20000));
     EXPECT_EQ(dialog->status_label()->palette().color(QPalette::WindowText).name().toUpper().toStdString(),
-              color("error_text"));
+              ui_kit::color("error_text"));
     const std::string after_error = text_of(dialog->send_button());
     EXPECT_TRUE(after_error == "59 秒后重试" || after_error == "58 秒后重试") << after_error; // counting goes on
     EXPECT_TRUE(dialog->countdown_running());

@@ -14,7 +14,7 @@
 #include <fstream>
 #include <thread>
 
-#include "shell/ui/modal_answers.h"
+#include "support/modal_answers.h"
 
 #include "base/json.h"
 #include "services/program_update_store.h"

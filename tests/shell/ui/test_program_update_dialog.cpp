@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "shell/ui/program_update_dialog.h"
-#include "shell/ui_tokens.h"
+#include "ui_kit/ui_tokens.h"
 
 namespace zedo::shell {
 namespace {
@@ -21,7 +21,7 @@ QColor text_colour(const QLabel* label)
 }
 QColor token(const char* name)
 {
-    return QColor(QString::fromStdString(color(name)));
+    return QColor(QString::fromStdString(ui_kit::color(name)));
 }
 
 services::ProgramUpdateEvent event(const std::string& phase, std::uint64_t downloaded = 0, std::uint64_t total = 0)

@@ -9,36 +9,36 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "support/box_catcher.h"
 #include "base/value.h"
 #include "services/desktop_auth.h"
 #include "services/windows_token_vault.h"
 #include "shell/catalog_store.h"
 #include "shell/home_configs.h"
 #include "shell/signed_in_state.h"
-#include "shell/ui/canvas.h"
-#include "shell/ui/pill_button.h"
 #include "shell/ui/subject_home.h"
 #include "shell/ui/subject_selector.h"
+#include "support/box_catcher.h"
 #include "support/temp_dir.h"
+#include "ui_kit/ui/canvas.h"
+#include "ui_kit/ui/pill_button.h"
 
 namespace zedo::shell {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<std::string> canvas_texts(const Canvas& canvas)
+std::vector<std::string> canvas_texts(const ui_kit::Canvas& canvas)
 {
     std::vector<std::string> texts;
-    for (const CanvasItem& item : canvas.items()) {
-        if (item.kind == ItemKind::Text) {
+    for (const ui_kit::CanvasItem& item : canvas.items()) {
+        if (item.kind == ui_kit::ItemKind::Text) {
             texts.push_back(item.options.text);
         }
     }
     return texts;
 }
 
-bool has_text(const Canvas& canvas, const std::string& text)
+bool has_text(const ui_kit::Canvas& canvas, const std::string& text)
 {
     const std::vector<std::string> texts = canvas_texts(canvas);
     return std::find(texts.begin(), texts.end(), text) != texts.end();
@@ -109,7 +109,7 @@ TEST_F(HomeTest, CarouselAdvancesSlidesAndDots)
     images.items().push_back(base::Value("assets/b.png"));
     config.as_map()["carousel_images"] = images;
     SubjectHomeShell* home = home_for("18", config);
-    Canvas& banner = *home->banner_canvas();
+    ui_kit::Canvas& banner = *home->banner_canvas();
     ASSERT_EQ(banner.find_withtag("carousel_dot").size(), 2u);
     const auto first_dot = banner.bbox("current_dot");
     home->advance_carousel();
@@ -175,8 +175,8 @@ TEST_F(HomeTest, FactoryRefusesARuntimeOfAnotherFamily)
 TEST_F(HomeTest, FeatureGroupsLayOutTwoButtonsPerRow)
 {
     SubjectHomeShell* home = home_for("14");
-    PillButton* first = home->feature_button("全真题库", "选择题");
-    PillButton* third = home->feature_button("全真题库", "上网");
+    ui_kit::PillButton* first = home->feature_button("全真题库", "选择题");
+    ui_kit::PillButton* third = home->feature_button("全真题库", "上网");
     ASSERT_NE(first, nullptr);
     ASSERT_NE(third, nullptr);
     EXPECT_EQ(first->geometry(), QRect(0, 106, 113, 34));

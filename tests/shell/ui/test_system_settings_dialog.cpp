@@ -8,12 +8,12 @@
 #include <fstream>
 
 #include "shell/system_settings.h"
-#include "shell/ui/control_events.h"
-#include "shell/ui/modal_answers.h"
-#include "shell/ui/question_colors.h"
 #include "shell/ui/system_settings_dialog.h"
-#include "shell/ui_tokens.h"
+#include "support/control_events.h"
+#include "support/modal_answers.h"
 #include "support/temp_dir.h"
+#include "ui_kit/ui/question_colors.h"
+#include "ui_kit/ui_tokens.h"
 
 namespace zedo::shell {
 namespace {
@@ -35,9 +35,9 @@ protected:
     void SetUp() override
     {
         write_placeholder_logo(dir / "assets");
-        apply_question_typography_settings(QUESTION_TYPOGRAPHY_DEFAULTS());
+        ui_kit::apply_question_typography_settings(ui_kit::QUESTION_TYPOGRAPHY_DEFAULTS());
     }
-    void TearDown() override { apply_question_typography_settings(QUESTION_TYPOGRAPHY_DEFAULTS()); }
+    void TearDown() override { ui_kit::apply_question_typography_settings(ui_kit::QUESTION_TYPOGRAPHY_DEFAULTS()); }
 
     std::string preview_colour(SystemSettingsDialog& dialog)
     {
@@ -49,7 +49,7 @@ protected:
 
 TEST_F(SettingsDialog, FormStartsFromTheCurrentTypographyAndPreviewsWithoutChangingIt)
 {
-    apply_question_typography_settings({"SimSun", 20, 9, "#112233"});
+    ui_kit::apply_question_typography_settings({"SimSun", 20, 9, "#112233"});
     SystemSettingsDialog dialog(nullptr, path, dir / "assets");
     dialog.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
@@ -65,7 +65,8 @@ TEST_F(SettingsDialog, FormStartsFromTheCurrentTypographyAndPreviewsWithoutChang
 
     dialog.colour_input()->setText("#ff0000");
     EXPECT_EQ(preview_colour(dialog), "#FF0000");
-    EXPECT_EQ(get_question_typography_settings(), (QuestionTypographySettings{"SimSun", 20, 9, "#112233"}));
+    EXPECT_EQ(ui_kit::get_question_typography_settings(),
+              (ui_kit::QuestionTypographySettings{"SimSun", 20, 9, "#112233"}));
     const int draws = dialog.preview_draws();
     dialog.colour_input()->setText("#ff00"); // cannot be read: the preview stays as it was
     EXPECT_EQ(dialog.preview_draws(), draws);
@@ -93,13 +94,14 @@ TEST_F(SettingsDialog, RestoreDefaultsThenCancelChangesNothing)
     dialog.reject();
     EXPECT_FALSE(dialog.result());
     EXPECT_EQ(read_all(path), before);
-    EXPECT_EQ(get_question_typography_settings(), (QuestionTypographySettings{"KaiTi", 24, 10, "#123456"}));
+    EXPECT_EQ(ui_kit::get_question_typography_settings(),
+              (ui_kit::QuestionTypographySettings{"KaiTi", 24, 10, "#123456"}));
 }
 
 TEST_F(SettingsDialog, SavingAppliesRecoloursAndSurvivesARestart)
 {
     QLabel question("题目");
-    register_question_colors(&question);
+    ui_kit::register_question_colors(&question);
     SystemSettingsDialog dialog(nullptr, path);
     dialog.show();
     answers.colours.push_back(QColor("#0a7c3e"));
@@ -108,11 +110,11 @@ TEST_F(SettingsDialog, SavingAppliesRecoloursAndSurvivesARestart)
     dialog.size_box()->setValue(22);
     dialog.save();
     ASSERT_TRUE(dialog.result());
-    EXPECT_EQ(*dialog.result(), (QuestionTypographySettings{"", 22, 7, "#0A7C3E"}));
+    EXPECT_EQ(*dialog.result(), (ui_kit::QuestionTypographySettings{"", 22, 7, "#0A7C3E"}));
     EXPECT_FALSE(dialog.isVisible());
-    EXPECT_EQ(get_question_typography_settings(), *dialog.result());
+    EXPECT_EQ(ui_kit::get_question_typography_settings(), *dialog.result());
     EXPECT_EQ(question.palette().color(QPalette::WindowText).name().toUpper().toStdString(), "#0A7C3E");
-    EXPECT_EQ(QUESTION_PREVIEW_TEXT_SPACING(), question_text_spacing("answer"));
+    EXPECT_EQ(QUESTION_PREVIEW_TEXT_SPACING(), ui_kit::question_text_spacing("answer"));
 
     // The next start reads the saved file; automatic entries are stored as empty texts.
     EXPECT_EQ(load_system_settings(path), *dialog.result());

@@ -1,0 +1,195 @@
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QTest>
+#include <QThread>
+#include <QWidget>
+#include <future>
+#include <stdexcept>
+
+#include "base/errors.h"
+#include "ui_kit/ui/async_dispatch.h"
+
+namespace zedo::ui_kit {
+namespace {
+
+class AuthClientError : public base::UserFacingError {
+public:
+    AuthClientError(std::string code, const std::string& message) : UserFacingError(std::move(code), message) {}
+};
+
+struct Delivery {
+    int calls = 0;
+    bool on_ui_thread = false;
+    std::optional<int> result;
+    std::optional<AuthClientError> error;
+};
+
+std::function<void(std::optional<int>, std::optional<AuthClientError>)> recorder(Delivery& delivery)
+{
+    return [&delivery](std::optional<int> result, std::optional<AuthClientError> error) {
+        ++delivery.calls;
+        delivery.on_ui_thread = QThread::currentThread() == QCoreApplication::instance()->thread();
+        delivery.result = result;
+        delivery.error = error;
+    };
+}
+
+TEST(RunTkAsync, DeliversOneResultOnTheUiThread)
+{
+    QWidget window;
+    Delivery delivery;
+    run_tk_async<int, AuthClientError>(
+        &window, [] { return 41 + 1; }, recorder(delivery));
+    EXPECT_EQ(delivery.calls, 0); // never synchronously
+    ASSERT_TRUE(QTest::qWaitFor([&] { return delivery.calls > 0; }, 5000));
+    QTest::qWait(50);
+    EXPECT_EQ(delivery.calls, 1);
+    EXPECT_TRUE(delivery.on_ui_thread);
+    EXPECT_EQ(delivery.result, 42);
+    EXPECT_FALSE(delivery.error);
+    EXPECT_TRUE(window.findChildren<QObject*>().isEmpty()); // nothing is left behind on the window
+}
+
+TEST(RunTkAsync, ErrorsArriveAsAuthClientError)
+{
+    QWidget window;
+    Delivery own;
+    Delivery plain;
+    run_tk_async<int, AuthClientError>(
+        &window, []() -> int { throw AuthClientError("rate_limited", "请求过于频繁"); }, recorder(own));
+    run_tk_async<int, AuthClientError>(
+        &window, []() -> int { throw std::runtime_error("socket closed"); }, recorder(plain));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return own.calls > 0 && plain.calls > 0; }, 5000));
+    ASSERT_TRUE(own.error);
+    EXPECT_EQ(own.error->code(), "rate_limited");
+    EXPECT_FALSE(own.result);
+    ASSERT_TRUE(plain.error);
+    EXPECT_EQ(plain.error->code(), "client_error");
+    EXPECT_STREQ(plain.error->what(), "操作失败，请稍后重试");
+}
+
+TEST(RunTkAsync, NeverCallsDoneAfterTheWindowIsDestroyed)
+{
+    std::promise<void> release;
+    std::shared_future<void> gate = release.get_future().share();
+    std::promise<void> finished;
+    auto finished_future = finished.get_future();
+    Delivery delivery;
+    auto* window = new QWidget;
+    run_tk_async<int, AuthClientError>(
+        window,
+        [gate, &finished]() {
+            gate.wait();
+            finished.set_value();
+            return 1;
+        },
+        recorder(delivery));
+    delete window;
+    release.set_value();
+    ASSERT_EQ(finished_future.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+    QTest::qWait(100);
+    EXPECT_EQ(delivery.calls, 0);
+}
+
+TEST(RunTkAsync, ResultQueuedBeforeTheWindowGoesIsDropped)
+{
+    std::promise<void> posted;
+    auto posted_future = posted.get_future();
+    Delivery delivery;
+    auto* window = new QWidget;
+    auto channel = DeliveryChannel::open(window);
+    std::thread([channel, &posted] {
+        channel->deliver([] { FAIL() << "delivered to a destroyed window"; });
+        posted.set_value();
+    }).join();
+    posted_future.wait();
+    EXPECT_TRUE(channel->is_open());
+    delete window; // the queued call is still pending in the event queue
+    EXPECT_FALSE(channel->is_open());
+    QTest::qWait(50);
+}
+
+TEST(DeliveryChannel, TakesOnlyTheFirstCall)
+{
+    QWidget window;
+    auto channel = DeliveryChannel::open(&window);
+    int calls = 0;
+    std::thread([channel, &calls] {
+        channel->deliver([&calls] { calls += 1; });
+        channel->deliver([&calls] { calls += 10; });
+    }).join();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return calls > 0; }, 5000));
+    QTest::qWait(30);
+    EXPECT_EQ(calls, 1);
+}
+
+TEST(RunTkAsync, AnExceptionFromDoneStaysInsideTheCall)
+{
+    QWidget window;
+    bool called = false;
+    run_tk_async<int, AuthClientError>(
+        &window, [] { return 1; },
+        [&called](std::optional<int>, std::optional<AuthClientError>) {
+            called = true;
+            throw std::runtime_error("handler failed");
+        });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return called; }, 5000));
+    QTest::qWait(20); // the event loop keeps running
+}
+
+TEST(SessionRestore, StartsAtTheFirstIdleMomentAndCallsOneHandler)
+{
+    QWidget root;
+    int authenticated = 0;
+    int login_required = 0;
+    std::string user;
+    auto state = schedule_startup_session_restore<std::string>(
+        &root, [] { return std::optional<std::string>("13800000000"); }, [] { return std::optional<std::string>(); },
+        [&](std::string restored) {
+            ++authenticated;
+            user = restored;
+        },
+        [&] { ++login_required; });
+    EXPECT_FALSE(state->started);
+    EXPECT_FALSE(state->delivered);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return state->delivered; }, 5000));
+    QTest::qWait(30);
+    EXPECT_TRUE(state->started);
+    EXPECT_EQ(authenticated, 1);
+    EXPECT_EQ(login_required, 0);
+    EXPECT_EQ(user, "13800000000");
+}
+
+TEST(SessionRestore, AFailedRestoreFallsBackToTheCachedUser)
+{
+    QWidget root;
+    std::vector<std::string> calls;
+    auto cached = schedule_startup_session_restore<std::string>(
+        &root, []() -> std::optional<std::string> { throw std::runtime_error("vault unreadable"); },
+        [] { return std::optional<std::string>("cached"); }, [&](std::string user) { calls.push_back("auth:" + user); },
+        [&] { calls.push_back("login"); });
+    auto nobody = schedule_startup_session_restore<std::string>(
+        &root, []() -> std::optional<std::string> { throw std::runtime_error("vault unreadable"); },
+        []() -> std::optional<std::string> { throw std::runtime_error("cache unreadable"); },
+        [&](std::string user) { calls.push_back("auth:" + user); }, [&] { calls.push_back("login"); });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return cached->delivered && nobody->delivered; }, 5000));
+    std::sort(calls.begin(), calls.end());
+    EXPECT_EQ(calls, (std::vector<std::string>{"auth:cached", "login"}));
+}
+
+TEST(SessionRestore, NothingHappensWhenTheRootGoesFirst)
+{
+    int handled = 0;
+    auto* root = new QWidget;
+    auto state = schedule_startup_session_restore<std::string>(
+        root, [] { return std::optional<std::string>("x"); }, [] { return std::optional<std::string>(); },
+        [&](std::string) { ++handled; }, [&] { ++handled; });
+    delete root;
+    QTest::qWait(100);
+    EXPECT_FALSE(state->started);
+    EXPECT_EQ(handled, 0);
+}
+
+} // namespace
+} // namespace zedo::ui_kit
