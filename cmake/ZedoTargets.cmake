@@ -85,10 +85,12 @@ function(zedo_test name)
 endfunction()
 
 # The core stays free of Qt: any source outside a ui/ folder under src/ that includes a Qt header fails the build.
+# Every include of src/ also follows the layer table src/layers.txt (see cmake/CheckLayers.cmake).
 function(zedo_add_core_include_check)
     add_custom_target(zedo_core_include_check ALL
         COMMAND ${CMAKE_COMMAND} -DROOT=${PROJECT_SOURCE_DIR}/src -P ${PROJECT_SOURCE_DIR}/cmake/CheckCoreIncludes.cmake
-        COMMENT "Checking that core folders include no Qt header"
+        COMMAND ${CMAKE_COMMAND} -DROOT=${PROJECT_SOURCE_DIR}/src -P ${PROJECT_SOURCE_DIR}/cmake/CheckLayers.cmake
+        COMMENT "Checking that core folders include no Qt header and every include follows the layer table"
         VERBATIM)
 endfunction()
 

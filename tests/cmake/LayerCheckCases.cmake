@@ -1,0 +1,84 @@
+# Runs the layer check on small trees made here, one rule broken in each, and on the real source tree:
+# cmake -DCHECK=<CheckLayers.cmake> -DSOURCE=<src> -DWORK=<scratch folder> -P LayerCheckCases.cmake
+cmake_minimum_required(VERSION 3.25)
+
+set(failures 0)
+
+# Writes a tree of files: each pair of arguments is a relative path and its content.
+function(_write_tree root)
+    file(REMOVE_RECURSE "${root}")
+    set(args ${ARGN})
+    list(LENGTH args count)
+    math(EXPR last "${count} - 1")
+    foreach(index RANGE 0 ${last} 2)
+        math(EXPR next "${index} + 1")
+        list(GET args ${index} path)
+        list(GET args ${next} content)
+        file(WRITE "${root}/${path}" "${content}")
+    endforeach()
+endfunction()
+
+# Runs the check on `root`; `expected` is "pass" or a text the refusal must contain.
+function(_expect name root expected)
+    execute_process(COMMAND ${CMAKE_COMMAND} -DROOT=${root} -P ${CHECK}
+        RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+    set(ok FALSE)
+    if(expected STREQUAL "pass")
+        if(rc EQUAL 0)
+            set(ok TRUE)
+        endif()
+    elseif(NOT rc EQUAL 0)
+        string(FIND "${out}${err}" "${expected}" at)
+        if(at GREATER_EQUAL 0)
+            set(ok TRUE)
+        endif()
+    endif()
+    if(ok)
+        message(STATUS "ok: ${name}")
+    else()
+        message("FAILED: ${name}: expected ${expected}, exit ${rc}\n${out}${err}")
+        math(EXPR failures "${failures} + 1")
+        set(failures ${failures} PARENT_SCOPE)
+    endif()
+endfunction()
+
+set(table "# bottom-up\nbase:\nshell: base\napp [ui]: base shell\n")
+set(clean
+    layers.txt "${table}"
+    base/value.h "#pragma once\n"
+    shell/home.cpp "#include \"shell/home.h\"\n#include <string>\n#include \"base/value.h\"\n"
+    shell/home.h "#pragma once\n#include \"base/value.h\"\n"
+    shell/ui/window.cpp "#include \"shell/ui/window.h\"\n#include \"shell/home.h\"\n"
+    shell/ui/window.h "#pragma once\n"
+    app/main.cpp "#include \"shell/ui/window.h\"\n#include \"generated/version.h\"\n")
+
+_write_tree("${WORK}/clean" ${clean})
+_expect("a tree that follows its table passes" "${WORK}/clean" "pass")
+
+_write_tree("${WORK}/upward" ${clean}
+    base/value.cpp "#include \"base/value.h\"\n\n#include \"shell/home.h\"\n")
+_expect("an upward include is refused with file, line and rule" "${WORK}/upward"
+    "base/value.cpp:3: includes \"shell/home.h\": base may include no other folder")
+
+_write_tree("${WORK}/sideways" ${clean}
+    shell/ui/panel.cpp "#include \"app/start.h\"\n")
+_expect("an include of a folder the line does not name is refused" "${WORK}/sideways"
+    "shell/ui/panel.cpp:1: includes \"app/start.h\": shell may include only base")
+
+_write_tree("${WORK}/core_ui" ${clean}
+    shell/store.cpp "// the store\n#include \"shell/ui/window.h\"\n")
+_expect("a core file including a window header is refused" "${WORK}/core_ui"
+    "shell/store.cpp:2: includes \"shell/ui/window.h\": a file outside a ui/ folder includes no window header")
+
+_write_tree("${WORK}/cycle" ${clean} layers.txt "base: shell\nshell: base\napp [ui]: base shell\n")
+_expect("a table line naming a folder above it is refused" "${WORK}/cycle"
+    "layers.txt:1: base names shell, which is not on a line above it")
+
+_write_tree("${WORK}/unlisted" ${clean} extra/tool.h "#pragma once\n")
+_expect("a folder without a line is refused" "${WORK}/unlisted" "extra/: folder has no line in the layer table")
+
+_expect("the source tree follows its table" "${SOURCE}" "pass")
+
+if(failures GREATER 0)
+    message(FATAL_ERROR "${failures} layer check case(s) failed")
+endif()
