@@ -50,8 +50,10 @@ Value session_question(std::size_t index, const Value& record, const std::string
     Value question = Value::map();
     auto& map = question.as_map();
     map["number"] = static_cast<long long>(index + 1);
-    map["internal_id"] = record.is_map() && record.get("internal_id") ? *record.get("internal_id") : Value("");
-    map["material_internal_id"] = map["internal_id"];
+    const Value internal_id = record.is_map() && record.get("internal_id") ? *record.get("internal_id") : Value("");
+    // Both members get their own copy: a reference into the map would dangle once the second member is added.
+    map["internal_id"] = internal_id;
+    map["material_internal_id"] = internal_id;
     map["options"] = Value::list();
     map["correct"] = "满分答案";
     map["score"] = 10;
