@@ -6,6 +6,7 @@
 #include <map>
 #include <set>
 
+#include "app/account_windows_start.h"
 #include "app/choice_pages_start.h"
 #include "app/cloud_services_start.h"
 #include "app/learning_start.h"
@@ -74,6 +75,7 @@ void register_home_windows(const fs::path& app_dir, const services::ProgramUpdat
         dialog->setAttribute(Qt::WA_DeleteOnClose);
         return static_cast<QWidget*>(dialog);
     });
+    register_account_windows();
     register_program_update(app_dir, update_store, program_update_notes());
     register_choice_pages();
     register_operation_pages(app_dir);

@@ -6,7 +6,8 @@
 
 namespace zedo::internet_tools {
 
-void register_bank_loaders(shell::BankLoaderTable& table) {
+void register_bank_loaders(shell::BankLoaderTable& table)
+{
     table.register_loader("wps_basic_operation", [](const shell::BankLoadRequest& request) {
         return load_wps_basic_operation_bank(request.content_root / request.file);
     });
