@@ -44,14 +44,8 @@ ScreenRect centered_controller_geometry(const ui_kit::LayoutContract& layout, co
 /// The rectangle a top app bar reserves: (0, 0, width, height), each at least 1.
 ScreenRect top_appbar_rect(int screen_width, int height);
 
-/// A design-space rectangle of the 750x450 controller.
-struct DesignRect {
-    int x = 0;
-    int y = 0;
-    int width = 0;
-    int height = 0;
-    bool operator==(const DesignRect&) const = default;
-};
+/// A design-space rectangle of the 750x450 controller (x, y, width, height in design units).
+using DesignRect = ScreenRect;
 
 /// A horizontal span [left, right) of a band with the action it triggers.
 struct BandTarget {

@@ -7,6 +7,7 @@
 #include "base/json.h"
 #include "base/numbers.h"
 #include "base/record_text.h"
+#include "mock_exam/record_access.h"
 #include "base/text.h"
 #include "mock_exam/reference_theme.h"
 #include "subjects/python_score_report.h"
@@ -15,32 +16,10 @@ namespace zedo::mock_exam {
 
 namespace {
 
-const Value& empty_map()
-{
-    static const Value empty = Value::map();
-    return empty;
-}
-
-const Value& map_or_empty(const Value* value)
-{
-    return value && value->is_map() ? *value : empty_map();
-}
-
-std::string text_or_empty(const Value& map, std::string_view key)
-{
-    const Value* value = map.get(key);
-    return value && !value->is_null() ? base::text_of(value) : "";
-}
-
-std::string first_text(const Value& map, std::initializer_list<std::string_view> keys)
-{
-    for (auto key : keys) {
-        std::string text = text_or_empty(map, key);
-        if (!text.empty())
-            return text;
-    }
-    return "";
-}
+using records::empty_map;
+using records::first_text;
+using records::map_or_empty;
+using records::text_or_empty;
 
 double number_or(const Value* value, double fallback)
 {

@@ -5,6 +5,7 @@
 
 #include "base/paths.h"
 #include "base/record_text.h"
+#include "mock_exam/record_access.h"
 #include "base/text.h"
 #include "mock_exam/file_progress.h"
 
@@ -14,39 +15,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const Value& empty_map()
-{
-    static const Value empty = Value::map();
-    return empty;
-}
-
-const Value& as_map_or_empty(const Value* value)
-{
-    return value && value->is_map() ? *value : empty_map();
-}
-
-std::string text_or_empty(const Value& map, std::string_view key)
-{
-    const Value* value = map.get(key);
-    if (!value || value->is_null())
-        return "";
-    return base::text_of(value);
-}
-
-// The first non-empty text among the keys.
-std::string first_text(const Value& map, std::initializer_list<std::string_view> keys)
-{
-    for (std::string_view key : keys) {
-        std::string text = text_or_empty(map, key);
-        if (!text.empty())
-            return text;
-    }
-    return "";
-}
+using records::empty_map;
+using records::first_text;
+using records::map_or_empty;
+using records::text_or_empty;
 
 std::vector<Value> paper_questions(const Value& attempt)
 {
-    const Value& paper = as_map_or_empty(attempt.get("paper"));
+    const Value& paper = map_or_empty(attempt.get("paper"));
     const Value* questions = base::list_member(paper, "questions");
     std::vector<Value> result;
     if (questions)
@@ -82,7 +58,7 @@ bool is_true(const Value* value)
 std::vector<std::string> required_entry_paths(const Value& question)
 {
     std::vector<std::string> paths;
-    const Value& payload = as_map_or_empty(question.get("payload"));
+    const Value& payload = map_or_empty(question.get("payload"));
     if (const Value* entries = base::list_member(payload, "answer_entries"))
         for (const Value& entry : entries->items())
             if (entry.is_map() && is_true(entry.get("require"))) {
@@ -96,7 +72,7 @@ std::vector<std::string> required_entry_paths(const Value& question)
 std::vector<std::string> saved_file_paths(const Value& question)
 {
     std::vector<std::string> paths;
-    const Value& payload = as_map_or_empty(question.get("payload"));
+    const Value& payload = map_or_empty(question.get("payload"));
     if (const Value* rules = base::list_member(payload, "scoring_rules"))
         for (const Value& rule : rules->items())
             if (rule.is_map() && text_or_empty(rule, "kind") == "saved_file") {
@@ -128,7 +104,7 @@ std::vector<std::string> expected_answer_files(const Value& question)
             names.push_back(path);
         return names;
     }
-    std::string name = first_text(as_map_or_empty(question.get("payload")),
+    std::string name = first_text(map_or_empty(question.get("payload")),
                                   {"candidate_file", "candidate_filename", "target_filename", "answer_file"});
     if (name.empty())
         name = first_text(question, {"candidate_file", "candidate_filename", "target_filename", "answer_file"});
@@ -234,7 +210,7 @@ std::string join_lines(const std::vector<std::string>& lines)
 Value build_finish_view(const Value& attempt)
 {
     const Value& record = attempt.is_map() ? attempt : empty_map();
-    const Value& metadata = as_map_or_empty(record.get("metadata"));
+    const Value& metadata = map_or_empty(record.get("metadata"));
     std::string admission = first_text(metadata, {"admission_no"});
     if (admission.empty())
         admission = first_text(record, {"admission_no"});
@@ -257,7 +233,7 @@ bool is_ms_office_attempt(const Value& attempt)
 {
     if (!attempt.is_map())
         return false;
-    const Value& paper = as_map_or_empty(attempt.get("paper"));
+    const Value& paper = map_or_empty(attempt.get("paper"));
     if (text_or_empty(paper, "subject_code") == "15")
         return true;
     for (const Value& question : paper_questions(attempt))
@@ -306,7 +282,7 @@ Value build_final_submission_view(const Value& attempt, const Value& answers, co
                                   const std::optional<fs::path>& work_folder)
 {
     const Value& record = attempt.is_map() ? attempt : empty_map();
-    const Value& operation_state = as_map_or_empty(record.get("operation_state"));
+    const Value& operation_state = map_or_empty(record.get("operation_state"));
     const Value& saved = answers.is_map() ? answers : empty_map();
     Value items = Value::list();
     Value groups = Value::list();
@@ -323,7 +299,7 @@ Value build_final_submission_view(const Value& attempt, const Value& answers, co
         if (section == "choice") {
             answered = !text_or_empty(saved, id).empty();
         } else if (text_or_empty(question, "status") != "pending") {
-            answered = operation_files_edited(as_map_or_empty(operation_state.get(id)), work_folder, section, question);
+            answered = operation_files_edited(map_or_empty(operation_state.get(id)), work_folder, section, question);
         }
         const bool marked = marks.count(id) > 0;
         answered_count += answered;
@@ -398,7 +374,7 @@ Value build_scoring_view(const Value&, std::int64_t number, bool automatic)
 
 std::int64_t scoring_start_number(const Value& attempt)
 {
-    const Value& paper = as_map_or_empty(attempt.is_map() ? attempt.get("paper") : nullptr);
+    const Value& paper = map_or_empty(attempt.is_map() ? attempt.get("paper") : nullptr);
     if (!configured_office_counts(paper))
         return 24;
     const auto questions = paper_questions(attempt);
@@ -417,7 +393,7 @@ std::vector<MissingFileRow> missing_file_rows(const Value& attempt, const std::o
     std::vector<MissingFileRow> rows;
     if (!attempt.is_map())
         return rows;
-    const Value& operation_state = as_map_or_empty(attempt.get("operation_state"));
+    const Value& operation_state = map_or_empty(attempt.get("operation_state"));
     const auto questions = paper_questions(attempt);
     for (std::size_t i = 0; i < questions.size(); ++i) {
         const Value& question = questions[i];
@@ -427,7 +403,7 @@ std::vector<MissingFileRow> missing_file_rows(const Value& attempt, const std::o
             continue;
         const std::string id = exam_id_of(question);
         const std::int64_t number = question_number(question, i);
-        const Value& state = as_map_or_empty(operation_state.get(id));
+        const Value& state = map_or_empty(operation_state.get(id));
         const bool prepared = is_true(state.get("prepared"));
         if (prepared && work_folder) {
             const auto missing = prepared_missing_paths(question, state, *work_folder);

@@ -128,12 +128,7 @@ PythonScoreResultWindow::PythonScoreResultWindow(QWidget* parent, const Value& r
 
 void PythonScoreResultWindow::add_operation_tables(QVBoxLayout* body, const Value& section)
 {
-    const auto& items = section.get("items")->items();
-    for (std::size_t start = 0; start < items.size(); start += 12)
-        add_grid(body, section,
-                 std::vector<Value>(items.begin() + static_cast<std::ptrdiff_t>(start),
-                                    items.begin() + static_cast<std::ptrdiff_t>(std::min(items.size(), start + 12))),
-                 6, false, true);
+    add_grids(body, section, 12, 6, false, true); // the table form also for a single item
 }
 
 QWidget* PythonScoreResultWindow::make_detail(const Value& section, const Value& item)

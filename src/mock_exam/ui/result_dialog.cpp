@@ -357,15 +357,23 @@ QWidget* WpsScoreResultWindow::number_button(QWidget*, const Value& section, con
     return button;
 }
 
-void WpsScoreResultWindow::add_grid(QVBoxLayout* body, const Value& section, const std::vector<Value>& items,
-                                    int width, bool stretch, bool error_colour_for_null)
+QGridLayout* WpsScoreResultWindow::table_frame(QFrame*& table, int horizontal_padding) const
 {
-    auto* table = new QFrame;
-    table->setStyleSheet(QString("QFrame { background: %1; } QLabel { border: 1px solid %2; padding: 6px 0px; }")
-                             .arg(q(m_palette.at("table_background")), q(m_palette.at("table_border"))));
+    table = new QFrame;
+    table->setStyleSheet(QString("QFrame { background: %1; } QLabel { border: 1px solid %2; padding: 6px %3px; }")
+                             .arg(q(m_palette.at("table_background")), q(m_palette.at("table_border")))
+                             .arg(horizontal_padding));
     auto* grid = new QGridLayout(table);
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setSpacing(0);
+    return grid;
+}
+
+void WpsScoreResultWindow::add_grid(QVBoxLayout* body, const Value& section, const std::vector<Value>& items,
+                                    int width, bool stretch, bool error_colour_for_null)
+{
+    QFrame* table = nullptr;
+    QGridLayout* grid = table_frame(table, 0);
     const char* headings[] = {"题号", "满分", "得分"};
     for (int row = 0; row < 3; ++row)
         grid->addWidget(cell(table, headings[row], m_palette.at("text"), 7), row, 0);
@@ -396,35 +404,33 @@ void WpsScoreResultWindow::add_grid(QVBoxLayout* body, const Value& section, con
     body->addSpacing(4);
 }
 
-void WpsScoreResultWindow::add_choice_tables(QVBoxLayout* body, const Value& section)
+void WpsScoreResultWindow::add_grids(QVBoxLayout* body, const Value& section, std::size_t per_table, int width,
+                                     bool stretch, bool error_colour_for_null)
 {
     const auto& items = section.get("items")->items();
-    for (std::size_t start = 0; start < items.size(); start += 20)
+    for (std::size_t start = 0; start < items.size(); start += per_table)
         add_grid(body, section,
                  std::vector<Value>(items.begin() + static_cast<std::ptrdiff_t>(start),
-                                    items.begin() + static_cast<std::ptrdiff_t>(std::min(items.size(), start + 20))),
-                 4, true, false);
+                                    items.begin() +
+                                        static_cast<std::ptrdiff_t>(std::min(items.size(), start + per_table))),
+                 width, stretch, error_colour_for_null);
+}
+
+void WpsScoreResultWindow::add_choice_tables(QVBoxLayout* body, const Value& section)
+{
+    add_grids(body, section, 20, 4, true, false);
 }
 
 void WpsScoreResultWindow::add_operation_tables(QVBoxLayout* body, const Value& section)
 {
     const auto& items = section.get("items")->items();
     if (items.size() != 1) {
-        for (std::size_t start = 0; start < items.size(); start += 12)
-            add_grid(body, section,
-                     std::vector<Value>(items.begin() + static_cast<std::ptrdiff_t>(start),
-                                        items.begin() +
-                                            static_cast<std::ptrdiff_t>(std::min(items.size(), start + 12))),
-                     6, false, true);
+        add_grids(body, section, 12, 6, false, true);
         return;
     }
     const Value& item = items[0];
-    auto* table = new QFrame;
-    table->setStyleSheet(QString("QFrame { background: %1; } QLabel { border: 1px solid %2; padding: 6px 8px; }")
-                             .arg(q(m_palette.at("table_background")), q(m_palette.at("table_border"))));
-    auto* grid = new QGridLayout(table);
-    grid->setContentsMargins(0, 0, 0, 0);
-    grid->setSpacing(0);
+    QFrame* table = nullptr;
+    QGridLayout* grid = table_frame(table, 8);
     const bool null_score = item.get("score") == nullptr || item.get("score")->is_null();
     QString score = text_of(item, "score_text");
     if (score.isEmpty() && null_score)

@@ -8,6 +8,7 @@
 
 #include "base/value.h"
 
+class QFrame;
 class QGridLayout;
 class QTextEdit;
 class QTreeWidget;
@@ -69,6 +70,10 @@ protected:
     /// A grid of three rows (number buttons, maxima, scores) for a group of items.
     void add_grid(QVBoxLayout* body, const base::Value& section, const std::vector<base::Value>& items, int width,
                   bool stretch, bool error_colour_for_null);
+    /// The items in tables of at most `per_table` each.
+    void add_grids(QVBoxLayout* body, const base::Value& section, std::size_t per_table, int width, bool stretch,
+                   bool error_colour_for_null);
+    QGridLayout* table_frame(QFrame*& table, int horizontal_padding) const;
     QWidget* number_button(QWidget* owner, const base::Value& section, const base::Value& item);
     QWidget* cell(QWidget* owner, const QString& text, const std::string& colour, int width_chars);
 
