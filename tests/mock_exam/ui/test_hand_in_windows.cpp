@@ -4,6 +4,8 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QPainter>
 #include <QTimer>
 #include <QtTest/QTest>
@@ -196,6 +198,118 @@ TEST(HandInDialogs, ScoringProgressFollowsNumbers)
     EXPECT_EQ(shot.pixelColor(198, 10), colour("button_blue"));
     EXPECT_FALSE(window->close());
     delete window;
+}
+
+// A stand-in screenshot of one flat colour, so that anything drawn over it shows.
+void write_picture(const fs::path& content, const char* name, int width, int height)
+{
+    fs::create_directories(content / "assets" / "mock_exam");
+    QImage picture(width, height, QImage::Format_RGB888);
+    picture.fill(QColor("#123456"));
+    ASSERT_TRUE(picture.save(QString::fromStdString((content / "assets" / "mock_exam" / name).string())));
+}
+
+Value twenty_five_choices()
+{
+    std::string questions;
+    for (int i = 1; i <= 25; ++i)
+        questions += std::string(i > 1 ? "," : "") + R"({"exam_id": "choice:)" + std::to_string(i) +
+                     R"(", "number": )" + std::to_string(i) + R"(, "section_code": "choice"})";
+    return parse(R"({"paper": {"subject_code": "14", "questions": [)" + questions + "]}}");
+}
+
+TEST(HandInDialogs, ScreenshotStaysUntouchedUntilSomethingChanges)
+{
+    zedo::testing::TempDir content;
+    write_picture(content.path(), "final_submit_progress.png", 377, 335); // scaled up to 754 x 671
+    const QColor plain("#123456");
+    {
+        FinalSubmissionDialog dialog(nullptr, twenty_five_choices(), Value::map(), {}, false, std::nullopt,
+                                     content.path());
+        ASSERT_TRUE(dialog.drew_screenshot());
+        dialog.show();
+        const QImage shot = dialog.canvas()->grab().toImage();
+        EXPECT_EQ(shot.pixelColor(10, 40), plain);  // no summary
+        EXPECT_EQ(shot.pixelColor(15, 119), plain); // no circle
+        EXPECT_EQ(shot.pixelColor(180, 582), plain); // no prompt
+    }
+    FinalSubmissionDialog marked(nullptr, twenty_five_choices(), Value::map(), {"choice:3"}, false, std::nullopt,
+                                 content.path());
+    marked.show();
+    const QImage shot = picture_of(marked.canvas(), "mock_exam_answer_progress_marked.png");
+    EXPECT_EQ(shot.pixelColor(10, 40), colour("summary_background"));
+    EXPECT_EQ(shot.pixelColor(23 + 72 - 8, 119), colour("white")); // the marked number 3
+    EXPECT_EQ(shot.pixelColor(15, 119), plain);                // number 1 is left to the picture
+    EXPECT_EQ(shot.pixelColor(180, 582), plain);               // still 25 unanswered: no prompt
+
+    write_picture(content.path(), "scoring_progress.png", 396, 248);
+    ScoringProgressDialog scoring(nullptr, Value::map(), 24, false, content.path());
+    EXPECT_EQ(scoring.canvas()->grab().toImage().pixelColor(198, 187), plain); // 24 is the picture's own text
+    scoring.set_current_number(25);
+    EXPECT_NE(scoring.canvas()->grab().toImage().pixelColor(135, 178), plain);
+}
+
+// Presses a button of the next message box that opens and keeps its title and text.
+struct BoxPresser {
+    QMessageBox::StandardButton press;
+    QString seen;
+    void arm()
+    {
+        QTimer::singleShot(10, [this] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                seen = box->windowTitle() + "|" + box->text();
+                box->button(press)->click();
+            } else {
+                arm();
+            }
+        });
+    }
+};
+
+TEST(HandInViews, MessageBoxesAndTheRetryBox)
+{
+    MessageboxSubmissionView plain(nullptr, {});
+    BoxPresser no{QMessageBox::No, {}};
+    no.arm();
+    EXPECT_FALSE(plain.show_missing_files("检测到未完成题目", Value::map()));
+    EXPECT_EQ(no.seen, "未完成题目|检测到未完成题目");
+    BoxPresser yes{QMessageBox::Yes, {}};
+    yes.arm();
+    EXPECT_TRUE(plain.show_final_confirm(Value::map(), false));
+    EXPECT_EQ(yes.seen, "模拟考试|确认交卷吗？交卷后将不能继续作答。");
+    BoxPresser ok{QMessageBox::Ok, {}};
+    ok.arm();
+    plain.show_error("坏了", [] { ADD_FAILURE() << "the message-box view offers no retry"; });
+    EXPECT_EQ(ok.seen, "模拟考试|交卷评分失败：坏了\n考试存档仍保留，请重试。");
+
+    ReferenceSubmissionView reference(nullptr, {});
+    int retries = 0;
+    BoxPresser retry{QMessageBox::Retry, {}};
+    retry.arm();
+    reference.show_error("评分失败", [&] { ++retries; });
+    EXPECT_EQ(retry.seen, "模拟考试评分失败|交卷评分失败：评分失败\n\n考试存档仍保留，是否立即重试？");
+    EXPECT_EQ(retries, 1);
+    BoxPresser cancel{QMessageBox::Cancel, {}};
+    cancel.arm();
+    reference.show_error("评分失败", [&] { ++retries; });
+    EXPECT_EQ(retries, 1);
+}
+
+TEST(HandInViews, WorkFolderOfAnAttempt)
+{
+    zedo::testing::TempDir dir;
+    ReferenceSubmissionView view(nullptr, {}, nullptr, [&]() -> std::optional<fs::path> { return dir / "root"; },
+                                 dir / "content");
+    EXPECT_EQ(view.attempt_work_folder(parse(R"({"id": "att1"})")), dir / "root" / "att1");
+    EXPECT_EQ(view.attempt_work_folder(parse(R"({})")), dir / "root");
+    EXPECT_EQ(view.attempt_work_folder(parse(R"({"id": "../x"})")), dir / "root"); // unsafe id: the folder itself
+    ReferenceSubmissionView named(nullptr, {}, nullptr,
+                                  [&]() -> std::optional<fs::path> { return dir / "root" / "att1"; });
+    EXPECT_EQ(named.attempt_work_folder(parse(R"({"id": "att1"})")), dir / "root" / "att1");
+    // a legacy workspace under the content root is used when it exists
+    fs::create_directories(dir / "content" / "workspace" / "mock_exam_wps" / "old1");
+    EXPECT_EQ(view.attempt_work_folder(parse(R"({"id": "old1"})")),
+              dir / "content" / "workspace" / "mock_exam_wps" / "old1");
 }
 
 // A hand-in through the reference view on a real store: review, confirm, scoring, finish page, result.
