@@ -90,8 +90,8 @@ ScreenRect centered_controller_geometry(const ui_kit::LayoutContract& layout, co
     if (design && design->size() >= 2 && design_rect && design_rect->size() >= 2 &&
         area.right - area.left == (*design)[0]) {
         const ScreenRect strip = reference_top_bar_geometry(layout, area, work_area_has_top_bar);
-        return clamp_rect_to_work_area(area.left + (*design_rect)[0], strip.y + (*design_rect)[1], width, height,
-                                       area, 0, margin);
+        return clamp_rect_to_work_area(area.left + (*design_rect)[0], strip.y + (*design_rect)[1], width, height, area,
+                                       0, margin);
     }
     const int reserved = work_area_has_top_bar ? 0 : top_bar;
     const int usable_top = area.top + reserved;
@@ -132,13 +132,19 @@ std::vector<std::pair<int, int>> controller_tab_bounds(int tab_count, const std:
 
 std::vector<BandTarget> controller_window_controls()
 {
-    return {{"pin", 639, 661}, {"minimize", 661, 683}, {"maximize", 683, 706}, {"dock_left", 706, 728},
+    return {{"pin", 639, 661},
+            {"minimize", 661, 683},
+            {"maximize", 683, 706},
+            {"dock_left", 706, 728},
             {"dock_right", 728, 750}};
 }
 
 std::vector<BandTarget> controller_toolbar_targets()
 {
-    return {{"previous", 7, 96}, {"next", 96, 185}, {"toolbox", 196, 272}, {"candidate_folder", 280, 389},
+    return {{"previous", 7, 96},
+            {"next", 96, 185},
+            {"toolbox", 196, 272},
+            {"candidate_folder", 280, 389},
             {"original_materials", 624, 742}};
 }
 
@@ -151,11 +157,16 @@ std::map<std::string, std::string> controller_render_palette(const ReferenceRand
 {
     // role, reference key, design token
     static const char* const roles[][3] = {
-        {"tab_fill", "tab_blue", "primary"},       {"tab_inactive", "controller_blue", "primary_hover"},
-        {"top_bar", "top_dark_blue", "primary"},   {"toolbar", "panel_gray", "secondary_background"},
-        {"body", "white", "input_background"},     {"button", "button_blue", "primary"},
-        {"text", "text", "text_primary"},          {"on_color", "white", "on_primary"},
-        {"border", "top_dark_blue", "primary_text"}, {"marked", "marked", "wrong"},
+        {"tab_fill", "tab_blue", "primary"},
+        {"tab_inactive", "controller_blue", "primary_hover"},
+        {"top_bar", "top_dark_blue", "primary"},
+        {"toolbar", "panel_gray", "secondary_background"},
+        {"body", "white", "input_background"},
+        {"button", "button_blue", "primary"},
+        {"text", "text", "text_primary"},
+        {"on_color", "white", "on_primary"},
+        {"border", "top_dark_blue", "primary_text"},
+        {"marked", "marked", "wrong"},
     };
     const bool reference = theme && theme->profile == REFERENCE_RANDOM_PROFILE;
     std::map<std::string, std::string> palette;
@@ -197,8 +208,7 @@ std::optional<ControllerHit> controller_hit_target(double x, double y, const Con
         if (x >= 562 && x < 652)
             return index > 0 ? std::optional<ControllerHit>(ControllerHit{"previous"}) : std::nullopt;
         if (x >= 652 && x <= 742)
-            return count > 0 && index < count - 1 ? std::optional<ControllerHit>(ControllerHit{"next"})
-                                                  : std::nullopt;
+            return count > 0 && index < count - 1 ? std::optional<ControllerHit>(ControllerHit{"next"}) : std::nullopt;
     }
     return std::nullopt;
 }

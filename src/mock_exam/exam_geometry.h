@@ -32,8 +32,8 @@ struct WorkArea {
 };
 
 /// The rectangle moved and shrunk into the work area below a top bar of `top_bar_height`, `margin` inside.
-ScreenRect clamp_rect_to_work_area(int x, int y, int width, int height, const WorkArea& area,
-                                   int top_bar_height = 0, int margin = 0);
+ScreenRect clamp_rect_to_work_area(int x, int y, int width, int height, const WorkArea& area, int top_bar_height = 0,
+                                   int margin = 0);
 /// The status strip across the top of the monitor that holds the work area. `work_area_has_top_bar` says the
 /// work area was read with the strip already reserved.
 ScreenRect reference_top_bar_geometry(const ui_kit::LayoutContract& layout, const WorkArea& area,

@@ -26,8 +26,7 @@ const ReferenceRandomTheme& reference_random_theme()
          // dialogs
          "start_confirm_dialog", "missing_files_dialog", "final_submit_progress", "scoring_progress",
          // finish and results
-         "finish_screen", "score_result_top", "score_result_bottom", "score_detail_choice",
-         "score_detail_operation"},
+         "finish_screen", "score_result_top", "score_result_bottom", "score_detail_choice", "score_detail_operation"},
     };
     return theme;
 }

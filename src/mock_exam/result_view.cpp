@@ -7,8 +7,8 @@
 #include "base/json.h"
 #include "base/numbers.h"
 #include "base/record_text.h"
-#include "mock_exam/record_access.h"
 #include "base/text.h"
+#include "mock_exam/record_access.h"
 #include "mock_exam/reference_theme.h"
 #include "subjects/python_score_report.h"
 
@@ -62,8 +62,8 @@ const std::map<std::string, std::string>& section_labels()
 {
     static const std::map<std::string, std::string> labels = {
         {"choice", "选择题"},    {"basic_operation", "基本操作"}, {"web", "上网"},
-        {"wps_word", "WPS文字"}, {"wps_sheet", "WPS表格"},       {"wps_presentation", "WPS演示"},
-        {"ms_word", "字处理"},   {"ms_excel", "电子表格"},       {"ms_powerpoint", "演示文稿"},
+        {"wps_word", "WPS文字"}, {"wps_sheet", "WPS表格"},        {"wps_presentation", "WPS演示"},
+        {"ms_word", "字处理"},   {"ms_excel", "电子表格"},        {"ms_powerpoint", "演示文稿"},
     };
     return labels;
 }
@@ -147,18 +147,17 @@ Value section_row(const std::string& code, const std::string& label, const Value
                   const std::string& status, const std::string& error, const Value& items, bool null_label = true)
 {
     const std::string label_text = result_status_label(status);
-    return Value(base::Map{{"code", code},
-                           {"label", label},
-                           {"score", score},
-                           {"max_score", maximum},
-                           {"status", status},
-                           {"status_label", label_text},
-                           {"error", error},
-                           {"items", items},
-                           {"score_text", status == "pending" || (score.is_null() && null_label)
-                                              ? label_text
-                                              : result_number_text(score)},
-                           {"max_score_text", result_number_text(Value(maximum))}});
+    return Value(base::Map{
+        {"code", code},
+        {"label", label},
+        {"score", score},
+        {"max_score", maximum},
+        {"status", status},
+        {"status_label", label_text},
+        {"error", error},
+        {"items", items},
+        {"score_text", status == "pending" || (score.is_null() && null_label) ? label_text : result_number_text(score)},
+        {"max_score_text", result_number_text(Value(maximum))}});
 }
 
 Value choice_section(const Value& result, std::int64_t count, bool legacy)
@@ -187,8 +186,7 @@ Value operation_item(const Value& operation, std::int64_t number, const std::str
     map.set("max_score", maximum);
     map.set("error", text_or_empty(operation, "error"));
     map.set("detail_rows", result_detail_rows(operation));
-    map.set("score_text",
-            status == "pending" || (score.is_null() && null_label) ? label : result_number_text(score));
+    map.set("score_text", status == "pending" || (score.is_null() && null_label) ? label : result_number_text(score));
     return item;
 }
 
@@ -215,9 +213,8 @@ bool any_status(const Value& items, const char* status)
 Value legacy_view(const Value& result)
 {
     static const std::map<std::string, std::pair<double, std::int64_t>> legacy = {
-        {"basic_operation", {10, 21}}, {"web", {10, 22}},      {"wps_word", {25, 23}},
-        {"wps_sheet", {20, 24}},       {"wps_presentation", {15, 25}}, {"ms_word", {25, 23}},
-        {"ms_excel", {20, 24}},        {"ms_powerpoint", {15, 25}},
+        {"basic_operation", {10, 21}},  {"web", {10, 22}},     {"wps_word", {25, 23}}, {"wps_sheet", {20, 24}},
+        {"wps_presentation", {15, 25}}, {"ms_word", {25, 23}}, {"ms_excel", {20, 24}}, {"ms_powerpoint", {15, 25}},
     };
     Value sections = Value::list({choice_section(result, 20, true)});
     std::map<std::string, Value> by_code;
@@ -240,8 +237,8 @@ Value legacy_view(const Value& result)
         std::string title = first_text(operation, {"title", "section_title"});
         if (title.empty())
             title = label_of(code);
-        const Value item = operation_item(operation, number ? *number : legacy.at(code).second, title, status, score,
-                                          maximum, false);
+        const Value item =
+            operation_item(operation, number ? *number : legacy.at(code).second, title, status, score, maximum, false);
         sections.append(section_row(code, label_of(code), score, maximum, status, text_or_empty(operation, "error"),
                                     Value::list({item}), false));
     }
@@ -284,9 +281,8 @@ Value configured_view(const Value& result, const Value& configured)
                 score = Value(number_or(stored, 0));
             else if (status != "pending")
                 score = number_value(stored);
-            items.append(operation_item(operation,
-                                        number ? *number : start + static_cast<std::int64_t>(items.size()), title,
-                                        status, score, number_or(operation.get("max_score"), 0)));
+            items.append(operation_item(operation, number ? *number : start + static_cast<std::int64_t>(items.size()),
+                                        title, status, score, number_or(operation.get("max_score"), 0)));
         }
         std::string status = "scored";
         if (static_cast<std::int64_t>(items.size()) != count || any_status(items, "error"))
@@ -507,14 +503,16 @@ Value python_detail_rows(const Value& operation)
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const Value& source = sources->items()[i].is_map() ? sources->items()[i] : empty_map();
         auto& row = rows.items()[i].as_map();
-        const Value probe(base::Map{{"score", row.at("max_score")}, {"earned", row.at("score")},
+        const Value probe(base::Map{{"score", row.at("max_score")},
+                                    {"earned", row.at("score")},
                                     {"result", source.get("result") ? *source.get("result") : Value()}});
         if (subjects::point_ignored(probe)) {
             row.set("result", "忽略");
             row.set("ignored", true);
         }
         const Value* branches = source.get("branch_details");
-        if (branches && branches->is_sequence() && branches->size() > 0 && valid_branches(*branches, row.at("max_score"))) {
+        if (branches && branches->is_sequence() && branches->size() > 0 &&
+            valid_branches(*branches, row.at("max_score"))) {
             row.set("branch_details", *branches);
             row.set("requirement", subjects::format_point_requirements(source));
             const auto earned = finite_number(&row.at("score"));
@@ -541,8 +539,8 @@ Value build_python_result_view(const Value& result)
     const Value* stored_choice = stored.get("choice_score");
     const double choice_score =
         stored_choice && !stored_choice->is_null() ? number_or(stored_choice, 0) : sum_scores(choices);
-    Value sections = Value::list(
-        {section_row("choice", "选择题", Value(choice_score), sum_maxima(choices), "scored", "", choices)});
+    Value sections =
+        Value::list({section_row("choice", "选择题", Value(choice_score), sum_maxima(choices), "scored", "", choices)});
 
     std::map<std::int64_t, Value> by_number;
     const auto operations = maps_of(stored.get("operations"));

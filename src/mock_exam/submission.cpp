@@ -58,8 +58,8 @@ std::string SubmissionCoordinator::show_stored(const Value& attempt, bool automa
 {
     const Value* stored = attempt.get("result");
     Value result = stored && stored->is_map() && !stored->as_map().empty() ? *stored
-                   : m_result.is_map()                                      ? m_result
-                                                                            : Value::map();
+                   : m_result.is_map()                                     ? m_result
+                                                                           : Value::map();
     m_result = result;
     m_state = "score_result";
     m_view.show_score_result(result, automatic);

@@ -5,9 +5,9 @@
 
 #include "base/paths.h"
 #include "base/record_text.h"
-#include "mock_exam/record_access.h"
 #include "base/text.h"
 #include "mock_exam/file_progress.h"
+#include "mock_exam/record_access.h"
 
 namespace zedo::mock_exam {
 
@@ -270,9 +270,9 @@ bool configured_office_counts(const Value& paper)
 std::string submission_section_label(const std::string& code)
 {
     static const std::map<std::string, std::string> labels = {
-        {"choice", "选择题"},        {"basic_operation", "基本操作"}, {"web", "上网"},
-        {"wps_word", "WPS文字"},     {"wps_sheet", "WPS表格"},        {"wps_presentation", "WPS演示"},
-        {"ms_word", "字处理"},       {"ms_excel", "电子表格"},        {"ms_powerpoint", "演示文稿"},
+        {"choice", "选择题"},    {"basic_operation", "基本操作"}, {"web", "上网"},
+        {"wps_word", "WPS文字"}, {"wps_sheet", "WPS表格"},        {"wps_presentation", "WPS演示"},
+        {"ms_word", "字处理"},   {"ms_excel", "电子表格"},        {"ms_powerpoint", "演示文稿"},
     };
     const auto found = labels.find(code);
     return found == labels.end() ? "" : found->second;
@@ -304,8 +304,8 @@ Value build_final_submission_view(const Value& attempt, const Value& answers, co
         const bool marked = marks.count(id) > 0;
         answered_count += answered;
         marked_count += marked;
-        items.append(Value(base::Map{{"number", number}, {"id", id}, {"answered", answered}, {"marked", marked},
-                                     {"section_code", section}}));
+        items.append(Value(base::Map{
+            {"number", number}, {"id", id}, {"answered", answered}, {"marked", marked}, {"section_code", section}}));
         auto found = group_of.find(section);
         if (found == group_of.end()) {
             std::string title = text_or_empty(question, "section_title");
@@ -353,15 +353,14 @@ Value build_missing_files_view(const Value& attempt, const Value& rows)
             }
             const auto whole = base::whole_number_of(number);
             const auto numeric = base::number_of(number);
-            const std::int64_t value = whole ? *whole
-                                             : numeric ? static_cast<std::int64_t>(*numeric)
-                                                       : static_cast<std::int64_t>(position);
+            const std::int64_t value = whole     ? *whole
+                                       : numeric ? static_cast<std::int64_t>(*numeric)
+                                                 : static_cast<std::int64_t>(position);
             view_rows.append(Value::list({value, files.empty() ? std::string("作答文件") : files}));
         }
     }
-    return Value(base::Map{{"rows", view_rows},
-                           {"title", "缺失文件"},
-                           {"height", is_ms_office_attempt(attempt) ? 629 : 653}});
+    return Value(
+        base::Map{{"rows", view_rows}, {"title", "缺失文件"}, {"height", is_ms_office_attempt(attempt) ? 629 : 653}});
 }
 
 Value build_scoring_view(const Value&, std::int64_t number, bool automatic)
@@ -423,7 +422,7 @@ std::vector<MissingFileRow> missing_file_rows(const Value& attempt, const std::o
 }
 
 std::vector<std::pair<std::int64_t, std::string>> missing_files_from_attempt(const Value& attempt,
-                                                                            const std::optional<fs::path>& work_folder)
+                                                                             const std::optional<fs::path>& work_folder)
 {
     std::vector<std::pair<std::int64_t, std::string>> pairs;
     for (const auto& row : missing_file_rows(attempt, work_folder))

@@ -137,8 +137,8 @@ TEST(ControllerSurface, HitTest)
         {600, 10, {}, ControllerHit{"tab", 5}},
         {600, 10, {6, "ms_office"}, std::nullopt}, // past the last "ms_office" tab
         {83, 0, {}, ControllerHit{"tab", 1}},
-        {50, 60, {}, std::nullopt},               // no previous question
-        {100, 60, {}, std::nullopt},              // no item count: no next question
+        {50, 60, {}, std::nullopt},  // no previous question
+        {100, 60, {}, std::nullopt}, // no item count: no next question
         {50, 60, middle, ControllerHit{"previous"}},
         {100, 60, middle, ControllerHit{"next"}},
         {100, 60, last, std::nullopt},

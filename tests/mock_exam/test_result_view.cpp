@@ -28,9 +28,8 @@ TEST(ResultView, NumberAndDisplayTexts)
         Value number;
         const char* text;
     };
-    const Case cases[] = {{Value(87.5), "87.5"}, {Value(90.0), "90"},   {Value(), "--"},
-                          {Value(12.50), "12.5"}, {Value(7.25), "7.25"}, {Value(0.125), "0.12"},
-                          {Value(3), "3"}};
+    const Case cases[] = {{Value(87.5), "87.5"}, {Value(90.0), "90"},    {Value(), "--"}, {Value(12.50), "12.5"},
+                          {Value(7.25), "7.25"}, {Value(0.125), "0.12"}, {Value(3), "3"}};
     for (const Case& c : cases)
         EXPECT_EQ(result_number_text(c.number), c.text) << c.text;
     const Value map = parse(R"({"b": "中", "a": [1, true]})");

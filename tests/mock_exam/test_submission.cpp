@@ -153,7 +153,8 @@ TEST_F(Submission, ConfirmedHandInScoresAndStoresOnce)
     SubmissionCoordinator coordinator(repo, finalizer(), view);
     EXPECT_EQ(coordinator.request_submit(id), "finish");
     // nothing unfinished: straight to the confirmation, then progress for the one operation question
-    EXPECT_EQ(view.calls, (std::vector<std::string>{"final_confirm", "scoring", "progress 3", "progress 4", "progress 5", "progress 6", "progress 7", "finish"}));
+    EXPECT_EQ(view.calls, (std::vector<std::string>{"final_confirm", "scoring", "progress 3", "progress 4",
+                                                    "progress 5", "progress 6", "progress 7", "finish"}));
     EXPECT_EQ(status(), "submitted");
     EXPECT_DOUBLE_EQ(view.shown_result.get("total_score")->as_float(), 37.0);
     EXPECT_FALSE(coordinator.busy());
@@ -229,7 +230,8 @@ TEST_F(Submission, AutomaticHandInSkipsDialogsAndConsentsToMissingFiles)
     view.missing = {"wps_word:doc-1"};
     SubmissionCoordinator coordinator(repo, finalizer(), view);
     EXPECT_EQ(coordinator.request_submit(id, true), "finish");
-    EXPECT_EQ(view.calls, (std::vector<std::string>{"scoring", "progress 3", "progress 4", "progress 5", "progress 6", "progress 7", "finish"}));
+    EXPECT_EQ(view.calls, (std::vector<std::string>{"scoring", "progress 3", "progress 4", "progress 5", "progress 6",
+                                                    "progress 7", "finish"}));
     EXPECT_EQ(status(), "auto_submitted");
     EXPECT_EQ(sessions, 2); // the missing document scores 0 without being opened
     const Value& row = view.shown_result.get("operations")->items()[2];
@@ -259,8 +261,8 @@ TEST_F(Submission, ConsentAfterReviewIsPassedOn)
     const Value* consented = view.confirmed_attempt.get("_confirmed_missing_exam_ids");
     ASSERT_NE(consented, nullptr);
     EXPECT_TRUE(base::strict_equal(*consented, Value::list({"wps_word:doc-1"})));
-    EXPECT_EQ(view.calls,
-              (std::vector<std::string>{"missing_files", "final_confirm", "scoring", "progress 3", "progress 4", "progress 5", "progress 6", "progress 7", "finish"}));
+    EXPECT_EQ(view.calls, (std::vector<std::string>{"missing_files", "final_confirm", "scoring", "progress 3",
+                                                    "progress 4", "progress 5", "progress 6", "progress 7", "finish"}));
     EXPECT_DOUBLE_EQ(view.shown_result.get("total_score")->as_float(), 18.0);
     EXPECT_EQ(sessions, 2);
 }

@@ -82,7 +82,8 @@ TEST(SubmissionViews, PaperKindsAndScoringStart)
     };
     const Case cases[] = {
         {R"({"sections": [{"question_count": 20}, {"question_count": 1}, {"question_count": 1},
-             {"question_count": 1}, {"question_count": 1}, {"question_count": 1}]})", false},
+             {"question_count": 1}, {"question_count": 1}, {"question_count": 1}]})",
+         false},
         {R"({"sections": [{"question_count": 10}, {"question_count": 1}]})", true},
         {R"({"subject_code": "15", "sections": [{"question_count": 30}]})", true},
         {R"({"subject_code": "66", "sections": [{"question_count": 30}]})", false},

@@ -24,8 +24,9 @@ void erase_reference_value(QImage& picture, int x1, int y1, int x2, int y2, int 
             const QColor bottom = picture.pixelColor(x, bottom_row);
             // ties go to the even neighbour, as everywhere in the exam's arithmetic
             auto blend = [r](int a, int b) { return static_cast<int>(std::nearbyint(a * (1 - r) + b * r)); };
-            picture.setPixelColor(x, y, QColor(blend(top.red(), bottom.red()), blend(top.green(), bottom.green()),
-                                               blend(top.blue(), bottom.blue())));
+            picture.setPixelColor(x, y,
+                                  QColor(blend(top.red(), bottom.red()), blend(top.green(), bottom.green()),
+                                         blend(top.blue(), bottom.blue())));
         }
     }
 }

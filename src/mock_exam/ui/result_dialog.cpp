@@ -1,13 +1,13 @@
 #include "mock_exam/ui/result_dialog.h"
 
 #include <QCloseEvent>
-#include <QResizeEvent>
 #include <QFrame>
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QResizeEvent>
 #include <QScreen>
 #include <QScrollArea>
 #include <QTextEdit>
@@ -69,10 +69,7 @@ protected:
     }
 
 private:
-    void paint(bool active)
-    {
-        setStyleSheet(QString("color: %1;").arg(q(active ? m_active : m_colour)));
-    }
+    void paint(bool active) { setStyleSheet(QString("color: %1;").arg(q(active ? m_active : m_colour))); }
     std::string m_colour;
     std::string m_active;
     std::function<void()> m_action;
@@ -90,8 +87,8 @@ WpsScoreDetailWindow::WpsScoreDetailWindow(QWidget* parent, const Value& section
     setStyleSheet("background: white;");
     setMinimumSize(900, 620);
     const QScreen* screen = screen_for(parent);
-    const ScreenRect place = detail_window_geometry(screen ? screen->geometry().width() : 1920,
-                                                    screen ? screen->geometry().height() : 1080);
+    const ScreenRect place =
+        detail_window_geometry(screen ? screen->geometry().width() : 1920, screen ? screen->geometry().height() : 1080);
     setGeometry(place.x, place.y, place.width, place.height);
     m_layout = new QVBoxLayout(this);
     m_layout->setContentsMargins(4, 4, 4, 4);
@@ -152,10 +149,14 @@ WpsScoreDetailWindow::WpsScoreDetailWindow(QWidget* parent, const Value& section
         bool centred;
     };
     static const Column columns[] = {
-        {"number", "序号", 56, true},           {"max_score", "满分", 64, true},
-        {"score", "得分", 64, true},            {"logic", "逻辑", 78, false},
-        {"knowledge_point", "知识要点", 132, false}, {"requirement", "评分要求", 200, false},
-        {"standard_answer", "标准答案", 132, false}, {"candidate_answer", "考生答案", 132, false},
+        {"number", "序号", 56, true},
+        {"max_score", "满分", 64, true},
+        {"score", "得分", 64, true},
+        {"logic", "逻辑", 78, false},
+        {"knowledge_point", "知识要点", 132, false},
+        {"requirement", "评分要求", 200, false},
+        {"standard_answer", "标准答案", 132, false},
+        {"candidate_answer", "考生答案", 132, false},
         {"result", "结果", 68, true},
     };
     auto* table_box = new QWidget;
@@ -264,8 +265,8 @@ void WpsScoreResultWindow::build(const Value& view, bool auto_submitted, const R
     setMinimumSize(880, 560);
     setStyleSheet(QString("WpsScoreResultWindow, #resultBody { background: %1; }").arg(q(m_palette.at("background"))));
     const QScreen* screen = screen_for(parentWidget());
-    const ScreenRect place = result_window_geometry(screen ? screen->geometry().width() : 1920,
-                                                    screen ? screen->geometry().height() : 1080);
+    const ScreenRect place =
+        result_window_geometry(screen ? screen->geometry().width() : 1920, screen ? screen->geometry().height() : 1080);
     setGeometry(place.x, place.y, place.width, place.height);
 
     auto* outer = new QVBoxLayout(this);
@@ -311,10 +312,10 @@ void WpsScoreResultWindow::build(const Value& view, bool auto_submitted, const R
     for (const Value& section : m_view.get("sections")->items()) {
         ++ordinal;
         body->addSpacing(ordinal == 1 ? 4 : 8);
-        auto* heading = new QLabel(QString("%1、%2 (满分%3分，考生得%4分)")
-                                       .arg(ordinal)
-                                       .arg(text_of(section, "label"), text_of(section, "max_score_text"),
-                                            text_of(section, "score_text")));
+        auto* heading = new QLabel(
+            QString("%1、%2 (满分%3分，考生得%4分)")
+                .arg(ordinal)
+                .arg(text_of(section, "label"), text_of(section, "max_score_text"), text_of(section, "score_text")));
         heading->setFont(reference_font(10));
         heading->setStyleSheet(QString("color: %1;").arg(q(m_palette.at("text"))));
         body->addWidget(heading);
@@ -369,8 +370,8 @@ QGridLayout* WpsScoreResultWindow::table_frame(QFrame*& table, int horizontal_pa
     return grid;
 }
 
-void WpsScoreResultWindow::add_grid(QVBoxLayout* body, const Value& section, const std::vector<Value>& items,
-                                    int width, bool stretch, bool error_colour_for_null)
+void WpsScoreResultWindow::add_grid(QVBoxLayout* body, const Value& section, const std::vector<Value>& items, int width,
+                                    bool stretch, bool error_colour_for_null)
 {
     QFrame* table = nullptr;
     QGridLayout* grid = table_frame(table, 0);
@@ -381,17 +382,17 @@ void WpsScoreResultWindow::add_grid(QVBoxLayout* body, const Value& section, con
         const Value& item = items[i];
         const int column = static_cast<int>(i) + 1;
         grid->addWidget(number_button(table, section, item), 0, column);
-        grid->addWidget(cell(table, text_of(item, "max_score_text").isEmpty()
-                                        ? q(result_number_text(*item.get("max_score")))
-                                        : text_of(item, "max_score_text"),
+        grid->addWidget(cell(table,
+                             text_of(item, "max_score_text").isEmpty() ? q(result_number_text(*item.get("max_score")))
+                                                                       : text_of(item, "max_score_text"),
                              m_palette.at("score_number"), width),
                         1, column);
         const bool null_score = item.get("score") == nullptr || item.get("score")->is_null();
-        grid->addWidget(cell(table, text_of(item, "score_text"),
-                             error_colour_for_null && null_score ? m_palette.at("error_text")
-                                                                 : m_palette.at("score_number"),
-                             width),
-                        2, column);
+        grid->addWidget(
+            cell(table, text_of(item, "score_text"),
+                 error_colour_for_null && null_score ? m_palette.at("error_text") : m_palette.at("score_number"),
+                 width),
+            2, column);
     }
     if (stretch)
         for (int column = 0; column <= 20; ++column)
@@ -409,11 +410,11 @@ void WpsScoreResultWindow::add_grids(QVBoxLayout* body, const Value& section, st
 {
     const auto& items = section.get("items")->items();
     for (std::size_t start = 0; start < items.size(); start += per_table)
-        add_grid(body, section,
-                 std::vector<Value>(items.begin() + static_cast<std::ptrdiff_t>(start),
-                                    items.begin() +
-                                        static_cast<std::ptrdiff_t>(std::min(items.size(), start + per_table))),
-                 width, stretch, error_colour_for_null);
+        add_grid(
+            body, section,
+            std::vector<Value>(items.begin() + static_cast<std::ptrdiff_t>(start),
+                               items.begin() + static_cast<std::ptrdiff_t>(std::min(items.size(), start + per_table))),
+            width, stretch, error_colour_for_null);
 }
 
 void WpsScoreResultWindow::add_choice_tables(QVBoxLayout* body, const Value& section)
@@ -436,8 +437,8 @@ void WpsScoreResultWindow::add_operation_tables(QVBoxLayout* body, const Value& 
     if (score.isEmpty() && null_score)
         score = "评分失败";
     const std::string colour = base::member_text(item, "status") == "pending" ? m_palette.at("muted")
-                               : null_score                                    ? m_palette.at("error_text")
-                                                                               : m_palette.at("score_number");
+                               : null_score                                   ? m_palette.at("error_text")
+                                                                              : m_palette.at("score_number");
     grid->addWidget(cell(table, "题号", m_palette.at("text"), 7), 0, 0);
     grid->addWidget(number_button(table, section, item), 0, 1);
     grid->addWidget(cell(table, "满分", m_palette.at("text"), 7), 1, 0);

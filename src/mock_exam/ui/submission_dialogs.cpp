@@ -142,8 +142,8 @@ MissingFilesDialog::MissingFilesDialog(QWidget* parent, const Value& attempt, co
     const bool ms = is_ms_office_attempt(attempt);
     m_offset = ms ? -24 : 0;
     const int height = static_cast<int>(m_view.get("height")->as_int64());
-    const QImage picture = load_exam_picture(
-        asset(content_root, ms ? "ms_missing_files_dialog" : "missing_files_dialog"), 644, height);
+    const QImage picture =
+        load_exam_picture(asset(content_root, ms ? "ms_missing_files_dialog" : "missing_files_dialog"), 644, height);
     m_screenshot = !picture.isNull();
     if (m_screenshot) {
         exam_picture(*m_canvas, picture);
@@ -250,8 +250,8 @@ FinalSubmissionDialog::FinalSubmissionDialog(QWidget* parent, const Value& attem
         return;
     }
     const QImage picture = load_exam_picture(
-        asset(content_root, is_ms_office_attempt(attempt) ? "ms_final_submit_progress" : "final_submit_progress"),
-        754, 671);
+        asset(content_root, is_ms_office_attempt(attempt) ? "ms_final_submit_progress" : "final_submit_progress"), 754,
+        671);
     m_screenshot = !picture.isNull();
     if (m_screenshot)
         exam_picture(*m_canvas, picture);
@@ -362,8 +362,8 @@ void FinalSubmissionDialog::on_click(double x, double y)
 
 // ---- scoring progress ----
 
-ScoringProgressDialog::ScoringProgressDialog(QWidget* parent, const Value& attempt, std::int64_t number,
-                                             bool automatic, const std::optional<fs::path>& content_root)
+ScoringProgressDialog::ScoringProgressDialog(QWidget* parent, const Value& attempt, std::int64_t number, bool automatic,
+                                             const std::optional<fs::path>& content_root)
     : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint), m_attempt(attempt),
       m_view(build_scoring_view(attempt, number, automatic)), m_automatic(automatic)
 {
@@ -477,16 +477,19 @@ bool ReferenceSubmissionView::show_missing_files(const std::string&, const Value
     Value given = Value::list();
     for (const auto& [number, files] : rows)
         given.append(Value::list({number, files}));
-    MissingFilesDialog dialog(m_parent, attempt, given, [folder] {
-        std::error_code error;
-        if (folder && fs::is_directory(*folder, error)) {
-            try {
-                platform::shell_open(*folder);
-            } catch (const std::exception&) {
-                // the folder stays closed; the dialog goes on
+    MissingFilesDialog dialog(
+        m_parent, attempt, given,
+        [folder] {
+            std::error_code error;
+            if (folder && fs::is_directory(*folder, error)) {
+                try {
+                    platform::shell_open(*folder);
+                } catch (const std::exception&) {
+                    // the folder stays closed; the dialog goes on
+                }
             }
-        }
-    }, m_content_root);
+        },
+        m_content_root);
     if (before_dialog)
         before_dialog(dialog);
     return dialog.ask();
@@ -526,9 +529,9 @@ void ReferenceSubmissionView::update_scoring(std::int64_t number)
 void ReferenceSubmissionView::show_finish(const Value& result, bool automatic)
 {
     close_scoring();
-    auto* page = new ExamFinishPage(m_parent, m_attempt.is_map() ? m_attempt : Value::map(),
-                                    [this, result, automatic] { show_score_result(result, automatic); },
-                                    m_content_root);
+    auto* page = new ExamFinishPage(
+        m_parent, m_attempt.is_map() ? m_attempt : Value::map(),
+        [this, result, automatic] { show_score_result(result, automatic); }, m_content_root);
     m_finish_page = page;
 }
 
@@ -548,10 +551,10 @@ bool ReferenceSubmissionView::show_score_result(const Value& result, bool automa
 void ReferenceSubmissionView::show_error(const std::string& message, std::function<void()> retry)
 {
     close_scoring();
-    const auto answer = QMessageBox::question(
-        m_parent, "模拟考试评分失败",
-        QString::fromStdString("交卷评分失败：" + message + "\n\n考试存档仍保留，是否立即重试？"),
-        QMessageBox::Retry | QMessageBox::Cancel, QMessageBox::Retry);
+    const auto answer =
+        QMessageBox::question(m_parent, "模拟考试评分失败",
+                              QString::fromStdString("交卷评分失败：" + message + "\n\n考试存档仍保留，是否立即重试？"),
+                              QMessageBox::Retry | QMessageBox::Cancel, QMessageBox::Retry);
     if (answer == QMessageBox::Retry && retry)
         retry();
 }

@@ -102,8 +102,8 @@ private:
 class ScoringProgressDialog : public QDialog {
     Q_OBJECT
 public:
-    ScoringProgressDialog(QWidget* parent, const base::Value& attempt, std::int64_t number = 24,
-                          bool automatic = false, const std::optional<std::filesystem::path>& content_root = {});
+    ScoringProgressDialog(QWidget* parent, const base::Value& attempt, std::int64_t number = 24, bool automatic = false,
+                          const std::optional<std::filesystem::path>& content_root = {});
     /// Moves the window on to a question and lets the toolkit redraw at once.
     void set_current_number(std::int64_t number);
     const base::Value& view() const { return m_view; }

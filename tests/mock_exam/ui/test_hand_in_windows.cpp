@@ -5,8 +5,8 @@
 #include <QApplication>
 #include <QImage>
 #include <QMessageBox>
-#include <QPushButton>
 #include <QPainter>
+#include <QPushButton>
 #include <QTimer>
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
@@ -52,7 +52,8 @@ TEST(FinishPage, DrawnScreenWithoutScreenshotAndOneExit)
 {
     zedo::testing::TempDir content;
     int exits = 0;
-    auto* page = new ExamFinishPage(nullptr, parse(R"({"subject_code": "14"})"), [&] { ++exits; }, content.path());
+    auto* page = new ExamFinishPage(
+        nullptr, parse(R"({"subject_code": "14"})"), [&] { ++exits; }, content.path());
     EXPECT_FALSE(page->drew_screenshot());
     EXPECT_EQ(page->windowTitle(), "ZEDO计算机等级考试");
     const QImage shot = picture_of(page->canvas(), "mock_exam_finish_page.png");
@@ -62,7 +63,7 @@ TEST(FinishPage, DrawnScreenWithoutScreenshotAndOneExit)
     EXPECT_EQ(shot.pixelColor(805, 650), colour("white"));
     EXPECT_EQ(page->view().get("admission_no")->as_text(), "1477999999010101");
 
-    EXPECT_FALSE(page->close()); // only the button leaves the page
+    EXPECT_FALSE(page->close());                                             // only the button leaves the page
     QTest::mouseClick(page->canvas(), Qt::LeftButton, {}, QPoint(900, 640)); // outside the button
     EXPECT_EQ(exits, 0);
     page->exit_system();
@@ -86,8 +87,8 @@ TEST(FinishPage, ScreenshotBandsAreErasedAndRewritten)
     paint.end();
     ASSERT_TRUE(screen.save(QString::fromStdString((content / "assets/mock_exam/finish_screen.png").string())));
 
-    auto* page = new ExamFinishPage(nullptr, parse(R"({"metadata": {"admission_no": "9988", "name": "张三"}})"),
-                                    {}, content.path());
+    auto* page = new ExamFinishPage(nullptr, parse(R"({"metadata": {"admission_no": "9988", "name": "张三"}})"), {},
+                                    content.path());
     EXPECT_TRUE(page->drew_screenshot());
     const QImage shot = picture_of(page->canvas(), "mock_exam_finish_page_screenshot.png");
     // the captured text is gone: the band's right part (no new text there) continues the gradient
@@ -130,8 +131,9 @@ TEST(HandInDialogs, MissingFilesConsentGatesContinue)
     for (const bool ms : {false, true}) {
         const Value attempt = parse(ms ? R"({"paper": {"subject_code": "15"}})" : kStandardPaper);
         int opened = 0;
-        MissingFilesDialog dialog(nullptr, attempt, parse(R"([[22, "ie.data\nIESimult.data"], [23, "WPS.docx"]])"),
-                                  [&] { ++opened; }, content.path());
+        MissingFilesDialog dialog(
+            nullptr, attempt, parse(R"([[22, "ie.data\nIESimult.data"], [23, "WPS.docx"]])"), [&] { ++opened; },
+            content.path());
         const int o = ms ? -24 : 0;
         EXPECT_EQ(dialog.height(), ms ? 629 : 653);
         EXPECT_FALSE(dialog.drew_screenshot());
@@ -141,7 +143,8 @@ TEST(HandInDialogs, MissingFilesConsentGatesContinue)
         EXPECT_TRUE(dialog.isVisible());
         dialog.click(300, 575 + o);
         EXPECT_TRUE(dialog.consent());
-        const QImage shot = picture_of(dialog.canvas(), ms ? "mock_exam_missing_files_ms.png" : "mock_exam_missing_files.png");
+        const QImage shot =
+            picture_of(dialog.canvas(), ms ? "mock_exam_missing_files_ms.png" : "mock_exam_missing_files.png");
         EXPECT_EQ(shot.pixelColor(70, 605 + o), colour("selected"));
         dialog.click(300, 575 + o);
         EXPECT_FALSE(dialog.consent()); // ticking twice unticks
@@ -156,13 +159,13 @@ TEST(HandInDialogs, MissingFilesConsentGatesContinue)
 TEST(HandInDialogs, AnswerProgressStandardAndConfigured)
 {
     zedo::testing::TempDir content;
-    FinalSubmissionDialog standard(nullptr, parse(kStandardPaper), parse(R"({"choice:1": "A"})"), {"choice:2"},
-                                   false, std::nullopt, content.path());
+    FinalSubmissionDialog standard(nullptr, parse(kStandardPaper), parse(R"({"choice:1": "A"})"), {"choice:2"}, false,
+                                   std::nullopt, content.path());
     EXPECT_FALSE(standard.configured());
     standard.show();
     const QImage shot = picture_of(standard.canvas(), "mock_exam_answer_progress.png");
-    EXPECT_EQ(shot.pixelColor(15, 85 + 34), colour("answered"));                      // number 1 answered
-    EXPECT_TRUE(any_red(shot, QRect(56, 85 + 34 - 14, 6, 4))); // number 2's marked outline
+    EXPECT_EQ(shot.pixelColor(15, 85 + 34), colour("answered")); // number 1 answered
+    EXPECT_TRUE(any_red(shot, QRect(56, 85 + 34 - 14, 6, 4)));   // number 2's marked outline
     EXPECT_FALSE(any_red(shot, QRect(20, 85 + 34 - 14, 6, 4)));
     EXPECT_EQ(standard.view().get("confirm_text")->as_text(), "有2个试题未作答，确认交卷？");
     standard.click(300, 630);
@@ -174,7 +177,8 @@ TEST(HandInDialogs, AnswerProgressStandardAndConfigured)
         questions += std::string(i > 1 ? "," : "") + R"({"exam_id": "choice:)" + std::to_string(i) +
                      R"(", "number": )" + std::to_string(i) + R"(, "section_code": "choice"})";
     const Value configured = parse(R"({"paper": {"subject_code": "14", "sections": [{"question_count": 45}],
-        "questions": [)" + questions + "]}}");
+        "questions": [)" + questions +
+                                   "]}}");
     FinalSubmissionDialog dialog(nullptr, configured, parse(R"({"choice:41": "B"})"), {}, false, std::nullopt,
                                  content.path());
     ASSERT_TRUE(dialog.configured());
@@ -229,8 +233,8 @@ TEST(HandInDialogs, ScreenshotStaysUntouchedUntilSomethingChanges)
         ASSERT_TRUE(dialog.drew_screenshot());
         dialog.show();
         const QImage shot = dialog.canvas()->grab().toImage();
-        EXPECT_EQ(shot.pixelColor(10, 40), plain);  // no summary
-        EXPECT_EQ(shot.pixelColor(15, 119), plain); // no circle
+        EXPECT_EQ(shot.pixelColor(10, 40), plain);   // no summary
+        EXPECT_EQ(shot.pixelColor(15, 119), plain);  // no circle
         EXPECT_EQ(shot.pixelColor(180, 582), plain); // no prompt
     }
     FinalSubmissionDialog marked(nullptr, twenty_five_choices(), Value::map(), {"choice:3"}, false, std::nullopt,
@@ -239,8 +243,8 @@ TEST(HandInDialogs, ScreenshotStaysUntouchedUntilSomethingChanges)
     const QImage shot = picture_of(marked.canvas(), "mock_exam_answer_progress_marked.png");
     EXPECT_EQ(shot.pixelColor(10, 40), colour("summary_background"));
     EXPECT_EQ(shot.pixelColor(23 + 72 - 8, 119), colour("white")); // the marked number 3
-    EXPECT_EQ(shot.pixelColor(15, 119), plain);                // number 1 is left to the picture
-    EXPECT_EQ(shot.pixelColor(180, 582), plain);               // still 25 unanswered: no prompt
+    EXPECT_EQ(shot.pixelColor(15, 119), plain);                    // number 1 is left to the picture
+    EXPECT_EQ(shot.pixelColor(180, 582), plain);                   // still 25 unanswered: no prompt
 
     write_picture(content.path(), "scoring_progress.png", 396, 248);
     ScoringProgressDialog scoring(nullptr, Value::map(), 24, false, content.path());
@@ -298,8 +302,8 @@ TEST(HandInViews, MessageBoxesAndTheRetryBox)
 TEST(HandInViews, WorkFolderOfAnAttempt)
 {
     zedo::testing::TempDir dir;
-    ReferenceSubmissionView view(nullptr, {}, nullptr, [&]() -> std::optional<fs::path> { return dir / "root"; },
-                                 dir / "content");
+    ReferenceSubmissionView view(
+        nullptr, {}, nullptr, [&]() -> std::optional<fs::path> { return dir / "root"; }, dir / "content");
     EXPECT_EQ(view.attempt_work_folder(parse(R"({"id": "att1"})")), dir / "root" / "att1");
     EXPECT_EQ(view.attempt_work_folder(parse(R"({})")), dir / "root");
     EXPECT_EQ(view.attempt_work_folder(parse(R"({"id": "../x"})")), dir / "root"); // unsafe id: the folder itself
@@ -328,8 +332,9 @@ TEST(ReferenceView, DrivesTheDialogsToTheFinishPage)
     repo.save_answer(id, "choice:1", "A");
 
     Value shown;
-    ReferenceSubmissionView view(nullptr, [&](const Value& result, bool) { shown = result; }, &repo,
-                                 [&]() -> std::optional<fs::path> { return dir / "work"; }, dir.path());
+    ReferenceSubmissionView view(
+        nullptr, [&](const Value& result, bool) { shown = result; }, &repo,
+        [&]() -> std::optional<fs::path> { return dir / "work"; }, dir.path());
     std::vector<std::string> dialogs;
     view.before_dialog = [&](ExamCanvasDialog& dialog) {
         dialogs.push_back(dialog.windowTitle().toStdString());

@@ -24,14 +24,15 @@ using base::json::parse;
 TEST(ResultWindow, HeaderTablesDetailAndOneClose)
 {
     int closes = 0;
-    auto* window = new WpsScoreResultWindow(nullptr, parse(R"({"total_score": 87.5, "choice_score": 15,
+    auto* window = new WpsScoreResultWindow(
+        nullptr, parse(R"({"total_score": 87.5, "choice_score": 15,
         "choices": [{"number": 1, "score": 1, "title": "题一", "options": {"B": "乙", "A": "甲"},
                      "correct_answers": ["A"], "candidate_answer": ""}],
         "operations": [{"section_code": "wps_word", "score": 20, "max_score": 25, "title": "排版", "prompt": "按要求排版",
                         "raw": {"rows": [{"max_units": 5, "earned_units": 5, "correct": true, "requirement": "标题"},
                                          {"max_units": 5, "earned_units": 0, "status": "failed"}]}},
                        {"section_code": "wps_sheet", "status": "pending"}]})"),
-                                            true, [&] { ++closes; }, &reference_random_theme());
+        true, [&] { ++closes; }, &reference_random_theme());
     window->resize(1142, 752);
     QApplication::processEvents();
     EXPECT_TRUE(window->header_text().startsWith("考试时间已结束，试卷满分 100 分，考生得 87.5 分"));
@@ -76,7 +77,8 @@ TEST(PythonResultWindow, SectionsIgnoredPointsAndPictures)
     EXPECT_TRUE(python_detail_picture(dir / "missing.png").isNull());
 
     auto* window = new PythonScoreResultWindow(nullptr, parse(R"({"total_score": 3, "operations": [
-        {"number": 44, "score": 3, "image_paths": [")" + wide_path + R"(", ")" + wide_path + R"("],
+        {"number": 44, "score": 3, "image_paths": [")" + wide_path +
+                                                              R"(", ")" + wide_path + R"("],
          "raw": {"rows": [{"max_score": 0, "score": 0, "result": "错误"}, {"max_score": 10, "score": 3, "correct": false}]}}]})"));
     window->resize(1142, 752);
     QApplication::processEvents();
