@@ -259,7 +259,10 @@ Value configured_view(const Value& result, const Value& configured)
         const std::int64_t count = whole_of(section.get("question_count")).value_or(0);
         if (code == "choice") {
             Value row = choice_section(result, count, false);
+            const double maximum = number_or(section.get("section_score"), 0);
             row.as_map().set("label", label);
+            row.as_map().set("max_score", maximum);
+            row.as_map().set("max_score_text", result_number_text(Value(maximum)));
             sections.append(row);
             continue;
         }

@@ -78,7 +78,7 @@ TEST(ResultView, LegacyResults)
 TEST(ResultView, ConfiguredResults)
 {
     const Value view = build_result_view(parse(R"({"total_score": 31, "choice_score": 0, "sections": [
-        {"code": "choice", "title": "单选", "question_count": 30, "section_score": 30, "start_number": 1},
+        {"code": "choice", "title": "单选", "question_count": 30, "section_score": 45, "start_number": 1},
         {"code": "wps_word", "question_count": 2, "section_score": 40, "start_number": 31},
         {"code": "web", "question_count": 2, "section_score": 20, "start_number": 33}],
         "choices": [{"number": 1, "score": 1}],
@@ -99,7 +99,8 @@ TEST(ResultView, ConfiguredResults)
     // fewer operations than configured
     EXPECT_EQ(text(section(view, 2), "status"), "error");
     EXPECT_EQ(text(section(view, 2), "score_text"), "评分失败");
-    EXPECT_DOUBLE_EQ(view.get("max_score")->as_float(), 90);
+    EXPECT_EQ(text(section(view, 0), "max_score_text"), "45"); // the configured points, not the items' sum
+    EXPECT_DOUBLE_EQ(view.get("max_score")->as_float(), 105);
     EXPECT_TRUE(view.get("has_errors")->as_bool());
 }
 
