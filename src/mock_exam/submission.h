@@ -36,6 +36,8 @@ public:
     virtual void show_finish(const Value& result, bool automatic) = 0;
     /// False when the view does not show stored results.
     virtual bool show_score_result(const Value&, bool) { return false; }
+    /// `retry` repeats the request on the same coordinator: a view calls it while the error is shown, before
+    /// the coordinator can go away.
     virtual void show_error(const std::string& message, std::function<void()> retry) = 0;
 };
 

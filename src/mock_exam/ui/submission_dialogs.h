@@ -126,7 +126,8 @@ private:
 };
 
 /// The hand-in view of randomly drawn papers: the dialogs above, then the finish page, whose button leads to
-/// the result through the finish callback.
+/// the result through the finish callback. The view must outlive its finish page (it lives with the window
+/// that hands in).
 class ReferenceSubmissionView : public SubmissionView {
 public:
     using FinishCallback = std::function<void(const base::Value& result, bool automatic)>;
