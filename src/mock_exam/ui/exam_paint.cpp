@@ -1,0 +1,81 @@
+#include "mock_exam/ui/exam_paint.h"
+
+#include <QFontMetrics>
+#include <QPixmap>
+#include <sstream>
+
+#include "mock_exam/reference_theme.h"
+#include "ui_kit/reference_exam_tokens.h"
+#include "ui_kit/ui/imaging.h"
+#include "ui_kit/ui/typography_fonts.h"
+
+namespace zedo::mock_exam {
+
+const std::string& exam_colour(const std::string& key)
+{
+    return reference_visual_color(key);
+}
+
+int exam_text(ui_kit::Canvas& canvas, double x, double y, const std::string& text, const std::string& colour_key,
+              int size, const std::string& anchor, bool bold, const std::string& family)
+{
+    ui_kit::ItemOptions options;
+    options.text = text;
+    options.fill = exam_colour(colour_key);
+    options.font = {family.empty() ? ui_kit::REFERENCE_RANDOM_FONT : family, size, bold ? "bold" : "normal"};
+    options.anchor = anchor;
+    return canvas.create_text(x, y, options);
+}
+
+int exam_box(ui_kit::Canvas& canvas, double x1, double y1, double x2, double y2, const std::string& fill_key,
+             const std::string& outline_key, const std::vector<std::string>& tags)
+{
+    ui_kit::ItemOptions options;
+    options.fill = fill_key.empty() ? "" : exam_colour(fill_key);
+    options.outline = outline_key.empty() ? "" : exam_colour(outline_key);
+    options.tags = tags;
+    return canvas.create_rectangle(x1, y1, x2, y2, options);
+}
+
+QImage load_exam_picture(const std::filesystem::path& path, int width, int height)
+{
+    QImage image;
+    if (!image.load(QString::fromStdString(path.string())))
+        return {};
+    image = image.convertToFormat(QImage::Format_RGB888);
+    if (image.width() != width || image.height() != height)
+        image = ui_kit::resize_lanczos(image, width, height).convertToFormat(QImage::Format_RGB888);
+    return image;
+}
+
+int exam_picture(ui_kit::Canvas& canvas, const QImage& picture, double x, double y)
+{
+    ui_kit::ItemOptions options;
+    options.image = QPixmap::fromImage(picture);
+    options.anchor = "nw";
+    return canvas.create_image(x, y, options);
+}
+
+std::vector<std::string> wrap_text(const std::string& text, int width, int size, const std::string& family)
+{
+    const QFontMetrics metrics(
+        ui_kit::to_qfont({family.empty() ? ui_kit::REFERENCE_RANDOM_FONT : family, size, "normal"}));
+    std::vector<std::string> lines;
+    std::istringstream input(text);
+    std::string paragraph;
+    while (std::getline(input, paragraph)) {
+        const QString whole = QString::fromStdString(paragraph);
+        QString line;
+        for (const QChar c : whole) {
+            if (!line.isEmpty() && metrics.horizontalAdvance(line + c) > width) {
+                lines.push_back(line.toStdString());
+                line.clear();
+            }
+            line += c;
+        }
+        lines.push_back(line.toStdString());
+    }
+    return lines;
+}
+
+} // namespace zedo::mock_exam

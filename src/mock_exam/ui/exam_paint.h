@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QImage>
+#include <QString>
+#include <filesystem>
+#include <string>
+
+#include "ui_kit/ui/canvas.h"
+
+// Small drawing helpers of the exam-room windows: exam colours by key, text and boxes on a canvas in the
+// exam fonts, and the screenshots the windows draw over.
+namespace zedo::mock_exam {
+
+/// The "#RRGGBB" text of an exam-room colour.
+const std::string& exam_colour(const std::string& key);
+
+/// A text item at (x, y) in the exam font (or `family`), colour by exam key.
+int exam_text(ui_kit::Canvas& canvas, double x, double y, const std::string& text, const std::string& colour_key,
+              int size, const std::string& anchor = "center", bool bold = false, const std::string& family = {});
+/// A rectangle filled (and outlined when given) with exam colours by key; empty keys draw nothing.
+int exam_box(ui_kit::Canvas& canvas, double x1, double y1, double x2, double y2, const std::string& fill_key,
+             const std::string& outline_key = {}, const std::vector<std::string>& tags = {});
+
+/// A screenshot scaled to exactly width × height (Lanczos) when its size differs; a null picture when the file
+/// is missing or unreadable.
+QImage load_exam_picture(const std::filesystem::path& path, int width, int height);
+/// Draws a picture with its top-left corner at (x, y).
+int exam_picture(ui_kit::Canvas& canvas, const QImage& picture, double x = 0, double y = 0);
+
+/// The lines of `text` broken so that none is wider than `width` pixels in the font.
+std::vector<std::string> wrap_text(const std::string& text, int width, int size, const std::string& family = {});
+
+} // namespace zedo::mock_exam

@@ -1,0 +1,73 @@
+#include "mock_exam/ui/exam_window_style.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWidget>
+
+#include "mock_exam/ui/exam_desktop.h"
+#include "ui_kit/ui/canvas.h"
+
+namespace zedo::mock_exam {
+
+namespace {
+
+QScreen* screen_of(QWidget* window)
+{
+    QScreen* screen = window ? window->screen() : nullptr;
+    return screen ? screen : QGuiApplication::primaryScreen();
+}
+
+} // namespace
+
+WorkArea desktop_work_area(QWidget* window)
+{
+    WorkArea whole{0, 0, 1920, 1080};
+    if (QScreen* screen = screen_of(window))
+        whole = {0, 0, screen->geometry().width(), screen->geometry().height()};
+    return native_work_area(whole);
+}
+
+bool force_square_corners(QWidget* window)
+{
+    if (!window)
+        return false;
+    try {
+        return native_square_corners(static_cast<std::uintptr_t>(window->winId()));
+    } catch (...) {
+        return false;
+    }
+}
+
+bool TopAppBar::reserve(QWidget* window, int height)
+{
+    release();
+    const QScreen* screen = screen_of(window);
+    const ScreenRect strip = top_appbar_rect(screen ? screen->geometry().width() : 1, height);
+    const std::uintptr_t registered = register_top_app_bar(static_cast<std::uintptr_t>(window->winId()), strip);
+    if (registered == 0)
+        return false;
+    m_handle = registered;
+    window->setGeometry(strip.x, strip.y, strip.width, strip.height);
+    window->raise();
+    return true;
+}
+
+void TopAppBar::release() noexcept
+{
+    const std::uintptr_t handle = m_handle;
+    m_handle = 0;
+    unregister_top_app_bar(handle);
+}
+
+std::vector<int> begin_canvas_frame(const ui_kit::Canvas& canvas)
+{
+    return canvas.find_withtag("all");
+}
+
+void commit_canvas_frame(ui_kit::Canvas& canvas, const std::vector<int>& old_items)
+{
+    for (int id : old_items)
+        canvas.delete_item(id);
+}
+
+} // namespace zedo::mock_exam

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "mock_exam/exam_geometry.h"
+
+class QWidget;
+
+namespace zedo::ui_kit {
+class Canvas;
+}
+
+// What every exam window shares: the work area of its screen, square corners, the status strip's app bar and
+// the two-step frame swap of its canvas.
+namespace zedo::mock_exam {
+
+/// The work area of the window's screen: the system's on Windows, else the whole screen.
+WorkArea desktop_work_area(QWidget* window);
+/// Square corners on Windows 11 after the window's geometry is applied; false elsewhere and on any failure.
+bool force_square_corners(QWidget* window);
+
+/// Reserves the status strip at the top edge of the screen, so other windows (maximised ones too) stay below it.
+/// Off Windows it reserves nothing.
+class TopAppBar {
+public:
+    TopAppBar() = default;
+    ~TopAppBar() { release(); }
+    TopAppBar(const TopAppBar&) = delete;
+    TopAppBar& operator=(const TopAppBar&) = delete;
+
+    /// Releases an earlier registration, then reserves (0, 0, screen width, height) for the window. False off
+    /// Windows; raises base::Error when the system refuses (nothing stays registered then).
+    bool reserve(QWidget* window, int height);
+    /// Removes the registration; never raises.
+    void release() noexcept;
+    std::uintptr_t handle() const { return m_handle; }
+
+private:
+    std::uintptr_t m_handle = 0;
+};
+
+/// The ids of every item now on the canvas: the old frame, which the new one is drawn over.
+std::vector<int> begin_canvas_frame(const ui_kit::Canvas& canvas);
+/// Deletes exactly the old frame's items once the new frame is complete, so the canvas is never empty.
+void commit_canvas_frame(ui_kit::Canvas& canvas, const std::vector<int>& old_items);
+
+} // namespace zedo::mock_exam
