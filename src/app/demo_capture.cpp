@@ -81,9 +81,11 @@ void schedule_demo_run(QApplication& app, shell::SubjectSelectorApp& selector)
     const std::string subject = qEnvironmentVariable("ZEDO_DEMO_SUBJECT").toStdString();
     const QString page = qEnvironmentVariable("ZEDO_DEMO_PAGE");
     const QString page_file = qEnvironmentVariable("ZEDO_DEMO_PAGE_FILE", QStringLiteral("page.png"));
-    auto finish = [&app, quit] {
+    auto finish = [quit] {
         if (quit) {
-            QApplication::quit();
+            // exit, not quit: a quit asks every window to close, and the homes and practice pages answer a close
+            // by going back instead, which cancels it.
+            QCoreApplication::exit(0);
         }
     };
     QObject::connect(&selector, &shell::SubjectSelectorApp::home_opened, &selector,
