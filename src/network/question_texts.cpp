@@ -1,7 +1,9 @@
 #include "network/question_texts.h"
 
 #include <algorithm>
+#include <functional>
 #include <optional>
+#include <tuple>
 
 #include "base/errors.h"
 #include "base/file_read.h"
@@ -9,6 +11,7 @@
 #include "network/application_questions.h"
 #include "network/dhcp_questions.h"
 #include "network/network_management_questions.h"
+#include "network/router_questions.h"
 
 namespace zedo::network {
 namespace {
@@ -234,6 +237,54 @@ std::vector<ApplicationItem> application_items_of(const base::Value& value, int 
     return items;
 }
 
+RouterTexts router_of(const base::Value& value, int number, const std::string& where)
+{
+    if (!value.is_map()) {
+        refuse(where, "应为对象");
+    }
+    RouterTexts texts;
+    for (const base::MapEntry& entry : value.as_map().entries()) {
+        const std::string key = entry.key.is_text() ? entry.key.as_text() : std::string();
+        if (key == "intro" && entry.value.is_text()) {
+            texts.intro = entry.value.as_text();
+        } else if (key != "blocks") {
+            refuse(where, "未知的键 " + key);
+        }
+    }
+    texts.blocks = lines_of(value.as_map(), "blocks", where);
+    const int blocks = static_cast<int>(texts.blocks.size());
+    if (blocks != router_listing_block_count(number)) {
+        refuse(where, "配置片段应有 " + std::to_string(router_listing_block_count(number)) + " 行，实有 " +
+                          std::to_string(blocks) + " 行");
+    }
+    int blanks = 0;
+    for (const FigureLine& line : texts.blocks) {
+        if (line.kind == FigureLine::Kind::BlankPair) {
+            refuse(where, "配置片段的一行只能有一个空");
+        }
+        blanks += line.kind == FigureLine::Kind::Blank ? 1 : 0;
+    }
+    if (blanks != 5) {
+        refuse(where, "配置片段应有 5 个空，实有 " + std::to_string(blanks) + " 个");
+    }
+    return texts;
+}
+
+DhcpTexts dhcp_checked(const base::Value& value, int number, const std::string& where)
+{
+    DhcpTexts figure = dhcp_of(value, where);
+    base::Map question;
+    question.set("category", "DHCP协议");
+    question.set("number", number);
+    const std::optional<DhcpPlan> plan = dhcp_protocol_spec("综合题", base::Value::map(std::move(question)));
+    const int blanks = dhcp_figure_blank_count(plan->layout, figure);
+    if (blanks != plan->blank_count) {
+        refuse(where, "图中应有 " + std::to_string(plan->blank_count) + " 个空，实有 " + std::to_string(blanks) +
+                          " 个");
+    }
+    return figure;
+}
+
 } // namespace
 
 int application_item_blanks(const ApplicationItem& item)
@@ -306,57 +357,50 @@ NetworkQuestionTexts NetworkQuestionTexts::from_value(const base::Value& table)
         refuse("根", "应为对象");
     }
     NetworkQuestionTexts texts;
+    // Each section: its category name in messages, its highest question number, and how an entry is read.
+    const std::map<std::string, std::tuple<std::string, int, std::function<void(int, const base::Value&,
+                                                                              const std::string&)>>>
+        sections = {
+            {"dhcp",
+             // Numbers 22 to 36 are pictures: their figure texts are the images themselves.
+             {"DHCP协议", 21,
+              [&texts](int number, const base::Value& entry, const std::string& where) {
+                  texts.m_dhcp.emplace(number, dhcp_checked(entry, number, where));
+              }}},
+            {"network_management",
+             {"网络管理技术", 36,
+              [&texts](int number, const base::Value& entry, const std::string& where) {
+                  texts.m_network_management.emplace(number, management_lines_of(entry, number, where));
+              }}},
+            {"application",
+             {"应用题", 36,
+              [&texts](int number, const base::Value& entry, const std::string& where) {
+                  texts.m_application.emplace(number, application_items_of(entry, number, where));
+              }}},
+            {"router",
+             {"路由器及其配置", 36,
+              [&texts](int number, const base::Value& entry, const std::string& where) {
+                  texts.m_router.emplace(number, router_of(entry, number, where));
+              }}},
+        };
     for (const base::MapEntry& section : table.as_map().entries()) {
         const std::string name = section.key.is_text() ? section.key.as_text() : std::string();
-        if (name != "dhcp" && name != "network_management" && name != "application") {
+        const auto found = sections.find(name);
+        if (found == sections.end()) {
             refuse("根", "未知的分区 " + name);
         }
         if (!section.value.is_map()) {
             refuse(name, "应为对象");
         }
-        if (name == "application") {
-            for (const base::MapEntry& item : section.value.as_map().entries()) {
-                const std::string key = item.key.is_text() ? item.key.as_text() : std::string();
-                const std::optional<int> number = question_number_key(key);
-                const std::string where = "应用题第" + key + "题";
-                if (!number || *number > 36) {
-                    refuse(where, "题号应为 1 到 36");
-                }
-                texts.m_application.emplace(*number, application_items_of(item.value, *number, where));
-            }
-            continue;
-        }
-        if (name == "network_management") {
-            for (const base::MapEntry& item : section.value.as_map().entries()) {
-                const std::string key = item.key.is_text() ? item.key.as_text() : std::string();
-                const std::optional<int> number = question_number_key(key);
-                const std::string where = "网络管理技术第" + key + "题";
-                if (!number || *number > 36) {
-                    refuse(where, "题号应为 1 到 36");
-                }
-                texts.m_network_management.emplace(*number, management_lines_of(item.value, *number, where));
-            }
-            continue;
-        }
+        const auto& [category, last, read] = found->second;
         for (const base::MapEntry& item : section.value.as_map().entries()) {
             const std::string key = item.key.is_text() ? item.key.as_text() : std::string();
             const std::optional<int> number = question_number_key(key);
-            const std::string where = "DHCP协议第" + key + "题";
-            // Numbers 22 to 36 are pictures: their figure texts are the images themselves.
-            if (!number || *number < 1 || *number > 21) {
-                refuse(where, "题号应为 1 到 21");
+            const std::string where = category + "第" + key + "题";
+            if (!number || *number > last) {
+                refuse(where, "题号应为 1 到 " + std::to_string(last));
             }
-            DhcpTexts figure = dhcp_of(item.value, where);
-            base::Map question;
-            question.set("category", "DHCP协议");
-            question.set("number", *number);
-            const std::optional<DhcpPlan> plan = dhcp_protocol_spec("综合题", base::Value::map(std::move(question)));
-            const int blanks = dhcp_figure_blank_count(plan->layout, figure);
-            if (blanks != plan->blank_count) {
-                refuse(where, "图中应有 " + std::to_string(plan->blank_count) + " 个空，实有 " +
-                                  std::to_string(blanks) + " 个");
-            }
-            texts.m_dhcp.emplace(*number, std::move(figure));
+            read(*number, item.value, where);
         }
     }
     return texts;
@@ -372,6 +416,12 @@ const std::vector<ApplicationItem>* NetworkQuestionTexts::application(int number
 {
     const auto found = m_application.find(number);
     return found == m_application.end() ? nullptr : &found->second;
+}
+
+const RouterTexts* NetworkQuestionTexts::router(int number) const
+{
+    const auto found = m_router.find(number);
+    return found == m_router.end() ? nullptr : &found->second;
 }
 
 const DhcpTexts* NetworkQuestionTexts::dhcp(int number) const

@@ -43,6 +43,13 @@ struct DhcpTexts {
     std::vector<std::pair<std::string, std::string>> question_lines;
 };
 
+/// The instruction and listing of a router question (blocks of the router module's shape).
+struct RouterTexts {
+    std::string intro;
+    /// Listing lines top to bottom: a text line (`blank` false, the line in `before`) or a blank between two texts.
+    std::vector<FigureLine> blocks;
+};
+
 /// One question line of a network-management question: its text segments, with a blank after every segment but
 /// the last (a line of a single segment has its blank after it).
 using QuestionLine = std::vector<std::string>;
@@ -79,7 +86,9 @@ public:
     /// "network_management": {"1".."36": {"question_lines": [[segment, ...], ...]}}} (each line must hold the
     /// blanks that the question's rules expect on it), "application": {"1".."36": {"items": [item, ...]}} (an item
     /// is a text, a stem; a list of texts and nulls, a row whose nulls are blanks; or "subnet_table", number 4's
-    /// table; the items hold every blank of the question after its route table);
+    /// table; the items hold every blank of the question after its route table), "router": {"1".."36": {"intro":
+    /// text, "blocks": [line, ...]}} (a line as in "packet_lines" without pairs; the listing has its number's count
+    /// of blocks and five blanks);
     /// a cell is a text, null (a blank) or [before, after]; a line is a text, ["text", line], ["blank", before,
     /// after] or ["blank_pair", before, between, after]. Every figure must make exactly five blanks in its layout.
     /// Throws ValueError naming the question and the fault, FileSystemError when the file cannot be read.
@@ -94,11 +103,14 @@ public:
     const std::vector<QuestionLine>* network_management(int number) const;
     /// The sub-questions of application question `number` after its route table, or null.
     const std::vector<ApplicationItem>* application(int number) const;
+    /// The instruction and listing of router question `number`, or null.
+    const RouterTexts* router(int number) const;
 
 private:
     std::map<int, DhcpTexts> m_dhcp;
     std::map<int, std::vector<QuestionLine>> m_network_management;
     std::map<int, std::vector<ApplicationItem>> m_application;
+    std::map<int, RouterTexts> m_router;
 };
 
 } // namespace zedo::network

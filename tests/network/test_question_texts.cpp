@@ -33,6 +33,9 @@ TEST(NetworkQuestionTexts, DemoTextsLoadWithFiveBlanksPerFigure)
     ASSERT_NE(texts.application(4), nullptr);
     EXPECT_EQ(texts.application(4)->back().kind, ApplicationItem::Kind::SubnetTable);
     EXPECT_EQ(texts.application(1), nullptr);
+    ASSERT_NE(texts.router(23), nullptr);
+    EXPECT_EQ(texts.router(23)->blocks.size(), 23U);
+    EXPECT_FALSE(texts.router(23)->intro.empty());
 
     zedo::testing::TempDir empty;
     EXPECT_EQ(NetworkQuestionTexts::load_from_content_root(empty.path()).dhcp(1), nullptr);
@@ -50,7 +53,7 @@ TEST(NetworkQuestionTexts, RefusesFiguresThatDoNotMatchTheirRules)
         {std::string(R"({"dhcp": {"2": {"packet_lines": [)") + four_blanks + "]}}}", "实有 4 个"},
         {R"({"dhcp": {"22": {}}})", "题号应为 1 到 21"},
         {R"({"dhcp": {"02": {}}})", "题号应为 1 到 21"},
-        {R"({"router": {}})", "未知的分区 router"},
+        {R"({"switch": {}})", "未知的分区 switch"},
         {R"({"dhcp": {"2": {"packet": []}}})", "未知的键 packet"},
         {R"({"dhcp": {"2": {"packet_lines": [["blank", "a"]]}}})", "行应为"},
         {R"({"dhcp": {"2": {"summary_rows": [[1]]}}})", "单元格应为"},
@@ -65,6 +68,12 @@ TEST(NetworkQuestionTexts, RefusesFiguresThatDoNotMatchTheirRules)
         {R"({"application": {"2": {"items": [["a", null, "b"]]}}})", "应有 6 个空，实有 1 个"},
         {R"({"application": {"2": {"items": ["subnet_table"]}}})", "只有第4题有子网表"},
         {R"({"application": {"2": {"items": [["a", 3]]}}})", "一行只能含文字和 null"},
+        // Router question 8's listing has eight lines.
+        {R"({"router": {"8": {"blocks": ["a"]}}})", "应有 8 行，实有 1 行"},
+        {R"({"router": {"8": {"blocks": ["a", "b", "c", "d", "e", "f", "g", ["blank", "h", ""]]}}})",
+         "应有 5 个空，实有 1 个"},
+        {R"({"router": {"8": {"blocks": ["a", "b", "c", "d", "e", "f", "g", ["blank_pair", "h", "i", ""]]}}})",
+         "只能有一个空"},
     };
     for (const auto& item : cases) {
         try {

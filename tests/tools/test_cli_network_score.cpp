@@ -42,6 +42,14 @@ TEST(CliNetworkScore, ScoresTheBlanksOfAQuestionOnTheDemo)
     EXPECT_EQ(blanks[1].get("verdict")->as_text(), "错误");
     EXPECT_EQ(blanks[1].get("answer")->as_text(), "125.144.0.1");
     EXPECT_EQ(blanks[1].get("points")->as_float(), 0.0);
+
+    // A router question scored by the rules generated from the demo's expected texts.
+    const auto router = run_cli("network-score " + DEMO + " 路由器及其配置/23 " +
+                                answers_file(dir, R"(["10000000", "SDH", "172.16.65.1 255.255.255.255",
+                                                     "176.10.23.0 0.0.0.127", "0.0.0.0 0.0.0.0 202.192.78.2"])") +
+                                " 2>/dev/null");
+    ASSERT_EQ(router.status, 0) << router.output;
+    EXPECT_TRUE(zedo::base::json::parse(router.output).get("full_marks")->as_bool()) << router.output;
 }
 
 TEST(CliNetworkScore, RefusesBadArguments)

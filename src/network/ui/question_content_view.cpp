@@ -593,8 +593,23 @@ void build_router(QWidget* host, BlankEntries& blanks, const RouterConfigPlan& p
     }
     // Without its listing a built-in router question still offers its five blanks, in listing order.
     if (plan.blocks.empty() && !plan.image.empty()) {
+        add_texts_placeholder(host);
         add_blank_rows(host, blanks, 5);
     }
+}
+
+// The listing of the question texts in the router module's blocks.
+std::vector<RouterConfigBlock> router_blocks(const RouterTexts& texts)
+{
+    std::vector<RouterConfigBlock> blocks;
+    for (const FigureLine& line : texts.blocks) {
+        if (line.kind == FigureLine::Kind::Text) {
+            blocks.push_back({"text", line.before, "", ""});
+        } else {
+            blocks.push_back({"blank", "", line.before, line.after});
+        }
+    }
+    return blocks;
 }
 
 void empty_host(QWidget* host)
@@ -632,7 +647,13 @@ ContentKind build_question_content(QWidget* host, BlankEntries& blanks, const Co
             context.texts != nullptr ? context.texts->network_management(question_number(context.question)) : nullptr);
         return ContentKind::NetworkManagement;
     }
-    if (const auto plan = router_config_spec(context.page_title, context.question, context.content_root)) {
+    const RouterTexts* router =
+        context.texts != nullptr ? context.texts->router(question_number(context.question)) : nullptr;
+    if (auto plan = router_config_spec(context.page_title, context.question, context.content_root,
+                                       router != nullptr ? router_blocks(*router) : std::vector<RouterConfigBlock>{})) {
+        if (router != nullptr) {
+            plan->intro = router->intro;
+        }
         build_router(host, blanks, *plan);
         return ContentKind::Router;
     }

@@ -140,6 +140,22 @@ TEST_F(QuestionContentView, ApplicationSubQuestionsComeFromTheContentTexts)
     EXPECT_TRUE(labels().contains(QString::fromStdString(missing_texts_text())));
 }
 
+// A router question shows the instruction and the listing of its texts, its blanks in the listing's lines.
+TEST_F(QuestionContentView, RouterListingComesFromTheContentTexts)
+{
+    const auto texts = std::make_shared<const NetworkQuestionTexts>(
+        NetworkQuestionTexts::load_from_content_root(ZEDO_CONTENT_DEMO));
+    build("综合题", question_record("路由器及其配置", 23, "assets/router_config/q23_topology.png"), texts);
+    ASSERT_EQ(blanks.size(), 5U);
+    EXPECT_TRUE(labels().contains(QString::fromStdString(texts->router(23)->intro)));
+    EXPECT_TRUE(labels().contains("R3(config)#router ospf 63"));
+    EXPECT_EQ(row_of_blank(3), (QStringList{"R3(config-router)#network ", " area 0"}));
+
+    build("综合题", question_record("路由器及其配置", 22, "assets/router_config/q22_topology.png"), texts);
+    EXPECT_EQ(blanks.size(), 5U);
+    EXPECT_TRUE(labels().contains(QString::fromStdString(missing_texts_text())));
+}
+
 // Each table layout makes its five blanks from its texts and draws its captions.
 TEST_F(QuestionContentView, DhcpLayoutsBuildTheirBlanksAndCaptions)
 {
