@@ -147,6 +147,29 @@ TEST_F(NetworkPageStart, IpPlanningQuestionScoredRightAndWrong)
     EXPECT_EQ(page->panel()->blanks().texts(), std::vector<std::string>(5, ""));
 }
 
+// The bank-version filter narrows the list the network model scores: both show the same questions, all
+// unanswered again.
+TEST_F(NetworkPageStart, BankFilterNarrowsTheScoredList)
+{
+    network::FillBlankQuestionPage* page = open("综合题");
+    ASSERT_NE(page, nullptr);
+    type(*page, {"A类"});
+    const std::vector<long long> sessions = page->dialog_sessions();
+    ASSERT_FALSE(sessions.empty());
+    ASSERT_EQ(page->dialog_apply_filter(std::set<long long>{sessions.back()}), pages::ChoiceFilterResult::Applied);
+    page->dialog_load(0);
+    const std::size_t kept = page->practice().question_bank.size();
+    EXPECT_LT(kept, 36U);
+    ASSERT_EQ(page->model().questions().size(), kept);
+    for (std::size_t i = 0; i < kept; ++i) {
+        EXPECT_EQ(page->model().questions()[i].get("number")->as_int64(),
+                  page->practice().question_bank[i].get("number")->as_int64());
+        EXPECT_EQ(page->model().state(i), "unanswered");
+    }
+    EXPECT_EQ(page->panel()->blanks().texts(), std::vector<std::string>(5, ""));
+    EXPECT_EQ(page->toolbar_total_label()->text().toStdString(), " 共" + std::to_string(kept) + "题 ");
+}
+
 // Enter in a blank of a question with rules opens the scoring, as "提交答案" does.
 TEST_F(NetworkPageStart, EnterInABlankScoresAQuestionWithRules)
 {
