@@ -6,6 +6,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 #include "base/record_text.h"
 #include "network/catalog.h"
@@ -114,12 +115,13 @@ void FillBlankQuestionPage::build_network_area()
     host->setObjectName("network_question_area");
     auto* host_layout = new QVBoxLayout(host->body());
     host_layout->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea(host->body());
+    auto* scroll = m_scroll = new QScrollArea(host->body());
     scroll->setObjectName("network_question_scroll");
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->verticalScrollBar()->setFixedWidth(12);
     host_layout->addWidget(scroll);
+    scroll->viewport()->installEventFilter(this);
     m_panel = new FillBlankQuestionPanel(
         scroll, m_shared->model, m_shared->content, m_shared->content_root,
         [this](const services::PracticeRecord& r) { record(r); }, this);
@@ -174,6 +176,21 @@ void FillBlankQuestionPage::_load_question(int index)
     update_toolbar_info();
     copy_states_to_frame();
     _status(m_panel->status_label()->text().toStdString());
+}
+
+bool FillBlankQuestionPage::eventFilter(QObject* watched, QEvent* event)
+{
+    if (m_scroll != nullptr && watched == m_scroll->viewport() && event->type() == QEvent::Wheel) {
+        auto* wheel = static_cast<QWheelEvent*>(event);
+        if (wheel->modifiers().testFlag(Qt::ShiftModifier)) {
+            // Some platforms already turn a shifted wheel into a sideways one.
+            const int delta = wheel->angleDelta().y() != 0 ? wheel->angleDelta().y() : wheel->angleDelta().x();
+            QScrollBar* bar = m_scroll->horizontalScrollBar();
+            bar->setValue(bar->maximum() == 0 ? 0 : bar->value() - delta / 120 * bar->singleStep());
+            return true;
+        }
+    }
+    return pages::ChoiceQuestionPage::eventFilter(watched, event);
 }
 
 void FillBlankQuestionPage::_toggle_topmost()

@@ -8,6 +8,8 @@
 #include <memory>
 #include <string>
 
+class QScrollArea;
+
 namespace zedo::network {
 
 class FillBlankQuestionPanel;
@@ -33,13 +35,17 @@ public:
     const std::string& bank_key() const { return m_bank_key; }
     /// True on "应用题" of subject 35.
     bool _is_network_application_mode() const;
-    std::string notes_question_kind() const override { return "network_fill_blank"; }
 
     FillBlankPageModel& model();
     FillBlankQuestionPanel* panel() const { return m_panel; }
+    QScrollArea* network_scroll() const { return m_scroll; }
 
     /// The model, rule table and content root that the page and its base's list hooks share.
     struct Shared;
+
+protected:
+    /// Shift with the wheel over the question area scrolls it sideways.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     FillBlankQuestionPage(shell::SubjectHomeShell& home, shell::SubjectIdentity subject,
@@ -52,6 +58,7 @@ private:
     std::shared_ptr<Shared> m_shared;
     std::string m_bank_key;
     FillBlankQuestionPanel* m_panel = nullptr;
+    QScrollArea* m_scroll = nullptr;
     std::size_t m_list_generation = 0;
 };
 

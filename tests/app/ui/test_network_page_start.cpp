@@ -4,6 +4,9 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QWheelEvent>
 #include <QTest>
 #include <filesystem>
 #include <fstream>
@@ -168,6 +171,27 @@ TEST_F(NetworkPageStart, BankFilterNarrowsTheScoredList)
     }
     EXPECT_EQ(page->panel()->blanks().texts(), std::vector<std::string>(5, ""));
     EXPECT_EQ(page->toolbar_total_label()->text().toStdString(), " 共" + std::to_string(kept) + "题 ");
+}
+
+// Shift with the wheel over the question area scrolls it sideways; without Shift it scrolls down.
+TEST_F(NetworkPageStart, ShiftWheelScrollsTheQuestionAreaSideways)
+{
+    network::FillBlankQuestionPage* page = open("综合题");
+    ASSERT_NE(page, nullptr);
+    page->resize(960, 600);
+    QTest::qWait(20);
+    QScrollArea* scroll = page->network_scroll();
+    QScrollBar* bar = scroll->horizontalScrollBar();
+    ASSERT_GT(bar->maximum(), 0) << "the address table is wider than the narrow window's question area";
+    const auto wheel = [&](Qt::KeyboardModifiers modifiers) {
+        QWheelEvent event(QPointF(20, 20), scroll->viewport()->mapToGlobal(QPointF(20, 20)), QPoint(), QPoint(0, -120),
+                          Qt::NoButton, modifiers, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(scroll->viewport(), &event);
+    };
+    wheel(Qt::ShiftModifier);
+    EXPECT_EQ(bar->value(), bar->singleStep());
+    wheel(Qt::NoModifier);
+    EXPECT_EQ(bar->value(), bar->singleStep()) << "a plain wheel leaves the sideways position";
 }
 
 // Enter in a blank of a question with rules opens the scoring, as "提交答案" does.
