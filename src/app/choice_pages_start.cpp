@@ -1,5 +1,6 @@
 #include "app/choice_pages_start.h"
 
+#include "network/ui/fill_blank_question_page.h"
 #include "pages/ui/choice_ai_pages.h"
 #include "pages/ui/choice_level2_pages.h"
 #include "shell/ui/subject_home.h"
@@ -38,6 +39,12 @@ void register_choice_pages()
     register_page<pages::WpsOfficeLevel2ChoiceQuestionPage>("WpsOfficeLevel2ChoiceQuestionPage");
     register_page<pages::AiMultipleChoicePage>("AiMultipleChoicePage");
     register_page<pages::AiComprehensiveFillPage>("AiComprehensiveFillPage");
+    // Both network feature buttons open the fill-in page; the route names its title and bank key.
+    shell::register_home_page("FillBlankQuestionPage", [](shell::SubjectHomeShell& home, const shell::HomeRoute& route) {
+        return static_cast<QWidget*>(new network::FillBlankQuestionPage(
+            home, home.subject(), route.page_title, page_options(route),
+            route_argument(route, "bank_key").value_or("choice_questions")));
+    });
 }
 
 } // namespace zedo::app

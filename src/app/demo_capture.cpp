@@ -36,6 +36,7 @@ void schedule_demo_capture(QApplication& app)
 } // namespace zedo::app
 
 #include <cstdio>
+#include <functional>
 
 #include "shell/ui/subject_home.h"
 #include "shell/ui/subject_selector.h"
@@ -52,6 +53,22 @@ void save_grab(QWidget* widget, const QString& folder, const QString& name)
     }
 }
 
+/// Opens the home's feature button `page` (in the group "全真题库") and saves the page window that it opens.
+void open_demo_page(shell::SubjectHomeShell& home, const QString& page, const QString& folder, const QString& file,
+                    const std::function<void()>& finish)
+{
+    home._handle_feature_action(page.toStdString(), "全真题库");
+    QTimer::singleShot(600, &home, [&home, folder, file, finish] {
+        for (QWidget* window : home.findChildren<QWidget*>()) {
+            if (window->isWindow() && window->isVisible()) {
+                save_grab(window, folder, file);
+                break;
+            }
+        }
+        finish();
+    });
+}
+
 } // namespace
 
 void schedule_demo_run(QApplication& app, shell::SubjectSelectorApp& selector)
@@ -62,20 +79,30 @@ void schedule_demo_run(QApplication& app, shell::SubjectSelectorApp& selector)
     }
     const bool quit = qEnvironmentVariable("ZEDO_DEMO_QUIT") == QStringLiteral("1");
     const std::string subject = qEnvironmentVariable("ZEDO_DEMO_SUBJECT").toStdString();
-    auto finish = [&app, quit] {
+    const QString page = qEnvironmentVariable("ZEDO_DEMO_PAGE");
+    const QString page_file = qEnvironmentVariable("ZEDO_DEMO_PAGE_FILE", QStringLiteral("page.png"));
+    auto finish = [quit] {
         if (quit) {
-            QApplication::quit();
+            // exit, not quit: a quit asks every window to close, and the homes and practice pages answer a close
+            // by going back instead, which cancels it.
+            QCoreApplication::exit(0);
         }
     };
     QObject::connect(&selector, &shell::SubjectSelectorApp::home_opened, &selector,
-                     [&selector, folder, finish](const QString& code) {
-                         QTimer::singleShot(600, &selector, [&selector, folder, finish, code] {
+                     [&selector, folder, finish, page, page_file](const QString& code) {
+                         QTimer::singleShot(600, &selector, [&selector, folder, finish, code, page, page_file] {
                              const auto& homes = selector.subject_homes();
                              const auto found = homes.find(code.toStdString());
-                             if (found != homes.end() && !found->second.isNull()) {
-                                 save_grab(found->second, folder, QStringLiteral("home.png"));
+                             if (found == homes.end() || found->second.isNull()) {
+                                 finish();
+                                 return;
                              }
-                             finish();
+                             if (page.isEmpty()) {
+                                 save_grab(found->second, folder, QStringLiteral("home.png"));
+                                 finish();
+                                 return;
+                             }
+                             open_demo_page(*found->second, page, folder, page_file, finish);
                          });
                      });
     QObject::connect(&selector, &shell::SubjectSelectorApp::opening_failed, &selector,

@@ -18,7 +18,9 @@ class SubjectSelectorApp;
 namespace zedo::app {
 
 /// Developer aid for scripts/demo: when ZEDO_DEMO_SCREENSHOT_DIR is set, saves the selector as "selector.png"
-/// once it is drawn; when ZEDO_DEMO_SUBJECT names a subject, then opens it and saves its home as "home.png".
+/// once it is drawn; when ZEDO_DEMO_SUBJECT names a subject, then opens it and saves its home as "home.png", or,
+/// when ZEDO_DEMO_PAGE names a feature button of the home, opens that page and saves it as ZEDO_DEMO_PAGE_FILE
+/// ("page.png" by default) instead.
 /// With ZEDO_DEMO_QUIT "1" the application quits afterwards (also after 30 s without a home). Without the
 /// variable nothing happens.
 void schedule_demo_run(QApplication& app, shell::SubjectSelectorApp& selector);

@@ -70,6 +70,15 @@ std::string FillBlankPageModel::select_category(std::size_t index)
     return "已切换到 " + m_points[index].name + "，共 " + std::to_string(m_points[index].count) + " 题。";
 }
 
+void FillBlankPageModel::replace_questions(std::vector<base::Value> questions)
+{
+    if (questions.empty()) {
+        throw base::ValueError("题目列表为空");
+    }
+    m_questions = std::move(questions);
+    reset_states();
+}
+
 LoadedQuestion FillBlankPageModel::load_question(std::size_t index, std::size_t blank_count)
 {
     m_current = std::min(index, m_questions.size() - 1);
@@ -79,7 +88,7 @@ LoadedQuestion FillBlankPageModel::load_question(std::size_t index, std::size_t 
     loaded.single_answer = m_answers[m_current].value_or("");
     loaded.blank_texts = restore_blank_answers(loaded.single_answer, blank_count);
     const std::string& state = m_states[m_current];
-    if (state != "unanswered") {
+    if (state == "correct" || state == "wrong") {
         loaded.badge_result = state;
     }
     loaded.badge_number = field_text(question, "number");
@@ -124,10 +133,12 @@ PlainSubmitOutcome FillBlankPageModel::plain_submit(const std::vector<std::strin
     const base::Value& question = current_question();
     const std::string standard = normalize_plain_answer(field_text(question, "correct"));
     const bool has_standard = !standard.empty();
-    const bool correct = !has_standard || normalize_plain_answer(answer) == standard;
+    const bool correct = has_standard && normalize_plain_answer(answer) == standard;
     const double points = score_points(question);
     m_answers[m_current] = answer;
-    outcome.state = correct ? "correct" : "wrong";
+    // An answer that nothing checks is kept as answered: calling it correct would report an unchecked answer as
+    // right.
+    outcome.state = !has_standard ? "answered" : correct ? "correct" : "wrong";
     m_states[m_current] = outcome.state;
     if (has_standard) {
         outcome.score_line = correct ? "考生得 " + field_text(question, "score", "0") + " 分" : "考生得 0 分";

@@ -36,7 +36,7 @@ struct PlainSubmitOutcome {
     std::string status;
     std::string score_line;   ///< "考生得 {} 分", "考生得 0 分" or "答案已保存，评分逻辑待接入"
     std::string score_colour; ///< "correct_text", "wrong_text" or "muted"
-    std::string state;        ///< "correct" or "wrong"
+    std::string state;        ///< "correct", "wrong", or "answered" when the question has no standard
     services::PracticeRecord record;
 };
 
@@ -49,6 +49,8 @@ public:
     FillBlankPageModel(CatalogPage page, base::Value records);
 
     const CatalogPage& page() const { return m_page; }
+    /// The records under the page's bank key (null when the bank has none).
+    const base::Value& records() const { return m_records; }
     const std::vector<KnowledgePoint>& knowledge_points() const { return m_points; }
     const std::vector<base::Value>& questions() const { return m_questions; }
     std::size_t category_index() const { return m_category; }
@@ -64,6 +66,8 @@ public:
     LoadedQuestion load_question(std::size_t index, std::size_t blank_count);
     /// Stores the blank texts of the current question; nothing when it has no blanks.
     void store_blank_answers(const std::vector<std::string>& blank_texts);
+    /// Replaces the question list (a bank filter's result) with every state "unanswered" and every answer dropped.
+    void replace_questions(std::vector<base::Value> questions);
     /// Sets the state of the current question ("correct" or "wrong").
     void set_current_state(const std::string& state);
     /// The plain submit of the current question's blanks (or, without blanks, of the single answer).

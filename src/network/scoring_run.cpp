@@ -23,15 +23,21 @@ services::PracticeRecord score_learning_record(const ScoringStart& start, const 
     return record;
 }
 
-ui_kit::ScoringWorker scoring_worker(std::shared_ptr<const NetworkRuleContent> content, ScoringStart start)
+std::shared_ptr<const std::vector<NetworkScoringRule>> resolve_scoring_rules(const NetworkRuleContent& content,
+                                                                             const ScoringStart& start)
 {
-    return [content = std::move(content), start = std::move(start)](const ui_kit::ScoringReport& report) {
-        const std::vector<NetworkScoringRule> rules =
-            comprehensive_scoring_rules(*content, start.context, question_number(start.context.question));
+    return std::make_shared<const std::vector<NetworkScoringRule>>(
+        comprehensive_scoring_rules(content, start.context, question_number(start.context.question)));
+}
+
+ui_kit::ScoringWorker scoring_worker(std::shared_ptr<const std::vector<NetworkScoringRule>> rules,
+                                     std::vector<std::string> snapshot)
+{
+    return [rules = std::move(rules), snapshot = std::move(snapshot)](const ui_kit::ScoringReport& report) {
         const EvaluationProgress progress = [&report](int completed, int total, const std::string& text) {
             report(base::Value(completed), base::Value(total), text);
         };
-        return std::any(evaluate_rules(rules, start.snapshot, progress));
+        return std::any(evaluate_rules(*rules, snapshot, progress));
     };
 }
 

@@ -10,8 +10,9 @@
 #include "services/desktop_learning.h"
 #include "ui_kit/scoring_progress.h"
 
-// The threaded scoring of one network question: the rule list is built and matched on the scoring controller's
-// worker over a snapshot taken when the scoring started; the result is recorded on the user-interface thread.
+// The threaded scoring of one network question: the rule list is resolved on the user-interface thread when the
+// scoring starts and handed to the scoring controller's worker as an immutable list, which matches it against a
+// snapshot of the blanks taken at the same moment; the result is recorded on the user-interface thread.
 namespace zedo::network {
 
 /// What a scoring works on, fixed when it starts.
@@ -27,8 +28,13 @@ bool uses_threaded_scoring(const std::string& page_title, const std::vector<Netw
 /// the earned sum reaches the maximum, the earned and maximum points, event type "score", the scored question.
 services::PracticeRecord score_learning_record(const ScoringStart& start, const NetworkScoringResult& result);
 
-/// The worker: builds the question's rules (by its `number`) and evaluates the snapshot, reporting progress.
-/// Its result is a NetworkScoringResult held in the std::any.
-ui_kit::ScoringWorker scoring_worker(std::shared_ptr<const NetworkRuleContent> content, ScoringStart start);
+/// The rule list of the question of `start` (by its `number`), resolved once on the calling thread.
+std::shared_ptr<const std::vector<NetworkScoringRule>> resolve_scoring_rules(const NetworkRuleContent& content,
+                                                                             const ScoringStart& start);
+
+/// The worker: evaluates the snapshot against the fixed rule list, reporting progress. Its result is a
+/// NetworkScoringResult held in the std::any.
+ui_kit::ScoringWorker scoring_worker(std::shared_ptr<const std::vector<NetworkScoringRule>> rules,
+                                     std::vector<std::string> snapshot);
 
 } // namespace zedo::network

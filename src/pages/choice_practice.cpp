@@ -20,10 +20,21 @@ double question_score(const Value& question)
 }
 
 ChoicePractice::ChoicePractice(ChoiceBankContext context, AssetResolver resolve, SessionDates extra_dates,
-                               ChoiceRandom random, ChoiceQuestionHook extend)
+                               ChoiceRandom random, ChoiceQuestionHook extend, ChoiceListSource source)
     : m_context(std::move(context)), m_resolve(std::move(resolve)), m_extra_dates(std::move(extra_dates)),
-      m_random(std::move(random)), m_extend(std::move(extend))
+      m_random(std::move(random)), m_extend(std::move(extend)), m_source(std::move(source))
 {
+    if (m_source.rail && m_source.questions) {
+        knowledge_points = m_source.rail();
+        replace_list(questions_for_current_point());
+        // The bank filter offers the sittings of every list of the page's own source.
+        for (std::size_t i = 0; i < knowledge_points.size(); ++i) {
+            for (Value& question : m_source.questions(knowledge_points[i], static_cast<int>(i))) {
+                m_session_questions.push_back(std::move(question));
+            }
+        }
+        return;
+    }
     m_session_questions = m_context.records();
     knowledge_points = build_choice_rail(m_context);
     replace_list(questions_for_current_point());
@@ -39,6 +50,9 @@ KnowledgePoint ChoicePractice::current_point() const
 
 std::vector<Value> ChoicePractice::questions_for_current_point() const
 {
+    if (m_source.rail && m_source.questions) {
+        return m_source.questions(current_point(), category_index);
+    }
     return choice_questions_for_point(m_context, current_point(), m_resolve, m_extend);
 }
 
@@ -48,6 +62,7 @@ void ChoicePractice::replace_list(std::vector<Value> questions)
     question_states.assign(question_bank.size(), STATE_UNANSWERED);
     selected_answers.assign(question_bank.size(), std::nullopt);
     current_question_index = 0;
+    ++m_generation;
 }
 
 void ChoicePractice::select_category(int index)

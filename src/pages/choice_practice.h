@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
@@ -35,6 +36,13 @@ struct ChoiceAnswerEvent {
     bool is_correct = false;
 };
 
+/// A derived page's own rail and question lists in place of those of the choice bank (both set or neither).
+struct ChoiceListSource {
+    std::function<KnowledgeRail()> rail;
+    /// The questions of rail entry `index`.
+    std::function<std::vector<Value>(const KnowledgePoint& point, int index)> questions;
+};
+
 /// How a bank filter ended.
 enum class ChoiceFilterResult { Applied, NothingChosen, NoQuestions };
 
@@ -42,7 +50,7 @@ class ChoicePractice {
 public:
     /// Builds the rail and the list of entry 0 (raises what the asset resolver raises).
     ChoicePractice(ChoiceBankContext context, AssetResolver resolve = {}, SessionDates extra_dates = {},
-                   ChoiceRandom random = {}, ChoiceQuestionHook extend = {});
+                   ChoiceRandom random = {}, ChoiceQuestionHook extend = {}, ChoiceListSource source = {});
 
     /// Selects rail entry `index` (clamped), rebuilds its list and resets states and answers; marks stay.
     void select_category(int index);
@@ -85,6 +93,9 @@ public:
 
     const Value& current_question() const { return question_bank.at(current_question_index); }
     const ChoiceBankContext& context() const { return m_context; }
+    /// Grows whenever the list is replaced (category switch, bank filter), so a page can tell a new list from
+    /// the one it shows.
+    std::size_t list_generation() const { return m_generation; }
 
     KnowledgeRail knowledge_points;
     int category_index = 0;
@@ -106,6 +117,8 @@ private:
     SessionDates m_extra_dates;
     ChoiceRandom m_random;
     ChoiceQuestionHook m_extend;
+    ChoiceListSource m_source;
+    std::size_t m_generation = 0;
     std::vector<Value> m_session_questions; ///< the records (or placeholders) the filter's sessions come from
 };
 

@@ -74,7 +74,10 @@ TEST(FillBlankPageModel, PlainSubmitWithAndWithoutStandard)
     EXPECT_FALSE(builtin.stored_answer(0));
 
     const PlainSubmitOutcome saved = builtin.plain_submit({"A", "", "", "", ""}, "");
-    EXPECT_EQ(saved.state, "correct");
+    EXPECT_EQ(saved.state, "answered");
+    EXPECT_EQ(builtin.state(0), "answered");
+    EXPECT_EQ(builtin.load_question(0, 5).state_label, "已作答");
+    EXPECT_FALSE(builtin.load_question(0, 5).badge_result);
     EXPECT_EQ(saved.score_line, "答案已保存，评分逻辑待接入");
     EXPECT_EQ(saved.score_colour, "muted");
     EXPECT_EQ(saved.status, "已保存答案，后续接入评分逻辑。");

@@ -48,14 +48,14 @@ std::shared_ptr<const NetworkRuleContent> content()
     return std::make_shared<const NetworkRuleContent>(NetworkRuleContent::from_value(testing::synthetic_table(3)));
 }
 
-// The worker builds the question's rules from the start data on its own thread and reports every rule.
+// The worker scores the snapshot against the rules resolved at the start and reports every rule.
 TEST(ScoringWorker, ScoresTheSnapshotOnTheControllersThread)
 {
     ManualScheduler scheduler;
     Seen seen;
     const auto controller = controller_for(scheduler, seen);
     const ScoringStart start = dhcp_start({"dhcp-3-1", "DHCP-3-2", "dhcp-3-3", "dhcp-3-4", "dhcp-3-5", "extra"});
-    ASSERT_TRUE(controller->start(scoring_worker(content(), start)));
+    ASSERT_TRUE(controller->start(scoring_worker(resolve_scoring_rules(*content(), start), start.snapshot)));
     poll_until_idle(scheduler, *controller);
     ASSERT_EQ(seen.results.size(), 1U);
     EXPECT_TRUE(seen.results[0].full_marks());
@@ -77,13 +77,14 @@ TEST(ScoringWorker, AQuestionWithoutContentScoresNothingAndAFaultIsAnError)
     const auto controller = controller_for(scheduler, seen);
     ScoringStart missing = dhcp_start({"a"});
     missing.context.question.as_map().set("number", 4);
-    ASSERT_TRUE(controller->start(scoring_worker(content(), missing)));
+    ASSERT_TRUE(controller->start(scoring_worker(resolve_scoring_rules(*content(), missing), missing.snapshot)));
     poll_until_idle(scheduler, *controller);
     ASSERT_EQ(seen.results.size(), 1U);
     EXPECT_TRUE(seen.results[0].rows.empty());
 
     // Text that is not UTF-8 cannot be normalised: the worker fails and the error text reaches the window.
-    ASSERT_TRUE(controller->start(scoring_worker(content(), dhcp_start({"\xff"}))));
+    const ScoringStart broken = dhcp_start({"\xff"});
+    ASSERT_TRUE(controller->start(scoring_worker(resolve_scoring_rules(*content(), broken), broken.snapshot)));
     poll_until_idle(scheduler, *controller);
     ASSERT_EQ(seen.errors.size(), 1U);
     EXPECT_FALSE(seen.errors[0].empty());

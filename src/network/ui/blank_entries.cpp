@@ -1,5 +1,7 @@
 #include "network/ui/blank_entries.h"
 
+#include <algorithm>
+
 #include <QBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -52,7 +54,19 @@ QLineEdit* BlankEntries::make_blank(QWidget* row, const std::string& background,
     column->addWidget(underline);
     layout->addSpacing(8);
     layout->addLayout(column);
-    QObject::connect(entry, &QLineEdit::textChanged, entry, [this]() {
+    QObject::connect(entry, &QLineEdit::textChanged, entry, [this, entry](const QString& text) {
+        // A line break would split the stored answer into one more line and shift every later blank: it becomes
+        // a space, and the corrected text is stored by the change this replacement causes.
+        if (text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r'))) {
+            QString flat = text;
+            flat.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+            flat.replace(QLatin1Char('\r'), QLatin1Char(' '));
+            flat.replace(QLatin1Char('\n'), QLatin1Char(' '));
+            const int cursor = entry->cursorPosition();
+            entry->setText(flat);
+            entry->setCursorPosition(std::min(cursor, static_cast<int>(flat.size())));
+            return;
+        }
         if (!m_restoring && on_change) {
             on_change();
         }

@@ -53,11 +53,13 @@ std::function<void()> FillBlankQuestionPanel::guarded(std::function<void()> acti
 FillBlankQuestionPanel::FillBlankQuestionPanel(QWidget* parent, FillBlankPageModel& model,
                                                std::shared_ptr<const NetworkRuleContent> content,
                                                std::filesystem::path content_root,
-                                               std::function<void(const services::PracticeRecord&)> record)
+                                               std::function<void(const services::PracticeRecord&)> record,
+                                               QWidget* side_parent)
     : QWidget(parent), m_model(model), m_content_root(std::move(content_root)), m_record(std::move(record))
 {
     m_blanks.on_change = guarded([this] { store_answers(); });
-    m_blanks.on_enter = guarded([this] { submit_blank_answer(); });
+    // Enter scores exactly like "提交答案": a question with rules is scored, never passed as unchecked.
+    m_blanks.on_enter = guarded([this] { handle_submit_answer(); });
     m_scoring = std::make_unique<FillBlankScoring>(
         this, std::move(content),
         FillBlankScoringHooks{[this] { store_answers(); }, [this] { return current_start(); },
@@ -65,13 +67,16 @@ FillBlankQuestionPanel::FillBlankQuestionPanel(QWidget* parent, FillBlankPageMod
                               [this](const services::PracticeRecord& r) { m_record(r); },
                               [this](const NetworkScoringResult& result) { apply_result(result); }});
     auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
     auto* area = new QWidget(this);
-    auto* side = new QWidget(this);
-    side->setFixedWidth(270);
+    m_side = new QWidget(side_parent != nullptr ? side_parent : this);
+    m_side->setFixedWidth(270);
     row->addWidget(area, 1);
-    row->addWidget(side);
+    if (side_parent == nullptr) {
+        row->addWidget(m_side);
+    }
     build_question_area(area);
-    build_side(side);
+    build_side(m_side);
     load_question(m_model.current_index());
 }
 
@@ -112,6 +117,11 @@ void FillBlankQuestionPanel::build_side(QWidget* side)
 {
     auto* column = new QVBoxLayout(side);
     column->addWidget(primary_button(side, "总评分", guarded([this] { m_scoring->open(); }), 112));
+    column->addWidget(styled_label(side, "题目来源", "body_strong", "ink"));
+    m_source = styled_label(side, "", "body", "muted");
+    m_source->setWordWrap(true);
+    m_source->setMaximumWidth(210);
+    column->addWidget(m_source);
     column->addWidget(styled_label(side, "答题状态", "body_strong", "ink"));
     m_state = styled_label(side, "未作答", "body", "muted");
     column->addWidget(m_state);
@@ -125,7 +135,7 @@ void FillBlankQuestionPanel::load_question(std::size_t index)
 {
     m_model.load_question(index, 0);
     const ContentContext context{m_model.page().page_title, m_model.page().subject_code, m_model.current_question(),
-                                 m_content_root};
+                                 m_content_root, question_texts};
     build_question_content(m_content_host, m_blanks, context);
     const LoadedQuestion loaded = m_model.load_question(m_model.current_index(), m_blanks.size());
     m_blanks.restore(loaded.blank_texts);
@@ -134,6 +144,10 @@ void FillBlankQuestionPanel::load_question(std::size_t index)
     m_topic->setText(QString::fromStdString(loaded.topic));
     m_title->setText(QString::fromStdString(loaded.title));
     m_result_panel->hide();
+    const base::Value& question = m_model.current_question();
+    const base::Value* own = question.is_map() ? question.as_map().find("source_text") : nullptr;
+    m_source->setText(QString::fromStdString(
+        source_text ? source_text(question) : own != nullptr && own->is_text() ? own->as_text() : std::string()));
     m_state->setText(QString::fromStdString(loaded.state_label));
     m_status->setText(QString::fromStdString(loaded.status));
 }
@@ -170,11 +184,18 @@ void FillBlankQuestionPanel::submit_blank_answer()
     if (outcome.refused) {
         return;
     }
-    m_badge->set_result(outcome.state);
+    if (outcome.state == "answered") {
+        m_badge->set_result(std::nullopt);
+    } else {
+        m_badge->set_result(outcome.state);
+    }
     set_score_line(outcome.score_line, outcome.score_colour);
     m_result_panel->show();
     m_state->setText("已作答");
     m_record(outcome.record);
+    if (on_outcome) {
+        on_outcome();
+    }
 }
 
 void FillBlankQuestionPanel::apply_result(const NetworkScoringResult& result)
@@ -184,6 +205,9 @@ void FillBlankQuestionPanel::apply_result(const NetworkScoringResult& result)
     m_badge->set_result(state);
     m_state->setText("已作答");
     set_score_line(score_line_text(result), result.full_marks() ? "correct_text" : "wrong_text");
+    if (on_outcome) {
+        on_outcome();
+    }
 }
 
 } // namespace zedo::network

@@ -2,6 +2,7 @@
 
 // Core headers first: the learning services use the name "emit", which Qt defines as a macro.
 #include "network/fill_blank_page_model.h"
+#include "network/question_texts.h"
 #include "network/ui/blank_entries.h"
 #include "network/ui/fill_blank_scoring_window.h"
 
@@ -25,16 +26,25 @@ class FillBlankQuestionPanel : public QWidget {
     Q_OBJECT
 
 public:
-    /// `record` receives every learning record of the panel (plain submits and scores).
+    /// `record` receives every learning record of the panel (plain submits and scores). The side cards are built
+    /// beside the question area, or into their own widget under `side_parent` when given (see side()).
     FillBlankQuestionPanel(QWidget* parent, FillBlankPageModel& model,
                            std::shared_ptr<const NetworkRuleContent> content, std::filesystem::path content_root,
-                           std::function<void(const services::PracticeRecord&)> record);
+                           std::function<void(const services::PracticeRecord&)> record,
+                           QWidget* side_parent = nullptr);
+
+    /// The source line of a question in the "题目来源" card (default: its `source_text`).
+    std::function<std::string(const base::Value& question)> source_text;
+    /// Called after a submit or a scoring changed the current question's state.
+    std::function<void()> on_outcome;
+    /// The content root's question texts (null: every figure shows its placeholder).
+    std::shared_ptr<const NetworkQuestionTexts> question_texts;
 
     /// Shows question `index` of the model's list and writes its stored answer back into the blanks.
     void load_question(std::size_t index);
     /// "提交答案": the threaded scoring for a question with rules, else the plain submit.
     void handle_submit_answer();
-    /// The plain submit (also Enter in a blank).
+    /// The plain submit (also Enter in a blank of a question without rules).
     void submit_blank_answer();
 
     BlankEntries& blanks() { return m_blanks; }
@@ -42,6 +52,12 @@ public:
     QLabel* status_label() const { return m_status; }
     QLabel* score_label() const { return m_score; }
     QLabel* answer_state_label() const { return m_state; }
+    QLabel* source_text_label() const { return m_source; }
+    QLabel* topic_label() const { return m_topic; }
+    QLabel* title_label() const { return m_title; }
+    QWidget* content_host() const { return m_content_host; }
+    /// The side cards' widget.
+    QWidget* side() const { return m_side; }
     QWidget* result_panel() const { return m_result_panel; }
     ui_kit::QuestionNumberBadge* question_badge() const { return m_badge; }
 
@@ -68,6 +84,8 @@ private:
     QLabel* m_score = nullptr;
     QLabel* m_state = nullptr;
     QLabel* m_type = nullptr;
+    QLabel* m_source = nullptr;
+    QWidget* m_side = nullptr;
 };
 
 } // namespace zedo::network

@@ -175,9 +175,9 @@ void FillBlankScoring::open()
 {
     m_hooks.store_answers();
     const ScoringStart start = m_hooks.current_start();
-    const std::vector<NetworkScoringRule> rules =
-        comprehensive_scoring_rules(*m_content, start.context, question_number(start.context.question));
-    if (!uses_threaded_scoring(start.context.page_title, rules)) {
+    // The rules are resolved here, on the user-interface thread; the worker only reads the finished list.
+    const auto rules = resolve_scoring_rules(*m_content, start);
+    if (!uses_threaded_scoring(start.context.page_title, *rules)) {
         m_hooks.plain_submit();
         return;
     }
@@ -198,7 +198,7 @@ void FillBlankScoring::open()
                                             open();
                                         });
     };
-    m_run.start(scoring_worker(m_content, start), std::move(callbacks));
+    m_run.start(scoring_worker(rules, start.snapshot), std::move(callbacks));
 }
 
 } // namespace zedo::network

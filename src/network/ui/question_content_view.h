@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "base/value.h"
@@ -10,10 +11,12 @@ class QWidget;
 // Builds the content of the current network question with its numbered blanks into the page's content host.
 // The builders are tried in the order application, DHCP, network management, router; the address table takes
 // every question that none of them takes. Texts that are question content and not part of the built-in catalogue
-// are left out; every builder still makes its blanks in rule order.
+// come from the content root's question texts; where they are absent the figure shows a placeholder, and every
+// builder still makes its blanks in rule order.
 namespace zedo::network {
 
 class BlankEntries;
+class NetworkQuestionTexts;
 
 enum class ContentKind { Application, Dhcp, NetworkManagement, Router, IpPlanning };
 
@@ -22,6 +25,8 @@ struct ContentContext {
     std::string subject_code;
     base::Value question;
     std::filesystem::path content_root;
+    /// The question texts of the content root (null: none, every figure shows its placeholder).
+    std::shared_ptr<const NetworkQuestionTexts> texts;
 };
 
 /// Empties the host (whose layout is a vertical box) and the blank list, then builds the question's content.

@@ -82,9 +82,9 @@ ChoiceBankFilter::ChoiceBankFilter(ChoiceDialogHost& host)
     auto* buttons = new QHBoxLayout(strip);
     buttons->addStretch(1);
     auto* ok = choice_soft_button(
-        strip, "确定选择", [this] { apply(); }, true, 120);
+        strip, "确定选择", [this] { apply(); }, true, 120, m_host.dialog_crisp_controls());
     auto* cancel = choice_soft_button(
-        strip, "取消", [this] { close(); }, false, 110);
+        strip, "取消", [this] { close(); }, false, 110, m_host.dialog_crisp_controls());
     ok->setFixedSize(120, 38);
     cancel->setFixedSize(110, 38);
     buttons->addWidget(ok);

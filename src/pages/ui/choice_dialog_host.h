@@ -36,6 +36,8 @@ public:
     virtual ChoiceFilterResult dialog_apply_filter(const std::optional<std::set<long long>>& sessions) = 0;
     /// The number of questions in the current list.
     virtual std::size_t dialog_question_count() const = 0;
+    /// Whether the dialogs draw the crisp choice outline (the choice page's default).
+    virtual bool dialog_crisp_controls() const { return true; }
 };
 
 } // namespace zedo::pages

@@ -155,7 +155,14 @@ void ChoiceQuestionPage::record_answer(const ChoiceAnswer& answer)
     if (m_app_dir.empty()) {
         return;
     }
-    const ChoiceAnswerEvent event = m_practice->answer_event(answer);
+    record_device_answer(m_practice->answer_event(answer));
+}
+
+void ChoiceQuestionPage::record_device_answer(const ChoiceAnswerEvent& event)
+{
+    if (m_app_dir.empty()) {
+        return;
+    }
     base::Map payload;
     payload["topic_source_id"] = Value(event.topic_source_id);
     payload["subject_id"] = Value(event.subject_id);

@@ -31,7 +31,7 @@ ui_kit::CanvasControl* ChoiceQuestionPage::add_toolbar_button(QWidget* parent, c
         ui_kit::ToolbarButtonOptions options;
         options.width = width;
         options.height = height;
-        options.outline = ui_kit::color("choice_outline");
+        options.outline = ui_kit::color(m_crisp ? "choice_outline" : "border_default");
         button = new ui_kit::PracticeToolbarButton(parent, caption, guarded(std::move(command)), options);
     } else {
         ui_kit::PillButtonOptions options;
@@ -41,7 +41,7 @@ ui_kit::CanvasControl* ChoiceQuestionPage::add_toolbar_button(QWidget* parent, c
         options.hover_fill = ui_kit::color("hover_background");
         options.active_fill = ui_kit::color("selected_background");
         options.text_color = ui_kit::color("ink");
-        options.outline = ui_kit::color("choice_outline");
+        options.outline = ui_kit::color(m_crisp ? "choice_outline" : "border_default");
         button = new ui_kit::PillButton(parent, caption, guarded(std::move(command)), options);
     }
     button->setFixedSize(width, height);
@@ -77,19 +77,21 @@ void ChoiceQuestionPage::_build_toolbar()
         static_cast<QWidget*>(add_toolbar_button(m_toolbar, caption, command, size.at(0), size.at(1)))->move(x, 9);
         x += size.at(0) + gap;
     }
-    if (!m_reference) {
+    if (!m_reference && m_memorization_shown) {
         m_memorization_button = add_toolbar_button(
             m_toolbar, "背题模式", [this] { _toggle_memorization_mode(); }, 84, size.at(1));
         static_cast<QWidget*>(m_memorization_button)->move(x, 9);
     }
     m_info_strip = build_info_strip(m_toolbar);
     m_topmost_button = add_toolbar_button(
-        m_toolbar, "小窗\n置顶", [this] { _toggle_topmost(); }, 42, 38);
-    const int dock_width = ui_kit::layout_tuple(m_layout, "dock_button").at(0) + 4;
-    add_toolbar_button(
-        m_toolbar, "左停靠", [this] { _dock_window("left"); }, dock_width, 19);
-    add_toolbar_button(
-        m_toolbar, "右停靠", [this] { _dock_window("right"); }, dock_width, 19);
+        m_toolbar, m_topmost_caption, [this] { _toggle_topmost(); }, m_topmost_width, 38);
+    if (m_dock_shown) {
+        const int dock_width = ui_kit::layout_tuple(m_layout, "dock_button").at(0) + 4;
+        add_toolbar_button(
+            m_toolbar, "左停靠", [this] { _dock_window("left"); }, dock_width, 19);
+        add_toolbar_button(
+            m_toolbar, "右停靠", [this] { _dock_window("right"); }, dock_width, 19);
+    }
     m_toolbar->installEventFilter(this);
     place_toolbar_items();
 }
@@ -126,9 +128,12 @@ void ChoiceQuestionPage::place_toolbar_items()
         // The reference strip grows with its labels and keeps its right edge in place.
         m_info_strip->setFixedWidth(std::max(422, m_info_strip->sizeHint().width() + 4));
     }
-    m_info_strip->move(right - INFO_RIGHT_GAP - m_info_strip->width(), 9);
+    const int info_gap = m_dock_shown ? INFO_RIGHT_GAP : m_topmost_width + 16;
+    m_info_strip->move(right - info_gap - m_info_strip->width(), 9);
     if (m_topmost_button != nullptr) {
-        static_cast<QWidget*>(m_topmost_button)->move(right - 101, 4);
+        // Without the dock buttons the topmost button takes their place at the right edge.
+        const int x = m_dock_shown ? right - 101 : right - 8 - m_topmost_width;
+        static_cast<QWidget*>(m_topmost_button)->move(x, m_topmost_width > 42 ? 13 : 4);
     }
     if (auto* left = toolbar_button("左停靠")) {
         static_cast<QWidget*>(left)->move(right - 52, 4);

@@ -33,7 +33,7 @@ void fill_background(QWidget* widget, const std::string& colour)
 }
 
 ui_kit::CanvasControl* choice_soft_button(QWidget* parent, const std::string& text, std::function<void()> command,
-                                         bool primary, int width)
+                                         bool primary, int width, bool crisp)
 {
     ui_kit::PillButtonOptions options;
     options.width = width;
@@ -42,8 +42,8 @@ ui_kit::CanvasControl* choice_soft_button(QWidget* parent, const std::string& te
     options.hover_fill = ui_kit::color(primary ? "primary_hover" : "primary_soft_hover");
     options.active_fill = ui_kit::color(primary ? "primary_pressed" : "selected_background");
     options.text_color = ui_kit::color(primary ? "on_primary" : "primary_text");
-    // Every control of the choice page draws the crisp one-pixel outline.
-    options.outline = ui_kit::color("choice_outline");
+    // The choice page's controls draw the crisp one-pixel outline; a page that opts out gets the ordinary one.
+    options.outline = ui_kit::color(crisp ? "choice_outline" : primary ? "primary" : "border_default");
     return new ui_kit::PillButton(parent, text, std::move(command), options);
 }
 

@@ -77,7 +77,12 @@ ChoiceQuestionPage::ChoiceQuestionPage(shell::SubjectHomeShell& home, shell::Sub
     }
     m_practice = std::make_unique<ChoicePractice>(std::move(context), asset_resolver(m_subject, home),
                                                   std::move(hooks.extra_dates), options.random,
-                                                  std::move(hooks.extend_question));
+                                                  std::move(hooks.extend_question), std::move(hooks.list_source));
+    m_crisp = hooks.crisp_choice_controls;
+    m_memorization_shown = hooks.memorization_button;
+    m_dock_shown = hooks.dock_buttons;
+    m_topmost_caption = hooks.topmost_caption;
+    m_topmost_width = hooks.topmost_width;
 
     setWindowTitle(QString::fromStdString(_window_title()));
     const std::vector<int> size = ui_kit::layout_tuple(m_layout, "window");

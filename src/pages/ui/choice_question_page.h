@@ -56,6 +56,17 @@ struct ChoicePageHooks {
     /// The kind shown first in the toolbar's information strip (default "单项选择题" on subject 18, else
     /// "选择题").
     std::string kind_label;
+    /// A page's own rail and lists in place of the choice bank's (then `bank` and `extend_question` are unused).
+    ChoiceListSource list_source;
+    /// False draws soft buttons, picker buttons and the search button with ordinary outlines instead of the
+    /// crisp choice outline.
+    bool crisp_choice_controls = true;
+    /// The toolbar's "背题模式" and the two dock buttons.
+    bool memorization_button = true;
+    bool dock_buttons = true;
+    /// The caption and width of the toolbar's topmost button.
+    std::string topmost_caption = "小窗\n置顶";
+    int topmost_width = 42;
 };
 
 /// The practice window of a subject's choice questions: toolbar, knowledge-point rail, question area and
@@ -101,6 +112,7 @@ public:
         return m_practice->apply_session_filter(sessions);
     }
     std::size_t dialog_question_count() const override { return m_practice->question_bank.size(); }
+    bool dialog_crisp_controls() const override { return m_crisp; }
 
     /// The practice-page contract.
     shell::SubjectHomeShell* home() const { return m_home; }
@@ -113,6 +125,7 @@ public:
     const Value& _current_question() const { return m_practice->current_question(); }
     int elapsed_seconds() const { return m_elapsed_seconds; }
     bool uses_reference_layout() const { return m_reference; }
+    bool crisp_choice_controls() const { return m_crisp; }
     services::PracticePage& learning_page() { return m_learning; }
 
     /// Questions, answers and navigation. The constructor's first load runs the base version; a derived page
@@ -136,7 +149,7 @@ public:
     QWidget* _open_question_bank_filter();
 
     /// Window modes.
-    void _toggle_topmost();
+    virtual void _toggle_topmost();
     void _restore_full_window();
     void _dock_window(const std::string& side);
     bool is_topmost() const { return m_topmost; }
@@ -195,6 +208,8 @@ protected:
                              const std::string& state_text, const std::string& colour);
     /// Writes the learning record and the device learning event of an answer.
     void record_answer(const ChoiceAnswer& answer);
+    /// Writes one device learning event of type "answer" (only when synchronisation is switched on).
+    void record_device_answer(const ChoiceAnswerEvent& event);
     /// Puts a page's own question area and side panel in place of the base ones; `status` becomes the status
     /// line.
     void replace_question_area(QWidget* host, QWidget* side, QLabel* status);
@@ -247,6 +262,11 @@ private:
     std::string m_kind_text;
     ui_kit::LayoutContract m_layout;
     bool m_reference = false;
+    bool m_crisp = true;
+    bool m_memorization_shown = true;
+    bool m_dock_shown = true;
+    std::string m_topmost_caption;
+    int m_topmost_width = 42;
     std::unique_ptr<ChoicePractice> m_practice;
     services::PracticePage m_learning;
     int m_rail_width = 191;
@@ -310,8 +330,9 @@ void set_label_colour(QLabel* label, const std::string& colour);
 void fill_background(QWidget* widget, const std::string& colour);
 /// Changes the caption of a toolbar or rounded button.
 void set_button_caption(ui_kit::CanvasControl* button, const std::string& text);
-/// A rounded soft button 38 high (primary or soft colours, crisp outline).
+/// A rounded soft button 38 high (primary or soft colours); `crisp` draws the crisp choice outline, else the
+/// primary colour (primary buttons) or the default border.
 ui_kit::CanvasControl* choice_soft_button(QWidget* parent, const std::string& text, std::function<void()> command,
-                                         bool primary, int width = 86);
+                                         bool primary, int width = 86, bool crisp = true);
 
 } // namespace zedo::pages

@@ -82,7 +82,7 @@ ChoiceQuestionPicker::ChoiceQuestionPicker(ChoiceQuestionPage& page)
     fill_background(m_grid, "panel");
     ui_kit::PickerOptions look;
     look.reference_compact = m_reference;
-    look.crisp = true;
+    look.crisp = page.crisp_choice_controls();
     look.roomy = page.subject().code == "66";
     for (std::size_t i = 0; i < practice.question_bank.size(); ++i) {
         const int position = static_cast<int>(i);
@@ -110,9 +110,9 @@ ChoiceQuestionPicker::ChoiceQuestionPicker(ChoiceQuestionPage& page)
         action_row->addWidget(m_selection_line);
     }
     auto* ok = choice_soft_button(
-        actions, "确定选择", [this] { confirm(); }, true, 120);
+        actions, "确定选择", [this] { confirm(); }, true, 120, page.crisp_choice_controls());
     auto* cancel = choice_soft_button(
-        actions, "取消", [this] { close(); }, false, 110);
+        actions, "取消", [this] { close(); }, false, 110, page.crisp_choice_controls());
     ok->setFixedSize(120, 38);
     cancel->setFixedSize(110, 38);
     action_row->addWidget(ok);

@@ -109,7 +109,7 @@ ChoiceSearchWindow::ChoiceSearchWindow(ChoiceDialogHost& host)
         QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3; padding: 4px 18px; }"
                        "QPushButton:pressed { background: %4; }")
             .arg(QString::fromStdString(ui_kit::color("dark")), QString::fromStdString(ui_kit::color("on_primary")),
-                 QString::fromStdString(ui_kit::color("choice_outline")),
+                 QString::fromStdString(ui_kit::color(m_host.dialog_crisp_controls() ? "choice_outline" : "border_default")),
                  QString::fromStdString(ui_kit::color("dark_hover"))));
     bar_row->addWidget(button);
     if (m_reference) {

@@ -49,22 +49,45 @@ TEST_F(FillBlankPanel, TypedTextComesBackAfterNavigation)
     EXPECT_EQ(model.state(0), "unanswered");
 }
 
-TEST_F(FillBlankPanel, EnterRunsThePlainSubmitAndEmptyBlanksAreRefused)
+// The plain submit of a question that nothing checks keeps it answered, never correct.
+TEST_F(FillBlankPanel, PlainSubmitRefusesEmptyBlanksAndNeverPassesAnUncheckedAnswer)
 {
-    QTest::keyClick(panel.blanks().entry(0), Qt::Key_Return);
+    panel.submit_blank_answer();
     EXPECT_EQ(panel.status_label()->text(), "请先输入答案。");
     EXPECT_TRUE(records.empty());
     EXPECT_TRUE(panel.result_panel()->isHidden());
 
     QTest::keyClicks(panel.blanks().entry(0), "A");
-    QTest::keyClick(panel.blanks().entry(0), Qt::Key_Return);
+    panel.submit_blank_answer();
     EXPECT_EQ(panel.score_label()->text(), "答案已保存，评分逻辑待接入");
     EXPECT_FALSE(panel.result_panel()->isHidden());
     EXPECT_EQ(panel.answer_state_label()->text(), "已作答");
-    EXPECT_EQ(model.state(0), "correct");
+    EXPECT_EQ(model.state(0), "answered");
     ASSERT_EQ(records.size(), 1U);
     EXPECT_FALSE(records[0].correct);
     EXPECT_EQ(records[0].event_type, "answer");
+}
+
+// Enter in a blank scores a question with rules exactly like "提交答案".
+TEST_F(FillBlankPanel, EnterScoresAQuestionWithRules)
+{
+    panel.blanks().entry(0)->setText("A类");
+    QTest::keyClick(panel.blanks().entry(0), Qt::Key_Return);
+    ASSERT_NE(panel.scoring().run().dialog(), nullptr);
+    ASSERT_TRUE(wait_for([&] { return panel.scoring().run().dialog()->mode() == "result"; }));
+    ASSERT_EQ(records.size(), 1U);
+    EXPECT_EQ(records[0].event_type, "score");
+    EXPECT_EQ(records[0].score, 1.0);
+    EXPECT_EQ(model.state(0), "wrong");
+    panel.scoring().run().dialog()->close();
+}
+
+// A line break pasted into a blank becomes a space, so the stored answer keeps one line per blank.
+TEST_F(FillBlankPanel, LineBreaksInABlankBecomeSpaces)
+{
+    panel.blanks().entry(1)->setText("125.144.\n0.0\r\nx");
+    EXPECT_EQ(panel.blanks().texts()[1], "125.144. 0.0 x");
+    EXPECT_EQ(*model.stored_answer(0), "\n125.144. 0.0 x\n\n\n");
 }
 
 TEST_F(FillBlankPanel, SubmitScoresABuiltInQuestionOnTheWorker)

@@ -6,6 +6,8 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include "base/json.h"
+#include "network/question_texts.h"
 #include "network/router_questions.h"
 #include "network/rule_content.h"
 #include "network/rule_fixtures.h"
@@ -27,9 +29,18 @@ protected:
         ui_kit::set_asset_root(m_root.path());
         host.setLayout(new QVBoxLayout());
     }
-    ContentKind build(const char* page, base::Value q)
+    ContentKind build(const char* page, base::Value q, std::shared_ptr<const NetworkQuestionTexts> texts = {})
     {
-        return build_question_content(&host, blanks, {page, "35", std::move(q), m_root.path()});
+        return build_question_content(&host, blanks, {page, "35", std::move(q), m_root.path(), std::move(texts)});
+    }
+    /// The visible label texts of the row that holds blank `index`, in order.
+    QStringList row_of_blank(std::size_t index) const
+    {
+        QStringList texts;
+        for (QLabel* label : blanks.entry(index)->parentWidget()->findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) {
+            texts << label->text();
+        }
+        return texts;
     }
     QStringList labels() const
     {
@@ -62,6 +73,124 @@ TEST_F(QuestionContentView, EveryBuilderMakesTheBlanksItsRulesScore)
     }
     EXPECT_EQ(build("应用题", question_record("应用题", 37)), ContentKind::IpPlanning);
     EXPECT_EQ(build("综合题", question_record("DHCP协议", 37)), ContentKind::IpPlanning);
+}
+
+// The DHCP figures of the demo's texts put every blank in its place; a figure without texts shows the placeholder
+// and still its five blanks.
+TEST_F(QuestionContentView, DhcpFiguresPlaceTheirBlanksFromTheContentTexts)
+{
+    const auto texts = std::make_shared<const NetworkQuestionTexts>(
+        NetworkQuestionTexts::load_from_content_root(ZEDO_CONTENT_DEMO));
+    build("综合题", question_record("DHCP协议", 1), texts);
+    ASSERT_EQ(blanks.size(), 5U);
+    EXPECT_TRUE(row_of_blank(0).contains("DHCP:Request, Type:DHCP "));
+    // Blanks 3 and 4 share the destination and source line.
+    EXPECT_EQ(blanks.entry(2)->parentWidget(), blanks.entry(3)->parentWidget());
+    EXPECT_TRUE(row_of_blank(2).contains(" , Source  Address = "));
+    EXPECT_TRUE(row_of_blank(4).contains("]"));
+    EXPECT_FALSE(labels().contains(QString::fromStdString(missing_texts_text())));
+
+    build("综合题", question_record("DHCP协议", 2), texts);
+    ASSERT_EQ(blanks.size(), 5U);
+    EXPECT_TRUE(row_of_blank(0).contains("DHCP:Request, Type: "));
+    EXPECT_TRUE(row_of_blank(3).contains("DHCP:Reply,   Type: "));
+    EXPECT_TRUE(labels().contains("报文摘要"));
+
+    build("综合题", question_record("DHCP协议", 5), texts);
+    ASSERT_EQ(blanks.size(), 5U);
+    EXPECT_TRUE(labels().contains("分析图中信息并回答下列问题。"));
+    EXPECT_EQ(row_of_blank(1), (QStringList{"（2）在DHCP服务器中设置的DNS服务器地址是", "，设置的路由器地址是", "。"}));
+    EXPECT_EQ(blanks.entry(1)->parentWidget(), blanks.entry(2)->parentWidget());
+
+    build("综合题", question_record("DHCP协议", 3), texts);
+    EXPECT_EQ(blanks.size(), 5U);
+    EXPECT_TRUE(labels().contains(QString::fromStdString(missing_texts_text())));
+
+    // Network-management question 1: blanks 3 and 4 share the third line, joined by "，③应该是".
+    build("综合题", question_record("网络管理技术", 1), texts);
+    ASSERT_EQ(blanks.size(), 5U);
+    EXPECT_EQ(row_of_blank(2), (QStringList{"（3）图中的①②③删除了部分显示信息，其中①应该是", "，③应该是", "。"}));
+    EXPECT_EQ(blanks.entry(2)->parentWidget(), blanks.entry(3)->parentWidget());
+    EXPECT_EQ(row_of_blank(4), (QStringList{"（4）该主机配置的DNS服务器的IP地址是", "。"}));
+}
+
+// The application sub-questions follow the route table; number 4's subnet table holds blanks 9 to 14 in order.
+TEST_F(QuestionContentView, ApplicationSubQuestionsComeFromTheContentTexts)
+{
+    const auto texts = std::make_shared<const NetworkQuestionTexts>(
+        NetworkQuestionTexts::load_from_content_root(ZEDO_CONTENT_DEMO));
+    build("应用题", question_record("应用题", 2), texts);
+    ASSERT_EQ(blanks.size(), 12U);
+    EXPECT_EQ(row_of_blank(8), (QStringList{"第一个子网掩码是", "，第三个子网掩码是", "，"}));
+    EXPECT_EQ(blanks.entry(8)->parentWidget(), blanks.entry(9)->parentWidget());
+    EXPECT_TRUE(labels().contains("（注：请按子网顺序号分配网络地址）"));
+
+    build("应用题", question_record("应用题", 4), texts);
+    ASSERT_EQ(blanks.size(), 14U);
+    QWidget* table = host.findChild<QWidget*>("network_subnet_table");
+    ASSERT_NE(table, nullptr);
+    for (std::size_t i = 8; i < 14; ++i) {
+        EXPECT_TRUE(table->isAncestorOf(blanks.entry(i))) << i + 1;
+    }
+    EXPECT_FALSE(table->isAncestorOf(blanks.entry(7)));
+    EXPECT_TRUE(labels().contains("第三子网IP地址段"));
+
+    build("应用题", question_record("应用题", 5), texts);
+    EXPECT_EQ(blanks.size(), static_cast<std::size_t>(application_blank_count(5)));
+    EXPECT_TRUE(labels().contains(QString::fromStdString(missing_texts_text())));
+}
+
+// A router question shows the instruction and the listing of its texts, its blanks in the listing's lines.
+TEST_F(QuestionContentView, RouterListingComesFromTheContentTexts)
+{
+    const auto texts = std::make_shared<const NetworkQuestionTexts>(
+        NetworkQuestionTexts::load_from_content_root(ZEDO_CONTENT_DEMO));
+    build("综合题", question_record("路由器及其配置", 23, "assets/router_config/q23_topology.png"), texts);
+    ASSERT_EQ(blanks.size(), 5U);
+    EXPECT_TRUE(labels().contains(QString::fromStdString(texts->router(23)->intro)));
+    EXPECT_TRUE(labels().contains("R3(config)#router ospf 63"));
+    EXPECT_EQ(row_of_blank(3), (QStringList{"R3(config-router)#network ", " area 0"}));
+
+    build("综合题", question_record("路由器及其配置", 22, "assets/router_config/q22_topology.png"), texts);
+    EXPECT_EQ(blanks.size(), 5U);
+    EXPECT_TRUE(labels().contains(QString::fromStdString(missing_texts_text())));
+}
+
+// Each table layout makes its five blanks from its texts and draws its captions.
+TEST_F(QuestionContentView, DhcpLayoutsBuildTheirBlanksAndCaptions)
+{
+    const auto texts = std::make_shared<const NetworkQuestionTexts>(NetworkQuestionTexts::from_value(base::json::parse(R"j({
+        "dhcp": {
+            "9": {"ipconfig_lines": ["Host Name . . . : pc9"],
+                  "packet_lines": [["blank", "a = ", ""], ["blank", "b = ", ""], ["text", "c"], ["blank", "d = ", ""],
+                                   ["blank", "e = [", "]"]]},
+            "6": {"ipconfig_lines": ["Physical Address. . . : 00-11-22-33-44-55"],
+                  "summary_rows": [["1", null, null, "DHCP:Request, Type:DHCP release", "t"],
+                                   ["2", null, null, ["DHCP:Reply, Type:DHCP ", ""], "t"]],
+                  "packet_lines": [["text", "DHCP: Boot record type = 2 (Reply)"]]},
+            "4": {"ipconfig_lines": ["DHCP Enabled. . . : Yes"],
+                  "summary_rows": [["1", null, "10.0.0.1", "DHCP:Request, Type:DHCP request", "t"]],
+                  "packet_lines": [["blank", "a = ", ""], ["blank", "b = ", ""], ["blank", "c = ", ""],
+                                   ["blank", "d = ", "."]]},
+            "3": {"summary_rows": [["1", null, null, "DHCP:Request, Type:DHCP discover"]],
+                  "packet_lines": [["blank", "a = ", ""], ["blank", "b = ", ""]],
+                  "ipconfig_lines": [["blank", "IPv4 Address. . . : ", "(Preferred)"]]}
+        }})j")));
+    const struct {
+        int number;
+        const char* caption;
+    } cases[] = {{9, "图(b)"},
+                 {6, "图（b） 在DHCP客户机上捕获的IP报文"},
+                 {4, "图(b)"},
+                 {3, "图(b) 在DHCP客户机执行ipconfig /all 获得的信息"}};
+    for (const auto& item : cases) {
+        build("综合题", question_record("DHCP协议", item.number), texts);
+        EXPECT_EQ(blanks.size(), 5U) << item.number;
+        EXPECT_TRUE(labels().contains(item.caption)) << item.number;
+        EXPECT_FALSE(labels().contains(QString::fromStdString(missing_texts_text()))) << item.number;
+    }
+    build("综合题", question_record("DHCP协议", 3), texts);
+    EXPECT_EQ(row_of_blank(4), (QStringList{"IPv4 Address. . . : ", "(Preferred)"}));
 }
 
 TEST_F(QuestionContentView, AddressTableShowsGivenValuesAndNumbersItsBlanksAfresh)
