@@ -8,6 +8,19 @@
 
 namespace zedo::app {
 
+namespace {
+
+// Ends the run when asked to. exit() rather than quit(): Qt 6 first asks every window to close on quit(), and a
+// window that ignores its close (a subject home returns to the selector instead) would keep the run going.
+void end_demo_run(bool quit)
+{
+    if (quit) {
+        QCoreApplication::exit(0);
+    }
+}
+
+} // namespace
+
 void schedule_demo_capture(QApplication& app)
 {
     const QString folder = qEnvironmentVariable("ZEDO_DEMO_SCREENSHOT_DIR");
@@ -27,9 +40,7 @@ void schedule_demo_capture(QApplication& app)
             widget->grab().save(QDir(folder).filePath(name));
             ++index;
         }
-        if (quit) {
-            QApplication::quit();
-        }
+        end_demo_run(quit);
     });
 }
 
@@ -62,10 +73,8 @@ void schedule_demo_run(QApplication& app, shell::SubjectSelectorApp& selector)
     }
     const bool quit = qEnvironmentVariable("ZEDO_DEMO_QUIT") == QStringLiteral("1");
     const std::string subject = qEnvironmentVariable("ZEDO_DEMO_SUBJECT").toStdString();
-    auto finish = [&app, quit] {
-        if (quit) {
-            QApplication::quit();
-        }
+    auto finish = [quit] {
+        end_demo_run(quit);
     };
     QObject::connect(&selector, &shell::SubjectSelectorApp::home_opened, &selector,
                      [&selector, folder, finish](const QString& code) {
