@@ -1,3 +1,4 @@
+#include <QApplication>
 #include <QLabel>
 #include <QPixmap>
 #include <QLineEdit>
@@ -13,6 +14,7 @@
 #include "internet_tools/ui/wps_outlook_window.h"
 #include "internet_tools/ui/wps_web_browser_window.h"
 #include "session_fixture.h"
+#include "support/screenshot.h"
 
 namespace zedo::internet_tools {
 namespace {
@@ -174,9 +176,19 @@ TEST_F(BrowserWindow, EveryToolWindowRendersToAPicture)
     };
     for (const auto& [name, shown] : windows) {
         shown->show();
-        const fs::path file = dir / (name + ".png");
-        ASSERT_TRUE(shown->grab().save(QString::fromStdString(file.string()), "PNG")) << name;
-        EXPECT_GT(fs::file_size(file), 0u) << name;
+        QApplication::processEvents();
+        const QImage picture = zedo::testing::save_screenshot(*shown, "internet_" + name + ".png");
+        ASSERT_FALSE(picture.isNull()) << name;
+        EXPECT_EQ(picture.size(), shown->size()) << name;
+        // Each tool window draws its classic menu bar along its top edge.
+        auto* menus = shown->findChild<QMenuBar*>();
+        ASSERT_NE(menus, nullptr) << name;
+        const QRect bar = zedo::testing::rect_in(*shown, *menus);
+        EXPECT_LE(bar.top(), 30) << name;
+        EXPECT_GT(zedo::testing::colours_in(picture, bar), 2) << name << ": the menu bar is blank";
+        ASSERT_FALSE(menus->actions().isEmpty()) << name;
+        const QRect first = menus->actionGeometry(menus->actions().first()).translated(bar.topLeft());
+        EXPECT_GT(zedo::testing::colours_in(picture, first), 1) << name << ": the first menu title is not drawn";
     }
 }
 
