@@ -10,6 +10,8 @@
 #include <QSet>
 #include <QWidget>
 
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -28,7 +30,7 @@ inline std::filesystem::path screenshot_path(const std::string& name)
 
 /// Grabs `widget`, saves it as the PNG `name` under the build folder and returns the picture read back from
 /// the file (a null image when it could not be written or read).
-inline QImage save_screenshot(QWidget& widget, const std::string& name)
+inline QImage grab_screenshot(QWidget& widget, const std::string& name)
 {
     const QString file = QString::fromStdString(screenshot_path(name).string());
     if (!widget.grab().save(file, "PNG")) {
@@ -72,6 +74,39 @@ inline QWidget* visible_widget_with_text(QWidget& root, const QString& text)
         }
     }
     return nullptr;
+}
+
+/// Saves a picture of the window under the build folder and checks what it shows: the window at its own size,
+/// and every visible label and button text of the widget tree that lies inside the window drawn there (its
+/// area is not a plain fill).
+inline ::testing::AssertionResult save_screenshot(QWidget* window, const std::string& name)
+{
+    const QImage picture = grab_screenshot(*window, name);
+    if (picture.isNull()) {
+        return ::testing::AssertionFailure() << name << ": the picture could not be written";
+    }
+    if (picture.size() != window->size()) {
+        return ::testing::AssertionFailure() << name << ": the picture is not the window's size";
+    }
+    int texts = 0;
+    for (QWidget* widget : window->findChildren<QWidget*>()) {
+        const auto* label = qobject_cast<QLabel*>(widget);
+        const auto* button = qobject_cast<QAbstractButton*>(widget);
+        const QString text = label != nullptr ? label->text() : button != nullptr ? button->text() : QString();
+        const QRect area = rect_in(*window, *widget);
+        if (text.trimmed().isEmpty() || !widget->isVisibleTo(window) || area.isEmpty() ||
+            !picture.rect().contains(area) || widget->visibleRegion().isEmpty()) {
+            continue;
+        }
+        ++texts;
+        if (colours_in(picture, area) < 2) {
+            return ::testing::AssertionFailure() << name << ": \"" << text.toStdString() << "\" is not drawn";
+        }
+    }
+    if (texts == 0) {
+        return ::testing::AssertionFailure() << name << ": the window shows no text at all";
+    }
+    return ::testing::AssertionSuccess();
 }
 
 } // namespace zedo::testing

@@ -177,7 +177,7 @@ TEST_F(BrowserWindow, EveryToolWindowRendersToAPicture)
     for (const auto& [name, shown] : windows) {
         shown->show();
         QApplication::processEvents();
-        const QImage picture = zedo::testing::save_screenshot(*shown, "internet_" + name + ".png");
+        const QImage picture = zedo::testing::grab_screenshot(*shown, "internet_" + name + ".png");
         ASSERT_FALSE(picture.isNull()) << name;
         EXPECT_EQ(picture.size(), shown->size()) << name;
         // Each tool window draws its classic menu bar along its top edge.

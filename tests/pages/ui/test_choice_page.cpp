@@ -373,7 +373,7 @@ TEST_F(ChoicePageTest, ScreenshotOfTheLegacyPage)
     page->resize(1266, 742);
     click(card_of_bank("A"));
     QApplication::processEvents();
-    const QImage picture = zedo::testing::save_screenshot(*page, "choice_page.png");
+    const QImage picture = zedo::testing::grab_screenshot(*page, "choice_page.png");
     ASSERT_FALSE(picture.isNull());
     EXPECT_EQ(picture.size(), QSize(1266, 742));
     // The question, the answered card and the score are drawn where the page lays them out.

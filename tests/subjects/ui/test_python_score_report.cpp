@@ -214,7 +214,7 @@ TEST(PythonScoreReport, WheelScrollsTheListByUnits) {
 TEST(PythonScoreReport, ScreenshotShowsTheSummaryTheCardsAndTheButtons) {
     const Window shown = open_report(MIXED_ROWS);
     QApplication::processEvents();
-    const QImage picture = zedo::testing::save_screenshot(*shown.window, "python_score_report.png");
+    const QImage picture = zedo::testing::grab_screenshot(*shown.window, "python_score_report.png");
     ASSERT_FALSE(picture.isNull());
     EXPECT_EQ(picture.size(), shown.window->size());
     QWidget* summary = zedo::testing::visible_widget_with_text(*shown.window, shown.report->summary_text());

@@ -24,7 +24,7 @@ TEST(ControlGallery, EveryPageIsSavedWithItsCaptionsDrawn)
         SCOPED_TRACE(page.name);
         names.insert(page.name);
         QApplication::processEvents();
-        const QImage picture = testing::save_screenshot(*page.widget, "gallery_" + page.name + ".png");
+        const QImage picture = testing::grab_screenshot(*page.widget, "gallery_" + page.name + ".png");
         ASSERT_FALSE(picture.isNull());
         EXPECT_EQ(picture.size(), page.widget->size());
         int captions = 0;
