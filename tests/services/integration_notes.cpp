@@ -147,14 +147,7 @@ TEST_F(NotesIntegration, ExitDrainWaitsAtMostItsBudgetForAnUnansweringServer)
     auto usage = std::make_shared<DesktopUsageService>(provider, nullptr, "1.2.57");
     usage->start();
     // The server logs the first heartbeat when it arrives, then holds that request unanswered.
-    ASSERT_TRUE(wait_for([&] {
-        const Value requests = server.requests();
-        for (const Value& request : requests.items()) {
-            if (request.get("path")->as_text() == "/api/client/usage/heartbeat")
-                return true;
-        }
-        return false;
-    }));
+    ASSERT_TRUE(wait_for([&] { return server.received("/api/client/usage/heartbeat"); }));
     const auto begun = std::chrono::steady_clock::now();
     drain_desktop_usage(1s);
     const auto spent = std::chrono::steady_clock::now() - begun;
