@@ -2,6 +2,7 @@
 #include <QLabel>
 #include <QPixmap>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -192,16 +193,33 @@ TEST_F(BrowserWindow, EveryToolWindowRendersToAPicture)
     }
 }
 
-TEST(BrowserMenus, SchemaHoldsEveryCommandOnce)
+// Chooses every command entry of the menus, cascades included, in menu order.
+void choose_every_entry(const QList<QAction*>& actions)
 {
-    const std::vector<std::string> commands = schema_commands(IE_MENU_SCHEMA());
-    EXPECT_EQ(commands.size(), 69u);
-    EXPECT_EQ(std::set<std::string>(commands.begin(), commands.end()).size(), 65u);
-    const std::vector<std::string> mail = schema_commands(OUTLOOK_MENU_SCHEMA());
-    EXPECT_EQ(mail.size(), 70u);
-    EXPECT_EQ(std::set<std::string>(mail.begin(), mail.end()).size(), 68u);
-    const std::vector<std::string> compose = schema_commands(COMPOSE_MENU_SCHEMA());
-    EXPECT_EQ(std::set<std::string>(compose.begin(), compose.end()).size(), 38u);
+    for (QAction* action : actions) {
+        if (action->menu() != nullptr) {
+            choose_every_entry(action->menu()->actions());
+        } else if (!action->isSeparator()) {
+            action->trigger();
+        }
+    }
+}
+
+// Each entry of the three menu tables becomes a menu action that runs exactly its own command.
+TEST(BrowserMenus, EveryEntryRunsItsOwnCommand)
+{
+    for (const std::vector<MenuDef>* schema : {&IE_MENU_SCHEMA(), &OUTLOOK_MENU_SCHEMA(), &COMPOSE_MENU_SCHEMA()}) {
+        QMenuBar bar;
+        std::vector<std::string> ran;
+        build_menu_bar(&bar, *schema, [&ran](const std::string& command) { ran.push_back(command); });
+        ASSERT_EQ(bar.actions().size(), static_cast<qsizetype>(schema->size()));
+        for (std::size_t i = 0; i < schema->size(); ++i) {
+            EXPECT_EQ(bar.actions()[static_cast<qsizetype>(i)]->text().toStdString(), (*schema)[i].label);
+        }
+        choose_every_entry(bar.actions());
+        EXPECT_FALSE(ran.empty());
+        EXPECT_EQ(ran, schema_commands(*schema));
+    }
 }
 
 } // namespace
