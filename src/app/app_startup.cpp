@@ -127,8 +127,8 @@ void start_catalogue_sync(QObject& root, const shell::CatalogLocation& location,
 
 fs::path resolve_app_dir(const platform::EnvLookup& env, const fs::path& executable_dir)
 {
-    if (const std::optional<std::string> root = platform::non_blank_env(env, "KARVO_ZEDO_CONTENT_ROOT")) {
-        return resolved(fs::path(*root));
+    if (const std::optional<fs::path> root = platform::content_root_setting(env)) {
+        return resolved(*root);
     }
     return resolved(executable_dir);
 }
@@ -156,7 +156,7 @@ PreparedSelector prepare_selector(QApplication& application, const StartupOption
     // 1-2: the folders. The catalogue computes its own view of them from the same environment.
     const fs::path executable_dir = options.executable_dir.value_or(platform::executable_folder());
     const fs::path app_dir = resolve_app_dir(options.env, executable_dir);
-    const std::optional<std::string> content_root = platform::non_blank_env(options.env, "KARVO_ZEDO_CONTENT_ROOT");
+    const std::optional<fs::path> content_root = platform::content_root_setting(options.env);
     PreparedSelector prepared{{}, shell::catalog_location_for(content_root, executable_dir)};
     // 3: typography and the product look, before any window exists.
     ui_kit::configure_product_theme(application);

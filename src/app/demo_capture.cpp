@@ -8,6 +8,19 @@
 
 namespace zedo::app {
 
+namespace {
+
+// Ends the run when asked to. exit() rather than quit(): Qt 6 first asks every window to close on quit(), and a
+// window that ignores its close (a subject home returns to the selector instead) would keep the run going.
+void end_demo_run(bool quit)
+{
+    if (quit) {
+        QCoreApplication::exit(0);
+    }
+}
+
+} // namespace
+
 void schedule_demo_capture(QApplication& app)
 {
     const QString folder = qEnvironmentVariable("ZEDO_DEMO_SCREENSHOT_DIR");
@@ -27,9 +40,7 @@ void schedule_demo_capture(QApplication& app)
             widget->grab().save(QDir(folder).filePath(name));
             ++index;
         }
-        if (quit) {
-            QApplication::quit();
-        }
+        end_demo_run(quit);
     });
 }
 
@@ -82,11 +93,7 @@ void schedule_demo_run(QApplication& app, shell::SubjectSelectorApp& selector)
     const QString page = qEnvironmentVariable("ZEDO_DEMO_PAGE");
     const QString page_file = qEnvironmentVariable("ZEDO_DEMO_PAGE_FILE", QStringLiteral("page.png"));
     auto finish = [quit] {
-        if (quit) {
-            // exit, not quit: a quit asks every window to close, and the homes and practice pages answer a close
-            // by going back instead, which cancels it.
-            QCoreApplication::exit(0);
-        }
+        end_demo_run(quit);
     };
     QObject::connect(&selector, &shell::SubjectSelectorApp::home_opened, &selector,
                      [&selector, folder, finish, page, page_file](const QString& code) {

@@ -149,11 +149,7 @@ const Value::Items& items_of(const Value* value)
 
 fs::path content_root()
 {
-    const std::optional<std::string> setting = platform::process_env("KARVO_ZEDO_CONTENT_ROOT");
-    if (setting && !setting->empty()) {
-        return fs::path(*setting);
-    }
-    return platform::executable_folder();
+    return platform::content_root_or_executable_folder();
 }
 
 Value read_json_file(const fs::path& path)

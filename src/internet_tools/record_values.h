@@ -38,7 +38,7 @@ base::Value list_field(const base::Value& data, const char* key, std::string_vie
 /// The items of a list or tuple field; an empty list for an absent or null field. Other kinds raise ValueError.
 const base::Value::Items& items_of(const base::Value* value);
 
-/// The content root: `KARVO_ZEDO_CONTENT_ROOT` when set and not empty, else the program's own folder.
+/// The content root: `KARVO_ZEDO_CONTENT_ROOT` when set and not blank, else the program's own folder.
 std::filesystem::path content_root();
 
 /// Reads a UTF-8 JSON file (at most 64 MiB). Missing or unreadable files raise FileSystemError, text that is

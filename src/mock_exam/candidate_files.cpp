@@ -100,12 +100,7 @@ fs::path default_candidate_root()
     const auto configured = platform::process_env("ZEDO_CANDIDATE_ROOT");
     if (configured && !base::strip(*configured).empty())
         return base::_resolved(fs::path(*configured));
-#ifdef _WIN32
-    const auto drive = platform::process_env("SystemDrive");
-    return fs::path((drive && !drive->empty() ? *drive : std::string("C:")) + "\\") / "ZEDO_KSWJJ";
-#else
-    return platform::local_app_data_base() / "ZEDO_KSWJJ";
-#endif
+    return platform::user_folder(platform::UserFolder::CandidateRoot);
 }
 
 CandidateFileService::CandidateFileService(CandidateFileOptions options)

@@ -26,8 +26,8 @@ public:
     using ValueError::ValueError;
 };
 
-/// `ZEDO_CANDIDATE_ROOT` (links resolved) when set; else `ZEDO_KSWJJ` at the root of the system drive on
-/// Windows and in the local application-data folder elsewhere.
+/// `ZEDO_CANDIDATE_ROOT` (links resolved) when set and not blank; else the platform's candidate root, the folder
+/// the practice pages use too.
 std::filesystem::path default_candidate_root();
 
 /// The exam number of an operation item: 1 to 200 for the Python sections, 41 to 46 for any other item;

@@ -1,12 +1,12 @@
 #include "pages/operation_candidate_folder.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <system_error>
 
 #include "base/errors.h"
 #include "base/paths.h"
 #include "base/text.h"
+#include "platform/data_folders.h"
 
 namespace zedo::pages {
 
@@ -75,14 +75,13 @@ void copy_entry(const fs::path& from, const fs::path& to)
 CandidateFolderRules CandidateFolderRules::system()
 {
     CandidateFolderRules rules;
-#if defined(_WIN32)
-    rules.candidate_root = fs::path(CANDIDATE_ROOT_TEXT);
-#else
-    const char* home = std::getenv("HOME");
-    rules.candidate_root = fs::path(home != nullptr && *home != '\0' ? home : "/tmp") / "ZEDO_KSWJJ";
-#endif
-    std::error_code error;
-    rules.temp_folder = fs::temp_directory_path(error);
+    rules.candidate_root = platform::user_folder(platform::UserFolder::CandidateRoot);
+    try {
+        rules.temp_folder = platform::user_folder(platform::UserFolder::Temporary);
+    } catch (const base::FileSystemError&) {
+        // Without a private temporary folder only the candidate root is safe to empty.
+        rules.temp_folder.clear();
+    }
     return rules;
 }
 

@@ -19,13 +19,13 @@ inline constexpr const char* CANDIDATE_ROOT_TEXT = "C:\\ZEDO_KSWJJ";
 
 /// Where the candidate folders live on this machine.
 struct CandidateFolderRules {
-    /// The folder that stands for `C:\ZEDO_KSWJJ`: that folder itself on Windows, `ZEDO_KSWJJ` in the home
-    /// folder elsewhere (a drive path means nothing there).
+    /// The folder that stands for `C:\ZEDO_KSWJJ` (the platform's candidate root, the same as the mock exam's).
     std::filesystem::path candidate_root;
-    /// The system's temporary folder, where folders named "zedo-..." are accepted too.
+    /// The user's temporary folder, where folders named "zedo-..." are accepted too; empty when none is private.
     std::filesystem::path temp_folder;
 
-    /// The rules of this machine.
+    /// The rules of this machine: the platform's per-user candidate root and temporary folder. Raises
+    /// base::FileSystemError when no per-user folder can be named.
     static CandidateFolderRules system();
 };
 

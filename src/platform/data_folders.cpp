@@ -1,12 +1,14 @@
 #include "platform/data_folders.h"
 
 #include "base/errors.h"
+#include "base/ids.h"
 
 #include <system_error>
 
 #ifdef _WIN32
 #include "platform/win_text.h"
 #else
+#include <cstdlib>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -16,7 +18,9 @@ namespace zedo::platform {
 namespace fs = std::filesystem;
 using base::FileSystemError;
 
-fs::path local_app_data_base(const EnvLookup& env)
+namespace {
+
+fs::path app_data_base(const EnvLookup& env)
 {
     for (const char* name : {"LOCALAPPDATA", "APPDATA", "XDG_DATA_HOME"}) {
         if (std::optional<std::string> value = non_blank_env(env, name)) {
@@ -33,18 +37,10 @@ fs::path local_app_data_base(const EnvLookup& env)
     return fs::path(*home) / ".local" / "share";
 }
 
-fs::path user_data_folder(const EnvLookup& env)
+#ifndef _WIN32
+fs::path private_base_folder(const EnvLookup& env)
 {
-    return ensure_private_folder(local_app_data_base(env) / kAppFolderName);
-}
-
-fs::path private_temp_fallback(const EnvLookup& env)
-{
-#ifdef _WIN32
-    (void)env;
-    return fs::temp_directory_path();
-#else
-    fs::path base = local_app_data_base(env);
+    fs::path base = app_data_base(env);
     std::error_code error;
     fs::create_directories(base.parent_path(), error);
     if (::mkdir(base.c_str(), 0700) != 0 && errno != EEXIST) {
@@ -56,6 +52,70 @@ fs::path private_temp_fallback(const EnvLookup& env)
         throw FileSystemError("per-user data folder is not private to this user: " + base.string(), base.string());
     }
     return base;
+}
+#endif
+
+} // namespace
+
+fs::path user_folder(UserFolder which, const EnvLookup& env)
+{
+    switch (which) {
+    case UserFolder::LocalAppData:
+        return app_data_base(env);
+    case UserFolder::CandidateRoot: {
+#ifdef _WIN32
+        const std::optional<std::string> drive = non_blank_env(env, "SystemDrive");
+        return fs::path(drive.value_or("C:") + "\\") / "ZEDO_KSWJJ";
+#else
+        return app_data_base(env) / "ZEDO_KSWJJ";
+#endif
+    }
+    case UserFolder::Temporary:
+#ifdef _WIN32
+        return fs::temp_directory_path();
+#else
+        return private_base_folder(env);
+#endif
+    }
+    throw FileSystemError("unknown per-user folder");
+}
+
+fs::path local_app_data_base(const EnvLookup& env)
+{
+    return user_folder(UserFolder::LocalAppData, env);
+}
+
+fs::path user_data_folder(const EnvLookup& env)
+{
+    return ensure_private_folder(local_app_data_base(env) / kAppFolderName);
+}
+
+fs::path private_temp_fallback(const EnvLookup& env)
+{
+    return user_folder(UserFolder::Temporary, env);
+}
+
+fs::path create_scratch_folder(const std::string& prefix)
+{
+    std::error_code error;
+    const fs::path system_temp = fs::temp_directory_path(error);
+    if (error) {
+        throw FileSystemError("no temporary folder: " + error.message());
+    }
+#ifdef _WIN32
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        const fs::path folder = system_temp / (prefix + base::uuid4_hex().substr(0, 12));
+        if (fs::create_directory(folder, error)) {
+            return folder;
+        }
+    }
+    throw FileSystemError("cannot create a scratch folder in " + system_temp.string(), system_temp.string());
+#else
+    std::string pattern = (system_temp / (prefix + "XXXXXX")).string();
+    if (::mkdtemp(pattern.data()) == nullptr) {
+        throw FileSystemError("cannot create a scratch folder in " + system_temp.string(), system_temp.string());
+    }
+    return fs::path(pattern);
 #endif
 }
 

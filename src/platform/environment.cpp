@@ -81,4 +81,19 @@ std::optional<std::string> non_blank_env(const EnvLookup& env, const std::string
     return value;
 }
 
+std::optional<std::filesystem::path> content_root_setting(const EnvLookup& env)
+{
+    const std::optional<std::string> value = non_blank_env(env, kContentRootVariable);
+    if (!value) {
+        return std::nullopt;
+    }
+    return std::filesystem::path(std::u8string(value->begin(), value->end()));
+}
+
+std::filesystem::path content_root_or_executable_folder(const EnvLookup& env)
+{
+    std::optional<std::filesystem::path> setting = content_root_setting(env);
+    return setting ? *setting : executable_folder();
+}
+
 } // namespace zedo::platform

@@ -24,4 +24,15 @@ std::filesystem::path executable_folder();
 /// The value of a variable when it is set and not blank after trimming ASCII white space, else absent.
 std::optional<std::string> non_blank_env(const EnvLookup& env, const std::string& name);
 
+/// The variable that names the content root (the installation folder under the launcher).
+inline constexpr const char* kContentRootVariable = "KARVO_ZEDO_CONTENT_ROOT";
+
+/// The folder `KARVO_ZEDO_CONTENT_ROOT` names, as written (UTF-8), when it is set and not blank; absent when it
+/// is unset, empty or only white space. Every reader of the content-root setting goes through here.
+std::optional<std::filesystem::path> content_root_setting(const EnvLookup& env = process_env);
+
+/// The content root: the folder of the setting above when there is one, else the executable's folder. Neither is
+/// made absolute or resolved here; callers do what their paths need.
+std::filesystem::path content_root_or_executable_folder(const EnvLookup& env = process_env);
+
 } // namespace zedo::platform

@@ -55,6 +55,13 @@ void _set_learning_runtime_enabled(bool enabled)
     g_enabled.store(enabled);
 }
 
+void _reset_learning_runtime()
+{
+    g_enabled.store(false);
+    std::lock_guard lock(g_outbox_mutex);
+    g_outbox.reset();
+}
+
 bool learning_records_switched_on(const platform::EnvLookup& env)
 {
     const std::optional<std::string> value = env(LEARNING_ENABLED_ENV);

@@ -45,6 +45,10 @@ bool learning_runtime_enabled();
 /// Switches the hooks on or off without starting an uploader; for tests and tools.
 void _set_learning_runtime_enabled(bool enabled);
 
+/// Switches the hooks off and lets go of the process's outbox, so the next use opens the outbox of the data
+/// folder the environment names then; for tests, which each start from this state.
+void _reset_learning_runtime();
+
 /// Whether KARVO_LEARNING_ENABLED, trimmed, is "1" (an unset variable counts as "1").
 bool learning_records_switched_on(const platform::EnvLookup& env = platform::process_env);
 

@@ -11,6 +11,7 @@
 #include "base/errors.h"
 #include "base/json.h"
 #include "base/text.h"
+#include "platform/data_folders.h"
 #include "services/subject_store_paths.h"
 
 namespace zedo::services {
@@ -30,12 +31,7 @@ Value empty_state() {
 } // namespace
 
 fs::path default_update_data_root(const platform::EnvLookup& env) {
-    if (const auto local = env("LOCALAPPDATA"); local && !local->empty()) {
-        return fs::path(*local) / "KarvoZEDO";
-    }
-    auto home = platform::non_blank_env(env, "USERPROFILE");
-    if (!home) home = platform::non_blank_env(env, "HOME");
-    return fs::path(home.value_or(".")) / "AppData" / "Local" / "KarvoZEDO";
+    return platform::user_folder(platform::UserFolder::LocalAppData, env) / platform::kAppFolderName;
 }
 
 SubjectVersionInfo bundled_subject_version_info(const std::string& subject_code) {

@@ -21,7 +21,8 @@ struct SubjectVersionInfo {
     bool operator==(const SubjectVersionInfo&) const = default;
 };
 
-/// `LOCALAPPDATA`/KarvoZEDO when that variable is set and not empty, else <home>/AppData/Local/KarvoZEDO.
+/// `KarvoZEDO` in the per-user local application-data folder (platform::UserFolder::LocalAppData). Raises
+/// base::FileSystemError when no such folder can be named.
 std::filesystem::path default_update_data_root(const platform::EnvLookup& env = platform::process_env);
 
 /// The information of the content that ships with the program ("<code>-内置版").

@@ -1,6 +1,5 @@
 #include "shell/catalog_store.h"
 
-#include <cstdlib>
 #include <system_error>
 
 #include "base/atomic_file.h"
@@ -18,11 +17,6 @@ namespace fs = std::filesystem;
 namespace zedo::shell {
 
 namespace {
-
-std::optional<std::string> content_root_setting() {
-    const char* value = std::getenv("KARVO_ZEDO_CONTENT_ROOT");
-    return value != nullptr ? std::optional<std::string>(value) : std::nullopt;
-}
 
 bool is_file(const fs::path& path) {
     std::error_code error;
@@ -75,10 +69,10 @@ void complete(CatalogLoad& load, const Value& raw, const fs::path& primary, cons
 
 } // namespace
 
-CatalogLocation catalog_location_for(const std::optional<std::string>& content_root, const fs::path& executable) {
+CatalogLocation catalog_location_for(const std::optional<fs::path>& content_root, const fs::path& executable) {
     CatalogLocation location;
     if (content_root && !content_root->empty()) {
-        location.app_dir = fs::absolute(fs::path(*content_root)).lexically_normal();
+        location.app_dir = fs::absolute(*content_root).lexically_normal();
     } else {
         location.app_dir = executable;
     }
@@ -87,7 +81,7 @@ CatalogLocation catalog_location_for(const std::optional<std::string>& content_r
 }
 
 const CatalogLocation& catalog_location() {
-    static const CatalogLocation location = catalog_location_for(content_root_setting(), platform::executable_folder());
+    static const CatalogLocation location = catalog_location_for(platform::content_root_setting(), platform::executable_folder());
     return location;
 }
 

@@ -20,10 +20,10 @@ struct CatalogLocation {
     std::filesystem::path synced_catalog_path() const { return app_dir / "subject_catalog.synced.json"; } ///< `SYNCED_CATALOG_PATH`
 };
 
-/// The location for a content-root setting (`KARVO_ZEDO_CONTENT_ROOT`; empty counts as unset) and the folder
+/// The location for a content-root setting (platform::content_root_setting; empty counts as unset) and the folder
 /// of the executable. The setting is made absolute without resolving links. This build ships no resource
 /// folder inside the program, so without the setting the resource folder is the application folder.
-CatalogLocation catalog_location_for(const std::optional<std::string>& content_root,
+CatalogLocation catalog_location_for(const std::optional<std::filesystem::path>& content_root,
                                      const std::filesystem::path& executable_dir);
 
 /// The location of this process, computed once from the environment.

@@ -18,7 +18,7 @@ inline constexpr int MS_WORD_EXPECTED_QUESTION_COUNT = 28;
 /// What one MS Word question is worth, in hundredths of a point.
 inline constexpr std::int64_t MS_WORD_QUESTION_UNITS = 2500;
 
-/// `ms_word_bank.json` in the default content root (`KARVO_ZEDO_CONTENT_ROOT` when set and not empty, else the
+/// `ms_word_bank.json` in the default content root (`KARVO_ZEDO_CONTENT_ROOT` when set and not blank, else the
 /// application folder).
 std::filesystem::path ms_word_bank_path();
 

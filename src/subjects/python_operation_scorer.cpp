@@ -15,8 +15,7 @@ constexpr const char* kTopTenCondition = "2019年前10词频完整正确，6次�
 
 std::filesystem::path installation_root(const platform::EnvLookup& env)
 {
-    std::optional<std::string> root = platform::non_blank_env(env, "KARVO_ZEDO_CONTENT_ROOT");
-    return final_absolute_form(root ? detail::text_path(*root) : platform::executable_folder());
+    return final_absolute_form(platform::content_root_or_executable_folder(env));
 }
 
 InterpreterSearchSettings search_settings(const platform::EnvLookup& env)
@@ -49,11 +48,7 @@ PythonOperationScorer::PythonOperationScorer(std::optional<std::filesystem::path
                                              std::optional<PythonCommand> python_command, platform::EnvLookup env)
     : m_finder(search_settings(env))
 {
-    std::optional<std::string> named = platform::non_blank_env(env, "KARVO_ZEDO_CONTENT_ROOT");
-    std::filesystem::path root = project_root ? *project_root
-                                 : named      ? detail::text_path(*named)
-                                              : platform::executable_folder();
-    m_content_root = final_absolute_form(root);
+    m_content_root = final_absolute_form(project_root ? *project_root : platform::content_root_or_executable_folder(env));
     if (python_command) {
         m_finder.use_command(*python_command);
     }

@@ -157,10 +157,7 @@ const ChapterSectionTables& SECTION_CATEGORIES_V2() {
 }
 
 fs::path chapter_module_root() {
-    if (const std::optional<std::string> root = platform::non_blank_env(platform::process_env, "KARVO_ZEDO_CONTENT_ROOT")) {
-        return fs::path(*root);
-    }
-    return platform::executable_folder();
+    return platform::content_root_or_executable_folder();
 }
 
 Value validate_wps_chapter_bank(const Value& bank, const std::optional<fs::path>& asset_root,

@@ -7,10 +7,10 @@
 #include "base/codepage.h"
 #include "base/errors.h"
 #include "base/hash.h"
-#include "base/ids.h"
 #include "base/paths.h"
 #include "base/text.h"
 #include "formats/zip_reader.h"
+#include "platform/data_folders.h"
 #include "wps_presentation_scoring/presentation_model.h"
 
 namespace zedo::wps_presentation_scoring {
@@ -180,10 +180,7 @@ std::string member_display_name(const formats::ZipMember& member)
 
 class TemporaryFolder {
 public:
-    TemporaryFolder() : m_path(fs::temp_directory_path() / ("wps-presentation-artifact-" + base::uuid4_hex()))
-    {
-        fs::create_directory(m_path);
-    }
+    TemporaryFolder() : m_path(platform::create_scratch_folder("wps-presentation-artifact-")) {}
     ~TemporaryFolder()
     {
         std::error_code ignored;

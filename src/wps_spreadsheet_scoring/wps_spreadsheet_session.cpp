@@ -39,9 +39,8 @@ std::string text_field(const Value& record, std::string_view key)
 
 fs::path default_asset_root()
 {
-    const std::optional<std::string> setting = platform::process_env("KARVO_ZEDO_CONTENT_ROOT");
-    if (setting && !setting->empty()) {
-        return fs::absolute(fs::path(*setting));
+    if (const std::optional<fs::path> setting = platform::content_root_setting()) {
+        return fs::absolute(*setting);
     }
     return platform::executable_folder();
 }

@@ -30,7 +30,7 @@ struct SessionOptions {
     TreeLimits score_limits;                          ///< bounds of the folder that scoring copies and hashes
 };
 
-/// The content root used when none is given: `KARVO_ZEDO_CONTENT_ROOT` when set and not empty, else the
+/// The content root used when none is given: `KARVO_ZEDO_CONTENT_ROOT` when set and not blank, else the
 /// folder of the running program.
 std::filesystem::path default_asset_root();
 

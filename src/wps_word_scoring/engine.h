@@ -14,7 +14,7 @@ namespace zedo::wps_word_scoring {
 /// Makes the automation evaluator of one scoring call.
 using AutomationEvaluatorFactory = std::function<std::unique_ptr<WpsAutomationEvaluator>()>;
 
-/// The content root used when none is given: `KARVO_ZEDO_CONTENT_ROOT` when set and not empty, else the
+/// The content root used when none is given: `KARVO_ZEDO_CONTENT_ROOT` when set and not blank, else the
 /// folder of the running program.
 std::filesystem::path default_project_root();
 

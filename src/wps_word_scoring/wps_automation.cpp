@@ -1,8 +1,8 @@
 #include "wps_word_scoring/wps_automation.h"
 
-#include "base/ids.h"
 #include "base/paths.h"
 #include "base/text.h"
+#include "platform/data_folders.h"
 #include "platform/environment.h"
 #include "wps_word_scoring/ooxml_rules.h"
 #include "wps_word_scoring/value_numbers.h"
@@ -14,18 +14,10 @@ using platform::AutomationValue;
 
 namespace {
 
-// A folder of its own under the system's temporary folder, removed when the scope ends.
+// A scratch folder of the program's own (see platform::create_scratch_folder), removed when the scope ends.
 class ScratchFolder {
 public:
-    ScratchFolder()
-    {
-        for (int attempt = 0;; ++attempt) {
-            m_path = std::filesystem::temp_directory_path() / ("wps-word-score-" + base::uuid4_hex().substr(0, 12));
-            if (std::filesystem::create_directory(m_path) || attempt > 8) {
-                return;
-            }
-        }
-    }
+    ScratchFolder() : m_path(platform::create_scratch_folder("wps-word-score-")) {}
     ScratchFolder(const ScratchFolder&) = delete;
     ScratchFolder& operator=(const ScratchFolder&) = delete;
     ~ScratchFolder()

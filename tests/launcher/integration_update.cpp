@@ -34,6 +34,9 @@ protected:
             std::vector<std::string>{"--program-releases", fixture.releases.string()});
     }
 
+    /// The health check's timings of the next run.
+    launcher::LaunchSettings launch = ts::LauncherFixture::fast_launch();
+
     zedo::platform::ProcessId run(std::vector<std::string> arguments = {"--flag", "a file.txt"})
     {
         events.clear();
@@ -41,7 +44,7 @@ protected:
         std::string origin = server->base_url();
         origin.pop_back();
         settings.store = fixture.store_options(origin);
-        settings.launch = ts::LauncherFixture::fast_launch();
+        settings.launch = launch;
         settings.opener = server->opener().get();
         return launcher::run_launcher_worker(
             fixture.install, arguments, [this](const launcher::LauncherEvent& e) { events.push_back(e); }, settings);
@@ -99,6 +102,11 @@ TEST_P(LauncherRollbackTest, AnUpdateThatDoesNotReportHealthyIsRolledBack)
     install_first_update();
     fixture.publish("1.2.58");
     ::setenv("STAND_IN_MODE_1_2_58", GetParam(), 1);
+    const bool ends_itself = std::string(GetParam()) == "exit";
+    if (ends_itself) {
+        // A health time-out far beyond the whole run: only noticing the ended child can roll back in time.
+        launch.timeout = std::chrono::seconds(120);
+    }
     const auto began = std::chrono::steady_clock::now();
     const zedo::platform::ProcessId pid = run();
     const auto took = std::chrono::steady_clock::now() - began;
@@ -115,8 +123,8 @@ TEST_P(LauncherRollbackTest, AnUpdateThatDoesNotReportHealthyIsRolledBack)
     EXPECT_EQ(fixture.read(fixture.data / "failed.json"), R"({"version": "1.2.58"})");
     EXPECT_NE(fixture.read(fixture.data / "update.log").find("新版本启动校验失败 1.2.58"), std::string::npos);
     EXPECT_TRUE(fixture.health_files().empty());
-    if (std::string(GetParam()) == "exit") {
-        EXPECT_LT(took, std::chrono::milliseconds(2500)) << "an ended child is rolled back without the time-out";
+    if (ends_itself) {
+        EXPECT_LT(took, std::chrono::seconds(60)) << "an ended child is rolled back without the time-out";
     }
 
     // The failed release is skipped at the next start.

@@ -38,8 +38,40 @@ TEST(DataFolders, BaseFolderFollowsTheVariablesInOrder)
     };
     for (const Case& c : cases) {
         EXPECT_EQ(local_app_data_base(env_of(c.env)), c.expected);
+        // The candidate root follows the same per-user folder, whatever names it.
+        EXPECT_EQ(user_folder(UserFolder::CandidateRoot, env_of(c.env)), c.expected / "ZEDO_KSWJJ");
     }
-    EXPECT_THROW(local_app_data_base(env_of({})), zedo::base::FileSystemError);
+    // Without any per-user folder nothing falls back to a folder other users share.
+    for (UserFolder which : {UserFolder::LocalAppData, UserFolder::CandidateRoot, UserFolder::Temporary}) {
+        EXPECT_THROW(user_folder(which, env_of({})), zedo::base::FileSystemError);
+    }
+}
+
+TEST(DataFolders, ScratchFoldersAreFreshAndPrivate)
+{
+    const fs::path first = create_scratch_folder("zedo-scratch-");
+    const fs::path second = create_scratch_folder("zedo-scratch-");
+    EXPECT_NE(first, second);
+    for (const fs::path& folder : {first, second}) {
+        EXPECT_EQ(folder.parent_path(), fs::temp_directory_path());
+        EXPECT_TRUE(folder.filename().string().starts_with("zedo-scratch-"));
+        EXPECT_EQ(fs::status(folder).permissions() & fs::perms::mask, fs::perms::owner_all);
+        fs::remove_all(folder);
+    }
+}
+
+TEST(ContentRoot, BlankSettingCountsAsUnset)
+{
+    const std::optional<std::string> unset;
+    for (const std::optional<std::string>& value : {unset, std::optional<std::string>(""),
+                                                    std::optional<std::string>(" \t\n")}) {
+        EnvLookup env = [value](const std::string&) { return value; };
+        EXPECT_EQ(content_root_setting(env), std::nullopt) << value.value_or("unset");
+        EXPECT_EQ(content_root_or_executable_folder(env), executable_folder()) << value.value_or("unset");
+    }
+    EnvLookup named = env_of({{"KARVO_ZEDO_CONTENT_ROOT", "/srv/内容"}});
+    EXPECT_EQ(content_root_setting(named), fs::path(u8"/srv/内容"));
+    EXPECT_EQ(content_root_or_executable_folder(named), fs::path(u8"/srv/内容"));
 }
 
 TEST(DataFolders, UserFolderIsCreatedPrivateAndTightened)

@@ -14,6 +14,7 @@
 #include "services/notes_service.h"
 #include "support/dev_server_process.h"
 #include "support/temp_dir.h"
+#include "support/test_environment.h"
 
 namespace zedo::services {
 namespace {
@@ -136,24 +137,26 @@ TEST_F(NotesIntegration, UsageWorkerSendsOnlineThenOfflineAtStop)
     EXPECT_EQ(beats.items()[1].get("instance_id")->as_text(), beats.items()[0].get("instance_id")->as_text());
 }
 
-// Last in this program: the drain runs once per process.
+// The drain runs once per process, so this one test covers the first drain and a later call.
 TEST_F(NotesIntegration, ExitDrainWaitsAtMostItsBudgetForAnUnansweringServer)
 {
     server.set_fault(Value(base::Map{{"path", "/api/client/usage/heartbeat"}, {"delay_ms", 8000}}));
     // The service's own client, whose requests the drain cancels once the budget is spent.
-    ::setenv("KARVO_SYNC_API_BASE_URL", server.base_url().c_str(), 1);
-    ::setenv("KARVO_CA_FILE", server.ca_file().c_str(), 1);
+    testing::set_test_env("KARVO_SYNC_API_BASE_URL", server.base_url());
+    testing::set_test_env("KARVO_CA_FILE", server.ca_file().string());
     auto usage = std::make_shared<DesktopUsageService>(provider, nullptr, "1.2.57");
     usage->start();
-    std::this_thread::sleep_for(300ms); // the first heartbeat is on its way and not answered
+    // The server logs the first heartbeat when it arrives, then holds that request unanswered.
+    ASSERT_TRUE(wait_for([&] { return server.received("/api/client/usage/heartbeat"); }));
     const auto begun = std::chrono::steady_clock::now();
-    drain_desktop_usage();
+    drain_desktop_usage(1s);
     const auto spent = std::chrono::steady_clock::now() - begun;
-    EXPECT_GE(spent, 1900ms);
-    EXPECT_LT(spent, 2500ms);
-    EXPECT_TRUE(usage->wait_finished(std::chrono::steady_clock::now() + 1s)); // the cancelled request ended
-    drain_desktop_usage(); // a second drain returns at once
-    EXPECT_LT(std::chrono::steady_clock::now() - begun, 3500ms);
+    EXPECT_GE(spent, 1s);  // it gave the offline heartbeat its budget
+    EXPECT_LT(spent, 7s);  // and did not wait for the server, which answers only after 8 s
+    EXPECT_TRUE(usage->wait_finished(std::chrono::steady_clock::now() + 5s)); // the cancelled request ended
+    const auto again = std::chrono::steady_clock::now();
+    drain_desktop_usage(30s); // a later drain returns at once instead of waiting out its budget
+    EXPECT_LT(std::chrono::steady_clock::now() - again, 5s);
 }
 
 } // namespace

@@ -15,6 +15,7 @@
 #include "services/learning_records.h"
 #include "support/scripted_opener.h"
 #include "support/temp_dir.h"
+#include "support/test_environment.h"
 
 namespace zedo::services {
 namespace {
@@ -24,18 +25,21 @@ using std::chrono::milliseconds;
 
 constexpr const char* kAccount = "13812345678";
 
-// The hooks use the default outbox in the data folder, so this program gets a data folder of its own.
-class DataFolderEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override { ::setenv("LOCALAPPDATA", m_dir.path().c_str(), 1); }
+// The hooks use the process's default outbox in the data folder, so each test gets a data folder of its own
+// and starts with the hooks off and no outbox open (the environment is restored after each test).
+class LearningHooks : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        testing::set_test_env("LOCALAPPDATA", m_dir.path().string());
+        _reset_learning_runtime();
+    }
+    void TearDown() override { _reset_learning_runtime(); }
     std::filesystem::path outbox_file() const { return m_dir / "KarvoZEDO" / LEARNING_OUTBOX_FILE; }
 
 private:
     testing::TempDir m_dir;
 };
-
-DataFolderEnvironment* g_data =
-    static_cast<DataFolderEnvironment*>(::testing::AddGlobalTestEnvironment(new DataFolderEnvironment));
 
 std::vector<Value> pending_of(const std::string& account = kAccount)
 {
@@ -52,8 +56,8 @@ PracticePage page_of(std::string phone)
     return page;
 }
 
-// Kept first: nothing may open the outbox before the runtime is enabled.
-TEST(LearningHooks, DoNothingUntilEnabledAndWhenSwitchedOff)
+// Nothing may open the outbox before the runtime is enabled.
+TEST_F(LearningHooks, DoNothingUntilEnabledAndWhenSwitchedOff)
 {
     PracticePage page = page_of(kAccount);
     record_practice_answer(page, {});
@@ -62,7 +66,7 @@ TEST(LearningHooks, DoNothingUntilEnabledAndWhenSwitchedOff)
     EXPECT_EQ(start_learning_sync([] { return std::nullopt; }, nullptr, {}, off), nullptr);
     EXPECT_FALSE(learning_runtime_enabled());
     record_practice_answer(page, {});
-    EXPECT_FALSE(std::filesystem::exists(g_data->outbox_file()));
+    EXPECT_FALSE(std::filesystem::exists(outbox_file()));
     for (const auto& [value, on] : std::vector<std::pair<std::optional<std::string>, bool>>{
              {std::nullopt, true}, {"1", true}, {" 1 ", true}, {"0", false}, {"true", false}, {"", false}}) {
         EXPECT_EQ(learning_records_switched_on([&](const std::string&) { return value; }), on)
@@ -70,7 +74,7 @@ TEST(LearningHooks, DoNothingUntilEnabledAndWhenSwitchedOff)
     }
 }
 
-TEST(LearningHooks, TrackPagesOfMobileAccounts)
+TEST_F(LearningHooks, TrackPagesOfMobileAccounts)
 {
     _set_learning_runtime_enabled(true);
     PracticePage bad = page_of("12812345678");

@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 #include "notes_fake_backend.h"
 #include "services/notes_service.h"
@@ -176,27 +179,43 @@ TEST_F(NotesServiceTest, ASessionChangeBetweenFetchAndMergeStoresNothing)
 TEST_F(NotesServiceTest, TheWorkerBacksOffAndASignInResetsIt)
 {
     using namespace std::chrono_literals;
+    using Clock = std::chrono::steady_clock;
+    // When each pass began (its first request), so the schedule is judged by the worker's own times.
+    std::mutex times_lock;
+    std::vector<Clock::time_point> pass_times;
+    backend.before_reply = [&](const std::string& path) {
+        if (path == "/api/client/me") {
+            std::lock_guard guard(times_lock);
+            pass_times.push_back(Clock::now());
+        }
+    };
+    auto pass_at = [&](std::size_t index) {
+        std::lock_guard guard(times_lock);
+        return pass_times.at(index);
+    };
     backend.unreachable = true;
     service.save_local(kAccount, key("a"), "x");
     service.start();
     auto passes = [this] { return backend.count("/api/client/me"); };
-    auto wait_for = [&](int count, std::chrono::milliseconds limit) {
-        const auto until = std::chrono::steady_clock::now() + limit;
-        while (passes() < count && std::chrono::steady_clock::now() < until)
-            std::this_thread::sleep_for(20ms);
+    auto wait_for = [&](int count) {
+        const auto until = Clock::now() + 15s;
+        while (passes() < count && Clock::now() < until)
+            std::this_thread::sleep_for(10ms);
         return passes() >= count;
     };
-    ASSERT_TRUE(wait_for(1, 2s));
+    ASSERT_TRUE(wait_for(1));
     service.save_local(kAccount, key("a"), "y"); // a wake inside the 2 s wait runs no pass
-    std::this_thread::sleep_for(1200ms);
-    EXPECT_EQ(passes(), 1);
-    EXPECT_TRUE(wait_for(2, 3s)); // the second pass 2 s after the first
-    // Another account's sign-in resets the back-off: its pass runs at once.
+    ASSERT_TRUE(wait_for(2));
+    EXPECT_GE(pass_at(1) - pass_at(0), 2s) << "the wake ran a pass inside the back-off";
+    // Another account's sign-in resets the back-off (now 4 s): its pass runs at once.
     backend.phone = "13800000002";
+    const Clock::time_point signed_in = Clock::now();
     sign_in({"13800000002", "token-b"});
     service.save_local("13800000002", key("b"), "z");
-    EXPECT_TRUE(wait_for(3, 1500ms));
+    ASSERT_TRUE(wait_for(3));
+    EXPECT_LT(pass_at(2) - signed_in, 3s) << "the sign-in did not end the back-off";
     service.stop();
+    backend.before_reply = nullptr;
 }
 
 TEST(NotesRetry, DelaysDoubleUpTo256Seconds)

@@ -26,8 +26,9 @@ TEST(SubjectUpdateState, DataRoot) {
         };
     };
     EXPECT_EQ(default_update_data_root(env({{"LOCALAPPDATA", "/l"}, {"HOME", "/h"}})), fs::path("/l/KarvoZEDO"));
+    // Without the Windows variable the per-user data folder of this system stands in, never a Windows-style path.
     EXPECT_EQ(default_update_data_root(env({{"LOCALAPPDATA", ""}, {"HOME", "/h"}})),
-              fs::path("/h/AppData/Local/KarvoZEDO"));
+              fs::path("/h/.local/share/KarvoZEDO"));
 }
 
 TEST(SubjectUpdateState, VersionInfo) {

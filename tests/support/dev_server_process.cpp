@@ -178,6 +178,17 @@ base::Value DevServerProcess::requests() const
     return *control("GET", "/_dev/requests").get("requests");
 }
 
+bool DevServerProcess::received(const std::string& path) const
+{
+    const base::Value logged = requests();
+    for (const base::Value& request : logged.items()) {
+        if (request.get("path")->as_text() == path) {
+            return true;
+        }
+    }
+    return false;
+}
+
 std::string DevServerProcess::sign_in(const std::string& phone) const
 {
     auto post = [this](const std::string& path, const std::string& body) {

@@ -51,6 +51,8 @@ public:
     void expire_tokens(const std::string& phone = {}) const;
     /// The request log: a list of {method, path, host, authorization, ...}.
     base::Value requests() const;
+    /// True when the server has logged a request for `path` (logged on arrival, before any fault delay).
+    bool received(const std::string& path) const;
     /// Signs an account in by SMS with the server's fixed code and gives its bearer token.
     std::string sign_in(const std::string& phone = "13800138000") const;
 

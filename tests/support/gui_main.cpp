@@ -1,12 +1,13 @@
 #include <QApplication>
 #include <gtest/gtest.h>
 
+#include "support/test_environment.h"
+
 int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
     QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    return zedo::testing::run_all_tests(argc, argv);
 }

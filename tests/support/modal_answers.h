@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "support/screenshot.h"
+
 namespace zedo::testing {
 
 class ModalAnswers {
@@ -71,21 +73,6 @@ private:
 
     QTimer m_timer;
 };
-
-/// Where the GUI tests leave their pictures of the windows: build/screenshots in the source tree.
-inline std::filesystem::path screenshot_dir()
-{
-    const char* source = std::getenv("ZEDO_SOURCE_DIR");
-    std::filesystem::path dir = std::filesystem::path(source ? source : ".") / "build" / "screenshots";
-    std::filesystem::create_directories(dir);
-    return dir;
-}
-
-/// Saves a picture of the window; false when it cannot be written.
-inline bool save_screenshot(QWidget* window, const std::string& name)
-{
-    return window->grab().save(QString::fromStdString((screenshot_dir() / name).string()));
-}
 
 /// A brand logo for an assets folder: a generated neutral disc with a letter, never a real product logo.
 inline void write_placeholder_logo(const std::filesystem::path& assets_dir)

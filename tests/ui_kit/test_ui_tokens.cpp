@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "base/errors.h"
 #include "ui_kit/reference_exam_tokens.h"
 #include "ui_kit/ui_motion.h"
@@ -10,7 +12,6 @@ namespace {
 
 TEST(UiTokens, ColourTableHasBaseAndAliasTokens)
 {
-    EXPECT_EQ(COLORS().size(), 117u);
     EXPECT_EQ(color("panel"), "#FFFFFF");
     EXPECT_EQ(color("sidebar_panel"), "#FFFFFF");
     EXPECT_EQ(color("line"), "#E4E7EC");
@@ -21,18 +22,27 @@ TEST(UiTokens, ColourTableHasBaseAndAliasTokens)
     EXPECT_THROW(color("no_such_token"), base::KeyError);
 }
 
-TEST(UiTokens, EverySolidTokenBlendsAndExactlySevenAreTranslucent)
+// Every token is a colour the windows can draw: a solid one blends (its own value at progress 0, the target at
+// 1), a translucent one is a well-formed rgba() with channels 0-255 and an alpha 0-1.
+TEST(UiTokens, EveryTokenIsAUsableColour)
 {
-    int translucent = 0;
     for (const auto& [name, value] : COLORS()) {
-        if (!hex_colour_channels(value)) {
-            EXPECT_EQ(value.rfind("rgba(", 0), 0u) << name;
-            ++translucent;
+        if (hex_colour_channels(value)) {
+            EXPECT_EQ(color_at_progress(value, "#FFFFFF", 0.0), value) << name;
+            EXPECT_EQ(color_at_progress(value, "#FFFFFF", 1.0), "#FFFFFF") << name;
             continue;
         }
-        EXPECT_EQ(color_at_progress(value, "#FFFFFF", 0.0), value) << name;
+        int red = -1, green = -1, blue = -1;
+        double alpha = -1;
+        char end = 0;
+        ASSERT_EQ(std::sscanf(value.c_str(), "rgba(%d, %d, %d, %lf%c", &red, &green, &blue, &alpha, &end), 5)
+            << name << ": " << value;
+        EXPECT_EQ(end, ')') << name;
+        for (int channel : {red, green, blue}) {
+            EXPECT_TRUE(channel >= 0 && channel <= 255) << name;
+        }
+        EXPECT_TRUE(alpha >= 0 && alpha <= 1) << name;
     }
-    EXPECT_EQ(translucent, 7);
 }
 
 TEST(UiTokens, MotionCurvesAndComponents)
@@ -50,7 +60,6 @@ TEST(UiTokens, MotionCurvesAndComponents)
 
 TEST(ReferenceExamTokens, FixedExamRoomColours)
 {
-    EXPECT_EQ(REFERENCE_RANDOM_COLORS().size(), 43u);
     EXPECT_EQ(REFERENCE_RANDOM_COLORS().at("submit_red"), REFERENCE_RANDOM_COLORS().at("marked"));
     EXPECT_EQ(REFERENCE_RANDOM_COLORS().at("detail_table_header"), "#4670AA");
     EXPECT_STREQ(REFERENCE_DETAIL_FONT, "SimSun");

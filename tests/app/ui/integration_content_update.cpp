@@ -67,7 +67,8 @@ TEST(ContentUpdateIntegration, ClosingTheDialogMidDownloadDropsTheLateResult)
 
     QDialog* dialog = nullptr;
     ASSERT_TRUE(QTest::qWaitFor([&] { return (dialog = open_dialog()) != nullptr; }, 5000));
-    QTest::qWait(300);
+    // Closed while the server holds the archive request, so the download is under way.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.received("/app/updates/subjects/18/releases/1"); }, 10000));
     dialog->close();
     ASSERT_TRUE(QTest::qWaitFor([&] { return closed == 1; }, 5000));
     // The worker finishes the download after the delay; its result reaches nobody and the window is gone.

@@ -1,12 +1,26 @@
 #include <QApplication>
+#include <QCloseEvent>
 #include <QImage>
 #include <QPalette>
 #include <QTimer>
 #include <QWidget>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "app/demo_capture.h"
 #include "support/temp_dir.h"
+
+namespace {
+
+// Ignores every close request, as a subject home does (it returns to the selector instead).
+class RefusesClose : public QWidget {
+protected:
+    void closeEvent(QCloseEvent* event) override { event->ignore(); }
+};
+
+} // namespace
 
 TEST(DemoCapture, SavesEveryVisibleWindowAndQuits)
 {
@@ -22,24 +36,33 @@ TEST(DemoCapture, SavesEveryVisibleWindowAndQuits)
     window.show();
     QWidget hidden;
     hidden.resize(50, 50);
+    // A window that refuses to close must not keep the run going.
+    RefusesClose stubborn;
+    stubborn.resize(60, 40);
+    stubborn.show();
 
     auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
     zedo::app::schedule_demo_capture(*app);
     bool timed_out = false;
     QTimer::singleShot(10000, app, [&]() {
         timed_out = true;
-        QApplication::quit();
+        QCoreApplication::exit(1);
     });
     QApplication::exec();
     qunsetenv("ZEDO_DEMO_SCREENSHOT_DIR");
     qunsetenv("ZEDO_DEMO_QUIT");
 
     ASSERT_FALSE(timed_out) << "the capture did not quit the application";
-    const QImage shot(QString::fromStdString((dir / "screenshot.png").string()));
-    ASSERT_FALSE(shot.isNull());
-    EXPECT_EQ(shot.size(), QSize(320, 200));
-    EXPECT_EQ(shot.pixelColor(160, 100), QColor("#336699"));
-    EXPECT_FALSE(std::filesystem::exists(dir / "screenshot-1.png")) << "a hidden window was saved";
+    // The two visible windows are saved in the order Qt lists them; the hidden one is not.
+    std::vector<QImage> shots;
+    for (const char* name : {"screenshot.png", "screenshot-1.png"}) {
+        shots.emplace_back(QString::fromStdString((dir / name).string()));
+        ASSERT_FALSE(shots.back().isNull()) << name;
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir / "screenshot-2.png")) << "a hidden window was saved";
+    const auto big = std::find_if(shots.begin(), shots.end(), [](const QImage& s) { return s.size() == QSize(320, 200); });
+    ASSERT_NE(big, shots.end());
+    EXPECT_EQ(big->pixelColor(160, 100), QColor("#336699"));
 }
 
 TEST(DemoCapture, DoesNothingWithoutTheVariable)

@@ -1,6 +1,8 @@
+#include <QApplication>
 #include <QLabel>
 #include <QPixmap>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -13,6 +15,7 @@
 #include "internet_tools/ui/wps_outlook_window.h"
 #include "internet_tools/ui/wps_web_browser_window.h"
 #include "session_fixture.h"
+#include "support/screenshot.h"
 
 namespace zedo::internet_tools {
 namespace {
@@ -174,22 +177,49 @@ TEST_F(BrowserWindow, EveryToolWindowRendersToAPicture)
     };
     for (const auto& [name, shown] : windows) {
         shown->show();
-        const fs::path file = dir / (name + ".png");
-        ASSERT_TRUE(shown->grab().save(QString::fromStdString(file.string()), "PNG")) << name;
-        EXPECT_GT(fs::file_size(file), 0u) << name;
+        QApplication::processEvents();
+        const QImage picture = zedo::testing::grab_screenshot(*shown, "internet_" + name + ".png");
+        ASSERT_FALSE(picture.isNull()) << name;
+        EXPECT_EQ(picture.size(), shown->size()) << name;
+        // Each tool window draws its classic menu bar along its top edge.
+        auto* menus = shown->findChild<QMenuBar*>();
+        ASSERT_NE(menus, nullptr) << name;
+        const QRect bar = zedo::testing::rect_in(*shown, *menus);
+        EXPECT_LE(bar.top(), 30) << name;
+        EXPECT_GT(zedo::testing::colours_in(picture, bar), 2) << name << ": the menu bar is blank";
+        ASSERT_FALSE(menus->actions().isEmpty()) << name;
+        const QRect first = menus->actionGeometry(menus->actions().first()).translated(bar.topLeft());
+        EXPECT_GT(zedo::testing::colours_in(picture, first), 1) << name << ": the first menu title is not drawn";
     }
 }
 
-TEST(BrowserMenus, SchemaHoldsEveryCommandOnce)
+// Chooses every command entry of the menus, cascades included, in menu order.
+void choose_every_entry(const QList<QAction*>& actions)
 {
-    const std::vector<std::string> commands = schema_commands(IE_MENU_SCHEMA());
-    EXPECT_EQ(commands.size(), 69u);
-    EXPECT_EQ(std::set<std::string>(commands.begin(), commands.end()).size(), 65u);
-    const std::vector<std::string> mail = schema_commands(OUTLOOK_MENU_SCHEMA());
-    EXPECT_EQ(mail.size(), 70u);
-    EXPECT_EQ(std::set<std::string>(mail.begin(), mail.end()).size(), 68u);
-    const std::vector<std::string> compose = schema_commands(COMPOSE_MENU_SCHEMA());
-    EXPECT_EQ(std::set<std::string>(compose.begin(), compose.end()).size(), 38u);
+    for (QAction* action : actions) {
+        if (action->menu() != nullptr) {
+            choose_every_entry(action->menu()->actions());
+        } else if (!action->isSeparator()) {
+            action->trigger();
+        }
+    }
+}
+
+// Each entry of the three menu tables becomes a menu action that runs exactly its own command.
+TEST(BrowserMenus, EveryEntryRunsItsOwnCommand)
+{
+    for (const std::vector<MenuDef>* schema : {&IE_MENU_SCHEMA(), &OUTLOOK_MENU_SCHEMA(), &COMPOSE_MENU_SCHEMA()}) {
+        QMenuBar bar;
+        std::vector<std::string> ran;
+        build_menu_bar(&bar, *schema, [&ran](const std::string& command) { ran.push_back(command); });
+        ASSERT_EQ(bar.actions().size(), static_cast<qsizetype>(schema->size()));
+        for (std::size_t i = 0; i < schema->size(); ++i) {
+            EXPECT_EQ(bar.actions()[static_cast<qsizetype>(i)]->text().toStdString(), (*schema)[i].label);
+        }
+        choose_every_entry(bar.actions());
+        EXPECT_FALSE(ran.empty());
+        EXPECT_EQ(ran, schema_commands(*schema));
+    }
 }
 
 } // namespace

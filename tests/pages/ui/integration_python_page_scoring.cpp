@@ -7,6 +7,7 @@
 
 #include <QLabel>
 #include <QListWidget>
+#include <QElapsedTimer>
 #include <QPushButton>
 #include <cstdlib>
 
@@ -131,15 +132,18 @@ TEST_F(PythonPageScoringTest, ClosingTheScoringWindowEndsTheRunningProgram)
 {
     write_file(content_root() / "assets/scoring/python_2/basic_operation/20054/scoring.json", R"({"points": [
         {"point_id": 1, "score": 1, "target_file": "PY102.py", "condition_type": "代码验证题", "conditions": ["x"]}]})");
-    write_file(candidate_folder() / "PY102.py",
-               "import time\ntime.sleep(2)\nopen('late.txt', 'w').write('ran on')\nprint('x')\n");
+    write_file(candidate_folder() / "PY102.py", "import time\nopen('started.txt', 'w').write('on')\ntime.sleep(2)\n"
+                                                "open('late.txt', 'w').write('ran on')\nprint('x')\n");
     open();
     page->_open_scoring_result_window();
     ASSERT_NE(page->scoring_run()->dialog(), nullptr);
-    QTest::qWait(500); // the program has started
+    // Closed once the program runs; then longer than the program's own 2 s passes before the check.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fs::exists(candidate_folder() / "started.txt"); }, 20000));
     page->scoring_run()->dialog()->close();
-    QTest::qWait(2500);
-    EXPECT_FALSE(fs::exists(candidate_folder() / "late.txt"));
+    QElapsedTimer since_close;
+    since_close.start();
+    const bool wrote_late = QTest::qWaitFor([&] { return fs::exists(candidate_folder() / "late.txt"); }, 4000);
+    EXPECT_FALSE(wrote_late) << "the program ran on for " << since_close.elapsed() << " ms after the close";
     EXPECT_EQ(page->score_report(), nullptr);
 }
 
@@ -149,7 +153,7 @@ TEST_F(PythonPageScoringTest, AQuestionWithoutRulesOpensNoDialog)
     page->_next_question();
     ModalAnswers boxes;
     page->_open_scoring_result_window();
-    QTest::qWait(60);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !boxes.boxes.empty(); }, 10000));
     EXPECT_EQ(boxes.last_box(), "暂无评分配置|当前题目尚未配置评分规则，请先在【评分规则工坊】中配置。");
     EXPECT_TRUE(page->scoring_run() == nullptr || page->scoring_run()->dialog() == nullptr);
 }
@@ -160,7 +164,7 @@ TEST_F(PythonPageScoringTest, UnreadableRulesShowTheirErrorFirst)
     open();
     ModalAnswers boxes;
     page->_open_scoring_result_window();
-    QTest::qWait(100);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return boxes.boxes.size() >= 2; }, 10000));
     ASSERT_EQ(boxes.boxes.size(), 2u);
     EXPECT_TRUE(boxes.boxes[0].starts_with("评分配置错误|评分配置文件无法读取：")) << boxes.boxes[0];
     EXPECT_TRUE(boxes.boxes[1].starts_with("暂无评分配置|"));
@@ -187,7 +191,7 @@ TEST_F(PythonPageScoringTest, ToolboxStartsIdleOfTheStudentsInterpreter)
     open();
     ModalAnswers boxes;
     page->_launch_python_idle();
-    QTest::qWait(60);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !boxes.boxes.empty(); }, 10000));
     EXPECT_EQ(boxes.last_box(), "无法启动 Python IDLE 3.5|未找到考试指定的 Python 3.5.3，请先安装或配置运行环境。");
 }
 

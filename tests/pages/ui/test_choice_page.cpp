@@ -12,6 +12,7 @@
 
 #include "pages/ui/choice_dialogs.h"
 #include "support/control_events.h"
+#include "support/screenshot.h"
 #include "ui_kit/question_reader.h"
 #include "ui_kit/ui/choice_option_card.h"
 #include "ui_kit/ui/pill_button.h"
@@ -372,8 +373,19 @@ TEST_F(ChoicePageTest, ScreenshotOfTheLegacyPage)
     page->resize(1266, 742);
     click(card_of_bank("A"));
     QApplication::processEvents();
-    const std::filesystem::path out = std::filesystem::current_path() / "choice_page.png";
-    EXPECT_TRUE(page->grab().save(QString::fromStdString(out.string())));
+    const QImage picture = zedo::testing::grab_screenshot(*page, "choice_page.png");
+    ASSERT_FALSE(picture.isNull());
+    EXPECT_EQ(picture.size(), QSize(1266, 742));
+    // The question, the answered card and the score are drawn where the page lays them out.
+    for (QWidget* part : {static_cast<QWidget*>(page->question_text_label()),
+                          static_cast<QWidget*>(card_of_bank("A")), static_cast<QWidget*>(page->score_label()),
+                          page->practice_toolbar()}) {
+        ASSERT_TRUE(part->isVisible()) << part->objectName().toStdString();
+        const QRect area = zedo::testing::rect_in(*page, *part);
+        EXPECT_TRUE(picture.rect().contains(area)) << part->metaObject()->className();
+        EXPECT_GT(zedo::testing::colours_in(picture, area), 2) << part->metaObject()->className();
+    }
+    EXPECT_NE(zedo::testing::visible_widget_with_text(*page, page->question_text_label()->text()), nullptr);
 }
 
 } // namespace

@@ -220,11 +220,13 @@ TEST_F(NotesWindowTest, HoverShowsThePreviewAfterADelay)
     button.show();
     controller->bind_picker_button(&button, kKey, "5");
     QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), button.mapToGlobal(QPointF(2, 2)));
+    QElapsedTimer since_enter;
+    since_enter.start();
     QApplication::sendEvent(&button, &enter);
     EXPECT_EQ(controller->preview_window(), nullptr);
-    QTest::qWait(150);
-    EXPECT_EQ(controller->preview_window(), nullptr); // nothing before 350 ms
-    ASSERT_TRUE(pump_until([&] { return controller->preview_window() != nullptr; }, 1000));
+    ASSERT_TRUE(pump_until([&] { return controller->preview_window() != nullptr; }, 10000));
+    // Not before the hover delay of 350 ms (a coarse timer may fire up to 5 % early).
+    EXPECT_GE(since_enter.elapsed(), 332);
     const QList<QLabel*> labels = controller->preview_window()->findChildren<QLabel*>();
     ASSERT_EQ(labels.size(), 2);
     EXPECT_EQ(text_of(labels[0]), "云端笔记 · 第5题");

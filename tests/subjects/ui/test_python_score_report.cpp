@@ -16,6 +16,7 @@
 #include "subjects/ui/point_card.h"
 #include "subjects/ui/python_score_report.h"
 #include "subjects/ui/score_report_widgets.h"
+#include "support/screenshot.h"
 #include "support/temp_dir.h"
 
 using zedo::base::json::parse;
@@ -210,13 +211,21 @@ TEST(PythonScoreReport, WheelScrollsTheListByUnits) {
     EXPECT_EQ(bar->value(), 2 * unit);
 }
 
-TEST(PythonScoreReport, Screenshot) {
+TEST(PythonScoreReport, ScreenshotShowsTheSummaryTheCardsAndTheButtons) {
     const Window shown = open_report(MIXED_ROWS);
     QApplication::processEvents();
-    const char* folder = std::getenv("ZEDO_SCREENSHOT_DIR");
-    const zedo::testing::TempDir dir;
-    const std::string path = folder != nullptr ? std::string(folder) + "/python_score_report.png"
-                                               : (dir / "python_score_report.png").string();
-    ASSERT_TRUE(shown.window->grab().save(QString::fromStdString(path), "PNG"));
-    EXPECT_FALSE(QImage(QString::fromStdString(path)).isNull());
+    const QImage picture = zedo::testing::grab_screenshot(*shown.window, "python_score_report.png");
+    ASSERT_FALSE(picture.isNull());
+    EXPECT_EQ(picture.size(), shown.window->size());
+    QWidget* summary = zedo::testing::visible_widget_with_text(*shown.window, shown.report->summary_text());
+    ASSERT_NE(summary, nullptr) << "the summary is not shown";
+    const std::vector<std::pair<const char*, QWidget*>> parts = {{"summary", summary},
+                                                                 {"selected card", shown.report->cards()[1]},
+                                                                 {"rescore", shown.report->rescore_button()},
+                                                                 {"close", shown.report->close_button()}};
+    for (const auto& [name, part] : parts) {
+        const QRect area = zedo::testing::rect_in(*shown.window, *part);
+        EXPECT_TRUE(picture.rect().contains(area)) << name << " lies outside the window";
+        EXPECT_GT(zedo::testing::colours_in(picture, area), 2) << name << " is drawn as a blank area";
+    }
 }

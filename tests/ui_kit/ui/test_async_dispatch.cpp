@@ -5,9 +5,11 @@
 #include <QThread>
 #include <QWidget>
 #include <future>
+#include <memory>
 #include <stdexcept>
 
 #include "base/errors.h"
+#include "support/timer_wait.h"
 #include "ui_kit/ui/async_dispatch.h"
 
 namespace zedo::ui_kit {
@@ -25,9 +27,22 @@ struct Delivery {
     std::optional<AuthClientError> error;
 };
 
-std::function<void(std::optional<int>, std::optional<AuthClientError>)> recorder(Delivery& delivery)
+// A token that the test's callbacks hold. Once every copy is gone, no worker and no queued call can reach the
+// test any more, so a "nothing more happened" check after that is final rather than a guess after a sleep.
+struct CallbackToken {
+    std::shared_ptr<int> token = std::make_shared<int>(0);
+    std::weak_ptr<int> watch = token;
+
+    /// Hands the token to a callback; the test keeps only the watch.
+    std::shared_ptr<int> give() { return std::move(token); }
+    /// Runs the event loop until every holder is gone.
+    bool wait_released() const { return QTest::qWaitFor([this] { return watch.expired(); }, 10000); }
+};
+
+std::function<void(std::optional<int>, std::optional<AuthClientError>)> recorder(Delivery& delivery,
+                                                                                  std::shared_ptr<int> token = {})
 {
-    return [&delivery](std::optional<int> result, std::optional<AuthClientError> error) {
+    return [&delivery, token](std::optional<int> result, std::optional<AuthClientError> error) {
         ++delivery.calls;
         delivery.on_ui_thread = QThread::currentThread() == QCoreApplication::instance()->thread();
         delivery.result = result;
@@ -39,11 +54,11 @@ TEST(RunTkAsync, DeliversOneResultOnTheUiThread)
 {
     QWidget window;
     Delivery delivery;
+    CallbackToken token;
     run_tk_async<int, AuthClientError>(
-        &window, [] { return 41 + 1; }, recorder(delivery));
+        &window, [] { return 41 + 1; }, recorder(delivery, token.give()));
     EXPECT_EQ(delivery.calls, 0); // never synchronously
-    ASSERT_TRUE(QTest::qWaitFor([&] { return delivery.calls > 0; }, 5000));
-    QTest::qWait(50);
+    ASSERT_TRUE(token.wait_released()); // the worker is done and nothing is queued any more
     EXPECT_EQ(delivery.calls, 1);
     EXPECT_TRUE(delivery.on_ui_thread);
     EXPECT_EQ(delivery.result, 42);
@@ -76,6 +91,7 @@ TEST(RunTkAsync, NeverCallsDoneAfterTheWindowIsDestroyed)
     std::promise<void> finished;
     auto finished_future = finished.get_future();
     Delivery delivery;
+    CallbackToken token;
     auto* window = new QWidget;
     run_tk_async<int, AuthClientError>(
         window,
@@ -84,11 +100,11 @@ TEST(RunTkAsync, NeverCallsDoneAfterTheWindowIsDestroyed)
             finished.set_value();
             return 1;
         },
-        recorder(delivery));
+        recorder(delivery, token.give()));
     delete window;
     release.set_value();
     ASSERT_EQ(finished_future.wait_for(std::chrono::seconds(5)), std::future_status::ready);
-    QTest::qWait(100);
+    ASSERT_TRUE(token.wait_released()); // the worker handed its result over, or dropped it
     EXPECT_EQ(delivery.calls, 0);
 }
 
@@ -99,15 +115,16 @@ TEST(RunTkAsync, ResultQueuedBeforeTheWindowGoesIsDropped)
     Delivery delivery;
     auto* window = new QWidget;
     auto channel = DeliveryChannel::open(window);
-    std::thread([channel, &posted] {
-        channel->deliver([] { FAIL() << "delivered to a destroyed window"; });
+    CallbackToken token;
+    std::thread([channel, &posted, held = token.give()] {
+        channel->deliver([held] { FAIL() << "delivered to a destroyed window"; });
         posted.set_value();
     }).join();
     posted_future.wait();
     EXPECT_TRUE(channel->is_open());
     delete window; // the queued call is still pending in the event queue
     EXPECT_FALSE(channel->is_open());
-    QTest::qWait(50);
+    EXPECT_TRUE(token.wait_released()); // the queued call was thrown away without running
 }
 
 TEST(DeliveryChannel, TakesOnlyTheFirstCall)
@@ -115,12 +132,12 @@ TEST(DeliveryChannel, TakesOnlyTheFirstCall)
     QWidget window;
     auto channel = DeliveryChannel::open(&window);
     int calls = 0;
-    std::thread([channel, &calls] {
-        channel->deliver([&calls] { calls += 1; });
-        channel->deliver([&calls] { calls += 10; });
+    CallbackToken token;
+    std::thread([channel, &calls, held = token.give()] {
+        channel->deliver([&calls, held] { calls += 1; });
+        channel->deliver([&calls, held] { calls += 10; });
     }).join();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return calls > 0; }, 5000));
-    QTest::qWait(30);
+    ASSERT_TRUE(token.wait_released());
     EXPECT_EQ(calls, 1);
 }
 
@@ -135,7 +152,7 @@ TEST(RunTkAsync, AnExceptionFromDoneStaysInsideTheCall)
             throw std::runtime_error("handler failed");
         });
     ASSERT_TRUE(QTest::qWaitFor([&] { return called; }, 5000));
-    QTest::qWait(20); // the event loop keeps running
+    testing::run_timers_due_within(20); // the event loop keeps running
 }
 
 TEST(SessionRestore, StartsAtTheFirstIdleMomentAndCallsOneHandler)
@@ -144,17 +161,17 @@ TEST(SessionRestore, StartsAtTheFirstIdleMomentAndCallsOneHandler)
     int authenticated = 0;
     int login_required = 0;
     std::string user;
+    CallbackToken token;
     auto state = schedule_startup_session_restore<std::string>(
         &root, [] { return std::optional<std::string>("13800000000"); }, [] { return std::optional<std::string>(); },
-        [&](std::string restored) {
+        [&, held = token.give()](std::string restored) {
             ++authenticated;
             user = restored;
         },
         [&] { ++login_required; });
     EXPECT_FALSE(state->started);
     EXPECT_FALSE(state->delivered);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return state->delivered; }, 5000));
-    QTest::qWait(30);
+    ASSERT_TRUE(token.wait_released()); // the restore ran and every queued call is done
     EXPECT_TRUE(state->started);
     EXPECT_EQ(authenticated, 1);
     EXPECT_EQ(login_required, 0);
@@ -181,12 +198,14 @@ TEST(SessionRestore, AFailedRestoreFallsBackToTheCachedUser)
 TEST(SessionRestore, NothingHappensWhenTheRootGoesFirst)
 {
     int handled = 0;
+    CallbackToken token;
     auto* root = new QWidget;
     auto state = schedule_startup_session_restore<std::string>(
         root, [] { return std::optional<std::string>("x"); }, [] { return std::optional<std::string>(); },
-        [&](std::string) { ++handled; }, [&] { ++handled; });
+        [&, held = token.give()](std::string) { ++handled; }, [&] { ++handled; });
     delete root;
-    QTest::qWait(100);
+    // The scheduled start went with the root: nothing can run any more.
+    EXPECT_TRUE(token.wait_released());
     EXPECT_FALSE(state->started);
     EXPECT_EQ(handled, 0);
 }

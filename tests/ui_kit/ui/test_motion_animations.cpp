@@ -3,10 +3,13 @@
 #include <QTest>
 #include <QWidget>
 
+#include "support/timer_wait.h"
 #include "ui_kit/ui/motion_animations.h"
 
 namespace zedo::ui_kit {
 namespace {
+
+using testing::run_timers_due_within;
 
 TEST(MotionAnimations, ColourAnimationRunsItsFramesEvenUnderReducedMotion)
 {
@@ -51,7 +54,7 @@ TEST(MotionAnimations, CancelledOrOrphanedFramesHaveNoEffect)
     auto* owner = new QWidget;
     animate_value(owner, 0, 1, Duration{60}, [&](double v) { values.push_back(v); });
     delete owner;
-    QTest::qWait(120);
+    run_timers_due_within(120);
     EXPECT_EQ(values, (std::vector<double>{0.0, 0.0})); // only the two synchronous start values
 }
 
@@ -96,9 +99,8 @@ TEST(DelayedLoading, ShortWorkNeverShowsTheIndicator)
         &scheduler, [&](int ms) { calls.push_back("show " + std::to_string(ms)); },
         [&](int ms) { calls.push_back("hide " + std::to_string(ms)); });
     loading.start();
-    QTest::qWait(100);
-    loading.finish();
-    QTest::qWait(350);
+    loading.finish(); // the work ended before the 300 ms delay
+    run_timers_due_within(450);
     EXPECT_TRUE(calls.empty());
     EXPECT_FALSE(loading.visible());
 
