@@ -1,0 +1,309 @@
+#include "subjects/ms_diff_score.h"
+
+#include <algorithm>
+#include <map>
+
+#include "base/errors.h"
+#include "base/record_text.h"
+
+namespace zedo::subjects::ms_diff {
+
+using base::Value;
+using base::ValueError;
+
+namespace {
+
+using Entries = std::vector<std::pair<std::string, Value>>;
+
+bool is_leaf(const Value& value)
+{
+    return value.is_null() || value.is_bool() || value.is_int() || value.is_float() || value.is_text();
+}
+
+std::string key_text(const Value& key)
+{
+    return key.is_text() ? key.as_text() : base::text_of(&key);
+}
+
+void flatten_into(const Value& value, std::string& path, Entries& entries,
+                  const std::set<std::string, std::less<>>& ignored)
+{
+    const std::size_t length = path.size();
+    const auto descend = [&](std::string_view component, const Value& child) {
+        if (length != 0) {
+            path.push_back(PATH_SEPARATOR);
+        }
+        path.append(component);
+        flatten_into(child, path, entries, ignored);
+        path.resize(length);
+    };
+    if (value.is_map()) {
+        for (const auto& entry : value.as_map()) {
+            const std::string key = key_text(entry.key);
+            if (!ignored.contains(key)) {
+                descend(key, entry.value);
+            }
+        }
+    } else if (value.is_sequence()) {
+        const Value::Items& items = value.items();
+        for (std::size_t index = 0; index < items.size(); ++index) {
+            descend(std::to_string(index), items[index]);
+        }
+    } else if (is_leaf(value) && length != 0) {
+        entries.emplace_back(path, value);
+    }
+}
+
+// Leaves compare as the original scripts' "==" does: numbers by value, texts exactly.
+bool same_leaf(const Value* first, const Value* second)
+{
+    static const Value null;
+    return base::loose_equal(first != nullptr ? *first : null, second != nullptr ? *second : null);
+}
+
+std::string rule_id_of(const Value& rule)
+{
+    const Value* id = rule.is_map() ? rule.get("id") : nullptr;
+    return id != nullptr ? base::text_of(id) : std::string();
+}
+
+} // namespace
+
+const Value* FlatModel::find(std::string_view path) const
+{
+    const auto found = std::lower_bound(entries.begin(), entries.end(), path,
+                                        [](const auto& entry, std::string_view key) { return entry.first < key; });
+    return found != entries.end() && found->first == path ? &found->second : nullptr;
+}
+
+FlatModel flatten_model(const Value& model, const std::set<std::string, std::less<>>& ignored_keys)
+{
+    FlatModel flat;
+    std::string path;
+    flatten_into(model, path, flat.entries, ignored_keys);
+    std::stable_sort(flat.entries.begin(), flat.entries.end(),
+                     [](const auto& first, const auto& second) { return first.first < second.first; });
+    // Two keys that print alike (1 and "1") give one path; the later one wins, as in a map built from them.
+    Entries distinct;
+    distinct.reserve(flat.entries.size());
+    for (auto& entry : flat.entries) {
+        if (!distinct.empty() && distinct.back().first == entry.first) {
+            distinct.back() = std::move(entry);
+        } else {
+            distinct.push_back(std::move(entry));
+        }
+    }
+    flat.entries = std::move(distinct);
+    return flat;
+}
+
+bool same_model(const FlatModel& first, const FlatModel& second)
+{
+    if (first.entries.size() != second.entries.size()) {
+        return false;
+    }
+    for (std::size_t index = 0; index < first.entries.size(); ++index) {
+        if (first.entries[index].first != second.entries[index].first ||
+            !same_leaf(&first.entries[index].second, &second.entries[index].second)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::vector<std::string_view> path_components(std::string_view path)
+{
+    std::vector<std::string_view> components;
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t end = path.find(PATH_SEPARATOR, start);
+        components.push_back(path.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
+        if (end == std::string_view::npos) {
+            return components;
+        }
+        start = end + 1;
+    }
+}
+
+std::vector<DiffGroup> step_groups(const FlatModel& material, const FlatModel& answer, const FlatModel& candidate,
+                                   const GroupRules& rules)
+{
+    std::map<std::string, DiffGroup> groups;
+    const auto count = [&](const std::string& path, const Value* expected) {
+        DiffGroup& group = groups[rules.categorise(path)];
+        ++group.expected;
+        if (same_leaf(candidate.find(path), expected)) {
+            ++group.matched;
+        }
+    };
+    // A merge of the two sorted models visits every path of either once, in ascending order.
+    auto before = material.entries.begin();
+    auto after = answer.entries.begin();
+    while (before != material.entries.end() || after != answer.entries.end()) {
+        if (after == answer.entries.end() || (before != material.entries.end() && before->first < after->first)) {
+            if (!before->second.is_null()) {
+                count(before->first, nullptr);
+            }
+            ++before;
+        } else if (before == material.entries.end() || after->first < before->first) {
+            if (!after->second.is_null()) {
+                count(after->first, &after->second);
+            }
+            ++after;
+        } else {
+            if (!same_leaf(&before->second, &after->second)) {
+                count(after->first, &after->second);
+            }
+            ++before;
+            ++after;
+        }
+    }
+    std::vector<DiffGroup> ordered;
+    if (groups.empty()) {
+        ordered.push_back({rules.unchanged_category, 1, same_model(candidate, answer) ? 1 : 0});
+        return ordered;
+    }
+    for (const std::string& category : rules.order) {
+        const auto found = groups.find(category);
+        if (found != groups.end()) {
+            found->second.category = category;
+            ordered.push_back(found->second);
+        }
+    }
+    return ordered;
+}
+
+std::vector<std::int64_t> split_units(std::int64_t units, std::size_t count)
+{
+    std::vector<std::int64_t> shares;
+    if (count == 0) {
+        return shares;
+    }
+    const auto groups = static_cast<std::int64_t>(count);
+    const std::int64_t quotient = units / groups;
+    const std::int64_t remainder = units % groups;
+    for (std::int64_t index = 0; index < groups; ++index) {
+        shares.push_back(quotient + (index < remainder ? 1 : 0));
+    }
+    return shares;
+}
+
+std::int64_t earned_share(std::int64_t share, std::int64_t matched, std::int64_t expected)
+{
+    if (expected <= 0) {
+        return 0;
+    }
+    const std::int64_t product = share * matched;
+    std::int64_t quotient = product / expected;
+    const std::int64_t twice_remainder = 2 * (product % expected);
+    if (twice_remainder > expected || (twice_remainder == expected && quotient % 2 != 0)) {
+        ++quotient;
+    }
+    return quotient;
+}
+
+Value diff_row(std::int64_t max_units, std::int64_t earned_units, const RowLabels& labels)
+{
+    base::Map row;
+    row.set("ordinal", Value(0));
+    row.set("max_units", Value(max_units));
+    row.set("earned_units", Value(earned_units));
+    row.set("logic", Value(labels.logic));
+    row.set("knowledge_point", Value(labels.knowledge_point));
+    row.set("requirement", Value(labels.requirement));
+    row.set("standard_answer", Value(labels.standard_answer));
+    row.set("candidate_answer", Value(labels.candidate_answer));
+    const bool correct = earned_units == max_units;
+    row.set("status", Value(correct ? "correct" : "wrong"));
+    row.set("correct", Value(correct));
+    row.set("rule_id", Value(labels.rule_id));
+    if (labels.step_id) {
+        row.set("step_id", *labels.step_id);
+    }
+    return Value(std::move(row));
+}
+
+RowLabels group_labels(const RowStyle& style, const std::string& category, std::int64_t matched,
+                       std::int64_t expected, const Value& rule, const std::string& logic)
+{
+    RowLabels labels;
+    labels.logic = logic;
+    labels.knowledge_point = category;
+    labels.requirement = "第" + base::text_of(rule.get("source_ordinal")) + "小题：完成" + category + "设置";
+    labels.standard_answer = style.standard_prefix + category + style.standard_suffix;
+    labels.candidate_answer = "匹配 " + std::to_string(matched) + "/" + std::to_string(expected) + " " +
+                              style.candidate_unit + category + style.candidate_suffix;
+    labels.rule_id = rule_id_of(rule);
+    if (style.with_step_id) {
+        const Value* step = rule.get("practice_step_id");
+        labels.step_id = step != nullptr ? *step : Value();
+    }
+    return labels;
+}
+
+Value diff_result(Value::Items rows, std::optional<std::int64_t> max_units)
+{
+    std::int64_t earned = 0;
+    std::int64_t maximum = 0;
+    std::int64_t correct = 0;
+    for (std::size_t index = 0; index < rows.size(); ++index) {
+        base::Map& row = rows[index].as_map();
+        row.set("ordinal", Value(static_cast<std::int64_t>(index + 1)));
+        earned += row.find("earned_units")->as_int64();
+        maximum += row.find("max_units")->as_int64();
+        correct += row.find("status")->as_text() == "correct" ? 1 : 0;
+    }
+    const std::int64_t total = max_units.value_or(maximum);
+    const auto count = static_cast<std::int64_t>(rows.size());
+    base::Map result;
+    result.set("rows", Value::list(std::move(rows)));
+    result.set("earned_units", Value(earned));
+    result.set("total_units", Value(earned));
+    result.set("max_units", Value(total));
+    result.set("score", Value(static_cast<double>(earned) / 100.0));
+    result.set("max_score", Value(static_cast<double>(total) / 100.0));
+    result.set("status", Value(earned == total ? "correct" : "wrong"));
+    result.set("correct_count", Value(correct));
+    result.set("wrong_count", Value(count - correct));
+    result.set("incomplete_count", Value(0));
+    return Value(std::move(result));
+}
+
+std::vector<Value> rules_by_ordinal(const Value& rules, const std::string& kind)
+{
+    std::vector<Value> ordered;
+    if (!rules.is_sequence()) {
+        throw ValueError(kind + " rules must be a list");
+    }
+    for (const Value& rule : rules.items()) {
+        if (!rule.is_map()) {
+            throw ValueError(kind + " rule must be an object");
+        }
+        rule_integer(rule, "source_ordinal", kind);
+        ordered.push_back(rule);
+    }
+    std::stable_sort(ordered.begin(), ordered.end(), [](const Value& first, const Value& second) {
+        return first.get("source_ordinal")->as_int() < second.get("source_ordinal")->as_int();
+    });
+    return ordered;
+}
+
+std::int64_t rule_integer(const Value& rule, std::string_view key, const std::string& kind)
+{
+    const Value* value = rule.get(key);
+    if (value == nullptr || !value->is_int() || !value->small_int()) {
+        throw ValueError(kind + " rule " + rule_id_of(rule) + " needs an integer " + std::string(key));
+    }
+    return *value->small_int();
+}
+
+std::string rule_text(const Value& rule, std::string_view key, const std::string& kind)
+{
+    const Value* value = rule.get(key);
+    if (value == nullptr || !value->is_text()) {
+        throw ValueError(kind + " rule " + rule_id_of(rule) + " needs a text " + std::string(key));
+    }
+    return value->as_text();
+}
+
+} // namespace zedo::subjects::ms_diff

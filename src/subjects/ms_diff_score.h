@@ -1,0 +1,114 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "base/value.h"
+
+// The difference scoring shared by the MS spreadsheet and presentation questions: a model is flattened into
+// (path, leaf) pairs, a step's changes are the paths whose leaves differ between its reference material and
+// reference answer, and a student's file earns a share of the step for each category of changes that it
+// reproduces.
+namespace zedo::subjects::ms_diff {
+
+/// The separator of path components inside a flattened path. XML text never holds NUL, so no model key does,
+/// and byte order of the joined text is the component-by-component order.
+inline constexpr char PATH_SEPARATOR = '\0';
+
+/// A flattened model: leaves by path, sorted by path, paths distinct.
+struct FlatModel {
+    std::vector<std::pair<std::string, base::Value>> entries;
+
+    /// The leaf at `path`, or null when the model has none there.
+    const base::Value* find(std::string_view path) const;
+};
+using FlatModelPtr = std::shared_ptr<const FlatModel>;
+
+/// Flattens a model tree: map keys (as text) and list positions (as decimal text) from the root to each leaf.
+/// Leaves are null, booleans, integers, doubles and texts; empty maps and lists, and every other kind (decimals
+/// included), leave no entry. A map entry whose key is in `ignored_keys` is left out with all under it.
+FlatModel flatten_model(const base::Value& model, const std::set<std::string, std::less<>>& ignored_keys);
+
+/// Whether two flattened models hold the same paths with equal leaves.
+bool same_model(const FlatModel& first, const FlatModel& second);
+
+/// The components of a flattened path.
+std::vector<std::string_view> path_components(std::string_view path);
+
+/// Maps a flattened path to its detail category.
+using Categorise = std::function<std::string(std::string_view path)>;
+
+/// One category of a step's changes.
+struct DiffGroup {
+    std::string category;
+    std::int64_t expected = 0; ///< changed paths of the category (1 for the whole-model comparison)
+    std::int64_t matched = 0;  ///< of them, the paths where the candidate holds the reference answer's leaf
+};
+
+/// How the changes of one step are grouped.
+struct GroupRules {
+    Categorise categorise;
+    std::vector<std::string> order;   ///< the categories in row order
+    std::string unchanged_category;   ///< the one group when the step changed nothing
+};
+
+/// The groups of one step in `rules.order`: the paths whose leaves differ between `material` and `answer` (a
+/// missing path counts as null), and how many of them `candidate` holds as `answer` does.
+std::vector<DiffGroup> step_groups(const FlatModel& material, const FlatModel& answer, const FlatModel& candidate,
+                                   const GroupRules& rules);
+
+/// `units` split evenly over `count` groups, the first groups taking one more unit each until the remainder is
+/// used up (7 over 3: 3, 2, 2).
+std::vector<std::int64_t> split_units(std::int64_t units, std::size_t count);
+
+/// `share` × `matched` / `expected`, rounded to the nearest integer with halves to the even one.
+std::int64_t earned_share(std::int64_t share, std::int64_t matched, std::int64_t expected);
+
+/// The texts and keys that tell the spreadsheet rows from the presentation rows.
+struct RowStyle {
+    bool with_step_id = false;          ///< rows carry `step_id` after `rule_id`
+    std::string standard_prefix;        ///< "与满分答案的" + category + standard_suffix
+    std::string standard_suffix;
+    std::string candidate_unit;         ///< "匹配 m/n " + unit + category + candidate_suffix
+    std::string candidate_suffix;
+};
+
+/// What one row says besides its numbers.
+struct RowLabels {
+    std::string logic;
+    std::string knowledge_point;
+    std::string requirement;
+    std::string standard_answer;
+    std::string candidate_answer;
+    std::string rule_id;
+    std::optional<base::Value> step_id; ///< present only in rows of a style with step ids
+};
+
+/// A row in key order; `ordinal` is filled in by `diff_result`.
+base::Value diff_row(std::int64_t max_units, std::int64_t earned_units, const RowLabels& labels);
+
+/// The labels of one category row of a rule.
+RowLabels group_labels(const RowStyle& style, const std::string& category, std::int64_t matched,
+                       std::int64_t expected, const base::Value& rule, const std::string& logic);
+
+/// Numbers the rows from 1 and sums them into the difference result. `max_units` overrides the sum of the row
+/// maxima when given.
+base::Value diff_result(base::Value::Items rows, std::optional<std::int64_t> max_units = std::nullopt);
+
+/// The rules ordered by ascending `source_ordinal` (equal ordinals keep their order). Raises ValueError naming
+/// `kind` for a rule that is not a map or lacks an integer `source_ordinal`.
+std::vector<base::Value> rules_by_ordinal(const base::Value& rules, const std::string& kind);
+
+/// The integer member `key` of a rule, or ValueError "{kind} rule {id} needs an integer {key}".
+std::int64_t rule_integer(const base::Value& rule, std::string_view key, const std::string& kind);
+/// The text member `key` of a rule, or ValueError "{kind} rule {id} needs a text {key}".
+std::string rule_text(const base::Value& rule, std::string_view key, const std::string& kind);
+
+} // namespace zedo::subjects::ms_diff
