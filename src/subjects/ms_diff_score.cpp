@@ -241,6 +241,19 @@ RowLabels group_labels(const RowStyle& style, const std::string& category, std::
     return labels;
 }
 
+void append_group_rows(Value::Items& rows, const std::vector<DiffGroup>& groups, std::int64_t units,
+                       const RowStyle& style, const Value& rule, const std::string& logic, bool exact)
+{
+    const std::vector<std::int64_t> shares = split_units(units, groups.size());
+    for (std::size_t index = 0; index < groups.size(); ++index) {
+        const DiffGroup& group = groups[index];
+        const std::int64_t matched = exact ? group.expected : group.matched;
+        const std::int64_t earned = exact ? shares[index] : earned_share(shares[index], matched, group.expected);
+        rows.push_back(diff_row(shares[index], earned,
+                                group_labels(style, group.category, matched, group.expected, rule, logic)));
+    }
+}
+
 Value diff_result(Value::Items rows, std::optional<std::int64_t> max_units)
 {
     std::int64_t earned = 0;

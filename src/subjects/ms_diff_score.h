@@ -98,6 +98,11 @@ base::Value diff_row(std::int64_t max_units, std::int64_t earned_units, const Ro
 RowLabels group_labels(const RowStyle& style, const std::string& category, std::int64_t matched,
                        std::int64_t expected, const base::Value& rule, const std::string& logic);
 
+/// Appends one row per group: the group's share of `units`, earned by the matched fraction (the whole share
+/// with all paths reported matched when `exact`).
+void append_group_rows(base::Value::Items& rows, const std::vector<DiffGroup>& groups, std::int64_t units,
+                       const RowStyle& style, const base::Value& rule, const std::string& logic, bool exact);
+
 /// Numbers the rows from 1 and sums them into the difference result. `max_units` overrides the sum of the row
 /// maxima when given.
 base::Value diff_result(base::Value::Items rows, std::optional<std::int64_t> max_units = std::nullopt);

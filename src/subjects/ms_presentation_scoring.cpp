@@ -141,6 +141,24 @@ ms_diff::FlatModel flattened_presentation(const fs::path& path)
     return ms_diff::flatten_model(model.canonical_dict(), ms_presentation_ignored_keys());
 }
 
+Value score_presentation_step(const fs::path& before, const fs::path& after, const fs::path& candidate,
+                              std::int64_t units)
+{
+    for (const fs::path& path : {after, candidate}) {
+        if (!is_file(path)) {
+            missing(path);
+        }
+    }
+    const ms_diff::FlatModel material = is_file(before) ? flattened_presentation(before) : ms_diff::FlatModel{};
+    const ms_diff::FlatModel answer = flattened_presentation(after);
+    const ms_diff::FlatModel student = flattened_presentation(candidate);
+    const Value rule(base::Map{{Value("id"), Value("step")}, {Value("source_ordinal"), Value(1)}});
+    Value::Items rows;
+    ms_diff::append_group_rows(rows, ms_diff::step_groups(material, answer, student, group_rules()), units, row_style(),
+                               rule, "单一", false);
+    return ms_diff::diff_result(std::move(rows));
+}
+
 MsPresentationScorer::MsPresentationScorer(const Value& question, const std::optional<fs::path>& asset_root)
     : m_question(question),
       m_asset_root(base::_resolved(fs::absolute(asset_root ? *asset_root : wps_spreadsheet_scoring::default_asset_root())))
@@ -192,13 +210,7 @@ void MsPresentationScorer::rows_for_rule(const Value& rule, bool exact, const ms
     const ms_diff::FlatModelPtr material = is_file(material_path) ? cached_model(material_path) : empty;
     const ms_diff::FlatModelPtr answer = cached_model(answer_path);
     const std::vector<ms_diff::DiffGroup> groups = ms_diff::step_groups(*material, *answer, *candidate, group_rules());
-    const std::vector<std::int64_t> shares = ms_diff::split_units(units, groups.size());
-    for (std::size_t index = 0; index < groups.size(); ++index) {
-        const ms_diff::DiffGroup& group = groups[index];
-        rows.push_back(ms_diff::diff_row(
-            shares[index], ms_diff::earned_share(shares[index], group.matched, group.expected),
-            ms_diff::group_labels(row_style(), group.category, group.matched, group.expected, rule, "单一")));
-    }
+    ms_diff::append_group_rows(rows, groups, units, row_style(), rule, "单一", false);
 }
 
 Value MsPresentationScorer::score(const fs::path& presentation_path, const Value* rules)

@@ -31,6 +31,12 @@ std::string ms_presentation_category(std::string_view path);
 /// The flattened presentation model of a file, read by the strict package reader.
 ms_diff::FlatModel flattened_presentation(const std::filesystem::path& path);
 
+/// Scores one step given as files: the changes from `before` (absent: a presentation created from scratch) to
+/// `after`, checked in `candidate`, worth `units`. The rows carry the rule id "step". A developer aid for checks
+/// and benchmarks.
+base::Value score_presentation_step(const std::filesystem::path& before, const std::filesystem::path& after,
+                                    const std::filesystem::path& candidate, std::int64_t units);
+
 class MsPresentationScorer {
 public:
     /// Keeps a copy of the question. The asset root defaults to the content root (`KARVO_ZEDO_CONTENT_ROOT`,

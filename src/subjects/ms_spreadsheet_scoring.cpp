@@ -122,6 +122,21 @@ ms_diff::FlatModel flattened_workbook(const fs::path& path)
     return ms_diff::flatten_model(package.workbook_model(), ms_spreadsheet_ignored_keys());
 }
 
+Value score_workbook_step(const fs::path& before, const fs::path& after, const fs::path& candidate, std::int64_t units)
+{
+    require_plain_file(before, "reference");
+    require_plain_file(after, "reference");
+    require_plain_file(candidate, "candidate");
+    const ms_diff::FlatModel material = flattened_workbook(before);
+    const ms_diff::FlatModel answer = flattened_workbook(after);
+    const ms_diff::FlatModel student = flattened_workbook(candidate);
+    const Value rule(base::Map{{Value("id"), Value("step")}, {Value("source_ordinal"), Value(1)}});
+    Value::Items rows;
+    ms_diff::append_group_rows(rows, ms_diff::step_groups(material, answer, student, group_rules()), units, row_style(),
+                               rule, "单一", false);
+    return ms_diff::diff_result(std::move(rows));
+}
+
 MsSpreadsheetScorer::MsSpreadsheetScorer(const Value& question, const std::optional<fs::path>& asset_root,
                                          WorkbookModelReader reader)
     : m_question(question),
@@ -190,14 +205,7 @@ Value MsSpreadsheetScorer::score(const std::string& workbook_path, const Value* 
         const ms_diff::FlatModelPtr material = cached_model(material_path, "reference");
         const ms_diff::FlatModelPtr answer = cached_model(answer_path, "reference");
         const std::vector<ms_diff::DiffGroup> groups = ms_diff::step_groups(*material, *answer, *candidate, group_rules());
-        const std::vector<std::int64_t> shares = ms_diff::split_units(units, groups.size());
-        for (std::size_t index = 0; index < groups.size(); ++index) {
-            const ms_diff::DiffGroup& group = groups[index];
-            const std::int64_t matched = exact ? group.expected : group.matched;
-            const std::int64_t earned = exact ? shares[index] : ms_diff::earned_share(shares[index], matched, group.expected);
-            rows.push_back(ms_diff::diff_row(
-                shares[index], earned, ms_diff::group_labels(row_style(), group.category, matched, group.expected, rule, logic)));
-        }
+        ms_diff::append_group_rows(rows, groups, units, row_style(), rule, logic, exact);
     }
     return ms_diff::diff_result(std::move(rows));
 }

@@ -33,6 +33,11 @@ using WorkbookModelReader = std::function<base::Value(const std::filesystem::pat
 /// The flattened workbook model of a file, read by the strict package reader.
 ms_diff::FlatModel flattened_workbook(const std::filesystem::path& path);
 
+/// Scores one step given as files: the changes from `before` to `after`, checked in `candidate`, worth
+/// `units`. The rows carry the rule id "step". A developer aid for checks and benchmarks.
+base::Value score_workbook_step(const std::filesystem::path& before, const std::filesystem::path& after,
+                                const std::filesystem::path& candidate, std::int64_t units);
+
 class MsSpreadsheetScorer {
 public:
     /// Keeps a copy of the question. The asset root defaults to the content root (`KARVO_ZEDO_CONTENT_ROOT`,
