@@ -1,6 +1,7 @@
 #include "subjects/ms_diff_score.h"
 
 #include <algorithm>
+#include <deque>
 #include <map>
 
 #include "base/errors.h"
@@ -13,45 +14,15 @@ using base::ValueError;
 
 namespace {
 
-using Entries = std::vector<std::pair<std::string, Value>>;
-
-bool is_leaf(const Value& value)
+bool is_leaf(const Value* value)
 {
-    return value.is_null() || value.is_bool() || value.is_int() || value.is_float() || value.is_text();
+    return value != nullptr && (value->is_null() || value->is_bool() || value->is_int() || value->is_float() ||
+                                value->is_text());
 }
 
-std::string key_text(const Value& key)
+bool is_container(const Value* value)
 {
-    return key.is_text() ? key.as_text() : base::text_of(&key);
-}
-
-void flatten_into(const Value& value, std::string& path, Entries& entries,
-                  const std::set<std::string, std::less<>>& ignored)
-{
-    const std::size_t length = path.size();
-    const auto descend = [&](std::string_view component, const Value& child) {
-        if (length != 0) {
-            path.push_back(PATH_SEPARATOR);
-        }
-        path.append(component);
-        flatten_into(child, path, entries, ignored);
-        path.resize(length);
-    };
-    if (value.is_map()) {
-        for (const auto& entry : value.as_map()) {
-            const std::string key = key_text(entry.key);
-            if (!ignored.contains(key)) {
-                descend(key, entry.value);
-            }
-        }
-    } else if (value.is_sequence()) {
-        const Value::Items& items = value.items();
-        for (std::size_t index = 0; index < items.size(); ++index) {
-            descend(std::to_string(index), items[index]);
-        }
-    } else if (is_leaf(value) && length != 0) {
-        entries.emplace_back(path, value);
-    }
+    return value != nullptr && (value->is_map() || value->is_sequence());
 }
 
 // Leaves compare as the original scripts' "==" does: numbers by value, texts exactly.
@@ -59,6 +30,147 @@ bool same_leaf(const Value* first, const Value* second)
 {
     static const Value null;
     return base::loose_equal(first != nullptr ? *first : null, second != nullptr ? *second : null);
+}
+
+std::optional<std::size_t> index_of(std::string_view text)
+{
+    if (text.empty() || text.size() > 9 || (text.size() > 1 && text[0] == '0')) {
+        return std::nullopt;
+    }
+    std::size_t index = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9') {
+            return std::nullopt;
+        }
+        index = index * 10 + static_cast<std::size_t>(c - '0');
+    }
+    return index;
+}
+
+// The child of a container under a path component, or null.
+const Value* child_of(const Value* node, std::string_view key, const IgnoredKeys& ignored)
+{
+    if (node == nullptr) {
+        return nullptr;
+    }
+    if (node->is_map()) {
+        if (ignored.contains(key)) {
+            return nullptr;
+        }
+        if (const Value* found = node->as_map().find(key)) {
+            return found;
+        }
+        // Keys that are not text (row numbers, style indexes) are matched by their printed form.
+        for (const auto& entry : node->as_map()) {
+            if (!entry.key.is_text() && base::text_of(&entry.key) == key) {
+                return &entry.value;
+            }
+        }
+        return nullptr;
+    }
+    if (node->is_sequence()) {
+        const std::optional<std::size_t> index = index_of(key);
+        return index && *index < node->items().size() ? &node->items()[*index] : nullptr;
+    }
+    return nullptr;
+}
+
+// A walk over two trees at once. Path components point into the trees' own keys or into texts that the walk
+// keeps for its life (list positions and keys that are not text).
+class DifferenceWalk {
+public:
+    using Visit = std::function<bool(const Path&, const Value*)>;
+
+    DifferenceWalk(const IgnoredKeys& ignored, bool null_is_absent, const Visit& visit)
+        : m_ignored(ignored), m_null_is_absent(null_is_absent), m_visit(visit)
+    {
+    }
+
+    bool walk(const Value* before, const Value* after)
+    {
+        if (!m_path.empty() && !compare_leaves(before, after)) {
+            return false;
+        }
+        const Value* before_node = is_container(before) ? before : nullptr;
+        const Value* after_node = is_container(after) ? after : nullptr;
+        // Every key of the first tree, then the keys of the second that the first lacks.
+        return walk_children(before_node, after_node, false) && walk_children(after_node, before_node, true);
+    }
+
+private:
+    bool compare_leaves(const Value* before, const Value* after)
+    {
+        const Value* first = is_leaf(before) ? before : nullptr;
+        const Value* second = is_leaf(after) ? after : nullptr;
+        if (first == nullptr && second == nullptr) {
+            return true;
+        }
+        const bool differ = !same_leaf(first, second) || (!m_null_is_absent && (first == nullptr) != (second == nullptr));
+        return !differ || m_visit(m_path, second);
+    }
+
+    // Walks the children of `node`, each against the other tree's child under the same component. With
+    // `only_missing` the children that `other` has are skipped: they were walked from the other side.
+    bool walk_children(const Value* node, const Value* other, bool only_missing)
+    {
+        if (node == nullptr) {
+            return true;
+        }
+        const auto step = [&](std::string_view key, const Value& child) {
+            const Value* counterpart = child_of(other, key, m_ignored);
+            if (only_missing && counterpart != nullptr) {
+                return true;
+            }
+            m_path.push_back(key);
+            const bool more = only_missing ? walk(counterpart, &child) : walk(&child, counterpart);
+            m_path.pop_back();
+            return more;
+        };
+        if (node->is_map()) {
+            for (const auto& entry : node->as_map()) {
+                const std::string_view key =
+                    entry.key.is_text() ? std::string_view(entry.key.as_text()) : keep(base::text_of(&entry.key));
+                if (!m_ignored.contains(key) && !step(key, entry.value)) {
+                    return false;
+                }
+            }
+            return true;
+        }
+        const Value::Items& items = node->items();
+        for (std::size_t index = 0; index < items.size(); ++index) {
+            if (!step(position_text(index), items[index])) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    std::string_view keep(std::string text)
+    {
+        m_texts.push_back(std::move(text));
+        return m_texts.back();
+    }
+
+    std::string_view position_text(std::size_t index)
+    {
+        while (m_positions.size() <= index) {
+            m_positions.push_back(std::to_string(m_positions.size()));
+        }
+        return m_positions[index];
+    }
+
+    const IgnoredKeys& m_ignored;
+    bool m_null_is_absent;
+    const Visit& m_visit;
+    Path m_path;
+    std::deque<std::string> m_texts;
+    std::deque<std::string> m_positions;
+};
+
+const IgnoredKeys& no_keys()
+{
+    static const IgnoredKeys none;
+    return none;
 }
 
 std::string rule_id_of(const Value& rule)
@@ -69,95 +181,62 @@ std::string rule_id_of(const Value& rule)
 
 } // namespace
 
-const Value* FlatModel::find(std::string_view path) const
+FlatModel flat_view(Value tree, const IgnoredKeys& ignored)
 {
-    const auto found = std::lower_bound(entries.begin(), entries.end(), path,
-                                        [](const auto& entry, std::string_view key) { return entry.first < key; });
-    return found != entries.end() && found->first == path ? &found->second : nullptr;
+    return FlatModel{std::move(tree), &ignored};
 }
 
-FlatModel flatten_model(const Value& model, const std::set<std::string, std::less<>>& ignored_keys)
+void for_each_difference(const FlatModel& before, const FlatModel& after, bool null_is_absent,
+                         const std::function<bool(const Path&, const Value*)>& visit)
 {
-    FlatModel flat;
-    std::string path;
-    flatten_into(model, path, flat.entries, ignored_keys);
-    std::stable_sort(flat.entries.begin(), flat.entries.end(),
-                     [](const auto& first, const auto& second) { return first.first < second.first; });
-    // Two keys that print alike (1 and "1") give one path; the later one wins, as in a map built from them.
-    Entries distinct;
-    distinct.reserve(flat.entries.size());
-    for (auto& entry : flat.entries) {
-        if (!distinct.empty() && distinct.back().first == entry.first) {
-            distinct.back() = std::move(entry);
-        } else {
-            distinct.push_back(std::move(entry));
+    const IgnoredKeys* keys = before.ignored != nullptr ? before.ignored : after.ignored;
+    const IgnoredKeys& ignored = keys != nullptr ? *keys : no_keys();
+    DifferenceWalk(ignored, null_is_absent, visit).walk(&before.tree, &after.tree);
+}
+
+const Value* leaf_at(const FlatModel& model, const Path& path)
+{
+    const IgnoredKeys& ignored = model.ignored != nullptr ? *model.ignored : no_keys();
+    const Value* node = &model.tree;
+    for (const std::string_view component : path) {
+        node = child_of(node, component, ignored);
+        if (node == nullptr) {
+            return nullptr;
         }
     }
-    flat.entries = std::move(distinct);
-    return flat;
+    return is_leaf(node) ? node : nullptr;
 }
 
 bool same_model(const FlatModel& first, const FlatModel& second)
 {
-    if (first.entries.size() != second.entries.size()) {
-        return false;
-    }
-    for (std::size_t index = 0; index < first.entries.size(); ++index) {
-        if (first.entries[index].first != second.entries[index].first ||
-            !same_leaf(&first.entries[index].second, &second.entries[index].second)) {
-            return false;
-        }
-    }
-    return true;
+    bool same = true;
+    for_each_difference(first, second, false, [&](const Path&, const Value*) { return same = false; });
+    return same;
 }
 
-std::vector<std::string_view> path_components(std::string_view path)
+std::size_t non_null_leaves(const FlatModel& model)
 {
-    std::vector<std::string_view> components;
-    std::size_t start = 0;
-    while (true) {
-        const std::size_t end = path.find(PATH_SEPARATOR, start);
-        components.push_back(path.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
-        if (end == std::string_view::npos) {
-            return components;
-        }
-        start = end + 1;
-    }
+    std::size_t count = 0;
+    const FlatModel empty{Value(), model.ignored};
+    for_each_difference(empty, model, true, [&](const Path&, const Value*) {
+        ++count;
+        return true;
+    });
+    return count;
 }
 
 std::vector<DiffGroup> step_groups(const FlatModel& material, const FlatModel& answer, const FlatModel& candidate,
                                    const GroupRules& rules)
 {
     std::map<std::string, DiffGroup> groups;
-    const auto count = [&](const std::string& path, const Value* expected) {
+    for_each_difference(material, answer, true, [&](const Path& path, const Value* expected) {
         DiffGroup& group = groups[rules.categorise(path)];
         ++group.expected;
-        if (same_leaf(candidate.find(path), expected)) {
+        if (same_leaf(leaf_at(candidate, path), expected)) {
             ++group.matched;
         }
-    };
-    // A merge of the two sorted models visits every path of either once, in ascending order.
-    auto before = material.entries.begin();
-    auto after = answer.entries.begin();
-    while (before != material.entries.end() || after != answer.entries.end()) {
-        if (after == answer.entries.end() || (before != material.entries.end() && before->first < after->first)) {
-            if (!before->second.is_null()) {
-                count(before->first, nullptr);
-            }
-            ++before;
-        } else if (before == material.entries.end() || after->first < before->first) {
-            if (!after->second.is_null()) {
-                count(after->first, &after->second);
-            }
-            ++after;
-        } else {
-            if (!same_leaf(&before->second, &after->second)) {
-                count(after->first, &after->second);
-            }
-            ++before;
-            ++after;
-        }
-    }
+        return true;
+    });
     std::vector<DiffGroup> ordered;
     if (groups.empty()) {
         ordered.push_back({rules.unchanged_category, 1, same_model(candidate, answer) ? 1 : 0});

@@ -18,32 +18,41 @@
 // reproduces.
 namespace zedo::subjects::ms_diff {
 
-/// The separator of path components inside a flattened path. XML text never holds NUL, so no model key does,
-/// and byte order of the joined text is the component-by-component order.
-inline constexpr char PATH_SEPARATOR = '\0';
+/// Model keys left out of a comparison, with everything under them.
+using IgnoredKeys = std::set<std::string, std::less<>>;
 
-/// A flattened model: leaves by path, sorted by path, paths distinct.
+/// A path from a model's root to a leaf: map keys (as text) and list positions (as decimal text).
+using Path = std::vector<std::string_view>;
+
+/// A model tree read as a map from path to leaf: leaves are null, booleans, integers, doubles and texts; empty
+/// maps and lists, and every other kind (decimals included), hold no leaf; an entry under an ignored key is
+/// left out with all under it. The tree is walked where it is needed, never copied into a list of paths.
 struct FlatModel {
-    std::vector<std::pair<std::string, base::Value>> entries;
-
-    /// The leaf at `path`, or null when the model has none there.
-    const base::Value* find(std::string_view path) const;
+    base::Value tree;
+    const IgnoredKeys* ignored = nullptr;
 };
 using FlatModelPtr = std::shared_ptr<const FlatModel>;
 
-/// Flattens a model tree: map keys (as text) and list positions (as decimal text) from the root to each leaf.
-/// Leaves are null, booleans, integers, doubles and texts; empty maps and lists, and every other kind (decimals
-/// included), leave no entry. A map entry whose key is in `ignored_keys` is left out with all under it.
-FlatModel flatten_model(const base::Value& model, const std::set<std::string, std::less<>>& ignored_keys);
+/// The flattened view of a model tree.
+FlatModel flat_view(base::Value tree, const IgnoredKeys& ignored);
 
-/// Whether two flattened models hold the same paths with equal leaves.
+/// Calls `visit` with every path whose leaves differ between `before` and `after`, and `after`'s leaf there
+/// (null when it has none), until `visit` returns false. With `null_is_absent` a null leaf and a missing one
+/// are the same; otherwise a null leaf differs from a missing one. Paths come in no particular order.
+void for_each_difference(const FlatModel& before, const FlatModel& after, bool null_is_absent,
+                         const std::function<bool(const Path& path, const base::Value* after_leaf)>& visit);
+
+/// The leaf of `model` at `path`, or null when it has none there.
+const base::Value* leaf_at(const FlatModel& model, const Path& path);
+
+/// Whether two flattened models hold the same paths with equal leaves (numbers by value).
 bool same_model(const FlatModel& first, const FlatModel& second);
 
-/// The components of a flattened path.
-std::vector<std::string_view> path_components(std::string_view path);
+/// The number of leaves of a flattened model that are not null.
+std::size_t non_null_leaves(const FlatModel& model);
 
-/// Maps a flattened path to its detail category.
-using Categorise = std::function<std::string(std::string_view path)>;
+/// Maps a path to its detail category.
+using Categorise = std::function<std::string(const Path& path)>;
 
 /// One category of a step's changes.
 struct DiffGroup {
@@ -60,7 +69,7 @@ struct GroupRules {
 };
 
 /// The groups of one step in `rules.order`: the paths whose leaves differ between `material` and `answer` (a
-/// missing path counts as null), and how many of them `candidate` holds as `answer` does.
+/// missing leaf counts as null), and how many of them `candidate` holds as `answer` does.
 std::vector<DiffGroup> step_groups(const FlatModel& material, const FlatModel& answer, const FlatModel& candidate,
                                    const GroupRules& rules);
 

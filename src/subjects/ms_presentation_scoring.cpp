@@ -118,10 +118,10 @@ const std::set<std::string, std::less<>>& ms_presentation_ignored_keys()
     return keys;
 }
 
-std::string ms_presentation_category(std::string_view path)
+std::string ms_presentation_category(const ms_diff::Path& path)
 {
     std::string joined;
-    for (const std::string_view component : ms_diff::path_components(path)) {
+    for (const std::string_view component : path) {
         joined += (joined.empty() ? "" : "/") + base::to_lower(component);
     }
     for (const auto& [words, category] : category_table()) {
@@ -138,7 +138,7 @@ ms_diff::FlatModel flattened_presentation(const fs::path& path)
 {
     const wps_presentation_scoring::PptxPackage package(path);
     const auto model = wps_presentation_scoring::PresentationModel::from_package(package);
-    return ms_diff::flatten_model(model.canonical_dict(), ms_presentation_ignored_keys());
+    return ms_diff::flat_view(model.canonical_dict(), ms_presentation_ignored_keys());
 }
 
 Value score_presentation_step(const fs::path& before, const fs::path& after, const fs::path& candidate,

@@ -25,8 +25,8 @@ inline constexpr std::int64_t MS_PRESENTATION_QUESTION_UNITS = 1500;
 const std::vector<std::string>& ms_presentation_detail_order();
 /// The model keys left out of the comparison, with everything under them.
 const std::set<std::string, std::less<>>& ms_presentation_ignored_keys();
-/// The detail category of a flattened presentation path.
-std::string ms_presentation_category(std::string_view path);
+/// The detail category of a presentation model path.
+std::string ms_presentation_category(const ms_diff::Path& path);
 
 /// The flattened presentation model of a file, read by the strict package reader.
 ms_diff::FlatModel flattened_presentation(const std::filesystem::path& path);

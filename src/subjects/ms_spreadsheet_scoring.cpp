@@ -83,11 +83,11 @@ const std::set<std::string, std::less<>>& ms_spreadsheet_ignored_keys()
     return keys;
 }
 
-std::string ms_spreadsheet_category(std::string_view path)
+std::string ms_spreadsheet_category(const ms_diff::Path& path)
 {
     std::vector<std::string> components;
     std::string joined;
-    for (const std::string_view component : ms_diff::path_components(path)) {
+    for (const std::string_view component : path) {
         components.push_back(base::to_lower(component));
         joined += (joined.empty() && components.size() == 1 ? "" : "/") + components.back();
     }
@@ -119,7 +119,7 @@ std::string ms_spreadsheet_category(std::string_view path)
 ms_diff::FlatModel flattened_workbook(const fs::path& path)
 {
     const wps_spreadsheet_scoring::XlsxPackage package(path);
-    return ms_diff::flatten_model(package.workbook_model(), ms_spreadsheet_ignored_keys());
+    return ms_diff::flat_view(package.workbook_model(), ms_spreadsheet_ignored_keys());
 }
 
 Value score_workbook_step(const fs::path& before, const fs::path& after, const fs::path& candidate, std::int64_t units)
@@ -153,7 +153,7 @@ ms_diff::FlatModelPtr MsSpreadsheetScorer::read_model(const fs::path& path, cons
     require_plain_file(path, role);
     if (m_reader) {
         return std::make_shared<const ms_diff::FlatModel>(
-            ms_diff::flatten_model(m_reader(path), ms_spreadsheet_ignored_keys()));
+            ms_diff::flat_view(m_reader(path), ms_spreadsheet_ignored_keys()));
     }
     return std::make_shared<const ms_diff::FlatModel>(flattened_workbook(path));
 }

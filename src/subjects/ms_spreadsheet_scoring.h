@@ -24,8 +24,8 @@ inline constexpr std::int64_t MS_SPREADSHEET_QUESTION_UNITS = 2000;
 const std::vector<std::string>& ms_spreadsheet_detail_order();
 /// The model keys left out of the comparison, with everything under them.
 const std::set<std::string, std::less<>>& ms_spreadsheet_ignored_keys();
-/// The detail category of a flattened workbook path.
-std::string ms_spreadsheet_category(std::string_view path);
+/// The detail category of a workbook model path.
+std::string ms_spreadsheet_category(const ms_diff::Path& path);
 
 /// Reads the workbook model of the file at a path as one tree of plain values.
 using WorkbookModelReader = std::function<base::Value(const std::filesystem::path& path)>;

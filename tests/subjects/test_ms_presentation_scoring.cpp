@@ -119,9 +119,8 @@ TEST_F(MsPresentationScorerTest, CreatedFromScratchEveryAnswerValueCounts)
         expected += std::stoll(answer.substr(answer.find('/') + 1));
     }
     // Null leaves equal missing ones, so every other leaf of the answer is a change.
-    const ms_diff::FlatModel answer = flattened_presentation(MsPresentationAssets::deck("before"));
-    EXPECT_EQ(expected, std::count_if(answer.entries.begin(), answer.entries.end(),
-                                      [](const auto& entry) { return !entry.second.is_null(); }));
+    EXPECT_EQ(static_cast<std::size_t>(expected),
+              ms_diff::non_null_leaves(flattened_presentation(MsPresentationAssets::deck("before"))));
     // A reworded title misses a few of the text values; shares round, so only the counts show it.
     const Value other = score("half", &rules);
     bool short_of_expected = false;
@@ -172,10 +171,7 @@ TEST(MsPresentationCategory, PathsFallIntoTheirDetailCategory)
         {{"slides", "0", "hidden"}, "幻灯片结构"},
     };
     for (const auto& [components, category] : cases) {
-        std::string path;
-        for (const std::string& component : components) {
-            path += (path.empty() ? "" : std::string(1, ms_diff::PATH_SEPARATOR)) + component;
-        }
+        const ms_diff::Path path(components.begin(), components.end());
         EXPECT_EQ(ms_presentation_category(path), category) << components.back();
     }
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <algorithm>
 #include <array>
 #include <fstream>
 #include <map>
@@ -194,10 +195,7 @@ TEST(MsSpreadsheetCategory, PathsFallIntoTheirDetailCategory)
         {{"defined_names", "Total"}, "工作簿设置"},
     };
     for (const auto& [components, category] : cases) {
-        std::string path;
-        for (const std::string& component : components) {
-            path += (path.empty() ? "" : std::string(1, ms_diff::PATH_SEPARATOR)) + component;
-        }
+        const ms_diff::Path path(components.begin(), components.end());
         EXPECT_EQ(ms_spreadsheet_category(path), category) << components.back();
     }
 }
@@ -219,34 +217,39 @@ TEST(MsDiffScore, FlatteningLeavesOutIgnoredKeysEmptyContainersAndDecimals)
     const Value model = base::json::parse(
         R"({"sheets": {"S": {"relationship_id": "rId1", "raw": {"x": 1}, "cells": {"A1": {"value": 1.5,
             "producer": "x", "list": [true, null, "t"]}}, "empty": {}, "none": []}}})");
-    const ms_diff::FlatModel flat = ms_diff::flatten_model(model, ms_spreadsheet_ignored_keys());
     std::vector<std::string> paths;
-    for (const auto& entry : flat.entries) {
-        paths.push_back(entry.first);
-    }
-    const auto join = [](std::initializer_list<const char*> parts) {
-        std::string path;
-        for (const char* part : parts) {
-            path += (path.empty() ? "" : std::string(1, ms_diff::PATH_SEPARATOR)) + part;
+    const auto collect = [&](const ms_diff::Path& path, const Value*) {
+        std::string joined;
+        for (const std::string_view component : path) {
+            joined += (joined.empty() ? "" : "/") + std::string(component);
         }
-        return path;
+        paths.push_back(joined);
+        return true;
     };
-    EXPECT_EQ(paths, (std::vector<std::string>{join({"sheets", "S", "cells", "A1", "list", "0"}),
-                                               join({"sheets", "S", "cells", "A1", "list", "1"}),
-                                               join({"sheets", "S", "cells", "A1", "list", "2"}),
-                                               join({"sheets", "S", "cells", "A1", "value"})}));
+    // Against an empty model every leaf differs, a null one included when null and missing are told apart.
+    ms_diff::for_each_difference(ms_diff::FlatModel{}, ms_diff::flat_view(model, ms_spreadsheet_ignored_keys()), false,
+                                 collect);
+    std::sort(paths.begin(), paths.end());
+    EXPECT_EQ(paths, (std::vector<std::string>{"sheets/S/cells/A1/list/0", "sheets/S/cells/A1/list/1",
+                                               "sheets/S/cells/A1/list/2", "sheets/S/cells/A1/value"}));
     base::Map with_decimal;
     with_decimal.set("d", Value(base::Decimal::parse("1.50")));
-    EXPECT_TRUE(ms_diff::flatten_model(Value(with_decimal), {}).entries.empty());
+    EXPECT_EQ(ms_diff::non_null_leaves(ms_diff::flat_view(Value(with_decimal), {})), 0U);
+    EXPECT_FALSE(ms_diff::same_model(ms_diff::flat_view(base::json::parse(R"({"a": null})"), {}),
+                                     ms_diff::flat_view(Value::map(), {})));
+    EXPECT_TRUE(ms_diff::same_model(ms_diff::flat_view(base::json::parse(R"({"a": [1, {}], "b": {"id": 3}})"),
+                                                       ms_spreadsheet_ignored_keys()),
+                                    ms_diff::flat_view(base::json::parse(R"({"a": [1.0], "b": {"id": 4}})"),
+                                                       ms_spreadsheet_ignored_keys())));
 }
 
 TEST(MsDiffScore, NullAndMissingLeavesAreTheSame)
 {
-    const std::set<std::string, std::less<>> none;
-    const ms_diff::FlatModel material = ms_diff::flatten_model(base::json::parse(R"({"a": null, "b": 1})"), none);
-    const ms_diff::FlatModel answer = ms_diff::flatten_model(base::json::parse(R"({"b": 2, "c": null})"), none);
-    const ms_diff::FlatModel candidate = ms_diff::flatten_model(base::json::parse(R"({"b": 2.0})"), none);
-    const ms_diff::GroupRules rules{[](std::string_view) { return std::string("x"); }, {"x"}, "none"};
+    const ms_diff::IgnoredKeys none;
+    const ms_diff::FlatModel material = ms_diff::flat_view(base::json::parse(R"({"a": null, "b": 1})"), none);
+    const ms_diff::FlatModel answer = ms_diff::flat_view(base::json::parse(R"({"b": 2, "c": null})"), none);
+    const ms_diff::FlatModel candidate = ms_diff::flat_view(base::json::parse(R"({"b": 2.0})"), none);
+    const ms_diff::GroupRules rules{[](const ms_diff::Path&) { return std::string("x"); }, {"x"}, "none"};
     const std::vector<ms_diff::DiffGroup> groups = ms_diff::step_groups(material, answer, candidate, rules);
     ASSERT_EQ(groups.size(), 1U);
     EXPECT_EQ(groups[0].expected, 1);  // only "b" changed
