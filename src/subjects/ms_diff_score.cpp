@@ -6,6 +6,7 @@
 
 #include "base/errors.h"
 #include "base/record_text.h"
+#include "base/text.h"
 
 namespace zedo::subjects::ms_diff {
 
@@ -47,8 +48,39 @@ std::optional<std::size_t> index_of(std::string_view text)
     return index;
 }
 
-// The child of a container under a path component, or null.
-const Value* child_of(const Value* node, std::string_view key, const IgnoredKeys& ignored)
+// The ignored keys in a form that is cheap to test against the many cell references and field names that a
+// walk meets: most keys are told apart by their length alone.
+class IgnoredMatcher {
+public:
+    explicit IgnoredMatcher(const IgnoredKeys& keys)
+    {
+        for (const std::string& key : keys) {
+            m_names.emplace_back(key);
+            m_lengths |= key.size() < 64 ? (std::uint64_t{1} << key.size()) : 0;
+            m_long |= key.size() >= 64;
+        }
+    }
+
+    bool contains(std::string_view key) const
+    {
+        if (key.size() < 64 && (m_lengths & (std::uint64_t{1} << key.size())) == 0) {
+            return false;
+        }
+        if (key.size() >= 64 && !m_long) {
+            return false;
+        }
+        return std::find(m_names.begin(), m_names.end(), key) != m_names.end();
+    }
+
+private:
+    std::vector<std::string_view> m_names;
+    std::uint64_t m_lengths = 0;
+    bool m_long = false;
+};
+
+// The child of a container under a path component, or null. `hint` is the position where the key is
+// expected: models of the same producer keep their keys in the same order, which saves the lookup.
+const Value* child_of(const Value* node, std::string_view key, const IgnoredMatcher& ignored, std::size_t hint = 0)
 {
     if (node == nullptr) {
         return nullptr;
@@ -56,6 +88,10 @@ const Value* child_of(const Value* node, std::string_view key, const IgnoredKeys
     if (node->is_map()) {
         if (ignored.contains(key)) {
             return nullptr;
+        }
+        const auto& entries = node->as_map().entries();
+        if (hint < entries.size() && entries[hint].key.is_text() && entries[hint].key.as_text() == key) {
+            return &entries[hint].value;
         }
         if (const Value* found = node->as_map().find(key)) {
             return found;
@@ -116,8 +152,9 @@ private:
         if (node == nullptr) {
             return true;
         }
+        std::size_t position = 0;
         const auto step = [&](std::string_view key, const Value& child) {
-            const Value* counterpart = child_of(other, key, m_ignored);
+            const Value* counterpart = child_of(other, key, m_ignored, position++);
             if (only_missing && counterpart != nullptr) {
                 return true;
             }
@@ -130,7 +167,9 @@ private:
             for (const auto& entry : node->as_map()) {
                 const std::string_view key =
                     entry.key.is_text() ? std::string_view(entry.key.as_text()) : keep(base::text_of(&entry.key));
-                if (!m_ignored.contains(key) && !step(key, entry.value)) {
+                if (m_ignored.contains(key)) {
+                    ++position;
+                } else if (!step(key, entry.value)) {
                     return false;
                 }
             }
@@ -159,13 +198,25 @@ private:
         return m_positions[index];
     }
 
-    const IgnoredKeys& m_ignored;
+    IgnoredMatcher m_ignored;
     bool m_null_is_absent;
     const Visit& m_visit;
     Path m_path;
     std::deque<std::string> m_texts;
     std::deque<std::string> m_positions;
 };
+
+const Value* leaf_in(const Value& tree, const Path& path, const IgnoredMatcher& ignored)
+{
+    const Value* node = &tree;
+    for (const std::string_view component : path) {
+        node = child_of(node, component, ignored);
+        if (node == nullptr) {
+            return nullptr;
+        }
+    }
+    return is_leaf(node) ? node : nullptr;
+}
 
 const IgnoredKeys& no_keys()
 {
@@ -180,6 +231,29 @@ std::string rule_id_of(const Value& rule)
 }
 
 } // namespace
+
+std::string lower_joined(const Path& path, std::vector<std::string>* components)
+{
+    std::string joined;
+    for (std::size_t index = 0; index < path.size(); ++index) {
+        const std::string_view component = path[index];
+        const bool ascii = std::all_of(component.begin(), component.end(),
+                                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+        std::string lower = ascii ? std::string(component) : base::to_lower(component);
+        if (ascii) {
+            std::transform(lower.begin(), lower.end(), lower.begin(),
+                           [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
+        }
+        if (index > 0) {
+            joined += '/';
+        }
+        joined += lower;
+        if (components != nullptr) {
+            components->push_back(std::move(lower));
+        }
+    }
+    return joined;
+}
 
 FlatModel flat_view(Value tree, const IgnoredKeys& ignored)
 {
@@ -196,15 +270,7 @@ void for_each_difference(const FlatModel& before, const FlatModel& after, bool n
 
 const Value* leaf_at(const FlatModel& model, const Path& path)
 {
-    const IgnoredKeys& ignored = model.ignored != nullptr ? *model.ignored : no_keys();
-    const Value* node = &model.tree;
-    for (const std::string_view component : path) {
-        node = child_of(node, component, ignored);
-        if (node == nullptr) {
-            return nullptr;
-        }
-    }
-    return is_leaf(node) ? node : nullptr;
+    return leaf_in(model.tree, path, IgnoredMatcher(model.ignored != nullptr ? *model.ignored : no_keys()));
 }
 
 bool same_model(const FlatModel& first, const FlatModel& second)
@@ -229,10 +295,11 @@ std::vector<DiffGroup> step_groups(const FlatModel& material, const FlatModel& a
                                    const GroupRules& rules)
 {
     std::map<std::string, DiffGroup> groups;
+    const IgnoredMatcher ignored(candidate.ignored != nullptr ? *candidate.ignored : no_keys());
     for_each_difference(material, answer, true, [&](const Path& path, const Value* expected) {
         DiffGroup& group = groups[rules.categorise(path)];
         ++group.expected;
-        if (same_leaf(leaf_at(candidate, path), expected)) {
+        if (same_leaf(leaf_in(candidate.tree, path, ignored), expected)) {
             ++group.matched;
         }
         return true;

@@ -51,6 +51,10 @@ bool same_model(const FlatModel& first, const FlatModel& second);
 /// The number of leaves of a flattened model that are not null.
 std::size_t non_null_leaves(const FlatModel& model);
 
+/// The path joined with "/" after lower-casing every component (full Unicode case mapping; ASCII components
+/// take a short way), and the lower-cased components themselves.
+std::string lower_joined(const Path& path, std::vector<std::string>* components = nullptr);
+
 /// Maps a path to its detail category.
 using Categorise = std::function<std::string(const Path& path)>;
 

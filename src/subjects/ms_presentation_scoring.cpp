@@ -120,10 +120,7 @@ const std::set<std::string, std::less<>>& ms_presentation_ignored_keys()
 
 std::string ms_presentation_category(const ms_diff::Path& path)
 {
-    std::string joined;
-    for (const std::string_view component : path) {
-        joined += (joined.empty() ? "" : "/") + base::to_lower(component);
-    }
+    const std::string joined = ms_diff::lower_joined(path);
     for (const auto& [words, category] : category_table()) {
         for (const std::string_view word : words) {
             if (joined.find(word) != std::string::npos) {

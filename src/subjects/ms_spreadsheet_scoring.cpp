@@ -86,11 +86,7 @@ const std::set<std::string, std::less<>>& ms_spreadsheet_ignored_keys()
 std::string ms_spreadsheet_category(const ms_diff::Path& path)
 {
     std::vector<std::string> components;
-    std::string joined;
-    for (const std::string_view component : path) {
-        components.push_back(base::to_lower(component));
-        joined += (joined.empty() && components.size() == 1 ? "" : "/") + components.back();
-    }
+    const std::string joined = ms_diff::lower_joined(path, &components);
     const auto has_component = [&](std::string_view name) {
         return std::find(components.begin(), components.end(), name) != components.end();
     };
