@@ -1,4 +1,4 @@
-// Time of scoring one whole MS spreadsheet question (three steps, each with an exam-sized reference material
+// Time of scoring one whole MS spreadsheet question (cold, and again with the scorer's cache warm) (three steps, each with an exam-sized reference material
 // and answer, plus the candidate and the full answer) and one MS presentation question (two steps on decks
 // saved by LibreOffice), each with a fresh scorer so that every workbook is read, next to python3-openpyxl
 // loading the same workbooks and reading every cell in the same run.
@@ -124,6 +124,17 @@ void SpreadsheetQuestion(benchmark::State& state)
     }
 }
 BENCHMARK(SpreadsheetQuestion)->Unit(benchmark::kMillisecond);
+
+// A page scores its question again and again: after the first score only the candidate is read.
+void SpreadsheetQuestionWarm(benchmark::State& state)
+{
+    const Question& question = spreadsheet_question();
+    zedo::subjects::MsSpreadsheetScorer scorer(question.record, question.root);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(scorer.score(question.candidate.string()));
+    }
+}
+BENCHMARK(SpreadsheetQuestionWarm)->Unit(benchmark::kMillisecond);
 
 void PresentationQuestion(benchmark::State& state)
 {

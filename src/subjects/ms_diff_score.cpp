@@ -30,7 +30,29 @@ bool is_container(const Value* value)
 bool same_leaf(const Value* first, const Value* second)
 {
     static const Value null;
-    return base::loose_equal(first != nullptr ? *first : null, second != nullptr ? *second : null);
+    const Value& a = first != nullptr ? *first : null;
+    const Value& b = second != nullptr ? *second : null;
+    // Leaves of one kind, the common case, compare directly; mixed kinds take the scripts' full rule.
+    if (a.kind() == b.kind()) {
+        switch (a.kind()) {
+        case base::Kind::Null:
+            return true;
+        case base::Kind::Bool:
+            return a.as_bool() == b.as_bool();
+        case base::Kind::Text:
+            return a.as_text() == b.as_text();
+        case base::Kind::Float:
+            return a.as_float() == b.as_float();
+        case base::Kind::Int:
+            if (a.small_int() && b.small_int()) {
+                return *a.small_int() == *b.small_int();
+            }
+            break;
+        default:
+            break;
+        }
+    }
+    return base::loose_equal(a, b);
 }
 
 std::optional<std::size_t> index_of(std::string_view text)
@@ -96,8 +118,12 @@ const Value* child_of(const Value* node, std::string_view key, const IgnoredMatc
         if (const Value* found = node->as_map().find(key)) {
             return found;
         }
-        // Keys that are not text (row numbers, style indexes) are matched by their printed form.
-        for (const auto& entry : node->as_map()) {
+        // Keys that are not text (row numbers, style indexes) are matched by their printed form. Such maps hold
+        // no text keys at all, so maps keyed by text (a sheet's cells) are never scanned.
+        if (entries.empty() || entries.front().key.is_text()) {
+            return nullptr;
+        }
+        for (const auto& entry : entries) {
             if (!entry.key.is_text() && base::text_of(&entry.key) == key) {
                 return &entry.value;
             }
@@ -206,10 +232,11 @@ private:
     std::deque<std::string> m_positions;
 };
 
-const Value* leaf_in(const Value& tree, const Path& path, const IgnoredMatcher& ignored)
+template <class Components>
+const Value* leaf_in(const Value& tree, const Components& path, const IgnoredMatcher& ignored)
 {
     const Value* node = &tree;
-    for (const std::string_view component : path) {
+    for (const auto& component : path) {
         node = child_of(node, component, ignored);
         if (node == nullptr) {
             return nullptr;
@@ -291,22 +318,32 @@ std::size_t non_null_leaves(const FlatModel& model)
     return count;
 }
 
-std::vector<DiffGroup> step_groups(const FlatModel& material, const FlatModel& answer, const FlatModel& candidate,
-                                   const GroupRules& rules)
+StepChanges step_changes(const FlatModel& material, const FlatModelPtr& answer, const GroupRules& rules)
+{
+    StepChanges found;
+    found.answer = answer;
+    for_each_difference(material, *answer, true, [&](const Path& path, const Value* expected) {
+        found.changes.push_back({std::vector<std::string>(path.begin(), path.end()),
+                                 expected != nullptr ? *expected : Value(), rules.categorise(path)});
+        return true;
+    });
+    return found;
+}
+
+std::vector<DiffGroup> step_groups(const StepChanges& changes, const FlatModel& candidate, const GroupRules& rules)
 {
     std::map<std::string, DiffGroup> groups;
     const IgnoredMatcher ignored(candidate.ignored != nullptr ? *candidate.ignored : no_keys());
-    for_each_difference(material, answer, true, [&](const Path& path, const Value* expected) {
-        DiffGroup& group = groups[rules.categorise(path)];
+    for (const StepChange& change : changes.changes) {
+        DiffGroup& group = groups[change.category];
         ++group.expected;
-        if (same_leaf(leaf_in(candidate.tree, path, ignored), expected)) {
+        if (same_leaf(leaf_in(candidate.tree, change.path, ignored), &change.expected)) {
             ++group.matched;
         }
-        return true;
-    });
+    }
     std::vector<DiffGroup> ordered;
     if (groups.empty()) {
-        ordered.push_back({rules.unchanged_category, 1, same_model(candidate, answer) ? 1 : 0});
+        ordered.push_back({rules.unchanged_category, 1, same_model(candidate, *changes.answer) ? 1 : 0});
         return ordered;
     }
     for (const std::string& category : rules.order) {
@@ -317,6 +354,12 @@ std::vector<DiffGroup> step_groups(const FlatModel& material, const FlatModel& a
         }
     }
     return ordered;
+}
+
+std::vector<DiffGroup> step_groups(const FlatModel& material, const FlatModel& answer, const FlatModel& candidate,
+                                   const GroupRules& rules)
+{
+    return step_groups(step_changes(material, std::make_shared<const FlatModel>(answer), rules), candidate, rules);
 }
 
 std::vector<std::int64_t> split_units(std::int64_t units, std::size_t count)

@@ -72,6 +72,27 @@ struct GroupRules {
     std::string unchanged_category;   ///< the one group when the step changed nothing
 };
 
+/// One leaf that a step changed: where, what the step's answer holds there (null for nothing), its category.
+struct StepChange {
+    std::vector<std::string> path;
+    base::Value expected;
+    std::string category;
+};
+
+/// What one step changed between its reference material and answer. It depends on the two references alone,
+/// so a scorer finds it once and checks every later candidate against it.
+struct StepChanges {
+    std::vector<StepChange> changes;
+    FlatModelPtr answer; ///< for the whole-model comparison of a step that changed nothing
+};
+using StepChangesPtr = std::shared_ptr<const StepChanges>;
+
+/// The leaves whose values differ between `material` and `answer` (a missing leaf counts as null).
+StepChanges step_changes(const FlatModel& material, const FlatModelPtr& answer, const GroupRules& rules);
+
+/// The groups of one step's changes in `rules.order`, and how many of each `candidate` holds as the answer does.
+std::vector<DiffGroup> step_groups(const StepChanges& changes, const FlatModel& candidate, const GroupRules& rules);
+
 /// The groups of one step in `rules.order`: the paths whose leaves differ between `material` and `answer` (a
 /// missing leaf counts as null), and how many of them `candidate` holds as `answer` does.
 std::vector<DiffGroup> step_groups(const FlatModel& material, const FlatModel& answer, const FlatModel& candidate,

@@ -189,6 +189,23 @@ ms_diff::FlatModelPtr MsPresentationScorer::cached_model(const fs::path& path)
     return m_cache.emplace(path, std::move(model)).first->second;
 }
 
+ms_diff::StepChangesPtr MsPresentationScorer::cached_changes(const fs::path& material, const fs::path& answer)
+{
+    const auto key = std::make_pair(material, answer);
+    {
+        const std::lock_guard lock(m_cache_mutex);
+        if (const auto found = m_changes.find(key); found != m_changes.end()) {
+            return found->second;
+        }
+    }
+    // A step that creates the presentation from scratch has no material presentation: every answer value counts.
+    const ms_diff::FlatModelPtr before = is_file(material) ? cached_model(material) : std::make_shared<const ms_diff::FlatModel>();
+    const ms_diff::FlatModelPtr after = cached_model(answer);
+    auto changes = std::make_shared<const ms_diff::StepChanges>(ms_diff::step_changes(*before, after, group_rules()));
+    const std::lock_guard lock(m_cache_mutex);
+    return m_changes.emplace(key, std::move(changes)).first->second;
+}
+
 void MsPresentationScorer::rows_for_rule(const Value& rule, bool exact, const ms_diff::FlatModel* candidate,
                                           Value::Items& rows)
 {
@@ -202,11 +219,8 @@ void MsPresentationScorer::rows_for_rule(const Value& rule, bool exact, const ms
     if (!is_file(answer_path)) {
         missing(answer_path);
     }
-    // A step that creates the presentation from scratch has no material presentation: every answer value counts.
-    static const ms_diff::FlatModelPtr empty = std::make_shared<const ms_diff::FlatModel>();
-    const ms_diff::FlatModelPtr material = is_file(material_path) ? cached_model(material_path) : empty;
-    const ms_diff::FlatModelPtr answer = cached_model(answer_path);
-    const std::vector<ms_diff::DiffGroup> groups = ms_diff::step_groups(*material, *answer, *candidate, group_rules());
+    const std::vector<ms_diff::DiffGroup> groups =
+        ms_diff::step_groups(*cached_changes(material_path, answer_path), *candidate, group_rules());
     ms_diff::append_group_rows(rows, groups, units, row_style(), rule, "单一", false);
 }
 

@@ -55,6 +55,7 @@ public:
 private:
     std::filesystem::path reference_path(const base::Value* folder) const;
     ms_diff::FlatModelPtr cached_model(const std::filesystem::path& path);
+    ms_diff::StepChangesPtr cached_changes(const std::filesystem::path& material, const std::filesystem::path& answer);
     void rows_for_rule(const base::Value& rule, bool exact, const ms_diff::FlatModel* candidate,
                               base::Value::Items& rows);
 
@@ -63,6 +64,7 @@ private:
     std::string m_candidate_name;
     std::mutex m_cache_mutex;
     std::map<std::filesystem::path, ms_diff::FlatModelPtr> m_cache;
+    std::map<std::pair<std::filesystem::path, std::filesystem::path>, ms_diff::StepChangesPtr> m_changes;
 };
 
 } // namespace zedo::subjects

@@ -167,6 +167,22 @@ ms_diff::FlatModelPtr MsSpreadsheetScorer::cached_model(const fs::path& path, co
     return m_cache.emplace(path, std::move(model)).first->second;
 }
 
+ms_diff::StepChangesPtr MsSpreadsheetScorer::cached_changes(const fs::path& material, const fs::path& answer)
+{
+    const auto key = std::make_pair(material, answer);
+    {
+        const std::lock_guard lock(m_cache_mutex);
+        if (const auto found = m_changes.find(key); found != m_changes.end()) {
+            return found->second;
+        }
+    }
+    const ms_diff::FlatModelPtr before = cached_model(material, "reference");
+    const ms_diff::FlatModelPtr after = cached_model(answer, "reference");
+    auto changes = std::make_shared<const ms_diff::StepChanges>(ms_diff::step_changes(*before, after, group_rules()));
+    const std::lock_guard lock(m_cache_mutex);
+    return m_changes.emplace(key, std::move(changes)).first->second;
+}
+
 fs::path MsSpreadsheetScorer::reference_workbook(const Value& folder) const
 {
     if (!folder.is_text() || m_candidate_name.empty()) {
@@ -198,9 +214,8 @@ Value MsSpreadsheetScorer::score(const std::string& workbook_path, const Value* 
             logic_value != nullptr && logic_value->is_text() ? logic_value->as_text() : std::string("单一");
         const fs::path material_path = reference_workbook(Value(ms_diff::rule_text(rule, "reference_material_dir", KIND)));
         const fs::path answer_path = reference_workbook(Value(ms_diff::rule_text(rule, "reference_answer_dir", KIND)));
-        const ms_diff::FlatModelPtr material = cached_model(material_path, "reference");
-        const ms_diff::FlatModelPtr answer = cached_model(answer_path, "reference");
-        const std::vector<ms_diff::DiffGroup> groups = ms_diff::step_groups(*material, *answer, *candidate, group_rules());
+        const std::vector<ms_diff::DiffGroup> groups =
+            ms_diff::step_groups(*cached_changes(material_path, answer_path), *candidate, group_rules());
         ms_diff::append_group_rows(rows, groups, units, row_style(), rule, logic, exact);
     }
     return ms_diff::diff_result(std::move(rows));

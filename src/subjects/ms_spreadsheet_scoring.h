@@ -57,6 +57,7 @@ public:
 private:
     ms_diff::FlatModelPtr read_model(const std::filesystem::path& path, const std::string& role) const;
     ms_diff::FlatModelPtr cached_model(const std::filesystem::path& path, const std::string& role);
+    ms_diff::StepChangesPtr cached_changes(const std::filesystem::path& material, const std::filesystem::path& answer);
     std::filesystem::path reference_workbook(const base::Value& folder) const;
 
     base::Value m_question;
@@ -65,6 +66,7 @@ private:
     std::string m_candidate_name;
     std::mutex m_cache_mutex;
     std::map<std::filesystem::path, ms_diff::FlatModelPtr> m_cache;
+    std::map<std::pair<std::filesystem::path, std::filesystem::path>, ms_diff::StepChangesPtr> m_changes;
 };
 
 } // namespace zedo::subjects
