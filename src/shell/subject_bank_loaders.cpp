@@ -9,6 +9,8 @@
 #include "shell/subject_content.h"
 #include "subjects/ai_question_bank.h"
 #include "subjects/json_file.h"
+#include "subjects/ms_presentation_bank.h"
+#include "subjects/ms_spreadsheet_bank.h"
 #include "subjects/wps_office_level2_bank.h"
 #include "subjects/wps_question_bank.h"
 
@@ -159,6 +161,12 @@ void register_built_in(BankLoaderTable& table) {
     table.register_loader("python66_chapters",
                           [](const BankLoadRequest& request) { return python_list(python_bank(request), "chapters"); });
     table.register_loader("wps_office_level2", load_level2);
+    table.register_loader("ms_spreadsheet", [](const BankLoadRequest& request) {
+        return subjects::load_ms_spreadsheet_bank(bank_path(request), request.verify_assets);
+    });
+    table.register_loader("ms_presentation", [](const BankLoadRequest& request) {
+        return subjects::load_ms_presentation_bank(bank_path(request), request.verify_assets);
+    });
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
 
 #include "base/hash.h"
 #include "internet_tools/bank_loaders.h"
@@ -135,6 +136,19 @@ TEST(SubjectContentLoad, RefusesABankKindWithoutLoader) {
         EXPECT_EQ(bank.items().size(), 10u) << kind;
     }
     EXPECT_EQ(message_of([&] { load("65", root); }), "unsupported bank kind: ms_word");
+    // The MS spreadsheet and presentation banks have their loaders: their own validation speaks.
+    std::ofstream(root / "ms_spreadsheet_bank.json") << R"({"schema_version": 2})";
+    EXPECT_EQ(message_of([&] {
+                  bank_loader_table().loader_for("ms_spreadsheet")({"15", root.path(), "ms_spreadsheet_bank.json", "",
+                                                                    catalog, false});
+              }),
+              "MS spreadsheet bank schema is invalid");
+    std::ofstream(root / "ms_presentation_bank.json") << R"({"schema_version": 1, "subject_code": "x"})";
+    EXPECT_EQ(message_of([&] {
+                  bank_loader_table().loader_for("ms_presentation")({"15", root.path(), "ms_presentation_bank.json", "",
+                                                                     catalog, false});
+              }),
+              "MS presentation subject code is invalid");
     EXPECT_EQ(message_of([] { bank_loader_table().loader_for("no_such_kind"); }), "unsupported bank kind: no_such_kind");
 }
 

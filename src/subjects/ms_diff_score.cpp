@@ -1,0 +1,511 @@
+#include "subjects/ms_diff_score.h"
+
+#include <algorithm>
+#include <deque>
+#include <map>
+
+#include "base/errors.h"
+#include "base/record_text.h"
+#include "base/text.h"
+
+namespace zedo::subjects::ms_diff {
+
+using base::Value;
+using base::ValueError;
+
+namespace {
+
+bool is_leaf(const Value* value)
+{
+    return value != nullptr && (value->is_null() || value->is_bool() || value->is_int() || value->is_float() ||
+                                value->is_text());
+}
+
+bool is_container(const Value* value)
+{
+    return value != nullptr && (value->is_map() || value->is_sequence());
+}
+
+// Leaves compare as the original scripts' "==" does: numbers by value, texts exactly.
+bool same_leaf(const Value* first, const Value* second)
+{
+    static const Value null;
+    const Value& a = first != nullptr ? *first : null;
+    const Value& b = second != nullptr ? *second : null;
+    // Leaves of one kind, the common case, compare directly; mixed kinds take the scripts' full rule.
+    if (a.kind() == b.kind()) {
+        switch (a.kind()) {
+        case base::Kind::Null:
+            return true;
+        case base::Kind::Bool:
+            return a.as_bool() == b.as_bool();
+        case base::Kind::Text:
+            return a.as_text() == b.as_text();
+        case base::Kind::Float:
+            return a.as_float() == b.as_float();
+        case base::Kind::Int:
+            if (a.small_int() && b.small_int()) {
+                return *a.small_int() == *b.small_int();
+            }
+            break;
+        default:
+            break;
+        }
+    }
+    return base::loose_equal(a, b);
+}
+
+std::optional<std::size_t> index_of(std::string_view text)
+{
+    if (text.empty() || text.size() > 9 || (text.size() > 1 && text[0] == '0')) {
+        return std::nullopt;
+    }
+    std::size_t index = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9') {
+            return std::nullopt;
+        }
+        index = index * 10 + static_cast<std::size_t>(c - '0');
+    }
+    return index;
+}
+
+// The ignored keys in a form that is cheap to test against the many cell references and field names that a
+// walk meets: most keys are told apart by their length alone.
+class IgnoredMatcher {
+public:
+    explicit IgnoredMatcher(const IgnoredKeys& keys)
+    {
+        for (const std::string& key : keys) {
+            m_names.emplace_back(key);
+            m_lengths |= key.size() < 64 ? (std::uint64_t{1} << key.size()) : 0;
+            m_long |= key.size() >= 64;
+        }
+    }
+
+    bool contains(std::string_view key) const
+    {
+        if (key.size() < 64 && (m_lengths & (std::uint64_t{1} << key.size())) == 0) {
+            return false;
+        }
+        if (key.size() >= 64 && !m_long) {
+            return false;
+        }
+        return std::find(m_names.begin(), m_names.end(), key) != m_names.end();
+    }
+
+private:
+    std::vector<std::string_view> m_names;
+    std::uint64_t m_lengths = 0;
+    bool m_long = false;
+};
+
+// The child of a container under a path component, or null. `hint` is the position where the key is
+// expected: models of the same producer keep their keys in the same order, which saves the lookup.
+const Value* child_of(const Value* node, std::string_view key, const IgnoredMatcher& ignored, std::size_t hint = 0)
+{
+    if (node == nullptr) {
+        return nullptr;
+    }
+    if (node->is_map()) {
+        if (ignored.contains(key)) {
+            return nullptr;
+        }
+        const auto& entries = node->as_map().entries();
+        if (hint < entries.size() && entries[hint].key.is_text() && entries[hint].key.as_text() == key) {
+            return &entries[hint].value;
+        }
+        if (const Value* found = node->as_map().find(key)) {
+            return found;
+        }
+        // Keys that are not text (row numbers, style indexes) are matched by their printed form. Such maps hold
+        // no text keys at all, so maps keyed by text (a sheet's cells) are never scanned.
+        if (entries.empty() || entries.front().key.is_text()) {
+            return nullptr;
+        }
+        for (const auto& entry : entries) {
+            if (!entry.key.is_text() && base::text_of(&entry.key) == key) {
+                return &entry.value;
+            }
+        }
+        return nullptr;
+    }
+    if (node->is_sequence()) {
+        const std::optional<std::size_t> index = index_of(key);
+        return index && *index < node->items().size() ? &node->items()[*index] : nullptr;
+    }
+    return nullptr;
+}
+
+// A walk over two trees at once. Path components point into the trees' own keys or into texts that the walk
+// keeps for its life (list positions and keys that are not text).
+class DifferenceWalk {
+public:
+    using Visit = std::function<bool(const Path&, const Value*)>;
+
+    DifferenceWalk(const IgnoredKeys& ignored, bool null_is_absent, const Visit& visit)
+        : m_ignored(ignored), m_null_is_absent(null_is_absent), m_visit(visit)
+    {
+    }
+
+    bool walk(const Value* before, const Value* after)
+    {
+        if (!m_path.empty() && !compare_leaves(before, after)) {
+            return false;
+        }
+        const Value* before_node = is_container(before) ? before : nullptr;
+        const Value* after_node = is_container(after) ? after : nullptr;
+        // Every key of the first tree, then the keys of the second that the first lacks.
+        return walk_children(before_node, after_node, false) && walk_children(after_node, before_node, true);
+    }
+
+private:
+    bool compare_leaves(const Value* before, const Value* after)
+    {
+        const Value* first = is_leaf(before) ? before : nullptr;
+        const Value* second = is_leaf(after) ? after : nullptr;
+        if (first == nullptr && second == nullptr) {
+            return true;
+        }
+        const bool differ = !same_leaf(first, second) || (!m_null_is_absent && (first == nullptr) != (second == nullptr));
+        return !differ || m_visit(m_path, second);
+    }
+
+    // Walks the children of `node`, each against the other tree's child under the same component. With
+    // `only_missing` the children that `other` has are skipped: they were walked from the other side.
+    bool walk_children(const Value* node, const Value* other, bool only_missing)
+    {
+        if (node == nullptr) {
+            return true;
+        }
+        std::size_t position = 0;
+        const auto step = [&](std::string_view key, const Value& child) {
+            const Value* counterpart = child_of(other, key, m_ignored, position++);
+            if (only_missing && counterpart != nullptr) {
+                return true;
+            }
+            m_path.push_back(key);
+            const bool more = only_missing ? walk(counterpart, &child) : walk(&child, counterpart);
+            m_path.pop_back();
+            return more;
+        };
+        if (node->is_map()) {
+            for (const auto& entry : node->as_map()) {
+                const std::string_view key =
+                    entry.key.is_text() ? std::string_view(entry.key.as_text()) : keep(base::text_of(&entry.key));
+                if (m_ignored.contains(key)) {
+                    ++position;
+                } else if (!step(key, entry.value)) {
+                    return false;
+                }
+            }
+            return true;
+        }
+        const Value::Items& items = node->items();
+        for (std::size_t index = 0; index < items.size(); ++index) {
+            if (!step(position_text(index), items[index])) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    std::string_view keep(std::string text)
+    {
+        m_texts.push_back(std::move(text));
+        return m_texts.back();
+    }
+
+    std::string_view position_text(std::size_t index)
+    {
+        while (m_positions.size() <= index) {
+            m_positions.push_back(std::to_string(m_positions.size()));
+        }
+        return m_positions[index];
+    }
+
+    IgnoredMatcher m_ignored;
+    bool m_null_is_absent;
+    const Visit& m_visit;
+    Path m_path;
+    std::deque<std::string> m_texts;
+    std::deque<std::string> m_positions;
+};
+
+template <class Components>
+const Value* leaf_in(const Value& tree, const Components& path, const IgnoredMatcher& ignored)
+{
+    const Value* node = &tree;
+    for (const auto& component : path) {
+        node = child_of(node, component, ignored);
+        if (node == nullptr) {
+            return nullptr;
+        }
+    }
+    return is_leaf(node) ? node : nullptr;
+}
+
+const IgnoredKeys& no_keys()
+{
+    static const IgnoredKeys none;
+    return none;
+}
+
+std::string rule_id_of(const Value& rule)
+{
+    const Value* id = rule.is_map() ? rule.get("id") : nullptr;
+    return id != nullptr ? base::text_of(id) : std::string();
+}
+
+} // namespace
+
+std::string lower_joined(const Path& path, std::vector<std::string>* components)
+{
+    std::string joined;
+    for (std::size_t index = 0; index < path.size(); ++index) {
+        const std::string_view component = path[index];
+        const bool ascii = std::all_of(component.begin(), component.end(),
+                                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+        std::string lower = ascii ? std::string(component) : base::to_lower(component);
+        if (ascii) {
+            std::transform(lower.begin(), lower.end(), lower.begin(),
+                           [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
+        }
+        if (index > 0) {
+            joined += '/';
+        }
+        joined += lower;
+        if (components != nullptr) {
+            components->push_back(std::move(lower));
+        }
+    }
+    return joined;
+}
+
+FlatModel flat_view(Value tree, const IgnoredKeys& ignored)
+{
+    return FlatModel{std::move(tree), &ignored};
+}
+
+void for_each_difference(const FlatModel& before, const FlatModel& after, bool null_is_absent,
+                         const std::function<bool(const Path&, const Value*)>& visit)
+{
+    const IgnoredKeys* keys = before.ignored != nullptr ? before.ignored : after.ignored;
+    const IgnoredKeys& ignored = keys != nullptr ? *keys : no_keys();
+    DifferenceWalk(ignored, null_is_absent, visit).walk(&before.tree, &after.tree);
+}
+
+const Value* leaf_at(const FlatModel& model, const Path& path)
+{
+    return leaf_in(model.tree, path, IgnoredMatcher(model.ignored != nullptr ? *model.ignored : no_keys()));
+}
+
+bool same_model(const FlatModel& first, const FlatModel& second)
+{
+    bool same = true;
+    for_each_difference(first, second, false, [&](const Path&, const Value*) { return same = false; });
+    return same;
+}
+
+std::size_t non_null_leaves(const FlatModel& model)
+{
+    std::size_t count = 0;
+    const FlatModel empty{Value(), model.ignored};
+    for_each_difference(empty, model, true, [&](const Path&, const Value*) {
+        ++count;
+        return true;
+    });
+    return count;
+}
+
+StepChanges step_changes(const FlatModel& material, const FlatModelPtr& answer, const GroupRules& rules)
+{
+    StepChanges found;
+    found.answer = answer;
+    for_each_difference(material, *answer, true, [&](const Path& path, const Value* expected) {
+        found.changes.push_back({std::vector<std::string>(path.begin(), path.end()),
+                                 expected != nullptr ? *expected : Value(), rules.categorise(path)});
+        return true;
+    });
+    return found;
+}
+
+std::vector<DiffGroup> step_groups(const StepChanges& changes, const FlatModel& candidate, const GroupRules& rules)
+{
+    std::map<std::string, DiffGroup> groups;
+    const IgnoredMatcher ignored(candidate.ignored != nullptr ? *candidate.ignored : no_keys());
+    for (const StepChange& change : changes.changes) {
+        DiffGroup& group = groups[change.category];
+        ++group.expected;
+        if (same_leaf(leaf_in(candidate.tree, change.path, ignored), &change.expected)) {
+            ++group.matched;
+        }
+    }
+    std::vector<DiffGroup> ordered;
+    if (groups.empty()) {
+        ordered.push_back({rules.unchanged_category, 1, same_model(candidate, *changes.answer) ? 1 : 0});
+        return ordered;
+    }
+    for (const std::string& category : rules.order) {
+        const auto found = groups.find(category);
+        if (found != groups.end()) {
+            found->second.category = category;
+            ordered.push_back(found->second);
+        }
+    }
+    return ordered;
+}
+
+std::vector<DiffGroup> step_groups(const FlatModel& material, const FlatModel& answer, const FlatModel& candidate,
+                                   const GroupRules& rules)
+{
+    return step_groups(step_changes(material, std::make_shared<const FlatModel>(answer), rules), candidate, rules);
+}
+
+std::vector<std::int64_t> split_units(std::int64_t units, std::size_t count)
+{
+    std::vector<std::int64_t> shares;
+    if (count == 0) {
+        return shares;
+    }
+    const auto groups = static_cast<std::int64_t>(count);
+    const std::int64_t quotient = units / groups;
+    const std::int64_t remainder = units % groups;
+    for (std::int64_t index = 0; index < groups; ++index) {
+        shares.push_back(quotient + (index < remainder ? 1 : 0));
+    }
+    return shares;
+}
+
+std::int64_t earned_share(std::int64_t share, std::int64_t matched, std::int64_t expected)
+{
+    if (expected <= 0) {
+        return 0;
+    }
+    const std::int64_t product = share * matched;
+    std::int64_t quotient = product / expected;
+    const std::int64_t twice_remainder = 2 * (product % expected);
+    if (twice_remainder > expected || (twice_remainder == expected && quotient % 2 != 0)) {
+        ++quotient;
+    }
+    return quotient;
+}
+
+Value diff_row(std::int64_t max_units, std::int64_t earned_units, const RowLabels& labels)
+{
+    base::Map row;
+    row.set("ordinal", Value(0));
+    row.set("max_units", Value(max_units));
+    row.set("earned_units", Value(earned_units));
+    row.set("logic", Value(labels.logic));
+    row.set("knowledge_point", Value(labels.knowledge_point));
+    row.set("requirement", Value(labels.requirement));
+    row.set("standard_answer", Value(labels.standard_answer));
+    row.set("candidate_answer", Value(labels.candidate_answer));
+    const bool correct = earned_units == max_units;
+    row.set("status", Value(correct ? "correct" : "wrong"));
+    row.set("correct", Value(correct));
+    row.set("rule_id", Value(labels.rule_id));
+    if (labels.step_id) {
+        row.set("step_id", *labels.step_id);
+    }
+    return Value(std::move(row));
+}
+
+RowLabels group_labels(const RowStyle& style, const std::string& category, std::int64_t matched,
+                       std::int64_t expected, const Value& rule, const std::string& logic)
+{
+    RowLabels labels;
+    labels.logic = logic;
+    labels.knowledge_point = category;
+    labels.requirement = "第" + base::text_of(rule.get("source_ordinal")) + "小题：完成" + category + "设置";
+    labels.standard_answer = style.standard_prefix + category + style.standard_suffix;
+    labels.candidate_answer = "匹配 " + std::to_string(matched) + "/" + std::to_string(expected) + " " +
+                              style.candidate_unit + category + style.candidate_suffix;
+    labels.rule_id = rule_id_of(rule);
+    if (style.with_step_id) {
+        const Value* step = rule.get("practice_step_id");
+        labels.step_id = step != nullptr ? *step : Value();
+    }
+    return labels;
+}
+
+void append_group_rows(Value::Items& rows, const std::vector<DiffGroup>& groups, std::int64_t units,
+                       const RowStyle& style, const Value& rule, const std::string& logic, bool exact)
+{
+    const std::vector<std::int64_t> shares = split_units(units, groups.size());
+    for (std::size_t index = 0; index < groups.size(); ++index) {
+        const DiffGroup& group = groups[index];
+        const std::int64_t matched = exact ? group.expected : group.matched;
+        const std::int64_t earned = exact ? shares[index] : earned_share(shares[index], matched, group.expected);
+        rows.push_back(diff_row(shares[index], earned,
+                                group_labels(style, group.category, matched, group.expected, rule, logic)));
+    }
+}
+
+Value diff_result(Value::Items rows, std::optional<std::int64_t> max_units)
+{
+    std::int64_t earned = 0;
+    std::int64_t maximum = 0;
+    std::int64_t correct = 0;
+    for (std::size_t index = 0; index < rows.size(); ++index) {
+        base::Map& row = rows[index].as_map();
+        row.set("ordinal", Value(static_cast<std::int64_t>(index + 1)));
+        earned += row.find("earned_units")->as_int64();
+        maximum += row.find("max_units")->as_int64();
+        correct += row.find("status")->as_text() == "correct" ? 1 : 0;
+    }
+    const std::int64_t total = max_units.value_or(maximum);
+    const auto count = static_cast<std::int64_t>(rows.size());
+    base::Map result;
+    result.set("rows", Value::list(std::move(rows)));
+    result.set("earned_units", Value(earned));
+    result.set("total_units", Value(earned));
+    result.set("max_units", Value(total));
+    result.set("score", Value(static_cast<double>(earned) / 100.0));
+    result.set("max_score", Value(static_cast<double>(total) / 100.0));
+    result.set("status", Value(earned == total ? "correct" : "wrong"));
+    result.set("correct_count", Value(correct));
+    result.set("wrong_count", Value(count - correct));
+    result.set("incomplete_count", Value(0));
+    return Value(std::move(result));
+}
+
+std::vector<Value> rules_by_ordinal(const Value& rules, const std::string& kind)
+{
+    std::vector<Value> ordered;
+    if (!rules.is_sequence()) {
+        throw ValueError(kind + " rules must be a list");
+    }
+    for (const Value& rule : rules.items()) {
+        if (!rule.is_map()) {
+            throw ValueError(kind + " rule must be an object");
+        }
+        rule_integer(rule, "source_ordinal", kind);
+        ordered.push_back(rule);
+    }
+    std::stable_sort(ordered.begin(), ordered.end(), [](const Value& first, const Value& second) {
+        return first.get("source_ordinal")->as_int() < second.get("source_ordinal")->as_int();
+    });
+    return ordered;
+}
+
+std::int64_t rule_integer(const Value& rule, std::string_view key, const std::string& kind)
+{
+    const Value* value = rule.get(key);
+    if (value == nullptr || !value->is_int() || !value->small_int()) {
+        throw ValueError(kind + " rule " + rule_id_of(rule) + " needs an integer " + std::string(key));
+    }
+    return *value->small_int();
+}
+
+std::string rule_text(const Value& rule, std::string_view key, const std::string& kind)
+{
+    const Value* value = rule.get(key);
+    if (value == nullptr || !value->is_text()) {
+        throw ValueError(kind + " rule " + rule_id_of(rule) + " needs a text " + std::string(key));
+    }
+    return value->as_text();
+}
+
+} // namespace zedo::subjects::ms_diff

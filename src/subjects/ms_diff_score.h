@@ -1,0 +1,153 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "base/value.h"
+
+// The difference scoring shared by the MS spreadsheet and presentation questions: a model is flattened into
+// (path, leaf) pairs, a step's changes are the paths whose leaves differ between its reference material and
+// reference answer, and a student's file earns a share of the step for each category of changes that it
+// reproduces.
+namespace zedo::subjects::ms_diff {
+
+/// Model keys left out of a comparison, with everything under them.
+using IgnoredKeys = std::set<std::string, std::less<>>;
+
+/// A path from a model's root to a leaf: map keys (as text) and list positions (as decimal text).
+using Path = std::vector<std::string_view>;
+
+/// A model tree read as a map from path to leaf: leaves are null, booleans, integers, doubles and texts; empty
+/// maps and lists, and every other kind (decimals included), hold no leaf; an entry under an ignored key is
+/// left out with all under it. The tree is walked where it is needed, never copied into a list of paths.
+struct FlatModel {
+    base::Value tree;
+    const IgnoredKeys* ignored = nullptr;
+};
+using FlatModelPtr = std::shared_ptr<const FlatModel>;
+
+/// The flattened view of a model tree.
+FlatModel flat_view(base::Value tree, const IgnoredKeys& ignored);
+
+/// Calls `visit` with every path whose leaves differ between `before` and `after`, and `after`'s leaf there
+/// (null when it has none), until `visit` returns false. With `null_is_absent` a null leaf and a missing one
+/// are the same; otherwise a null leaf differs from a missing one. Paths come in no particular order.
+void for_each_difference(const FlatModel& before, const FlatModel& after, bool null_is_absent,
+                         const std::function<bool(const Path& path, const base::Value* after_leaf)>& visit);
+
+/// The leaf of `model` at `path`, or null when it has none there.
+const base::Value* leaf_at(const FlatModel& model, const Path& path);
+
+/// Whether two flattened models hold the same paths with equal leaves (numbers by value).
+bool same_model(const FlatModel& first, const FlatModel& second);
+
+/// The number of leaves of a flattened model that are not null.
+std::size_t non_null_leaves(const FlatModel& model);
+
+/// The path joined with "/" after lower-casing every component (full Unicode case mapping; ASCII components
+/// take a short way), and the lower-cased components themselves.
+std::string lower_joined(const Path& path, std::vector<std::string>* components = nullptr);
+
+/// Maps a path to its detail category.
+using Categorise = std::function<std::string(const Path& path)>;
+
+/// One category of a step's changes.
+struct DiffGroup {
+    std::string category;
+    std::int64_t expected = 0; ///< changed paths of the category (1 for the whole-model comparison)
+    std::int64_t matched = 0;  ///< of them, the paths where the candidate holds the reference answer's leaf
+};
+
+/// How the changes of one step are grouped.
+struct GroupRules {
+    Categorise categorise;
+    std::vector<std::string> order;   ///< the categories in row order
+    std::string unchanged_category;   ///< the one group when the step changed nothing
+};
+
+/// One leaf that a step changed: where, what the step's answer holds there (null for nothing), its category.
+struct StepChange {
+    std::vector<std::string> path;
+    base::Value expected;
+    std::string category;
+};
+
+/// What one step changed between its reference material and answer. It depends on the two references alone,
+/// so a scorer finds it once and checks every later candidate against it.
+struct StepChanges {
+    std::vector<StepChange> changes;
+    FlatModelPtr answer; ///< for the whole-model comparison of a step that changed nothing
+};
+using StepChangesPtr = std::shared_ptr<const StepChanges>;
+
+/// The leaves whose values differ between `material` and `answer` (a missing leaf counts as null).
+StepChanges step_changes(const FlatModel& material, const FlatModelPtr& answer, const GroupRules& rules);
+
+/// The groups of one step's changes in `rules.order`, and how many of each `candidate` holds as the answer does.
+std::vector<DiffGroup> step_groups(const StepChanges& changes, const FlatModel& candidate, const GroupRules& rules);
+
+/// The groups of one step in `rules.order`: the paths whose leaves differ between `material` and `answer` (a
+/// missing leaf counts as null), and how many of them `candidate` holds as `answer` does.
+std::vector<DiffGroup> step_groups(const FlatModel& material, const FlatModel& answer, const FlatModel& candidate,
+                                   const GroupRules& rules);
+
+/// `units` split evenly over `count` groups, the first groups taking one more unit each until the remainder is
+/// used up (7 over 3: 3, 2, 2).
+std::vector<std::int64_t> split_units(std::int64_t units, std::size_t count);
+
+/// `share` × `matched` / `expected`, rounded to the nearest integer with halves to the even one.
+std::int64_t earned_share(std::int64_t share, std::int64_t matched, std::int64_t expected);
+
+/// The texts and keys that tell the spreadsheet rows from the presentation rows.
+struct RowStyle {
+    bool with_step_id = false;          ///< rows carry `step_id` after `rule_id`
+    std::string standard_prefix;        ///< "与满分答案的" + category + standard_suffix
+    std::string standard_suffix;
+    std::string candidate_unit;         ///< "匹配 m/n " + unit + category + candidate_suffix
+    std::string candidate_suffix;
+};
+
+/// What one row says besides its numbers.
+struct RowLabels {
+    std::string logic;
+    std::string knowledge_point;
+    std::string requirement;
+    std::string standard_answer;
+    std::string candidate_answer;
+    std::string rule_id;
+    std::optional<base::Value> step_id; ///< present only in rows of a style with step ids
+};
+
+/// A row in key order; `ordinal` is filled in by `diff_result`.
+base::Value diff_row(std::int64_t max_units, std::int64_t earned_units, const RowLabels& labels);
+
+/// The labels of one category row of a rule.
+RowLabels group_labels(const RowStyle& style, const std::string& category, std::int64_t matched,
+                       std::int64_t expected, const base::Value& rule, const std::string& logic);
+
+/// Appends one row per group: the group's share of `units`, earned by the matched fraction (the whole share
+/// with all paths reported matched when `exact`).
+void append_group_rows(base::Value::Items& rows, const std::vector<DiffGroup>& groups, std::int64_t units,
+                       const RowStyle& style, const base::Value& rule, const std::string& logic, bool exact);
+
+/// Numbers the rows from 1 and sums them into the difference result. `max_units` overrides the sum of the row
+/// maxima when given.
+base::Value diff_result(base::Value::Items rows, std::optional<std::int64_t> max_units = std::nullopt);
+
+/// The rules ordered by ascending `source_ordinal` (equal ordinals keep their order). Raises ValueError naming
+/// `kind` for a rule that is not a map or lacks an integer `source_ordinal`.
+std::vector<base::Value> rules_by_ordinal(const base::Value& rules, const std::string& kind);
+
+/// The integer member `key` of a rule, or ValueError "{kind} rule {id} needs an integer {key}".
+std::int64_t rule_integer(const base::Value& rule, std::string_view key, const std::string& kind);
+/// The text member `key` of a rule, or ValueError "{kind} rule {id} needs a text {key}".
+std::string rule_text(const base::Value& rule, std::string_view key, const std::string& kind);
+
+} // namespace zedo::subjects::ms_diff

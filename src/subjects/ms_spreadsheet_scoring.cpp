@@ -1,0 +1,224 @@
+#include "subjects/ms_spreadsheet_scoring.h"
+
+#include <array>
+#include <system_error>
+
+#include "base/errors.h"
+#include "base/paths.h"
+#include "base/text.h"
+#include "wps_spreadsheet_scoring/package_reader.h"
+#include "wps_spreadsheet_scoring/wps_spreadsheet_session.h"
+
+namespace zedo::subjects {
+
+namespace fs = std::filesystem;
+using base::Value;
+using base::ValueError;
+
+namespace {
+
+const std::string KIND = "MS spreadsheet";
+
+bool contains_any(std::string_view text, std::initializer_list<std::string_view> needles)
+{
+    for (const std::string_view needle : needles) {
+        if (text.find(needle) != std::string_view::npos) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The cell categories, tested in this order once a path lies under "cells".
+constexpr std::array<std::pair<std::string_view, std::string_view>, 7> CELL_CATEGORIES = {{
+    {"formula", "公式与函数"},
+    {"number_format", "数字格式"},
+    {"font", "字体格式"},
+    {"alignment", "对齐方式"},
+    {"border", "边框格式"},
+    {"fill", "填充格式"},
+    {"style", "单元格格式"},
+}};
+
+const ms_diff::GroupRules& group_rules()
+{
+    static const ms_diff::GroupRules rules{ms_spreadsheet_category, ms_spreadsheet_detail_order(), "工作簿设置"};
+    return rules;
+}
+
+const ms_diff::RowStyle& row_style()
+{
+    static const ms_diff::RowStyle style{false, "与满分答案的", "一致", "个", "状态"};
+    return style;
+}
+
+// Refuses a path that is not an existing regular file, or is a link, before the reader opens it.
+void require_plain_file(const fs::path& path, const std::string& role)
+{
+    std::error_code error;
+    const fs::file_status status = fs::symlink_status(path, error);
+    if (fs::is_symlink(status)) {
+        throw ValueError(role + " workbook is a link: " + path.string());
+    }
+    if (!fs::is_regular_file(status)) {
+        throw ValueError(role + " workbook is missing: " + path.string());
+    }
+}
+
+} // namespace
+
+const std::vector<std::string>& ms_spreadsheet_detail_order()
+{
+    static const std::vector<std::string> order = {
+        "工作表结构", "单元格内容", "公式与函数", "数字格式", "字体格式", "对齐方式",
+        "边框格式",   "填充格式",   "单元格格式", "合并单元格", "行列设置", "排序和筛选",
+        "条件格式",   "表格样式",   "数据透视表", "图表",       "页面设置", "工作簿设置"};
+    return order;
+}
+
+const std::set<std::string, std::less<>>& ms_spreadsheet_ignored_keys()
+{
+    static const std::set<std::string, std::less<>> keys = {
+        "part_name", "relationship_id", "relationships", "raw", "raw_attributes", "sheet_id", "producer", "id"};
+    return keys;
+}
+
+std::string ms_spreadsheet_category(const ms_diff::Path& path)
+{
+    std::vector<std::string> components;
+    const std::string joined = ms_diff::lower_joined(path, &components);
+    const auto has_component = [&](std::string_view name) {
+        return std::find(components.begin(), components.end(), name) != components.end();
+    };
+    if (contains_any(joined, {"pivot"})) return "数据透视表";
+    if (contains_any(joined, {"chart", "drawing"})) return "图表";
+    if (contains_any(joined, {"conditional"})) return "条件格式";
+    if (contains_any(joined, {"filter", "sort_state"})) return "排序和筛选";
+    if (contains_any(joined, {"merge"})) return "合并单元格";
+    if (contains_any(joined, {"page_setup", "page_margins", "print_options", "header_footer"})) return "页面设置";
+    if (contains_any(joined, {"table"})) return "表格样式";
+    if (has_component("rows") || has_component("columns") || contains_any(joined, {"column_widths"})) {
+        return "行列设置";
+    }
+    if (has_component("cells")) {
+        for (const auto& [needle, category] : CELL_CATEGORIES) {
+            if (joined.find(needle) != std::string::npos) {
+                return std::string(category);
+            }
+        }
+        return "单元格内容";
+    }
+    if (!components.empty() && components.front() == "sheets") return "工作表结构";
+    return "工作簿设置";
+}
+
+ms_diff::FlatModel flattened_workbook(const fs::path& path)
+{
+    const wps_spreadsheet_scoring::XlsxPackage package(path);
+    return ms_diff::flat_view(package.workbook_model(), ms_spreadsheet_ignored_keys());
+}
+
+Value score_workbook_step(const fs::path& before, const fs::path& after, const fs::path& candidate, std::int64_t units)
+{
+    require_plain_file(before, "reference");
+    require_plain_file(after, "reference");
+    require_plain_file(candidate, "candidate");
+    const ms_diff::FlatModel material = flattened_workbook(before);
+    const ms_diff::FlatModel answer = flattened_workbook(after);
+    const ms_diff::FlatModel student = flattened_workbook(candidate);
+    const Value rule(base::Map{{Value("id"), Value("step")}, {Value("source_ordinal"), Value(1)}});
+    Value::Items rows;
+    ms_diff::append_group_rows(rows, ms_diff::step_groups(material, answer, student, group_rules()), units, row_style(),
+                               rule, "单一", false);
+    return ms_diff::diff_result(std::move(rows));
+}
+
+MsSpreadsheetScorer::MsSpreadsheetScorer(const Value& question, const std::optional<fs::path>& asset_root,
+                                         WorkbookModelReader reader)
+    : m_question(question),
+      m_asset_root(fs::absolute(asset_root ? *asset_root : wps_spreadsheet_scoring::default_asset_root())
+                       .lexically_normal()),
+      m_reader(std::move(reader))
+{
+    const Value* name = question.get("candidate_workbook");
+    m_candidate_name = name != nullptr && name->is_text() ? name->as_text() : std::string();
+}
+
+ms_diff::FlatModelPtr MsSpreadsheetScorer::read_model(const fs::path& path, const std::string& role) const
+{
+    require_plain_file(path, role);
+    if (m_reader) {
+        return std::make_shared<const ms_diff::FlatModel>(
+            ms_diff::flat_view(m_reader(path), ms_spreadsheet_ignored_keys()));
+    }
+    return std::make_shared<const ms_diff::FlatModel>(flattened_workbook(path));
+}
+
+ms_diff::FlatModelPtr MsSpreadsheetScorer::cached_model(const fs::path& path, const std::string& role)
+{
+    {
+        const std::lock_guard lock(m_cache_mutex);
+        if (const auto found = m_cache.find(path); found != m_cache.end()) {
+            return found->second;
+        }
+    }
+    ms_diff::FlatModelPtr model = read_model(path, role);
+    const std::lock_guard lock(m_cache_mutex);
+    return m_cache.emplace(path, std::move(model)).first->second;
+}
+
+ms_diff::StepChangesPtr MsSpreadsheetScorer::cached_changes(const fs::path& material, const fs::path& answer)
+{
+    const auto key = std::make_pair(material, answer);
+    {
+        const std::lock_guard lock(m_cache_mutex);
+        if (const auto found = m_changes.find(key); found != m_changes.end()) {
+            return found->second;
+        }
+    }
+    const ms_diff::FlatModelPtr before = cached_model(material, "reference");
+    const ms_diff::FlatModelPtr after = cached_model(answer, "reference");
+    auto changes = std::make_shared<const ms_diff::StepChanges>(ms_diff::step_changes(*before, after, group_rules()));
+    const std::lock_guard lock(m_cache_mutex);
+    return m_changes.emplace(key, std::move(changes)).first->second;
+}
+
+fs::path MsSpreadsheetScorer::reference_workbook(const Value& folder) const
+{
+    if (!folder.is_text() || m_candidate_name.empty()) {
+        throw ValueError("MS spreadsheet reference folder is invalid");
+    }
+    const fs::path path = (m_asset_root / fs::path(folder.as_text()) / fs::path(m_candidate_name)).lexically_normal();
+    if (!base::_is_lexically_within(m_asset_root, path)) {
+        throw ValueError("reference workbook escaped the application root");
+    }
+    return path;
+}
+
+Value MsSpreadsheetScorer::score(const std::string& workbook_path, const Value* rules)
+{
+    const Value* own_rules = m_question.get("scoring_rules");
+    const std::vector<Value> ordered = ms_diff::rules_by_ordinal(
+        rules != nullptr ? *rules : (own_rules != nullptr ? *own_rules : Value::list()), KIND);
+    // The candidate is never cached: every call reads the file as it is now.
+    const ms_diff::FlatModelPtr candidate = read_model(fs::absolute(fs::path(workbook_path)), "candidate");
+    const Value* full_dir = m_question.get("full_answer_dir");
+    const ms_diff::FlatModelPtr full_answer =
+        cached_model(reference_workbook(full_dir != nullptr ? *full_dir : Value()), "full answer");
+    const bool exact = ms_diff::same_model(*candidate, *full_answer);
+    Value::Items rows;
+    for (const Value& rule : ordered) {
+        const std::int64_t units = ms_diff::rule_integer(rule, "score_units", KIND);
+        const Value* logic_value = rule.get("logic");
+        const std::string logic =
+            logic_value != nullptr && logic_value->is_text() ? logic_value->as_text() : std::string("单一");
+        const fs::path material_path = reference_workbook(Value(ms_diff::rule_text(rule, "reference_material_dir", KIND)));
+        const fs::path answer_path = reference_workbook(Value(ms_diff::rule_text(rule, "reference_answer_dir", KIND)));
+        const std::vector<ms_diff::DiffGroup> groups =
+            ms_diff::step_groups(*cached_changes(material_path, answer_path), *candidate, group_rules());
+        ms_diff::append_group_rows(rows, groups, units, row_style(), rule, logic, exact);
+    }
+    return ms_diff::diff_result(std::move(rows));
+}
+
+} // namespace zedo::subjects

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "base/value.h"
+#include "subjects/ms_diff_score.h"
+
+// The difference scorer of the MS spreadsheet questions: each step was captured as a workbook before it
+// (reference material) and after it (reference answer); a student's workbook earns a share of the step for each
+// category of changed model values that it holds as the reference answer does.
+namespace zedo::subjects {
+
+/// What an MS spreadsheet question is worth, in hundredths of a point.
+inline constexpr std::int64_t MS_SPREADSHEET_QUESTION_UNITS = 2000;
+
+/// The detail categories in row order.
+const std::vector<std::string>& ms_spreadsheet_detail_order();
+/// The model keys left out of the comparison, with everything under them.
+const std::set<std::string, std::less<>>& ms_spreadsheet_ignored_keys();
+/// The detail category of a workbook model path.
+std::string ms_spreadsheet_category(const ms_diff::Path& path);
+
+/// Reads the workbook model of the file at a path as one tree of plain values.
+using WorkbookModelReader = std::function<base::Value(const std::filesystem::path& path)>;
+
+/// The flattened workbook model of a file, read by the strict package reader.
+ms_diff::FlatModel flattened_workbook(const std::filesystem::path& path);
+
+/// Scores one step given as files: the changes from `before` to `after`, checked in `candidate`, worth
+/// `units`. The rows carry the rule id "step". A developer aid for checks and benchmarks.
+base::Value score_workbook_step(const std::filesystem::path& before, const std::filesystem::path& after,
+                                const std::filesystem::path& candidate, std::int64_t units);
+
+class MsSpreadsheetScorer {
+public:
+    /// Keeps a copy of the question. The asset root defaults to the content root (`KARVO_ZEDO_CONTENT_ROOT`,
+    /// else the application folder) and is made absolute without resolving links; the reader defaults to the
+    /// package reader's model.
+    explicit MsSpreadsheetScorer(const base::Value& question,
+                                 const std::optional<std::filesystem::path>& asset_root = std::nullopt,
+                                 WorkbookModelReader reader = {});
+
+    /// Scores the workbook at `workbook_path` against `rules` (the question's own when null) and returns the
+    /// difference result. Raises ValueError for a workbook that is missing, a link or refused by the reader, a
+    /// reference folder outside the asset root, or a rule without the keys it needs.
+    base::Value score(const std::string& workbook_path, const base::Value* rules = nullptr);
+
+    const std::filesystem::path& asset_root() const { return m_asset_root; }
+
+private:
+    ms_diff::FlatModelPtr read_model(const std::filesystem::path& path, const std::string& role) const;
+    ms_diff::FlatModelPtr cached_model(const std::filesystem::path& path, const std::string& role);
+    ms_diff::StepChangesPtr cached_changes(const std::filesystem::path& material, const std::filesystem::path& answer);
+    std::filesystem::path reference_workbook(const base::Value& folder) const;
+
+    base::Value m_question;
+    std::filesystem::path m_asset_root;
+    WorkbookModelReader m_reader;
+    std::string m_candidate_name;
+    std::mutex m_cache_mutex;
+    std::map<std::filesystem::path, ms_diff::FlatModelPtr> m_cache;
+    std::map<std::pair<std::filesystem::path, std::filesystem::path>, ms_diff::StepChangesPtr> m_changes;
+};
+
+} // namespace zedo::subjects

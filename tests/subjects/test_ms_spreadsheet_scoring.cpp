@@ -1,0 +1,260 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <algorithm>
+#include <array>
+#include <fstream>
+#include <map>
+
+#include "base/json.h"
+#include "subjects/ms_diff_score.h"
+#include "subjects/ms_spreadsheet_scoring.h"
+#include "wps_spreadsheet_scoring/package_reader.h"
+#include "support/value_error.h"
+#include "ms_spreadsheet_fixture.h"
+
+namespace zedo::subjects {
+namespace {
+
+namespace fs = std::filesystem;
+using base::Value;
+using testing::MsSpreadsheetAssets;
+
+std::int64_t units_of(const Value& value, const char* key)
+{
+    return value.get(key)->as_int64();
+}
+
+const Value& row_of(const Value& result, const std::string& category)
+{
+    for (const Value& row : result.get("rows")->items()) {
+        if (row.get("knowledge_point")->as_text() == category) {
+            return row;
+        }
+    }
+    static const Value none = base::json::parse(R"({"correct": null, "earned_units": -1})");
+    ADD_FAILURE() << "no row " << category;
+    return none;
+}
+
+// The rules of one step of the fixture question.
+Value step_rules(const Value& question, int step)
+{
+    return Value::list({question.get("scoring_rules")->items()[step - 1]});
+}
+
+class MsSpreadsheetScorerTest : public ::testing::Test {
+protected:
+    MsSpreadsheetAssets assets;
+    Value question = assets.question(1);
+    MsSpreadsheetScorer scorer{question, assets.root()};
+
+    Value score_file(const std::string& workbook, const Value* rules = nullptr)
+    {
+        return scorer.score(MsSpreadsheetAssets::workbook(workbook).string(), rules);
+    }
+};
+
+TEST_F(MsSpreadsheetScorerTest, FullAnswerEarnsEveryShareWithAllPathsMatched)
+{
+    const Value result = score_file("step3");
+    EXPECT_EQ(units_of(result, "earned_units"), 2000);
+    EXPECT_EQ(units_of(result, "max_units"), 2000);
+    EXPECT_EQ(result.get("status")->as_text(), "correct");
+    EXPECT_EQ(units_of(result, "wrong_count"), 0);
+    std::int64_t ordinal = 0;
+    for (const Value& row : result.get("rows")->items()) {
+        EXPECT_EQ(units_of(row, "ordinal"), ++ordinal);
+        EXPECT_TRUE(row.get("correct")->as_bool());
+        const std::string answer = row.get("candidate_answer")->as_text();
+        const std::string counts = answer.substr(answer.find(' ') + 1, answer.rfind(' ') - answer.find(' ') - 1);
+        EXPECT_EQ(counts.substr(0, counts.find('/')), counts.substr(counts.find('/') + 1)) << answer;
+    }
+}
+
+TEST_F(MsSpreadsheetScorerTest, StepOneOutcomesOnLibreOfficeWorkbooks)
+{
+    const Value rules = step_rules(question, 1);
+    const Value right = score_file("step1", &rules);
+    EXPECT_EQ(units_of(right, "earned_units"), 700);
+    // The step added cell values and a bold font: at least two categories, which split the 700 units.
+    ASSERT_GE(right.get("rows")->items().size(), 2U);
+    EXPECT_EQ(right.get("rows")->items().front().get("requirement")->as_text(),
+              "第1小题：完成" + right.get("rows")->items().front().get("knowledge_point")->as_text() + "设置");
+
+    // Without the bold font the values still match and the font does not.
+    const Value half = score_file("half", &rules);
+    EXPECT_GT(units_of(half, "earned_units"), 0);
+    EXPECT_LT(units_of(half, "earned_units"), 700);
+    EXPECT_TRUE(row_of(half, "单元格内容").get("correct")->as_bool());
+    EXPECT_FALSE(row_of(half, "字体格式").get("correct")->as_bool());
+
+    const Value undone = score_file("before", &rules);
+    EXPECT_EQ(units_of(undone, "earned_units"), 0);
+    EXPECT_EQ(units_of(undone, "correct_count"), 0);
+    EXPECT_EQ(undone.get("status")->as_text(), "wrong");
+
+    // The same edits on Sheet2 leave every Sheet1 value unmatched; only incidental style numbers coincide.
+    const Value elsewhere = score_file("other_sheet", &rules);
+    EXPECT_EQ(units_of(row_of(elsewhere, "单元格内容"), "earned_units"), 0);
+    EXPECT_EQ(units_of(row_of(elsewhere, "公式与函数"), "earned_units"), 0);
+    EXPECT_LT(units_of(elsewhere, "earned_units"), 700 / 4);
+}
+
+TEST_F(MsSpreadsheetScorerTest, LaterStepsScoreOnTheirOwnChanges)
+{
+    // step2 holds steps 1 and 2 done: the third rule (number formats) earns nothing, the first two everything.
+    const Value result = score_file("step2");
+    std::map<std::string, std::int64_t> earned;
+    for (const Value& row : result.get("rows")->items()) {
+        earned[row.get("rule_id")->as_text()] += units_of(row, "earned_units");
+    }
+    EXPECT_EQ(earned["Q001-S01-R01"], 700);
+    EXPECT_EQ(earned["Q001-S02-R01"], 600);
+    EXPECT_EQ(earned["Q001-S03-R01"], 0);
+}
+
+TEST_F(MsSpreadsheetScorerTest, UnchangedStepComparesTheWholeModel)
+{
+    Value rule = question.get("scoring_rules")->items()[0];
+    rule.as_map().set("reference_material_dir", Value("steps/p1a"));
+    const Value rules = Value::list({rule});
+    const Value done = score_file("step1", &rules);
+    ASSERT_EQ(done.get("rows")->items().size(), 1U);
+    const Value& row = done.get("rows")->items().front();
+    EXPECT_EQ(row.get("knowledge_point")->as_text(), "工作簿设置");
+    EXPECT_EQ(row.get("candidate_answer")->as_text(), "匹配 1/1 个工作簿设置状态");
+    EXPECT_EQ(units_of(done, "earned_units"), 700);
+    EXPECT_EQ(units_of(score_file("half", &rules), "earned_units"), 0);
+}
+
+TEST_F(MsSpreadsheetScorerTest, UnreadableWorkbooksAndEscapingFoldersFail)
+{
+    testing::TempDir folder;
+    const fs::path refused = folder / "sheet.xlsx";
+    std::ofstream(refused) << "not a workbook";
+    EXPECT_THROW(scorer.score(refused.string()), base::ValueError);
+    const fs::path missing = folder / "missing.xlsx";
+    EXPECT_EQ(testing::value_error_message([&] { scorer.score(missing.string()); }, "scored"),
+              "candidate workbook is missing: " + missing.string());
+    const fs::path link = folder / "link.xlsx";
+    fs::create_symlink(MsSpreadsheetAssets::workbook("step1"), link);
+    EXPECT_EQ(testing::value_error_message([&] { scorer.score(link.string()); }, "scored"),
+              "candidate workbook is a link: " + link.string());
+
+    Value rule = question.get("scoring_rules")->items()[0];
+    rule.as_map().set("reference_answer_dir", Value("../outside"));
+    const Value rules = Value::list({rule});
+    EXPECT_EQ(testing::value_error_message([&] { score_file("step1", &rules); }, "scored"),
+              "reference workbook escaped the application root");
+    // A reference answer that the reader refuses fails the score as well.
+    std::ofstream(assets.root() / "steps/p2a" / "sheet.xlsx", std::ios::trunc) << "broken";
+    const Value second = step_rules(question, 2);
+    EXPECT_THROW(score_file("step2", &second), base::ValueError);
+}
+
+TEST_F(MsSpreadsheetScorerTest, ReferencesAreReadOnceAndCandidatesEveryTime)
+{
+    std::map<fs::path, int> reads;
+    MsSpreadsheetScorer counting(question, assets.root(), [&](const fs::path& path) {
+        ++reads[path];
+        return wps_spreadsheet_scoring::XlsxPackage(path).workbook_model();
+    });
+    testing::TempDir folder;
+    const fs::path candidate = folder / "sheet.xlsx";
+    fs::copy_file(MsSpreadsheetAssets::workbook("before"), candidate);
+    EXPECT_EQ(units_of(counting.score(candidate.string()), "earned_units"), 0);
+    fs::copy_file(MsSpreadsheetAssets::workbook("step3"), candidate, fs::copy_options::overwrite_existing);
+    EXPECT_EQ(units_of(counting.score(candidate.string()), "earned_units"), 2000);
+    EXPECT_EQ(reads[candidate], 2);
+    EXPECT_EQ(reads[assets.root() / "steps/p2m" / "sheet.xlsx"], 1);
+    EXPECT_EQ(reads[assets.root() / "answers/full" / "sheet.xlsx"], 1);
+}
+
+TEST(MsSpreadsheetCategory, PathsFallIntoTheirDetailCategory)
+{
+    const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+        {{"sheets", "Chart1", "cells", "A1", "value"}, "图表"},
+        {{"sheets", "S", "pivot_tables", "0", "name"}, "数据透视表"},
+        {{"sheets", "S", "conditional_formats", "0"}, "条件格式"},
+        {{"sheets", "S", "auto_filter", "ref"}, "排序和筛选"},
+        {{"sheets", "S", "merged_cells", "0"}, "合并单元格"},
+        {{"sheets", "S", "page_setup", "orientation"}, "页面设置"},
+        {{"sheets", "S", "tables", "0", "style"}, "表格样式"},
+        {{"sheets", "S", "rows", "3", "height"}, "行列设置"},
+        {{"sheets", "S", "column_widths", "B"}, "行列设置"},
+        {{"sheets", "S", "cells", "B2", "formula"}, "公式与函数"},
+        {{"sheets", "S", "cells", "B2", "Number_Format"}, "数字格式"},
+        {{"sheets", "S", "cells", "B2", "style", "font", "bold"}, "字体格式"},
+        {{"sheets", "S", "cells", "B2", "style", "alignment", "horizontal"}, "对齐方式"},
+        {{"sheets", "S", "cells", "B2", "style", "border", "left"}, "边框格式"},
+        {{"sheets", "S", "cells", "B2", "style", "fill", "color"}, "填充格式"},
+        {{"sheets", "S", "cells", "B2", "style", "protection"}, "单元格格式"},
+        {{"sheets", "S", "cells", "B2", "value"}, "单元格内容"},
+        {{"sheets", "S", "tab_color"}, "工作表结构"},
+        {{"defined_names", "Total"}, "工作簿设置"},
+    };
+    for (const auto& [components, category] : cases) {
+        const ms_diff::Path path(components.begin(), components.end());
+        EXPECT_EQ(ms_spreadsheet_category(path), category) << components.back();
+    }
+}
+
+TEST(MsDiffScore, SharesSplitEvenlyAndRoundHalfToEven)
+{
+    EXPECT_EQ(ms_diff::split_units(7, 3), (std::vector<std::int64_t>{3, 2, 2}));
+    EXPECT_EQ(ms_diff::split_units(2, 3), (std::vector<std::int64_t>{1, 1, 0}));
+    EXPECT_EQ(ms_diff::split_units(700, 2), (std::vector<std::int64_t>{350, 350}));
+    const std::vector<std::array<std::int64_t, 4>> cases = {
+        {5, 1, 2, 2}, {7, 1, 2, 4}, {1, 1, 2, 0}, {3, 1, 2, 2}, {350, 4, 4, 350}, {350, 0, 4, 0}, {10, 1, 3, 3}};
+    for (const auto& [share, matched, expected, earned] : cases) {
+        EXPECT_EQ(ms_diff::earned_share(share, matched, expected), earned) << share << " " << matched << "/" << expected;
+    }
+}
+
+TEST(MsDiffScore, FlatteningLeavesOutIgnoredKeysEmptyContainersAndDecimals)
+{
+    const Value model = base::json::parse(
+        R"({"sheets": {"S": {"relationship_id": "rId1", "raw": {"x": 1}, "cells": {"A1": {"value": 1.5,
+            "producer": "x", "list": [true, null, "t"]}}, "empty": {}, "none": []}}})");
+    std::vector<std::string> paths;
+    const auto collect = [&](const ms_diff::Path& path, const Value*) {
+        std::string joined;
+        for (const std::string_view component : path) {
+            joined += (joined.empty() ? "" : "/") + std::string(component);
+        }
+        paths.push_back(joined);
+        return true;
+    };
+    // Against an empty model every leaf differs, a null one included when null and missing are told apart.
+    ms_diff::for_each_difference(ms_diff::FlatModel{}, ms_diff::flat_view(model, ms_spreadsheet_ignored_keys()), false,
+                                 collect);
+    std::sort(paths.begin(), paths.end());
+    EXPECT_EQ(paths, (std::vector<std::string>{"sheets/S/cells/A1/list/0", "sheets/S/cells/A1/list/1",
+                                               "sheets/S/cells/A1/list/2", "sheets/S/cells/A1/value"}));
+    base::Map with_decimal;
+    with_decimal.set("d", Value(base::Decimal::parse("1.50")));
+    EXPECT_EQ(ms_diff::non_null_leaves(ms_diff::flat_view(Value(with_decimal), {})), 0U);
+    EXPECT_FALSE(ms_diff::same_model(ms_diff::flat_view(base::json::parse(R"({"a": null})"), {}),
+                                     ms_diff::flat_view(Value::map(), {})));
+    EXPECT_TRUE(ms_diff::same_model(ms_diff::flat_view(base::json::parse(R"({"a": [1, {}], "b": {"id": 3}})"),
+                                                       ms_spreadsheet_ignored_keys()),
+                                    ms_diff::flat_view(base::json::parse(R"({"a": [1.0], "b": {"id": 4}})"),
+                                                       ms_spreadsheet_ignored_keys())));
+}
+
+TEST(MsDiffScore, NullAndMissingLeavesAreTheSame)
+{
+    const ms_diff::IgnoredKeys none;
+    const ms_diff::FlatModel material = ms_diff::flat_view(base::json::parse(R"({"a": null, "b": 1})"), none);
+    const ms_diff::FlatModel answer = ms_diff::flat_view(base::json::parse(R"({"b": 2, "c": null})"), none);
+    const ms_diff::FlatModel candidate = ms_diff::flat_view(base::json::parse(R"({"b": 2.0})"), none);
+    const ms_diff::GroupRules rules{[](const ms_diff::Path&) { return std::string("x"); }, {"x"}, "none"};
+    const std::vector<ms_diff::DiffGroup> groups = ms_diff::step_groups(material, answer, candidate, rules);
+    ASSERT_EQ(groups.size(), 1U);
+    EXPECT_EQ(groups[0].expected, 1);  // only "b" changed
+    EXPECT_EQ(groups[0].matched, 1);   // 2.0 equals 2 as the scripts compare numbers
+}
+
+} // namespace
+} // namespace zedo::subjects
