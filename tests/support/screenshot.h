@@ -16,6 +16,8 @@
 #include <filesystem>
 #include <string>
 
+#include "ui_kit/ui/canvas.h"
+
 namespace zedo::testing {
 
 /// `screenshots/<name>` in the build folder (ZEDO_BINARY_DIR, which CTest sets; else the working folder).
@@ -77,8 +79,8 @@ inline QWidget* visible_widget_with_text(QWidget& root, const QString& text)
 }
 
 /// Saves a picture of the window under the build folder and checks what it shows: the window at its own size,
-/// and every visible label and button text of the widget tree that lies inside the window drawn there (its
-/// area is not a plain fill).
+/// and every visible label and button text of the widget tree, and every text item of its canvases, that lies
+/// inside the window drawn there (its area is not a plain fill).
 inline ::testing::AssertionResult save_screenshot(QWidget* window, const std::string& name)
 {
     const QImage picture = grab_screenshot(*window, name);
@@ -101,6 +103,35 @@ inline ::testing::AssertionResult save_screenshot(QWidget* window, const std::st
         ++texts;
         if (colours_in(picture, area) < 2) {
             return ::testing::AssertionFailure() << name << ": \"" << text.toStdString() << "\" is not drawn";
+        }
+    }
+    // Windows drawn on canvases carry their texts as canvas items: each visible one must be drawn around its
+    // anchor point.
+    std::vector<const ui_kit::Canvas*> canvases;
+    if (const auto* own = dynamic_cast<const ui_kit::Canvas*>(window)) {
+        canvases.push_back(own);
+    }
+    for (const ui_kit::Canvas* canvas : window->findChildren<ui_kit::Canvas*>()) {
+        if (canvas->isVisibleTo(window) && !canvas->visibleRegion().isEmpty()) {
+            canvases.push_back(canvas);
+        }
+    }
+    for (const ui_kit::Canvas* canvas : canvases) {
+        const QRect canvas_area = canvas == window ? window->rect() : rect_in(*window, *canvas);
+        for (const ui_kit::CanvasItem& item : canvas->items()) {
+            if (item.kind != ui_kit::ItemKind::Text || item.options.hidden || item.coords.size() < 2 ||
+                QString::fromStdString(item.options.text).trimmed().isEmpty()) {
+                continue;
+            }
+            const QPoint anchor = canvas_area.topLeft() + QPoint(static_cast<int>(item.coords[0]),
+                                                                 static_cast<int>(item.coords[1]));
+            if (!canvas_area.contains(anchor)) {
+                continue;
+            }
+            ++texts;
+            if (colours_in(picture, QRect(anchor - QPoint(24, 12), QSize(48, 24)).intersected(canvas_area)) < 2) {
+                return ::testing::AssertionFailure() << name << ": \"" << item.options.text << "\" is not drawn";
+            }
         }
     }
     if (texts == 0) {
