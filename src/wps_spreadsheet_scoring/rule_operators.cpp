@@ -5,7 +5,10 @@
 #include <set>
 #include <vector>
 
+#include "wps_spreadsheet_scoring/formula_normalise.h"
 #include "wps_spreadsheet_scoring/result.h"
+#include "wps_spreadsheet_scoring/rule_range_operators.h"
+#include "wps_spreadsheet_scoring/rules.h"
 #include "wps_spreadsheet_scoring/rule_values.h"
 
 namespace zedo::wps_spreadsheet_scoring {
@@ -223,14 +226,32 @@ void validate_operator_expected(std::string_view name, const Value& rule)
         check_set(expected);
     } else if (name == "relative_order") {
         check_order(expected);
+    } else if (name == "formula_equals") {
+        if (!expected.is_text()) {
+            throw RuleConfigurationError("formula_equals expected value must be a string");
+        }
+        if (!_normalize_formula(expected)) {
+            throw RuleConfigurationError("formula_equals expected formula is empty or invalid");
+        }
     } else {
-        throw RuleConfigurationError("rule operator is not supported by this scorer: " + std::string(name));
+        validate_range_operator(name, rule);
     }
 }
 
-bool match_operator(std::string_view name, const Value& rule, const Value& candidate)
+bool match_operator(std::string_view name, const Value& rule, const Selection& selection,
+                    EvaluationContext& context)
 {
+    if (is_range_operator(name)) {
+        return match_range_operator(name, rule, selection, context);
+    }
+    const Value& candidate = selection.value();
     const Value& expected = expected_of(rule);
+    if (name == "formula_equals") {
+        const auto found = context.formula_cache.find(expected.as_text());
+        const auto prepared = found != context.formula_cache.end() ? std::optional<std::string>(found->second)
+                                                                   : std::nullopt;
+        return _formula_matches(candidate, expected, &context, prepared);
+    }
     if (name == "equals") {
         const ComparisonKey key = comparison_key(candidate, ValueMode::Candidate);
         return key.ok() && key.key == expected_key(expected);

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "base/value.h"
+#include "wps_spreadsheet_scoring/rule_selector.h"
 
 namespace zedo::wps_spreadsheet_scoring {
 
@@ -16,7 +17,10 @@ bool takes_tolerance(std::string_view name);
 /// Checks the expected value (and tolerance) of an atomic rule; raises RuleConfigurationError.
 void validate_operator_expected(std::string_view name, const base::Value& rule);
 
-/// Whether the candidate matches the validated rule's expected value.
-bool match_operator(std::string_view name, const base::Value& rule, const base::Value& candidate);
+struct EvaluationContext;
+
+/// Whether the selection matches the validated rule's expected value; work is counted in the context.
+bool match_operator(std::string_view name, const base::Value& rule, const Selection& selection,
+                    EvaluationContext& context);
 
 } // namespace zedo::wps_spreadsheet_scoring

@@ -4,6 +4,7 @@
 // of keys, indexes, wildcards and filters), and the selection of values from a workbook model.
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -41,13 +42,29 @@ struct SelectorToken {
 /// SelectorSyntaxError.
 std::vector<SelectorToken> parse_selector(const base::Value& selector);
 
-/// What a selection found: a value, or one of the two markers.
+class SheetModel;
+
+/// What a selection found: a value, or one of the two markers. A selection that ends on a sheet's cell map
+/// or on the map of sheets keeps the model's view of it (`cells_of`, `sheets_of`), so that range rules read
+/// single cells; `value()` makes the whole map only when asked.
 struct Selection {
     enum class State { Value, Missing, ComparisonLimit };
     State state = State::Value;
-    base::Value value;
+    const SheetModel* cells_of = nullptr;
+    const WorkbookModel* sheets_of = nullptr;
+
     bool missing() const { return state == State::Missing; }
     bool limited() const { return state == State::ComparisonLimit; }
+    /// The selected value, made on the first call for a view of the model.
+    const base::Value& value() const;
+    void set_value(base::Value value);
+    /// The record of one cell of a selected cell map: from the view, or from the value when it is a map.
+    std::optional<base::Value> cell(const std::string& name) const;
+    /// The cell map of one sheet of a selected map of sheets (as a selection of its own), or a missing one.
+    Selection sheet_cells(const std::string& sheet) const;
+
+private:
+    mutable std::optional<base::Value> m_value;
 };
 
 /// The value that the tokens select from the model: a single value, or a list for a selector with a wildcard

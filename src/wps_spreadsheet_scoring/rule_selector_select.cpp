@@ -132,6 +132,20 @@ Selection marker(Selection::State state)
     return selection;
 }
 
+// A selection of the node: a view for cell maps and the map of sheets, else the value.
+Selection selection_of(const Node& node)
+{
+    Selection selection;
+    if (node.kind == Node::Kind::Cells) {
+        selection.cells_of = node.sheet;
+    } else if (node.kind == Node::Kind::Sheets) {
+        selection.sheets_of = node.model;
+    } else {
+        selection.set_value(materialise(node));
+    }
+    return selection;
+}
+
 Selection select_from(Node start, const std::vector<SelectorToken>& tokens)
 {
     std::vector<Node> current;
@@ -200,21 +214,65 @@ Selection select_from(Node start, const std::vector<SelectorToken>& tokens)
         }
         current = std::move(next);
     }
-    Selection selection;
     if (!many) {
-        selection.value = materialise(current.front());
-        return selection;
+        return selection_of(current.front());
     }
+    Selection selection;
     Value::Items values;
     values.reserve(current.size());
     for (const Node& node : current) {
         values.push_back(materialise(node));
     }
-    selection.value = Value::list(std::move(values));
+    selection.set_value(Value::list(std::move(values)));
     return selection;
 }
 
 } // namespace
+
+const Value& Selection::value() const
+{
+    if (!m_value) {
+        m_value = cells_of != nullptr ? cell_map(*cells_of, false) : sheets_of != nullptr ? sheets_map(*sheets_of)
+                                                                                          : Value();
+    }
+    return *m_value;
+}
+
+void Selection::set_value(Value value)
+{
+    m_value = std::move(value);
+}
+
+std::optional<Value> Selection::cell(const std::string& name) const
+{
+    if (cells_of != nullptr) {
+        return cells_of->cell(name);
+    }
+    const Value* found = value().is_map() ? value().as_map().find(name) : nullptr;
+    return found != nullptr ? std::optional<Value>(*found) : std::nullopt;
+}
+
+Selection Selection::sheet_cells(const std::string& sheet) const
+{
+    Selection cells;
+    if (sheets_of != nullptr) {
+        const SheetModel* found = sheets_of->sheet(sheet);
+        if (found == nullptr) {
+            cells.state = State::Missing;
+        } else {
+            cells.cells_of = found;
+        }
+        return cells;
+    }
+    const Value* record = value().is_map() ? value().as_map().find(sheet) : nullptr;
+    const Value* map = record != nullptr && record->is_map() ? record->as_map().find("cells") : nullptr;
+    if (map == nullptr || !map->is_map()) {
+        cells.state = State::Missing;
+    } else {
+        cells.set_value(*map);
+    }
+    return cells;
+}
 
 Selection select_tokens(const WorkbookModel& model, const std::vector<SelectorToken>& tokens)
 {

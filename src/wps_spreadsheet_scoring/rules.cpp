@@ -4,7 +4,10 @@
 #include <array>
 #include <vector>
 
+#include "wps_spreadsheet_scoring/formula_normalise.h"
 #include "wps_spreadsheet_scoring/rule_operators.h"
+#include "wps_spreadsheet_scoring/rule_range_operators.h"
+#include "wps_spreadsheet_scoring/rule_source37081.h"
 #include "wps_spreadsheet_scoring/rule_values.h"
 #include "wps_spreadsheet_scoring/workbook_model.h"
 
@@ -16,9 +19,6 @@ namespace {
 
 constexpr std::array<std::string_view, 6> STRUCTURAL_FIELDS = {"operator", "selector", "expected",
                                                                "tolerance", "assertions", "rules"};
-
-// Thrown when the context's work passes its limit; the top-level evaluation turns it into a row.
-struct WorkLimitReached {};
 
 bool composite(std::string_view name)
 {
@@ -146,13 +146,6 @@ std::string validate_tree(const Value& rule, std::size_t depth, std::size_t& nod
     return op;
 }
 
-void consume(EvaluationContext& context)
-{
-    if (++context.work > context.limit) {
-        throw WorkLimitReached{};
-    }
-}
-
 Value state_answer(const char* state)
 {
     return base::Map{{"state", state}};
@@ -187,23 +180,37 @@ Value evaluate_composite(const RuleModel& model, const Value& rule, const std::s
 
 Value evaluate_tree(const RuleModel& model, const Value& rule, EvaluationContext& context)
 {
-    consume(context);
+    consume_work(context);
     const std::string op = operator_of(rule);
     if (composite(op)) {
         return evaluate_composite(model, rule, op, context);
     }
-    const Selection selection = model.select(parse_selector(*rule.get("selector")));
+    const Selection selection = op == "source37081_cf_property"
+                                    ? select_source37081_cf_property(model, rule, context)
+                                    : model.select(parse_selector(*rule.get("selector")));
     if (selection.missing()) {
         return make_score_row(rule, "incomplete", state_answer("missing"));
     }
     if (selection.limited()) {
         return make_score_row(rule, "wrong", state_answer("comparison_limit"));
     }
-    const bool matched = match_operator(op, rule, selection.value);
-    return make_score_row(rule, matched ? "correct" : "wrong", selection.value);
+    const bool matched = match_operator(op, rule, selection, context);
+    const char* status = matched ? "correct" : "wrong";
+    if (op == "cell_range_equals" || op == "column_range_equals") {
+        const Value answer = base::Map{{"range", *rule.get("expected")->get("range")}, {"matched", matched}};
+        return make_score_row(rule, status, answer);
+    }
+    return make_score_row(rule, status, selection.value());
 }
 
 } // namespace
+
+void consume_work(EvaluationContext& context)
+{
+    if (++context.work > context.limit) {
+        throw WorkLimitReached{};
+    }
+}
 
 Selection RuleModel::select(const std::vector<SelectorToken>& tokens) const
 {
@@ -223,14 +230,19 @@ EvaluationContext create_evaluation_context()
 
 void prepare_evaluation_rule(const Value& rule, EvaluationContext& context)
 {
-    // The operators that need prepared expected values (formulas, cell-range plans) are refused at
-    // validation for now, so a walk over the tree has nothing to fill yet; it still visits every child so that
-    // a tree is prepared whole.
-    if (composite(operator_of(rule))) {
+    const std::string op = operator_of(rule);
+    if (composite(op)) {
         const auto& entries = assertions_of(rule);
         for (std::size_t i = 0; i < entries.size(); ++i) {
             prepare_evaluation_rule(_child_rule(rule, entries[i], i + 1), context);
         }
+    } else if (op == "formula_equals") {
+        const Value& expected = *rule.get("expected");
+        if (auto normal = _normalize_formula(expected)) {
+            context.formula_cache.emplace(expected.as_text(), std::move(*normal));
+        }
+    } else {
+        prepare_range_rule(op, rule, context);
     }
 }
 

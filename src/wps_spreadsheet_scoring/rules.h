@@ -4,6 +4,9 @@
 // caches, and the evaluation of a rule into one score row.
 
 #include <cstddef>
+#include <memory>
+#include <utility>
+#include <vector>
 #include <string>
 #include <unordered_map>
 
@@ -19,14 +22,25 @@ inline constexpr std::size_t MAX_COMPOSITE_DEPTH = 16;
 inline constexpr std::size_t MAX_COMPOSITE_NODES = 256;
 inline constexpr long MAX_EVALUATION_WORK = 200000;
 
+struct CellRangePlan;
+
 /// The state of one scoring call: the work budget shared by all its rules and the caches filled by
 /// `prepare_evaluation_rule`. It holds no model data.
 struct EvaluationContext {
     long limit = MAX_EVALUATION_WORK;
     long work = 0;
     /// Formula text → its normalised form; only successful results are kept.
-    std::unordered_map<std::string, base::Value> formula_cache;
+    std::unordered_map<std::string, std::string> formula_cache;
+    /// Plans of `cell_range_equals` expected values by their hash; a hit is checked against the value itself.
+    std::unordered_map<std::size_t, std::vector<std::pair<base::Value, std::shared_ptr<const CellRangePlan>>>>
+        range_plans;
 };
+
+/// Thrown when a context's work passes its limit; the evaluation of the top-level rule turns it into a row.
+struct WorkLimitReached {};
+
+/// Counts one work unit; past the context's limit it throws WorkLimitReached.
+void consume_work(EvaluationContext& context);
 
 /// What the rules read: a workbook model (records made on demand) or a model given as plain values.
 class RuleModel {
