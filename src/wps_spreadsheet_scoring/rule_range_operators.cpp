@@ -401,7 +401,7 @@ std::optional<int> key_order(const Value& key, const Value& left, const Value& r
     const auto x = finite_decimal(left, ValueMode::Candidate, "");
     const auto y = finite_decimal(right, ValueMode::Candidate, "");
     if (x && y) {
-        const auto r = x->to_rational(40000) - y->to_rational(40000);
+        const base::Rational r = x->to_rational(40000) - y->to_rational(40000);
         return sgn(r);
     }
     if (left.is_text() && right.is_text()) {

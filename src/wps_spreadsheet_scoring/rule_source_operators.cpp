@@ -77,7 +77,7 @@ bool near(const Value& value, const char* target, const char* tolerance)
     if (!number) {
         return false;
     }
-    const auto difference = number->to_rational(40000) - base::Decimal::parse(target).to_rational();
+    const base::Rational difference = number->to_rational(40000) - base::Decimal::parse(target).to_rational();
     return abs(difference) <= base::Decimal::parse(tolerance).to_rational();
 }
 
@@ -185,7 +185,7 @@ void check_decimals(const Value& list, const char* bounded, const char* field, b
     std::vector<base::Rational> seen;
     for (const Value& item : list.items()) {
         const auto number = *finite_decimal(item, ValueMode::Configuration, field);
-        const auto exact = number.to_rational(40000);
+        const base::Rational exact = number.to_rational(40000);
         if (unique != nullptr && std::find(seen.begin(), seen.end(), exact) != seen.end()) {
             refuse(unique);
         }
