@@ -17,8 +17,19 @@ using base::Value;
 
 namespace {
 
-enum class TokenKind { String, Sheet, Bracket, LeftParen, RightParen, LeftArray, RightArray, Spill, Function, Atom,
-                       Operator };
+enum class TokenKind {
+    String,
+    Sheet,
+    Bracket,
+    LeftParen,
+    RightParen,
+    LeftArray,
+    RightArray,
+    Spill,
+    Function,
+    Atom,
+    Operator
+};
 
 struct Token {
     TokenKind kind;

@@ -8,8 +8,8 @@
 #include "wps_spreadsheet_scoring/formula_normalise.h"
 #include "wps_spreadsheet_scoring/result.h"
 #include "wps_spreadsheet_scoring/rule_range_operators.h"
-#include "wps_spreadsheet_scoring/rules.h"
 #include "wps_spreadsheet_scoring/rule_values.h"
+#include "wps_spreadsheet_scoring/rules.h"
 
 namespace zedo::wps_spreadsheet_scoring {
 
@@ -19,11 +19,24 @@ using base::Value;
 
 namespace {
 
-constexpr std::array<std::string_view, 18> ATOMIC_OPERATORS = {
-    "equals", "one_of", "contains", "range", "approx", "set_equals", "relative_order", "formula_equals",
-    "cell_range_equals", "cell_range_covers", "cell_range_sorted_by", "cell_range_table_style",
-    "cell_range_unique_records", "column_range_equals", "formula_range_references", "worksheet_copy_preserves",
-    "source37081_cf_property", "source37081_footer"};
+constexpr std::array<std::string_view, 18> ATOMIC_OPERATORS = {"equals",
+                                                               "one_of",
+                                                               "contains",
+                                                               "range",
+                                                               "approx",
+                                                               "set_equals",
+                                                               "relative_order",
+                                                               "formula_equals",
+                                                               "cell_range_equals",
+                                                               "cell_range_covers",
+                                                               "cell_range_sorted_by",
+                                                               "cell_range_table_style",
+                                                               "cell_range_unique_records",
+                                                               "column_range_equals",
+                                                               "formula_range_references",
+                                                               "worksheet_copy_preserves",
+                                                               "source37081_cf_property",
+                                                               "source37081_footer"};
 
 const Value& expected_of(const Value& rule)
 {
@@ -238,8 +251,7 @@ void validate_operator_expected(std::string_view name, const Value& rule)
     }
 }
 
-bool match_operator(std::string_view name, const Value& rule, const Selection& selection,
-                    EvaluationContext& context)
+bool match_operator(std::string_view name, const Value& rule, const Selection& selection, EvaluationContext& context)
 {
     if (is_range_operator(name)) {
         return match_range_operator(name, rule, selection, context);
@@ -248,8 +260,8 @@ bool match_operator(std::string_view name, const Value& rule, const Selection& s
     const Value& expected = expected_of(rule);
     if (name == "formula_equals") {
         const auto found = context.formula_cache.find(expected.as_text());
-        const auto prepared = found != context.formula_cache.end() ? std::optional<std::string>(found->second)
-                                                                   : std::nullopt;
+        const auto prepared =
+            found != context.formula_cache.end() ? std::optional<std::string>(found->second) : std::nullopt;
         return _formula_matches(candidate, expected, &context, prepared);
     }
     if (name == "equals") {

@@ -36,9 +36,9 @@ struct CellRangePlan {
 namespace {
 
 constexpr std::array<std::string_view, 10> RANGE_OPERATORS = {
-    "cell_range_equals", "cell_range_covers", "cell_range_sorted_by", "cell_range_table_style",
+    "cell_range_equals",         "cell_range_covers",   "cell_range_sorted_by",     "cell_range_table_style",
     "cell_range_unique_records", "column_range_equals", "formula_range_references", "worksheet_copy_preserves",
-    "source37081_cf_property", "source37081_footer"};
+    "source37081_cf_property",   "source37081_footer"};
 
 [[noreturn]] void refuse(const std::string& message)
 {
@@ -196,8 +196,7 @@ std::shared_ptr<const CellRangePlan> cached_plan(const Value& rule, EvaluationCo
     return plan;
 }
 
-bool field_matches(const CellRangePlan::Field& field, std::size_t index, const Value& value,
-                   EvaluationContext& context)
+bool field_matches(const CellRangePlan::Field& field, std::size_t index, const Value& value, EvaluationContext& context)
 {
     const std::size_t slot = field.wanted.size() == 1 ? 0 : index;
     if (field.op == "equals") {
@@ -229,6 +228,7 @@ bool cell_range_matches(const Value& rule, const Selection& selection, Evaluatio
     if (selection.cells_of == nullptr && !selection.value().is_map()) {
         return false;
     }
+    selection.prefetch(plan->cells);
     std::vector<std::optional<std::optional<Value>>> records(plan->cells.size());
     for (const auto& field : plan->fields) {
         for (std::size_t i = 0; i < plan->cells.size(); ++i) {
@@ -445,6 +445,7 @@ bool sorted_matches(const Value& rule, const Selection& selection)
     const Value& expected = expected_of(rule);
     const RangeBounds bounds = cell_range_bounds(*expected.get("range"));
     const auto& keys = expected.get("keys")->items();
+    prefetch_range(selection, bounds);
     std::vector<std::vector<Value>> columns(keys.size());
     for (std::size_t k = 0; k < keys.size(); ++k) {
         const long column = *strict_column(*keys[k].get("column"));

@@ -74,9 +74,25 @@ Value cell_record_value(const std::optional<Value>& cell)
     return Value::tuple({Value("formula"), normal ? Value(*normal) : *formula});
 }
 
+void prefetch_range(const Selection& cells, const RangeBounds& bounds)
+{
+    if (cells.cells_of == nullptr) {
+        return;
+    }
+    std::vector<std::string> names;
+    names.reserve(bounds.columns() * bounds.rows());
+    for (long row = bounds.first_row; row <= bounds.last_row; ++row) {
+        for (long column = bounds.first_column; column <= bounds.last_column; ++column) {
+            names.push_back(cell_name(column, row));
+        }
+    }
+    cells.prefetch(names);
+}
+
 std::vector<Value> range_row_records(const Selection& cells, const RangeBounds& bounds,
                                      const std::vector<long>& skipped)
 {
+    prefetch_range(cells, bounds);
     std::vector<Value> records;
     for (long row = bounds.first_row; row <= bounds.last_row; ++row) {
         if (std::find(skipped.begin(), skipped.end(), row) != skipped.end()) {

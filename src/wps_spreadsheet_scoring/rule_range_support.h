@@ -26,6 +26,9 @@ const base::Value* value_at_path(const base::Value& record, const std::vector<st
 /// The record value of a cell: its value, else ("formula", its normalised or raw formula), else null.
 base::Value cell_record_value(const std::optional<base::Value>& cell);
 
+/// Reads every cell of the range from a viewed cell map at once (see Selection::prefetch).
+void prefetch_range(const Selection& cells, const RangeBounds& bounds);
+
 /// The row records (tuples of record values across the columns) of the rows of a range, skipping `skipped`.
 std::vector<base::Value> range_row_records(const Selection& cells, const RangeBounds& bounds,
                                            const std::vector<long>& skipped = {});

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <variant>
 #include <vector>
 
@@ -32,10 +33,10 @@ public:
 struct SelectorToken {
     enum class Type { Key, Index, Wildcard, Filter };
     Type type = Type::Key;
-    std::string key;         ///< the key, or the filter's key
-    std::size_t index = 0;   ///< the list index
-    bool one_of = false;     ///< a filter by "one_of" rather than "equals"
-    base::Value expected;    ///< the filter's expected value
+    std::string key;       ///< the key, or the filter's key
+    std::size_t index = 0; ///< the list index
+    bool one_of = false;   ///< a filter by "one_of" rather than "equals"
+    base::Value expected;  ///< the filter's expected value
 };
 
 /// The tokens of a selector: text goes to the string grammar, any other value to the token form. Raises
@@ -60,11 +61,14 @@ struct Selection {
     void set_value(base::Value value);
     /// The record of one cell of a selected cell map: from the view, or from the value when it is a map.
     std::optional<base::Value> cell(const std::string& name) const;
+    /// Reads the records of these cells of a viewed cell map at once, for the `cell` calls that follow.
+    void prefetch(const std::vector<std::string>& names) const;
     /// The cell map of one sheet of a selected map of sheets (as a selection of its own), or a missing one.
     Selection sheet_cells(const std::string& sheet) const;
 
 private:
     mutable std::optional<base::Value> m_value;
+    mutable std::unordered_map<std::string, std::optional<base::Value>> m_prefetched;
 };
 
 /// The value that the tokens select from the model: a single value, or a list for a selector with a wildcard

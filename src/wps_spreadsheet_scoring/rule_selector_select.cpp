@@ -232,8 +232,9 @@ Selection select_from(Node start, const std::vector<SelectorToken>& tokens)
 const Value& Selection::value() const
 {
     if (!m_value) {
-        m_value = cells_of != nullptr ? cell_map(*cells_of, false) : sheets_of != nullptr ? sheets_map(*sheets_of)
-                                                                                          : Value();
+        m_value = cells_of != nullptr    ? cell_map(*cells_of, false)
+                  : sheets_of != nullptr ? sheets_map(*sheets_of)
+                                         : Value();
     }
     return *m_value;
 }
@@ -246,10 +247,22 @@ void Selection::set_value(Value value)
 std::optional<Value> Selection::cell(const std::string& name) const
 {
     if (cells_of != nullptr) {
-        return cells_of->cell(name);
+        const auto found = m_prefetched.find(name);
+        return found != m_prefetched.end() ? found->second : cells_of->cell(name);
     }
     const Value* found = value().is_map() ? value().as_map().find(name) : nullptr;
     return found != nullptr ? std::optional<Value>(*found) : std::nullopt;
+}
+
+void Selection::prefetch(const std::vector<std::string>& names) const
+{
+    if (cells_of == nullptr) {
+        return;
+    }
+    auto records = cells_of->cells(names);
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        m_prefetched.insert_or_assign(names[i], std::move(records[i]));
+    }
 }
 
 Selection Selection::sheet_cells(const std::string& sheet) const

@@ -81,8 +81,12 @@ std::optional<char> page_number_section(const std::string& text)
     std::optional<char> page;
     int pages = 0;
     std::size_t i = 0;
-    const auto hex = [&](std::size_t at) { return at < text.size() && std::isxdigit(static_cast<unsigned char>(text[at])); };
-    const auto dig = [&](std::size_t at) { return at < text.size() && std::isdigit(static_cast<unsigned char>(text[at])); };
+    const auto hex = [&](std::size_t at) {
+        return at < text.size() && std::isxdigit(static_cast<unsigned char>(text[at]));
+    };
+    const auto dig = [&](std::size_t at) {
+        return at < text.size() && std::isdigit(static_cast<unsigned char>(text[at]));
+    };
     while (i < text.size()) {
         if (text[i] != '&' || i + 1 >= text.size()) {
             return std::nullopt;
@@ -180,8 +184,8 @@ Selection select_source37081_cf_property(const RuleModel& model, const Value& ru
         const Value* sqref = block.get("sqref");
         for (const Value& item : rules->items()) {
             consume_work(context);
-            const Value record = base::Map{{"sqref", sqref != nullptr ? *sqref : Value()},
-                                           {"rules", Value::list({item})}};
+            const Value record =
+                base::Map{{"sqref", sqref != nullptr ? *sqref : Value()}, {"rules", Value::list({item})}};
             const int count = matched_properties(record);
             if (count > best_count) {
                 best_count = count;

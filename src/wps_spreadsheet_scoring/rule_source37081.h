@@ -21,7 +21,6 @@ bool match_source37081(std::string_view name, const base::Value& rule, const bas
 
 /// The selection of source37081_cf_property: the named property of the sheet's conditional-format rule that
 /// matches most of the fixed properties (the earliest on a tie), null when there is no rule at all.
-Selection select_source37081_cf_property(const RuleModel& model, const base::Value& rule,
-                                         EvaluationContext& context);
+Selection select_source37081_cf_property(const RuleModel& model, const base::Value& rule, EvaluationContext& context);
 
 } // namespace zedo::wps_spreadsheet_scoring

@@ -83,7 +83,8 @@ bool near(const Value& value, const char* target, const char* tolerance)
 
 bool side_is(const Value& border, std::string_view side, std::string_view style, long theme)
 {
-    return is_text(style_part(border, {side, "style"}), style) && is_int(style_part(border, {side, "color", "theme"}), theme);
+    return is_text(style_part(border, {side, "style"}), style) &&
+           is_int(style_part(border, {side, "color", "theme"}), theme);
 }
 
 bool side_plain(const Value& border, std::string_view side)
@@ -140,6 +141,7 @@ bool table_style_matches(const Value& rule, const Selection& selection)
     const Value& expected = expected_of(rule);
     const RangeBounds bounds = cell_range_bounds(*expected.get("range"));
     const bool light18 = expected.get("style_name")->as_text() == "TableStyleLight18";
+    prefetch_range(selection, bounds);
     for (long row = bounds.first_row; row <= bounds.last_row; ++row) {
         for (long column = bounds.first_column; column <= bounds.last_column; ++column) {
             const auto cell = selection.cell(cell_name(column, row));
@@ -148,9 +150,9 @@ bool table_style_matches(const Value& rule, const Selection& selection)
                 return false;
             }
             const auto index = static_cast<std::size_t>(row - bounds.first_row);
-            const bool ok = light18 ? light18_cell(*style, index)
-                                    : light10_cell(*style, index, column == bounds.first_column,
-                                                   column == bounds.last_column);
+            const bool ok =
+                light18 ? light18_cell(*style, index)
+                        : light10_cell(*style, index, column == bounds.first_column, column == bounds.last_column);
             if (!ok) {
                 return false;
             }
@@ -195,9 +197,9 @@ void check_decimals(const Value& list, const char* bounded, const char* field, b
 
 void check_rate_formulas(const Value& expected)
 {
-    if (!has_exact_keys(expected, {"range", "required_sheet", "required_row_reference_column",
-                                   "required_parameter_cells", "required_threshold_literals",
-                                   "forbidden_numeric_literals"})) {
+    if (!has_exact_keys(expected,
+                        {"range", "required_sheet", "required_row_reference_column", "required_parameter_cells",
+                         "required_threshold_literals", "forbidden_numeric_literals"})) {
         refuse("formula_range_references expected value has invalid fields");
     }
     cell_range_bounds(*expected.get("range"));
@@ -219,7 +221,8 @@ void check_rate_formulas(const Value& expected)
     }
     check_decimals(*expected.get("required_threshold_literals"),
                    "formula_range_references thresholds must be a bounded non-empty list",
-                   "formula_range_references threshold literal", true, "formula_range_references thresholds must be unique");
+                   "formula_range_references threshold literal", true,
+                   "formula_range_references thresholds must be unique");
     check_decimals(*expected.get("forbidden_numeric_literals"),
                    "formula_range_references forbidden literals must be a bounded list",
                    "formula_range_references forbidden literal", false, nullptr);
@@ -296,6 +299,7 @@ bool rate_formulas_match(const Value& rule, const Selection& selection)
         return false;
     }
     const RangeBounds bounds = cell_range_bounds(*expected.get("range"));
+    prefetch_range(selection, bounds);
     for (long row = bounds.first_row; row <= bounds.last_row; ++row) {
         const base::Regex shape(rate_pattern(expected, row));
         for (long column = bounds.first_column; column <= bounds.last_column; ++column) {

@@ -250,8 +250,7 @@ std::string validated_comparison_key(const Value& value, std::string_view field)
 {
     ComparisonKey key = comparison_key(value, ValueMode::Configuration);
     if (!key.ok()) {
-        throw RuleConfigurationError(std::string(field) + " exceeds the supported comparison " + key.limit +
-                                     " budget");
+        throw RuleConfigurationError(std::string(field) + " exceeds the supported comparison " + key.limit + " budget");
     }
     return std::move(key.key);
 }

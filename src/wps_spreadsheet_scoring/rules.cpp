@@ -17,7 +17,7 @@ using base::Value;
 
 namespace {
 
-constexpr std::array<std::string_view, 6> STRUCTURAL_FIELDS = {"operator", "selector", "expected",
+constexpr std::array<std::string_view, 6> STRUCTURAL_FIELDS = {"operator",  "selector",   "expected",
                                                                "tolerance", "assertions", "rules"};
 
 bool composite(std::string_view name)
@@ -42,10 +42,9 @@ void check_structure(const Value& rule, const std::string& op)
 {
     std::vector<std::string> conflicts;
     for (std::string_view field : STRUCTURAL_FIELDS) {
-        const bool allowed = composite(op)
-                                 ? (field == "operator" || field == "assertions" || field == "rules")
-                                 : (field == "operator" || field == "selector" || field == "expected" ||
-                                    (field == "tolerance" && takes_tolerance(op)));
+        const bool allowed = composite(op) ? (field == "operator" || field == "assertions" || field == "rules")
+                                           : (field == "operator" || field == "selector" || field == "expected" ||
+                                              (field == "tolerance" && takes_tolerance(op)));
         if (!allowed && rule.get(field) != nullptr) {
             conflicts.emplace_back(field);
         }
@@ -153,8 +152,7 @@ Value state_answer(const char* state)
 
 Value evaluate_tree(const RuleModel& model, const Value& rule, EvaluationContext& context);
 
-Value evaluate_composite(const RuleModel& model, const Value& rule, const std::string& op,
-                         EvaluationContext& context)
+Value evaluate_composite(const RuleModel& model, const Value& rule, const std::string& op, EvaluationContext& context)
 {
     const bool all = op == "all";
     const auto& entries = assertions_of(rule);
@@ -185,9 +183,8 @@ Value evaluate_tree(const RuleModel& model, const Value& rule, EvaluationContext
     if (composite(op)) {
         return evaluate_composite(model, rule, op, context);
     }
-    const Selection selection = op == "source37081_cf_property"
-                                    ? select_source37081_cf_property(model, rule, context)
-                                    : model.select(parse_selector(*rule.get("selector")));
+    const Selection selection = op == "source37081_cf_property" ? select_source37081_cf_property(model, rule, context)
+                                                                : model.select(parse_selector(*rule.get("selector")));
     if (selection.missing()) {
         return make_score_row(rule, "incomplete", state_answer("missing"));
     }

@@ -5,10 +5,10 @@
 
 #include <cstddef>
 #include <memory>
-#include <utility>
-#include <vector>
 #include <string>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "base/value.h"
 #include "wps_spreadsheet_scoring/result.h"

@@ -36,13 +36,14 @@ TEST(DomainContracts, RangeFieldDomains)
         {R"({"path": "width", "value": 12})", "column.width"},
         {R"({"path": "custom_width", "value": true})", "column.width"},
         {R"({"path": "hidden", "value": true})", "column.hidden"},
-        {R"({"path": "style.protection.locked", "value": true})", "unknown assertion field domain: style.protection.locked"},
+        {R"({"path": "style.protection.locked", "value": true})",
+         "unknown assertion field domain: style.protection.locked"},
         {R"({"path": "style.border.top.color", "value": 1})", "unknown assertion field domain: style.border.top.color"},
     };
     for (const Case& c : cases) {
         std::string domain;
-        const std::string refusal = testing::value_error_message(
-            [&] { domain = infer_range_field_domain(base::json::parse(c.field)); }, "");
+        const std::string refusal =
+            testing::value_error_message([&] { domain = infer_range_field_domain(base::json::parse(c.field)); }, "");
         EXPECT_EQ(refusal.empty() ? domain : refusal, c.domain) << c.field;
     }
 }

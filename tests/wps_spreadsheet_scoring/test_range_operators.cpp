@@ -52,17 +52,21 @@ TEST(CellRangeEquals, FieldsPerCell)
     const Value model = sheet_model(R"x({"B2": 1, "C2": 2, "B3": "=SUM(A1:A3)", "C3": "=B2+C2"})x");
     const std::string cells = R"("operator": "cell_range_equals", "selector": "sheets.S.cells", )";
     EXPECT_EQ(run(model, cells + R"("expected": {"range": "B2:C2", "fields": [
-                  {"path": "value", "operator": "equals", "values": [1, 2]}]})"), "correct");
+                  {"path": "value", "operator": "equals", "values": [1, 2]}]})"),
+              "correct");
     EXPECT_EQ(run(model, cells + R"("expected": {"range": "B2:C2", "fields": [
-                  {"path": "value", "operator": "equals", "value": 1}]})"), "wrong");
+                  {"path": "value", "operator": "equals", "value": 1}]})"),
+              "wrong");
     EXPECT_EQ(run(model, cells + R"x("expected": {"range": "B3:B3", "fields": [
-                  {"path": "formula", "operator": "formula_equals", "value": "=sum(a1:a3)"}]})x"), "correct");
+                  {"path": "formula", "operator": "formula_equals", "value": "=sum(a1:a3)"}]})x"),
+              "correct");
     EXPECT_EQ(run(model, cells + R"x("expected": {"range": "B3:C3", "fields": [
                   {"path": "formula", "operator": "formula_one_of", "value": ["SUM(A1:A3)", "B2+C2"]}]})x"),
               "correct");
     EXPECT_EQ(run(model, cells + R"("expected": {"range": "C3:C3", "fields": [
                   {"path": "formula", "operator": "formula_semantic",
-                   "value": {"operation": "sum", "range": "B2:C2"}}]})"), "correct");
+                   "value": {"operation": "sum", "range": "B2:C2"}}]})"),
+              "correct");
     // A cell the sheet does not hold fails the match; the answer names the range.
     const Value rule = json(R"({"id": "R1", "score_units": 1, )" + cells + R"("expected": {"range": "B2:D2",
         "fields": [{"path": "value", "operator": "equals", "value": 1}]}})");
@@ -122,7 +126,8 @@ TEST(RangeOperators, CoversSortsAndUniqueRecords)
 
     const auto sorted = [](const std::string& cells, const std::string& key) {
         return run(sheet_model(cells), R"("operator": "cell_range_sorted_by", "selector": "sheets.S.cells",
-                   "expected": {"range": "D1:D3", "keys": [)" + key + "]}");
+                   "expected": {"range": "D1:D3", "keys": [)" +
+                                           key + "]}");
     };
     const std::string descending = R"({"column": "D", "direction": "descending"})";
     EXPECT_EQ(sorted(R"({"D1": 90, "D2": 90, "D3": 85})", descending), "correct");
@@ -166,13 +171,15 @@ TEST(RangeOperators, ColumnsAndCopies)
     Value model = sheet_model(R"({"A1": "名", "B1": 1, "A2": "乙", "B2": 2})");
     base::Map copy;
     copy.set("cells", *sheet_model(R"({"A1": "名", "B1": 1, "A2": "新", "A3": "乙", "B3": 2})")
-                           .get("sheets")->get("S")->get("cells"));
+                           .get("sheets")
+                           ->get("S")
+                           ->get("cells"));
     model.as_map().find("sheets")->as_map().set("C", Value(copy));
     const auto copied = [&](const char* ignored, bool order) {
         return run(model, std::string(R"("operator": "worksheet_copy_preserves", "selector": "sheets",
                    "expected": {"source_sheet": "S", "source_range": "A1:B2", "copy_sheet": "C",
-                   "copy_range": "A1:B3", "ignored_copy_rows": )") + ignored + R"(, "order_sensitive": )" +
-                              (order ? "true" : "false") + "}");
+                   "copy_range": "A1:B3", "ignored_copy_rows": )") +
+                              ignored + R"(, "order_sensitive": )" + (order ? "true" : "false") + "}");
     };
     EXPECT_EQ(copied("[2]", true), "correct");
     EXPECT_EQ(copied("[1]", false), "wrong");
@@ -224,10 +231,11 @@ TEST(RangeOperators, TableStyles)
 TEST(Source37081, FootersAndConditionalFormats)
 {
     const auto footer = [](const char* text) {
-        const Value model = json(std::string(R"({"sheets": {"期评成绩": {"header_footer": {"odd_footer": ")") + text +
-                                 R"("}}}})");
+        const Value model =
+            json(std::string(R"({"sheets": {"期评成绩": {"header_footer": {"odd_footer": ")") + text + R"("}}}})");
         return run(model, R"("operator": "source37081_footer",
-                   "selector": "sheets[\"期评成绩\"].header_footer.odd_footer", "expected": "&L&P")", true);
+                   "selector": "sheets[\"期评成绩\"].header_footer.odd_footer", "expected": "&L&P")",
+                   true);
     };
     EXPECT_EQ(footer("&L&P"), "correct");
     EXPECT_EQ(footer("&\\\"宋体,常规\\\"&12&L&P"), "correct");
@@ -241,7 +249,8 @@ TEST(Source37081, FootersAndConditionalFormats)
                   "selector": "sheets[\"期评成绩\"].header_footer.odd_footer", "expected": "&L&P")"),
               "source37081 operator requires exact source binding");
     EXPECT_EQ(run(none, R"("operator": "source37081_footer",
-                  "selector": "sheets[\"期评成绩\"].header_footer.odd_footer", "expected": "&R&P")", true),
+                  "selector": "sheets[\"期评成绩\"].header_footer.odd_footer", "expected": "&R&P")",
+                  true),
               "source37081 footer target drift");
 
     const Value model = json(R"({"sheets": {"期评成绩": {"conditional_formatting": [
@@ -250,9 +259,11 @@ TEST(Source37081, FootersAndConditionalFormats)
          "differential_format": {"fill": {"pattern_type": "solid", "background_color": {"rgb": "FFFFC7CE"}}}}]}
     ]}}})");
     const auto property = [&](const Value& on, const char* path, const char* expected) {
-        return run(on, std::string(R"("operator": "source37081_cf_property",
-                   "selector": "sheets[\"期评成绩\"].conditional_formatting[0].)") + path + R"(", "expected": ")" +
-                           expected + R"(")", true);
+        return run(on,
+                   std::string(R"("operator": "source37081_cf_property",
+                   "selector": "sheets[\"期评成绩\"].conditional_formatting[0].)") +
+                       path + R"(", "expected": ")" + expected + R"(")",
+                   true);
     };
     EXPECT_EQ(property(model, "sqref", "F3:F104"), "correct");
     EXPECT_EQ(property(model, "rules[0].differential_format.fill.background_color.rgb", "FFFFC7CE"), "correct");

@@ -82,22 +82,29 @@ TEST(RuleOperators, MatchByKindAndValue)
          "correct"},
         {R"("operator": "set_equals", "selector": "sheets[\"成绩单\"].merged_cells", "expected": ["B2:C2"])", "wrong"},
         {R"("operator": "range", "selector": "sheets[\"成绩单\"].page_margins.top", "expected": [0.5, 0.7],
-            "tolerance": 0.05)", "correct"},
+            "tolerance": 0.05)",
+         "correct"},
         {R"("operator": "range", "selector": "sheets[\"成绩单\"].page_margins.top", "expected": [0.5, 0.7],
-            "tolerance": 0.0499)", "wrong"},
+            "tolerance": 0.0499)",
+         "wrong"},
         {R"("operator": "range", "selector": "sheets[\"成绩单\"].cells.A1.value", "expected": [0, 9])", "wrong"},
         {R"("operator": "approx", "selector": "sheets[\"成绩单\"].page_margins.left",
-            "expected": 0.786805555555556)", "correct"},
+            "expected": 0.786805555555556)",
+         "correct"},
         {R"("operator": "approx", "selector": "sheets[\"成绩单\"].page_margins.left",
-            "expected": 0.786805555555557)", "wrong"},
+            "expected": 0.786805555555557)",
+         "wrong"},
         {R"("selector": "sheets[\"Data\"].charts[*].title", "expected": ["销量", "利润"])", "correct"},
         {R"("selector": "sheets[\"成绩单\"].charts[*].title", "expected": [])", "correct"},
         {R"("selector": [ "sheets", "Data", "charts", {"filter": {"key": "title", "operator": "one_of",
-            "expected": ["利润"]}}, {"wildcard": true}], "expected": [])", "incomplete"},
+            "expected": ["利润"]}}, {"wildcard": true}], "expected": [])",
+         "incomplete"},
         {R"("selector": ["sheets", "Data", "charts", {"filter": {"key": "title", "operator": "equals",
-            "expected": "利润"}}, {"index": 0}], "expected": [{"title": "利润"}])", "incomplete"},
+            "expected": "利润"}}, {"index": 0}], "expected": [{"title": "利润"}])",
+         "incomplete"},
         {R"("selector": ["sheets", "Data", "charts", {"filter": {"key": "title", "operator": "equals",
-            "expected": "利润"}}], "expected": [{"title": "利润"}])", "correct"},
+            "expected": "利润"}}], "expected": [{"title": "利润"}])",
+         "correct"},
         {R"("selector": "sheets[\"缺\"].merged_cells", "expected": [])", "incomplete"},
         {R"("selector": "sheets.Data.big[*]", "expected": [])", "wrong"},
     };
@@ -198,8 +205,8 @@ TEST(RuleValidation, TreeLimits)
     EXPECT_EQ(refusal(nested(17)), "composite rule exceeds the supported depth");
     std::string children;
     for (int i = 0; i < 128; ++i) {
-        children += std::string(i == 0 ? "" : ",") +
-                    R"({"operator": "any", "assertions": [{"selector": "a", "expected": 1}]})";
+        children +=
+            std::string(i == 0 ? "" : ",") + R"({"operator": "any", "assertions": [{"selector": "a", "expected": 1}]})";
     }
     // 1 + 128 × 2 rules = 257.
     EXPECT_EQ(refusal(rule(R"("operator": "all", "assertions": [)" + children + "]")),
@@ -250,7 +257,8 @@ TEST(RuleValidation, Messages)
         {R"({"id": "R1", "score_units": 1, "operator": "range", "selector": "a", "expected": [1, 1e400]})",
          "range upper bound must be finite"},
         {R"({"id": "R1", "score_units": 1, "operator": "range", "selector": "a", "expected": [1, 2],
-            "tolerance": -1})", "range tolerance cannot be negative"},
+            "tolerance": -1})",
+         "range tolerance cannot be negative"},
         {R"({"id": "R1", "score_units": 1, "operator": "approx", "selector": "a", "expected": 1, "tolerance": true})",
          "approx tolerance must be numeric and must not be bool"},
         {R"({"id": "R1", "score_units": 1, "operator": "set_equals", "selector": "a", "expected": "ab"})",
@@ -260,7 +268,8 @@ TEST(RuleValidation, Messages)
         {R"({"id": "R1", "score_units": 1, "operator": "relative_order", "selector": "a", "expected": ["a", "a"]})",
          "relative_order expected value must contain 2 to 256 unique text items"},
         {R"({"id": "R1", "score_units": 1, "selector": [{"filter": {"key": "k", "operator": "equals",
-            "expected": NaN}}], "expected": 1})", "comparison numeric value must be finite"},
+            "expected": NaN}}], "expected": 1})",
+         "comparison numeric value must be finite"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(refusal(json(c.rule)), c.message) << c.rule;
@@ -375,8 +384,8 @@ TEST(Selectors, TokenFormRefusals)
     }
     EXPECT_EQ(testing::value_error_message(
                   [&] {
-                      parse_selector(json(R"([{"filter": {"key": "a", "operator": "one_of", "expected": [)" + items +
-                                          "]}}]"));
+                      parse_selector(
+                          json(R"([{"filter": {"key": "a", "operator": "one_of", "expected": [)" + items + "]}}]"));
                   },
                   "ok"),
               "selector one_of filter exceeds the supported expected value count");

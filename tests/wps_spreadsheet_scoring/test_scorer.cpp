@@ -121,8 +121,7 @@ TEST(Scorer, PackageErrorsPassThrough)
 TEST(Scorer, ASessionScoresItsCandidateWorkbook)
 {
     testing::QuestionAssets assets;
-    assets.question.as_map().set(
-        "scoring_rules", json(R"([
+    assets.question.as_map().set("scoring_rules", json(R"([
             {"id": "r1", "step_id": "s1", "ordinal": 1, "score_units": 100,
              "selector": "sheets[\"成绩单\"].cells.B7.value", "expected": 5},
             {"id": "r2", "step_id": "s2", "ordinal": 2, "score_units": 100,
