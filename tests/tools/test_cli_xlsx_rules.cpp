@@ -27,12 +27,12 @@ TEST(CliXlsxRules, PrintsOneEntryPerRuleInOrder)
     EXPECT_EQ(run.status, 0);
     // The missing-state answer is a bounded summary with a digest; the text up to the digest is fixed.
     const std::string expected =
-              R"x([{"rule_id": "R1", "status": "correct", "earned_units": 5, "max_units": 5, )x"
-              R"x("candidate_answer": "SUM(B3:C3)"}, )x"
-              R"({"rule_id": "R2", "error": "selector cannot begin a segment with an index"}, )"
-              R"({"rule_id": "R3", "status": "incomplete", "earned_units": 0, "max_units": 5, )"
-              R"("candidate_answer": {"type": "object", "items": [{"key": "state", "value": "missing"}], )"
-              R"("content_digest_complete": true, "sha256": ")";
+        R"x([{"rule_id": "R1", "status": "correct", "earned_units": 5, "max_units": 5, )x"
+        R"x("candidate_answer": "SUM(B3:C3)"}, )x"
+        R"({"rule_id": "R2", "error": "selector cannot begin a segment with an index"}, )"
+        R"({"rule_id": "R3", "status": "incomplete", "earned_units": 0, "max_units": 5, )"
+        R"("candidate_answer": {"type": "object", "items": [{"key": "state", "value": "missing"}], )"
+        R"("content_digest_complete": true, "sha256": ")";
     EXPECT_EQ(run.output.substr(0, expected.size()), expected);
 }
 

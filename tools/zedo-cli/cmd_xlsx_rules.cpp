@@ -57,7 +57,8 @@ int run(const std::vector<std::string>& args)
     }
 }
 
-const zedo::cli::CommandRegistration registration(
-    "xlsx-rules", "evaluate a JSON list of spreadsheet rules on an .xlsx file and print one row per rule", run);
+const zedo::cli::CommandRegistration
+    registration("xlsx-rules", "evaluate a JSON list of spreadsheet rules on an .xlsx file and print one row per rule",
+                 run);
 
 } // namespace
