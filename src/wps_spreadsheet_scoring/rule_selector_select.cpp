@@ -39,10 +39,12 @@ Node sheet_node(Node::Kind kind, const SheetModel* sheet)
 
 Value cell_map(const SheetModel& sheet, bool rows)
 {
-    base::Map map;
-    const auto keep = [&](const std::string& key, const Value& record) { map.set(Value(key), record); };
+    std::vector<base::MapEntry> entries;
+    entries.reserve(rows ? sheet.row_count() : sheet.cell_count());
+    const auto keep = [&](const std::string& key, const Value& record) { entries.push_back({Value(key), record}); };
     rows ? sheet.for_each_row(keep) : sheet.for_each_cell(keep);
-    return map;
+    // The model visits every key once, in the place of its first appearance.
+    return base::detail::distinct_entries_map(std::move(entries));
 }
 
 Value sheets_map(const WorkbookModel& model)
