@@ -150,19 +150,6 @@ for _ in range(5):
 print(best)
 )PY";
 
-std::string capture(const std::string& command)
-{
-    std::string out;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[256];
-        while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) {
-            out += buffer;
-        }
-        pclose(pipe);
-    }
-    return out;
-}
-
 // Best time of one question in milliseconds over a few runs, for the comparison line.
 double best_question_ms()
 {
@@ -198,8 +185,8 @@ int main(int argc, char** argv)
               << setup().question.cells.size() << " cells of a " << SHEETS << " x " << ROWS << " x " << COLUMNS
               << " workbook\n";
     std::cout << "zedo open + model + evaluate, best of 20: " << ours << " ms per question\n";
-    const std::string peer = capture("/usr/bin/python3 '" + script.string() + "' '" + setup().workbook.string() +
-                                     "' '" + cells.string() + "'");
+    const std::string peer = zedo::bench::run_capture("/usr/bin/python3 '" + script.string() + "' '" +
+                                                      setup().workbook.string() + "' '" + cells.string() + "'");
     if (peer.empty()) {
         std::cout << "openpyxl is not available to /usr/bin/python3; no comparison\n";
         return 0;

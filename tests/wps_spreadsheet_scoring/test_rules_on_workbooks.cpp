@@ -1,4 +1,4 @@
-// Rules evaluated on workbooks saved by LibreOffice Calc (data/make_fixtures.sh, data/make_table_fixture.sh):
+// Rules evaluated on workbooks saved by LibreOffice Calc (data/make_fixtures.sh):
 // formulas, merged cells, number formats, header and footer, conditional formats, page settings and tables,
 // read through the workbook model.
 #include <gtest/gtest.h>
@@ -21,13 +21,23 @@ std::string data_file(const char* name)
     return std::string(source != nullptr ? source : ".") + "/tests/wps_spreadsheet_scoring/data/" + name;
 }
 
+struct Case {
+    const char* fields;
+    const char* status;
+};
+
+// Evaluates each case's rule fields on the workbook's model and checks the row status.
+template <std::size_t N> void expect_statuses(const char* workbook, const Case (&cases)[N])
+{
+    const XlsxPackage package(data_file(workbook));
+    for (const Case& c : cases) {
+        const Value rule = base::json::parse(std::string(R"({"id": "R1", "score_units": 1, )") + c.fields + "}");
+        EXPECT_EQ(evaluate_rule(package.model(), rule).get("status")->as_text(), c.status) << c.fields;
+    }
+}
+
 TEST(RulesOnWorkbooks, LibreOfficeGrades)
 {
-    const XlsxPackage package(data_file("libreoffice_grades.xlsx"));
-    struct Case {
-        const char* fields;
-        const char* status;
-    };
     const Case cases[] = {
         {R"x("selector": "sheets[\"成绩单\"].cells.B3.value", "expected": 85.5)x", "wrong"},
         {R"x("operator": "approx", "selector": "sheets[\"成绩单\"].cells.B3.value", "expected": 85.5)x", "correct"},
@@ -58,19 +68,11 @@ TEST(RulesOnWorkbooks, LibreOfficeGrades)
         {R"x("selector": "sheets[\"成绩单\"].cells.Z99.value", "expected": null)x", "incomplete"},
         {R"x("selector": "sheets[\"不存在\"].merged_cells", "expected": [])x", "incomplete"},
     };
-    for (const Case& c : cases) {
-        const Value rule = base::json::parse(std::string(R"({"id": "R1", "score_units": 1, )") + c.fields + "}");
-        EXPECT_EQ(evaluate_rule(package.model(), rule).get("status")->as_text(), c.status) << c.fields;
-    }
+    expect_statuses("libreoffice_grades.xlsx", cases);
 }
 
 TEST(RulesOnWorkbooks, LibreOfficeTable)
 {
-    const XlsxPackage package(data_file("libreoffice_tables.xlsx"));
-    struct Case {
-        const char* fields;
-        const char* status;
-    };
     const Case cases[] = {
         {R"x("selector": "sheets[\"销售表\"].tables[0].ref", "expected": "A1:C5")x", "correct"},
         {R"x("selector": "sheets[\"销售表\"].tables[0].columns[*].name", "expected": ["地区", "季度", "销售额"])x",
@@ -78,23 +80,25 @@ TEST(RulesOnWorkbooks, LibreOfficeTable)
         {R"x("operator": "contains", "selector": "sheets[\"销售表\"].tables[*].display_name", "expected": "销售明细")x",
          "correct"},
         {R"x("operator": "formula_equals", "selector": "sheets[\"销售表\"].cells.E2.formula",
-            "expected": "=sum(c2:c5)")x", "correct"},
+            "expected": "=sum(c2:c5)")x",
+         "correct"},
         {R"x("operator": "cell_range_equals", "selector": "sheets[\"销售表\"].cells", "expected": {"range": "E2:E2",
             "fields": [{"path": "formula", "operator": "formula_semantic",
-                        "value": {"operation": "sum", "range": "C2:C5"}}]})x", "correct"},
+                        "value": {"operation": "sum", "range": "C2:C5"}}]})x",
+         "correct"},
         {R"x("operator": "cell_range_unique_records", "selector": "sheets[\"销售表\"].cells",
-            "expected": {"range": "A2:C5", "record_count": 4})x", "correct"},
+            "expected": {"range": "A2:C5", "record_count": 4})x",
+         "correct"},
         {R"x("operator": "cell_range_sorted_by", "selector": "sheets[\"销售表\"].cells",
-            "expected": {"range": "A2:C5", "keys": [{"column": "B", "direction": "ascending"}]})x", "correct"},
+            "expected": {"range": "A2:C5", "keys": [{"column": "B", "direction": "ascending"}]})x",
+         "correct"},
         {R"x("operator": "cell_range_sorted_by", "selector": "sheets[\"销售表\"].cells",
-            "expected": {"range": "A2:C5", "keys": [{"column": "C", "direction": "ascending"}]})x", "wrong"},
+            "expected": {"range": "A2:C5", "keys": [{"column": "C", "direction": "ascending"}]})x",
+         "wrong"},
         {R"x("operator": "cell_range_covers", "selector": "sheets[\"销售表\"].tables[0].ref", "expected": "B2:C5")x",
          "correct"},
     };
-    for (const Case& c : cases) {
-        const Value rule = base::json::parse(std::string(R"({"id": "R1", "score_units": 1, )") + c.fields + "}");
-        EXPECT_EQ(evaluate_rule(package.model(), rule).get("status")->as_text(), c.status) << c.fields;
-    }
+    expect_statuses("libreoffice_tables.xlsx", cases);
 }
 
 TEST(RulesOnWorkbooks, BatchedCellRecordsAreTheSingleRecords)
