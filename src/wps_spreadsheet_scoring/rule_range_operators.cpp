@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <set>
+#include <unordered_map>
 
 #include "base/text.h"
 #include "wps_spreadsheet_scoring/cell_reference.h"
@@ -377,26 +378,37 @@ void check_sorted_by(const Value& expected)
     }
 }
 
+// The positions of a sort key's ordered values by their comparison keys, or nothing for a key without them.
+using OrderedPositions = std::optional<std::unordered_map<std::string, std::size_t>>;
+
+OrderedPositions ordered_positions(const Value& key)
+{
+    const Value* ordered = key.get("ordered_values");
+    if (ordered == nullptr) {
+        return std::nullopt;
+    }
+    std::unordered_map<std::string, std::size_t> positions;
+    for (std::size_t i = 0; i < ordered->items().size(); ++i) {
+        positions.emplace(comparison_key(ordered->items()[i], ValueMode::Configuration).key, i);
+    }
+    return positions;
+}
+
 // The order of two values of one sort key: negative, zero or positive; nothing when they cannot be ordered.
-std::optional<int> key_order(const Value& key, const Value& left, const Value& right)
+std::optional<int> key_order(const OrderedPositions& positions, const Value& left, const Value& right)
 {
     const ComparisonKey a = comparison_key(left, ValueMode::Candidate);
     const ComparisonKey b = comparison_key(right, ValueMode::Candidate);
     if (a.ok() && b.ok() && a.key == b.key) {
         return 0;
     }
-    if (const Value* ordered = key.get("ordered_values")) {
-        const auto position = [&](const ComparisonKey& wanted) -> std::optional<std::size_t> {
-            for (std::size_t i = 0; wanted.ok() && i < ordered->items().size(); ++i) {
-                if (comparison_key(ordered->items()[i], ValueMode::Configuration).key == wanted.key) {
-                    return i;
-                }
-            }
+    if (positions) {
+        const auto p = a.ok() ? positions->find(a.key) : positions->end();
+        const auto q = b.ok() ? positions->find(b.key) : positions->end();
+        if (p == positions->end() || q == positions->end()) {
             return std::nullopt;
-        };
-        const auto p = position(a);
-        const auto q = position(b);
-        return p && q ? std::optional<int>(*p < *q ? -1 : 1) : std::nullopt;
+        }
+        return p->second < q->second ? -1 : 1;
     }
     const auto x = finite_decimal(left, ValueMode::Candidate, "");
     const auto y = finite_decimal(right, ValueMode::Candidate, "");
@@ -411,28 +423,23 @@ std::optional<int> key_order(const Value& key, const Value& left, const Value& r
     return std::nullopt;
 }
 
-bool counts_match(const Value& key, const std::vector<Value>& values)
+// With `value_counts`: every value is an ordered value and each occurs exactly as often as counted.
+bool counts_match(const Value& key, const OrderedPositions& positions, const std::vector<Value>& values)
 {
     const Value* counts = key.get("value_counts");
     if (counts == nullptr) {
         return true;
     }
-    const auto& ordered = key.get("ordered_values")->items();
-    std::vector<long> seen(ordered.size(), 0);
+    std::vector<long> seen(counts->items().size(), 0);
     for (const Value& value : values) {
         const ComparisonKey found = comparison_key(value, ValueMode::Candidate);
-        bool listed = false;
-        for (std::size_t i = 0; found.ok() && i < ordered.size() && !listed; ++i) {
-            if (comparison_key(ordered[i], ValueMode::Configuration).key == found.key) {
-                ++seen[i];
-                listed = true;
-            }
-        }
-        if (!listed) {
+        const auto position = found.ok() ? positions->find(found.key) : positions->end();
+        if (position == positions->end()) {
             return false;
         }
+        ++seen[position->second];
     }
-    for (std::size_t i = 0; i < ordered.size(); ++i) {
+    for (std::size_t i = 0; i < seen.size(); ++i) {
         if (counts->items()[i].as_int() != seen[i]) {
             return false;
         }
@@ -447,7 +454,9 @@ bool sorted_matches(const Value& rule, const Selection& selection)
     const auto& keys = expected.get("keys")->items();
     prefetch_range(selection, bounds);
     std::vector<std::vector<Value>> columns(keys.size());
+    std::vector<OrderedPositions> positions;
     for (std::size_t k = 0; k < keys.size(); ++k) {
+        positions.push_back(ordered_positions(keys[k]));
         const long column = *strict_column(*keys[k].get("column"));
         for (long row = bounds.first_row; row <= bounds.last_row; ++row) {
             const auto cell = selection.cell(cell_name(column, row));
@@ -460,13 +469,13 @@ bool sorted_matches(const Value& rule, const Selection& selection)
             }
             columns[k].push_back(std::move(value));
         }
-        if (!counts_match(keys[k], columns[k])) {
+        if (!counts_match(keys[k], positions[k], columns[k])) {
             return false;
         }
     }
     for (std::size_t row = 1; row < bounds.rows(); ++row) {
         for (std::size_t k = 0; k < keys.size(); ++k) {
-            const auto order = key_order(keys[k], columns[k][row - 1], columns[k][row]);
+            const auto order = key_order(positions[k], columns[k][row - 1], columns[k][row]);
             if (!order) {
                 return false;
             }

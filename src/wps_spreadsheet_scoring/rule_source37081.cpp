@@ -54,9 +54,22 @@ bool strictly_equal(const Value& candidate, const Value& expected)
     return a.ok() && b.ok() && a.key == b.key;
 }
 
-std::vector<SelectorToken> property_tokens(std::string_view path)
+// The tokens of a property path, parsed once per process.
+const std::vector<SelectorToken>& property_tokens(std::string_view path)
 {
-    return parse_selector(Value(path));
+    static const auto parsed = [] {
+        std::vector<std::pair<std::string_view, std::vector<SelectorToken>>> all;
+        for (const auto& property : cf_properties()) {
+            all.emplace_back(property.first, parse_selector(Value(property.first)));
+        }
+        return all;
+    }();
+    for (const auto& [name, tokens] : parsed) {
+        if (name == path) {
+            return tokens;
+        }
+    }
+    throw RuleConfigurationError("source37081 conditional target drift");
 }
 
 // How many of the fixed properties the one-rule record holds.
