@@ -223,7 +223,7 @@ Value SheetModel::to_value() const
         for (const bool rows : {false, true}) {
             std::vector<base::MapEntry> entries;
             entries.reserve(rows ? m_index->rows.size() : m_index->cells.size());
-            const Visit keep = [&](const std::string& key, const Value& value) { entries.emplace_back(Value(key), value); };
+            const Visit keep = [&](const std::string& key, const Value& value) { entries.push_back({Value(key), value}); };
             rows ? for_each_row(keep) : for_each_cell(keep);
             // Keys are distinct: the index put every repeated key in the place of its first appearance.
             record.set(rows ? "rows" : "cells", base::detail::adopt_distinct_entries(std::move(entries)));
