@@ -28,6 +28,7 @@
 
 namespace {
 
+using zedo::bench::run_capture;
 using Clock = std::chrono::steady_clock;
 using zedo::wps_spreadsheet_scoring::WorkbookModel;
 using zedo::wps_spreadsheet_scoring::XlsxPackage;
@@ -117,19 +118,6 @@ double seconds_per_open(const std::filesystem::path& file, int repeats, bool ful
         model_once(file, full);
     }
     return since(start, Clock::now()) / repeats;
-}
-
-std::string run_capture(const std::string& command)
-{
-    std::string out;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[512];
-        while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) {
-            out += buffer;
-        }
-        pclose(pipe);
-    }
-    return out;
 }
 
 const char* const OPENPYXL_SCRIPT = R"PY(

@@ -1,5 +1,7 @@
 #include "workbook_generator.h"
 
+#include <cstdio>
+
 #include "wps_spreadsheet_scoring/cell_reference.h"
 #include "xlsx_fixture.h"
 
@@ -69,6 +71,19 @@ std::filesystem::path write_exam_workbook(const std::filesystem::path& path, int
     fixture.shared_strings = strings;
     fixture.builder().write(path);
     return path;
+}
+
+std::string run_capture(const std::string& command)
+{
+    std::string out;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[512];
+        while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) {
+            out += buffer;
+        }
+        pclose(pipe);
+    }
+    return out;
 }
 
 } // namespace zedo::bench

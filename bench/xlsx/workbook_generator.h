@@ -10,4 +10,7 @@ namespace zedo::bench {
 /// title cells, a filter and a conditional format.
 std::filesystem::path write_exam_workbook(const std::filesystem::path& path, int sheets, int rows, int columns);
 
+/// The standard output of a shell command (empty when it cannot be run), for the peer programs of benchmarks.
+std::string run_capture(const std::string& command);
+
 } // namespace zedo::bench

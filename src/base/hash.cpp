@@ -22,11 +22,26 @@ EVP_MD_CTX* context_of(void* pointer)
     return static_cast<EVP_MD_CTX*>(pointer);
 }
 
+// The digest fetched once per process: a digest looked up by name is fetched again, under the library's
+// lock, on every initialisation, which dominated the cost of hashing many short texts.
+const EVP_MD* digest_named(const char* algorithm)
+{
+    if (std::strcmp(algorithm, "SHA256") == 0) {
+        static EVP_MD* const sha256 = EVP_MD_fetch(nullptr, "SHA256", nullptr);
+        return sha256;
+    }
+    if (std::strcmp(algorithm, "SHA1") == 0) {
+        static EVP_MD* const sha1 = EVP_MD_fetch(nullptr, "SHA1", nullptr);
+        return sha1;
+    }
+    return EVP_get_digestbyname(algorithm);
+}
+
 } // namespace
 
 DigestState::DigestState(const char* algorithm)
 {
-    const EVP_MD* md = EVP_get_digestbyname(algorithm);
+    const EVP_MD* md = digest_named(algorithm);
     EVP_MD_CTX* context = EVP_MD_CTX_new();
     if (md == nullptr || context == nullptr || EVP_DigestInit_ex(context, md, nullptr) != 1) {
         EVP_MD_CTX_free(context);

@@ -188,7 +188,7 @@ void type_numeric(CellContext& context, CellFields& cell, std::string_view v_tex
 
 void entry(std::vector<base::MapEntry>& entries, std::string_view key, Value value)
 {
-    entries.emplace_back(Value(key), std::move(value));
+    entries.push_back({Value(key), std::move(value)});
 }
 
 // The cell record in its fixed key order.

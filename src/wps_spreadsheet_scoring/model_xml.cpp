@@ -118,7 +118,7 @@ Value raw_attributes(const Element* element)
         std::vector<base::MapEntry> entries;
         entries.reserve(sorted.size());
         for (const auto* item : sorted) {
-            entries.emplace_back(Value(item->name), Value(item->value));
+            entries.push_back({Value(item->name), Value(item->value)});
         }
         return base::detail::adopt_distinct_entries(std::move(entries));
     }

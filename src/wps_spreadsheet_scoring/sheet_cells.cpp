@@ -129,6 +129,28 @@ std::optional<Value> SheetModel::cell(std::string_view reference) const
     return record;
 }
 
+std::vector<std::optional<Value>> SheetModel::cells(const std::vector<std::string>& references) const
+{
+    std::vector<std::optional<Value>> records(references.size());
+    if (m_index == nullptr) {
+        for (std::size_t i = 0; i < references.size(); ++i) {
+            records[i] = cell(references[i]);
+        }
+        return records;
+    }
+    std::vector<std::uint32_t> positions;
+    std::vector<std::size_t> slots;
+    for (std::size_t i = 0; i < references.size(); ++i) {
+        if (const auto position = m_index->find_cell(references[i])) {
+            positions.push_back(static_cast<std::uint32_t>(*position));
+            slots.push_back(i);
+        }
+    }
+    std::size_t next = 0;
+    visit_items(false, positions, [&](const std::string&, const Value& record) { records[slots[next++]] = record; });
+    return records;
+}
+
 std::optional<Value> SheetModel::row(std::string_view key) const
 {
     if (m_index == nullptr) {
@@ -201,7 +223,7 @@ Value SheetModel::to_value() const
         for (const bool rows : {false, true}) {
             std::vector<base::MapEntry> entries;
             entries.reserve(rows ? m_index->rows.size() : m_index->cells.size());
-            const Visit keep = [&](const std::string& key, const Value& value) { entries.emplace_back(Value(key), value); };
+            const Visit keep = [&](const std::string& key, const Value& value) { entries.push_back({Value(key), value}); };
             rows ? for_each_row(keep) : for_each_cell(keep);
             // Keys are distinct: the index put every repeated key in the place of its first appearance.
             record.set(rows ? "rows" : "cells", base::detail::adopt_distinct_entries(std::move(entries)));

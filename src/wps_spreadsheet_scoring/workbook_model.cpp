@@ -313,7 +313,7 @@ Value WorkbookModel::to_value() const
     std::vector<base::MapEntry> sheets;
     sheets.reserve(m_sheets.size());
     for (const auto& sheet : m_sheets) {
-        sheets.emplace_back(Value(sheet->name()), sheet->to_value());
+        sheets.push_back({Value(sheet->name()), sheet->to_value()});
     }
     Map model = m_blocks;
     model.set("sheets", base::detail::adopt_distinct_entries(std::move(sheets)));

@@ -33,6 +33,9 @@ public:
     std::size_t row_count() const;
     /// The record of the cell with this reference, exactly as the file writes it ("B7"), or nothing.
     std::optional<base::Value> cell(std::string_view reference) const;
+    /// The records of these cells, in the order given (nothing for a cell the sheet does not hold), made from
+    /// the package's bytes in batches rather than one by one.
+    std::vector<std::optional<base::Value>> cells(const std::vector<std::string>& references) const;
     /// The record of the row with this key (its number as text), or nothing.
     std::optional<base::Value> row(std::string_view key) const;
     /// Calls `visit` with the reference and record of every cell, in document order.

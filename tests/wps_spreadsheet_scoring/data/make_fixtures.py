@@ -8,6 +8,7 @@ from openpyxl.chart import BarChart, LineChart, Reference
 from openpyxl.formatting.rule import CellIsRule
 from openpyxl.styles import Alignment, Border, Font, PatternFill, Side
 from openpyxl.worksheet.datavalidation import DataValidation
+from openpyxl.worksheet.table import Table, TableStyleInfo
 
 out = sys.argv[1]
 
@@ -77,3 +78,15 @@ line = LineChart()
 line.add_data(Reference(sheet, min_col=2, min_row=1, max_row=5), titles_from_data=True)
 sheet.add_chart(line, "E20")
 book.save(f"{out}/chart.xlsx")
+
+book = Workbook()
+sheet = book.active
+sheet.title = "销售表"
+sheet.append(["地区", "季度", "销售额"])
+for row in [("华东", 1, 120), ("华北", 1, 90), ("华东", 2, 150), ("华南", 2, 80)]:
+    sheet.append(row)
+sheet["E2"] = "=SUM(C2:C5)"
+table = Table(displayName="销售明细", ref="A1:C5")
+table.tableStyleInfo = TableStyleInfo(name="TableStyleLight9", showRowStripes=True)
+sheet.add_table(table)
+book.save(f"{out}/tables.xlsx")

@@ -8,9 +8,9 @@ work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 /usr/bin/python3 "$here/make_fixtures.py" "$work"
 mkdir -p "$work/out"
-for name in grades chart; do
+for name in grades chart tables; do
     soffice --headless --norestore -env:UserInstallation="file://$work/profile" \
         --convert-to xlsx:"Calc MS Excel 2007 XML" --outdir "$work/out" "$work/$name.xlsx" >/dev/null
     cp "$work/out/$name.xlsx" "$here/libreoffice_$name.xlsx"
 done
-echo "wrote $here/libreoffice_grades.xlsx and $here/libreoffice_chart.xlsx"
+echo "wrote $here/libreoffice_grades.xlsx, $here/libreoffice_chart.xlsx and $here/libreoffice_tables.xlsx"

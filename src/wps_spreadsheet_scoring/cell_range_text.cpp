@@ -1,0 +1,107 @@
+// The strict range text of range rules: two upper-case references joined by ":", no "$", no sheet, within
+// the sheet's bounds and at most 10000 cells.
+
+#include <cctype>
+#include <variant>
+
+#include "wps_spreadsheet_scoring/cell_reference.h"
+#include "wps_spreadsheet_scoring/formula_normalise.h"
+#include "wps_spreadsheet_scoring/result.h"
+
+namespace zedo::wps_spreadsheet_scoring {
+
+using base::Value;
+
+namespace {
+
+constexpr long MAX_COLUMN = 16384;
+constexpr long MAX_ROW = 1048576;
+
+struct Corner {
+    long column = 0;
+    long row = 0;
+};
+
+// One to three upper-case letters and one to seven digits without a leading zero.
+std::optional<Corner> corner(std::string_view text)
+{
+    std::size_t letters = 0;
+    while (letters < text.size() && text[letters] >= 'A' && text[letters] <= 'Z') {
+        ++letters;
+    }
+    const std::string_view digits = text.substr(letters);
+    if (letters == 0 || letters > 3 || digits.empty() || digits.size() > 7 || digits.front() == '0' ||
+        digits.find_first_not_of("0123456789") != std::string_view::npos) {
+        return std::nullopt;
+    }
+    return Corner{static_cast<long>(*column_number(text.substr(0, letters))), std::stol(std::string(digits))};
+}
+
+// The bounds, or the message of the first check that fails.
+std::variant<RangeBounds, std::string> read_range(const Value& range)
+{
+    if (!range.is_text()) {
+        return std::string("cell_range_equals range must be text");
+    }
+    const std::string& text = range.as_text();
+    const std::size_t colon = text.find(':');
+    const auto first = colon == std::string::npos ? std::nullopt : corner(std::string_view(text).substr(0, colon));
+    const auto last = colon == std::string::npos ? std::nullopt : corner(std::string_view(text).substr(colon + 1));
+    if (!first || !last) {
+        return std::string("cell_range_equals range must contain two A1 references");
+    }
+    if (first->column > MAX_COLUMN || last->column > MAX_COLUMN) {
+        return std::string("cell_range_equals range exceeds Excel column XFD");
+    }
+    if (first->row > MAX_ROW || last->row > MAX_ROW) {
+        return std::string("cell_range_equals range exceeds Excel row 1048576");
+    }
+    if (first->column > last->column || first->row > last->row) {
+        return std::string("cell_range_equals range bounds are reversed");
+    }
+    const RangeBounds bounds{first->column, first->row, last->column, last->row};
+    if (bounds.columns() * bounds.rows() > MAX_CELL_RANGE_ITEMS) {
+        return std::string("cell_range_equals range exceeds the supported cell count");
+    }
+    return bounds;
+}
+
+} // namespace
+
+std::string cell_name(long column, long row)
+{
+    return column_letters(column) + std::to_string(row);
+}
+
+RangeBounds cell_range_bounds(const Value& range)
+{
+    auto read = read_range(range);
+    if (auto* message = std::get_if<std::string>(&read)) {
+        throw RuleConfigurationError(*message);
+    }
+    return std::get<RangeBounds>(read);
+}
+
+std::optional<RangeBounds> try_cell_range_bounds(std::string_view text)
+{
+    auto read = read_range(Value(text));
+    if (auto* bounds = std::get_if<RangeBounds>(&read)) {
+        return *bounds;
+    }
+    return std::nullopt;
+}
+
+std::vector<std::string> _cell_range_coordinates(const Value& range)
+{
+    const RangeBounds bounds = cell_range_bounds(range);
+    std::vector<std::string> cells;
+    cells.reserve(bounds.columns() * bounds.rows());
+    for (long row = bounds.first_row; row <= bounds.last_row; ++row) {
+        for (long column = bounds.first_column; column <= bounds.last_column; ++column) {
+            cells.push_back(cell_name(column, row));
+        }
+    }
+    return cells;
+}
+
+} // namespace zedo::wps_spreadsheet_scoring

@@ -1,0 +1,162 @@
+// The formula normaliser, formula matching, the strict range text and the linear semantics.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "support/value_error.h"
+#include "wps_spreadsheet_scoring/formula_normalise.h"
+#include "wps_spreadsheet_scoring/rules.h"
+
+namespace zedo::wps_spreadsheet_scoring {
+namespace {
+
+using base::Value;
+
+std::string normal(const std::string& text)
+{
+    return normalize_formula_text(text).value_or("<null>");
+}
+
+TEST(FormulaNormaliser, FunctionListIsSortedAndUnique)
+{
+    EXPECT_TRUE(std::is_sorted(FORMULA_FUNCTION_SNAPSHOT.begin(), FORMULA_FUNCTION_SNAPSHOT.end()));
+    EXPECT_EQ(std::adjacent_find(FORMULA_FUNCTION_SNAPSHOT.begin(), FORMULA_FUNCTION_SNAPSHOT.end()),
+              FORMULA_FUNCTION_SNAPSHOT.end());
+    EXPECT_TRUE(is_formula_function("STDEV.S"));
+    EXPECT_FALSE(is_formula_function("stdev.s"));
+}
+
+TEST(FormulaNormaliser, Texts)
+{
+    struct Case {
+        const char* text;
+        const char* normal;
+    };
+    const Case cases[] = {
+        {"=sum( a1 : a3 )", "SUM(A1:A3)"},
+        {"=A1 + B1", "A1+B1"},
+        {"SUM(A1:A3 B2:B4)", "SUM(A1:A3 B2:B4)"},
+        {"SUM (A1)", "SUM(A1)"},
+        {"=\"abc\"&a1", "\"abc\"&A1"},
+        {"\"a\"\"b\"&A1", "\"a\"\"b\"&A1"},
+        {"_xlfn.STDEV.S(A1:A9)", "STDEV.S(A1:A9)"},
+        {"_xlfn.RANK.EQ(A1,A$1:A$9)", "RANK(A1,A$1:A$9)"},
+        {"_xlfn.NOSUCH(A1)", "_XLFN.NOSUCH(A1)"},
+        {"'my sheet'!a1", "'MY SHEET'!A1"},
+        {"Table1[ [#This Row], [Sales] ]", "TABLE1[[#THIS ROW],[SALES]]"},
+        {"Table1[[#This Row],[Sales]]", "TABLE1[[#THIS ROW],[SALES]]"},
+        {"T['[x]", "T['[X]"},
+        {"{1,2;3,4}", "{1,2;3,4}"},
+        {"A1#", "A1#"},
+        {"  =  ", "<null>"},
+        {"=\"abc", "<null>"},
+        {"=SUM(A1", "<null>"},
+        {"=A1)", "<null>"},
+        {"=(A1}", "<null>"},
+        {"=A1]", "<null>"},
+        {"=T[#x", "<null>"},
+        {"=T['x]", "<null>"},
+        {"='abc", "<null>"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(normal(c.text), c.normal) << c.text;
+    }
+    std::string deep = "T" + std::string(16, '[') + "x" + std::string(16, ']');
+    EXPECT_EQ(normal(deep), "T" + std::string(16, '[') + "X" + std::string(16, ']'));
+    EXPECT_EQ(normal("T" + std::string(17, '[') + "x" + std::string(17, ']')), "<null>");
+    EXPECT_EQ(normal("=" + std::string(8191, '1')), std::string(8191, '1'));
+    EXPECT_EQ(normal("=" + std::string(8192, '1')), "<null>");
+    EXPECT_FALSE(_normalize_formula(Value(5)).has_value());
+}
+
+TEST(FormulaNormaliser, Matching)
+{
+    EvaluationContext context;
+    const auto matches = [&](const char* candidate, const char* expected) {
+        return _formula_matches(Value(candidate), Value(expected), &context, std::nullopt);
+    };
+    EXPECT_TRUE(matches("=sum(a1:a3)", "SUM(A1:A3)"));
+    EXPECT_FALSE(matches("=\"abc\"&A1", "\"ABC\"&A1"));
+    // Identical texts match even when neither normalises.
+    EXPECT_TRUE(matches("=SUM(A1", "SUM(A1"));
+    EXPECT_FALSE(matches("=SUM(A1", "SUM(A1)"));
+    EXPECT_FALSE(_formula_matches(Value(3), Value("A1"), &context, std::nullopt));
+    EXPECT_EQ(context.formula_cache.count("=sum(a1:a3)"), 1U);
+    EXPECT_EQ(context.formula_cache.count("=SUM(A1"), 0U);
+}
+
+TEST(CellRangeText, BoundsAndMessages)
+{
+    struct Case {
+        Value range;
+        const char* message;
+    };
+    const Case cases[] = {
+        {Value(5), "cell_range_equals range must be text"},
+        {Value("b2:c3"), "cell_range_equals range must contain two A1 references"},
+        {Value("$B$2:$C$3"), "cell_range_equals range must contain two A1 references"},
+        {Value("B2"), "cell_range_equals range must contain two A1 references"},
+        {Value("B02:C3"), "cell_range_equals range must contain two A1 references"},
+        {Value("C3:B2"), "cell_range_equals range bounds are reversed"},
+        {Value("XFD1:XFD2"), "ok"},
+        {Value("XFE1:XFE2"), "cell_range_equals range exceeds Excel column XFD"},
+        {Value("A1048576:A1048576"), "ok"},
+        {Value("A1048577:A1048577"), "cell_range_equals range exceeds Excel row 1048576"},
+        {Value("A1:J1000"), "ok"},
+        {Value("A1:J1001"), "cell_range_equals range exceeds the supported cell count"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(testing::value_error_message([&] { _cell_range_coordinates(c.range); }, "ok"), c.message);
+    }
+    EXPECT_EQ(_cell_range_coordinates(Value("B2:C3")), (std::vector<std::string>{"B2", "C2", "B3", "C3"}));
+}
+
+TEST(LinearFormulas, FormsAndBlocks)
+{
+    const auto form = [](const char* text) { return _semantic_formula_expression(Value(text)); };
+    LinearForm b2;
+    b2.cells["B2"] = 1;
+    for (const char* text : {"B2*2/2", "(B2+C2)-C2", "+B2", "--B2", "$B$2"}) {
+        EXPECT_EQ(form(text), b2) << text;
+    }
+    for (const char* text : {"B2*C2", "1/B2", "B2/0", "LOG10(B2)", "B2:C2", "MAX(B2)", "A1:A3 B2:B4", "B2+"}) {
+        EXPECT_FALSE(form(text).has_value()) << text;
+    }
+    const auto block = [](const char* text, const char* operation) {
+        return _formula_semantic_matches(Value(text), Value(base::Map{{"operation", operation}, {"range", "B2:D2"}}));
+    };
+    for (const char* text : {"SUM(B2:D2)", "B2+C2+D2", "SUM(B2,C2,D2)", "SUM(B2:C2)+D2", "SUMPRODUCT(B2:D2)",
+                             "2*SUM(B2:D2)/2", "=sum(b2:d2)"}) {
+        EXPECT_TRUE(block(text, "sum")) << text;
+    }
+    for (const char* text : {"B2+C2", "SUM(B2:D2)+1", "SUM(B2:D2,B2)", "AVERAGE(B2:D2)"}) {
+        EXPECT_FALSE(block(text, "sum")) << text;
+    }
+    for (const char* text : {"AVERAGE(B2:D2)", "SUM(B2:D2)/3", "AVERAGE(B2:C2,D2)"}) {
+        EXPECT_TRUE(block(text, "average")) << text;
+    }
+    EXPECT_FALSE(block("AVERAGE(SUM(B2:C2),D2)", "average"));
+    // Nesting beyond the parser's depth is simply not linear.
+    const std::string deep = std::string(200, '(') + "B2" + std::string(200, ')');
+    EXPECT_FALSE(_semantic_formula_expression(Value(deep)).has_value());
+}
+
+TEST(LinearFormulas, Source37081Formulas)
+{
+    const auto matches = [](const char* candidate, const char* expected) {
+        return _source37081_formula_matches(Value(candidate), Value(expected));
+    };
+    const char* lookup = "VLOOKUP(A3,上机成绩!$A$2:$E$103,5,FALSE)";
+    EXPECT_TRUE(matches("=VLOOKUP(A3,上机成绩!$A$2:$E$103,5,0)", lookup));
+    EXPECT_TRUE(matches("=vlookup($A3,'上机成绩'!A:E,5,FALSE)", lookup));
+    EXPECT_FALSE(matches("=VLOOKUP(A3,上机成绩!A1:E103,5,FALSE)", lookup));
+    EXPECT_FALSE(matches("=VLOOKUP(A3,上机成绩!A2:E100,5,FALSE)", lookup));
+    EXPECT_FALSE(matches("=VLOOKUP(A4,上机成绩!A2:E103,5,FALSE)", lookup));
+    EXPECT_FALSE(matches("=VLOOKUP(A3,上机成绩!A2:E103,2,FALSE)", lookup));
+    EXPECT_TRUE(matches("B3*30%+C3*70%", "B3*0.3+C3*0.7"));
+    EXPECT_FALSE(matches("B3*30%+C3*60%", "B3*0.3+C3*0.7"));
+    EXPECT_FALSE(matches("B3*0.3+C3*0.7", "B3*30%+C3*70%"));
+}
+
+} // namespace
+} // namespace zedo::wps_spreadsheet_scoring
