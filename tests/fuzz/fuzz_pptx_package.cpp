@@ -1,5 +1,6 @@
 // Opens arbitrary bytes as a presentation package and builds its model; then scores the same bytes as the
-// packaged archive "WPP.zip" beside a fixed candidate presentation. The reader may refuse only with a value
+// packaged archive "WPP.zip" beside a fixed candidate presentation that plays the video "intro.mp4" from its
+// folder (the seeds that pack both reach the comparison of the packed deck with the candidate). The reader may refuse only with a value
 // error, and the artifact rule turns every fault into a result, so nothing may come out of it.
 #include <cstddef>
 #include <cstdint>
@@ -31,6 +32,8 @@ const std::filesystem::path& candidate()
     static const std::filesystem::path path = [] {
         const auto target = fuzz::scratch_folder() / "candidate.pptx";
         std::filesystem::copy_file(ZEDO_FUZZ_CANDIDATE_PPTX, target, std::filesystem::copy_options::overwrite_existing);
+        // The same bytes as MOVIE in make_seeds.py.
+        fuzz::write_scratch("intro.mp4", "not really a movie, but bytes to compare");
         return target;
     }();
     return path;

@@ -203,6 +203,30 @@ def zip_variants(members, alias):
     yield "case_alias.zip", zip_bytes(members + [(alias, b"<x/>")])
 
 
+# The bytes of the video that the fuzz target writes beside its candidate presentation (fuzz_pptx_package.cpp).
+MOVIE = b"not really a movie, but bytes to compare"
+
+
+def deck_playing_video(deck):
+    """The deck with a picture on its first slide that plays the linked video "C:\\clips\\intro.mp4"."""
+    picture = ('<p:pic><p:nvPicPr><p:cNvPr id="80" name="Movie"/><p:cNvPicPr/><p:nvPr>'
+               '<a:videoFile r:link="rId80"/></p:nvPr></p:nvPicPr><p:blipFill/><p:spPr/></p:pic>')
+    link = (f'<Relationship Id="rId80" Type="{REL}/video" Target="C:\\clips\\intro.mp4" '
+            'TargetMode="External"/>')
+    out = io.BytesIO()
+    with zipfile.ZipFile(io.BytesIO(deck)) as source, zipfile.ZipFile(out, "w", zipfile.ZIP_DEFLATED) as target:
+        for info in source.infolist():
+            data = source.read(info)
+            if info.filename == "ppt/slides/slide1.xml":
+                data = data.replace(b"</p:spTree>", picture.encode() + b"</p:spTree>", 1)
+            elif info.filename == "ppt/slides/_rels/slide1.xml.rels":
+                data = data.replace(b"</Relationships>", link.encode() + b"</Relationships>", 1)
+            copy = zipfile.ZipInfo(info.filename, FIXED_TIME)
+            copy.compress_type = zipfile.ZIP_DEFLATED
+            target.writestr(copy, data)
+    return out.getvalue()
+
+
 def write_packages():
     for name, data in zip_variants(xlsx_members(), "XL/Workbook.xml"):
         put("xlsx_package", name, data)
@@ -213,7 +237,9 @@ def write_packages():
         put("xml_check_diff", name, data)
 
     deck = (HERE / "corpus" / "pptx_package" / "two_slides.pptx").read_bytes()
-    packed = [("WPP.pptx", deck)]
+    video_deck = deck_playing_video(deck)
+    put("pptx_package", "video_deck.pptx", video_deck)
+    packed = [("WPP.pptx", video_deck), ("intro.mp4", MOVIE)]
     for name, data in zip_variants(packed, "wpp.pptx"):
         put("pptx_package", "wpp_" + name, data)
         put("chapter_zip", name, data)
