@@ -1,7 +1,9 @@
 // Runs the quick XML pass and the expat pass of the workbook reader on the same part, each with its own cell-table
-// and shared-string scanners. The quick pass may give up on anything outside its subset, but when it accepts a
-// part the expat pass must accept it too, both must have told their scanners the same (same cell index, same
-// texts), and the shared XML reader must then parse the part.
+// and shared-string scanners, after the byte screen for DOCTYPE and entity declarations that the reader runs first
+// (a declaration inside a CDATA section or a comment is well formed, but the screen refuses it). The quick pass
+// may give up on anything outside its subset, but when it accepts a part the expat pass must accept it too, both
+// must have told their scanners the same (same cell index, same texts), and the shared XML reader must then parse
+// the part.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -66,6 +68,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     constexpr std::size_t depth = 64;
     const auto bytes = zedo::fuzz::as_text(data, size);
+    if (zedo::formats::has_doctype_or_entity(bytes)) {
+        return 0;
+    }
     SheetScanner quick_sheet;
     StringScanner quick_strings;
     const bool quick = passes_quick_xml_check(bytes, depth, &quick_sheet, &quick_strings);
