@@ -183,7 +183,8 @@ void Translator::conditional(std::size_t start)
     }
     ++m_pos;
     if (condition.find_first_not_of("0123456789") == std::string::npos) {
-        if (std::stoul(condition) == 0 || std::stoul(condition) > m_group_count) {
+        if (detail::compare_decimal_digits(condition, "0") == 0 ||
+            detail::compare_decimal_digits(condition, std::to_string(m_group_count)) > 0) {
             fail("invalid group reference " + condition, start);
         }
         open_plain(start, "(?(" + condition + ")");

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/regex.h"
@@ -25,6 +26,22 @@ enum class Last { Nothing, Anchor, Atom, Repeat };
 inline bool is_digit(char32_t c)
 {
     return c >= '0' && c <= '9';
+}
+
+/// Compares two runs of decimal digits by their values, of any length: negative, zero or positive. Counts and
+/// group numbers come from content, so they are never converted to a machine integer that they might overflow.
+inline int compare_decimal_digits(std::string_view left, std::string_view right)
+{
+    const auto significant = [](std::string_view digits) {
+        const auto first = digits.find_first_not_of('0');
+        return first == std::string_view::npos ? std::string_view() : digits.substr(first);
+    };
+    left = significant(left);
+    right = significant(right);
+    if (left.size() != right.size()) {
+        return left.size() < right.size() ? -1 : 1;
+    }
+    return left.compare(right);
 }
 
 inline bool is_octal(char32_t c)
@@ -204,7 +221,7 @@ private:
         if (!comma) {
             repeat(start, "{" + lower + "}");
         } else {
-            if (!high.empty() && !low.empty() && std::stoull(high) < std::stoull(low)) {
+            if (!high.empty() && !low.empty() && detail::compare_decimal_digits(high, low) < 0) {
                 fail("min repeat greater than max repeat", start);
             }
             repeat(start, "{" + lower + "," + high + "}");

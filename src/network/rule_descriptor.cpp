@@ -1,6 +1,7 @@
 #include "network/rule_descriptor.h"
 
 #include <functional>
+#include <limits>
 #include <map>
 #include <utility>
 #include <vector>
@@ -136,7 +137,8 @@ Points points_from_value(const base::Value& value)
 {
     if (value.is_int()) {
         const std::int64_t number = value.as_int64();
-        if (number < 0) {
+        // Points count halves, so a whole number above half the 64-bit range has no count.
+        if (number < 0 || number > std::numeric_limits<std::int64_t>::max() / 2) {
             throw base::ValueError("规则分值无效：" + std::to_string(number));
         }
         return Points::whole(number);

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -142,4 +145,22 @@ TEST(Regex, EscapeMakesAnyTextLiteral)
     const std::string text = "a.b*c(中)[x]{1} $^|\\?+#\n";
     EXPECT_TRUE(Regex(regex_escape(text)).fullmatch(text).has_value());
     EXPECT_TRUE(Regex(regex_escape(text), {.verbose = true}).fullmatch(text).has_value());
+}
+
+TEST(Regex, CountsAndGroupNumbersOfAnySizeAreCompared)
+{
+    // Counts beyond 64 bits once escaped from the translator as std::out_of_range.
+    const char* source = std::getenv("ZEDO_SOURCE_DIR");
+    std::ifstream in(std::filesystem::path(source != nullptr ? source : ".") / "tests/base/data/regex_huge_count.txt");
+    std::string found;
+    ASSERT_TRUE(std::getline(in, found));
+    const std::string huge = "99999999999999999999";
+    for (const std::string& pattern : std::vector<std::string>{found, "a{" + huge + ",1}", "a{" + huge + "}", "a{1," + huge + "}",
+                                       "a{0" + huge + ",1" + huge + "}", "(a)(?(" + huge + ")a|b)", "(a)(?(00)a|b)"}) {
+        EXPECT_THROW(Regex{pattern}, PatternError) << pattern;
+    }
+    EXPECT_EQ(translate_classic_pattern("a{007,10}").pcre, "a{007,10}");
+    EXPECT_THROW(translate_classic_pattern("a{10,007}"), PatternError);
+    EXPECT_EQ(translate_classic_pattern("(a)(?(01)b|c)").pcre, "(a)(?(01)b|c)");
+    EXPECT_THROW(translate_classic_pattern("(a)(?(2)b|c)"), PatternError);
 }

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <fstream>
+#include <limits>
 
 #include "base/errors.h"
+#include "base/file_read.h"
 #include "base/json.h"
 #include "network/ip_planning.h"
 #include "network/rule_descriptor.h"
@@ -262,6 +265,27 @@ TEST(RuleTable, FilesLoadStrictlyAndAMissingFileGivesNoRules)
     EXPECT_TRUE(fixture.has_written_rules(RuleFamily::Application, 1));
     const NetworkRuleContent demo = NetworkRuleContent::load_from_content_root(ZEDO_CONTENT_DEMO);
     EXPECT_NE(demo.router_config_answers(23), nullptr);
+}
+
+TEST(RuleTable, ScoresBeyondTheCountOfHalvesAreRefused)
+{
+    // A whole score whose count of halves does not fit 64 bits once overflowed while it was doubled.
+    const base::Value huge =
+        base::json::parse(base::read_file_limited(ZEDO_NETWORK_FIXTURES "/points_overflow.json", 64));
+    const auto rule_scoring = [](base::Value score) {
+        return rule_from_descriptor(
+            descriptor({{"kind", "command_equals"}, {"score", std::move(score)}, {"expected", "a"}, {"standard", "a"}}));
+    };
+    const base::Value largest(std::numeric_limits<std::int64_t>::max() / 2);
+    EXPECT_EQ(rule_scoring(largest).score.half_count(), std::numeric_limits<std::int64_t>::max() - 1);
+    for (const base::Value& score : {huge, base::Value(std::numeric_limits<std::int64_t>::max() / 2 + 1)}) {
+        try {
+            rule_scoring(score);
+            ADD_FAILURE() << "accepted " << base::json::dumps_canonical(score);
+        } catch (const base::ValueError& error) {
+            EXPECT_NE(std::string(error.what()).find("规则分值无效"), std::string::npos) << error.what();
+        }
+    }
 }
 
 } // namespace
