@@ -213,6 +213,9 @@ protected:
     /// Puts a page's own question area and side panel in place of the base ones; `status` becomes the status
     /// line.
     void replace_question_area(QWidget* host, QWidget* side, QLabel* status);
+    /// Puts a page's own category rail in place of the base one; the base's category buttons go with it, and the
+    /// page marks the selected category on its own rail.
+    void replace_category_rail(QWidget* rail);
     /// Restarts the question timer when it runs.
     void restart_timer();
     /// Fills the toolbar's information strip from the shown question.
