@@ -60,6 +60,9 @@ pages::ChoicePageHooks page_hooks(const std::shared_ptr<FillBlankQuestionPage::S
     hooks.dock_buttons = false;
     hooks.topmost_caption = "小窗置顶";
     hooks.topmost_width = 92;
+    hooks.toolbar_height = 64;
+    hooks.toolbar_button_width = 76;
+    hooks.toolbar_side_margin = 12;
     // The rail and the lists are the network catalogue's (or the bank records under the page's key).
     hooks.list_source.rail = [shared] {
         pages::KnowledgeRail rail;

@@ -103,6 +103,20 @@ TEST_F(NetworkPageStart, BothHomeButtonsOpenTheFillInPage)
         EXPECT_EQ(page->toolbar_score_label()->text(), item.score);
         EXPECT_FALSE(page->crisp_choice_controls());
         EXPECT_EQ(page->toolbar_button("背题模式"), nullptr);
+        // The toolbar: an outlined bar 64 px high, 12 px off both window sides, soft buttons 76 px wide.
+        QWidget* toolbar = page->practice_toolbar();
+        EXPECT_EQ(toolbar->height(), 64);
+        const QPoint corner = toolbar->mapTo(page, QPoint(0, 0));
+        EXPECT_EQ(corner.x(), 12);
+        EXPECT_EQ(page->width() - (corner.x() + toolbar->width()), 12);
+        EXPECT_TRUE(toolbar->styleSheet().contains("border: 1px solid"));
+        for (const char* caption : {"返回", "上一题", "下一题", "抽题", "查找", "题库"}) {
+            EXPECT_EQ(static_cast<QWidget*>(page->toolbar_button(caption))->width(), 76) << caption;
+        }
+        EXPECT_EQ(static_cast<QWidget*>(page->toolbar_button("小窗置顶"))->width(), 92);
+        const QRect strip(page->timer_label()->mapTo(toolbar, QPoint(0, 0)), page->timer_label()->size());
+        EXPECT_TRUE(toolbar->rect().contains(strip)) << "the labels and the timer stay inside the bar";
+        EXPECT_LT(strip.right(), static_cast<QWidget*>(page->toolbar_button("小窗置顶"))->x());
         EXPECT_EQ(page->status_label()->text(), "当前第 1 题，共 36 题。");
         EXPECT_FALSE(page->panel()->source_text_label()->text().isEmpty());
 
