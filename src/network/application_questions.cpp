@@ -1,6 +1,7 @@
 #include "network/application_questions.h"
 
 #include <set>
+#include <string_view>
 
 #include "network/rule_content.h"
 #include "network/rule_table.h"
@@ -79,6 +80,18 @@ std::string note(int number)
 
 } // namespace
 
+int ApplicationPlan::stem_wrap_width(const std::string& first_label) const
+{
+    const auto opens = [&first_label](std::string_view label) { return first_label.starts_with(label); };
+    if (number == 4 && opens("（2）")) {
+        return 760;
+    }
+    if ((number == 5 && opens("（2）")) || ((number == 7 || number == 8) && opens("（3）"))) {
+        return 860;
+    }
+    return 980;
+}
+
 int ApplicationPlan::route_blank_count() const
 {
     int count = 0;
@@ -105,6 +118,7 @@ std::optional<ApplicationPlan> network_application_plan(const std::string& page_
                        ? std::vector<std::string>{"目的网络", "输出端口"}
                        : std::vector<std::string>{"目的网络/掩码长度（注：掩码长度选可用最大值）", "输出端口"};
     plan.rows = route_rows(number);
+    plan.number = number;
     plan.blank_count = application_blank_count(number);
     plan.note = note(number);
     return plan;

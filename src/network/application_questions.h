@@ -28,6 +28,7 @@ struct ApplicationFigure {
 };
 
 struct ApplicationPlan {
+    int number = 0;
     ApplicationFigure topology;
     std::optional<ApplicationFigure> nat_figure; ///< number 3's figure (b)
     std::string table_title;
@@ -38,6 +39,9 @@ struct ApplicationPlan {
 
     /// Blanks of the route table: 6, or 5 when its first row is fixed.
     int route_blank_count() const;
+    /// The width at which the first label of a sub-question row wraps: 980 px, but 760 px in sub-question (2) of
+    /// number 4, 860 px in (2) of number 5 and in (3) of numbers 7 and 8, so that their blanks fit beside them.
+    int stem_wrap_width(const std::string& first_label) const;
 };
 
 /// The plan, absent outside application mode (page "应用题", subject "35") or for a number outside 1-36.

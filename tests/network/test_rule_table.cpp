@@ -7,10 +7,14 @@
 #include "base/errors.h"
 #include "base/file_read.h"
 #include "base/json.h"
+#include "network/catalog.h"
+#include "network/evaluation.h"
 #include "network/ip_planning.h"
+#include "network/question_texts.h"
 #include "network/rule_descriptor.h"
 #include "network/rule_fixtures.h"
 #include "network/rule_table.h"
+#include "base/record_text.h"
 #include "support/temp_dir.h"
 
 namespace zedo::network {
@@ -285,6 +289,65 @@ TEST(RuleTable, ScoresBeyondTheCountOfHalvesAreRefused)
         } catch (const base::ValueError& error) {
             EXPECT_NE(std::string(error.what()).find("规则分值无效"), std::string::npos) << error.what();
         }
+    }
+}
+
+// The demo carries the texts of some questions of every family; each of them is rule-scored from the demo table,
+// the answers its texts lead to earn the question's full score and answers that miss every blank earn nothing.
+TEST(RuleTable, DemoTableScoresEveryQuestionWhoseTextsTheDemoShows)
+{
+    struct Case {
+        const char* page_title;
+        const char* category;
+        int number;
+        std::vector<std::string> right;
+        std::vector<std::string> wrong;
+    };
+    const std::vector<Case> cases = {
+        {"综合题", "DHCP协议", 1, {"DISCOVER", "dhcp offer", "255.255.255.255", "0.0.0.0", "0.0.0.0"},
+         {"offer", "discover", "10.20.30.1", "1.1.1.1", "255.255.255.255"}},
+        {"综合题", "DHCP协议", 2, {"request", "10.20.30.254", "255.255.255.255", "DHCP ACK", "10.20.30.8"},
+         {"discover", "10.20.30.1", "10.20.30.8", "offer", "0.0.0.0"}},
+        {"综合题", "DHCP协议", 5, {"172.16.5.40", "172.16.5.3", "172.16.5.1", "0a-1b-2c-3d-4e-5f", "172.16.5.2"},
+         {"172.16.5.2", "172.16.5.1", "172.16.5.3", "0A1B2C3D4E50", "172.16.5.40"}},
+        {"综合题", "网络管理技术", 1, {"http://www.example.edu.cn", "192.168.20.15", "SYN", "HTTP", "192.168.20.2"},
+         {"www.example.com", "192.168.20.2", "ack", "ftp", "192.168.20.15"}},
+        {"应用题", "应用题", 2,
+         {"10.10.1.128/30", "10.10.1.132/30", "10.10.32.0/22", "10.10.64.0/24", "10.10.16.0/22", "10.10.65.0/24", "11",
+          "入侵防护系统", "/26", "255.255.255.224", "10.10.35.190", "10.10.35.225"},
+         {"10.10.1.132/30", "10.10.1.128/30", "10.10.64.0/24", "10.10.16.0/22", "10.10.1.0/24", "", "12", "防火墙",
+          "/27", "/26", "10.10.35.191", "10.10.35.224"}},
+        {"应用题", "应用题", 4,
+         {"172.20.1.0/30", "172.20.1.4/30", "172.20.16.0/22", "172.20.64.0/24", "172.20.32.0/22", "172.20.65.0/24",
+          "RC", "S0", "255.255.255.128", "/26", "/26", "172.20.8.1-172.20.8.126", "172.20.8.129-172.20.8.190",
+          "172.20.8.193-172.20.8.254"},
+         {"172.20.1.4/30", "172.20.1.0/30", "172.20.64.0/24", "172.20.16.0/22", "", "", "RA", "s1", "/26", "/25",
+          "/24", "172.20.8.0-172.20.8.127", "172.20.8.128-172.20.8.191", "172.20.8.192-172.20.8.255"}},
+    };
+    const NetworkRuleContent demo = NetworkRuleContent::load_from_content_root(ZEDO_CONTENT_DEMO);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.category) + " " + std::to_string(c.number));
+        const CatalogPage page{c.page_title, "35", ""};
+        const base::Value question =
+            build_placeholder_questions(page, c.category).at(static_cast<std::size_t>(c.number - 1));
+        const std::vector<NetworkScoringRule> rules =
+            comprehensive_scoring_rules(demo, {c.page_title, "35", question}, c.number);
+        ASSERT_EQ(rules.size(), c.right.size());
+        const NetworkScoringResult right = evaluate_rules(rules, c.right);
+        EXPECT_TRUE(right.full_marks());
+        EXPECT_EQ(right.earned.plain_text(), base::member_text(question, "score"));
+        EXPECT_EQ(evaluate_rules(rules, c.wrong).earned, Points());
+    }
+
+    // No question whose texts the demo carries is left to the plain submit.
+    const NetworkQuestionTexts texts = NetworkQuestionTexts::load_from_content_root(ZEDO_CONTENT_DEMO);
+    for (int number = 1; number <= 36; ++number) {
+        SCOPED_TRACE(number);
+        EXPECT_EQ(texts.dhcp(number) != nullptr, demo.has_written_rules(RuleFamily::Dhcp, number));
+        EXPECT_EQ(texts.network_management(number) != nullptr,
+                  demo.has_written_rules(RuleFamily::NetworkManagement, number));
+        EXPECT_EQ(texts.application(number) != nullptr, demo.has_written_rules(RuleFamily::Application, number));
+        EXPECT_EQ(texts.router(number) != nullptr, demo.router_config_answers(number) != nullptr);
     }
 }
 

@@ -10,6 +10,7 @@
 
 #include "base/record_text.h"
 #include "network/catalog.h"
+#include "network/ui/category_rail.h"
 #include "network/ui/fill_blank_question_panel.h"
 #include "shell/subject_runtime.h"
 #include "shell/ui/subject_home.h"
@@ -59,6 +60,9 @@ pages::ChoicePageHooks page_hooks(const std::shared_ptr<FillBlankQuestionPage::S
     hooks.dock_buttons = false;
     hooks.topmost_caption = "小窗置顶";
     hooks.topmost_width = 92;
+    hooks.toolbar_height = 64;
+    hooks.toolbar_button_width = 76;
+    hooks.toolbar_side_margin = 12;
     // The rail and the lists are the network catalogue's (or the bank records under the page's key).
     hooks.list_source.rail = [shared] {
         pages::KnowledgeRail rail;
@@ -91,6 +95,7 @@ FillBlankQuestionPage::FillBlankQuestionPage(shell::SubjectHomeShell& home, shel
 {
     m_list_generation = practice().list_generation();
     build_network_area();
+    build_category_rail();
     _load_question(0);
 }
 
@@ -132,6 +137,21 @@ void FillBlankQuestionPage::build_network_area()
     m_panel->on_outcome = [this] { copy_states_to_frame(); };
     pages::fill_background(m_panel->side(), "sidebar");
     replace_question_area(host, m_panel->side(), m_panel->status_label());
+}
+
+void FillBlankQuestionPage::build_category_rail()
+{
+    std::vector<std::pair<std::string, int>> categories;
+    for (const pages::KnowledgePoint& point : practice().knowledge_points) {
+        categories.emplace_back(point.name, static_cast<int>(point.count));
+    }
+    m_rail = new CategoryRail(this, categories, [this](int index) {
+        guarded([this, index] {
+            _select_category(index);
+            m_rail->set_selected(practice().category_index);
+        })();
+    });
+    replace_category_rail(m_rail);
 }
 
 void FillBlankQuestionPage::follow_model_list()
@@ -181,14 +201,15 @@ void FillBlankQuestionPage::_load_question(int index)
 bool FillBlankQuestionPage::eventFilter(QObject* watched, QEvent* event)
 {
     if (m_scroll != nullptr && watched == m_scroll->viewport() && event->type() == QEvent::Wheel) {
+        // One unit per notch (delta / 120, truncated toward zero) in both directions; Shift scrolls sideways. A
+        // direction in which the content fits the view goes back to its start.
         auto* wheel = static_cast<QWheelEvent*>(event);
-        if (wheel->modifiers().testFlag(Qt::ShiftModifier)) {
-            // Some platforms already turn a shifted wheel into a sideways one.
-            const int delta = wheel->angleDelta().y() != 0 ? wheel->angleDelta().y() : wheel->angleDelta().x();
-            QScrollBar* bar = m_scroll->horizontalScrollBar();
-            bar->setValue(bar->maximum() == 0 ? 0 : bar->value() - delta / 120 * bar->singleStep());
-            return true;
-        }
+        const bool sideways = wheel->modifiers().testFlag(Qt::ShiftModifier);
+        // Some platforms already turn a shifted wheel into a sideways one.
+        const int delta = wheel->angleDelta().y() != 0 ? wheel->angleDelta().y() : wheel->angleDelta().x();
+        QScrollBar* bar = sideways ? m_scroll->horizontalScrollBar() : m_scroll->verticalScrollBar();
+        bar->setValue(bar->maximum() == 0 ? 0 : bar->value() - delta / 120 * bar->singleStep());
+        return true;
     }
     return pages::ChoiceQuestionPage::eventFilter(watched, event);
 }

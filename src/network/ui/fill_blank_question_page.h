@@ -12,6 +12,7 @@ class QScrollArea;
 
 namespace zedo::network {
 
+class CategoryRail;
 class FillBlankQuestionPanel;
 
 /// The fill-in practice window of the network subject ("综合题" or "应用题"): the choice page's frame (toolbar,
@@ -39,18 +40,20 @@ public:
     FillBlankPageModel& model();
     FillBlankQuestionPanel* panel() const { return m_panel; }
     QScrollArea* network_scroll() const { return m_scroll; }
+    CategoryRail* category_rail() const { return m_rail; }
 
     /// The model, rule table and content root that the page and its base's list hooks share.
     struct Shared;
 
 protected:
-    /// Shift with the wheel over the question area scrolls it sideways.
+    /// The wheel over the question area scrolls it one unit per notch; with Shift sideways.
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     FillBlankQuestionPage(shell::SubjectHomeShell& home, shell::SubjectIdentity subject,
                           pages::ChoicePageOptions options, std::shared_ptr<Shared> shared, std::string bank_key);
     void build_network_area();
+    void build_category_rail();
     void follow_model_list();
     void copy_states_to_frame();
     void record(const services::PracticeRecord& record);
@@ -59,6 +62,7 @@ private:
     std::string m_bank_key;
     FillBlankQuestionPanel* m_panel = nullptr;
     QScrollArea* m_scroll = nullptr;
+    CategoryRail* m_rail = nullptr;
     std::size_t m_list_generation = 0;
 };
 

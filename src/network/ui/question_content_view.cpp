@@ -1,6 +1,7 @@
 #include "network/ui/question_content_view.h"
 
 #include <QBoxLayout>
+#include <QFrame>
 #include <QGridLayout>
 #include <QLabel>
 #include <algorithm>
@@ -164,15 +165,18 @@ void build_application_items(QWidget* host, BlankEntries& blanks, const Applicat
             host->layout()->addWidget(caption);
         }
         QWidget* row = row_frame(host);
+        bool first = true;
         for (const std::optional<std::string>& part : item.parts) {
             if (!part) {
                 blanks.make_inline_blank(row);
+                first = false;
                 continue;
             }
             QLabel* label = text_label(row, *part, "answer");
             label->setWordWrap(true);
-            label->setMaximumWidth(980);
+            label->setMaximumWidth(first ? plan.stem_wrap_width(*part) : 980);
             row->layout()->addWidget(label);
+            first = false;
         }
         finish_row(row);
     }
@@ -346,13 +350,19 @@ struct TableLook {
     int text_pady = 4;
 };
 
+// A one-pixel ink outline around the named widget (not around its children).
+void outline_widget(QWidget* widget)
+{
+    widget->setStyleSheet("#" + widget->objectName() + " { border: 1px solid " +
+                          QString::fromStdString(ui_kit::color("ink")) + "; }");
+}
+
 QWidget* table_cell(QWidget* table, const TableLook& look)
 {
     auto* cell = new QWidget(table);
     cell->setObjectName("network_summary_cell");
     if (look.outlined) {
-        cell->setStyleSheet("#network_summary_cell { border: 1px solid " +
-                            QString::fromStdString(ui_kit::color("ink")) + "; }");
+        outline_widget(cell);
     }
     auto* layout = new QHBoxLayout(cell);
     layout->setContentsMargins(6, look.text_pady, 6, look.text_pady);
@@ -418,14 +428,17 @@ QWidget* table_panel(QWidget* host, int right_margin)
     return panel;
 }
 
-// The packet lines spanning the table's columns under its rows.
+// The packet lines in one cell of the table's own look under its rows, spanning `columns` columns.
 void packet_under_table(QGridLayout* grid, BlankEntries& blanks, const DhcpTexts& texts, int columns,
-                        bool with_blanks)
+                        bool with_blanks, const TableLook& look)
 {
     auto* cell = new QWidget(grid->parentWidget());
     cell->setObjectName("network_packet_cell");
+    if (look.outlined) {
+        outline_widget(cell);
+    }
     auto* column = new QVBoxLayout(cell);
-    column->setContentsMargins(6, 6, 6, 6);
+    column->setContentsMargins(6, look.text_pady, 6, look.text_pady);
     column->setSpacing(2);
     for (const FigureLine& line : texts.packet_lines) {
         if (with_blanks) {
@@ -492,18 +505,30 @@ void build_dhcp_figure(QWidget* host, BlankEntries& blanks, const DhcpPlan& plan
                          blanks, texts.ipconfig_lines);
         add_caption(host, "图（a） 在DHCP客户机执行 ipconfig/all 获得的信息", 24);
         QWidget* panel = table_panel(host, plan.panel_right_padx.value_or(70));
-        QGridLayout* grid = summary_table(panel, blanks, plan, texts, {false, 4}, false);
+        const TableLook look{false, 4};
+        QGridLayout* grid = summary_table(panel, blanks, plan, texts, look, false);
         for (int c = 1; c < 4 && c < columns; ++c) {
             grid->setColumnStretch(c, 1);
         }
-        packet_under_table(grid, blanks, texts, columns, false);
+        packet_under_table(grid, blanks, texts, columns, false, look);
         add_caption(host, "图（b） 在DHCP客户机上捕获的IP报文", 24);
     } else if (plan.layout == DHCP_ACK_QUESTIONS) {
         QWidget* panel = table_panel(host, plan.panel_right_padx.value_or(330));
-        QGridLayout* grid = summary_table(panel, blanks, plan, texts, {false, 3}, true);
+        const TableLook look{false, 3};
+        QGridLayout* grid = summary_table(panel, blanks, plan, texts, look, true);
         grid->setColumnStretch(2, 1);
         grid->setColumnStretch(3, 1);
-        packet_under_table(grid, blanks, texts, plan.packet_full_width ? columns : columns - 1, false);
+        const int packet_row = grid->rowCount();
+        packet_under_table(grid, blanks, texts, plan.packet_full_width ? columns : columns - 1, false, look);
+        if (!plan.packet_full_width && columns > 1) {
+            // Beside a packet that leaves the last column free, a line down that column's left edge.
+            auto* line = new QFrame(grid->parentWidget());
+            line->setObjectName("network_packet_divider");
+            line->setFixedWidth(1);
+            line->setStyleSheet("#network_packet_divider { background: " +
+                                QString::fromStdString(ui_kit::color("ink")) + "; }");
+            grid->addWidget(line, packet_row, columns - 1, Qt::AlignLeft);
+        }
         host->layout()->addWidget(text_label(host, "分析图中信息并回答下列问题。", "answer"));
         for (std::size_t i = 0; i < texts.question_lines.size(); ++i) {
             QWidget* row = row_frame(host);
@@ -521,13 +546,15 @@ void build_dhcp_figure(QWidget* host, BlankEntries& blanks, const DhcpPlan& plan
         add_figure_lines(outlined_box(host, 480), blanks, texts.ipconfig_lines);
         add_caption(host, "图(a)", 760);
         QWidget* panel = table_panel(host, 0);
-        QGridLayout* grid = summary_table(panel, blanks, plan, texts, {true, 7}, false);
-        packet_under_table(grid, blanks, texts, columns, true);
+        const TableLook look{true, 7};
+        QGridLayout* grid = summary_table(panel, blanks, plan, texts, look, false);
+        packet_under_table(grid, blanks, texts, columns, true, look);
         add_caption(host, "图(b)", 820);
     } else if (plan.layout == DHCP_CAPTURE_IPCONFIG) {
         QWidget* panel = table_panel(host, 0);
-        QGridLayout* grid = summary_table(panel, blanks, plan, texts, {true, 5}, true);
-        packet_under_table(grid, blanks, texts, columns, true);
+        const TableLook look{true, 5};
+        QGridLayout* grid = summary_table(panel, blanks, plan, texts, look, true);
+        packet_under_table(grid, blanks, texts, columns, true, look);
         add_caption(host, "图(a) 在DHCP客户机上捕获的IP报文及相关分析", 0);
         add_figure_lines(outlined_box(host, plan.top_box_right_padx.value_or(670), plan.top_box_fill_x,
                                       plan.top_box_min_width),
@@ -546,7 +573,9 @@ void build_dhcp_figure(QWidget* host, BlankEntries& blanks, const DhcpPlan& plan
     }
 }
 
-void build_dhcp(QWidget* host, BlankEntries& blanks, const DhcpPlan& plan, const DhcpTexts* texts)
+} // namespace
+
+void build_dhcp_content(QWidget* host, BlankEntries& blanks, const DhcpPlan& plan, const DhcpTexts* texts)
 {
     if (plan.layout == DHCP_IMAGE_BLANKS) {
         add_picture(host, plan.image, plan.image_max_width, plan.image_max_height);
@@ -568,6 +597,8 @@ void build_dhcp(QWidget* host, BlankEntries& blanks, const DhcpPlan& plan, const
     }
     add_blank_rows(host, blanks, plan.blank_count);
 }
+
+namespace {
 
 void build_router(QWidget* host, BlankEntries& blanks, const RouterConfigPlan& plan)
 {
@@ -637,7 +668,7 @@ ContentKind build_question_content(QWidget* host, BlankEntries& blanks, const Co
         return ContentKind::Application;
     }
     if (const auto plan = dhcp_protocol_spec(context.page_title, context.question)) {
-        build_dhcp(host, blanks, *plan,
+        build_dhcp_content(host, blanks, *plan,
                    context.texts != nullptr ? context.texts->dhcp(question_number(context.question)) : nullptr);
         return ContentKind::Dhcp;
     }

@@ -17,6 +17,8 @@ namespace zedo::network {
 
 class BlankEntries;
 class NetworkQuestionTexts;
+struct DhcpPlan;
+struct DhcpTexts;
 
 enum class ContentKind { Application, Dhcp, NetworkManagement, Router, IpPlanning };
 
@@ -31,5 +33,9 @@ struct ContentContext {
 
 /// Empties the host (whose layout is a vertical box) and the blank list, then builds the question's content.
 ContentKind build_question_content(QWidget* host, BlankEntries& blanks, const ContentContext& context);
+
+/// Builds the DHCP figure of `plan` into the host (a vertical box), with `texts` or, when null, the placeholder
+/// and the five blanks.
+void build_dhcp_content(QWidget* host, BlankEntries& blanks, const DhcpPlan& plan, const DhcpTexts* texts);
 
 } // namespace zedo::network

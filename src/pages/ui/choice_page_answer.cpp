@@ -230,6 +230,18 @@ void ChoiceQuestionPage::restart_timer()
     }
 }
 
+void ChoiceQuestionPage::replace_category_rail(QWidget* rail)
+{
+    m_grid->removeWidget(m_rail);
+    m_rail->hide();
+    m_rail->deleteLater();
+    m_category_buttons.clear();
+    m_rail_scroll = nullptr;
+    m_rail = rail;
+    m_grid->setColumnMinimumWidth(0, rail->minimumWidth());
+    m_grid->addWidget(rail, 1, 0);
+}
+
 void ChoiceQuestionPage::replace_question_area(QWidget* host, QWidget* side, QLabel* status)
 {
     for (QWidget* old : {m_question_host, m_side}) {

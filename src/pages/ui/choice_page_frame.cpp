@@ -61,11 +61,32 @@ ui_kit::CanvasControl* ChoiceQuestionPage::toolbar_button(const std::string& cap
 
 void ChoiceQuestionPage::_build_toolbar()
 {
-    m_toolbar = new QWidget(this);
-    fill_background(m_toolbar, "primary_soft");
-    m_toolbar->setFixedHeight(ui_kit::layout_int(m_layout, "toolbar_height"));
-    m_grid->addWidget(m_toolbar, 0, 0, 1, 3);
-    const std::vector<int> size = ui_kit::layout_tuple(m_layout, "toolbar_button");
+    const int height = m_toolbar_height > 0 ? m_toolbar_height : ui_kit::layout_int(m_layout, "toolbar_height");
+    if (m_toolbar_side_margin > 0) {
+        // An outlined panel kept off the window sides.
+        auto* holder = new QWidget(this);
+        fill_background(holder, "page");
+        auto* row = new QHBoxLayout(holder);
+        row->setContentsMargins(m_toolbar_side_margin, 0, m_toolbar_side_margin, 0);
+        m_toolbar = new QWidget(holder);
+        m_toolbar->setObjectName("choice_page_toolbar");
+        m_toolbar->setAttribute(Qt::WA_StyledBackground);
+        m_toolbar->setStyleSheet(QString::fromStdString("#choice_page_toolbar { background: " +
+                                                        ui_kit::color("panel") + "; border: 1px solid " +
+                                                        ui_kit::color("line") + "; }"));
+        row->addWidget(m_toolbar);
+        m_grid->addWidget(holder, 0, 0, 1, 3);
+    } else {
+        m_toolbar = new QWidget(this);
+        fill_background(m_toolbar, "primary_soft");
+        m_grid->addWidget(m_toolbar, 0, 0, 1, 3);
+    }
+    m_toolbar->setFixedHeight(height);
+    std::vector<int> size = ui_kit::layout_tuple(m_layout, "toolbar_button");
+    if (m_toolbar_button_width > 0) {
+        size.at(0) = m_toolbar_button_width;
+    }
+    const int button_y = (height - size.at(1)) / 2;
     const int gap = ui_kit::layout_int(m_layout, "toolbar_button_gap");
     const std::pair<const char*, std::function<void()>> commands[] = {
         {"返回", [this] { _return_home(); }},        {"上一题", [this] { _previous_question(); }},
@@ -74,13 +95,13 @@ void ChoiceQuestionPage::_build_toolbar()
     };
     int x = 7;
     for (const auto& [caption, command] : commands) {
-        static_cast<QWidget*>(add_toolbar_button(m_toolbar, caption, command, size.at(0), size.at(1)))->move(x, 9);
+        static_cast<QWidget*>(add_toolbar_button(m_toolbar, caption, command, size.at(0), size.at(1)))->move(x, button_y);
         x += size.at(0) + gap;
     }
     if (!m_reference && m_memorization_shown) {
         m_memorization_button = add_toolbar_button(
             m_toolbar, "背题模式", [this] { _toggle_memorization_mode(); }, 84, size.at(1));
-        static_cast<QWidget*>(m_memorization_button)->move(x, 9);
+        static_cast<QWidget*>(m_memorization_button)->move(x, button_y);
     }
     m_info_strip = build_info_strip(m_toolbar);
     m_topmost_button = add_toolbar_button(
@@ -129,7 +150,7 @@ void ChoiceQuestionPage::place_toolbar_items()
         m_info_strip->setFixedWidth(std::max(422, m_info_strip->sizeHint().width() + 4));
     }
     const int info_gap = m_dock_shown ? INFO_RIGHT_GAP : m_topmost_width + 16;
-    m_info_strip->move(right - info_gap - m_info_strip->width(), 9);
+    m_info_strip->move(right - info_gap - m_info_strip->width(), (m_toolbar->height() - m_info_strip->height()) / 2);
     if (m_topmost_button != nullptr) {
         // Without the dock buttons the topmost button takes their place at the right edge.
         const int x = m_dock_shown ? right - 101 : right - 8 - m_topmost_width;

@@ -83,6 +83,9 @@ ChoiceQuestionPage::ChoiceQuestionPage(shell::SubjectHomeShell& home, shell::Sub
     m_dock_shown = hooks.dock_buttons;
     m_topmost_caption = hooks.topmost_caption;
     m_topmost_width = hooks.topmost_width;
+    m_toolbar_height = hooks.toolbar_height;
+    m_toolbar_button_width = hooks.toolbar_button_width;
+    m_toolbar_side_margin = hooks.toolbar_side_margin;
 
     setWindowTitle(QString::fromStdString(_window_title()));
     const std::vector<int> size = ui_kit::layout_tuple(m_layout, "window");

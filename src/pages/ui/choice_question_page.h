@@ -67,6 +67,11 @@ struct ChoicePageHooks {
     /// The caption and width of the toolbar's topmost button.
     std::string topmost_caption = "小窗\n置顶";
     int topmost_width = 42;
+    /// A page's own toolbar metrics, 0 for the layout's: the bar's height and the soft buttons' width; a side
+    /// margin keeps the bar that far off the window sides and draws it as a panel with a one-pixel outline.
+    int toolbar_height = 0;
+    int toolbar_button_width = 0;
+    int toolbar_side_margin = 0;
 };
 
 /// The practice window of a subject's choice questions: toolbar, knowledge-point rail, question area and
@@ -213,6 +218,9 @@ protected:
     /// Puts a page's own question area and side panel in place of the base ones; `status` becomes the status
     /// line.
     void replace_question_area(QWidget* host, QWidget* side, QLabel* status);
+    /// Puts a page's own category rail in place of the base one; the base's category buttons go with it, and the
+    /// page marks the selected category on its own rail.
+    void replace_category_rail(QWidget* rail);
     /// Restarts the question timer when it runs.
     void restart_timer();
     /// Fills the toolbar's information strip from the shown question.
@@ -267,6 +275,9 @@ private:
     bool m_dock_shown = true;
     std::string m_topmost_caption;
     int m_topmost_width = 42;
+    int m_toolbar_height = 0;
+    int m_toolbar_button_width = 0;
+    int m_toolbar_side_margin = 0;
     std::unique_ptr<ChoicePractice> m_practice;
     services::PracticePage m_learning;
     int m_rail_width = 191;

@@ -13,10 +13,12 @@
 #include <sstream>
 
 #include "app/choice_pages_start.h"
+#include "network/ui/category_rail.h"
 #include "network/ui/fill_blank_question_page.h"
 #include "network/ui/fill_blank_question_panel.h"
 #include "support/box_catcher.h"
 #include "support/control_events.h"
+#include "ui_kit/ui/practice_buttons.h"
 #include "ui_kit/ui/scoring_progress_dialog.h"
 
 namespace zedo::app {
@@ -95,11 +97,26 @@ TEST_F(NetworkPageStart, BothHomeButtonsOpenTheFillInPage)
         EXPECT_FALSE(m_home->isVisible());
         EXPECT_EQ(page->page_title(), item.button);
         EXPECT_EQ(page->windowTitle(), "卡沃博士等级考试题库系统 - 全真题库");
-        EXPECT_EQ(page->category_buttons().size(), item.categories);
+        EXPECT_EQ(page->category_rail()->cards().size(), item.categories);
+        EXPECT_TRUE(page->category_buttons().empty()) << "the page's own rail replaces the choice page's";
         EXPECT_EQ(page->toolbar_total_label()->text(), " 共36题 ");
         EXPECT_EQ(page->toolbar_score_label()->text(), item.score);
         EXPECT_FALSE(page->crisp_choice_controls());
         EXPECT_EQ(page->toolbar_button("背题模式"), nullptr);
+        // The toolbar: an outlined bar 64 px high, 12 px off both window sides, soft buttons 76 px wide.
+        QWidget* toolbar = page->practice_toolbar();
+        EXPECT_EQ(toolbar->height(), 64);
+        const QPoint corner = toolbar->mapTo(page, QPoint(0, 0));
+        EXPECT_EQ(corner.x(), 12);
+        EXPECT_EQ(page->width() - (corner.x() + toolbar->width()), 12);
+        EXPECT_TRUE(toolbar->styleSheet().contains("border: 1px solid"));
+        for (const char* caption : {"返回", "上一题", "下一题", "抽题", "查找", "题库"}) {
+            EXPECT_EQ(static_cast<QWidget*>(page->toolbar_button(caption))->width(), 76) << caption;
+        }
+        EXPECT_EQ(static_cast<QWidget*>(page->toolbar_button("小窗置顶"))->width(), 92);
+        const QRect strip(page->timer_label()->mapTo(toolbar, QPoint(0, 0)), page->timer_label()->size());
+        EXPECT_TRUE(toolbar->rect().contains(strip)) << "the labels and the timer stay inside the bar";
+        EXPECT_LT(strip.right(), static_cast<QWidget*>(page->toolbar_button("小窗置顶"))->x());
         EXPECT_EQ(page->status_label()->text(), "当前第 1 题，共 36 题。");
         EXPECT_FALSE(page->panel()->source_text_label()->text().isEmpty());
 
@@ -112,6 +129,35 @@ TEST_F(NetworkPageStart, BothHomeButtonsOpenTheFillInPage)
         EXPECT_TRUE(m_home->isVisible());
         QTest::qWait(40);
     }
+}
+
+// The rail: a rounded sidebar 248 px wide with its heading, hint and one card per category; a click switches the
+// category and moves the selection.
+TEST_F(NetworkPageStart, CategoryRailSwitchesAndScrollsItsCards)
+{
+    network::FillBlankQuestionPage* page = open("综合题");
+    ASSERT_NE(page, nullptr);
+    network::CategoryRail* rail = page->category_rail();
+    ASSERT_NE(rail, nullptr);
+    EXPECT_EQ(rail->width(), 248);
+    EXPECT_EQ(rail->options().radius, 24);
+    QStringList texts;
+    for (QLabel* label : rail->findChildren<QLabel*>()) {
+        texts << label->text();
+    }
+    EXPECT_TRUE(texts.contains("章节知识点"));
+    EXPECT_TRUE(texts.contains("点击切换题库范围"));
+    const auto& cards = rail->cards();
+    ASSERT_EQ(cards.size(), 4U);
+    EXPECT_TRUE(cards[0]->selected());
+
+    zedo::testing::click(cards[2]);
+    EXPECT_EQ(page->model().category_index(), 2U);
+    for (std::size_t i = 0; i < cards.size(); ++i) {
+        EXPECT_EQ(cards[i]->selected(), i == 2) << i;
+    }
+    EXPECT_EQ(page->status_label()->text().toStdString(),
+              "已切换到 " + page->practice().knowledge_points[2].name + "，共 36 题。");
 }
 
 // An IP-planning question scored right and wrong: the result window's totals, the state and the picker's
@@ -173,8 +219,8 @@ TEST_F(NetworkPageStart, BankFilterNarrowsTheScoredList)
     EXPECT_EQ(page->toolbar_total_label()->text().toStdString(), " 共" + std::to_string(kept) + "题 ");
 }
 
-// Shift with the wheel over the question area scrolls it sideways; without Shift it scrolls down.
-TEST_F(NetworkPageStart, ShiftWheelScrollsTheQuestionAreaSideways)
+// The wheel over the question area scrolls it one unit per notch: with Shift sideways, without it down.
+TEST_F(NetworkPageStart, WheelScrollsTheQuestionAreaOneUnitPerNotch)
 {
     network::FillBlankQuestionPage* page = open("综合题");
     ASSERT_NE(page, nullptr);
@@ -183,8 +229,8 @@ TEST_F(NetworkPageStart, ShiftWheelScrollsTheQuestionAreaSideways)
     QScrollArea* scroll = page->network_scroll();
     QScrollBar* bar = scroll->horizontalScrollBar();
     ASSERT_GT(bar->maximum(), 0) << "the address table is wider than the narrow window's question area";
-    const auto wheel = [&](Qt::KeyboardModifiers modifiers) {
-        QWheelEvent event(QPointF(20, 20), scroll->viewport()->mapToGlobal(QPointF(20, 20)), QPoint(), QPoint(0, -120),
+    const auto wheel = [&](Qt::KeyboardModifiers modifiers, int delta = -120) {
+        QWheelEvent event(QPointF(20, 20), scroll->viewport()->mapToGlobal(QPointF(20, 20)), QPoint(), QPoint(0, delta),
                           Qt::NoButton, modifiers, Qt::NoScrollPhase, false);
         QApplication::sendEvent(scroll->viewport(), &event);
     };
@@ -192,6 +238,23 @@ TEST_F(NetworkPageStart, ShiftWheelScrollsTheQuestionAreaSideways)
     EXPECT_EQ(bar->value(), bar->singleStep());
     wheel(Qt::NoModifier);
     EXPECT_EQ(bar->value(), bar->singleStep()) << "a plain wheel leaves the sideways position";
+
+    // Without Shift: one unit down per notch (not the platform's lines per notch), and a part notch moves nothing.
+    page->_return_home();
+    QTest::qWait(40);
+    page = open("应用题");
+    ASSERT_NE(page, nullptr);
+    scroll = page->network_scroll();
+    QTest::qWait(20);
+    QScrollBar* vertical = scroll->verticalScrollBar();
+    ASSERT_GT(vertical->maximum(), 3 * vertical->singleStep());
+    vertical->setValue(0);
+    wheel(Qt::NoModifier, -240);
+    EXPECT_EQ(vertical->value(), 2 * vertical->singleStep());
+    wheel(Qt::NoModifier, -60);
+    EXPECT_EQ(vertical->value(), 2 * vertical->singleStep());
+    wheel(Qt::NoModifier, 120);
+    EXPECT_EQ(vertical->value(), vertical->singleStep());
 }
 
 // Enter in a blank of a question with rules opens the scoring, as "提交答案" does.

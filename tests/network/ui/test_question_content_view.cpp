@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
 #include <QVBoxLayout>
 
 #include "base/json.h"
+#include "network/application_questions.h"
+#include "network/dhcp_questions.h"
 #include "network/question_texts.h"
 #include "network/router_questions.h"
 #include "network/rule_content.h"
@@ -138,6 +141,102 @@ TEST_F(QuestionContentView, ApplicationSubQuestionsComeFromTheContentTexts)
     build("应用题", question_record("应用题", 5), texts);
     EXPECT_EQ(blanks.size(), static_cast<std::size_t>(application_blank_count(5)));
     EXPECT_TRUE(labels().contains(QString::fromStdString(missing_texts_text())));
+}
+
+// The first label of a sub-question row wraps at 980 px, narrower where the blank must fit beside a long stem.
+TEST_F(QuestionContentView, ApplicationStemsWrapAtTheirQuestionsWidth)
+{
+    const struct {
+        int number;
+        const char* stem;
+        int width;
+    } cases[] = {{4, "（2）访问控制列表应配置在路由器", 760}, {5, "（2）域用户信息存放在", 860},
+                 {7, "（3）防火墙命令是", 860},       {8, "（3）该设备的功能是", 860},
+                 {7, "（2）最多可再接入的路由器数量是", 980}, {2, "（2）最多可再接入的路由器数量是", 980}};
+    for (const auto& item : cases) {
+        SCOPED_TRACE(item.number);
+        // The stem row with one blank, then one row with the question's remaining blanks.
+        std::string rest;
+        for (int i = 6 + 1; i < application_blank_count(item.number); ++i) {
+            rest += rest.empty() ? "null" : ", null";
+        }
+        const std::string json = R"({"application": {")" + std::to_string(item.number) + R"(": {"items": [[")" +
+                                 item.stem + R"(", null, "。"], [)" + rest + "]]}}}";
+        build("应用题", question_record("应用题", item.number),
+              std::make_shared<const NetworkQuestionTexts>(NetworkQuestionTexts::from_value(base::json::parse(json))));
+        ASSERT_EQ(blanks.size(), static_cast<std::size_t>(application_blank_count(item.number)));
+        const QList<QLabel*> row = blanks.entry(6)->parentWidget()->findChildren<QLabel*>(Qt::FindDirectChildrenOnly);
+        ASSERT_EQ(row.size(), 2);
+        EXPECT_EQ(row[0]->maximumWidth(), item.width);
+        EXPECT_EQ(row[1]->maximumWidth(), 980) << "only the stem takes the narrower width";
+    }
+}
+
+// The packet under a table of outlined cells is one outlined cell over every column; the acknowledgement layout
+// with a packet that leaves the last column free draws a line down that column's left edge.
+TEST_F(QuestionContentView, DhcpPacketCellsSpanTheTableAndTheAckPacketHasItsDivider)
+{
+    DhcpTexts texts;
+    texts.summary_rows = {{}};
+    for (const char* text : {"1", "0.0.0.0", "255.255.255.255", "DHCP:Request, Type:DHCP discover", "t"}) {
+        texts.summary_rows[0].push_back({false, text, ""});
+    }
+    const auto empty = [this] {
+        qDeleteAll(host.findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
+        blanks.clear();
+    };
+    for (int i = 0; i < 5; ++i) {
+        texts.packet_lines.push_back({FigureLine::Kind::Blank, "v" + std::to_string(i) + " = ", "", ""});
+    }
+    const auto packet_cell = [this]() -> std::pair<QWidget*, int> {
+        auto* table = host.findChild<QWidget*>("network_summary_table");
+        auto* cell = host.findChild<QWidget*>("network_packet_cell");
+        if (table == nullptr || cell == nullptr) {
+            return {nullptr, 0};
+        }
+        auto* grid = qobject_cast<QGridLayout*>(table->layout());
+        int row = 0, column = 0, row_span = 0, column_span = 0;
+        grid->getItemPosition(grid->indexOf(cell), &row, &column, &row_span, &column_span);
+        return {cell, column_span};
+    };
+    for (const char* layout : {"dhcp_ipconfig_capture", "dhcp_capture_ipconfig"}) {
+        SCOPED_TRACE(layout);
+        DhcpPlan plan;
+        plan.layout = layout;
+        plan.headers = {"编号", "源IP地址", "目的IP地址", "报文摘要", "报文捕获时间"};
+        plan.column_widths = {5, 18, 18, 32, 17};
+        build_dhcp_content(&host, blanks, plan, &texts);
+        const auto [cell, span] = packet_cell();
+        ASSERT_NE(cell, nullptr);
+        EXPECT_EQ(span, 5);
+        EXPECT_TRUE(cell->styleSheet().contains("border: 1px solid")) << "the packet is a cell of the outlined table";
+        EXPECT_TRUE(cell->isAncestorOf(blanks.entry(0)));
+        empty();
+    }
+
+    DhcpPlan ack;
+    ack.layout = "dhcp_ack_questions";
+    ack.headers = {"编号", "源IP地址", "目的IP地址", "报文摘要", "报文捕获时间"};
+    ack.column_widths = {7, 17, 21, 42, 16};
+    texts.packet_lines = {{FigureLine::Kind::Text, "DHCP: Message Type = 5 (DHCP Ack)", "", ""}};
+    texts.question_lines = {{"a", "。"}, {"b", "，"}, {"c", "。"}, {"d", "。"}};
+    for (const bool full : {false, true}) {
+        SCOPED_TRACE(full);
+        ack.packet_full_width = full;
+        build_dhcp_content(&host, blanks, ack, &texts);
+        EXPECT_EQ(blanks.size(), 5U);
+        EXPECT_EQ(packet_cell().second, full ? 5 : 4);
+        QWidget* divider = host.findChild<QWidget*>("network_packet_divider");
+        EXPECT_EQ(divider != nullptr, !full);
+        if (divider != nullptr) {
+            auto* grid = qobject_cast<QGridLayout*>(divider->parentWidget()->layout());
+            int row = 0, column = 0, row_span = 0, column_span = 0;
+            grid->getItemPosition(grid->indexOf(divider), &row, &column, &row_span, &column_span);
+            EXPECT_EQ(column, 4);
+            EXPECT_EQ(divider->width(), 1);
+        }
+        empty();
+    }
 }
 
 // A router question shows the instruction and the listing of its texts, its blanks in the listing's lines.
