@@ -38,7 +38,7 @@ std::string text_preview(std::string_view text, std::size_t count, bool& lost);
 
 /// What one digest pass knows of a value's subtree: its digest when no depth or allowance limit applies, the
 /// height of the subtree and the least allowance under which no limit applies. `usable` is false when the
-/// subtree is too deep or too wide for any allowance in use; its digest is then always computed afresh.
+/// subtree is too deep or too wide; its digest is then computed level by level.
 struct SubtreeDigest {
     StableDigest unlimited;
     int height = 0;
@@ -56,7 +56,7 @@ public:
     StableDigest digest(const Value& value, int depth, long allowance);
 
 private:
-    SubtreeDigest subtree(const Value& value, int remaining, bool& truncated);
+    SubtreeDigest subtree(const Value& value, int remaining, long cap, bool& cut);
     std::unordered_map<const Value*, SubtreeDigest> m_subtrees;
 };
 

@@ -208,8 +208,8 @@ namespace safe_json_detail {
 StableDigest DigestCache::digest(const Value& value, int depth, long allowance)
 {
     if (depth < limits::DEPTH && allowance > 0) {
-        bool truncated = false;
-        const SubtreeDigest known = subtree(value, limits::DEPTH, truncated);
+        bool cut = false;
+        const SubtreeDigest known = subtree(value, limits::DEPTH, std::min(allowance, MAX_ALLOWANCE), cut);
         if (known.usable && depth + known.height < limits::DEPTH && allowance >= known.needed_allowance) {
             return known.unlimited;
         }
@@ -217,16 +217,17 @@ StableDigest DigestCache::digest(const Value& value, int depth, long allowance)
     return computed_digest(value, depth, allowance, this);
 }
 
-// `remaining` is the number of levels this pass may still descend; a subtree cut short by it is not kept
-// (it may be usable when met higher up), except at the top of a pass, where being cut short means too deep.
-SubtreeDigest DigestCache::subtree(const Value& value, int remaining, bool& truncated)
+// `remaining` is the number of levels this pass may still descend and `cap` the allowance it may spend, shared
+// out among the children as the digest itself shares it, so that a pass costs no more than the digest would.
+// A subtree found unusable only because of them is `cut` and not kept: it may be usable when met higher up.
+SubtreeDigest DigestCache::subtree(const Value& value, int remaining, long cap, bool& cut)
 {
-    truncated = false;
+    cut = false;
     if (const auto found = m_subtrees.find(&value); found != m_subtrees.end()) {
         return found->second;
     }
     const auto keep = [&](SubtreeDigest known) {
-        if (!truncated || remaining == limits::DEPTH) {
+        if (!cut) {
             m_subtrees.emplace(&value, known);
         }
         return known;
@@ -239,13 +240,16 @@ SubtreeDigest DigestCache::subtree(const Value& value, int remaining, bool& trun
     }
     const bool map = value.is_map();
     const std::size_t count = map ? value.as_map().size() : value.items().size();
-    if (static_cast<long>(count) > MAX_ALLOWANCE) {
+    if (static_cast<long>(count) > cap) {
+        cut = cap < MAX_ALLOWANCE;
         return keep(known);
     }
     if (count > 0 && remaining <= 1) {
-        truncated = true;
+        cut = true;
         return keep(known);
     }
+    const long share = std::max<long>(1, (cap - 1) / std::max<long>(1, static_cast<long>(count)));
+    const long child_cap = map ? std::max<long>(1, share / 2) : share;
     std::vector<Digest> digests;
     digests.reserve(count);
     bool complete = true;
@@ -253,9 +257,9 @@ SubtreeDigest DigestCache::subtree(const Value& value, int remaining, bool& trun
     int height = 0;
     // Takes one child's subtree; false once the collection can no longer be used.
     const auto take = [&](const Value& child, StableDigest& out) {
-        bool cut = false;
-        const SubtreeDigest part = subtree(child, remaining - 1, cut);
-        truncated = truncated || cut;
+        bool child_cut = false;
+        const SubtreeDigest part = subtree(child, remaining - 1, child_cap, child_cut);
+        cut = cut || child_cut;
         if (!part.usable) {
             return false;
         }
@@ -263,7 +267,11 @@ SubtreeDigest DigestCache::subtree(const Value& value, int remaining, bool& trun
         height = std::max(height, part.height + 1);
         out = part.unlimited;
         complete = complete && part.unlimited.complete;
-        return height < limits::DEPTH && needed_allowance(count, child_need, map) <= MAX_ALLOWANCE;
+        if (needed_allowance(count, child_need, map) > cap) {
+            cut = cut || cap < MAX_ALLOWANCE;
+            return false;
+        }
+        return height < limits::DEPTH;
     };
     if (map) {
         for (const MapEntry& entry : value.as_map()) {
