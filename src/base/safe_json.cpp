@@ -29,9 +29,9 @@ Value work_limit(std::string_view kind, std::size_t length)
 }
 
 // A map or set above 64 entries: only its length and fingerprint.
-Value large_collection(std::string_view kind, const Value& value)
+Value large_collection(std::string_view kind, const Value& value, DigestCache* cache)
 {
-    const auto fingerprint = collection_fingerprint(value, limits::LARGE_COLLECTION_ALLOWANCE);
+    const auto fingerprint = collection_fingerprint(value, limits::LARGE_COLLECTION_ALLOWANCE, cache);
     if (!fingerprint) {
         return work_limit(kind, collection_size(value));
     }
@@ -78,6 +78,7 @@ private:
     Value encode_set(const Value& value, int depth);
 
     int m_budget = limits::NODE_BUDGET;
+    DigestCache m_digests;
 };
 
 Value Encoder::encode(const Value& value, int depth)
@@ -149,9 +150,9 @@ Value Encoder::encode_map(const Value& value, int depth)
 {
     const Map& map = value.as_map();
     if (map.size() > limits::COLLECTION_ITEMS) {
-        return large_collection("object", value);
+        return large_collection("object", value, &m_digests);
     }
-    const auto order = canonical_order(value);
+    const auto order = canonical_order(value, &m_digests);
     if (!order) {
         return work_limit("object", map.size());
     }
@@ -175,7 +176,7 @@ Value Encoder::encode_map(const Value& value, int depth)
     for (auto& [sort_key, entry] : encoded) {
         items.push_back(std::move(entry));
     }
-    const auto fingerprint = collection_fingerprint(value, limits::ORDERING_ALLOWANCE);
+    const auto fingerprint = collection_fingerprint(value, limits::ORDERING_ALLOWANCE, &m_digests);
     if (stopped) {
         if (!fingerprint) {
             return work_limit("object", map.size());
@@ -206,16 +207,16 @@ Value Encoder::encode_sequence(const Value& value, int depth)
                    {{"length", items.size()},
                     {"preview", Value::list(std::move(preview))},
                     {"truncated", stopped ? Value("budget") : Value(true)}},
-                   collection_fingerprint(value, limits::ORDERING_ALLOWANCE));
+                   collection_fingerprint(value, limits::ORDERING_ALLOWANCE, &m_digests));
 }
 
 Value Encoder::encode_set(const Value& value, int depth)
 {
     const Value::Items& items = value.items();
     if (items.size() > limits::COLLECTION_ITEMS) {
-        return large_collection("set", value);
+        return large_collection("set", value, &m_digests);
     }
-    const auto order = canonical_order(value);
+    const auto order = canonical_order(value, &m_digests);
     if (!order) {
         return work_limit("set", items.size());
     }
@@ -229,7 +230,7 @@ Value Encoder::encode_set(const Value& value, int depth)
         encoded.push_back(encode(items[index], depth + 1));
     }
     sort_canonically(encoded);
-    const auto fingerprint = collection_fingerprint(value, limits::ORDERING_ALLOWANCE);
+    const auto fingerprint = collection_fingerprint(value, limits::ORDERING_ALLOWANCE, &m_digests);
     if (stopped) {
         if (!fingerprint) {
             return work_limit("set", items.size());
@@ -243,7 +244,9 @@ Value Encoder::encode_set(const Value& value, int depth)
 
 } // namespace
 
-std::optional<std::vector<std::size_t>> canonical_order(const Value& collection)
+namespace safe_json_detail {
+
+std::optional<std::vector<std::size_t>> canonical_order(const Value& collection, DigestCache* cache)
 {
     std::vector<Digest> digests;
     const auto add = [&](const StableDigest& digest) {
@@ -253,8 +256,8 @@ std::optional<std::vector<std::size_t>> canonical_order(const Value& collection)
     if (collection.is_map()) {
         // Map entries are ordered by their pair digests: key and value digested from depth 0.
         for (const MapEntry& entry : collection.as_map()) {
-            const StableDigest key = stable_digest(entry.key, 0, limits::ORDERING_ALLOWANCE);
-            const StableDigest item = stable_digest(entry.value, 0, limits::ORDERING_ALLOWANCE);
+            const StableDigest key = stable_digest(entry.key, 0, limits::ORDERING_ALLOWANCE, cache);
+            const StableDigest item = stable_digest(entry.value, 0, limits::ORDERING_ALLOWANCE, cache);
             const Digest pair = part_digest("pair", {std::string(key.digest.begin(), key.digest.end()),
                                                      std::string(item.digest.begin(), item.digest.end())});
             if (!add(StableDigest{pair, key.complete && item.complete})) {
@@ -263,7 +266,7 @@ std::optional<std::vector<std::size_t>> canonical_order(const Value& collection)
         }
     } else {
         for (const Value& item : collection.items()) {
-            if (!add(stable_digest(item, 0, limits::ORDERING_ALLOWANCE))) {
+            if (!add(stable_digest(item, 0, limits::ORDERING_ALLOWANCE, cache))) {
                 return std::nullopt;
             }
         }
@@ -273,6 +276,13 @@ std::optional<std::vector<std::size_t>> canonical_order(const Value& collection)
         return std::nullopt;
     }
     return order;
+}
+
+} // namespace safe_json_detail
+
+std::optional<std::vector<std::size_t>> canonical_order(const Value& collection)
+{
+    return safe_json_detail::canonical_order(collection, nullptr);
 }
 
 Value safe_json_value(const Value& value)

@@ -2,10 +2,12 @@
 
 #include <array>
 #include <optional>
+#include <unordered_map>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "base/safe_json.h"
 #include "base/value.h"
 
 // Pieces shared by the safe JSON encoder and its digests; not part of the public interface.
@@ -33,5 +35,34 @@ Value decimal_summary(const Decimal& number);
 bool has_surrogate(std::string_view text);
 /// The first `count` characters with surrogates replaced by U+FFFD; `lost` tells whether any was replaced.
 std::string text_preview(std::string_view text, std::size_t count, bool& lost);
+
+/// What one digest pass knows of a value's subtree: its digest when no depth or allowance limit applies, the
+/// height of the subtree and the least allowance under which no limit applies. `usable` is false when the
+/// subtree is too deep or too wide; its digest is then computed level by level.
+struct SubtreeDigest {
+    StableDigest unlimited;
+    int height = 0;
+    long needed_allowance = 1;
+    bool usable = false;
+};
+
+/// Subtree digests of the values met within one top-level call, keyed by the value's address. A subtree's
+/// digest does not depend on the depth and allowance it is met at as long as no limit applies, so nested
+/// collections are digested once rather than once per enclosing level. Valid only while the values live
+/// unchanged.
+class DigestCache {
+public:
+    /// The digest of `value` at `depth` with `allowance`, equal to `stable_digest(value, depth, allowance)`.
+    StableDigest digest(const Value& value, int depth, long allowance);
+
+private:
+    SubtreeDigest subtree(const Value& value, int remaining, long cap, bool& cut);
+    std::unordered_map<const Value*, SubtreeDigest> m_subtrees;
+};
+
+/// The digests of `stable_digest`, `canonical_order` and `collection_fingerprint`, sharing `cache` (may be null).
+StableDigest stable_digest(const Value& value, int depth, long allowance, DigestCache* cache);
+std::optional<std::vector<std::size_t>> canonical_order(const Value& collection, DigestCache* cache);
+std::optional<std::string> collection_fingerprint(const Value& collection, long item_allowance, DigestCache* cache);
 
 } // namespace zedo::base::safe_json_detail

@@ -129,7 +129,33 @@ long child_allowance(long allowance, std::size_t count)
 
 } // namespace
 
-StableDigest stable_digest(const Value& value, int depth, long allowance)
+namespace {
+
+// The digest of a collection from its items' digests (a map's: its pair digests), in the collection's order.
+Digest collection_digest(const Value& value, const std::vector<Digest>& digests)
+{
+    const std::size_t count = digests.size();
+    if (value.is_map()) {
+        return multiset_digest("object", digests, count);
+    }
+    if (value.is_any_set()) {
+        return multiset_digest(value.is_set() ? "set" : "frozenset", digests, count);
+    }
+    std::vector<std::string> parts;
+    parts.reserve(digests.size());
+    for (const Digest& digest : digests) {
+        parts.push_back(as_bytes(digest));
+    }
+    return part_digest(value.is_list() ? "list" : "tuple", parts);
+}
+
+Digest pair_digest(const StableDigest& key, const StableDigest& item)
+{
+    return part_digest("pair", {as_bytes(key.digest), as_bytes(item.digest)});
+}
+
+// The digest computed level by level with the limits applied; children go through `cache` when there is one.
+StableDigest computed_digest(const Value& value, int depth, long allowance, DigestCache* cache)
 {
     if (depth >= limits::DEPTH || allowance <= 0) {
         return limited("limit", {std::string(value.type_name())});
@@ -143,53 +169,161 @@ StableDigest stable_digest(const Value& value, int depth, long allowance)
     }
     const long child = child_allowance(allowance, count);
     bool complete = true;
+    std::vector<Digest> digests;
+    digests.reserve(count);
     if (value.is_map()) {
         const long half = std::max<long>(1, child / 2);
-        std::vector<Digest> pairs;
         for (const MapEntry& entry : value.as_map()) {
-            const StableDigest key = stable_digest(entry.key, depth + 1, half);
-            const StableDigest item = stable_digest(entry.value, depth + 1, half);
+            const StableDigest key = stable_digest(entry.key, depth + 1, half, cache);
+            const StableDigest item = stable_digest(entry.value, depth + 1, half, cache);
             complete = complete && key.complete && item.complete;
-            pairs.push_back(part_digest("pair", {as_bytes(key.digest), as_bytes(item.digest)}));
+            digests.push_back(pair_digest(key, item));
         }
-        return {multiset_digest("object", pairs, count), complete};
+    } else {
+        for (const Value& item : value.items()) {
+            const StableDigest digest = stable_digest(item, depth + 1, child, cache);
+            complete = complete && digest.complete;
+            digests.push_back(digest.digest);
+        }
     }
-    std::vector<Digest> digests;
-    for (const Value& item : value.items()) {
-        const StableDigest digest = stable_digest(item, depth + 1, child);
-        complete = complete && digest.complete;
-        digests.push_back(digest.digest);
-    }
-    if (value.is_any_set()) {
-        return {multiset_digest(value.is_set() ? "set" : "frozenset", digests, count), complete};
-    }
-    std::vector<std::string> parts;
-    for (const Digest& digest : digests) {
-        parts.push_back(as_bytes(digest));
-    }
-    return {part_digest(value.is_list() ? "list" : "tuple", parts), complete};
+    return {collection_digest(value, digests), complete};
 }
 
-std::optional<std::string> collection_fingerprint(const Value& collection, long item_allowance)
+// The largest allowance any digest of a safe JSON encoding is computed with.
+constexpr long MAX_ALLOWANCE = std::max(limits::ORDERING_ALLOWANCE, limits::LARGE_COLLECTION_ALLOWANCE);
+
+// The least allowance of a collection of `count` items under which none of them, the most demanding needing
+// `child_need`, meets a limit (the inverse of `child_allowance`, halved for a map's keys and values).
+long needed_allowance(std::size_t count, long child_need, bool map)
+{
+    const long items = static_cast<long>(count);
+    const long share = child_need <= 1 ? 0 : (map ? 2 : 1) * child_need * std::max<long>(1, items) + 1;
+    return std::max({1L, items, share});
+}
+
+} // namespace
+
+namespace safe_json_detail {
+
+StableDigest DigestCache::digest(const Value& value, int depth, long allowance)
+{
+    if (depth < limits::DEPTH && allowance > 0) {
+        bool cut = false;
+        const SubtreeDigest known = subtree(value, limits::DEPTH, std::min(allowance, MAX_ALLOWANCE), cut);
+        if (known.usable && depth + known.height < limits::DEPTH && allowance >= known.needed_allowance) {
+            return known.unlimited;
+        }
+    }
+    return computed_digest(value, depth, allowance, this);
+}
+
+// `remaining` is the number of levels this pass may still descend and `cap` the allowance it may spend, shared
+// out among the children as the digest itself shares it, so that a pass costs no more than the digest would.
+// A subtree found unusable only because of them is `cut` and not kept: it may be usable when met higher up.
+SubtreeDigest DigestCache::subtree(const Value& value, int remaining, long cap, bool& cut)
+{
+    cut = false;
+    if (const auto found = m_subtrees.find(&value); found != m_subtrees.end()) {
+        return found->second;
+    }
+    const auto keep = [&](SubtreeDigest known) {
+        if (!cut) {
+            m_subtrees.emplace(&value, known);
+        }
+        return known;
+    };
+    SubtreeDigest known;
+    if (!value.is_collection()) {
+        known.unlimited = scalar_digest(value);
+        known.usable = true;
+        return keep(known);
+    }
+    const bool map = value.is_map();
+    const std::size_t count = map ? value.as_map().size() : value.items().size();
+    if (static_cast<long>(count) > cap) {
+        cut = cap < MAX_ALLOWANCE;
+        return keep(known);
+    }
+    if (count > 0 && remaining <= 1) {
+        cut = true;
+        return keep(known);
+    }
+    const long share = std::max<long>(1, (cap - 1) / std::max<long>(1, static_cast<long>(count)));
+    const long child_cap = map ? std::max<long>(1, share / 2) : share;
+    std::vector<Digest> digests;
+    digests.reserve(count);
+    bool complete = true;
+    long child_need = 1;
+    int height = 0;
+    // Takes one child's subtree; false once the collection can no longer be used.
+    const auto take = [&](const Value& child, StableDigest& out) {
+        bool child_cut = false;
+        const SubtreeDigest part = subtree(child, remaining - 1, child_cap, child_cut);
+        cut = cut || child_cut;
+        if (!part.usable) {
+            return false;
+        }
+        child_need = std::max(child_need, part.needed_allowance);
+        height = std::max(height, part.height + 1);
+        out = part.unlimited;
+        complete = complete && part.unlimited.complete;
+        if (needed_allowance(count, child_need, map) > cap) {
+            cut = cut || cap < MAX_ALLOWANCE;
+            return false;
+        }
+        return height < limits::DEPTH;
+    };
+    if (map) {
+        for (const MapEntry& entry : value.as_map()) {
+            StableDigest key;
+            StableDigest item;
+            if (!take(entry.key, key) || !take(entry.value, item)) {
+                return keep(known);
+            }
+            digests.push_back(pair_digest(key, item));
+        }
+    } else {
+        for (const Value& item : value.items()) {
+            StableDigest digest;
+            if (!take(item, digest)) {
+                return keep(known);
+            }
+            digests.push_back(digest.digest);
+        }
+    }
+    known.unlimited = {collection_digest(value, digests), complete};
+    known.height = height;
+    known.needed_allowance = needed_allowance(count, child_need, map);
+    known.usable = true;
+    return keep(known);
+}
+
+StableDigest stable_digest(const Value& value, int depth, long allowance, DigestCache* cache)
+{
+    return cache != nullptr ? cache->digest(value, depth, allowance) : computed_digest(value, depth, allowance, nullptr);
+}
+
+std::optional<std::string> collection_fingerprint(const Value& collection, long item_allowance, DigestCache* cache)
 {
     const std::size_t count = collection.is_map() ? collection.as_map().size() : collection.items().size();
     if (count > limits::HASHED_ITEMS) {
         return std::nullopt;
     }
     std::vector<Digest> digests;
+    digests.reserve(count);
     if (collection.is_map()) {
         for (const MapEntry& entry : collection.as_map()) {
-            const StableDigest key = stable_digest(entry.key, 0, item_allowance);
-            const StableDigest item = stable_digest(entry.value, 0, item_allowance);
+            const StableDigest key = stable_digest(entry.key, 0, item_allowance, cache);
+            const StableDigest item = stable_digest(entry.value, 0, item_allowance, cache);
             if (!key.complete || !item.complete) {
                 return std::nullopt;
             }
-            digests.push_back(part_digest("pair", {as_bytes(key.digest), as_bytes(item.digest)}));
+            digests.push_back(pair_digest(key, item));
         }
         return hex(multiset_digest("large-object", digests, count));
     }
     for (const Value& item : collection.items()) {
-        const StableDigest digest = stable_digest(item, 0, item_allowance);
+        const StableDigest digest = stable_digest(item, 0, item_allowance, cache);
         if (!digest.complete) {
             return std::nullopt;
         }
@@ -203,6 +337,18 @@ std::optional<std::string> collection_fingerprint(const Value& collection, long 
         parts.push_back(as_bytes(digest));
     }
     return hex(part_digest(collection.is_list() ? "large-list" : "large-tuple", parts));
+}
+
+} // namespace safe_json_detail
+
+StableDigest stable_digest(const Value& value, int depth, long allowance)
+{
+    return safe_json_detail::stable_digest(value, depth, allowance, nullptr);
+}
+
+std::optional<std::string> collection_fingerprint(const Value& collection, long item_allowance)
+{
+    return safe_json_detail::collection_fingerprint(collection, item_allowance, nullptr);
 }
 
 } // namespace zedo::base

@@ -336,7 +336,12 @@ def cases():
         {"$map": [[str(i), i] for i in range(65)]}, {"$map": [[str(i), {"$repeat": [0, 5]}] for i in range(64)]},
         {"$set": list(range(65))}, {"$set": [{"$text": ["z", 70000]}]},
         {"$map": [["big", {"$text": ["q", 70000]}]]}, {"$map": [[str(i), {"$set": list(range(10))}] for i in range(40)]},
-        {"$repeat": [{"$text": ["w", 70000]}, 65]}, {"$lone": ["ab", 0xD800]}, {"$set": [{"$lone": ["", 0xDC00]}, "x"]},
+        {"$repeat": [{"$text": ["w", 70000]}, 65]},
+        {"$map": [[str(i), {"$repeat": [i, 150]}] for i in range(30)]}, {"$repeat": [{"$repeat": [3, 100]}, 64]},
+        [{"$tuple": [i, {"$nest": [i, 6]}]} for i in range(20)],
+        {"a": [{"k": {"$repeat": [i, 150]}} for i in range(30)]}, {"a": [{"$nest": [i, 5 + i]} for i in range(4)]},
+        {"$map": [[str(i), {"$repeat": [i, 300]}] for i in range(65)]},
+        {"$lone": ["ab", 0xD800]}, {"$set": [{"$lone": ["", 0xDC00]}, "x"]},
     ]
 
 
