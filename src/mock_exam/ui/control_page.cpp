@@ -241,29 +241,38 @@ void MockExamControlPage::draw_controller()
     const double cx = w / 750.0;
     const double cy = h / 450.0;
     const QImage surface = load_exam_picture(controller_reference_asset(m_code, content_root), c.width(), c.height());
-    if (!surface.isNull())
+    const bool ms_office = m_office && m_variant == "ms_office" && !surface.isNull();
+    if (ms_office)
+        exam_picture(c, m_ms_surfaces.surface(surface, m_active_tab));
+    else if (!surface.isNull())
         exam_picture(c, surface);
     else
         rect(c, 0, 0, w, h, palette("body"));
-    if (m_office || surface.isNull()) {
+    // The MS Office screenshot shows the choice page already; another tab gets its entry page painted over.
+    const bool ms_page = ms_office && m_active_tab > 0;
+    if (ms_page)
+        rect(c, 0, static_cast<int>(46 * cy), w, h, palette("body"), palette("border"));
+    if ((m_office && !ms_office) || surface.isNull() || ms_page) {
         const int band = static_cast<int>(46 * cy);
-        const auto bounds = controller_tab_bounds(static_cast<int>(m_tabs.size()), m_variant);
-        for (std::size_t i = 0; i < m_tabs.size() && i < bounds.size(); ++i) {
-            rect(c, static_cast<int>(bounds[i].first * cx), 0, static_cast<int>(bounds[i].second * cx), band,
-                 static_cast<int>(i) == m_active_tab ? palette("tab_fill") : palette("tab_inactive"),
-                 palette("border"));
-            text(c, static_cast<int>((bounds[i].first + 34) * cx), band / 2, m_tabs[i].title, palette("on_color"), 9,
-                 "w");
+        if (!ms_page) {
+            const auto bounds = controller_tab_bounds(static_cast<int>(m_tabs.size()), m_variant);
+            for (std::size_t i = 0; i < m_tabs.size() && i < bounds.size(); ++i) {
+                rect(c, static_cast<int>(bounds[i].first * cx), 0, static_cast<int>(bounds[i].second * cx), band,
+                     static_cast<int>(i) == m_active_tab ? palette("tab_fill") : palette("tab_inactive"),
+                     palette("border"));
+                text(c, static_cast<int>((bounds[i].first + 34) * cx), band / 2, m_tabs[i].title,
+                     palette("on_color"), 9, "w");
+            }
+            const auto labels = controller_window_labels();
+            const auto controls = controller_window_controls();
+            for (std::size_t i = 0; i < controls.size(); ++i) {
+                rect(c, static_cast<int>(controls[i].left * cx), 0, static_cast<int>(controls[i].right * cx), band,
+                     palette("tab_fill"), palette("border"));
+                text(c, (controls[i].left + controls[i].right) / 2.0 * cx, band / 2, labels[i].first,
+                     palette("on_color"), 9);
+            }
+            rect(c, 0, band, w, h, palette("body"), palette("toolbar"));
         }
-        const auto labels = controller_window_labels();
-        const auto controls = controller_window_controls();
-        for (std::size_t i = 0; i < controls.size(); ++i) {
-            rect(c, static_cast<int>(controls[i].left * cx), 0, static_cast<int>(controls[i].right * cx), band,
-                 palette("tab_fill"), palette("border"));
-            text(c, (controls[i].left + controls[i].right) / 2.0 * cx, band / 2, labels[i].first,
-                 palette("on_color"), 9);
-        }
-        rect(c, 0, band, w, h, palette("body"), palette("toolbar"));
         const ControllerTabTarget* active =
             m_tabs.empty() ? nullptr : &m_tabs[static_cast<std::size_t>(std::clamp<int>(
                                             m_active_tab, 0, static_cast<int>(m_tabs.size()) - 1))];

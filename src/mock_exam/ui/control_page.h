@@ -15,6 +15,7 @@
 #include "mock_exam/attempt_store.h"
 #include "mock_exam/controller_surface.h"
 #include "mock_exam/exam_start.h"
+#include "mock_exam/ui/controller_picture.h"
 
 namespace zedo::ui_kit {
 class Canvas;
@@ -117,6 +118,7 @@ private:
     ui_kit::Canvas* m_canvas = nullptr;
     ui_kit::Canvas* m_strip_canvas = nullptr;
     QPointer<ChoiceExamPage> m_choice;
+    ControllerSurfaceCache m_ms_surfaces;
 };
 
 } // namespace zedo::mock_exam
