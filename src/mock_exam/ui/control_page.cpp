@@ -144,6 +144,7 @@ void MockExamControlPage::show_controller()
     m_window->installEventFilter(this);
 
     draw_controller();
+    reserve_strip();
     m_strip->show();
     m_window->show();
     m_window->raise();
@@ -402,6 +403,7 @@ void MockExamControlPage::open_choice()
         return;
     }
     m_tick.stop();
+    m_app_bar.release(); // the choice window covers the whole screen
     if (m_window)
         m_window->hide();
     if (m_strip)
@@ -414,6 +416,7 @@ void MockExamControlPage::choice_finished()
     if (m_closed)
         return;
     m_choice = nullptr;
+    reserve_strip();
     operation_return_choice();
 }
 
@@ -467,6 +470,7 @@ void MockExamControlPage::close_to_home()
     m_closed = true;
     m_poll.stop();
     m_tick.stop();
+    m_app_bar.release();
     if (m_window)
         m_window->deleteLater();
     if (m_strip)
@@ -475,6 +479,18 @@ void MockExamControlPage::close_to_home()
         m_home->showNormal();
         m_home->raise();
         m_home->activateWindow();
+    }
+}
+
+void MockExamControlPage::reserve_strip()
+{
+    if (!m_strip)
+        return;
+    try {
+        m_app_bar.reserve(m_strip, STRIP_HEIGHT);
+    } catch (const std::exception& error) {
+        show_box("模拟考试", std::string("顶部横条工作区预留失败：") + error.what(), true);
+        m_strip->setWindowFlag(Qt::WindowStaysOnTopHint, true);
     }
 }
 

@@ -16,6 +16,7 @@
 #include "mock_exam/controller_surface.h"
 #include "mock_exam/exam_start.h"
 #include "mock_exam/ui/controller_picture.h"
+#include "mock_exam/ui/exam_window_style.h"
 
 namespace zedo::ui_kit {
 class Canvas;
@@ -91,6 +92,7 @@ private:
     void choice_finished();
     bool hand_in(bool automatic, bool announce);
     void open_operation(std::int64_t index);
+    void reserve_strip();
     void show_box(const std::string& title, const std::string& text, bool warning = false);
     bool ask(const std::string& text);
     std::string palette(const std::string& role) const;
@@ -119,6 +121,7 @@ private:
     ui_kit::Canvas* m_strip_canvas = nullptr;
     QPointer<ChoiceExamPage> m_choice;
     ControllerSurfaceCache m_ms_surfaces;
+    TopAppBar m_app_bar;
 };
 
 } // namespace zedo::mock_exam
