@@ -1,0 +1,109 @@
+#pragma once
+
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/value.h"
+#include "mock_exam/attempt_store.h"
+#include "mock_exam/choice_session.h"
+
+namespace zedo::ui_kit {
+class Canvas;
+}
+
+// The full-screen choice section of a mock exam: a status bar with the clock, the mark button, the answer
+// sheet and the hand-in area, a navigation band, the question with its options, and the strip of question
+// numbers. Every answer, mark and move is stored at once through the session.
+namespace zedo::mock_exam {
+
+struct ReferenceRandomTheme;
+
+class ChoiceExamPage : public QWidget {
+    Q_OBJECT
+
+public:
+    struct Callbacks {
+        /// After the candidate ended the section; the window is already gone.
+        std::function<void()> on_choice_finished;
+        /// At the deadline: false means the hand-in did not complete (tried again 30 s later); none means the
+        /// page handed the section in itself.
+        std::function<bool()> on_exam_expired;
+        /// Shows the parent again when the page returns home.
+        std::function<void()> on_home;
+        /// Asks whether to end the section with this many unanswered questions; default: a question box.
+        std::function<bool(std::int64_t unanswered)> confirm_finish;
+    };
+
+    /// Throws base::ValueError "选择题题库为空。" without items (and the session's binding errors).
+    ChoiceExamPage(QWidget* parent, const Value& user, const Value& subject, Value& config,
+                   const ExamRepository& repository, Callbacks callbacks, std::function<double()> now = {});
+    ~ChoiceExamPage() override;
+
+    ChoiceSession& session() { return *m_session; }
+    ui_kit::Canvas* canvas() const { return m_canvas; }
+    ui_kit::Canvas* question_canvas() const { return m_question_canvas; }
+    bool expired() const { return m_expired; }
+    QTimer& timer() { return m_timer; }
+
+    /// A release on the main canvas at a design point (1920x1080).
+    void click_design(double x, double y);
+    /// The main canvas point of a design point (for pointer events).
+    QPoint design_to_canvas(double x, double y) const;
+    /// The question-canvas point in the middle of the option's row, or none.
+    std::optional<QPoint> option_point(const std::string& key) const;
+    /// The design point of a main-canvas point.
+    QPointF canvas_to_design(QPointF point) const;
+
+    /// One clock tick (also run by the timer).
+    void tick();
+    /// Ends the choice section and calls `on_choice_finished`.
+    void finish_choice_section();
+    /// Saves the position, closes and shows home.
+    void return_home();
+    /// Redraws both canvases.
+    void redraw();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    bool accepts_input() const;
+    void draw_bands();
+    void draw_question();
+    void click_question(double y);
+    void layout_question_canvas();
+    std::string colour(const std::string& role) const;
+    void schedule_tick(int ms);
+
+    Value& m_config;
+    const ExamRepository& m_repository;
+    Value m_user;
+    Value m_subject;
+    Callbacks m_callbacks;
+    std::function<double()> m_now;
+    std::unique_ptr<ChoiceSession> m_session;
+    const ReferenceRandomTheme* m_theme = nullptr;
+    ui_kit::Canvas* m_canvas = nullptr;
+    ui_kit::Canvas* m_question_canvas = nullptr;
+    QTimer m_timer;
+    bool m_expired = false;
+    bool m_closing = false;
+    struct OptionRow {
+        std::string key;
+        double top = 0;
+        double bottom = 0;
+    };
+    std::vector<OptionRow> m_rows;
+};
+
+} // namespace zedo::mock_exam

@@ -1,0 +1,535 @@
+#include "mock_exam/ui/control_page.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QScreen>
+
+#include <algorithm>
+#include <cmath>
+
+#include "mock_exam/exam_geometry.h"
+#include "mock_exam/mock_exam_config.h"
+#include "mock_exam/record_access.h"
+#include "mock_exam/reference_theme.h"
+#include "mock_exam/ui/choice_page.h"
+#include "mock_exam/ui/exam_paint.h"
+#include "mock_exam/ui/exam_window_style.h"
+#include "ui_kit/ui/canvas.h"
+#include "ui_kit/ui_typography.h"
+
+namespace zedo::mock_exam {
+
+namespace {
+
+constexpr int POLL_MS = 50;
+constexpr int TICK_MS = 500;
+constexpr int STRIP_HEIGHT = 40;
+
+bool finished_state(const std::string& state)
+{
+    return state == "finish" || state == "score_result";
+}
+
+} // namespace
+
+MockExamControlPage::MockExamControlPage(QWidget* home, const Value& user, const Value& subject, Value& config,
+                                         const ExamRepository& repository, Hooks hooks, std::function<double()> now)
+    : m_home(home), m_user(user.is_map() ? user : Value::map()), m_subject(subject), m_config(config),
+      m_repository(repository), m_hooks(std::move(hooks)), m_now(std::move(now))
+{
+    if (!m_config.is_map())
+        m_config = Value::map();
+    m_code = mock_exam::member_text(records::map_or_empty(&m_subject), "code");
+    if (m_code.empty())
+        m_code = "66";
+    m_office = is_office_suite_exam(m_code, &m_config);
+    m_variant = controller_tab_variant(m_code);
+    m_palette = controller_render_palette(exam_theme_for_config(m_config));
+    try {
+        m_tabs = controller_tab_targets(build_exam_profile(m_config));
+    } catch (const base::ValueError&) {
+        // The bound paper brings the profile; until then the controller has no tabs.
+    }
+    m_mode = controller_start_mode(m_config);
+    ensure_exam_deadline(m_config, m_now ? m_now() : wall_clock_seconds());
+
+    m_tick.setSingleShot(true);
+    connect(&m_tick, &QTimer::timeout, this, &MockExamControlPage::tick);
+    m_poll.setInterval(POLL_MS);
+    connect(&m_poll, &QTimer::timeout, this, &MockExamControlPage::poll_drawing);
+
+    ExamStartContext context;
+    context.repository = &m_repository;
+    context.user = m_user;
+    context.subject_code = m_code;
+    context.now = m_now;
+    const bool resumed = m_mode == "resume";
+    // A new exam binds on a worker thread and is polled; a continued one binds at once.
+    m_load = std::make_unique<ExamStartLoad>(m_config, std::move(context), !resumed);
+    if (resumed)
+        QTimer::singleShot(0, this, [this] { finish_start(true); });
+    else
+        m_poll.start();
+}
+
+MockExamControlPage::~MockExamControlPage()
+{
+    m_poll.stop();
+    m_tick.stop();
+    m_load.reset();
+    delete m_window.data();
+    delete m_strip.data();
+}
+
+std::string MockExamControlPage::palette(const std::string& role) const
+{
+    return m_palette.at(role);
+}
+
+void MockExamControlPage::poll_drawing()
+{
+    if (m_closed) {
+        m_poll.stop();
+        return;
+    }
+    if (!m_load->complete())
+        return;
+    m_poll.stop();
+    finish_start(false);
+}
+
+void MockExamControlPage::finish_start(bool resumed)
+{
+    if (m_closed)
+        return;
+    if (!m_load->error().empty()) {
+        show_box(resumed ? "继续考试" : "模拟考试",
+                 (resumed ? "恢复考试失败：" : "抽取试题失败：") + m_load->error(), true);
+        close_to_home();
+        return;
+    }
+    m_tabs = m_load->result().tab_targets;
+    m_palette = controller_render_palette(exam_theme_for_config(m_config));
+    show_controller();
+}
+
+void MockExamControlPage::show_controller()
+{
+    m_mode = "control";
+    // The look-up marks an attempt whose deadline passed as expired.
+    m_repository.load_active(user_key_from_user(m_user), m_code);
+    QWidget* screen_owner = m_home ? m_home.data() : nullptr;
+    const WorkArea area = desktop_work_area(screen_owner);
+    const ui_kit::LayoutContract layout = ui_kit::mock_exam_layout(m_office ? "wps_operation" : "operation");
+
+    m_strip = new QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    m_strip->setWindowTitle(m_code == "66" ? "二级Python考试状态栏" : "ZEDO考试状态栏");
+    const ScreenRect strip = reference_top_bar_geometry(layout, area, true);
+    m_strip->setGeometry(strip.x, strip.y, std::max(1, strip.width), std::max(1, strip.height));
+    m_strip_canvas = new ui_kit::Canvas(m_strip);
+    m_strip_canvas->setGeometry(0, 0, m_strip->width(), m_strip->height());
+    m_strip_canvas->installEventFilter(this);
+
+    m_window = new QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint);
+    m_window->setWindowTitle("ZEDO考试系统");
+    const ScreenRect controller = centered_controller_geometry(layout, area, true);
+    m_window->setGeometry(controller.x, controller.y, std::max(1, controller.width),
+                          std::max(1, controller.height));
+    m_canvas = new ui_kit::Canvas(m_window);
+    m_canvas->setGeometry(0, 0, m_window->width(), m_window->height());
+    m_canvas->set_background(palette("body"));
+    m_canvas->installEventFilter(this);
+    m_window->installEventFilter(this);
+
+    draw_controller();
+    reserve_strip();
+    m_strip->show();
+    m_window->show();
+    m_window->raise();
+    m_window->activateWindow();
+    force_square_corners(m_window);
+    force_square_corners(m_strip);
+    if (m_home)
+        m_home->hide();
+    const double deadline = member_number(m_config.get("_mock_exam_deadline_at"));
+    const double now = m_now ? m_now() : wall_clock_seconds();
+    m_tick.start(deadline <= now ? 0 : TICK_MS);
+
+    // A continued exam returns to the stage it was left in.
+    const std::string resume_id = mock_exam::member_text(m_config, "_mock_exam_resume_attempt_id");
+    if (!resume_id.empty() && m_office) {
+        QTimer::singleShot(0, this, [this, resume_id] {
+            const auto attempt = m_repository.load_attempt(resume_id);
+            if (!attempt || mock_exam::member_text(*attempt, "status") != "in_progress" || m_mode != "control")
+                return;
+            std::string stage = mock_exam::member_text(*attempt, "stage");
+            if (stage.empty())
+                stage = "choice";
+            if (stage == "choice" && !choice_entry_blocked(&*attempt))
+                open_choice();
+            else if (stage == "operation") {
+                const double index = member_number(attempt->get("operation_index"));
+                open_operation(std::isnan(index) ? 0 : static_cast<std::int64_t>(index));
+            }
+        });
+    }
+}
+
+void MockExamControlPage::draw_controller()
+{
+    if (!m_canvas || !m_strip_canvas)
+        return;
+    const double deadline = member_number(m_config.get("_mock_exam_deadline_at"));
+    const double now = m_now ? m_now() : wall_clock_seconds();
+    const double sx = std::max(1, m_strip_canvas->width()) / 1920.0;
+    const double sy = std::max(1, m_strip_canvas->height()) / 40.0;
+    const double scale = std::min(sx, sy);
+    const auto text = [&](ui_kit::Canvas& c, double x, double y, const std::string& content,
+                          const std::string& fill, double size, const std::string& anchor = "center",
+                          bool bold = false) {
+        ui_kit::ItemOptions options;
+        options.text = content;
+        options.fill = fill;
+        options.anchor = anchor;
+        options.font = ui_kit::exam_canvas_font(size, scale, bold ? "bold" : "normal");
+        return c.create_text(x, y, options);
+    };
+    const auto rect = [](ui_kit::Canvas& c, double x1, double y1, double x2, double y2, const std::string& fill,
+                         const std::string& outline = {}, double width = 1) {
+        ui_kit::ItemOptions options;
+        options.fill = fill;
+        options.outline = outline;
+        options.width = width;
+        return c.create_rectangle(x1, y1, x2, y2, options);
+    };
+
+    // Strip: the background picture when installed, the subject band of the Office shell, the clock.
+    ui_kit::Canvas& strip = *m_strip_canvas;
+    const auto old_strip = begin_canvas_frame(strip);
+    const auto content_root = [&]() -> std::optional<std::filesystem::path> {
+        const std::string root = mock_exam::member_text(m_config, "_subject_content_root");
+        return root.empty() ? std::nullopt : std::optional<std::filesystem::path>(root);
+    }();
+    const QImage strip_picture = load_exam_picture(reference_asset_folder(content_root) /
+                                                       "desktop_exam_top_bar_timer_base.png",
+                                                   strip.width(), strip.height());
+    if (!strip_picture.isNull())
+        exam_picture(strip, strip_picture);
+    else
+        rect(strip, 0, 0, strip.width(), strip.height(), palette("top_bar"));
+    if (m_office) {
+        const StripOverlay band = wps_top_subject_overlay();
+        rect(strip, static_cast<int>(band.left * sx), 0, static_cast<int>(band.right * sx), strip.height(),
+             palette("top_bar"));
+        std::string name = mock_exam::member_text(records::map_or_empty(&m_subject), "name");
+        if (name.empty())
+            name = "一级计算机基础及WPS Office应用";
+        text(strip, static_cast<int>(band.text_left * sx), static_cast<int>(20 * sy), name, "#FFFFFF", 11, "w");
+    }
+    text(strip, static_cast<int>(1766 * sx), static_cast<int>(20 * sy),
+         clock_text(remaining_seconds(deadline, now)), palette("on_color"), 18);
+    text(strip, static_cast<int>(1870 * sx), static_cast<int>(20 * sy), "交卷", palette("on_color"), 10, "center",
+         true);
+    commit_canvas_frame(strip, old_strip);
+
+    // Controller: the captured surface when installed; the Office shell paints its tabs and entry page over it.
+    ui_kit::Canvas& c = *m_canvas;
+    const auto old = begin_canvas_frame(c);
+    const double w = std::max(1, c.width());
+    const double h = std::max(1, c.height());
+    const double cx = w / 750.0;
+    const double cy = h / 450.0;
+    const QImage surface = load_exam_picture(controller_reference_asset(m_code, content_root), c.width(), c.height());
+    const bool ms_office = m_office && m_variant == "ms_office" && !surface.isNull();
+    if (ms_office)
+        exam_picture(c, m_ms_surfaces.surface(surface, m_active_tab));
+    else if (!surface.isNull())
+        exam_picture(c, surface);
+    else
+        rect(c, 0, 0, w, h, palette("body"));
+    // The MS Office screenshot shows the choice page already; another tab gets its entry page painted over.
+    const bool ms_page = ms_office && m_active_tab > 0;
+    if (ms_page)
+        rect(c, 0, static_cast<int>(46 * cy), w, h, palette("body"), palette("border"));
+    if ((m_office && !ms_office) || surface.isNull() || ms_page) {
+        const int band = static_cast<int>(46 * cy);
+        if (!ms_page) {
+            const auto bounds = controller_tab_bounds(static_cast<int>(m_tabs.size()), m_variant);
+            for (std::size_t i = 0; i < m_tabs.size() && i < bounds.size(); ++i) {
+                rect(c, static_cast<int>(bounds[i].first * cx), 0, static_cast<int>(bounds[i].second * cx), band,
+                     static_cast<int>(i) == m_active_tab ? palette("tab_fill") : palette("tab_inactive"),
+                     palette("border"));
+                text(c, static_cast<int>((bounds[i].first + 34) * cx), band / 2, m_tabs[i].title,
+                     palette("on_color"), 9, "w");
+            }
+            const auto labels = controller_window_labels();
+            const auto controls = controller_window_controls();
+            for (std::size_t i = 0; i < controls.size(); ++i) {
+                rect(c, static_cast<int>(controls[i].left * cx), 0, static_cast<int>(controls[i].right * cx), band,
+                     palette("tab_fill"), palette("border"));
+                text(c, (controls[i].left + controls[i].right) / 2.0 * cx, band / 2, labels[i].first,
+                     palette("on_color"), 9);
+            }
+            rect(c, 0, band, w, h, palette("body"), palette("toolbar"));
+        }
+        const ControllerTabTarget* active =
+            m_tabs.empty() ? nullptr : &m_tabs[static_cast<std::size_t>(std::clamp<int>(
+                                            m_active_tab, 0, static_cast<int>(m_tabs.size()) - 1))];
+        const ControllerPageCopy copy = controller_page_copy(active);
+        text(c, 375 * cx, 116 * cy, copy.intro, palette("text"), 11);
+        const DesignBox button = CONTROLLER_BUTTON_BOX;
+        rect(c, button.left * cx, button.top * cy, button.right * cx, button.bottom * cy, palette("button"),
+             palette("border"), std::max(1, static_cast<int>(2 * cx)));
+        text(c, (button.left + button.right) / 2 * cx, (button.top + button.bottom) / 2 * cy, copy.button,
+             palette("on_color"), 14, "center", true);
+        const double notice_y[] = {240, 278, 315};
+        for (int i = 0; i < 3; ++i)
+            text(c, 375 * cx, notice_y[i] * cy, copy.notices[static_cast<std::size_t>(i)], palette("text"), 11);
+    }
+    commit_canvas_frame(c, old);
+}
+
+void MockExamControlPage::tick()
+{
+    if (m_closed || m_mode != "control")
+        return;
+    const double deadline = member_number(m_config.get("_mock_exam_deadline_at"));
+    const double now = m_now ? m_now() : wall_clock_seconds();
+    if (deadline <= now) {
+        // Exactly one automatic hand-in; the clock stays stopped whatever its outcome. The Office result
+        // window closes the exam itself; a catalogue exam goes home (a failed hand-in keeps the attempt).
+        hand_in(true, true);
+        if (!m_office)
+            close_to_home();
+        return;
+    }
+    draw_controller();
+    m_tick.start(TICK_MS);
+}
+
+bool MockExamControlPage::hand_in(bool automatic, bool announce)
+{
+    std::string state = "error";
+    std::string failure;
+    if (!m_hooks.submit) {
+        failure = "交卷功能不可用";
+    } else {
+        try {
+            state = m_hooks.submit(*this, automatic);
+        } catch (const std::exception& error) {
+            failure = error.what();
+        }
+    }
+    if (finished_state(state)) {
+        m_mode = "result";
+        m_tick.stop();
+        // Said only once the hand-in's scoring has finished.
+        if (!m_office && announce)
+            show_box("模拟考试", "考试时间已结束，系统已自动交卷。");
+        return true;
+    }
+    if (!m_office && automatic)
+        show_box("模拟考试", "自动交卷失败：" + (failure.empty() ? state : failure) + "\n考试存档仍保留，请从继续考试交卷。",
+                 true);
+    return false;
+}
+
+void MockExamControlPage::click_controller(double x, double y)
+{
+    if (m_closed || m_mode != "control")
+        return;
+    const ControllerClick click = controller_click(x, y, m_office, m_tabs, m_variant, m_active_tab);
+    if (click.action == "select_tab") {
+        m_active_tab = click.tab;
+        draw_controller();
+    } else if (click.action == "choice") {
+        request_choice();
+    } else if (click.action == "operation") {
+        open_operation(click.operation_index);
+    } else if (click.action == "minimize" && m_window) {
+        m_window->showMinimized();
+    } else if (click.action == "pin" && m_window) {
+        m_window->setWindowFlag(Qt::WindowStaysOnTopHint,
+                                !m_window->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+        m_window->show();
+    }
+}
+
+void MockExamControlPage::click_strip(double x)
+{
+    if (m_closed || m_mode != "control" || x < 1820)
+        return;
+    if (m_office) {
+        hand_in(false, false);
+    } else {
+        close_to_home();
+    }
+}
+
+void MockExamControlPage::request_choice()
+{
+    const auto active = m_repository.load_active(user_key_from_user(m_user), m_code);
+    if (active && choice_entry_blocked(&*active)) {
+        show_box("", "选择题部分已提交作答，不能再次进入！");
+        return;
+    }
+    if (!ask("选择题部分只能进入一次，退出后不能再次进入，确认现在进入？") || m_closed || m_mode != "control")
+        return;
+    open_choice();
+}
+
+void MockExamControlPage::open_choice()
+{
+    ChoiceExamPage::Callbacks callbacks;
+    callbacks.on_choice_finished = [this] { choice_finished(); };
+    // The choice window announces a completed automatic hand-in itself and then goes home.
+    callbacks.on_exam_expired = [this] { return hand_in(true, false); };
+    callbacks.on_home = [this] { close_to_home(); };
+    if (m_hooks.confirm)
+        callbacks.confirm_finish = [confirm = m_hooks.confirm](std::int64_t unanswered) {
+            return confirm("有" + std::to_string(unanswered) + "个选择题未作答，确认结束选择题部分？");
+        };
+    try {
+        m_choice = new ChoiceExamPage(nullptr, m_user, m_subject, m_config, m_repository, std::move(callbacks), m_now);
+        m_choice->setAttribute(Qt::WA_DeleteOnClose);
+        m_choice->show();
+        m_choice->raise();
+        m_repository.save_choice_status(m_choice->session().attempt_id(), "in_progress");
+    } catch (const std::exception& error) {
+        delete m_choice.data();
+        show_box("模拟考试", std::string("选择题考试启动失败：") + error.what(), true);
+        return;
+    }
+    m_tick.stop();
+    m_app_bar.release(); // the choice window covers the whole screen
+    if (m_window)
+        m_window->hide();
+    if (m_strip)
+        m_strip->hide();
+    m_mode = "choice";
+}
+
+void MockExamControlPage::choice_finished()
+{
+    if (m_closed)
+        return;
+    m_choice = nullptr;
+    reserve_strip();
+    operation_return_choice();
+}
+
+bool MockExamControlPage::operation_return_choice()
+{
+    if (m_closed || !m_window || !m_strip)
+        return false;
+    m_mode = "control";
+    draw_controller();
+    m_strip->show();
+    m_window->showNormal();
+    m_window->raise();
+    m_window->activateWindow();
+    const double deadline = member_number(m_config.get("_mock_exam_deadline_at"));
+    const double now = m_now ? m_now() : wall_clock_seconds();
+    m_tick.start(deadline <= now ? 0 : TICK_MS);
+    return true;
+}
+
+void MockExamControlPage::open_operation(std::int64_t index)
+{
+    const auto active = m_repository.load_active(user_key_from_user(m_user), m_code);
+    const double expected = member_number(m_config.get("_mock_exam_total_questions"));
+    const std::size_t count = std::isnan(expected) || expected <= 0 ? 46 : static_cast<std::size_t>(expected);
+    const Value* ids = active ? active->get("question_ids") : nullptr;
+    if (!ids || !ids->is_sequence() || ids->items().size() != count) {
+        show_box("模拟考试", "本次考试题目尚未准备完成。", true);
+        return;
+    }
+    try {
+        if (!m_hooks.open_operation)
+            throw base::Error("操作题窗口不可用");
+        if (!m_hooks.open_operation(*this, index))
+            return;
+    } catch (const std::exception& error) {
+        show_box("模拟考试", std::string("操作题窗口启动失败：") + error.what(), true);
+        return;
+    }
+    m_tick.stop();
+    if (m_window)
+        m_window->hide();
+    if (m_strip)
+        m_strip->hide();
+    m_mode = "operation";
+}
+
+void MockExamControlPage::close_to_home()
+{
+    if (m_closed || m_mode == "submitting")
+        return;
+    m_closed = true;
+    m_poll.stop();
+    m_tick.stop();
+    m_app_bar.release();
+    if (m_window)
+        m_window->deleteLater();
+    if (m_strip)
+        m_strip->deleteLater();
+    if (m_home) {
+        m_home->showNormal();
+        m_home->raise();
+        m_home->activateWindow();
+    }
+}
+
+void MockExamControlPage::reserve_strip()
+{
+    if (!m_strip)
+        return;
+    try {
+        m_app_bar.reserve(m_strip, STRIP_HEIGHT);
+    } catch (const std::exception& error) {
+        show_box("模拟考试", std::string("顶部横条工作区预留失败：") + error.what(), true);
+        m_strip->setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    }
+}
+
+void MockExamControlPage::show_box(const std::string& title, const std::string& text, bool warning)
+{
+    QWidget* parent = m_window ? m_window.data() : m_home.data();
+    if (warning)
+        QMessageBox::critical(parent, QString::fromStdString(title), QString::fromStdString(text));
+    else
+        QMessageBox::information(parent, QString::fromStdString(title), QString::fromStdString(text));
+}
+
+bool MockExamControlPage::ask(const std::string& text)
+{
+    if (m_hooks.confirm)
+        return m_hooks.confirm(text);
+    return QMessageBox::question(m_window, "", QString::fromStdString(text)) == QMessageBox::Yes;
+}
+
+bool MockExamControlPage::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::MouseButtonRelease) {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        if (watched == m_canvas) {
+            click_controller(mouse->position().x() * 750 / std::max(1, m_canvas->width()),
+                             mouse->position().y() * 450 / std::max(1, m_canvas->height()));
+            return true;
+        }
+        if (watched == m_strip_canvas) {
+            click_strip(mouse->position().x() * 1920 / std::max(1, m_strip_canvas->width()));
+            return true;
+        }
+    }
+    if (event->type() == QEvent::KeyPress && watched == m_window &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+        close_to_home();
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+} // namespace zedo::mock_exam

@@ -1,0 +1,127 @@
+#pragma once
+
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/value.h"
+#include "mock_exam/attempt_store.h"
+#include "mock_exam/controller_surface.h"
+#include "mock_exam/exam_start.h"
+#include "mock_exam/ui/controller_picture.h"
+#include "mock_exam/ui/exam_window_style.h"
+
+namespace zedo::ui_kit {
+class Canvas;
+}
+
+// The exam-room controller of one mock exam: binds the paper and the attempt (on a worker thread for a new
+// exam, inline for a continued one), shows the status strip with the clock and the 750x450 controller whose
+// tabs lead to the sections, opens the choice section, runs the exam clock with the automatic hand-in at the
+// deadline, and finally closes everything and shows the subject home again.
+namespace zedo::mock_exam {
+
+class ChoiceExamPage;
+
+class MockExamControlPage : public QObject {
+    Q_OBJECT
+
+public:
+    /// What the exam windows of later steps provide; every member is optional.
+    struct Hooks {
+        /// Opens the operation window at a zero-based operation index; false (or a throw) when it cannot.
+        std::function<bool(MockExamControlPage& page, std::int64_t start_index)> open_operation;
+        /// Hands the exam in (flag: automatic) and answers the hand-in state ("finish", "score_result",
+        /// "error", ...). Without one the exam cannot be handed in and the attempt is kept.
+        std::function<std::string(MockExamControlPage& page, bool automatic)> submit;
+        /// Asks the candidate a yes/no question; default: a question box.
+        std::function<bool(const std::string& text)> confirm;
+    };
+
+    /// Builds the controller and starts the exam. `home` is shown again at the end; it may be null.
+    MockExamControlPage(QWidget* home, const Value& user, const Value& subject, Value& config,
+                        const ExamRepository& repository, Hooks hooks = {}, std::function<double()> now = {});
+    ~MockExamControlPage() override;
+
+    const std::string& mode() const { return m_mode; }
+    bool closed() const { return m_closed; }
+    Value& config() { return m_config; }
+    const Value& user() const { return m_user; }
+    const Value& subject() const { return m_subject; }
+    const ExamRepository& repository() const { return m_repository; }
+    const std::string& subject_code() const { return m_code; }
+    bool office_shell() const { return m_office; }
+    const std::vector<ControllerTabTarget>& tab_targets() const { return m_tabs; }
+    QWidget* controller_window() const { return m_window; }
+    QWidget* strip_window() const { return m_strip; }
+    ui_kit::Canvas* canvas() const { return m_canvas; }
+    ui_kit::Canvas* strip_canvas() const { return m_strip_canvas; }
+    ChoiceExamPage* choice_page() const { return m_choice; }
+    QTimer& clock_timer() { return m_tick; }
+
+    /// A release on the controller at a design point (750x450).
+    void click_controller(double x, double y);
+    /// A release on the status strip at a design x (1920 wide).
+    void click_strip(double x);
+    /// Asks to enter the choice section (the one entry, confirmed).
+    void request_choice();
+    /// Back from an operation window: the controller is shown again; false once closed.
+    bool operation_return_choice();
+    /// One clock tick (also run by the timer).
+    void tick();
+    /// Ends the exam in the exam room and shows home; nothing when closed already or while submitting.
+    void close_to_home();
+    /// Redraws the strip and the controller.
+    void draw_controller();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void poll_drawing();
+    void finish_start(bool resumed);
+    void show_controller();
+    void open_choice();
+    void choice_finished();
+    bool hand_in(bool automatic, bool announce);
+    void open_operation(std::int64_t index);
+    void reserve_strip();
+    void show_box(const std::string& title, const std::string& text, bool warning = false);
+    bool ask(const std::string& text);
+    std::string palette(const std::string& role) const;
+
+    QPointer<QWidget> m_home;
+    Value m_user;
+    Value m_subject;
+    Value& m_config;
+    const ExamRepository& m_repository;
+    Hooks m_hooks;
+    std::function<double()> m_now;
+    std::string m_code;
+    bool m_office = false;
+    std::string m_variant;
+    int m_active_tab = 0;
+    std::vector<ControllerTabTarget> m_tabs;
+    std::map<std::string, std::string> m_palette;
+    std::string m_mode;
+    bool m_closed = false;
+    std::unique_ptr<ExamStartLoad> m_load;
+    QTimer m_poll;
+    QTimer m_tick;
+    QPointer<QWidget> m_window;
+    QPointer<QWidget> m_strip;
+    ui_kit::Canvas* m_canvas = nullptr;
+    ui_kit::Canvas* m_strip_canvas = nullptr;
+    QPointer<ChoiceExamPage> m_choice;
+    ControllerSurfaceCache m_ms_surfaces;
+    TopAppBar m_app_bar;
+};
+
+} // namespace zedo::mock_exam
