@@ -1,5 +1,6 @@
 // The shipped content of a subject is parsed once per run and a home opened again receives a deep copy. These
-// benchmarks show what that saves on the demo content: the AI subject (256 questions) and the Python subject.
+// benchmarks show what that saves on the demo content: the AI subject (256 questions), the Python subject and
+// the level-2 WPS subject (the full 400-question choice bank and the 45 operation questions).
 
 #include <benchmark/benchmark.h>
 
@@ -47,6 +48,9 @@ BENCHMARK_CAPTURE(BM_CachedCopy, ai18, "18")->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_PackageValidation, ai18, "18")->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_FreshLoad, python66, "66")->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_PackageValidation, python66, "66")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_FreshLoad, wps67, "67")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_CachedCopy, wps67, "67")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_PackageValidation, wps67, "67")->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

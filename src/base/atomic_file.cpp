@@ -53,4 +53,16 @@ void atomic_write_text(const fs::path& target, std::string_view utf8, const Atom
     atomic_write_bytes(target, utf8, options);
 }
 
+std::filesystem::path set_aside_unreadable(const std::filesystem::path& path, std::string_view what)
+{
+    const std::filesystem::path kept = path.parent_path() / (path.filename().string() + ".corrupt-" + uuid4_hex());
+    std::error_code error;
+    std::filesystem::rename(path, kept, error);
+    if (error) {
+        throw FileSystemError("cannot set the unreadable " + std::string(what) + " aside: " + error.message(),
+                              path.string());
+    }
+    return kept;
+}
+
 } // namespace zedo::base

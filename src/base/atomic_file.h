@@ -34,4 +34,9 @@ void atomic_write_bytes(const std::filesystem::path& target, std::string_view by
 void atomic_write_text(const std::filesystem::path& target, std::string_view utf8,
     const AtomicWriteOptions& options = {});
 
+/// Moves an unusable file to "<name>.corrupt-<32 hexadecimal digits>" beside it, so that the rewrite that follows
+/// never destroys what the application could not read; returns the new path. Raises FileSystemError "cannot set
+/// the unreadable <what> aside: <reason>" when the move fails.
+std::filesystem::path set_aside_unreadable(const std::filesystem::path& path, std::string_view what);
+
 } // namespace zedo::base

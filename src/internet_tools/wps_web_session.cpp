@@ -46,8 +46,14 @@ WpsWebSession::WpsWebSession(const fs::path& work_root, const Value& question)
     m_question_root = m_work_root / question_folder_name(int_points(&ordinal));
     m_candidate_folder = m_question_root / fs::path(kCandidateFolderName);
     m_state_path = m_question_root / "session_state.json";
+    std::error_code ignored;
+    const bool had_state = fs::is_regular_file(m_state_path, ignored);
     m_models = stored_models();
     if (!m_models) {
+        // An unusable state file is kept beside the question before the fresh models can be persisted over it.
+        if (had_state) {
+            base::set_aside_unreadable(m_state_path, "question state");
+        }
         m_models = fresh_models();
     }
 }
@@ -67,8 +73,7 @@ std::unique_ptr<WpsWebSession::Models> WpsWebSession::stored_models() const
     if (!fs::is_regular_file(m_state_path, ignored)) {
         return nullptr;
     }
-    // A state file that cannot be used for any reason gives way to fresh models; it stays until the next
-    // persist overwrites it.
+    // A state file that cannot be used for any reason gives way to fresh models (the constructor sets it aside).
     try {
         const Value data = base::json::parse(base::read_file_limited(m_state_path, kMaxStateBytes));
         const Value* settings = data.get("mail_settings");

@@ -43,4 +43,13 @@ std::optional<SubjectRuntimeContext> isolate_ms65_runtime(const SubjectRuntimeCo
     return isolated;
 }
 
+Value validate_ms65_subject_package(const fs::path& content_root, const Value& entrypoints,
+                                    const SubjectPackageValidator& validator) {
+    const fs::path isolated = subjects::get_ms65_source_root(content_root);
+    if (validator) {
+        return validator("65", isolated, entrypoints);
+    }
+    return validate_subject_package("65", isolated, entrypoints);
+}
+
 } // namespace zedo::shell

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <filesystem>
+#include <functional>
 #include <optional>
+#include <string_view>
 
 #include "shell/subject_runtime.h"
 
@@ -15,5 +18,15 @@ namespace zedo::shell {
 /// content") and the errors of selecting the isolated root and of the loader.
 std::optional<SubjectRuntimeContext> isolate_ms65_runtime(const SubjectRuntimeContext* runtime,
                                                           const SubjectContentLoader& content_loader = {});
+
+/// A package validator: subject code, content root and entry points to the validated resources.
+using SubjectPackageValidator =
+    std::function<Value(std::string_view code, const std::filesystem::path& root, const Value& entrypoints)>;
+
+/// The package validation of subject 65 (default `validate_subject_package`) run on the subject's isolated root
+/// within `content_root` rather than on `content_root` itself. Raises the errors of selecting the isolated root
+/// and those of the validator.
+Value validate_ms65_subject_package(const std::filesystem::path& content_root, const Value& entrypoints,
+                                    const SubjectPackageValidator& validator = {});
 
 } // namespace zedo::shell

@@ -11,8 +11,12 @@
 #include "subjects/json_file.h"
 #include "subjects/ms_presentation_bank.h"
 #include "subjects/ms_spreadsheet_bank.h"
+#include "subjects/ms_word_bank.h"
+#include "subjects/wps_chapter_bank.h"
 #include "subjects/wps_office_level2_bank.h"
 #include "subjects/wps_question_bank.h"
+#include "wps_presentation_scoring/question_bank.h"
+#include "wps_word_scoring/wps_word_bank.h"
 
 namespace fs = std::filesystem;
 
@@ -166,6 +170,23 @@ void register_built_in(BankLoaderTable& table) {
     });
     table.register_loader("ms_presentation", [](const BankLoadRequest& request) {
         return subjects::load_ms_presentation_bank(bank_path(request), request.verify_assets);
+    });
+    table.register_loader("ms_word", [](const BankLoadRequest& request) {
+        return subjects::load_ms_word_bank(bank_path(request), subjects::MS_WORD_EXPECTED_QUESTION_COUNT,
+                                           request.verify_assets);
+    });
+    // The WPS Word and presentation banks always verify their declared files: their loaders take no switch.
+    table.register_loader("wps_word", [](const BankLoadRequest& request) {
+        return wps_word_scoring::load_wps_word_bank(bank_path(request));
+    });
+    // The presentation loader reads its bank under the content root that it verifies.
+    table.register_loader("wps_presentation", [](const BankLoadRequest& request) {
+        return wps_presentation_scoring::load_wps_presentation_bank(request.content_root);
+    });
+    // The chapter records of every section; the material files are checked under the content root.
+    table.register_loader("wps_chapter", [](const BankLoadRequest& request) {
+        return subjects::load_wps_chapter_bank(std::nullopt, bank_path(request), request.content_root,
+                                               request.verify_assets);
     });
 }
 

@@ -67,18 +67,6 @@ StoreFile read_store_file(const std::filesystem::path& path)
     }
 }
 
-// Moves an unusable store file to "<name>.corrupt-<32 hexadecimal digits>" beside it, so that the rewrite that
-// follows never destroys profiles the application could not read. Raises FileSystemError when it cannot.
-void set_aside(const std::filesystem::path& path)
-{
-    const std::filesystem::path kept = path.parent_path() / (path.filename().string() + ".corrupt-" + base::uuid4_hex());
-    std::error_code error;
-    std::filesystem::rename(path, kept, error);
-    if (error) {
-        throw base::FileSystemError("cannot set the unreadable user store aside: " + error.message(), path.string());
-    }
-}
-
 // The `users` map of a store, replaced by an empty one when the file held something else there.
 base::Map& users_of(Value& data)
 {
@@ -118,7 +106,7 @@ void UserStore::save_user_store(const Value& data) const
 {
     std::lock_guard lock(m_lock);
     if (const StoreFile file = read_store_file(m_path); file.exists && !file.data) {
-        set_aside(m_path);
+        base::set_aside_unreadable(m_path, "user store");
     }
     base::AtomicWriteOptions options;
     options.naming = base::TempNaming::ProcessThread;

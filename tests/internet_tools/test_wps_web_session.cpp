@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
 
 #include "bank_fixture.h"
 #include "base/errors.h"
@@ -214,15 +215,30 @@ TEST_F(WebSession, UnusableStateFilesGiveFreshModels)
     session.persist();
     Value state = base::json::parse(read_text(session.state_path()));
     state.as_map().find("browser")->as_map().set("history", parse(R"(["http://evil.example/"])"));
-    write_text(session.state_path(), base::json::dumps_canonical(state));
+    const std::string foreign_text = base::json::dumps_canonical(state);
+    write_text(session.state_path(), foreign_text);
     WpsWebSession foreign(dir / "web", web_record(3, 303, "[]"));
     EXPECT_TRUE(foreign.browser().history().empty());
+    std::multiset<std::string> unusable = {foreign_text};
     for (const char* text : {"{broken", R"({"browser": {"home_url": "localhost/"}, "mail": {}})",
                              R"({"browser": {"home_url": "localhost/"}, "mail": [], "address_book": {}})"}) {
         write_text(session.state_path(), text);
         WpsWebSession fresh(dir / "web", web_record(3, 303, "[]"));
         EXPECT_TRUE(fresh.browser().history().empty()) << text;
+        fresh.persist();
+        unusable.insert(text);
     }
+    // Every unusable file was set aside whole before the fresh models were persisted in its place.
+    std::multiset<std::string> kept;
+    for (const auto& entry : std::filesystem::directory_iterator(session.state_path().parent_path())) {
+        const std::string name = entry.path().filename().string();
+        if (name.starts_with("session_state.json.corrupt-")) {
+            EXPECT_EQ(name.size(), std::string("session_state.json.corrupt-").size() + 32) << name;
+            kept.insert(read_text(entry.path()));
+        }
+    }
+    EXPECT_EQ(kept, unusable);
+    std::filesystem::remove(session.state_path());
     EXPECT_THROW(WpsWebSession(dir / "web", web_record(3, 303, "[]")).browser().navigate(Value("example.com")),
                  base::ValueError);
 

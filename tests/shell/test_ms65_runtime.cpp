@@ -79,3 +79,31 @@ TEST(Ms65Runtime, RefusesOtherSubjectsAndMissingResources) {
     EXPECT_EQ(message_of([&] { isolate_ms65_runtime(&runtime); }),
               "MS65 operations are not isolated; update its subject content");
 }
+
+TEST(Ms65Runtime, PackagesAreValidatedOnTheIsolatedRoot) {
+    const ContentRoot root; // its catalogue lists every subject
+    const fs::path nested = root / "subjects/ms65/operation_content";
+    write_text(nested / "subject_catalog.json", SINGLE65);
+    const Value entrypoints = json(R"({"catalog": "subject_catalog.json"})");
+    fs::path asked;
+    const Value result = validate_ms65_subject_package(
+        root.path(), entrypoints, [&](std::string_view code, const fs::path& from, const Value& given) {
+            EXPECT_EQ(code, "65");
+            EXPECT_TRUE(zedo::base::strict_equal(given, entrypoints));
+            asked = from;
+            return json(R"({"validated": true})");
+        });
+    EXPECT_EQ(asked, nested);
+    EXPECT_TRUE(result.get("validated")->as_bool());
+    // A mixed root without the nested content never reaches the validator.
+    fs::remove_all(root / "subjects");
+    bool called = false;
+    EXPECT_EQ(message_of([&] {
+                  validate_ms65_subject_package(root.path(), entrypoints, [&](auto, const auto&, const auto&) {
+                      called = true;
+                      return Value::map();
+                  });
+              }),
+              "MS65 operations are not isolated; update its subject content");
+    EXPECT_FALSE(called);
+}

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <set>
 
 #include "base/hash.h"
 #include "internet_tools/bank_loaders.h"
@@ -120,36 +121,61 @@ TEST(SubjectContentLoad, CodesWithoutContentOrAdapter) {
     EXPECT_EQ(message_of([] { load_subject_content("99", "/no/such/root"); }), "unknown subject content code: 99");
 }
 
-TEST(SubjectContentLoad, RefusesABankKindWithoutLoader) {
+TEST(SubjectContentLoad, EveryBankKindOfTheLayoutsHasItsLoader) {
+    // The WPS spreadsheet and MS chapter banks are not built yet; every other kind that a subject needs loads.
+    const std::set<std::string_view> pending = {"wps_spreadsheet", "ms_chapter"};
+    for (const char* code : {"14", "15", "18", "35", "65", "66", "67"}) {
+        const SubjectBankLayout* layout = subject_bank_layout(code);
+        ASSERT_NE(layout, nullptr) << code;
+        std::vector<BankSource> sources = layout->operations;
+        sources.insert(sources.end(), layout->chapters.begin(), layout->chapters.end());
+        sources.push_back(layout->choice);
+        for (const auto& source : sources) {
+            EXPECT_EQ(bank_loader_table().supports(source.kind), !pending.contains(source.kind))
+                << code << " " << source.kind;
+        }
+    }
+    EXPECT_EQ(message_of([] { bank_loader_table().loader_for("no_such_kind"); }), "unsupported bank kind: no_such_kind");
+}
+
+TEST(SubjectContentLoad, EachLoaderReadsItsOwnFileAndSpeaksItsOwnErrors) {
     const ContentRoot root;
-    // The Windows-file and internet banks of subject 14 load from its root; its document bank has no loader yet.
     EXPECT_EQ(message_of([&] { load("14", root); }), "cannot open file: " + (root / "wps_basic_operation_bank.json").string());
     const fs::path demo = fs::path(std::getenv("ZEDO_SOURCE_DIR")) / "content" / "demo";
     for (const char* bank : {"wps_basic_operation_bank.json", "wps_web_question_bank.json"}) {
         fs::copy_file(demo / bank, root / bank);
     }
-    EXPECT_EQ(message_of([&] { load("14", root); }), "unsupported bank kind: wps_word");
     const Value catalog = Value::map();
     for (const auto& [kind, file] : {std::pair{"wps_basic_operation", "wps_basic_operation_bank.json"},
                                      std::pair{"wps_web", "wps_web_question_bank.json"}}) {
         const Value bank = bank_loader_table().loader_for(kind)({"14", root.path(), file, "", catalog, false});
         EXPECT_EQ(bank.items().size(), 10u) << kind;
     }
-    EXPECT_EQ(message_of([&] { load("65", root); }), "unsupported bank kind: ms_word");
-    // The MS spreadsheet and presentation banks have their loaders: their own validation speaks.
-    std::ofstream(root / "ms_spreadsheet_bank.json") << R"({"schema_version": 2})";
-    EXPECT_EQ(message_of([&] {
-                  bank_loader_table().loader_for("ms_spreadsheet")({"15", root.path(), "ms_spreadsheet_bank.json", "",
-                                                                    catalog, false});
-              }),
-              "MS spreadsheet bank schema is invalid");
-    std::ofstream(root / "ms_presentation_bank.json") << R"({"schema_version": 1, "subject_code": "x"})";
-    EXPECT_EQ(message_of([&] {
-                  bank_loader_table().loader_for("ms_presentation")({"15", root.path(), "ms_presentation_bank.json", "",
-                                                                     catalog, false});
-              }),
-              "MS presentation subject code is invalid");
-    EXPECT_EQ(message_of([] { bank_loader_table().loader_for("no_such_kind"); }), "unsupported bank kind: no_such_kind");
+    // Subject 14 now reaches its document bank, which this root lacks.
+    EXPECT_NE(message_of([&] { load("14", root); }).find("wps_word_bank.json"), std::string::npos);
+    // A malformed bank of each office kind is refused by that kind's own validation, from the file the layout names.
+    const struct {
+        const char* kind;
+        const char* file;
+        const char* content;
+        const char* message;
+    } cases[] = {
+        {"ms_spreadsheet", "ms_spreadsheet_bank.json", R"({"schema_version": 2})", "MS spreadsheet bank schema is invalid"},
+        {"ms_presentation", "ms_presentation_bank.json", R"({"schema_version": 1, "subject_code": "x"})",
+         "MS presentation subject code is invalid"},
+        {"ms_word", "ms_word_bank.json", R"({"schema_version": 1, "subject_code": "x"})", "MS Word bank must belong to subject 15"},
+        {"wps_word", "wps_word_bank.json", R"({"schema_version": 1, "subject_code": "x"})", "WPS word bank must contain 19 or 20 questions"},
+        {"wps_presentation", "wps_presentation_bank.json", R"({"schema_version": 1, "subject_code": "x"})", "WPS presentation bank schema is invalid"},
+        {"wps_chapter", "wps_chapter_bank.json", R"({"schema_version": 1, "records": 3})", "WPS chapter bank must contain exactly 231 questions"},
+    };
+    for (const auto& c : cases) {
+        std::ofstream(root / c.file) << c.content;
+        EXPECT_EQ(message_of([&] {
+                      bank_loader_table().loader_for(c.kind)({"15", root.path(), c.file, "", catalog, false});
+                  }),
+                  c.message)
+            << c.kind;
+    }
 }
 
 TEST(SubjectContentLoad, LoadsCatalogueBanksAndChecksTheirReferences) {

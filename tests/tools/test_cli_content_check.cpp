@@ -18,7 +18,7 @@ std::string demo_root() {
 } // namespace
 
 TEST(CliContentCheck, TheDemoSubjectsPassThePackageValidation) {
-    for (const char* code : {"18", "66"}) {
+    for (const char* code : {"18", "35", "66", "67"}) {
         const auto run = run_cli("content-check " + demo_root() + " " + code);
         EXPECT_EQ(run.status, 0) << run.output;
         EXPECT_NE(run.output.find(std::string("content-check: subject ") + code + " valid"), std::string::npos)
@@ -26,13 +26,36 @@ TEST(CliContentCheck, TheDemoSubjectsPassThePackageValidation) {
     }
     const auto ai = run_cli("content-check " + demo_root() + " 18");
     EXPECT_NE(ai.output.find("choice bank: 200 choice questions"), std::string::npos) << ai.output;
+    const auto level2 = run_cli("content-check " + demo_root() + " 67");
+    EXPECT_NE(level2.output.find("choice bank: 400 choice questions"), std::string::npos) << level2.output;
+    EXPECT_NE(level2.output.find("operation banks: word 15 spreadsheet 15 presentation 15"), std::string::npos)
+        << level2.output;
+}
+
+TEST(CliContentCheck, TheDemoOfficeFilesAreReadByTheProductReaders) {
+    // The generated full answers differ from the materials in what their prompts ask for.
+    const std::string folder = demo_root() + "/assets/wps_office_level2/";
+    const auto workbook = run_cli("xlsx-dump " + folder + "spreadsheet/Q002/answer/ET.xlsx");
+    ASSERT_EQ(workbook.status, 0) << workbook.output;
+    EXPECT_NE(workbook.output.find(R"x("formula":"MAX(B7:D7)")x"), std::string::npos);
+    const auto material = run_cli("xlsx-dump " + folder + "spreadsheet/Q002/materials/ET.xlsx");
+    ASSERT_EQ(material.status, 0) << material.output;
+    EXPECT_EQ(material.output.find(R"("E2")"), std::string::npos);
+    const auto deck = run_cli("pptx-dump " + folder + "presentation/Q001/answer/WPP.pptx");
+    ASSERT_EQ(deck.status, 0) << deck.output;
+    EXPECT_NE(deck.output.find("信息技术的发展总结"), std::string::npos);
+    const auto document = run_cli("xml-dump " + folder + "word/Q003/answer/WPS.docx word/document.xml");
+    ASSERT_EQ(document.status, 0) << document.output;
+    EXPECT_NE(document.output.find("center"), std::string::npos) << document.output;
 }
 
 TEST(CliContentCheck, PrintsTheRefusal) {
-    // The demo's WPS bank is a small sample, which the full audit of a package refuses.
+    // The demo's WPS choice bank passes its audit and the Windows-file and internet banks load; the demo has no
+    // document bank for subject 14 yet.
     const auto wps = run_cli("content-check " + demo_root() + " 14");
     EXPECT_EQ(wps.status, 1);
-    EXPECT_NE(wps.output.find("subject 14 REFUSED: WPS choice bank integrity validation failed"), std::string::npos)
+    EXPECT_NE(wps.output.find("subject 14 REFUSED: cannot open file: " + demo_root() + "/wps_word_bank.json"),
+              std::string::npos)
         << wps.output;
     const auto unknown = run_cli("content-check " + demo_root() + " 16");
     EXPECT_EQ(unknown.status, 1);

@@ -10,6 +10,8 @@
 #include "base/errors.h"
 #include "base/value.h"
 #include "command.h"
+#include "internet_tools/bank_loaders.h"
+#include "shell/subject_bank_loaders.h"
 #include "shell/subject_content.h"
 
 namespace fs = std::filesystem;
@@ -72,6 +74,8 @@ int run(const std::vector<std::string>& args) {
     }
     const fs::path root = fs::absolute(positional[0]).lexically_normal();
     const std::string& code = positional[1];
+    // The same loaders as the application's: the banks of the folders above the shell join the table.
+    zedo::internet_tools::register_bank_loaders(zedo::shell::bank_loader_table());
     try {
         const fs::path map_path = release_map_for(root, release_map_arg);
         std::cout << "release map: " << map_path.string() << "\n";
