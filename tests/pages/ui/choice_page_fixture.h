@@ -64,6 +64,7 @@ public:
         return shell::create_subject_home(m_selector.get(), std::move(runtime));
     }
 
+    shell::SubjectSelectorApp& selector() { return *m_selector; }
     const std::filesystem::path& dir() const { return m_dir.path(); }
     /// The content root of the homes.
     std::filesystem::path content_dir() const { return m_dir / "content"; }
