@@ -127,4 +127,28 @@ bool number_equals(const Value* value, std::int64_t expected)
     return base::loose_equal(*value, Value(expected));
 }
 
+const base::Value& checked_bank_questions(const base::Value& bank, const std::string& name,
+                                          const std::string& subject_code, std::size_t count,
+                                          const fs::path& asset_root, bool verify_hashes, const QuestionCheck& check)
+{
+    const base::Value* schema = bank.is_map() ? bank.get("schema_version") : nullptr;
+    if (schema == nullptr || !schema->is_int() || schema->as_int() != 1) {
+        throw base::ValueError(name + " bank schema is invalid");
+    }
+    const base::Value* subject = bank.get("subject_code");
+    if (subject == nullptr || !subject->is_text() || subject->as_text() != subject_code) {
+        throw base::ValueError(name + " subject code is invalid");
+    }
+    const base::Value* questions = bank.get("questions");
+    if (questions == nullptr || !questions->is_list() || questions->items().size() != count) {
+        throw base::ValueError(name + " bank must contain " + std::to_string(count) + " questions");
+    }
+    const FileChecks checks{resolved_root(asset_root), verify_hashes};
+    std::set<std::int64_t> internal_ids;
+    for (std::size_t index = 0; index < questions->items().size(); ++index) {
+        check(questions->items()[index], static_cast<int>(index + 1), internal_ids, checks);
+    }
+    return *questions;
+}
+
 } // namespace zedo::subjects::ms_office_files

@@ -2,7 +2,9 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "base/value.h"
@@ -52,6 +54,20 @@ void check_entry_values(const base::Value& entry, const SnapshotMessages& messag
 /// verified, SHA-256 differs (messages.integrity).
 void check_entry_file(const base::Value& entry, const std::filesystem::path& file, const FileChecks& checks,
                       const SnapshotMessages& messages);
+
+/// One question's checks: the question, its 1-based ordinal, the internal ids seen so far and the file checks.
+using QuestionCheck =
+    std::function<void(const base::Value& question, int ordinal, std::set<std::int64_t>& internal_ids,
+                       const FileChecks& checks)>;
+
+/// The questions of a bank named `name` (for example "MS spreadsheet") after its header checks, in this order:
+/// `schema_version` the integer 1 ("<name> bank schema is invalid"), `subject_code` the text `subject_code`
+/// ("<name> subject code is invalid"), exactly `count` questions ("<name> bank must contain <count> questions");
+/// then `check` runs on every question in order, with the files looked up under `asset_root`.
+const base::Value& checked_bank_questions(const base::Value& bank, const std::string& name,
+                                          const std::string& subject_code, std::size_t count,
+                                          const std::filesystem::path& asset_root, bool verify_hashes,
+                                          const QuestionCheck& check);
 
 /// True when `value` is a number (never a flag) equal to `expected`.
 bool number_equals(const base::Value* value, std::int64_t expected);

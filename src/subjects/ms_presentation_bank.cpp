@@ -192,25 +192,9 @@ fs::path ms_presentation_bank_path()
 
 Value validate_ms_presentation_bank(const Value& bank, const std::optional<fs::path>& asset_root, bool verify_hashes)
 {
-    const Value* schema = bank.is_map() ? bank.get("schema_version") : nullptr;
-    if (!int_equals(schema, 1)) {
-        throw ValueError("MS presentation bank schema is invalid");
-    }
-    if (!text_equals(bank.get("subject_code"), "ms_presentation")) {
-        throw ValueError("MS presentation subject code is invalid");
-    }
-    const Value* questions = bank.get("questions");
-    if (questions == nullptr || !questions->is_list() ||
-        questions->items().size() != static_cast<std::size_t>(MS_PRESENTATION_QUESTION_COUNT)) {
-        throw ValueError("MS presentation bank must contain 32 questions");
-    }
-    const files::FileChecks checks{
-        files::resolved_root(asset_root ? *asset_root : wps_spreadsheet_scoring::default_asset_root()), verify_hashes};
-    std::set<std::int64_t> internal_ids;
-    for (std::size_t index = 0; index < questions->items().size(); ++index) {
-        check_question(questions->items()[index], static_cast<int>(index + 1), internal_ids, checks);
-    }
-    return *questions;
+    return files::checked_bank_questions(
+        bank, "MS presentation", "ms_presentation", static_cast<std::size_t>(MS_PRESENTATION_QUESTION_COUNT),
+        asset_root ? *asset_root : wps_spreadsheet_scoring::default_asset_root(), verify_hashes, check_question);
 }
 
 Value load_ms_presentation_bank(const std::optional<fs::path>& path, bool verify_hashes)

@@ -199,26 +199,9 @@ fs::path ms_spreadsheet_bank_path()
 
 Value validate_ms_spreadsheet_bank(const Value& bank, const std::optional<fs::path>& asset_root, bool verify_hashes)
 {
-    const Value* schema = bank.is_map() ? bank.get("schema_version") : nullptr;
-    if (schema == nullptr || !schema->is_int() || schema->as_int() != 1) {
-        throw ValueError("MS spreadsheet bank schema is invalid");
-    }
-    const Value* subject = bank.get("subject_code");
-    if (subject == nullptr || !subject->is_text() || subject->as_text() != "ms_spreadsheet") {
-        throw ValueError("MS spreadsheet subject code is invalid");
-    }
-    const Value* questions = bank.get("questions");
-    if (questions == nullptr || !questions->is_list() ||
-        questions->items().size() != static_cast<std::size_t>(MS_SPREADSHEET_QUESTION_COUNT)) {
-        throw ValueError("MS spreadsheet bank must contain 28 questions");
-    }
-    const files::FileChecks checks{
-        files::resolved_root(asset_root ? *asset_root : wps_spreadsheet_scoring::default_asset_root()), verify_hashes};
-    std::set<std::int64_t> internal_ids;
-    for (std::size_t index = 0; index < questions->items().size(); ++index) {
-        check_question(questions->items()[index], static_cast<int>(index + 1), internal_ids, checks);
-    }
-    return *questions;
+    return files::checked_bank_questions(
+        bank, "MS spreadsheet", "ms_spreadsheet", static_cast<std::size_t>(MS_SPREADSHEET_QUESTION_COUNT),
+        asset_root ? *asset_root : wps_spreadsheet_scoring::default_asset_root(), verify_hashes, check_question);
 }
 
 Value load_ms_spreadsheet_bank(const std::optional<fs::path>& path, bool verify_hashes)
