@@ -5,6 +5,7 @@
 #include "base/text.h"
 #include "subjects/ms_presentation_scoring.h"
 #include "wps_presentation_scoring/session_ids.h"
+#include "wps_presentation_scoring/wps_presentation_session.h"
 #include "wps_spreadsheet_scoring/candidate_tree.h"
 
 namespace zedo::subjects {
@@ -52,12 +53,6 @@ int question_ordinal_of(const Value* id)
     throw ValueError(NON_CANONICAL_ID);
 }
 
-Value field_or_null(const Value& record, std::string_view key)
-{
-    const Value* value = record.get(key);
-    return value != nullptr ? *value : Value();
-}
-
 // The record in the spreadsheet layer's terms: its id, candidate file and step folders under the names that
 // layer reads.
 Value adapted_record(const fs::path& work_root, const Value& question, const std::optional<fs::path>& asset_root)
@@ -71,19 +66,8 @@ Value adapted_record(const fs::path& work_root, const Value& question, const std
     }
     const std::string id = question.get("id") != nullptr && question.get("id")->is_text() ? question.get("id")->as_text() : "";
     question_ordinal_of(question.get("id"));
-    Value adapted = question;
-    base::Map& map = adapted.as_map();
-    map.set("id", "WPSSHEET-Q" + id.substr(id.size() - 3));
-    map.set("candidate_workbook", field_or_null(question, "candidate_presentation"));
-    if (Value* steps = map.find("practice_steps"); steps != nullptr && steps->is_sequence()) {
-        for (Value& step : steps->items()) {
-            if (step.is_map()) {
-                step.as_map().set("materials_dir", field_or_null(step, "step_materials_dir"));
-                step.as_map().set("answer_dir", field_or_null(step, "step_answers_dir"));
-            }
-        }
-    }
-    return adapted;
+    return wps_presentation_scoring::presentation_record_for_sheet_session(question,
+                                                                          "WPSSHEET-Q" + id.substr(id.size() - 3));
 }
 
 wps_spreadsheet_scoring::SessionOptions base_options(const std::optional<fs::path>& asset_root)

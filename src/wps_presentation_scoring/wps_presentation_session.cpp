@@ -41,9 +41,23 @@ Value adapted_record(const fs::path& work_root, const Value& question, const std
     if (!number) {
         throw ValueError(NON_CANONICAL_ID);
     }
+    return presentation_record_for_sheet_session(question, "WPSSHEET-Q" + presentation_question_id(*number).substr(12));
+}
+
+wps_spreadsheet_scoring::SessionOptions base_options(const std::optional<fs::path>& asset_root)
+{
+    wps_spreadsheet_scoring::SessionOptions options;
+    options.asset_root = asset_root;
+    return options;
+}
+
+} // namespace
+
+Value presentation_record_for_sheet_session(const Value& question, const std::string& session_id)
+{
     Value adapted = question;
     base::Map& map = adapted.as_map();
-    map.set("id", "WPSSHEET-Q" + presentation_question_id(*number).substr(12));
+    map.set("id", session_id);
     map.set("candidate_workbook", field_or_null(question, "candidate_presentation"));
     if (Value* steps = map.find("practice_steps"); steps != nullptr && steps->is_sequence()) {
         for (Value& step : steps->items()) {
@@ -55,15 +69,6 @@ Value adapted_record(const fs::path& work_root, const Value& question, const std
     }
     return adapted;
 }
-
-wps_spreadsheet_scoring::SessionOptions base_options(const std::optional<fs::path>& asset_root)
-{
-    wps_spreadsheet_scoring::SessionOptions options;
-    options.asset_root = asset_root;
-    return options;
-}
-
-} // namespace
 
 WpsPresentationSession::WpsPresentationSession(wps_spreadsheet_scoring::SessionKey key, const fs::path& work_root,
                                                const Value& question, const std::optional<fs::path>& asset_root)

@@ -10,6 +10,11 @@
 
 namespace zedo::wps_presentation_scoring {
 
+/// A presentation question as the spreadsheet session's file layer reads it: a copy with `id` set to
+/// `session_id`, `candidate_workbook` the question's `candidate_presentation`, and each practice step's
+/// `materials_dir`/`answer_dir` its `step_materials_dir`/`step_answers_dir` (null where absent).
+base::Value presentation_record_for_sheet_session(const base::Value& question, const std::string& session_id);
+
 /// The candidate folder of one WPS presentation question. Installs and restores go through the spreadsheet
 /// session's transactional file layer, which sees an adapted copy of the record; scoring reads the live
 /// presentation with the presentation scorer. A whole-question score of an untouched shipped snapshot that
