@@ -3,12 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include "exam_repository_fixture.h"
 #include "mock_exam/attempt_store.h"
-#include "mock_exam/mock_exam_config.h"
 #include "mock_exam/choice_session.h"
 #include "mock_exam/controller_surface.h"
 #include "mock_exam/exam_items.h"
 #include "mock_exam/exam_start.h"
+#include "mock_exam/mock_exam_config.h"
 #include "mock_exam/office_paper.h"
 #include "office_bank_fixture.h"
 #include "python_bank_fixture.h"
@@ -27,19 +28,9 @@ class Choice : public ::testing::Test {
 protected:
     zedo::testing::TempDir dir;
     double clock = START;
-    ExamRepository repo = make_repository();
+    ExamRepository repo = testing::quiet_repository(dir.path(), clock);
     const Value user{base::Map{{"email", "a@example.invalid"}}};
     Value config = catalogue_exam();
-
-    ExamRepository make_repository()
-    {
-        ExamRepositoryOptions options;
-        options.path = dir / "mock_exam.db";
-        options.now = [this] { return clock; };
-        options.snapshot_recorder = [](const fs::path&, const std::string&) {};
-        options.event_recorder = [](const std::string&, const Value&, const std::string&) {};
-        return ExamRepository(options);
-    }
 
     Value catalogue_exam()
     {

@@ -7,9 +7,10 @@
 #include <chrono>
 #include <thread>
 
+#include "exam_repository_fixture.h"
 #include "mock_exam/attempt_store.h"
-#include "mock_exam/mock_exam_config.h"
 #include "mock_exam/exam_start.h"
+#include "mock_exam/mock_exam_config.h"
 #include "mock_exam/office_paper.h"
 #include "mock_exam/python_paper.h"
 #include "office_bank_fixture.h"
@@ -29,18 +30,8 @@ class ExamStart : public ::testing::Test {
 protected:
     zedo::testing::TempDir dir;
     double clock = START;
-    ExamRepository repo = make_repository();
+    ExamRepository repo = testing::quiet_repository(dir.path(), clock);
     const Value user{base::Map{{"phone", "13800000000"}, {"nickname", "小明"}}};
-
-    ExamRepository make_repository()
-    {
-        ExamRepositoryOptions options;
-        options.path = dir / "mock_exam.db";
-        options.now = [this] { return clock; };
-        options.snapshot_recorder = [](const fs::path&, const std::string&) {};
-        options.event_recorder = [](const std::string&, const Value&, const std::string&) {};
-        return ExamRepository(options);
-    }
 
     ExamStartContext context(const std::string& subject)
     {

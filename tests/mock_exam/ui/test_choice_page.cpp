@@ -8,11 +8,12 @@
 #include <gtest/gtest.h>
 
 #include "mock_exam/attempt_store.h"
+#include "mock_exam/exam_repository_fixture.h"
 #include "mock_exam/exam_start.h"
 #include "mock_exam/mock_exam_config.h"
+#include "mock_exam/python_bank_fixture.h"
 #include "mock_exam/python_paper.h"
 #include "mock_exam/ui/choice_page.h"
-#include "mock_exam/python_bank_fixture.h"
 #include "support/box_catcher.h"
 #include "support/temp_dir.h"
 #include "support/timer_wait.h"
@@ -27,20 +28,10 @@ class ChoicePage : public ::testing::Test {
 protected:
     zedo::testing::TempDir dir;
     double clock = wall_clock_seconds();
-    ExamRepository repo = make_repository();
+    ExamRepository repo = testing::quiet_repository(dir.path(), clock);
     const Value user{base::Map{{"phone", "13700000000"}, {"nickname", "小红"}}};
     const Value subject{base::Map{{"code", "30"}, {"name", "模拟科目"}}};
     Value config;
-
-    ExamRepository make_repository()
-    {
-        ExamRepositoryOptions options;
-        options.path = dir / "mock_exam.db";
-        options.now = [this] { return clock; };
-        options.snapshot_recorder = [](const fs::path&, const std::string&) {};
-        options.event_recorder = [](const std::string&, const Value&, const std::string&) {};
-        return ExamRepository(options);
-    }
 
     void SetUp() override
     {

@@ -7,13 +7,14 @@
 #include <gtest/gtest.h>
 
 #include "mock_exam/attempt_store.h"
+#include "mock_exam/exam_repository_fixture.h"
 #include "mock_exam/mock_exam_config.h"
+#include "mock_exam/office_bank_fixture.h"
 #include "mock_exam/office_paper.h"
+#include "mock_exam/python_bank_fixture.h"
 #include "mock_exam/python_paper.h"
 #include "mock_exam/ui/choice_page.h"
 #include "mock_exam/ui/control_page.h"
-#include "mock_exam/office_bank_fixture.h"
-#include "mock_exam/python_bank_fixture.h"
 #include "support/box_catcher.h"
 #include "support/temp_dir.h"
 #include "ui_kit/ui/canvas.h"
@@ -27,22 +28,12 @@ class ControlPage : public ::testing::Test {
 protected:
     zedo::testing::TempDir dir;
     double clock = wall_clock_seconds();
-    ExamRepository repo = make_repository();
+    ExamRepository repo = testing::quiet_repository(dir.path(), clock);
     const Value user{base::Map{{"phone", "13600000000"}}};
     QWidget home;
     std::vector<bool> submitted;
     std::string submit_state = "finish";
     std::vector<std::int64_t> operations;
-
-    ExamRepository make_repository()
-    {
-        ExamRepositoryOptions options;
-        options.path = dir / "mock_exam.db";
-        options.now = [this] { return clock; };
-        options.snapshot_recorder = [](const fs::path&, const std::string&) {};
-        options.event_recorder = [](const std::string&, const Value&, const std::string&) {};
-        return ExamRepository(options);
-    }
 
     Value catalogue_config()
     {
