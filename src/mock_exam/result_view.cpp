@@ -552,9 +552,9 @@ Value build_python_result_view(const Value& result)
         by_number[number ? *number : choice_count + 1 + static_cast<std::int64_t>(i)] = operations[i];
     }
 
-    std::vector<PythonSection> specs;
+    std::vector<PythonSection> plans;
     if (configured.empty()) {
-        specs = {{"basic_operation", "基本操作题", 15, {41, 42, 43}},
+        plans = {{"basic_operation", "基本操作题", 15, {41, 42, 43}},
                  {"simple_application", "简单应用题", 25, {44, 45}},
                  {"comprehensive_application", "综合应用题", 20, {46}}};
     } else {
@@ -563,19 +563,19 @@ Value build_python_result_view(const Value& result)
             const std::string code = text_or_empty(section, "code");
             if (code == "choice")
                 continue;
-            PythonSection spec{code, text_or_empty(section, "title"), number_or(section.get("section_score"), 0), {}};
+            PythonSection plan{code, text_or_empty(section, "title"), number_or(section.get("section_score"), 0), {}};
             const std::int64_t count = whole_of(section.get("question_count")).value_or(0);
             for (std::int64_t k = 0; k < count; ++k)
-                spec.numbers.push_back(next++);
-            specs.push_back(spec);
+                plan.numbers.push_back(next++);
+            plans.push_back(plan);
         }
     }
 
     double operation_sum = 0;
     double maximum_sum = number_or(sections.items()[0].get("max_score"), 0);
-    for (const PythonSection& spec : specs) {
+    for (const PythonSection& plan : plans) {
         Value items = Value::list();
-        for (std::int64_t number : spec.numbers) {
+        for (std::int64_t number : plan.numbers) {
             const auto found = by_number.find(number);
             const Value& operation = found == by_number.end() ? empty_map() : found->second;
             std::string status = text_or_empty(operation, "status");
@@ -585,7 +585,7 @@ Value build_python_result_view(const Value& result)
             Value score = status == "scored" ? Value(number_or(score_value, 0)) : number_value(score_value);
             std::string title = first_text(operation, {"title", "section_title"});
             if (title.empty())
-                title = spec.label;
+                title = plan.label;
             const auto item_max = python_item_maximums().find(number);
             const double maximum =
                 number_or(operation.get("max_score"), item_max == python_item_maximums().end() ? 0 : item_max->second);
@@ -600,8 +600,8 @@ Value build_python_result_view(const Value& result)
             status = "pending";
         const Value score = status == "scored" ? Value(sum_scores(items)) : Value();
         operation_sum += sum_scores(items);
-        maximum_sum += spec.maximum;
-        sections.append(section_row(spec.code, spec.label, score, spec.maximum, status, join_errors(items), items));
+        maximum_sum += plan.maximum;
+        sections.append(section_row(plan.code, plan.label, score, plan.maximum, status, join_errors(items), items));
     }
 
     const Value* errors = stored.get("has_errors");
