@@ -1,0 +1,50 @@
+"""The demo content root and the small writers every content module uses: JSON, bytes and placeholder PNGs."""
+
+import json
+import os
+import struct
+import zlib
+
+ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "content", "demo")
+
+
+def png(width, height, top, bottom, frame):
+    """A PNG with a vertical two-colour gradient and a one-pixel frame: a neutral placeholder picture."""
+    rows = bytearray()
+    for y in range(height):
+        rows.append(0)
+        mix = y / max(1, height - 1)
+        colour = bytes(int(top[i] + (bottom[i] - top[i]) * mix) for i in range(3))
+        for x in range(width):
+            edge = x in (0, width - 1) or y in (0, height - 1)
+            rows += bytes(frame) if edge else colour
+
+    def chunk(kind, data):
+        body = kind + data
+        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
+
+    header = struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(bytes(rows), 9))
+            + chunk(b"IEND", b""))
+
+
+def write_json(relative, value):
+    path = os.path.join(ROOT, relative)
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "w", encoding="utf-8", newline="\n") as handle:
+        json.dump(value, handle, ensure_ascii=False, indent=2)
+        handle.write("\n")
+
+
+def write_image(relative, top, bottom):
+    path = os.path.join(ROOT, relative)
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "wb") as handle:
+        handle.write(png(320, 180, top, bottom, (120, 130, 150)))
+
+
+def write_bytes(relative, data):
+    path = os.path.join(ROOT, relative)
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "wb") as handle:
+        handle.write(data)

@@ -1,0 +1,162 @@
+"""Small Office Open XML writers: a .docx of paragraphs, a one-sheet .xlsx and a .pptx of text slides, each
+a deterministic zip (fixed timestamps, parts in the given order)."""
+
+XML_HEAD = '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n'
+REL_NS = "http://schemas.openxmlformats.org/package/2006/relationships"
+DOC_REL = "http://schemas.openxmlformats.org/officeDocument/2006/relationships"
+
+
+def xml_text(text):
+    return text.replace("&", "&amp;").replace("<", "&lt;").replace(">", "&gt;").replace('"', "&quot;")
+
+
+def ooxml_package(parts):
+    """The bytes of a zip of (name, text) parts, in the given order, with a fixed timestamp."""
+    import io
+    import zipfile
+    buffer = io.BytesIO()
+    with zipfile.ZipFile(buffer, "w") as archive:
+        for name, text in parts:
+            info = zipfile.ZipInfo(name, date_time=(1980, 1, 1, 0, 0, 0))
+            info.compress_type = zipfile.ZIP_DEFLATED
+            archive.writestr(info, (XML_HEAD + text).encode("utf-8"))
+    return buffer.getvalue()
+
+
+def relationships(entries):
+    body = "".join(f'<Relationship Id="{rid}" Type="{DOC_REL}/{kind}" Target="{target}"/>'
+                   for rid, kind, target in entries)
+    return f'<Relationships xmlns="{REL_NS}">{body}</Relationships>'
+
+
+def content_types(defaults, overrides):
+    body = '<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>'
+    body += '<Default Extension="xml" ContentType="application/xml"/>'
+    body += "".join(f'<Override PartName="{name}" ContentType="{kind}"/>' for name, kind in overrides)
+    return f'<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">{body}</Types>'
+
+
+def docx(paragraphs):
+    """A Word document; each paragraph is (text, properties) where properties may hold bold, font, size
+    (half-points), align."""
+    body = ""
+    for text, props in paragraphs:
+        run = ""
+        if props.get("font"):
+            run += f'<w:rFonts w:ascii="{props["font"]}" w:eastAsia="{props["font"]}" w:hAnsi="{props["font"]}"/>'
+        if props.get("bold"):
+            run += "<w:b/>"
+        if props.get("size"):
+            run += f'<w:sz w:val="{props["size"]}"/><w:szCs w:val="{props["size"]}"/>'
+        para = f'<w:pPr><w:jc w:val="{props["align"]}"/></w:pPr>' if props.get("align") else ""
+        run_props = f"<w:rPr>{run}</w:rPr>" if run else ""
+        body += f'<w:p>{para}<w:r>{run_props}<w:t xml:space="preserve">{xml_text(text)}</w:t></w:r></w:p>'
+    main = "application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml"
+    return ooxml_package([
+        ("[Content_Types].xml", content_types([], [("/word/document.xml", main)])),
+        ("_rels/.rels", relationships([("rId1", "officeDocument", "word/document.xml")])),
+        ("word/document.xml", '<w:document xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main">'
+                              f"<w:body>{body}<w:sectPr/></w:body></w:document>"),
+    ])
+
+
+def column_name(index):
+    return chr(ord("A") + index)
+
+
+def xlsx(rows):
+    """A one-sheet workbook; a cell is a text, a number or ("=FORMULA", cached value)."""
+    data = ""
+    for r, row in enumerate(rows, 1):
+        cells = ""
+        for c, value in enumerate(row):
+            ref = f"{column_name(c)}{r}"
+            if isinstance(value, tuple):
+                cells += f'<c r="{ref}"><f>{xml_text(value[0][1:])}</f><v>{value[1]}</v></c>'
+            elif isinstance(value, str):
+                cells += f'<c r="{ref}" t="inlineStr"><is><t>{xml_text(value)}</t></is></c>'
+            else:
+                cells += f'<c r="{ref}"><v>{value}</v></c>'
+        data += f'<row r="{r}">{cells}</row>'
+    sheet_ns = "http://schemas.openxmlformats.org/spreadsheetml/2006/main"
+    return ooxml_package([
+        ("[Content_Types].xml", content_types([], [
+            ("/xl/workbook.xml", "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml"),
+            ("/xl/worksheets/sheet1.xml", "application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml")])),
+        ("_rels/.rels", relationships([("rId1", "officeDocument", "xl/workbook.xml")])),
+        ("xl/workbook.xml", f'<workbook xmlns="{sheet_ns}" xmlns:r="{DOC_REL}"><sheets>'
+                            '<sheet name="Sheet1" sheetId="1" r:id="rId1"/></sheets></workbook>'),
+        ("xl/_rels/workbook.xml.rels", relationships([("rId1", "worksheet", "worksheets/sheet1.xml")])),
+        ("xl/worksheets/sheet1.xml", f'<worksheet xmlns="{sheet_ns}"><sheetData>{data}</sheetData></worksheet>'),
+    ])
+
+
+PML = "http://schemas.openxmlformats.org/presentationml/2006/main"
+DML = "http://schemas.openxmlformats.org/drawingml/2006/main"
+
+
+def pptx_text_shape(shape_id, name, text, y):
+    return (f'<p:sp><p:nvSpPr><p:cNvPr id="{shape_id}" name="{name}"/><p:cNvSpPr/><p:nvPr/></p:nvSpPr>'
+            f'<p:spPr><a:xfrm><a:off x="457200" y="{y}"/><a:ext cx="8229600" cy="1143000"/></a:xfrm>'
+            '<a:prstGeom prst="rect"><a:avLst/></a:prstGeom></p:spPr>'
+            f'<p:txBody><a:bodyPr/><a:lstStyle/><a:p><a:r><a:rPr lang="zh-CN"/><a:t>{xml_text(text)}</a:t></a:r>'
+            '</a:p></p:txBody></p:sp>')
+
+
+def pptx(slides):
+    """A presentation; each slide is a list of texts, the first placed as its title line."""
+    tree_head = ('<p:cSld><p:spTree><p:nvGrpSpPr><p:cNvPr id="1" name=""/><p:cNvGrpSpPr/><p:nvPr/></p:nvGrpSpPr>'
+                 '<p:grpSpPr/>')
+    ns = f'xmlns:a="{DML}" xmlns:r="{DOC_REL}" xmlns:p="{PML}"'
+    theme = (f'<a:theme xmlns:a="{DML}" name="Demo"><a:themeElements><a:clrScheme name="Demo">'
+             + "".join(f'<a:{n}><a:srgbClr val="{v}"/></a:{n}>' for n, v in [
+                 ("dk1", "000000"), ("lt1", "FFFFFF"), ("dk2", "1F497D"), ("lt2", "EEECE1"), ("accent1", "4F81BD"),
+                 ("accent2", "C0504D"), ("accent3", "9BBB59"), ("accent4", "8064A2"), ("accent5", "4BACC6"),
+                 ("accent6", "F79646"), ("hlink", "0000FF"), ("folHlink", "800080")])
+             + '</a:clrScheme><a:fontScheme name="Demo"><a:majorFont><a:latin typeface="Arial"/><a:ea typeface=""/>'
+             '<a:cs typeface=""/></a:majorFont><a:minorFont><a:latin typeface="Arial"/><a:ea typeface=""/>'
+             '<a:cs typeface=""/></a:minorFont></a:fontScheme><a:fmtScheme name="Demo"><a:fillStyleLst>'
+             + '<a:solidFill><a:schemeClr val="phClr"/></a:solidFill>' * 3 + '</a:fillStyleLst><a:lnStyleLst>'
+             + '<a:ln><a:solidFill><a:schemeClr val="phClr"/></a:solidFill></a:ln>' * 3
+             + '</a:lnStyleLst><a:effectStyleLst>' + '<a:effectStyle><a:effectLst/></a:effectStyle>' * 3
+             + '</a:effectStyleLst><a:bgFillStyleLst>' + '<a:solidFill><a:schemeClr val="phClr"/></a:solidFill>' * 3
+             + '</a:bgFillStyleLst></a:fmtScheme></a:themeElements></a:theme>')
+    master = (f'<p:sldMaster {ns}>{tree_head}</p:spTree></p:cSld>'
+              '<p:clrMap bg1="lt1" tx1="dk1" bg2="lt2" tx2="dk2" accent1="accent1" accent2="accent2" '
+              'accent3="accent3" accent4="accent4" accent5="accent5" accent6="accent6" hlink="hlink" '
+              'folHlink="folHlink"/><p:sldLayoutIdLst><p:sldLayoutId id="2147483649" r:id="rId1"/>'
+              '</p:sldLayoutIdLst></p:sldMaster>')
+    layout = f'<p:sldLayout {ns}>{tree_head}</p:spTree></p:cSld><p:clrMapOvr><a:masterClrMapping/></p:clrMapOvr></p:sldLayout>'
+    prefix = "application/vnd.openxmlformats-officedocument.presentationml."
+    overrides = [("/ppt/presentation.xml", prefix + "presentation.main+xml"),
+                 ("/ppt/slideMasters/slideMaster1.xml", prefix + "slideMaster+xml"),
+                 ("/ppt/slideLayouts/slideLayout1.xml", prefix + "slideLayout+xml"),
+                 ("/ppt/theme/theme1.xml", "application/vnd.openxmlformats-officedocument.theme+xml")]
+    parts = []
+    slide_ids = ""
+    pres_rels = [("rId1", "slideMaster", "slideMasters/slideMaster1.xml"), ("rId2", "theme", "theme/theme1.xml")]
+    for index, texts in enumerate(slides, 1):
+        shapes = "".join(pptx_text_shape(n + 2, f"文本 {n + 1}", text, 457200 + n * 1371600)
+                         for n, text in enumerate(texts))
+        parts.append((f"ppt/slides/slide{index}.xml", f'<p:sld {ns}>{tree_head}{shapes}</p:spTree></p:cSld></p:sld>'))
+        parts.append((f"ppt/slides/_rels/slide{index}.xml.rels",
+                      relationships([("rId1", "slideLayout", "../slideLayouts/slideLayout1.xml")])))
+        overrides.append((f"/ppt/slides/slide{index}.xml", prefix + "slide+xml"))
+        pres_rels.append((f"rId{index + 2}", "slide", f"slides/slide{index}.xml"))
+        slide_ids += f'<p:sldId id="{255 + index}" r:id="rId{index + 2}"/>'
+    presentation = (f'<p:presentation {ns}><p:sldMasterIdLst><p:sldMasterId id="2147483648" r:id="rId1"/>'
+                    f'</p:sldMasterIdLst><p:sldIdLst>{slide_ids}</p:sldIdLst>'
+                    '<p:sldSz cx="9144000" cy="6858000"/><p:notesSz cx="6858000" cy="9144000"/></p:presentation>')
+    return ooxml_package([
+        ("[Content_Types].xml", content_types([], overrides)),
+        ("_rels/.rels", relationships([("rId1", "officeDocument", "ppt/presentation.xml")])),
+        ("ppt/presentation.xml", presentation),
+        ("ppt/_rels/presentation.xml.rels", relationships(pres_rels)),
+        ("ppt/slideMasters/slideMaster1.xml", master),
+        ("ppt/slideMasters/_rels/slideMaster1.xml.rels",
+         relationships([("rId1", "slideLayout", "../slideLayouts/slideLayout1.xml"), ("rId2", "theme", "../theme/theme1.xml")])),
+        ("ppt/slideLayouts/slideLayout1.xml", layout),
+        ("ppt/slideLayouts/_rels/slideLayout1.xml.rels",
+         relationships([("rId1", "slideMaster", "../slideMasters/slideMaster1.xml")])),
+        ("ppt/theme/theme1.xml", theme),
+    ] + parts)
