@@ -21,7 +21,7 @@ struct WpsOperationSession::Parts {
     std::string section_code;
     fs::path session_folder;
     std::shared_ptr<internet_tools::OperationQuestionSession> simple;
-    internet_tools::WpsWebSession* web = nullptr;
+    std::shared_ptr<internet_tools::WpsWebSession> web;
     std::shared_ptr<internet_tools::WpsBasicOperationSession> basic;
     std::shared_ptr<sheet::OperationQuestionSession> office;
     std::function<std::vector<fs::path>()> files;
@@ -45,7 +45,7 @@ std::unique_ptr<WpsOperationSession::Parts> simple_parts(const std::string& code
     auto parts = std::make_unique<WpsOperationSession::Parts>();
     if (code == "web") {
         auto web = std::make_shared<internet_tools::WpsWebSession>(folder, record);
-        parts->web = web.get();
+        parts->web = web;
         parts->simple = std::move(web);
     } else {
         auto basic = std::make_shared<internet_tools::WpsBasicOperationSession>(folder, record);
@@ -195,7 +195,7 @@ void WpsOperationSession::mark_candidate_opened()
         m_parts->office->mark_candidate_opened();
 }
 
-internet_tools::WpsWebSession* WpsOperationSession::web_session() const
+std::shared_ptr<internet_tools::WpsWebSession> WpsOperationSession::web_session() const
 {
     return m_parts->web;
 }

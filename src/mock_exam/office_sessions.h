@@ -53,7 +53,7 @@ public:
     /// Called before the office program is started on the candidate file.
     void mark_candidate_opened();
     /// The internet question's session (for the simulated browser and mail client), else null.
-    internet_tools::WpsWebSession* web_session() const;
+    std::shared_ptr<internet_tools::WpsWebSession> web_session() const;
 
     Value score() override;
 
