@@ -13,7 +13,11 @@
 #include "mock_exam/attempt_store.h"
 #include "mock_exam/exam_geometry.h"
 #include "mock_exam/mock_exam_config.h"
+#include "mock_exam/office_bank_fixture.h"
+#include "mock_exam/office_paper.h"
 #include "mock_exam/office_session_fixture.h"
+#include "mock_exam/ui/choice_page.h"
+#include "mock_exam/ui/control_page.h"
 #include "mock_exam/submission.h"
 #include "mock_exam/ui/exam_window_style.h"
 #include "mock_exam/ui/wps_operation_page.h"
@@ -211,6 +215,51 @@ TEST_F(OperationPage, DeadlineHandsInAndRetriesAfterAFailure)
     page->result_window()->close();
     QApplication::processEvents();
     EXPECT_EQ(closed, 1) << "closing the result takes the candidate home";
+}
+
+// The control page of an Office exam opens this window through its operation hook, gets it back for the
+// choice tab, and goes home with it.
+TEST(OperationHook, ControlPageOpensTheSectionAndGetsItBack)
+{
+    zedo::testing::TempDir dir;
+    double clock = wall_clock_seconds();
+    ExamRepository repository = testing::quiet_repository(dir.path(), clock);
+    OfficeLoaders loaders = testing::loaders();
+    const Value basic = base::json::parse(zedo::testing::file_bytes(testing::demo_content_root() / "wps_basic_operation_bank.json"));
+    loaders.banks["basic_operation"] = [basic] { return *basic.get("basic_operation_questions"); };
+    Value config = testing::office_config("14");
+    config.as_map().set("_mock_exam_prebuilt_paper", draw_wps_mock_exam(config, seeded_random(2), loaders));
+    config.as_map().set("_mock_exam_workspace_root", (dir / "workspaces").string());
+    QWidget home;
+    home.show();
+    MockExamControlPage::Hooks hooks;
+    hooks.confirm = [](const std::string&) { return true; };
+    MockExamControlPage page(&home, Value(base::Map{{"phone", "13600000000"}}), Value(base::Map{{"code", "14"}}),
+                             config, repository, hooks, [&clock] { return clock; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page.mode() == "control" || page.closed(); }, 20000));
+    ASSERT_EQ(page.mode(), "control");
+
+    const auto open_basic = [&] {
+        QTest::mouseClick(page.canvas(), Qt::LeftButton, {},
+                          QPoint(120 * page.canvas()->width() / 750, 20 * page.canvas()->height() / 450));
+        return page.findChild<WpsOperationExamPage*>();
+    };
+    WpsOperationExamPage* section = open_basic();
+    ASSERT_NE(section, nullptr);
+    EXPECT_EQ(page.mode(), "operation");
+    EXPECT_EQ(mock_exam::member_text(section->current_item(), "section_code"), "basic_operation");
+    EXPECT_TRUE(fs::is_directory(section->sessions().session_for(section->current_item())->candidate_folder()));
+
+    section->click_controller(40, 20); // the choice tab leads back to the control page
+    EXPECT_EQ(page.mode(), "control");
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(page.findChild<WpsOperationExamPage*>(), nullptr);
+
+    section = open_basic();
+    ASSERT_NE(section, nullptr);
+    section->close_to_home();
+    EXPECT_TRUE(page.closed());
+    EXPECT_TRUE(home.isVisible());
 }
 
 } // namespace
