@@ -14,6 +14,7 @@
 #include "mock_exam/office_tools.h"
 #include "mock_exam/submission_views.h"
 #include "office_session_fixture.h"
+#include "support/value_error.h"
 
 namespace zedo::mock_exam {
 namespace {
@@ -21,15 +22,7 @@ namespace {
 namespace fs = std::filesystem;
 using testing::OfficeAttemptFixture;
 
-std::string failure(const std::function<void()>& call)
-{
-    try {
-        call();
-    } catch (const std::exception& error) {
-        return error.what();
-    }
-    return "";
-}
+using zedo::testing::error_message;
 
 class OfficeSessions : public ::testing::Test {
 protected:
@@ -75,7 +68,7 @@ TEST_F(OfficeSessions, RepeatedSectionsGetOneQuestionRootEach)
     EXPECT_EQ(operation_item_workspace_root(root, two, two.items()[1]), root / "questions" / "24");
     EXPECT_EQ(operation_item_workspace_root(root, two, two.items()[2]), root);
     two.items()[1].as_map().set("number", 0);
-    EXPECT_EQ(failure([&] { operation_item_workspace_root(root, two, two.items()[1]); }), "操作题题号无效。");
+    EXPECT_EQ(error_message([&] { operation_item_workspace_root(root, two, two.items()[1]); }), "操作题题号无效。");
 }
 
 TEST_F(OfficeSessions, FirstUsePreparesAndStoresTheStateWithABaseline)
@@ -114,7 +107,7 @@ TEST_F(OfficeSessions, ReopeningKeepsTheWorkAndChecksTheStoredPath)
     for (const auto& c : cases) {
         Value copy = fixture.reloaded();
         copy.as_map()["operation_state"].as_map()["basic-1"].as_map().set("candidate_path", c.stored);
-        const std::string error = failure([&] { sessions(&copy).session_for(basic); });
+        const std::string error = error_message([&] { sessions(&copy).session_for(basic); });
         EXPECT_EQ(error, c.matches ? "" : "操作题存档中的考生文件路径不一致。") << c.stored;
     }
 }
@@ -125,7 +118,7 @@ TEST_F(OfficeSessions, DeletedCandidateIsReportedAndExtractedAgain)
     fs::remove_all(basic_folder());
     Value attempt = fixture.reloaded();
     auto pages = sessions(&attempt);
-    EXPECT_EQ(failure([&] { pages.session_for(basic); }), "基本操作的考生文件缺失，请在确认后重新提取素材。");
+    EXPECT_EQ(error_message([&] { pages.session_for(basic); }), "基本操作的考生文件缺失，请在确认后重新提取素材。");
 
     pages.force_reextract(basic);
     EXPECT_EQ(fixture.reloaded().get("operation_state")->get("basic-1"), nullptr) << "the state is dropped";
@@ -144,7 +137,7 @@ TEST_F(OfficeSessions, FailedExtractionAgainLeavesTheWorkAsItWas)
     payload.as_map()["initial_entries"].append(Value(base::Map{{"path", "..\\..\\outside.txt"}, {"content", "x"}}));
     Value attempt = fixture.reloaded();
     WpsOperationSessions pages({fixture.workspace(), std::nullopt, &fixture.repository, &attempt, broken, {}, {}});
-    EXPECT_NE(failure([&] { pages.force_reextract(broken.items()[0]); }), "");
+    EXPECT_NE(error_message([&] { pages.force_reextract(broken.items()[0]); }), "");
     EXPECT_EQ(zedo::testing::file_bytes(basic_folder() / "练习1" / "作答.txt"), "work");
     for (const fs::directory_entry& entry : fs::directory_iterator(basic_folder().parent_path().parent_path()))
         EXPECT_EQ(entry.path().filename(), "question_001") << "no backup is left behind";
@@ -213,7 +206,7 @@ TEST_F(OfficeSessions, HandInFindsDeletedAndChangedMaterials)
     fs::remove_all(basic_folder());
     WpsFinalizeOptions options;
     options.workspace_root = fixture.workspace_root;
-    const std::string refused = failure([&] { finalize_wps_attempt(fixture.repository, attempt, "submitted", options); });
+    const std::string refused = error_message([&] { finalize_wps_attempt(fixture.repository, attempt, "submitted", options); });
     EXPECT_EQ(refused, "评分失败，可重试：basic_operation：基本操作的考生文件缺失，请在确认后重新提取素材。");
     EXPECT_EQ(fixture.reloaded().get("status")->as_text(), "in_progress");
     attempt.as_map().set("_confirmed_missing_exam_ids", Value::list({Value("basic-1")}));
