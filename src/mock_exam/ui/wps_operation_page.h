@@ -91,6 +91,8 @@ public:
     QWidget* materials_window() const { return m_materials; }
     const ReferenceRandomTheme* theme() const { return m_theme; }
     std::optional<std::filesystem::path> workspace() const { return m_sessions->workspace(); }
+    /// The clock tick (every 500 ms, or 30 s after a failed automatic hand-in).
+    const QTimer& tick_timer() const { return m_tick; }
 
     /// A release on the controller at a design point (750x450).
     void click_controller(double x, double y);

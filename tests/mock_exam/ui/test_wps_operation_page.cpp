@@ -207,7 +207,9 @@ TEST_F(OperationPage, DeadlineHandsInAndRetriesAfterAFailure)
     ASSERT_EQ(view->errors.size(), 1u);
     EXPECT_NE(view->errors[0].find("basic_operation"), std::string::npos);
     EXPECT_EQ(page->result_window(), nullptr);
-    // The tick stays scheduled for the retry 30 seconds later; the files come back meanwhile.
+    // The tick is scheduled for the retry 30 seconds later; the files come back meanwhile.
+    EXPECT_TRUE(page->tick_timer().isActive());
+    EXPECT_EQ(page->tick_timer().interval(), 30000);
     fs::create_directories(basic_folder());
     page->tick();
     ASSERT_NE(page->result_window(), nullptr);
