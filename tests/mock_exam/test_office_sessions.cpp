@@ -15,6 +15,7 @@
 #include "mock_exam/submission_views.h"
 #include "office_session_fixture.h"
 #include "support/value_error.h"
+#include "wps_presentation_scoring/session_content.h"
 
 namespace zedo::mock_exam {
 namespace {
@@ -213,6 +214,37 @@ TEST_F(OfficeSessions, HandInFindsDeletedAndChangedMaterials)
     const Value result = finalize_wps_attempt(fixture.repository, attempt, "submitted", options);
     EXPECT_TRUE(result.get("operations")->items()[0].get("missing_file")->as_bool());
     EXPECT_DOUBLE_EQ(result.get("operations")->items()[0].get("score")->as_float(), 0.0);
+}
+
+// The presentation session replaces its whole candidate folder when it extracts, so the backup of the work
+// must lie outside that folder to survive a failed extraction.
+TEST(OfficeDocumentSessions, ExtractingAPresentationAgainKeepsOrReplacesTheWork)
+{
+    zedo::testing::SessionContent content;
+    const Value record = content.record(1);
+    content.session(record); // writes the record's asset folders
+    Value items = Value::list({testing::office_item("show", "wps_presentation", 25, 15, record, "WPS演示")});
+    WpsOperationSessions sessions({content.root / "exam", content.assets, nullptr, nullptr, items, {}, {}});
+    const auto session = sessions.session_for(items.items()[0]);
+    ASSERT_NE(session, nullptr);
+    const fs::path deck = session->candidate_target();
+    EXPECT_EQ(deck.filename(), "slides.pptx");
+    EXPECT_EQ(session->candidate_files(), std::vector<fs::path>{deck});
+    std::ofstream(deck, std::ios::binary) << "the candidate's work";
+
+    const fs::path material = content.assets / "assets/wps_presentation/Q001/materials/slides.pptx";
+    const std::string original = zedo::testing::file_bytes(material);
+    fs::remove(material);
+    EXPECT_NE(error_message([&] { sessions.force_reextract(items.items()[0]); }), "");
+    EXPECT_EQ(zedo::testing::file_bytes(deck), "the candidate's work");
+
+    std::ofstream(material, std::ios::binary) << original;
+    sessions.force_reextract(items.items()[0]);
+    EXPECT_EQ(zedo::testing::file_bytes(deck), original);
+    std::size_t entries = 0;
+    for (const fs::directory_entry& entry : fs::directory_iterator(session->candidate_folder().parent_path()))
+        entries += entry.path().filename().string().find(".reextract-backup-") != std::string::npos ? 1 : 0;
+    EXPECT_EQ(entries, 0u) << "the backup is removed after a successful extraction";
 }
 
 TEST(OfficeTools, TheCommandStartsTheSectionProgramOnTheCandidateFiles)
