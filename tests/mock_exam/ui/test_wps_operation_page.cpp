@@ -15,6 +15,7 @@
 #include "mock_exam/mock_exam_config.h"
 #include "mock_exam/office_bank_fixture.h"
 #include "mock_exam/office_paper.h"
+#include "mock_exam/reference_theme.h"
 #include "mock_exam/office_session_fixture.h"
 #include "mock_exam/ui/choice_page.h"
 #include "mock_exam/ui/control_page.h"
@@ -112,6 +113,23 @@ TEST_F(OperationPage, OpensOnThePreparedQuestionWithStripAndController)
     EXPECT_TRUE(page->prompt()->toPlainText().contains("1. 在考生文件夹下创建文件夹"));
     const QImage shot = zedo::testing::grab_screenshot(*page->controller_window(), "wps-operation.png");
     EXPECT_FALSE(shot.isNull());
+}
+
+TEST(OperationPageTheme, ARandomPaperIsDrawnInTheReferenceTheme)
+{
+    Value paper = testing::demo_office_paper();
+    paper.as_map().set("strategy", "random");
+    testing::OfficeAttemptFixture fixture(paper);
+    Value config(base::Map{{"_mock_exam_workspace_root", fixture.workspace_root.string()}});
+    WpsOperationExamPage page(Value::map(), Value::map(), config, fixture.repository, fixture.attempt);
+    ASSERT_NE(page.theme(), nullptr);
+    const std::string word_icon = reference_color(page.theme(), "word_icon");
+    bool found = false;
+    for (const auto& item : page.canvas()->items())
+        found = found || (item.kind == ui_kit::ItemKind::Rectangle && item.options.fill == word_icon);
+    EXPECT_TRUE(found) << "the document tab's icon has the theme's colour";
+    EXPECT_TRUE(page.strip_canvas() != nullptr);
+    page.close_to_home();
 }
 
 TEST_F(OperationPage, TabsAndNumbersMoveBetweenQuestionsAndSaveTheStage)
