@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QListWidget>
 #include <QMenu>
+#include <QPushButton>
 #include <QTextEdit>
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
@@ -194,6 +195,21 @@ TEST_F(OperationPage, DeletedCandidateFolderIsOfferedForExtractionAgain)
     auto* list = accepted->materials_window()->findChild<QListWidget*>("materials");
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(list->count(), 4);
+
+    // Copying restores the chosen original entry, and asks for a choice first.
+    QPushButton* copy = nullptr;
+    for (QPushButton* button : accepted->materials_window()->findChildren<QPushButton*>())
+        copy = button->text() == "复制" ? button : copy;
+    ASSERT_NE(copy, nullptr);
+    copy->click();
+    EXPECT_EQ(boxes.back(), std::make_pair(std::string("原始素材"), std::string("请先选择需要复制的素材。")));
+    fs::remove(basic_folder() / "练习1" / "旧.txt");
+    const QList<QListWidgetItem*> old = list->findItems("旧.txt", Qt::MatchEndsWith);
+    ASSERT_EQ(old.size(), 1);
+    old[0]->setSelected(true);
+    copy->click();
+    EXPECT_EQ(boxes.back().second, "所选素材已复制到考生文件夹。");
+    EXPECT_TRUE(fs::is_regular_file(basic_folder() / "练习1" / "旧.txt"));
 }
 
 TEST_F(OperationPage, WindowButtonsAndTheWayBack)
