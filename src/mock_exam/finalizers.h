@@ -65,7 +65,11 @@ Value score_wps_attempt(const Value& items, const OfficeSessionFactory& session_
 struct WpsFinalizeOptions {
     std::optional<std::filesystem::path> workspace_root; ///< default: workspace/mock_exam_wps in the user folder
     std::optional<std::filesystem::path> legacy_root;    ///< default: workspace/mock_exam_wps in the content root
-    /// Builds each ready question's session in the attempt's workspace (the operation window's sessions).
+    /// The subject's content root for the sessions; default: the application's content root.
+    std::optional<std::filesystem::path> asset_root;
+    /// Builds each ready question's session in the attempt's workspace. Default: the operation window's
+    /// sessions (`WpsOperationSessions` over the attempt), which reopen a prepared question, fail for one
+    /// whose candidate file is gone, and extract an untouched one now.
     std::function<std::shared_ptr<OfficeOperationSession>(const Value& item, const std::filesystem::path& workspace)>
         session_factory;
     FinalizeProgress progress;

@@ -11,6 +11,7 @@
 #include "mock_exam/attempt_store.h"
 #include "mock_exam/finalizers.h"
 #include "mock_exam/mock_exam_config.h"
+#include "mock_exam/office_question_sessions.h"
 #include "mock_exam/office_paper.h"
 #include "platform/data_folders.h"
 #include "shell/catalog_store.h"
@@ -247,12 +248,18 @@ Value finalize_wps_attempt(const ExamRepository& repository, Value& attempt, con
     const std::string attempt_id = member_text(attempt, "id");
     const Value answers = repository.load_answers(attempt_id);
     const double choice_score = score_wps_choices(paper, answers);
-    const OfficeSessionFactory factory = [&](const Value& item) -> std::shared_ptr<OfficeOperationSession> {
-        return options.session_factory ? options.session_factory(item, workspace) : nullptr;
-    };
     Value item_list = Value::list();
     for (const Value& item : items)
         item_list.append(item);
+    std::optional<WpsOperationSessions> sessions;
+    if (!options.session_factory)
+        sessions.emplace(WpsOperationSessions::Options{workspace, options.asset_root, &repository, &attempt,
+                                                       item_list, {}, {}});
+    const OfficeSessionFactory factory = [&](const Value& item) -> std::shared_ptr<OfficeOperationSession> {
+        if (options.session_factory)
+            return options.session_factory(item, workspace);
+        return sessions->session_for(item);
+    };
     Value core = score_wps_attempt(item_list, factory, choice_score, options.progress, confirmed_missing(attempt));
     if (core.get("has_errors")->as_bool()) {
         const std::string failures = failure_text(*core.get("operations"));

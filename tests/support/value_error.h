@@ -21,4 +21,16 @@ inline std::string value_error_message(const std::function<void()>& call, const 
     return otherwise;
 }
 
+/// The message of any standard exception that `call` throws, or `otherwise` when it returns normally: for
+/// errors that are not ValueErrors, such as the preparation errors of the exam's question sessions.
+inline std::string error_message(const std::function<void()>& call, const std::string& otherwise = "")
+{
+    try {
+        call();
+    } catch (const std::exception& error) {
+        return error.what();
+    }
+    return otherwise;
+}
+
 } // namespace zedo::testing

@@ -16,6 +16,7 @@
 #include "mock_exam/ui/choice_page.h"
 #include "mock_exam/ui/exam_paint.h"
 #include "mock_exam/ui/exam_window_style.h"
+#include "mock_exam/ui/office_operation_hook.h"
 #include "ui_kit/ui/canvas.h"
 #include "ui_kit/ui_typography.h"
 
@@ -45,6 +46,8 @@ MockExamControlPage::MockExamControlPage(QWidget* home, const Value& user, const
     if (m_code.empty())
         m_code = "66";
     m_office = is_office_suite_exam(m_code, &m_config);
+    if (m_office && !m_hooks.open_operation)
+        m_hooks.open_operation = office_operation_hook();
     m_variant = controller_tab_variant(m_code);
     m_palette = controller_render_palette(exam_theme_for_config(m_config));
     try {
