@@ -48,3 +48,11 @@ def write_bytes(relative, data):
     os.makedirs(os.path.dirname(path), exist_ok=True)
     with open(path, "wb") as handle:
         handle.write(data)
+
+
+def declared_entry(folder, path):
+    """The declared-file entry {path, sha256, size} of a file written under `folder` of the content root."""
+    import hashlib
+    with open(os.path.join(ROOT, folder, path), "rb") as handle:
+        data = handle.read()
+    return {"path": path, "sha256": hashlib.sha256(data).hexdigest(), "size": len(data)}

@@ -1,0 +1,143 @@
+// The MS Office operation banks of the shipped demo content (content/demo, written by scripts/make_demo_content):
+// each loads with every digest verified, each question's full answer scores full marks through the real session
+// and scorer, and every step snapshot pair scores as a step should. For the Word bank the captured reference
+// results must be what the rules themselves compute on every snapshot, so the demo never shows a captured row
+// that the scorer would contradict.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "base/value.h"
+#include "subjects/ms_presentation_bank.h"
+#include "subjects/ms_presentation_session.h"
+#include "subjects/ms_spreadsheet_bank.h"
+#include "subjects/ms_spreadsheet_session.h"
+#include "subjects/ms_word_bank.h"
+#include "subjects/ms_word_session.h"
+#include "support/temp_dir.h"
+
+namespace zedo::subjects {
+namespace {
+
+namespace fs = std::filesystem;
+using base::Value;
+using wps_spreadsheet_scoring::make_session;
+
+fs::path demo_root()
+{
+    const char* source = std::getenv("ZEDO_SOURCE_DIR");
+    return fs::path(source != nullptr ? source : ".") / "content" / "demo";
+}
+
+std::int64_t units(const Value& result, const char* key = "earned_units")
+{
+    return result.get(key)->as_int64();
+}
+
+std::string id_of(const Value& question)
+{
+    return question.get("id")->as_text();
+}
+
+TEST(MsDemoContent, WordFullAnswersScoreFullMarksAndCapturedResultsAgreeWithTheRules)
+{
+    const Value bank = load_ms_word_bank(demo_root() / "ms_word_bank.json", MS_WORD_EXPECTED_QUESTION_COUNT, true);
+    ASSERT_EQ(bank.items().size(), 28u);
+    for (const Value& question : bank.items()) {
+        SCOPED_TRACE(id_of(question));
+        testing::TempDir work;
+        wps_word_scoring::WordSessionOptions options;
+        options.asset_root = demo_root();
+        const auto session = make_session<MsWordSession>(work.path(), question, options);
+
+        session->extract_resources();
+        Value result = session->score();
+        EXPECT_TRUE(result.get("reference_snapshot_calibrated")->as_bool());
+        EXPECT_EQ(units(result), units(result, "raw_earned_units"));
+
+        session->apply_full_score_answer();
+        result = session->score();
+        EXPECT_EQ(units(result), 2500);
+        EXPECT_EQ(units(result, "raw_earned_units"), 2500);
+        EXPECT_EQ(units(result, "correct_count"), static_cast<std::int64_t>(result.get("rows")->items().size()));
+
+        for (const Value& step : question.get("practice_steps")->items()) {
+            const std::string id = step.get("id")->as_text();
+            SCOPED_TRACE(id);
+            session->extract_step_resources(id);
+            result = session->score(id);
+            EXPECT_EQ(units(result), units(result, "raw_earned_units"));
+            EXPECT_EQ(units(result), 0);
+            session->apply_step_answer(id);
+            result = session->score(id);
+            EXPECT_EQ(units(result), units(result, "raw_earned_units"));
+            EXPECT_EQ(units(result), step.get("score_units")->as_int64());
+        }
+    }
+}
+
+TEST(MsDemoContent, SpreadsheetFullAnswersAndStepAnswersScoreFullMarks)
+{
+    const Value bank = load_ms_spreadsheet_bank(demo_root() / "ms_spreadsheet_bank.json", true);
+    ASSERT_EQ(bank.items().size(), 28u);
+    for (const Value& question : bank.items()) {
+        SCOPED_TRACE(id_of(question));
+        testing::TempDir work;
+        const auto session = make_ms_spreadsheet_session(work.path(), question, demo_root());
+
+        session->extract_resources();
+        EXPECT_EQ(units(session->score()), 0);
+        session->apply_full_score_answer();
+        const Value result = session->score();
+        EXPECT_EQ(units(result), 2000);
+        EXPECT_EQ(units(result, "max_units"), 2000);
+
+        for (const Value& step : question.get("practice_steps")->items()) {
+            const std::string id = step.get("id")->as_text();
+            SCOPED_TRACE(id);
+            session->extract_step_resources(id);
+            EXPECT_EQ(units(session->score(id)), 0);
+            session->apply_step_answer(id);
+            EXPECT_EQ(units(session->score(id)), step.get("score_units")->as_int64());
+        }
+    }
+}
+
+TEST(MsDemoContent, PresentationFullAnswersAndStepAnswersScoreFullMarks)
+{
+    const Value bank = load_ms_presentation_bank(demo_root() / "ms_presentation_bank.json", true);
+    ASSERT_EQ(bank.items().size(), 32u);
+    int from_scratch = 0;
+    for (const Value& question : bank.items()) {
+        SCOPED_TRACE(id_of(question));
+        testing::TempDir work;
+        const auto session = make_session<MsPresentationSession>(work.path(), question, demo_root());
+
+        session->extract_resources();
+        const fs::path folder = session->candidate_folder();
+        const bool scratch = !fs::exists(folder / question.get("candidate_presentation")->as_text());
+        from_scratch += scratch ? 1 : 0;
+        session->apply_full_score_answer();
+        const Value result = session->score();
+        EXPECT_EQ(units(result), 1500);
+        EXPECT_EQ(units(result, "max_units"), 1500);
+
+        for (const Value& step : question.get("practice_steps")->items()) {
+            const std::string id = step.get("id")->as_text();
+            SCOPED_TRACE(id);
+            session->extract_step_resources(id);
+            if (!scratch || step.get("ordinal")->as_int64() > 1) {
+                EXPECT_EQ(units(session->score(id)), 0);
+            }
+            session->apply_step_answer(id);
+            EXPECT_EQ(units(session->score(id)), step.get("score_units")->as_int64());
+        }
+    }
+    EXPECT_EQ(from_scratch, 2);
+}
+
+} // namespace
+} // namespace zedo::subjects
