@@ -59,7 +59,7 @@ TEST(ClauseCoverage, RuntimeContractIsPinnedAndChecked)
 
     EXPECT_EQ(load_error(dir.path(), {pin.size + 1, pin.sha256}), "Presentation runtime clause contract SHA-256 mismatch");
     EXPECT_EQ(load_error(dir.path(), {pin.size - 1, pin.sha256}), "Presentation runtime clause contract SHA-256 mismatch");
-    // The pin shipped without a reviewed contract matches no file.
+    // The shipped pin names the demo content's contract, not this one.
     EXPECT_EQ(load_error(dir.path(), RUNTIME_CONTRACT_PIN), "Presentation runtime clause contract SHA-256 mismatch");
     EXPECT_EQ(load_error(dir.path() / "elsewhere", pin),
               "Presentation runtime clause contract is missing; complete the WPS subject update before opening this bank");
