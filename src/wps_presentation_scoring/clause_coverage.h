@@ -47,9 +47,11 @@ ClauseContract load_runtime_clause_contract(const std::optional<std::filesystem:
 std::optional<ClauseContract> approved_legacy_clause_contract(const base::Value& bank,
                                                               std::string_view approved_sha256 = APPROVED_LEGACY_BANK_SHA256);
 
-/// The reviewed clauses of one of the twenty presentation prompts: from `contract` when given, else from the
-/// runtime contract under `asset_root`. Throws ValueError for a blank prompt, an unknown question id or a
-/// prompt without a reviewed identity.
+/// The clauses of a prompt. For the twenty bank questions the reviewed clauses: from `contract` when given, else
+/// from the runtime contract under `asset_root`. Any other question's clauses are split out of the prompt: each
+/// numbered section (or each circled sub-item of a section that has them) is one practice step, and its
+/// fragments between "，", "；" and "。" outside quotation marks are its clauses. Throws ValueError for a blank
+/// prompt or a bank question's prompt without a reviewed identity.
 base::Value extract_scored_clauses(const base::Value& prompt, const std::string& question_id,
                                    const std::optional<std::filesystem::path>& asset_root = std::nullopt,
                                    const ClauseContract* contract = nullptr);

@@ -71,7 +71,15 @@ TEST(WpsPresentationDemoContent, PinsNameTheGeneratedContractAndBank)
     // The legacy contract that the pinned bank carries in its rules is the reviewed contract itself.
     const auto legacy = approved_legacy_clause_contract(bank);
     ASSERT_TRUE(legacy);
-    EXPECT_EQ(contract_text(*legacy), contract_text(load_runtime_clause_contract(demo_root())));
+    const ClauseContract reviewed = load_runtime_clause_contract(demo_root());
+    EXPECT_EQ(contract_text(*legacy), contract_text(reviewed));
+    // The reviewed clauses of the demo prompts are exactly what splitting the prompt text gives.
+    for (const Value& question : bank.get("questions")->items()) {
+        const Value& prompt = *question.get("prompt");
+        EXPECT_EQ(base::json::dumps_canonical(extract_scored_clauses(prompt, "WPSCHAPTER-Q001")),
+                  base::json::dumps_canonical(
+                      extract_scored_clauses(prompt, question.get("id")->as_text(), std::nullopt, &reviewed)));
+    }
 }
 
 TEST(WpsPresentationDemoContent, LoadsWithAndWithoutTheContractFiles)
