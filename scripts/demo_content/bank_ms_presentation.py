@@ -5,7 +5,7 @@ give the first slide a transition. The step units of most questions leave a resi
 the steps are worth more than the question), some questions take three steps with no residual, and the last two
 are made from scratch: their materials hold only the outline text, step 1 creates the presentation."""
 
-from demo_content.common import declared_entry, write_bytes, write_json
+from demo_content.common import declared_entry, nested_root, write_bytes, write_json
 from demo_content.ooxml import pptx
 
 ASSET_ROOT = "assets/ms_presentation"
@@ -21,6 +21,22 @@ TRANSITIONS = ["fade", "push", "wipe", "split"]
 SCRATCH = {31, 32}
 
 
+# The subject whose copy of the bank is being written: subject 15's at the content root, subject 65's in its own
+# nested content root (the same layout with other material: every question takes the topic and settings of the
+# question 13 places further on, and its internal id counts from its own base).
+VARIANTS = {"15": (0, 15300), "65": (13, 65300)}
+_variant = ["15"]
+
+
+def seed(ordinal):
+    """The question number whose material a question of the current variant uses."""
+    return (ordinal - 1 + VARIANTS[_variant[0]][0]) % len(TOPICS) + 1
+
+
+def internal_id(ordinal):
+    return VARIANTS[_variant[0]][1] + ordinal
+
+
 def plan(ordinal):
     """The step units and the residual of a question."""
     if ordinal in SCRATCH or ordinal % 4 == 0:
@@ -32,7 +48,7 @@ def plan(ordinal):
 
 def deck(ordinal, stage):
     """The presentation after `stage` steps; nothing before step 1 of a question made from scratch."""
-    topic = TOPICS[ordinal - 1]
+    topic = TOPICS[seed(ordinal) - 1]
     if ordinal in SCRATCH and stage == 0:
         return None
     slides = [[topic, "主题宣讲"]]
@@ -40,13 +56,13 @@ def deck(ordinal, stage):
         slides.append(["目录"] + CONTENTS)
     if stage >= 2:
         slides.append([f"{topic}总结", "谢谢观看"])
-    transitions = {1: TRANSITIONS[ordinal % len(TRANSITIONS)]} if stage >= 3 else None
+    transitions = {1: TRANSITIONS[seed(ordinal) % len(TRANSITIONS)]} if stage >= 3 else None
     return pptx(slides, transitions)
 
 
 def tasks(ordinal):
-    topic = TOPICS[ordinal - 1]
-    effect = TRANSITIONS[ordinal % len(TRANSITIONS)]
+    topic = TOPICS[seed(ordinal) - 1]
+    effect = TRANSITIONS[seed(ordinal) % len(TRANSITIONS)]
     add_contents = "在第 1 张幻灯片之后新增一张幻灯片，标题为“目录”，正文依次为“" + "”“".join(CONTENTS) + "”"
     add_summary = f"在末尾新增一张幻灯片，标题为“{topic}总结”，正文为“谢谢观看”"
     transition = f"为第 1 张幻灯片设置“{effect}”切换效果"
@@ -63,8 +79,8 @@ def labels(ordinal):
 
 
 def prompt(ordinal):
-    opening = (f"在考生文件夹下新建演示文稿 {CANDIDATE}（主题：{TOPICS[ordinal - 1]}），" if ordinal in SCRATCH
-               else f"打开考生文件夹下的演示文稿 {CANDIDATE}（主题：{TOPICS[ordinal - 1]}），")
+    opening = (f"在考生文件夹下新建演示文稿 {CANDIDATE}（主题：{TOPICS[seed(ordinal) - 1]}），" if ordinal in SCRATCH
+               else f"打开考生文件夹下的演示文稿 {CANDIDATE}（主题：{TOPICS[seed(ordinal) - 1]}），")
     lines = [f"（{n}）{task}；" for n, task in enumerate(tasks(ordinal), 1)]
     return opening + "按下列要求完成操作并保存：\n" + "\n".join(lines)
 
@@ -94,15 +110,25 @@ def question(ordinal):
                       "answer_files": files(names[i]), "label": labels(ordinal)[i - 1]})
         rules.append({"id": f"{step}-R01", "practice_step_id": step, "source_ordinal": i,
                       "score_units": step_units, "reference_material_dir": before, "reference_answer_dir": after})
-    return {"id": f"MSPRESENT-{q}", "ordinal": ordinal, "source_internal_id": 15300 + ordinal, "score": 15,
+    return {"id": f"MSPRESENT-{q}", "ordinal": ordinal, "source_internal_id": internal_id(ordinal), "score": 15,
             "score_units": 1500, "prompt": prompt(ordinal), "candidate_presentation": CANDIDATE,
             "materials_dir": f"{folder}/material", "material_files": files("material"),
             "full_answer_dir": f"{folder}/answer", "full_answer_files": files("answer"), "practice_steps": steps,
             "scoring_rules": rules, "unassigned_score_units": residual, "exam_sessions": [77]}
 
 
-def write():
+def write_bank():
     questions = [question(n) for n in range(1, len(TOPICS) + 1)]
     write_json("ms_presentation_bank.json", {"schema_version": 1, "subject_code": "ms_presentation",
                                              "questions": questions})
     write_json(f"{ASSET_ROOT}/exact_prompts.json", {q["id"]: q["prompt"] for q in questions})
+
+
+def write():
+    write_bank()
+    _variant[0] = "65"
+    try:
+        with nested_root("subjects/ms65/operation_content"):
+            write_bank()
+    finally:
+        _variant[0] = "15"

@@ -6,7 +6,7 @@ declares them with their sizes and digests."""
 
 
 from demo_content.ooxml import column_name, xlsx
-from demo_content.common import declared_entry, write_bytes, write_json
+from demo_content.common import declared_entry, nested_root, write_bytes, write_json
 
 ASSET_ROOT = "assets/ms_spreadsheet"
 CANDIDATE = "EXCEL.xlsx"
@@ -48,8 +48,24 @@ TOPICS = [
 SECOND = [("平均值", "AVERAGE"), ("最大值", "MAX"), ("最小值", "MIN")]
 
 
+# The subject whose copy of the bank is being written: subject 15's at the content root, subject 65's in its own
+# nested content root (the same layout with other material: every question takes the topic and settings of the
+# question 9 places further on, and its internal id counts from its own base).
+VARIANTS = {"15": (0, 15200), "65": (9, 65200)}
+_variant = ["15"]
+
+
+def seed(ordinal):
+    """The question number whose material a question of the current variant uses."""
+    return (ordinal - 1 + VARIANTS[_variant[0]][0]) % len(TOPICS) + 1
+
+
+def internal_id(ordinal):
+    return VARIANTS[_variant[0]][1] + ordinal
+
+
 def values(ordinal, rows):
-    return [[20 + (ordinal * 13 + r * 17 + c * 29) % 180 for c in range(3)] for r in range(rows)]
+    return [[20 + (seed(ordinal) * 13 + r * 17 + c * 29) % 180 for c in range(3)] for r in range(rows)]
 
 
 def cached(function, numbers):
@@ -60,8 +76,8 @@ def cached(function, numbers):
 
 def workbook(ordinal, stage):
     """The workbook after `stage` steps (0 is the material)."""
-    title, label, measures, items = TOPICS[ordinal - 1]
-    second_label, second = SECOND[ordinal % len(SECOND)]
+    title, label, measures, items = TOPICS[seed(ordinal) - 1]
+    second_label, second = SECOND[seed(ordinal) % len(SECOND)]
     header = [label] + measures + (["合计"] if stage >= 1 else []) + ([second_label] if stage >= 2 else [])
     rows = [[title], header]
     for r, (item, numbers) in enumerate(zip(items, values(ordinal, len(items))), 3):
@@ -77,8 +93,8 @@ def workbook(ordinal, stage):
 
 
 def prompt(ordinal):
-    title, label, measures, items = TOPICS[ordinal - 1]
-    second_label, second = SECOND[ordinal % len(SECOND)]
+    title, label, measures, items = TOPICS[seed(ordinal) - 1]
+    second_label, second = SECOND[seed(ordinal) % len(SECOND)]
     last = len(items) + 2
     return (f"打开考生文件夹下的工作簿 {CANDIDATE}（{title}），按下列要求完成操作并保存：\n"
             f"（1）在 E2 单元格输入“合计”，在 E3:E{last} 中用 SUM 函数计算每个{label}三项数据之和；\n"
@@ -108,7 +124,7 @@ def question(ordinal):
         rules.append({"id": f"{step}-R01", "step_id": step, "practice_step_id": practice_id, "score_units": units,
                       "source_ordinal": i, "reference_material_dir": before, "reference_answer_dir": after,
                       "logic": "单一"})
-    return {"id": f"MSEXCEL-{q}", "ordinal": ordinal, "source_internal_id": 15200 + ordinal, "score": 20,
+    return {"id": f"MSEXCEL-{q}", "ordinal": ordinal, "source_internal_id": internal_id(ordinal), "score": 20,
             "score_units": 2000, "prompt": prompt(ordinal), "prompt_images": [], "candidate_workbook": CANDIDATE,
             "materials_dir": f"{folder}/material", "material_files": files("material"),
             "full_answer_dir": f"{folder}/answer", "full_answer_files": files("answer"), "steps": steps,
@@ -116,6 +132,16 @@ def question(ordinal):
             "exam_sessions": [77]}
 
 
-def write():
+def write_bank():
     write_json("ms_spreadsheet_bank.json", {"schema_version": 1, "subject_code": "ms_spreadsheet",
                                             "questions": [question(n) for n in range(1, len(TOPICS) + 1)]})
+
+
+def write():
+    write_bank()
+    _variant[0] = "65"
+    try:
+        with nested_root("subjects/ms65/operation_content"):
+            write_bank()
+    finally:
+        _variant[0] = "15"

@@ -5,7 +5,7 @@ full answer) is written here, and the bank records for each of them the captured
 rules found correct and the candidate answer shown for every rule, which is what the rules give on that
 snapshot."""
 
-from demo_content.common import declared_entry, write_bytes, write_json
+from demo_content.common import declared_entry, nested_root, write_bytes, write_json
 from demo_content.ooxml import docx
 
 ASSET_ROOT = "assets/ms_word"
@@ -19,18 +19,34 @@ FONTS = ["黑体", "楷体", "仿宋", "隶书"]
 SIZES = [(22, "二号"), (18, "小二"), (16, "三号")]
 INDENT = 420  # two characters of 10.5 points
 
+
+# The subject whose copy of the bank is being written: subject 15's at the content root, subject 65's in its own
+# nested content root (the same layout with other material: every question takes the topic and settings of the
+# question 11 places further on, and its internal id counts from its own base).
+VARIANTS = {"15": (0, 15100), "65": (11, 65100)}
+_variant = ["15"]
+
+
+def seed(ordinal):
+    """The question number whose material a question of the current variant uses."""
+    return (ordinal - 1 + VARIANTS[_variant[0]][0]) % len(TOPICS) + 1
+
+
+def internal_id(ordinal):
+    return VARIANTS[_variant[0]][1] + ordinal
+
 # (step units, [(rule units, what it checks)]) in step order; every rule has the next source ordinal.
 STEPS = [(1000, [(500, "font"), (500, "bold")]), (800, [(400, "align"), (400, "size")]),
          (700, [(350, "indent1"), (350, "indent2")])]
 
 
 def style(ordinal):
-    return FONTS[ordinal % len(FONTS)], SIZES[ordinal % len(SIZES)]
+    return FONTS[seed(ordinal) % len(FONTS)], SIZES[seed(ordinal) % len(SIZES)]
 
 
 def paragraphs(ordinal, stage):
     """The document after `stage` steps (0 is the material)."""
-    topic = TOPICS[ordinal - 1]
+    topic = TOPICS[seed(ordinal) - 1]
     font, (size, _) = style(ordinal)
     title = {}
     if stage >= 1:
@@ -93,7 +109,7 @@ def references(ordinal, material_stage, answer_stage):
 
 def prompt(ordinal):
     font, (_, size_name) = style(ordinal)
-    return (f"打开考生文件夹下的文档 {CANDIDATE}（{TOPICS[ordinal - 1]}），按下列要求完成操作并保存：\n"
+    return (f"打开考生文件夹下的文档 {CANDIDATE}（{TOPICS[seed(ordinal) - 1]}），按下列要求完成操作并保存：\n"
             f"（1）将标题段文字设置为{font}、加粗；\n"
             f"（2）将标题段设置为居中对齐，字号设置为{size_name}；\n"
             "（3）将正文两个段落设置为首行缩进 2 字符。")
@@ -118,7 +134,7 @@ def question(ordinal):
             **references(ordinal, index, index + 1)))
     text = prompt(ordinal)
     return dict({
-        "id": f"MSWORD-{q}", "ordinal": ordinal, "score_units": 2500, "source_internal_id": 15100 + ordinal,
+        "id": f"MSWORD-{q}", "ordinal": ordinal, "score_units": 2500, "source_internal_id": internal_id(ordinal),
         "prompt": text, "prompt_segments": [{"type": "text", "text": text}], "exam_sessions": [77],
         "candidate_document": CANDIDATE,
         "steps": [{"id": f"{q}-S{i + 1:02d}", "ordinal": i + 1, "score_units": units}
@@ -129,5 +145,15 @@ def question(ordinal):
         **references(ordinal, 0, len(STEPS)))
 
 
-def write():
+def write_bank():
     write_json("ms_word_bank.json", {"subject_code": 15, "questions": [question(n) for n in range(1, len(TOPICS) + 1)]})
+
+
+def write():
+    write_bank()
+    _variant[0] = "65"
+    try:
+        with nested_root("subjects/ms65/operation_content"):
+            write_bank()
+    finally:
+        _variant[0] = "15"
