@@ -16,7 +16,8 @@ TOPICS = ["校园文化节", "垃圾分类", "节约用水", "健康饮食", "�
           "科技创新", "志愿服务", "交通安全", "防灾减灾", "心理健康", "诚信教育", "文明礼仪", "爱护动物",
           "保护森林", "海洋世界", "太空探索", "非遗传承", "美丽乡村", "数字生活", "运动与健康", "时间管理",
           "团队合作", "职业规划", "家乡美食", "城市公园", "古代建筑", "民族音乐", "植物的生长", "天气与气候"]
-CONTENTS = ["背景与意义", "主要内容", "实践与行动"]
+# The entries of the contents slide, per subject.
+CONTENTS = {"15": ["背景与意义", "主要内容", "实践与行动"], "65": ["现状分析", "问题与对策", "未来展望"]}
 TRANSITIONS = ["fade", "push", "wipe", "split"]
 SCRATCH = {31, 32}
 
@@ -53,7 +54,7 @@ def deck(ordinal, stage):
         return None
     slides = [[topic, "主题宣讲"]]
     if stage >= 1:
-        slides.append(["目录"] + CONTENTS)
+        slides.append(["目录"] + CONTENTS[_variant[0]])
     if stage >= 2:
         slides.append([f"{topic}总结", "谢谢观看"])
     transitions = {1: TRANSITIONS[seed(ordinal) % len(TRANSITIONS)]} if stage >= 3 else None
@@ -63,7 +64,7 @@ def deck(ordinal, stage):
 def tasks(ordinal):
     topic = TOPICS[seed(ordinal) - 1]
     effect = TRANSITIONS[seed(ordinal) % len(TRANSITIONS)]
-    add_contents = "在第 1 张幻灯片之后新增一张幻灯片，标题为“目录”，正文依次为“" + "”“".join(CONTENTS) + "”"
+    add_contents = "在第 1 张幻灯片之后新增一张幻灯片，标题为“目录”，正文依次为“" + "”“".join(CONTENTS[_variant[0]]) + "”"
     add_summary = f"在末尾新增一张幻灯片，标题为“{topic}总结”，正文为“谢谢观看”"
     transition = f"为第 1 张幻灯片设置“{effect}”切换效果"
     if ordinal in SCRATCH:
@@ -95,7 +96,7 @@ def question(ordinal):
         if data is not None:
             write_bytes(f"{folder}/{name}/{CANDIDATE}", data)
     if ordinal in SCRATCH:
-        write_bytes(f"{folder}/material/{OUTLINE}", "\n".join(["目录"] + CONTENTS).encode("utf-8") + b"\n")
+        write_bytes(f"{folder}/material/{OUTLINE}", "\n".join(["目录"] + CONTENTS[_variant[0]]).encode("utf-8") + b"\n")
 
     def files(name):
         listed = [CANDIDATE] if deck(ordinal, names.index(name)) is not None else [OUTLINE]

@@ -46,6 +46,8 @@ TOPICS = [
 
 # The second computed column: header and function.
 SECOND = [("平均值", "AVERAGE"), ("最大值", "MAX"), ("最小值", "MIN")]
+# The width of column A after step 3, per subject.
+WIDTH = {"15": 16, "65": 18}
 
 
 # The subject whose copy of the bank is being written: subject 15's at the content root, subject 65's in its own
@@ -88,7 +90,7 @@ def workbook(ordinal, stage):
             row.append((f"={second}(B{r}:D{r})", cached(second, numbers)))
         rows.append(row)
     merges = [f"A1:{column_name(5)}1"] if stage >= 3 else []
-    widths = [(1, 1, 16)] if stage >= 3 else []
+    widths = [(1, 1, WIDTH[_variant[0]])] if stage >= 3 else []
     return xlsx(rows, merges=merges, column_widths=widths)
 
 
@@ -99,7 +101,7 @@ def prompt(ordinal):
     return (f"打开考生文件夹下的工作簿 {CANDIDATE}（{title}），按下列要求完成操作并保存：\n"
             f"（1）在 E2 单元格输入“合计”，在 E3:E{last} 中用 SUM 函数计算每个{label}三项数据之和；\n"
             f"（2）在 F2 单元格输入“{second_label}”，在 F3:F{last} 中用 {second} 函数计算每个{label}三项数据的{second_label}；\n"
-            "（3）将 A1:F1 单元格合并，并将 A 列列宽设置为 16。")
+            f"（3）将 A1:F1 单元格合并，并将 A 列列宽设置为 {WIDTH[_variant[0]]}。")
 
 
 def question(ordinal):

@@ -15,7 +15,7 @@ TOPICS = ["人工智能的发展", "绿色低碳生活", "中国航天成就", "
           "智慧交通", "海洋保护", "乡村振兴", "健康中国", "网络文明", "科技与教育", "城市垃圾分类",
           "新能源汽车", "非物质文化遗产", "湿地生态", "在线学习", "节约粮食", "大运河文化", "防范电信诈骗",
           "博物馆之旅", "高铁时代", "雪域高原", "茶文化", "志愿精神", "家风家训", "森林防火", "科学普及"]
-FONTS = ["黑体", "楷体", "仿宋", "隶书"]
+FONTS = {"15": ["黑体", "楷体", "仿宋", "隶书"], "65": ["华文中宋", "幼圆", "华文行楷", "方正姚体"]}
 SIZES = [(22, "二号"), (18, "小二"), (16, "三号")]
 INDENT = 420  # two characters of 10.5 points
 
@@ -41,7 +41,8 @@ STEPS = [(1000, [(500, "font"), (500, "bold")]), (800, [(400, "align"), (400, "s
 
 
 def style(ordinal):
-    return FONTS[seed(ordinal) % len(FONTS)], SIZES[seed(ordinal) % len(SIZES)]
+    fonts = FONTS[_variant[0]]
+    return fonts[seed(ordinal) % len(fonts)], SIZES[seed(ordinal) % len(SIZES)]
 
 
 def paragraphs(ordinal, stage):
