@@ -5,7 +5,7 @@ give the first slide a transition. The step units of most questions leave a resi
 the steps are worth more than the question), some questions take three steps with no residual, and the last two
 are made from scratch: their materials hold only the outline text, step 1 creates the presentation."""
 
-from demo_content.common import declared_entry, nested_root, write_bytes, write_json
+from demo_content.common import SubjectCopies, declared_entry, write_bytes, write_json
 from demo_content.ooxml import pptx
 
 ASSET_ROOT = "assets/ms_presentation"
@@ -21,21 +21,8 @@ CONTENTS = {"15": ["背景与意义", "主要内容", "实践与行动"], "65": 
 TRANSITIONS = ["fade", "push", "wipe", "split"]
 SCRATCH = {31, 32}
 
-
-# The subject whose copy of the bank is being written: subject 15's at the content root, subject 65's in its own
-# nested content root (the same layout with other material: every question takes the topic and settings of the
-# question 13 places further on, and its internal id counts from its own base).
-VARIANTS = {"15": (0, 15300), "65": (13, 65300)}
-_variant = ["15"]
-
-
-def seed(ordinal):
-    """The question number whose material a question of the current variant uses."""
-    return (ordinal - 1 + VARIANTS[_variant[0]][0]) % len(TOPICS) + 1
-
-
-def internal_id(ordinal):
-    return VARIANTS[_variant[0]][1] + ordinal
+# Subject 15's copy at the content root and subject 65's own in its nested root.
+COPIES = SubjectCopies(len(TOPICS), 13, {"15": 15300, "65": 65300})
 
 
 def plan(ordinal):
@@ -49,22 +36,22 @@ def plan(ordinal):
 
 def deck(ordinal, stage):
     """The presentation after `stage` steps; nothing before step 1 of a question made from scratch."""
-    topic = TOPICS[seed(ordinal) - 1]
+    topic = TOPICS[COPIES.seed(ordinal) - 1]
     if ordinal in SCRATCH and stage == 0:
         return None
     slides = [[topic, "主题宣讲"]]
     if stage >= 1:
-        slides.append(["目录"] + CONTENTS[_variant[0]])
+        slides.append(["目录"] + COPIES.pick(CONTENTS))
     if stage >= 2:
         slides.append([f"{topic}总结", "谢谢观看"])
-    transitions = {1: TRANSITIONS[seed(ordinal) % len(TRANSITIONS)]} if stage >= 3 else None
+    transitions = {1: TRANSITIONS[COPIES.seed(ordinal) % len(TRANSITIONS)]} if stage >= 3 else None
     return pptx(slides, transitions)
 
 
 def tasks(ordinal):
-    topic = TOPICS[seed(ordinal) - 1]
-    effect = TRANSITIONS[seed(ordinal) % len(TRANSITIONS)]
-    add_contents = "在第 1 张幻灯片之后新增一张幻灯片，标题为“目录”，正文依次为“" + "”“".join(CONTENTS[_variant[0]]) + "”"
+    topic = TOPICS[COPIES.seed(ordinal) - 1]
+    effect = TRANSITIONS[COPIES.seed(ordinal) % len(TRANSITIONS)]
+    add_contents = "在第 1 张幻灯片之后新增一张幻灯片，标题为“目录”，正文依次为“" + "”“".join(COPIES.pick(CONTENTS)) + "”"
     add_summary = f"在末尾新增一张幻灯片，标题为“{topic}总结”，正文为“谢谢观看”"
     transition = f"为第 1 张幻灯片设置“{effect}”切换效果"
     if ordinal in SCRATCH:
@@ -80,8 +67,8 @@ def labels(ordinal):
 
 
 def prompt(ordinal):
-    opening = (f"在考生文件夹下新建演示文稿 {CANDIDATE}（主题：{TOPICS[seed(ordinal) - 1]}），" if ordinal in SCRATCH
-               else f"打开考生文件夹下的演示文稿 {CANDIDATE}（主题：{TOPICS[seed(ordinal) - 1]}），")
+    opening = (f"在考生文件夹下新建演示文稿 {CANDIDATE}（主题：{TOPICS[COPIES.seed(ordinal) - 1]}），" if ordinal in SCRATCH
+               else f"打开考生文件夹下的演示文稿 {CANDIDATE}（主题：{TOPICS[COPIES.seed(ordinal) - 1]}），")
     lines = [f"（{n}）{task}；" for n, task in enumerate(tasks(ordinal), 1)]
     return opening + "按下列要求完成操作并保存：\n" + "\n".join(lines)
 
@@ -96,7 +83,7 @@ def question(ordinal):
         if data is not None:
             write_bytes(f"{folder}/{name}/{CANDIDATE}", data)
     if ordinal in SCRATCH:
-        write_bytes(f"{folder}/material/{OUTLINE}", "\n".join(["目录"] + CONTENTS[_variant[0]]).encode("utf-8") + b"\n")
+        write_bytes(f"{folder}/material/{OUTLINE}", "\n".join(["目录"] + COPIES.pick(CONTENTS)).encode("utf-8") + b"\n")
 
     def files(name):
         listed = [CANDIDATE] if deck(ordinal, names.index(name)) is not None else [OUTLINE]
@@ -111,7 +98,7 @@ def question(ordinal):
                       "answer_files": files(names[i]), "label": labels(ordinal)[i - 1]})
         rules.append({"id": f"{step}-R01", "practice_step_id": step, "source_ordinal": i,
                       "score_units": step_units, "reference_material_dir": before, "reference_answer_dir": after})
-    return {"id": f"MSPRESENT-{q}", "ordinal": ordinal, "source_internal_id": internal_id(ordinal), "score": 15,
+    return {"id": f"MSPRESENT-{q}", "ordinal": ordinal, "source_internal_id": COPIES.internal_id(ordinal), "score": 15,
             "score_units": 1500, "prompt": prompt(ordinal), "candidate_presentation": CANDIDATE,
             "materials_dir": f"{folder}/material", "material_files": files("material"),
             "full_answer_dir": f"{folder}/answer", "full_answer_files": files("answer"), "practice_steps": steps,
@@ -126,10 +113,4 @@ def write_bank():
 
 
 def write():
-    write_bank()
-    _variant[0] = "65"
-    try:
-        with nested_root("subjects/ms65/operation_content"):
-            write_bank()
-    finally:
-        _variant[0] = "15"
+    COPIES.write_both(write_bank)

@@ -6,7 +6,7 @@ declares them with their sizes and digests."""
 
 
 from demo_content.ooxml import column_name, xlsx
-from demo_content.common import declared_entry, nested_root, write_bytes, write_json
+from demo_content.common import SubjectCopies, declared_entry, write_bytes, write_json
 
 ASSET_ROOT = "assets/ms_spreadsheet"
 CANDIDATE = "EXCEL.xlsx"
@@ -49,25 +49,12 @@ SECOND = [("平均值", "AVERAGE"), ("最大值", "MAX"), ("最小值", "MIN")]
 # The width of column A after step 3, per subject.
 WIDTH = {"15": 16, "65": 18}
 
-
-# The subject whose copy of the bank is being written: subject 15's at the content root, subject 65's in its own
-# nested content root (the same layout with other material: every question takes the topic and settings of the
-# question 9 places further on, and its internal id counts from its own base).
-VARIANTS = {"15": (0, 15200), "65": (9, 65200)}
-_variant = ["15"]
-
-
-def seed(ordinal):
-    """The question number whose material a question of the current variant uses."""
-    return (ordinal - 1 + VARIANTS[_variant[0]][0]) % len(TOPICS) + 1
-
-
-def internal_id(ordinal):
-    return VARIANTS[_variant[0]][1] + ordinal
+# Subject 15's copy at the content root and subject 65's own in its nested root.
+COPIES = SubjectCopies(len(TOPICS), 9, {"15": 15200, "65": 65200})
 
 
 def values(ordinal, rows):
-    return [[20 + (seed(ordinal) * 13 + r * 17 + c * 29) % 180 for c in range(3)] for r in range(rows)]
+    return [[20 + (COPIES.seed(ordinal) * 13 + r * 17 + c * 29) % 180 for c in range(3)] for r in range(rows)]
 
 
 def cached(function, numbers):
@@ -78,8 +65,8 @@ def cached(function, numbers):
 
 def workbook(ordinal, stage):
     """The workbook after `stage` steps (0 is the material)."""
-    title, label, measures, items = TOPICS[seed(ordinal) - 1]
-    second_label, second = SECOND[seed(ordinal) % len(SECOND)]
+    title, label, measures, items = TOPICS[COPIES.seed(ordinal) - 1]
+    second_label, second = SECOND[COPIES.seed(ordinal) % len(SECOND)]
     header = [label] + measures + (["合计"] if stage >= 1 else []) + ([second_label] if stage >= 2 else [])
     rows = [[title], header]
     for r, (item, numbers) in enumerate(zip(items, values(ordinal, len(items))), 3):
@@ -90,18 +77,18 @@ def workbook(ordinal, stage):
             row.append((f"={second}(B{r}:D{r})", cached(second, numbers)))
         rows.append(row)
     merges = [f"A1:{column_name(5)}1"] if stage >= 3 else []
-    widths = [(1, 1, WIDTH[_variant[0]])] if stage >= 3 else []
+    widths = [(1, 1, COPIES.pick(WIDTH))] if stage >= 3 else []
     return xlsx(rows, merges=merges, column_widths=widths)
 
 
 def prompt(ordinal):
-    title, label, measures, items = TOPICS[seed(ordinal) - 1]
-    second_label, second = SECOND[seed(ordinal) % len(SECOND)]
+    title, label, measures, items = TOPICS[COPIES.seed(ordinal) - 1]
+    second_label, second = SECOND[COPIES.seed(ordinal) % len(SECOND)]
     last = len(items) + 2
     return (f"打开考生文件夹下的工作簿 {CANDIDATE}（{title}），按下列要求完成操作并保存：\n"
             f"（1）在 E2 单元格输入“合计”，在 E3:E{last} 中用 SUM 函数计算每个{label}三项数据之和；\n"
             f"（2）在 F2 单元格输入“{second_label}”，在 F3:F{last} 中用 {second} 函数计算每个{label}三项数据的{second_label}；\n"
-            f"（3）将 A1:F1 单元格合并，并将 A 列列宽设置为 {WIDTH[_variant[0]]}。")
+            f"（3）将 A1:F1 单元格合并，并将 A 列列宽设置为 {COPIES.pick(WIDTH)}。")
 
 
 def question(ordinal):
@@ -126,7 +113,7 @@ def question(ordinal):
         rules.append({"id": f"{step}-R01", "step_id": step, "practice_step_id": practice_id, "score_units": units,
                       "source_ordinal": i, "reference_material_dir": before, "reference_answer_dir": after,
                       "logic": "单一"})
-    return {"id": f"MSEXCEL-{q}", "ordinal": ordinal, "source_internal_id": internal_id(ordinal), "score": 20,
+    return {"id": f"MSEXCEL-{q}", "ordinal": ordinal, "source_internal_id": COPIES.internal_id(ordinal), "score": 20,
             "score_units": 2000, "prompt": prompt(ordinal), "prompt_images": [], "candidate_workbook": CANDIDATE,
             "materials_dir": f"{folder}/material", "material_files": files("material"),
             "full_answer_dir": f"{folder}/answer", "full_answer_files": files("answer"), "steps": steps,
@@ -140,10 +127,4 @@ def write_bank():
 
 
 def write():
-    write_bank()
-    _variant[0] = "65"
-    try:
-        with nested_root("subjects/ms65/operation_content"):
-            write_bank()
-    finally:
-        _variant[0] = "15"
+    COPIES.write_both(write_bank)

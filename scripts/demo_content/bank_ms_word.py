@@ -5,7 +5,7 @@ full answer) is written here, and the bank records for each of them the captured
 rules found correct and the candidate answer shown for every rule, which is what the rules give on that
 snapshot."""
 
-from demo_content.common import declared_entry, nested_root, write_bytes, write_json
+from demo_content.common import SubjectCopies, declared_entry, write_bytes, write_json
 from demo_content.ooxml import docx
 
 ASSET_ROOT = "assets/ms_word"
@@ -19,21 +19,8 @@ FONTS = {"15": ["黑体", "楷体", "仿宋", "隶书"], "65": ["华文中宋", 
 SIZES = [(22, "二号"), (18, "小二"), (16, "三号")]
 INDENT = 420  # two characters of 10.5 points
 
-
-# The subject whose copy of the bank is being written: subject 15's at the content root, subject 65's in its own
-# nested content root (the same layout with other material: every question takes the topic and settings of the
-# question 11 places further on, and its internal id counts from its own base).
-VARIANTS = {"15": (0, 15100), "65": (11, 65100)}
-_variant = ["15"]
-
-
-def seed(ordinal):
-    """The question number whose material a question of the current variant uses."""
-    return (ordinal - 1 + VARIANTS[_variant[0]][0]) % len(TOPICS) + 1
-
-
-def internal_id(ordinal):
-    return VARIANTS[_variant[0]][1] + ordinal
+# Subject 15's copy at the content root and subject 65's own in its nested root.
+COPIES = SubjectCopies(len(TOPICS), 11, {"15": 15100, "65": 65100})
 
 # (step units, [(rule units, what it checks)]) in step order; every rule has the next source ordinal.
 STEPS = [(1000, [(500, "font"), (500, "bold")]), (800, [(400, "align"), (400, "size")]),
@@ -41,13 +28,13 @@ STEPS = [(1000, [(500, "font"), (500, "bold")]), (800, [(400, "align"), (400, "s
 
 
 def style(ordinal):
-    fonts = FONTS[_variant[0]]
-    return fonts[seed(ordinal) % len(fonts)], SIZES[seed(ordinal) % len(SIZES)]
+    fonts = COPIES.pick(FONTS)
+    return fonts[COPIES.seed(ordinal) % len(fonts)], SIZES[COPIES.seed(ordinal) % len(SIZES)]
 
 
 def paragraphs(ordinal, stage):
     """The document after `stage` steps (0 is the material)."""
-    topic = TOPICS[seed(ordinal) - 1]
+    topic = TOPICS[COPIES.seed(ordinal) - 1]
     font, (size, _) = style(ordinal)
     title = {}
     if stage >= 1:
@@ -110,7 +97,7 @@ def references(ordinal, material_stage, answer_stage):
 
 def prompt(ordinal):
     font, (_, size_name) = style(ordinal)
-    return (f"打开考生文件夹下的文档 {CANDIDATE}（{TOPICS[seed(ordinal) - 1]}），按下列要求完成操作并保存：\n"
+    return (f"打开考生文件夹下的文档 {CANDIDATE}（{TOPICS[COPIES.seed(ordinal) - 1]}），按下列要求完成操作并保存：\n"
             f"（1）将标题段文字设置为{font}、加粗；\n"
             f"（2）将标题段设置为居中对齐，字号设置为{size_name}；\n"
             "（3）将正文两个段落设置为首行缩进 2 字符。")
@@ -135,7 +122,7 @@ def question(ordinal):
             **references(ordinal, index, index + 1)))
     text = prompt(ordinal)
     return dict({
-        "id": f"MSWORD-{q}", "ordinal": ordinal, "score_units": 2500, "source_internal_id": internal_id(ordinal),
+        "id": f"MSWORD-{q}", "ordinal": ordinal, "score_units": 2500, "source_internal_id": COPIES.internal_id(ordinal),
         "prompt": text, "prompt_segments": [{"type": "text", "text": text}], "exam_sessions": [77],
         "candidate_document": CANDIDATE,
         "steps": [{"id": f"{q}-S{i + 1:02d}", "ordinal": i + 1, "score_units": units}
@@ -151,10 +138,4 @@ def write_bank():
 
 
 def write():
-    write_bank()
-    _variant[0] = "65"
-    try:
-        with nested_root("subjects/ms65/operation_content"):
-            write_bank()
-    finally:
-        _variant[0] = "15"
+    COPIES.write_both(write_bank)

@@ -70,3 +70,34 @@ def declared_entry(folder, path):
     with open(os.path.join(_TARGETS[-1], folder, path), "rb") as handle:
         data = handle.read()
     return {"path": path, "sha256": hashlib.sha256(data).hexdigest(), "size": len(data)}
+
+
+MS65_CONTENT = "subjects/ms65/operation_content"
+
+
+class SubjectCopies:
+    """Which subject's copy of an MS Office bank is being written: subject 15's at the content root, then subject
+    65's in its own nested content root. Subject 65's copy has the same layout with other material: its question n
+    takes the topic and settings of question n + `shift` (counted round the `count` questions), its internal ids
+    count from their own base, and `pick` chooses the subject's own value of a setting."""
+
+    def __init__(self, count, shift, id_bases):
+        self.count, self.shifts, self.id_bases, self.code = count, {"15": 0, "65": shift}, id_bases, "15"
+
+    def seed(self, ordinal):
+        return (ordinal - 1 + self.shifts[self.code]) % self.count + 1
+
+    def internal_id(self, ordinal):
+        return self.id_bases[self.code] + ordinal
+
+    def pick(self, values):
+        return values[self.code]
+
+    def write_both(self, write_bank):
+        write_bank()
+        self.code = "65"
+        try:
+            with nested_root(MS65_CONTENT):
+                write_bank()
+        finally:
+            self.code = "15"

@@ -45,6 +45,23 @@ std::int64_t units(const Value& result, const char* key = "earned_units")
     return result.get(key)->as_int64();
 }
 
+/// Each practice step's material scores nothing of the step (the first step's only when `first_material` is
+/// set) and its answer the step's units.
+template <typename Session>
+void expect_steps_score_their_units(Session& session, const Value& question, bool first_material)
+{
+    for (const Value& step : question.get("practice_steps")->items()) {
+        const std::string id = step.get("id")->as_text();
+        SCOPED_TRACE(id);
+        session.extract_step_resources(id);
+        if (first_material || step.get("ordinal")->as_int64() > 1) {
+            EXPECT_EQ(units(session.score(id)), 0);
+        }
+        session.apply_step_answer(id);
+        EXPECT_EQ(units(session.score(id)), step.get("score_units")->as_int64());
+    }
+}
+
 std::string id_of(const Value& question)
 {
     return question.get("id")->as_text();
@@ -108,14 +125,7 @@ TEST(MsDemoContent, SpreadsheetFullAnswersAndStepAnswersScoreFullMarks)
             EXPECT_EQ(units(result), 2000);
             EXPECT_EQ(units(result, "max_units"), 2000);
 
-            for (const Value& step : question.get("practice_steps")->items()) {
-                const std::string id = step.get("id")->as_text();
-                SCOPED_TRACE(id);
-                session->extract_step_resources(id);
-                EXPECT_EQ(units(session->score(id)), 0);
-                session->apply_step_answer(id);
-                EXPECT_EQ(units(session->score(id)), step.get("score_units")->as_int64());
-            }
+            expect_steps_score_their_units(*session, question, true);
         }
     }
 }
@@ -141,16 +151,8 @@ TEST(MsDemoContent, PresentationFullAnswersAndStepAnswersScoreFullMarks)
             EXPECT_EQ(units(result), 1500);
             EXPECT_EQ(units(result, "max_units"), 1500);
 
-            for (const Value& step : question.get("practice_steps")->items()) {
-                const std::string id = step.get("id")->as_text();
-                SCOPED_TRACE(id);
-                session->extract_step_resources(id);
-                if (!scratch || step.get("ordinal")->as_int64() > 1) {
-                    EXPECT_EQ(units(session->score(id)), 0);
-                }
-                session->apply_step_answer(id);
-                EXPECT_EQ(units(session->score(id)), step.get("score_units")->as_int64());
-            }
+            // The first step of a question made from scratch has no presentation to score before it.
+            expect_steps_score_their_units(*session, question, !scratch);
         }
         EXPECT_EQ(from_scratch, 2);
     }
