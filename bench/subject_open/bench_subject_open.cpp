@@ -27,6 +27,7 @@
 #include "shell/signed_in_state.h"
 #include "shell/ui/subject_home.h"
 #include "shell/ui/subject_selector.h"
+#include "support/qt_benchmark_main.h"
 
 namespace fs = std::filesystem;
 using namespace zedo;
@@ -204,16 +205,10 @@ OPEN_SUBJECT(67);
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    QApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    const int status = zedo::bench::run_qt_benchmarks(argc, argv);
     if (instance != nullptr) {
         std::error_code ignored;
         fs::remove_all(instance->work, ignored);
     }
-    return 0;
+    return status;
 }
