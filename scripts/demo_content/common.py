@@ -6,7 +6,10 @@ import os
 import struct
 import zlib
 
-ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "content", "demo")
+# The content root written: content/demo of the repository, or the folder named by ZEDO_DEMO_CONTENT_OUT (a test
+# writes a second copy there to compare it with the committed one).
+ROOT = os.environ.get("ZEDO_DEMO_CONTENT_OUT") or os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..",
+                                                                "content", "demo")
 # The folder the writers below write into: the content root, or a content root nested in it (nested_root).
 _TARGETS = [ROOT]
 
