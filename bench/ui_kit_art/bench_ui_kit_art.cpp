@@ -10,6 +10,7 @@
 #include "ui_kit/ui/imaging.h"
 #include "ui_kit/ui/python_picker_art.h"
 #include "ui_kit/ui/window_icons.h"
+#include "support/qt_benchmark_main.h"
 
 namespace {
 
@@ -86,12 +87,5 @@ BENCHMARK(BM_WindowIconSet)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    QApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return zedo::bench::run_qt_benchmarks(argc, argv);
 }

@@ -10,6 +10,7 @@
 #include "ui_kit/ui/choice_option_card.h"
 #include "ui_kit/ui/preview_photos.h"
 #include "ui_kit/ui/typography_fonts.h"
+#include "support/qt_benchmark_main.h"
 
 namespace {
 
@@ -67,13 +68,5 @@ BENCHMARK(BM_PreviewColdLoad);
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    QApplication application(argc, argv);
-    zedo::ui_kit::configure_typography();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return zedo::bench::run_qt_benchmarks(argc, argv, [] { zedo::ui_kit::configure_typography(); });
 }

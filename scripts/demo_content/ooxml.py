@@ -38,7 +38,7 @@ def content_types(defaults, overrides):
 
 def docx(paragraphs):
     """A Word document; each paragraph is (text, properties) where properties may hold bold, font, size
-    (half-points), align."""
+    (half-points), align and first_line (first-line indent in twips)."""
     body = ""
     for text, props in paragraphs:
         run = ""
@@ -48,7 +48,9 @@ def docx(paragraphs):
             run += "<w:b/>"
         if props.get("size"):
             run += f'<w:sz w:val="{props["size"]}"/><w:szCs w:val="{props["size"]}"/>'
-        para = f'<w:pPr><w:jc w:val="{props["align"]}"/></w:pPr>' if props.get("align") else ""
+        para = f'<w:ind w:firstLine="{props["first_line"]}"/>' if props.get("first_line") else ""
+        para += f'<w:jc w:val="{props["align"]}"/>' if props.get("align") else ""
+        para = f"<w:pPr>{para}</w:pPr>" if para else ""
         run_props = f"<w:rPr>{run}</w:rPr>" if run else ""
         body += f'<w:p>{para}<w:r>{run_props}<w:t xml:space="preserve">{xml_text(text)}</w:t></w:r></w:p>'
     main = "application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml"
@@ -61,16 +63,24 @@ def docx(paragraphs):
 
 
 def column_name(index):
-    return chr(ord("A") + index)
+    name = ""
+    index += 1
+    while index:
+        index, rest = divmod(index - 1, 26)
+        name = chr(ord("A") + rest) + name
+    return name
 
 
-def xlsx(rows):
-    """A one-sheet workbook; a cell is a text, a number or ("=FORMULA", cached value)."""
+def xlsx(rows, merges=(), column_widths=(), sheet_name="Sheet1"):
+    """A one-sheet workbook; a cell is a text, a number or ("=FORMULA", cached value). `merges` lists merged
+    ranges ("A1:F1"), `column_widths` (first column, last column, width) entries, both in sheet order."""
     data = ""
     for r, row in enumerate(rows, 1):
         cells = ""
         for c, value in enumerate(row):
             ref = f"{column_name(c)}{r}"
+            if value is None:
+                continue
             if isinstance(value, tuple):
                 cells += f'<c r="{ref}"><f>{xml_text(value[0][1:])}</f><v>{value[1]}</v></c>'
             elif isinstance(value, str):
@@ -78,6 +88,11 @@ def xlsx(rows):
             else:
                 cells += f'<c r="{ref}"><v>{value}</v></c>'
         data += f'<row r="{r}">{cells}</row>'
+    columns = "".join(f'<col min="{first}" max="{last}" width="{width}" customWidth="1"/>'
+                      for first, last, width in column_widths)
+    columns = f"<cols>{columns}</cols>" if columns else ""
+    merged = "".join(f'<mergeCell ref="{ref}"/>' for ref in merges)
+    merged = f'<mergeCells count="{len(merges)}">{merged}</mergeCells>' if merges else ""
     sheet_ns = "http://schemas.openxmlformats.org/spreadsheetml/2006/main"
     return ooxml_package([
         ("[Content_Types].xml", content_types([], [
@@ -85,9 +100,10 @@ def xlsx(rows):
             ("/xl/worksheets/sheet1.xml", "application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml")])),
         ("_rels/.rels", relationships([("rId1", "officeDocument", "xl/workbook.xml")])),
         ("xl/workbook.xml", f'<workbook xmlns="{sheet_ns}" xmlns:r="{DOC_REL}"><sheets>'
-                            '<sheet name="Sheet1" sheetId="1" r:id="rId1"/></sheets></workbook>'),
+                            f'<sheet name="{xml_text(sheet_name)}" sheetId="1" r:id="rId1"/></sheets></workbook>'),
         ("xl/_rels/workbook.xml.rels", relationships([("rId1", "worksheet", "worksheets/sheet1.xml")])),
-        ("xl/worksheets/sheet1.xml", f'<worksheet xmlns="{sheet_ns}"><sheetData>{data}</sheetData></worksheet>'),
+        ("xl/worksheets/sheet1.xml", f'<worksheet xmlns="{sheet_ns}">{columns}<sheetData>{data}</sheetData>'
+                                     f'{merged}</worksheet>'),
     ])
 
 
@@ -103,8 +119,10 @@ def pptx_text_shape(shape_id, name, text, y):
             '</a:p></p:txBody></p:sp>')
 
 
-def pptx(slides):
-    """A presentation; each slide is a list of texts, the first placed as its title line."""
+def pptx(slides, transitions=None):
+    """A presentation; each slide is a list of texts, the first placed as its title line. `transitions` maps a
+    slide number (from 1) to the name of its transition effect ("fade", "push" ...)."""
+    transitions = transitions or {}
     tree_head = ('<p:cSld><p:spTree><p:nvGrpSpPr><p:cNvPr id="1" name=""/><p:cNvGrpSpPr/><p:nvPr/></p:nvGrpSpPr>'
                  '<p:grpSpPr/>')
     ns = f'xmlns:a="{DML}" xmlns:r="{DOC_REL}" xmlns:p="{PML}"'
@@ -138,7 +156,9 @@ def pptx(slides):
     for index, texts in enumerate(slides, 1):
         shapes = "".join(pptx_text_shape(n + 2, f"文本 {n + 1}", text, 457200 + n * 1371600)
                          for n, text in enumerate(texts))
-        parts.append((f"ppt/slides/slide{index}.xml", f'<p:sld {ns}>{tree_head}{shapes}</p:spTree></p:cSld></p:sld>'))
+        effect = f'<p:transition spd="med"><p:{transitions[index]}/></p:transition>' if index in transitions else ""
+        parts.append((f"ppt/slides/slide{index}.xml",
+                      f'<p:sld {ns}>{tree_head}{shapes}</p:spTree></p:cSld>{effect}</p:sld>'))
         parts.append((f"ppt/slides/_rels/slide{index}.xml.rels",
                       relationships([("rId1", "slideLayout", "../slideLayouts/slideLayout1.xml")])))
         overrides.append((f"/ppt/slides/slide{index}.xml", prefix + "slide+xml"))

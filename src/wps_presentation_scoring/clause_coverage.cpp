@@ -1,11 +1,15 @@
 #include "wps_presentation_scoring/clause_coverage.h"
 
+#include <cstdio>
 #include <fstream>
 #include <regex>
+#include <string>
+#include <vector>
 
 #include "base/errors.h"
 #include "base/hash.h"
 #include "base/json.h"
+#include "base/utf8.h"
 #include "wps_presentation_scoring/model_node.h"
 #include "wps_spreadsheet_scoring/wps_spreadsheet_session.h"
 
@@ -58,6 +62,159 @@ const base::Value& required(const base::Value& row, std::string_view key)
         throw base::KeyError(std::string(key));
     }
     return *value;
+}
+
+// ---- Clauses split out of a prompt that has no reviewed identity ----
+
+bool is_space(char32_t c)
+{
+    return c == U' ' || c == U'\t' || c == U'\r' || c == U'\n' || c == U'\f' || c == U'\v' || c == U'\u3000';
+}
+
+std::u32string trimmed(std::u32string_view text)
+{
+    std::size_t start = 0;
+    std::size_t end = text.size();
+    while (start < end && is_space(text[start])) {
+        ++start;
+    }
+    while (end > start && is_space(text[end - 1])) {
+        --end;
+    }
+    return std::u32string(text.substr(start, end - start));
+}
+
+bool is_digit(char32_t c)
+{
+    return c >= U'0' && c <= U'9';
+}
+
+// The length of the section number that opens a line ("1." "1．" "1、" "（1）" "(1)"), 0 when there is none. A
+// number followed by a further digit after its point ("1.5 倍") is no section number.
+std::size_t section_marker_length(const std::u32string& line)
+{
+    std::size_t at = 0;
+    const bool bracketed = !line.empty() && (line[0] == U'（' || line[0] == U'(');
+    at += bracketed ? 1 : 0;
+    const std::size_t digits = at;
+    while (at < line.size() && at - digits < 2 && is_digit(line[at])) {
+        ++at;
+    }
+    if (at == digits || at >= line.size()) {
+        return 0;
+    }
+    if (bracketed) {
+        return line[at] == U'）' || line[at] == U')' ? at + 1 : 0;
+    }
+    if (line[at] == U'、') {
+        return at + 1;
+    }
+    if ((line[at] == U'.' || line[at] == U'．') && (at + 1 >= line.size() || !is_digit(line[at + 1]))) {
+        return at + 1;
+    }
+    return 0;
+}
+
+bool opens_quote(char32_t c)
+{
+    return c == U'“' || c == U'‘' || c == U'（' || c == U'(' || c == U'「' || c == U'『' || c == U'《';
+}
+
+bool closes_quote(char32_t c)
+{
+    return c == U'”' || c == U'’' || c == U'）' || c == U')' || c == U'」' || c == U'』' || c == U'》';
+}
+
+bool is_circled_digit(char32_t c)
+{
+    return c >= U'①' && c <= U'⑨';
+}
+
+// Splits `text` where `cut` holds, outside quotation marks and brackets; the cut characters are dropped. Without
+// `keep_lead` the text before the first cut is dropped too, when there is a cut.
+template <typename Cut>
+std::vector<std::u32string> split_outside_quotes(std::u32string_view text, Cut cut, bool keep_lead)
+{
+    std::vector<std::u32string> parts;
+    std::u32string current;
+    int depth = 0;
+    bool lead = true;
+    for (const char32_t c : text) {
+        if (opens_quote(c)) {
+            ++depth;
+        } else if (closes_quote(c) && depth > 0) {
+            --depth;
+        } else if (depth == 0 && cut(c)) {
+            if (!lead || keep_lead) {
+                parts.push_back(current);
+            }
+            lead = false;
+            current.clear();
+            continue;
+        }
+        current += c;
+    }
+    parts.push_back(current);
+    return parts;
+}
+
+// The numbered sections of a prompt; text before the first number is the unscored introduction. A prompt
+// without any number is one section.
+std::vector<std::u32string> prompt_sections(const std::string& prompt)
+{
+    std::vector<std::u32string> sections;
+    std::u32string unnumbered;
+    const std::u32string text = base::utf8_to_u32(prompt);
+    for (std::size_t start = 0; start <= text.size();) {
+        const std::size_t end = std::min(text.find(U'\n', start), text.size());
+        const std::u32string line = trimmed(std::u32string_view(text).substr(start, end - start));
+        start = end + 1;
+        const std::size_t marker = section_marker_length(line);
+        if (marker > 0) {
+            sections.push_back(trimmed(std::u32string_view(line).substr(marker)));
+        } else if (!sections.empty()) {
+            sections.back() += line;
+        } else {
+            unnumbered += line;
+        }
+    }
+    if (sections.empty()) {
+        sections.push_back(unnumbered);
+    }
+    return sections;
+}
+
+// The clauses of a prompt without a reviewed identity: every numbered section, or each circled sub-item (① to
+// ⑨) of a section that has them, owns one practice step (numbered from 1 over the owners that hold a clause);
+// its fragments between "，", "；" and "。" outside quotation marks are its clauses, C001 upward. The text of a
+// section before its first circled item only introduces the items and is not scored.
+base::Value split_prompt_clauses(const std::string& prompt)
+{
+    base::Value clauses = base::Value::list();
+    std::int64_t step = 0;
+    for (const std::u32string& section : prompt_sections(prompt)) {
+        for (const std::u32string& owner : split_outside_quotes(section, is_circled_digit, false)) {
+            bool owns = false;
+            for (const std::u32string& fragment : split_outside_quotes(owner, [](char32_t c) {
+                     return c == U'，' || c == U'；' || c == U'。';
+                 }, true)) {
+                const std::u32string text = trimmed(fragment);
+                if (text.empty()) {
+                    continue;
+                }
+                step += owns ? 0 : 1;
+                owns = true;
+                char id[8];
+                std::snprintf(id, sizeof id, "C%03zu", clauses.items().size() + 1);
+                base::Map clause;
+                clause.set("id", std::string(id));
+                clause.set("step_ordinal", step);
+                clause.set("text", base::u32_to_utf8(text));
+                clauses.append(base::Value(std::move(clause)));
+            }
+        }
+    }
+    return clauses;
 }
 
 } // namespace
@@ -134,8 +291,8 @@ base::Value extract_scored_clauses(const base::Value& prompt, const std::string&
         throw base::ValueError("prompt must be a non-empty string");
     }
     if (!known_question(question_id)) {
-        // Every live bank question is one of the twenty reviewed ones; no clause list is derived from text.
-        throw base::ValueError("Presentation runtime clause contract has no reviewed prompt identity for " + question_id);
+        // Only the twenty bank questions have reviewed clauses; any other question's come from its prompt text.
+        return split_prompt_clauses(prompt.as_text());
     }
     std::optional<ClauseContract> loaded;
     if (contract == nullptr) {

@@ -24,11 +24,15 @@ struct ClauseContractPin {
     std::string_view sha256;
 };
 
-/// The pin of the shipped contract. No reviewed contract ships with this content yet, so the pin matches no
-/// file and every load fails closed with the digest message; the values are replaced together with the file.
-inline constexpr ClauseContractPin RUNTIME_CONTRACT_PIN{0, "0000000000000000000000000000000000000000000000000000000000000000"};
-/// The SHA-256 of the canonical text of the approved legacy bank; none is approved yet (no digest matches).
-inline constexpr std::string_view APPROVED_LEGACY_BANK_SHA256 = "";
+/// The pin of the shipped contract: the size and digest of the demo content's scored_clauses.json, which
+/// scripts/make_demo_content writes (scripts/demo_content/bank_wps_presentation.py). A contract file that differs
+/// in one byte fails closed with the digest message; a test keeps the pin in step with the generated file.
+inline constexpr ClauseContractPin RUNTIME_CONTRACT_PIN{
+    29917, "4580dc25af7303df0a461ebd630fbb44139c7e25fbcc21a22a646ad92ea9fdbb"};
+/// The SHA-256 of the canonical text of the approved legacy bank: the demo content's wps_presentation_bank.json,
+/// whose clauses may come from its own rules when no contract file lies beside it. A test keeps it in step too.
+inline constexpr std::string_view APPROVED_LEGACY_BANK_SHA256 =
+    "fec9b974a47319f49171299c22ee757d99ef124bd99aa67307d1ba15b5c71993";
 
 /// (question id, SHA-256 of the prompt) to the question's clauses, each {id, step_ordinal, text}, in prompt order.
 using ClauseContract = std::map<std::pair<std::string, std::string>, base::Value>;
@@ -43,9 +47,11 @@ ClauseContract load_runtime_clause_contract(const std::optional<std::filesystem:
 std::optional<ClauseContract> approved_legacy_clause_contract(const base::Value& bank,
                                                               std::string_view approved_sha256 = APPROVED_LEGACY_BANK_SHA256);
 
-/// The reviewed clauses of one of the twenty presentation prompts: from `contract` when given, else from the
-/// runtime contract under `asset_root`. Throws ValueError for a blank prompt, an unknown question id or a
-/// prompt without a reviewed identity.
+/// The clauses of a prompt. For the twenty bank questions the reviewed clauses: from `contract` when given, else
+/// from the runtime contract under `asset_root`. Any other question's clauses are split out of the prompt: each
+/// numbered section (or each circled sub-item of a section that has them) is one practice step, and its
+/// fragments between "，", "；" and "。" outside quotation marks are its clauses. Throws ValueError for a blank
+/// prompt or a bank question's prompt without a reviewed identity.
 base::Value extract_scored_clauses(const base::Value& prompt, const std::string& question_id,
                                    const std::optional<std::filesystem::path>& asset_root = std::nullopt,
                                    const ClauseContract* contract = nullptr);

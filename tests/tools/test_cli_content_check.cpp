@@ -32,6 +32,18 @@ TEST(CliContentCheck, TheDemoSubjectsPassThePackageValidation) {
         << level2.output;
 }
 
+TEST(CliContentCheck, TheMsOfficeSubjectsPassEveryBankButTheChapterBank) {
+    // Every operation bank of subjects 15 and 65 passes the package validation with its files verified; the MS
+    // chapter bank is built elsewhere, so until it is loaded the check may stop there and nowhere else.
+    for (const char* code : {"15", "65"}) {
+        const auto run = run_cli("content-check " + demo_root() + " " + code);
+        const bool valid = run.output.find(std::string("content-check: subject ") + code + " valid") != std::string::npos;
+        const bool at_chapter = run.output.find("REFUSED") != std::string::npos &&
+                                run.output.find("ms_chapter") != std::string::npos;
+        EXPECT_TRUE(valid || at_chapter) << run.output;
+    }
+}
+
 TEST(CliContentCheck, TheDemoOfficeFilesAreReadByTheProductReaders) {
     // The generated full answers differ from the materials in what their prompts ask for.
     const std::string folder = demo_root() + "/assets/wps_office_level2/";

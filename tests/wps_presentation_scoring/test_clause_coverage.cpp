@@ -59,7 +59,7 @@ TEST(ClauseCoverage, RuntimeContractIsPinnedAndChecked)
 
     EXPECT_EQ(load_error(dir.path(), {pin.size + 1, pin.sha256}), "Presentation runtime clause contract SHA-256 mismatch");
     EXPECT_EQ(load_error(dir.path(), {pin.size - 1, pin.sha256}), "Presentation runtime clause contract SHA-256 mismatch");
-    // The pin shipped without a reviewed contract matches no file.
+    // The shipped pin names the demo content's contract, not this one.
     EXPECT_EQ(load_error(dir.path(), RUNTIME_CONTRACT_PIN), "Presentation runtime clause contract SHA-256 mismatch");
     EXPECT_EQ(load_error(dir.path() / "elsewhere", pin),
               "Presentation runtime clause contract is missing; complete the WPS subject update before opening this bank");
@@ -93,6 +93,43 @@ TEST(ClauseCoverage, PromptsNeedTheirReviewedIdentity)
               "Presentation runtime clause contract has no reviewed prompt identity for WPSPRESENT-Q020");
     EXPECT_EQ(error(zedo::base::Value("  \n"), "WPSPRESENT-Q001"), "prompt must be a non-empty string");
     EXPECT_EQ(error(zedo::base::Value(3), "WPSPRESENT-Q001"), "prompt must be a non-empty string");
+}
+
+TEST(ClauseCoverage, PromptsWithoutAReviewedIdentityAreSplitIntoClauses)
+{
+    // Each clause as "id/step ordinal/text".
+    const auto split = [](const std::string& prompt) {
+        std::string text;
+        const zedo::base::Value clauses = extract_scored_clauses(zedo::base::Value(prompt), "WPSCHAPTER-Q001");
+        for (const auto& clause : clauses.items()) {
+            text += clause.get("id")->as_text() + "/" + std::to_string(clause.get("step_ordinal")->as_int64()) + "/" +
+                    clause.get("text")->as_text() + "|";
+        }
+        return text;
+    };
+    const struct {
+        const char* prompt;
+        const char* clauses;
+    } cases[] = {
+        // The introduction is not scored; quoted commas do not split; each section is one step.
+        {"打开演示文稿 A.pptx，完成下列操作：\n1. 设置标题为“春，夏”，字号 40。\n2、插入图片；设置动画。",
+         "C001/1/设置标题为“春，夏”|C002/1/字号 40|C003/2/插入图片|C004/2/设置动画|"},
+        // Circled sub-items own the steps of their section; the text before the first one only introduces them.
+        {"（1）对第 2 张幻灯片：①标题设为黑体，②正文行距 1.5 倍。\n（2）设置切换效果。\n(10) 保存。",
+         "C001/1/标题设为黑体|C002/2/正文行距 1.5 倍|C003/3/设置切换效果|C004/4/保存|"},
+        // A line that opens with a decimal number continues the section before it.
+        {"1．设置行距为\n1.5 倍，居中。", "C001/1/设置行距为1.5 倍|C002/1/居中|"},
+        // A prompt without numbers is one section.
+        {"设置标题，插入图片。", "C001/1/设置标题|C002/1/插入图片|"},
+    };
+    for (const auto& item : cases) {
+        EXPECT_EQ(split(item.prompt), item.clauses) << item.prompt;
+    }
+    // No contract is read for such a question, even where none exists.
+    EXPECT_EQ(extract_scored_clauses(zedo::base::Value("设置标题"), "WPSCHAPTER-Q001", fs::path("/no/such/root"))
+                  .items()
+                  .size(),
+              1u);
 }
 
 TEST(ClauseCoverage, RulesBindEachClauseOnce)

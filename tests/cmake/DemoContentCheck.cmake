@@ -1,0 +1,36 @@
+# Writes the demo content afresh with scripts/make_demo_content into WORK and compares it with the committed
+# content/demo: the same files, byte for byte. A difference means content changed without its generator (or the
+# other way round), or that the generator is not deterministic; the pins that name this content would then name
+# something else than the build ships.
+# Arguments: -DPYTHON=... -DSOURCE=<repository> -DWORK=<scratch folder>
+file(REMOVE_RECURSE ${WORK})
+set(ENV{ZEDO_DEMO_CONTENT_OUT} ${WORK})
+execute_process(COMMAND ${PYTHON} ${SOURCE}/scripts/make_demo_content RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+    message(FATAL_ERROR "scripts/make_demo_content failed: ${status}")
+endif()
+set(committed ${SOURCE}/content/demo)
+file(GLOB_RECURSE written LIST_DIRECTORIES false RELATIVE ${WORK} ${WORK}/*)
+file(GLOB_RECURSE shipped LIST_DIRECTORIES false RELATIVE ${committed} ${committed}/*)
+list(SORT written)
+list(SORT shipped)
+set(missing ${written})
+list(REMOVE_ITEM missing ${shipped})
+set(extra ${shipped})
+list(REMOVE_ITEM extra ${written})
+set(differing)
+foreach(path IN LISTS written)
+    if(EXISTS ${committed}/${path})
+        file(SHA256 ${WORK}/${path} fresh)
+        file(SHA256 ${committed}/${path} kept)
+        if(NOT fresh STREQUAL kept)
+            list(APPEND differing ${path})
+        endif()
+    endif()
+endforeach()
+file(REMOVE_RECURSE ${WORK})
+if(missing OR extra OR differing)
+    message(FATAL_ERROR "content/demo is not what scripts/make_demo_content writes; run it and commit the result.\n"
+                        "not committed: ${missing}\nnot written by the script: ${extra}\ndiffering: ${differing}")
+endif()
+message(STATUS "content/demo matches scripts/make_demo_content")
