@@ -1,6 +1,7 @@
 #pragma once
 
-// A level-1 Office paper on the demo content's real file-operation and internet banks: five operation items
+// A level-1 Office paper on real file-operation and internet bank records (a fixed copy in fixtures/, so that
+// regenerating the demo content does not move what the tests expect): five operation items
 // (file operations, internet, and the document, workbook and presentation sections pending), an attempt of it
 // in a quiet store, and the attempt's workspace.
 
@@ -22,10 +23,17 @@ inline std::filesystem::path demo_content_root()
     return std::filesystem::path(source != nullptr ? source : ".") / "content" / "demo";
 }
 
-/// Record `index` of a demo bank's list `key`.
+/// The folder of the fixed bank copies the office-session tests draw their questions from.
+inline std::filesystem::path bank_fixture_root()
+{
+    const char* source = std::getenv("ZEDO_SOURCE_DIR");
+    return std::filesystem::path(source != nullptr ? source : ".") / "tests" / "mock_exam" / "fixtures";
+}
+
+/// Record `index` of a fixture bank's list `key`.
 inline Value demo_record(const char* file, const char* key, std::size_t index = 0)
 {
-    const Value bank = base::json::parse(zedo::testing::file_bytes(demo_content_root() / file));
+    const Value bank = base::json::parse(zedo::testing::file_bytes(bank_fixture_root() / file));
     return bank.get(key)->items().at(index);
 }
 

@@ -261,7 +261,7 @@ TEST(OperationHook, ControlPageOpensTheSectionAndGetsItBack)
     double clock = wall_clock_seconds();
     ExamRepository repository = testing::quiet_repository(dir.path(), clock);
     OfficeLoaders loaders = testing::loaders();
-    const Value basic = base::json::parse(zedo::testing::file_bytes(testing::demo_content_root() / "wps_basic_operation_bank.json"));
+    const Value basic = base::json::parse(zedo::testing::file_bytes(testing::bank_fixture_root() / "wps_basic_operation_bank.json"));
     loaders.banks["basic_operation"] = [basic] { return *basic.get("basic_operation_questions"); };
     Value config = testing::office_config("14");
     config.as_map().set("_mock_exam_prebuilt_paper", draw_wps_mock_exam(config, seeded_random(2), loaders));
