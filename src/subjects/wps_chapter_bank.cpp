@@ -2,9 +2,7 @@
 
 #include <algorithm>
 #include <map>
-#include <mutex>
 #include <set>
-#include <tuple>
 
 #include "base/errors.h"
 #include "base/hash.h"
@@ -12,6 +10,7 @@
 #include "base/record_text.h"
 #include "base/text.h"
 #include "platform/environment.h"
+#include "subjects/chapter_bank_cache.h"
 #include "subjects/json_file.h"
 #include "subjects/wps_chapter_scoring.h"
 
@@ -199,34 +198,12 @@ Value load_wps_chapter_bank(const std::optional<std::string>& section_code, cons
     const fs::path scoring_root = asset_root ? resolved(*asset_root) : bank_file.parent_path();
     const std::optional<fs::path> validation_root =
         verify_assets ? std::optional<fs::path>(scoring_root) : std::nullopt;
-    using Key = std::tuple<fs::path, fs::path, fs::path>;
-    static std::mutex mutex;
-    static std::map<Key, Value> cache;
-    const Key key{bank_file, validation_root.value_or(fs::path()), scoring_root};
-    Value records;
-    {
-        const std::lock_guard lock(mutex);
-        if (const auto found = cache.find(key); found != cache.end()) {
-            records = found->second;
-        }
-    }
-    if (records.is_null()) {
+    const Value records = cached_chapter_records({bank_file, validation_root.value_or(fs::path()), scoring_root}, [&] {
         const Value bank = read_json_document(bank_file);
-        records = validation_root ? validate_wps_chapter_bank(bank, validation_root)
-                                  : validate_wps_chapter_bank(bank, std::nullopt, scoring_root);
-        const std::lock_guard lock(mutex);
-        cache.emplace(key, records);
-    }
-    if (!section_code) {
-        return records;
-    }
-    Value selected = Value::list();
-    for (const auto& record : records.items()) {
-        if (text_of_member(record, "section_code") == *section_code) {
-            selected.append(record);
-        }
-    }
-    return selected;
+        return validation_root ? validate_wps_chapter_bank(bank, validation_root)
+                               : validate_wps_chapter_bank(bank, std::nullopt, scoring_root);
+    });
+    return section_code ? records_of_section(records, *section_code) : records;
 }
 
 } // namespace zedo::subjects
