@@ -288,3 +288,81 @@ TEST(ParagraphMarkProbe, ReadsTheInstanceShowingTheDocumentElsePowerShellDecides
 
 } // namespace
 } // namespace zedo::subjects
+
+namespace zedo::subjects {
+namespace {
+
+// The packaging chapter: its answer is a whole file WPP.zip holding the presentation, which any ZIP tool may
+// have written.
+struct PackagingChapter {
+    testing::TempDir temp;
+    fs::path assets = temp / "assets";
+    Value record;
+    std::string reference = packaged(testing::ZipBuilder::DEFLATED);
+
+    static std::string packaged(std::uint16_t method) {
+        testing::ZipBuilder zip;
+        zip.file("WPP.pptx", "presentation bytes", method);
+        return zip.build();
+    }
+
+    PackagingChapter() {
+        testing::ZipBuilder deck;
+        deck.file("ppt/presentation.xml", "<p/>");
+        const std::string material = deck.build();
+        write(assets / "ch/m/WPP.pptx", material);
+        write(assets / "ch/p/WPP.zip", reference);
+        const fs::path expected = temp / "expected";
+        write(expected / "WPP.pptx", material);
+        write(expected / "WPP.zip", reference);
+        Map manifest;
+        manifest["schema_version"] = Value(1);
+        manifest["candidate_sha256"] = Value(base::sha256_hex(material));
+        manifest["answer_content_sha256"] = Value(wps_word_scoring::_archive_content_sha256(expected / "WPP.pptx"));
+        manifest["file_replace"] = Value::list({payload_entry("WPP.zip", "WPP.zip", reference)});
+        manifest["answer_tree_content_sha256"] = Value(chapter_logical_folder_digest(expected, "WPP.pptx"));
+        write(assets / "ch/p/manifest.json", base::json::dumps_canonical(Value(std::move(manifest))));
+        record = base::json::parse(R"({"id": "WPSPRESENT-CH231", "section_code": "wps_presentation",
+          "internal_id": 28136, "source_question_id": "WPSPRESENT-Q001", "candidate_file": "WPP.pptx",
+          "materials_dir": "ch/m", "answer_patch_dir": "ch/p", "score_tenths": 10, "prompt": "文件打包",
+          "score_rows": [{"ordinal": 1, "max_tenths": 10}]})");
+        const Value materials = Value::list({file_entry("WPP.pptx", material)});
+        record.as_map()["material_files"] = materials;
+        record.as_map()["material_sha256"] = Value(chapter_files_digest(materials));
+        register_wps_chapter_source_bank_loader("wps_presentation", [](const fs::path&) {
+            return base::json::parse(R"([{"id": "WPSPRESENT-Q001", "ordinal": 1, "candidate_presentation": "WPP.pptx"}])");
+        });
+    }
+};
+
+TEST(WpsChapterSession, PackagedPresentationCountsWhateverToolPackedIt) {
+    PackagingChapter chapter;
+    WpsChapterSession session(chapter.temp / "work", chapter.record, chapter.assets);
+    session.apply_full_score_answer();
+    session.mark_candidate_opened();
+    const fs::path zip = session.candidate_folder() / "WPP.zip";
+    EXPECT_EQ(member(session.score(), "earned_units"), 10);
+    EXPECT_EQ(session.score().get("chapter_zip_payload_equivalent"), nullptr);
+
+    write(zip, PackagingChapter::packaged(testing::ZipBuilder::STORED));
+    const Value repacked = session.score();
+    EXPECT_EQ(member(repacked, "earned_units"), 10);
+    EXPECT_TRUE(repacked.get("chapter_zip_payload_equivalent")->as_bool());
+
+    // The same file for any other chapter fails its check.
+    Value other = chapter.record;
+    other.as_map()["id"] = Value("WPSPRESENT-CH230");
+    WpsChapterSession plain(chapter.temp / "work", other, chapter.assets);
+    plain.apply_full_score_answer();
+    plain.mark_candidate_opened();
+    write(plain.candidate_folder() / "WPP.zip", PackagingChapter::packaged(testing::ZipBuilder::STORED));
+    EXPECT_EQ(member(plain.score(), "earned_units"), 0);
+
+    // A reference that no longer has its approved digest is refused.
+    write(chapter.assets / "ch/p/WPP.zip", PackagingChapter::packaged(testing::ZipBuilder::STORED));
+    EXPECT_EQ(value_error_message([&] { session.score(); }, "accepted"),
+              "chapter ZIP reference payload differs from its approved hash");
+}
+
+} // namespace
+} // namespace zedo::subjects
