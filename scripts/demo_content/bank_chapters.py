@@ -139,29 +139,37 @@ def wps_category_assets(section, number, category):
             "candidate_file": candidate, "answer_patch_dir": f"{base}/patch", "answer_sha256": answer_tree}
 
 
-def wps_bank():
-    questions = []
-    for section_index, (section, prefix, categories) in enumerate(WPS_SECTIONS):
+def questions_of(sections, category_assets, internal_base, tenths):
+    """The head of every question of the sections in bank order, with its category's files: id, section,
+    category and position in it, internal id, prompt, topic, maximum and score rows."""
+    for section_index, (section, prefix, categories) in enumerate(sections):
         number = 0
         for category_number, (category, count) in enumerate(categories, 1):
-            assets = wps_category_assets(section, category_number, category)
+            assets = category_assets(section, category_number, category)
             for index in range(1, count + 1):
                 number += 1
                 topic = TOPICS[category][(index - 1) % len(TOPICS[category])]
                 record = {
                     "id": f"{prefix}-CH{number:03d}", "section_code": section, "category": category,
-                    "category_index": index, "internal_id": 30000 + section_index * 1000 + number,
-                    "prompt": f"按要求完成“{topic}”的操作（第 {index} 题）。", "topic": topic, "score_tenths": 10,
-                    "scoring_rules": [], "score_rows": score_rows(topic, 10),
-                    "source_question_id": f"{prefix}-Q001",
+                    "category_index": index, "internal_id": internal_base + section_index * 1000 + number,
+                    "prompt": f"按要求完成“{topic}”的操作（第 {index} 题）。", "topic": topic, "score_tenths": tenths,
+                    "score_rows": score_rows(topic, tenths),
                 }
-                if section == "wps_word" and number == LIVE_SETTING_NUMBER:
-                    record["internal_id"] = LIVE_SETTING_INTERNAL_ID
-                    record["prompt"] = "在 WPS 文字中设置显示段落标记。"
-                    record["topic"] = "显示段落标记"
-                    record["score_rows"] = score_rows("显示段落标记", 10)
                 record.update(assets)
-                questions.append(record)
+                yield prefix, number, record
+
+
+def wps_bank():
+    questions = []
+    for prefix, number, record in questions_of(WPS_SECTIONS, wps_category_assets, 30000, 10):
+        record["scoring_rules"] = []
+        record["source_question_id"] = f"{prefix}-Q001"
+        if record["section_code"] == "wps_word" and number == LIVE_SETTING_NUMBER:
+            record["internal_id"] = LIVE_SETTING_INTERNAL_ID
+            record["prompt"] = "在 WPS 文字中设置显示段落标记。"
+            record["topic"] = "显示段落标记"
+            record["score_rows"] = score_rows("显示段落标记", 10)
+        questions.append(record)
     return {"schema_version": 1, "questions": questions}
 
 
@@ -190,25 +198,12 @@ def ms_bank():
     """Word chapters carry exact hundredths (25 points each); spreadsheet and presentation chapters are scored
     in tenths only, so the pages must never read their units as hundredths."""
     questions = []
-    for section_index, (section, prefix, categories) in enumerate(MS_SECTIONS):
-        number = 0
-        for category_number, (category, count) in enumerate(categories, 1):
-            assets = ms_category_assets(section, category_number, category)
-            for index in range(1, count + 1):
-                number += 1
-                topic = TOPICS[category][(index - 1) % len(TOPICS[category])]
-                exact = section == "ms_word"
-                record = {
-                    "id": f"{prefix}-CH{number:03d}", "section_code": section, "category": category,
-                    "category_index": index, "internal_id": 40000 + section_index * 1000 + number,
-                    "prompt": f"按要求完成“{topic}”的操作（第 {index} 题）。", "topic": topic, "score_tenths": 25,
-                    "score_rows": score_rows(topic, 25, exact),
-                }
-                if exact:
-                    record["score_hundredths"] = 250
-                    record["scoring_rules"] = word_rules(record["id"], record["score_rows"])
-                record.update(assets)
-                questions.append(record)
+    for _, _, record in questions_of(MS_SECTIONS, ms_category_assets, 40000, 25):
+        if record["section_code"] == "ms_word":
+            record["score_rows"] = score_rows(record["topic"], 25, exact=True)
+            record["score_hundredths"] = 250
+            record["scoring_rules"] = word_rules(record["id"], record["score_rows"])
+        questions.append(record)
     return {"questions": questions}
 
 

@@ -148,26 +148,18 @@ void check_record_assets(const Value& record, const fs::path& asset_root) {
     }
 }
 
-// Consecutive records of one category form a group; each section's groups must be its table.
+// Consecutive records of one category form a group; each section's groups must be its table. A category index
+// counts by its numeric value (missing as 0).
 void check_categories(const Value& records, const std::set<std::string>& sections) {
+    const auto numeric_position = [](const Value& record, std::size_t position) {
+        const Value* index = record.get("category_index");
+        const double value = index != nullptr && index->is_number() ? base::number_of(*index).value_or(0) : 0;
+        return value == static_cast<double>(position);
+    };
     for (const std::string& section : sections) {
-        ChapterCategoryTable groups;
-        for (const auto& record : records.items()) {
-            if (text_member(record, "section_code") != section) {
-                continue;
-            }
-            const std::string category = text_member(record, "category");
-            if (groups.empty() || groups.back().first != category) {
-                groups.emplace_back(category, 0);
-            }
-            ++groups.back().second;
-            const Value* index = record.get("category_index");
-            const double position = index != nullptr && index->is_number() ? base::number_of(*index).value_or(0) : 0;
-            if (position != static_cast<double>(groups.back().second)) {
-                throw ValueError("MS chapter category indices must be consecutive");
-            }
-        }
-        if (groups != *ms_section_table(section)) {
+        if (chapter_bank_detail::category_groups(records, section, numeric_position,
+                                                 "MS chapter category indices must be consecutive") !=
+            *ms_section_table(section)) {
             throw ValueError("MS chapter category counts do not match the reference");
         }
     }

@@ -24,26 +24,13 @@ using chapter_rows::whole_member;
 
 namespace {
 
-const char* candidate_field(const std::string& section) {
-    if (section == "ms_word") {
-        return "candidate_document";
-    }
-    if (section == "ms_spreadsheet") {
-        return "candidate_workbook";
-    }
-    if (section == "ms_presentation") {
-        return "candidate_presentation";
-    }
-    return nullptr;
-}
-
 // The delegate's record: the chapter record with its candidate named the section's way and the answer folder's
 // files under the key the file layer installs the full answer from. Spreadsheet and presentation chapters get
 // one difference rule that compares the candidate with the chapter's own material and answer.
 Value delegate_question(const Value& record, const std::string& section, std::int64_t maximum) {
     Value question = record;
     Map& map = question.as_map();
-    map[candidate_field(section)] = record.get("candidate_file") ? *record.get("candidate_file") : Value();
+    map[chapter_candidate_key(section)] = record.get("candidate_file") ? *record.get("candidate_file") : Value();
     map["full_answer_files"] = record.get("answer_files") ? *record.get("answer_files") : Value::list();
     if (section != "ms_word") {
         const Value id = record.get("id") ? *record.get("id") : Value("");
@@ -65,8 +52,9 @@ Value delegate_question(const Value& record, const std::string& section, std::in
 
 MsChapterSession::MsChapterSession(const fs::path& work_root, const Value& record,
                                    const std::optional<fs::path>& asset_root)
-    : m_record(record), m_section(base::text_member(record, "section_code")) {
-    if (candidate_field(m_section) == nullptr) {
+    : ChapterSessionBase("MS chapter questions do not have practice steps"), m_record(record),
+      m_section(base::text_member(record, "section_code")) {
+    if (m_section.rfind("ms_", 0) != 0 || chapter_candidate_key(m_section) == nullptr) {
         throw ValueError("unsupported MS chapter section: " + m_section);
     }
     m_work_root = base::_resolved(fs::absolute(work_root));
@@ -85,8 +73,6 @@ MsChapterSession::MsChapterSession(const fs::path& work_root, const Value& recor
     }
 }
 
-MsChapterSession::~MsChapterSession() = default;
-
 bool MsChapterSession::exact() const {
     const Value* hundredths = m_record.get("score_hundredths");
     return hundredths != nullptr && !hundredths->is_null();
@@ -100,55 +86,24 @@ std::int64_t MsChapterSession::result_maximum_hundredths() const {
     return exact() ? int_member(m_record, "score_hundredths") : 10 * int_member(m_record, "score_tenths");
 }
 
-fs::path MsChapterSession::candidate_folder() const {
-    return m_delegate->candidate_folder();
-}
-
-fs::path MsChapterSession::candidate_document_path() const {
-    return m_delegate->candidate_file_path();
+std::string MsChapterSession::installed_digest() const {
+    return chapter_folder_digest(candidate_folder());
 }
 
 fs::path MsChapterSession::extract_resources() {
-    const fs::path result = m_delegate->extract_resources();
-    const std::string digest = chapter_folder_digest(candidate_folder());
-    if (digest != base::to_lower(base::text_member(m_record, "material_sha256"))) {
-        throw ValueError("installed MS chapter material digest mismatch");
-    }
-    m_trusted.emplace("material", digest);
-    return result;
+    return verified_install([this] { return m_delegate->extract_resources(); }, "material",
+                            base::to_lower(base::text_member(m_record, "material_sha256")),
+                            [this] { return installed_digest(); }, "installed MS chapter material digest mismatch");
 }
 
 fs::path MsChapterSession::apply_full_score_answer() {
-    const fs::path result = m_delegate->apply_full_score_answer();
-    const std::string digest = chapter_folder_digest(candidate_folder());
-    if (digest != base::to_lower(base::text_member(m_record, "answer_sha256"))) {
-        throw ValueError("installed MS chapter answer digest mismatch");
-    }
-    m_trusted.emplace("answer", digest);
-    return result;
-}
-
-fs::path MsChapterSession::extract_step_resources(const std::string&) {
-    throw ValueError("MS chapter questions do not have practice steps");
-}
-
-fs::path MsChapterSession::apply_step_answer(const std::string&) {
-    throw ValueError("MS chapter questions do not have practice steps");
-}
-
-Value MsChapterSession::original_entries() const {
-    return m_delegate->original_entries();
-}
-
-std::vector<std::string> MsChapterSession::copy_original_entries(const Value& paths) {
-    m_trusted.reset();
-    return m_delegate->copy_original_entries(paths);
+    return verified_install([this] { return m_delegate->apply_full_score_answer(); }, "answer",
+                            base::to_lower(base::text_member(m_record, "answer_sha256")),
+                            [this] { return installed_digest(); }, "installed MS chapter answer digest mismatch");
 }
 
 Value MsChapterSession::score(const std::optional<std::string>& step_id) {
-    if (step_id) {
-        throw ValueError("MS chapter questions do not have practice steps");
-    }
+    refuse_step(step_id);
     if (std::optional<Value> trusted = trusted_result()) {
         return std::move(*trusted);
     }
@@ -161,7 +116,7 @@ std::optional<Value> MsChapterSession::trusted_result() const {
     }
     const bool full = m_trusted->first == "answer";
     const std::string declared = base::to_lower(base::text_member(m_record, full ? "answer_sha256" : "material_sha256"));
-    const std::string now = chapter_folder_digest(candidate_folder());
+    const std::string now = installed_digest();
     if (now != m_trusted->second || now != declared) {
         return std::nullopt;
     }

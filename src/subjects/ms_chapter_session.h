@@ -1,14 +1,11 @@
 #pragma once
 
 #include <filesystem>
-#include <memory>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "base/value.h"
-#include "subjects/chapter_folder_digest.h"
-#include "wps_spreadsheet_scoring/operation_question_session.h"
+#include "subjects/chapter_session_base.h"
 
 namespace zedo::subjects {
 
@@ -21,39 +18,27 @@ namespace zedo::subjects {
 /// Scores are in hundredths when the record has `score_hundredths`, else in tenths; every result also carries
 /// `earned_hundredths` and `max_hundredths` (ten times the tenths where the record has no exact maximum) and
 /// `score_unit` ("hundredths" or "tenths"), so that no caller shows tenths as hundredths.
-class MsChapterSession : public wps_spreadsheet_scoring::OperationQuestionSession {
+class MsChapterSession : public ChapterSessionBase {
 public:
     /// Throws ValueError "unsupported MS chapter section: {}" and the errors of the delegate's constructor.
     MsChapterSession(const std::filesystem::path& work_root, const base::Value& record,
                      const std::optional<std::filesystem::path>& asset_root = std::nullopt);
-    ~MsChapterSession() override;
 
     const base::Value& record() const { return m_record; }
     const std::string& section_code() const { return m_section; }
     /// The delegate's workbook, presentation or document path, by section.
-    std::filesystem::path candidate_document_path() const;
-    std::filesystem::path candidate_path() const { return candidate_document_path(); }
-    std::filesystem::path candidate_folder() const override;
-    std::filesystem::path candidate_file_path() const override { return candidate_document_path(); }
+    std::filesystem::path candidate_document_path() const { return candidate_file_path(); }
+    std::filesystem::path candidate_path() const { return candidate_file_path(); }
 
     /// The delegate's install, then the folder digest must be `material_sha256` ("installed MS chapter material
-    /// digest mismatch"); the trusted snapshot becomes the materials.
+    /// digest mismatch"); the materials become the trusted snapshot.
     std::filesystem::path extract_resources() override;
     /// The delegate's full-answer install, checked against `answer_sha256` the same way.
     std::filesystem::path apply_full_score_answer() override;
-    /// Chapter questions have no practice steps: both throw ValueError.
-    std::filesystem::path extract_step_resources(const std::string& step_id) override;
-    std::filesystem::path apply_step_answer(const std::string& step_id) override;
-    base::Value original_entries() const override;
-    /// The delegate's restore; the trusted snapshot is forgotten first.
-    std::vector<std::string> copy_original_entries(const base::Value& paths) override;
-    void mark_candidate_opened() override { m_trusted.reset(); }
 
     /// The trusted-snapshot result, else the delegate's score rescaled. A step id throws ValueError "MS chapter
     /// questions do not have practice steps".
     base::Value score(const std::optional<std::string>& step_id = std::nullopt) override;
-
-    const ChapterTrustedSnapshot& trusted_snapshot() const { return m_trusted; }
 
 private:
     std::optional<base::Value> trusted_result() const;
@@ -63,13 +48,12 @@ private:
     std::int64_t result_maximum_hundredths() const;
     bool exact() const;
     void add_hundredths(base::Value& result) const;
+    std::string installed_digest() const;
 
     base::Value m_record;
     std::string m_section;
     std::filesystem::path m_work_root;
     std::filesystem::path m_asset_root;
-    std::unique_ptr<wps_spreadsheet_scoring::OperationQuestionSession> m_delegate;
-    ChapterTrustedSnapshot m_trusted;
 };
 
 } // namespace zedo::subjects

@@ -113,21 +113,11 @@ void check_record(const Value& record, const ChapterSectionTables& tables, bool 
 // Every section's records, in bank order, form contiguous categories in table order with the table's counts.
 void check_category_layout(const Value& records, const ChapterSectionTables& tables) {
     for (const auto& [section, table] : tables) {
-        ChapterCategoryTable groups;
-        for (const auto& record : records.items()) {
-            if (text_of_member(record, "section_code") != section) {
-                continue;
-            }
-            const std::string category = text_of_member(record, "category");
-            if (groups.empty() || groups.back().first != category) {
-                groups.emplace_back(category, 0);
-            }
-            ++groups.back().second;
-            if (integer_member(record, "category_index") != std::optional<std::int64_t>(static_cast<std::int64_t>(groups.back().second))) {
-                throw ValueError("chapter category indices must be consecutive");
-            }
-        }
-        if (groups != table) {
+        const auto integral_position = [](const Value& record, std::size_t position) {
+            return integer_member(record, "category_index") == std::optional<std::int64_t>(static_cast<std::int64_t>(position));
+        };
+        if (chapter_bank_detail::category_groups(records, section, integral_position,
+                                                 "chapter category indices must be consecutive") != table) {
             throw ValueError("WPS chapter category counts do not match reference");
         }
     }
@@ -158,6 +148,30 @@ const ChapterSectionTables& SECTION_CATEGORIES_V2() {
 fs::path chapter_module_root() {
     return platform::content_root_or_executable_folder();
 }
+
+namespace chapter_bank_detail {
+
+ChapterCategoryTable category_groups(const Value& records, const std::string& section,
+                                     const std::function<bool(const Value& record, std::size_t position)>& index_matches,
+                                     const char* index_message) {
+    ChapterCategoryTable groups;
+    for (const auto& record : records.items()) {
+        if (text_of_member(record, "section_code") != section) {
+            continue;
+        }
+        const std::string category = text_of_member(record, "category");
+        if (groups.empty() || groups.back().first != category) {
+            groups.emplace_back(category, 0);
+        }
+        ++groups.back().second;
+        if (!index_matches(record, groups.back().second)) {
+            throw ValueError(index_message);
+        }
+    }
+    return groups;
+}
+
+} // namespace chapter_bank_detail
 
 Value validate_wps_chapter_bank(const Value& bank, const std::optional<fs::path>& asset_root,
                                 const std::optional<fs::path>& scoring_root) {

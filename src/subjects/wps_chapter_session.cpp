@@ -25,19 +25,6 @@ using base::ValueError;
 
 namespace {
 
-const char* candidate_key(const std::string& section) {
-    if (section == "wps_word") {
-        return "candidate_document";
-    }
-    if (section == "wps_spreadsheet") {
-        return "candidate_workbook";
-    }
-    if (section == "wps_presentation") {
-        return "candidate_presentation";
-    }
-    return nullptr;
-}
-
 fs::path resolved(const fs::path& path) {
     return base::_resolved(fs::absolute(path));
 }
@@ -69,7 +56,7 @@ Value source_question(const Value& record, const std::string& section, const fs:
     map["material_files"] = member_or_null(record, "material_files");
     const Value* rules = record.get("scoring_rules");
     map["scoring_rules"] = rules != nullptr && !rules->is_null() ? *rules : Value::list();
-    map[candidate_key(section)] = member_or_null(record, "candidate_file");
+    map[chapter_candidate_key(section)] = member_or_null(record, "candidate_file");
     return question;
 }
 
@@ -81,11 +68,12 @@ fs::path wps_chapter_relative_path(const Value& value) {
 
 WpsChapterSession::WpsChapterSession(const fs::path& work_root, const Value& record,
                                      const std::optional<fs::path>& asset_root, ViewSettingsProbe view_settings_probe)
-    : m_record(record), m_section(base::text_member(record, "section_code")), m_results(record),
+    : ChapterSessionBase("WPS chapter questions do not have practice steps"), m_record(record),
+      m_section(base::text_member(record, "section_code")), m_results(record),
       m_probe(std::move(view_settings_probe)) {
     m_asset_root = resolved(asset_root.value_or(chapter_module_root()));
     m_work_root = resolved(work_root);
-    if (candidate_key(m_section) == nullptr) {
+    if (m_section.rfind("wps_", 0) != 0 || chapter_candidate_key(m_section) == nullptr) {
         throw ValueError("unsupported WPS chapter section: " + m_section);
     }
     m_chapter_root = resolved(m_work_root / wps_chapter_relative_path(member_or_null(m_record, "id")));
@@ -125,16 +113,6 @@ WpsChapterSession::WpsChapterSession(const fs::path& work_root, const Value& rec
     }
 }
 
-WpsChapterSession::~WpsChapterSession() = default;
-
-fs::path WpsChapterSession::candidate_folder() const {
-    return m_delegate->candidate_folder();
-}
-
-fs::path WpsChapterSession::candidate_path() const {
-    return m_delegate->candidate_file_path();
-}
-
 fs::path WpsChapterSession::candidate_document_path() const {
     if (m_section != "wps_word") {
         throw ValueError("chapter session is not WPS word");
@@ -169,25 +147,22 @@ fs::path WpsChapterSession::payload_path(const Value& relative) const {
 }
 
 fs::path WpsChapterSession::extract_resources() {
-    const fs::path result = m_delegate->extract_resources();
-    const std::string digest = chapter_folder_digest(candidate_folder());
-    if (digest != base::text_member(m_record, "material_sha256")) {
-        throw ValueError("installed chapter material digest mismatch");
-    }
-    m_trusted.emplace("material", digest);
-    return result;
+    return verified_install([this] { return m_delegate->extract_resources(); }, "material",
+                            base::text_member(m_record, "material_sha256"),
+                            [this] { return chapter_folder_digest(candidate_folder()); },
+                            "installed chapter material digest mismatch");
 }
 
 fs::path WpsChapterSession::apply_full_score_answer() {
-    m_delegate->extract_resources();
-    wps_word_scoring::apply_ooxml_patch(candidate_path(), m_answer_patch_root, m_manifest);
-    apply_file_changes();
-    const std::string digest = chapter_logical_folder_digest(candidate_folder(), candidate_relative());
-    if (digest != base::text_member(m_manifest, "answer_tree_content_sha256")) {
-        throw ValueError("installed chapter answer digest mismatch");
-    }
-    m_trusted.emplace("answer", digest);
-    return candidate_folder();
+    const auto install = [this] {
+        m_delegate->extract_resources();
+        wps_word_scoring::apply_ooxml_patch(candidate_path(), m_answer_patch_root, m_manifest);
+        apply_file_changes();
+        return candidate_folder();
+    };
+    return verified_install(install, "answer", base::text_member(m_manifest, "answer_tree_content_sha256"),
+                            [this] { return chapter_logical_folder_digest(candidate_folder(), candidate_relative()); },
+                            "installed chapter answer digest mismatch");
 }
 
 // The whole-file part of the answer: deletions first, then replacements, each confined to the candidate folder
@@ -238,14 +213,6 @@ void WpsChapterSession::apply_file_changes() {
     }
 }
 
-fs::path WpsChapterSession::extract_step_resources(const std::string&) {
-    throw ValueError("WPS chapter questions do not have practice steps");
-}
-
-fs::path WpsChapterSession::apply_step_answer(const std::string&) {
-    throw ValueError("WPS chapter questions do not have practice steps");
-}
-
 Value WpsChapterSession::original_entries() const {
     Value entries = Value::list();
     if (const Value* files = m_record.get("material_files"); files != nullptr && files->is_sequence()) {
@@ -256,15 +223,8 @@ Value WpsChapterSession::original_entries() const {
     return entries;
 }
 
-std::vector<std::string> WpsChapterSession::copy_original_entries(const Value& paths) {
-    m_trusted.reset();
-    return m_delegate->copy_original_entries(paths);
-}
-
 Value WpsChapterSession::score(const std::optional<std::string>& step_id) {
-    if (step_id) {
-        throw ValueError("WPS chapter questions do not have practice steps");
-    }
+    refuse_step(step_id);
     if (m_record.get("chapter_scoring") != nullptr) {
         return project_chapter_rule_result(m_record, m_delegate->score());
     }

@@ -8,9 +8,8 @@
 #include <vector>
 
 #include "base/value.h"
-#include "subjects/chapter_folder_digest.h"
+#include "subjects/chapter_session_base.h"
 #include "subjects/chapter_score_results.h"
-#include "wps_spreadsheet_scoring/operation_question_session.h"
 
 namespace zedo::platform {
 class AutomationClient;
@@ -38,7 +37,7 @@ void register_wps_chapter_source_bank_loader(const std::string& section, WpsChap
 /// expresses every score on the chapter's own score rows and maximum. Scoring tries, in order: explicit
 /// reviewed chapter scoring, the live paragraph-mark setting (one record), the trusted snapshot, the
 /// comparison with the answer patch's parts, and the projection of the source session's own score.
-class WpsChapterSession : public wps_spreadsheet_scoring::OperationQuestionSession {
+class WpsChapterSession : public ChapterSessionBase {
 public:
     /// Builds the delegate in `<work_root>/<record id>/session`. Throws ValueError with the chapter's messages
     /// ("unsupported WPS chapter section: {}", "unsafe relative path: '…'", "chapter workspace escaped work
@@ -47,35 +46,26 @@ public:
     WpsChapterSession(const std::filesystem::path& work_root, const base::Value& record,
                       const std::optional<std::filesystem::path>& asset_root = std::nullopt,
                       ViewSettingsProbe view_settings_probe = {});
-    ~WpsChapterSession() override;
 
     const base::Value& record() const { return m_record; }
     const std::string& section_code() const { return m_section; }
     const std::filesystem::path& chapter_root() const { return m_chapter_root; }
     const std::filesystem::path& answer_patch_root() const { return m_answer_patch_root; }
     const base::Value& answer_manifest() const { return m_manifest; }
-    const ChapterTrustedSnapshot& trusted_snapshot() const { return m_trusted; }
 
     /// The candidate path of one kind; each serves only its own section ("chapter session is not WPS word", …).
     std::filesystem::path candidate_document_path() const;
     std::filesystem::path candidate_workbook_path() const;
     std::filesystem::path candidate_presentation_path() const;
-    std::filesystem::path candidate_path() const;
-    std::filesystem::path candidate_folder() const override;
-    std::filesystem::path candidate_file_path() const override { return candidate_path(); }
+    std::filesystem::path candidate_path() const { return candidate_file_path(); }
 
     /// The delegate's install of the chapter materials, verified against `material_sha256`.
     std::filesystem::path extract_resources() override;
     /// Fresh materials with the answer patch, whole-file deletions and replacements applied, verified against
     /// the manifest's `answer_tree_content_sha256`; returns the candidate folder.
     std::filesystem::path apply_full_score_answer() override;
-    /// Chapter questions have no practice steps: both throw ValueError.
-    std::filesystem::path extract_step_resources(const std::string& step_id) override;
-    std::filesystem::path apply_step_answer(const std::string& step_id) override;
     /// One {`path`, `kind`: "file"} per material file of the record.
     base::Value original_entries() const override;
-    std::vector<std::string> copy_original_entries(const base::Value& paths) override;
-    void mark_candidate_opened() override { m_trusted.reset(); }
     /// The chapter result of the first route that answers; a step id throws ValueError.
     base::Value score(const std::optional<std::string>& step_id = std::nullopt) override;
 
@@ -103,8 +93,6 @@ private:
     base::Value m_manifest;
     ChapterScoreResults m_results;
     std::shared_ptr<ChapterRuleScorer> m_chapter_scorer;
-    std::unique_ptr<wps_spreadsheet_scoring::OperationQuestionSession> m_delegate;
-    ChapterTrustedSnapshot m_trusted;
     ViewSettingsProbe m_probe;
 };
 

@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "pages/ui/operation_page_style.h"
+#include "pages/ui/operation_picker_parts.h"
 #include "ui_kit/ui/containers.h"
 #include "ui_kit/ui/pill_button.h"
 #include "ui_kit/ui/window_helpers.h"
@@ -59,10 +60,7 @@ QWidget* KnowledgePointWindow::build_list(const KnowledgePointTexts& texts) {
     QWidget* panel = bordered_frame(this, "panel", "line");
     auto* layout = new QVBoxLayout(panel);
     layout->setContentsMargins(1, 1, 1, 1);
-    auto* scroll = new QScrollArea(panel);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->verticalScrollBar()->setFixedWidth(12);
+    QScrollArea* scroll = picker_scroll_area(panel);
     // The rows follow the canvas width: only the list scrolls, vertically.
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     QWidget* rows = ui_kit::make_filled_frame(nullptr, color("panel"));

@@ -57,12 +57,7 @@ ChapterQuestionPicker::ChapterQuestionPicker(QWidget* page, const Value& model, 
     : OperationPickerBase(page, positions_of(model).first, positions_of(model).second,
                           static_cast<std::size_t>(base::integer_member(model, "selected_index").value_or(0)), {}),
       m_split(std::move(split)), m_confirm_move(std::move(confirm)), m_image_root(std::move(image_root)) {
-    const ui_kit::LayoutContract layout = ui_kit::dialog_layout("question_picker");
-    const int width = ui_kit::layout_int(layout, "window_width");
-    const int height = ui_kit::layout_int(layout, "window_height");
-    ui_kit::center_window(this, width, height);
-    setMinimumSize(width, height);
-    setStyleSheet(QString("ChapterQuestionPicker { background: %1; }").arg(QString::fromStdString(color("page"))));
+    const int action_height = place_picker_window(this, "ChapterQuestionPicker");
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 2, 0, 0);
     column->setSpacing(4);
@@ -75,22 +70,15 @@ ChapterQuestionPicker::ChapterQuestionPicker(QWidget* page, const Value& model, 
     body->addWidget(build_numbers(*model.get("groups")));
     body->addWidget(picker_preview_panel(this, &m_preview), 1);
     column->addLayout(body, 1);
-    column->addWidget(picker_action_strip(this, ui_kit::layout_int(layout, "action_height"), &m_selected_label,
+    column->addWidget(picker_action_strip(this, action_height, &m_selected_label,
                                           [this] { this->confirm(); }, [this] { close(); }));
     select(m_selected);
     setFocus();
 }
 
 QWidget* ChapterQuestionPicker::build_numbers(const Value& groups) {
-    QWidget* panel = bordered_frame(this, "panel", "line");
-    panel->setFixedWidth(552);
-    auto* layout = new QVBoxLayout(panel);
-    layout->setContentsMargins(5, 1, 1, 1);
-    auto* scroll = new QScrollArea(panel);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->verticalScrollBar()->setFixedWidth(12);
-    scroll->verticalScrollBar()->setSingleStep(50);
+    QScrollArea* scroll = nullptr;
+    QWidget* panel = picker_number_panel(this, 5, 1, 1, 1, &scroll);
     QWidget* canvas = ui_kit::make_filled_frame(nullptr, color("panel"));
     auto* stack = new QVBoxLayout(canvas);
     stack->setContentsMargins(0, 0, 4, 0);
@@ -133,7 +121,6 @@ QWidget* ChapterQuestionPicker::build_numbers(const Value& groups) {
         m_topic_frames.push_back(buttons);
     }
     scroll->setWidget(canvas);
-    layout->addWidget(scroll);
     return panel;
 }
 

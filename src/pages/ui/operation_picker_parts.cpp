@@ -2,6 +2,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QTextCursor>
 #include <QTextEdit>
@@ -10,10 +11,12 @@
 #include <vector>
 
 #include "pages/ui/operation_page_style.h"
+#include "ui_kit/reference_layout.h"
 #include "ui_kit/ui/canvas.h"
 #include "ui_kit/ui/containers.h"
 #include "ui_kit/ui/python_picker_art.h"
 #include "ui_kit/ui/typography_fonts.h"
+#include "ui_kit/ui/window_helpers.h"
 #include "ui_kit/ui_tokens.h"
 #include "ui_kit/ui_typography.h"
 
@@ -47,6 +50,38 @@ QWidget* legend_entry(QWidget* parent, const std::string& caption, const std::st
 }
 
 } // namespace
+
+int place_picker_window(QWidget* window, const char* class_name)
+{
+    const ui_kit::LayoutContract layout = ui_kit::dialog_layout("question_picker");
+    const int width = ui_kit::layout_int(layout, "window_width");
+    const int height = ui_kit::layout_int(layout, "window_height");
+    ui_kit::center_window(window, width, height);
+    window->setMinimumSize(width, height);
+    window->setStyleSheet(QString("%1 { background: %2; }").arg(class_name, QString::fromStdString(color("page"))));
+    return ui_kit::layout_int(layout, "action_height");
+}
+
+QScrollArea* picker_scroll_area(QWidget* parent)
+{
+    auto* scroll = new QScrollArea(parent);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->verticalScrollBar()->setFixedWidth(12);
+    scroll->verticalScrollBar()->setSingleStep(50);
+    return scroll;
+}
+
+QWidget* picker_number_panel(QWidget* parent, int left, int top, int right, int bottom, QScrollArea** scroll)
+{
+    QWidget* panel = bordered_frame(parent, "panel", "line");
+    panel->setFixedWidth(552);
+    auto* layout = new QVBoxLayout(panel);
+    layout->setContentsMargins(left, top, right, bottom);
+    *scroll = picker_scroll_area(panel);
+    layout->addWidget(*scroll);
+    return panel;
+}
 
 std::string picker_summary_text(std::size_t total, long correct, long wrong, long marked)
 {

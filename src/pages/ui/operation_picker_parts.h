@@ -5,11 +5,22 @@
 #include <string>
 
 class QLabel;
+class QScrollArea;
 class QTextEdit;
 class QWidget;
 
 // The strips and panels the "按题号选择题目" windows of the reference look share.
 namespace zedo::pages {
+
+/// Sizes, centres and colours a picker window by the picker dialog layout (its size also the minimum) and
+/// returns the height of its action strip. `class_name` names the window's class for its style sheet.
+int place_picker_window(QWidget* window, const char* class_name);
+
+/// A frameless scroll area whose content follows its width, with the 12-pixel scroll bar of the pickers.
+QScrollArea* picker_scroll_area(QWidget* parent);
+
+/// The bordered number panel of the pickers, 552 wide, holding `scroll` (made here) inside `margins`.
+QWidget* picker_number_panel(QWidget* parent, int left, int top, int right, int bottom, QScrollArea** scroll);
 
 /// The 34-high summary strip: a rounded card holding `summary` (the label is returned through `label`) and the
 /// legend of the four states at the right.

@@ -37,12 +37,7 @@ ReferenceOperationPicker::ReferenceOperationPicker(
     : OperationPickerBase(page, std::move(questions), std::move(states), current, std::move(confirm)),
       m_split(std::move(split))
 {
-    const ui_kit::LayoutContract layout = ui_kit::dialog_layout("question_picker");
-    const int width = ui_kit::layout_int(layout, "window_width");
-    const int height = ui_kit::layout_int(layout, "window_height");
-    ui_kit::center_window(this, width, height);
-    setMinimumSize(width, height);
-    setStyleSheet(QString("ReferenceOperationPicker { background: %1; }").arg(QString::fromStdString(color("page"))));
+    const int action_height = place_picker_window(this, "ReferenceOperationPicker");
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(4);
@@ -52,7 +47,7 @@ ReferenceOperationPicker::ReferenceOperationPicker(
     body->addWidget(picker_preview_panel(this, &m_preview), 1);
     column->addLayout(body, 1);
     QWidget* actions = picker_action_strip(
-        this, ui_kit::layout_int(layout, "action_height"), &m_selected_label, [this] { this->confirm(); },
+        this, action_height, &m_selected_label, [this] { this->confirm(); },
         [this] { close(); });
     column->addWidget(actions);
     select(m_selected);
@@ -67,15 +62,8 @@ QWidget* ReferenceOperationPicker::build_summary()
 
 QWidget* ReferenceOperationPicker::build_numbers()
 {
-    QWidget* panel = bordered_frame(this, "panel", "line");
-    panel->setFixedWidth(552);
-    auto* layout = new QVBoxLayout(panel);
-    layout->setContentsMargins(5, 3, 8, 3);
-    auto* scroll = new QScrollArea(panel);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->verticalScrollBar()->setFixedWidth(12);
-    scroll->verticalScrollBar()->setSingleStep(50);
+    QScrollArea* scroll = nullptr;
+    QWidget* panel = picker_number_panel(this, 5, 3, 8, 3, &scroll);
     QWidget* canvas = ui_kit::make_filled_frame(nullptr, color("panel"));
     auto* grid = new QGridLayout(canvas);
     grid->setHorizontalSpacing(3);
@@ -84,7 +72,6 @@ QWidget* ReferenceOperationPicker::build_numbers()
     make_number_buttons(canvas, grid, ui_kit::PickerOptions{true, false, true, true});
     scroll->setWidget(canvas);
     scroll->viewport()->installEventFilter(this);
-    layout->addWidget(scroll);
     place_numbers(11);
     return panel;
 }
