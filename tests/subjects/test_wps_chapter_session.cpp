@@ -7,6 +7,7 @@
 #include "base/json.h"
 #include "subjects/chapter_folder_digest.h"
 #include "subjects/wps_chapter_bank.h"
+#include "subjects/wps_chapter_scoring.h"
 #include "subjects/wps_chapter_session.h"
 #include "subjects/wps_chapter_session_detail.h"
 #include "support/fake_automation.h"
@@ -362,6 +363,66 @@ TEST(WpsChapterSession, PackagedPresentationCountsWhateverToolPackedIt) {
     write(chapter.assets / "ch/p/WPP.zip", PackagingChapter::packaged(testing::ZipBuilder::STORED));
     EXPECT_EQ(value_error_message([&] { session.score(); }, "accepted"),
               "chapter ZIP reference payload differs from its approved hash");
+}
+
+} // namespace
+} // namespace zedo::subjects
+
+namespace zedo::subjects {
+namespace {
+
+// A scorer of an explicitly scored chapter that records what it was asked to score.
+class RecordingScorer : public ChapterRuleScorer {
+public:
+    inline static std::vector<std::pair<fs::path, Value>> calls;
+    Value score(const fs::path& document, const Value& rules) override {
+        calls.emplace_back(document, rules);
+        return base::json::parse(R"({"rows": [
+           {"rule_id": "r1", "status": "correct", "max_hundredths": 25, "earned_hundredths": 25, "max_units": 2.5,
+            "earned_units": 2.5, "logic": "", "knowledge_point": "", "requirement": "", "standard_answer": "",
+            "candidate_answer": ""},
+           {"rule_id": "r2", "status": "wrong", "max_hundredths": 25, "earned_hundredths": 0, "max_units": 2.5,
+            "earned_units": 0, "logic": "", "knowledge_point": "", "requirement": "", "standard_answer": "",
+            "candidate_answer": ""}],
+          "max_hundredths": 50, "earned_hundredths": 25, "max_units": 5, "earned_units": 2.5, "incomplete_count": 0})");
+    }
+};
+
+TEST(WpsChapterSession, ExplicitlyScoredChaptersUseTheirScorerOnTheScoreCopyAndNothingElse) {
+    testing::TempDir temp;
+    testing::ZipBuilder zip;
+    zip.file("word/document.xml", "<w:document/>");
+    const std::string material = zip.build();
+    write(temp / "assets/ch/m/WPS.docx", material);
+    write(temp / "assets/ch/p/manifest.json", R"({"schema_version": 1})");
+    register_wps_chapter_source_bank_loader("wps_word", [](const fs::path&) {
+        return base::json::parse(R"([{"id": "WPSWORD-Q001", "ordinal": 1, "candidate_document": "WPS.docx"}])");
+    });
+    register_chapter_scoring_provider(
+        WORD_CHAPTER_RULES,
+        {[](const Value& record, const std::optional<fs::path>&) { return *record.get("scoring_rules"); },
+         [](const Value&, const std::optional<fs::path>&) { return std::make_unique<RecordingScorer>(); }});
+    Value record = base::json::parse(R"({"id": "WPSWORD-CH233", "section_code": "wps_word", "internal_id": 37524,
+      "source_question_id": "WPSWORD-Q001", "candidate_file": "WPS.docx", "materials_dir": "ch/m",
+      "answer_patch_dir": "ch/p", "score_tenths": 5, "score_hundredths": 50, "prompt": "自动编号",
+      "scoring_rules": [{"id": "r1", "score_units": 2.5}, {"id": "r2", "score_units": 2.5}],
+      "chapter_scoring": {"schema_version": 1, "kind": "word_chapter_rules", "source_question_id": "WPSWORD-Q001",
+                          "rule_ids": ["r1", "r2"]},
+      "score_rows": [{"ordinal": 1, "max_tenths": 5}]})");
+    const Value materials = Value::list({file_entry("WPS.docx", material)});
+    record.as_map()["material_files"] = materials;
+    record.as_map()["material_sha256"] = Value(chapter_files_digest(materials));
+
+    WpsChapterSession session(temp / "work", record, temp / "assets");
+    session.extract_resources();
+    const Value result = session.score();  // the material snapshot is never consulted
+    EXPECT_EQ(result.get("earned_hundredths")->as_int64(), 25);
+    EXPECT_EQ(result.get("reference_snapshot_kind"), nullptr);
+    ASSERT_EQ(RecordingScorer::calls.size(), 1U);
+    const auto& [scored, rules] = RecordingScorer::calls.front();
+    EXPECT_EQ(scored.filename(), "WPS.docx");
+    EXPECT_NE(scored.parent_path(), session.candidate_folder());  // a verified copy, not the live folder
+    EXPECT_EQ(base::json::dumps_canonical(rules), base::json::dumps_canonical(*record.get("scoring_rules")));
 }
 
 } // namespace
