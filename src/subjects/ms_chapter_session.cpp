@@ -48,6 +48,26 @@ Value delegate_question(const Value& record, const std::string& section, std::in
     return question;
 }
 
+bool exact_record(const Value& record) {
+    const Value* hundredths = record.get("score_hundredths");
+    return hundredths != nullptr && !hundredths->is_null();
+}
+
+// The maximum of a result: hundredths when the record has an exact maximum, else tenths.
+std::int64_t record_maximum(const Value& record) {
+    return exact_record(record) ? int_member(record, "score_hundredths") : int_member(record, "score_tenths");
+}
+
+// Pages read the exact hundredths first; a record scored in tenths gets them as ten times its tenths, so a
+// page that divides by 100 can never show a tenth of the score.
+void add_hundredths(const Value& record, Value& result) {
+    Map& map = result.as_map();
+    const bool exact = exact_record(record);
+    map["earned_hundredths"] = Value((exact ? 1 : 10) * whole_member(result, "earned_units"));
+    map["max_hundredths"] = Value((exact ? 1 : 10) * whole_member(result, "max_units"));
+    map["score_unit"] = Value(exact ? "hundredths" : "tenths");
+}
+
 } // namespace
 
 MsChapterSession::MsChapterSession(const fs::path& work_root, const Value& record,
@@ -74,12 +94,11 @@ MsChapterSession::MsChapterSession(const fs::path& work_root, const Value& recor
 }
 
 bool MsChapterSession::exact() const {
-    const Value* hundredths = m_record.get("score_hundredths");
-    return hundredths != nullptr && !hundredths->is_null();
+    return exact_record(m_record);
 }
 
 std::int64_t MsChapterSession::result_maximum() const {
-    return exact() ? int_member(m_record, "score_hundredths") : int_member(m_record, "score_tenths");
+    return record_maximum(m_record);
 }
 
 std::int64_t MsChapterSession::result_maximum_hundredths() const {
@@ -107,7 +126,7 @@ Value MsChapterSession::score(const std::optional<std::string>& step_id) {
     if (std::optional<Value> trusted = trusted_result()) {
         return std::move(*trusted);
     }
-    return projected(m_delegate->score());
+    return project_ms_chapter_result(m_record, m_delegate->score());
 }
 
 std::optional<Value> MsChapterSession::trusted_result() const {
@@ -155,12 +174,12 @@ Value MsChapterSession::snapshot_result(bool full) const {
     result["reference_snapshot_kind"] = Value(full ? "answer" : "material");
     result["reference_snapshot_question_id"] = id;
     Value value(std::move(result));
-    add_hundredths(value);
+    add_hundredths(m_record, value);
     return value;
 }
 
-Value MsChapterSession::projected(const Value& raw) const {
-    const std::int64_t maximum = result_maximum();
+Value project_ms_chapter_result(const Value& record, const Value& raw) {
+    const std::int64_t maximum = record_maximum(record);
     const std::int64_t raw_max = whole_member(raw, "max_units");
     const std::int64_t raw_earned = whole_member(raw, "earned_units");
     const auto scaled = [&](std::int64_t units) { return raw_max == 0 ? 0 : rounded_ratio(maximum, units, raw_max); };
@@ -184,18 +203,8 @@ Value MsChapterSession::projected(const Value& raw) const {
     map["max_units"] = Value(maximum);
     map["raw_earned_units"] = Value(raw_earned);
     map["raw_max_units"] = Value(raw_max);
-    add_hundredths(result);
+    add_hundredths(record, result);
     return result;
-}
-
-// Pages read the exact hundredths first; a record scored in tenths gets them as ten times its tenths, so a
-// page that divides by 100 can never show a tenth of the score.
-void MsChapterSession::add_hundredths(Value& result) const {
-    Map& map = result.as_map();
-    const std::int64_t scale = exact() ? 1 : 10;
-    map["earned_hundredths"] = Value(scale * whole_member(result, "earned_units"));
-    map["max_hundredths"] = Value(scale * whole_member(result, "max_units"));
-    map["score_unit"] = Value(exact() ? "hundredths" : "tenths");
 }
 
 } // namespace zedo::subjects

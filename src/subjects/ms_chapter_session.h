@@ -43,11 +43,9 @@ public:
 private:
     std::optional<base::Value> trusted_result() const;
     base::Value snapshot_result(bool full) const;
-    base::Value projected(const base::Value& raw) const;
     std::int64_t result_maximum() const;
     std::int64_t result_maximum_hundredths() const;
     bool exact() const;
-    void add_hundredths(base::Value& result) const;
     std::string installed_digest() const;
 
     base::Value m_record;
@@ -55,5 +53,11 @@ private:
     std::filesystem::path m_work_root;
     std::filesystem::path m_asset_root;
 };
+
+/// The delegate's result rescaled onto the chapter's maximum M (`score_hundredths`, else `score_tenths`): the
+/// total and every row's `max_units` (else `score_units`) and `earned_units` become M × value ÷ the raw maximum,
+/// rounded half to even (0 when the raw maximum is 0); the raw totals are kept as `raw_earned_units` and
+/// `raw_max_units`, every other key unchanged, and the exact hundredths and unit are added.
+base::Value project_ms_chapter_result(const base::Value& record, const base::Value& raw);
 
 } // namespace zedo::subjects

@@ -231,3 +231,38 @@ TEST(MsChapterSession, InstallsAreVerifiedAndSectionsChecked) {
 
 } // namespace
 } // namespace zedo::subjects
+
+namespace zedo::subjects {
+namespace {
+
+TEST(MsChapterProjection, RescalesTotalsAndRowsHalvesToEven) {
+    struct Case {
+        const char* record;
+        std::int64_t raw_earned, raw_max, earned, max_hundredths;
+    };
+    const std::vector<Case> cases = {
+        {R"({"score_tenths": 25, "score_hundredths": 250})", 1, 3, 83, 250},
+        {R"({"score_tenths": 5})", 1, 2, 2, 50},  // 2.5 tenths → 2; hundredths are ten times the tenths
+        {R"({"score_tenths": 5})", 3, 0, 0, 50},
+    };
+    for (const auto& c : cases) {
+        Value raw = base::json::parse(R"({"rows": [{"score_units": 2, "earned_units": 1}], "engine": "diff"})");
+        raw.as_map()["earned_units"] = Value(c.raw_earned);
+        raw.as_map()["max_units"] = Value(c.raw_max);
+        const Value result = project_ms_chapter_result(base::json::parse(c.record), raw);
+        EXPECT_EQ(member(result, "earned_units"), c.earned) << c.record;
+        EXPECT_EQ(member(result, "max_hundredths"), c.max_hundredths) << c.record;
+        EXPECT_EQ(member(result, "raw_max_units"), c.raw_max);
+        EXPECT_EQ(result.get("engine")->as_text(), "diff");
+    }
+    // Rows are rescaled on their own: 250 × 2 ÷ 3 = 166.67 → 167 and 250 × 1 ÷ 3 → 83.
+    Value raw = base::json::parse(R"({"earned_units": 1, "max_units": 3, "rows": [{"score_units": 2, "earned_units": 1}]})");
+    const Value result =
+        project_ms_chapter_result(base::json::parse(R"({"score_tenths": 25, "score_hundredths": 250})"), raw);
+    const Value& row = result.get("rows")->items()[0];
+    EXPECT_EQ(member(row, "max_units"), 167);
+    EXPECT_EQ(member(row, "earned_units"), 83);
+}
+
+} // namespace
+} // namespace zedo::subjects
