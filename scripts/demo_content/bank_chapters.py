@@ -27,13 +27,52 @@ MS_SECTIONS = [
     ("ms_presentation", "MSPRESENT", [("开始", 13), ("插入", 35), ("设计", 11), ("切换与动画", 17), ("放映", 4)]),
 ]
 
-# The topics of each category's questions, taken in turn; the prompt names the topic and the question's number.
-TOPICS = {
-    "开始": ["字体设置", "段落格式", "样式应用"], "页面布局": ["页边距", "纸张方向"], "插入": ["插入表格", "插入图片"],
-    "公式和函数": ["求和函数", "条件函数"], "公式与函数": ["求和函数", "查找函数"], "数据": ["排序", "筛选"],
-    "审阅和视图": ["批注"], "设计": ["主题"], "动画和切换": ["切换效果"], "切换与动画": ["动画效果"],
-    "幻灯片放映": ["放映设置"], "放映": ["放映方式"], "视图和审阅": ["视图"], "文件": ["文档属性"],
-    "引用与审阅": ["目录", "修订"],
+# The reference topics of each category, each with the number of its last question, as the chapter picker
+# groups them (src/subjects/wps_chapter_topic_ranges.cpp; a test keeps the two in step). Every generated
+# question carries the topic of its number.
+TOPIC_RANGES = {
+    ("wps_word", "开始"): [("字体设置", 10), ("文本效果", 13), ("段落设置", 24), ("查找替换", 29), ("替换格式", 31), ("文字工具", 33),
+        ("项目符号和编号", 35)],
+    ("wps_word", "页面布局"): [("页面设置", 5), ("页面背景", 8), ("页面边框", 9), ("分栏", 11)],
+    ("wps_word", "插入"): [("图片", 4), ("首字下沉", 6), ("页眉页脚", 9), ("表格", 19), ("水印", 21), ("表格公式", 22), ("形状", 23),
+        ("艺术字", 24), ("文本框", 26)],
+    ("wps_spreadsheet", "开始"): [("对齐方式", 6), ("字体设置", 10), ("数字格式", 15), ("条件格式", 18), ("表格样式", 20), ("设置单元格", 28),
+        ("工作表", 32), ("边框底纹", 36), ("新建和移动工作表", 37)],
+    ("wps_spreadsheet", "插入"): [("图表", 6), ("数据透视表", 10)],
+    ("wps_spreadsheet", "公式和函数"): [("公式基本概念", 1), ("简单计算", 6), ("函数SUM", 12), ("函数AVERAGE", 16), ("函数COUNT", 17),
+        ("绝对引用", 18), ("函数RANK、RANK.EQ", 19), ("函数COUNTIF", 20), ("函数SUMIF", 21), ("函数IF", 23), ("函数IFS", 24),
+        ("函数VLOOKUP", 25), ("函数SUBTOTAL", 26)],
+    ("wps_spreadsheet", "数据"): [("数据填充", 1), ("排序", 4), ("分类汇总", 7), ("筛选", 9), ("删除重复项", 10)],
+    ("wps_spreadsheet", "页面布局"): [("页面设置", 5)],
+    ("wps_spreadsheet", "审阅和视图"): [("保护工作表", 1)],
+    ("wps_presentation", "开始"): [("幻灯片", 9), ("字体设置", 13), ("艺术效果", 15), ("段落设置", 17)],
+    ("wps_presentation", "插入"): [("图片", 5), ("链接", 7), ("表格", 11), ("视频和音频", 13), ("日期和编号", 16), ("智能图形", 18),
+        ("艺术字", 20), ("形状", 21)],
+    ("wps_presentation", "设计"): [("模板", 2), ("背景", 5), ("页面设置", 6), ("配色方案", 7)],
+    ("wps_presentation", "动画和切换"): [("动画", 9), ("切换", 15)],
+    ("wps_presentation", "幻灯片放映"): [("自定义放映", 1), ("设置放映方式", 3)],
+    ("wps_presentation", "视图和审阅"): [("幻灯片母版", 5), ("备注页", 6)],
+    ("wps_presentation", "文件"): [("文件打包", 1)],
+    ("ms_word", "文件"): [("信息属性", 3)],
+    ("ms_word", "开始"): [("文本输入", 1), ("字体设置", 15), ("段落设置", 22), ("项目格式", 29), ("样式", 33), ("查找与替换", 36)],
+    ("ms_word", "插入"): [("封面", 2), ("表格（布局）", 8), ("表格（设计）", 13), ("图片", 16), ("链接", 18), ("首字下沉", 21), ("页眉页脚", 29)],
+    ("ms_word", "设计"): [("水印", 3), ("页面背景", 8), ("页面边框", 10)],
+    ("ms_word", "页面布局"): [("页面设置", 3), ("分隔符", 6), ("分栏", 8)],
+    ("ms_word", "引用与审阅"): [("脚注与尾注", 4), ("简繁体转化", 6)],
+    ("ms_spreadsheet", "开始"): [("工作表", 2), ("粘贴", 3), ("对齐方式", 5), ("设置单元格", 7), ("数字格式", 9), ("条件格式", 16),
+        ("表格样式", 17), ("边框与填充", 18)],
+    ("ms_spreadsheet", "插入"): [("图表", 9), ("数据透视表", 13)],
+    ("ms_spreadsheet", "公式与函数"): [("函数基本概念", 2), ("简单计算", 7), ("绝对引用", 10), ("函数SUM", 13), ("函数AVERAGE", 15),
+        ("函数IF", 21), ("函数SUMIF", 25), ("函数MAX、MIN", 26), ("函数RANK.EQ、RANK", 29), ("函数VLOOKUP", 34),
+        ("函数AVERAGEIF", 39), ("函数AVERAGEIFS", 40), ("函数COUNTIF", 43), ("函数COUNTIFS", 47), ("函数YEAR、MONTH、DAY", 48),
+        ("函数TEXT", 50), ("函数ROUNDUP", 51), ("函数AND、OR", 53)],
+    ("ms_spreadsheet", "数据"): [("排序", 3), ("自动筛选", 6), ("高级筛选", 10), ("分类汇总", 13), ("数据工具", 14)],
+    ("ms_presentation", "开始"): [("幻灯片", 6), ("字体段落", 11), ("备注", 13)],
+    ("ms_presentation", "插入"): [("图片", 7), ("形状", 9), ("SmartArt", 15), ("图表", 16), ("艺术字", 20), ("链接", 24),
+        ("表格", 31), ("页眉页脚", 34), ("幻灯片编号", 35)],
+    ("ms_presentation", "设计"): [("主题", 3), ("幻灯片大小", 6), ("背景格式", 11)],
+    ("ms_presentation", "切换与动画"): [("动画", 12), ("切换", 17)],
+    ("ms_presentation", "放映"): [("设置放映方式", 3), ("隐藏幻灯片", 4)],
 }
 
 # The paragraph-mark chapter: its task is a view setting that is read from the running word processor.
@@ -42,6 +81,13 @@ LIVE_SETTING_INTERNAL_ID = 27965
 
 CANDIDATES = {"word": "WPS.docx", "spreadsheet": "ET.xlsx", "presentation": "WPP.pptx"}
 MS_CANDIDATES = {"word": "Word.docx", "spreadsheet": "Excel.xlsx", "presentation": "PowerPoint.pptx"}
+
+
+def topic_of(section, category, number):
+    for topic, last in TOPIC_RANGES[(section, category)]:
+        if number <= last:
+            return topic
+    raise ValueError(f"no reference topic for {section} {category} {number}")
 
 
 def sha(data):
@@ -148,7 +194,7 @@ def questions_of(sections, category_assets, internal_base, tenths):
             assets = category_assets(section, category_number, category)
             for index in range(1, count + 1):
                 number += 1
-                topic = TOPICS[category][(index - 1) % len(TOPICS[category])]
+                topic = topic_of(section, category, index)
                 record = {
                     "id": f"{prefix}-CH{number:03d}", "section_code": section, "category": category,
                     "category_index": index, "internal_id": internal_base + section_index * 1000 + number,

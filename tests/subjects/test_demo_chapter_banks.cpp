@@ -1,6 +1,7 @@
 // The demo content's chapter banks load with every file verified, and their questions install and score.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 
@@ -8,6 +9,7 @@
 #include "subjects/ms_chapter_bank.h"
 #include "subjects/ms_chapter_session.h"
 #include "subjects/wps_chapter_bank.h"
+#include "subjects/wps_chapter_picker.h"
 #include "subjects/wps_chapter_session.h"
 #include "support/temp_dir.h"
 
@@ -35,6 +37,27 @@ TEST(DemoChapterBanks, LoadWithEveryFileVerified) {
     const fs::path root = demo_root();
     EXPECT_EQ(load_wps_chapter_bank(std::nullopt, root / WPS_CHAPTER_BANK_NAME, root, true).items().size(), 231U);
     EXPECT_EQ(load_ms_chapter_bank(std::nullopt, root / MS_CHAPTER_BANK_NAME, root, true).items().size(), 270U);
+}
+
+// The content script copies the reference topics; every question's topic is the one its number falls in.
+TEST(DemoChapterBanks, TopicsFollowTheReferenceTopicRanges) {
+    const fs::path root = demo_root();
+    for (const Value& records : {load_wps_chapter_bank(std::nullopt, root / WPS_CHAPTER_BANK_NAME),
+                                 load_ms_chapter_bank(std::nullopt, root / MS_CHAPTER_BANK_NAME)}) {
+        for (const auto& record : records.items()) {
+            if (record.get("id")->as_text() == "WPSWORD-CH014") {
+                continue;  // the paragraph-mark chapter names its own task
+            }
+            const auto* ranges =
+                reference_topic_ranges(record.get("section_code")->as_text(), record.get("category")->as_text());
+            ASSERT_NE(ranges, nullptr) << record.get("id")->as_text();
+            const auto number = static_cast<std::size_t>(record.get("category_index")->as_int64());
+            const auto range = std::find_if(ranges->begin(), ranges->end(),
+                                            [&](const auto& r) { return r.first <= number && number <= r.last; });
+            ASSERT_NE(range, ranges->end());
+            EXPECT_EQ(record.get("topic")->as_text(), range->topic) << record.get("id")->as_text();
+        }
+    }
 }
 
 TEST(DemoChapterBanks, MsChaptersScoreTheirOwnAnswersFully) {
