@@ -9,6 +9,7 @@
 #include "shell/subject_content.h"
 #include "subjects/ai_question_bank.h"
 #include "subjects/json_file.h"
+#include "subjects/ms_chapter_bank.h"
 #include "subjects/ms_presentation_bank.h"
 #include "subjects/ms_spreadsheet_bank.h"
 #include "subjects/ms_word_bank.h"
@@ -187,6 +188,11 @@ void register_built_in(BankLoaderTable& table) {
     table.register_loader("wps_chapter", [](const BankLoadRequest& request) {
         return subjects::load_wps_chapter_bank(std::nullopt, bank_path(request), request.content_root,
                                                request.verify_assets);
+    });
+    // The MS chapter records of the sections the bank holds; with verification their files under the content root.
+    table.register_loader("ms_chapter", [](const BankLoadRequest& request) {
+        return subjects::load_ms_chapter_bank(std::nullopt, bank_path(request), request.content_root,
+                                              request.verify_assets);
     });
 }
 

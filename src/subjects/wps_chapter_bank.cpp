@@ -2,9 +2,7 @@
 
 #include <algorithm>
 #include <map>
-#include <mutex>
 #include <set>
-#include <tuple>
 
 #include "base/errors.h"
 #include "base/hash.h"
@@ -12,6 +10,7 @@
 #include "base/record_text.h"
 #include "base/text.h"
 #include "platform/environment.h"
+#include "subjects/chapter_bank_cache.h"
 #include "subjects/json_file.h"
 #include "subjects/wps_chapter_scoring.h"
 
@@ -114,21 +113,11 @@ void check_record(const Value& record, const ChapterSectionTables& tables, bool 
 // Every section's records, in bank order, form contiguous categories in table order with the table's counts.
 void check_category_layout(const Value& records, const ChapterSectionTables& tables) {
     for (const auto& [section, table] : tables) {
-        ChapterCategoryTable groups;
-        for (const auto& record : records.items()) {
-            if (text_of_member(record, "section_code") != section) {
-                continue;
-            }
-            const std::string category = text_of_member(record, "category");
-            if (groups.empty() || groups.back().first != category) {
-                groups.emplace_back(category, 0);
-            }
-            ++groups.back().second;
-            if (integer_member(record, "category_index") != std::optional<std::int64_t>(static_cast<std::int64_t>(groups.back().second))) {
-                throw ValueError("chapter category indices must be consecutive");
-            }
-        }
-        if (groups != table) {
+        const auto integral_position = [](const Value& record, std::size_t position) {
+            return integer_member(record, "category_index") == std::optional<std::int64_t>(static_cast<std::int64_t>(position));
+        };
+        if (chapter_bank_detail::category_groups(records, section, integral_position,
+                                                 "chapter category indices must be consecutive") != table) {
             throw ValueError("WPS chapter category counts do not match reference");
         }
     }
@@ -159,6 +148,30 @@ const ChapterSectionTables& SECTION_CATEGORIES_V2() {
 fs::path chapter_module_root() {
     return platform::content_root_or_executable_folder();
 }
+
+namespace chapter_bank_detail {
+
+ChapterCategoryTable category_groups(const Value& records, const std::string& section,
+                                     const std::function<bool(const Value& record, std::size_t position)>& index_matches,
+                                     const char* index_message) {
+    ChapterCategoryTable groups;
+    for (const auto& record : records.items()) {
+        if (text_of_member(record, "section_code") != section) {
+            continue;
+        }
+        const std::string category = text_of_member(record, "category");
+        if (groups.empty() || groups.back().first != category) {
+            groups.emplace_back(category, 0);
+        }
+        ++groups.back().second;
+        if (!index_matches(record, groups.back().second)) {
+            throw ValueError(index_message);
+        }
+    }
+    return groups;
+}
+
+} // namespace chapter_bank_detail
 
 Value validate_wps_chapter_bank(const Value& bank, const std::optional<fs::path>& asset_root,
                                 const std::optional<fs::path>& scoring_root) {
@@ -199,34 +212,12 @@ Value load_wps_chapter_bank(const std::optional<std::string>& section_code, cons
     const fs::path scoring_root = asset_root ? resolved(*asset_root) : bank_file.parent_path();
     const std::optional<fs::path> validation_root =
         verify_assets ? std::optional<fs::path>(scoring_root) : std::nullopt;
-    using Key = std::tuple<fs::path, fs::path, fs::path>;
-    static std::mutex mutex;
-    static std::map<Key, Value> cache;
-    const Key key{bank_file, validation_root.value_or(fs::path()), scoring_root};
-    Value records;
-    {
-        const std::lock_guard lock(mutex);
-        if (const auto found = cache.find(key); found != cache.end()) {
-            records = found->second;
-        }
-    }
-    if (records.is_null()) {
+    const Value records = cached_chapter_records({bank_file, validation_root.value_or(fs::path()), scoring_root}, [&] {
         const Value bank = read_json_document(bank_file);
-        records = validation_root ? validate_wps_chapter_bank(bank, validation_root)
-                                  : validate_wps_chapter_bank(bank, std::nullopt, scoring_root);
-        const std::lock_guard lock(mutex);
-        cache.emplace(key, records);
-    }
-    if (!section_code) {
-        return records;
-    }
-    Value selected = Value::list();
-    for (const auto& record : records.items()) {
-        if (text_of_member(record, "section_code") == *section_code) {
-            selected.append(record);
-        }
-    }
-    return selected;
+        return validation_root ? validate_wps_chapter_bank(bank, validation_root)
+                               : validate_wps_chapter_bank(bank, std::nullopt, scoring_root);
+    });
+    return section_code ? records_of_section(records, *section_code) : records;
 }
 
 } // namespace zedo::subjects

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -60,6 +61,11 @@ namespace chapter_bank_detail {
 
 /// Checks one record's prompt, scores, score rows, snapshots, prompt segments and paths (not its files).
 void check_record_shape(const Value& record, const std::optional<std::filesystem::path>& asset_root);
+/// The (category, size) groups of consecutive records of `section` in bank order. Each record's position in its
+/// group (from 1) must satisfy `index_matches`, else ValueError `index_message`.
+ChapterCategoryTable category_groups(const Value& records, const std::string& section,
+                                     const std::function<bool(const Value& record, std::size_t position)>& index_matches,
+                                     const char* index_message);
 /// Checks a record's material files and answer patch under `asset_root`; `digests` keeps file digests for the
 /// whole validation.
 void check_record_assets(const Value& record, const std::filesystem::path& asset_root,

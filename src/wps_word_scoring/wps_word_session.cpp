@@ -50,7 +50,9 @@ wps_spreadsheet_scoring::SessionOptions WpsWordSession::base_options(const WordS
     base.asset_root = options.asset_root;
     base.file_system = options.file_system;
     // The file layer scores a verified copy of the candidate folder and hands its document here.
-    base.scorer = [session](const std::string& path, const Value& rules) { return session->score_document(path, rules); };
+    base.scorer = options.document_scorer
+                      ? options.document_scorer
+                      : [session](const std::string& path, const Value& rules) { return session->score_document(path, rules); };
     return base;
 }
 

@@ -17,6 +17,9 @@ struct WordSessionOptions {
     std::optional<std::filesystem::path> asset_root;  ///< absent: the default content root
     std::shared_ptr<HybridWpsWordScorer> scorer;      ///< null: a scorer whose project root is the asset root
     std::shared_ptr<wps_spreadsheet_scoring::SessionFileSystem> file_system; ///< null: the operating system's
+    /// Set: scores the verified copy's document instead of the hybrid scorer (a chapter question scored by an
+    /// explicit, reviewed rule subset brings its own scorer).
+    wps_spreadsheet_scoring::WorkbookScorer document_scorer;
 };
 
 /// The candidate folder of one document operation question. Installs, restores and scoring go through the

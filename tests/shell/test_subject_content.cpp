@@ -122,8 +122,8 @@ TEST(SubjectContentLoad, CodesWithoutContentOrAdapter) {
 }
 
 TEST(SubjectContentLoad, EveryBankKindOfTheLayoutsHasItsLoader) {
-    // The WPS spreadsheet and MS chapter banks are not built yet; every other kind that a subject needs loads.
-    const std::set<std::string_view> pending = {"wps_spreadsheet", "ms_chapter"};
+    // The WPS spreadsheet bank is not built yet; every other kind that a subject needs loads.
+    const std::set<std::string_view> pending = {"wps_spreadsheet"};
     for (const char* code : {"14", "15", "18", "35", "65", "66", "67"}) {
         const SubjectBankLayout* layout = subject_bank_layout(code);
         ASSERT_NE(layout, nullptr) << code;

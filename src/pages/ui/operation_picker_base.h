@@ -24,7 +24,7 @@ public:
     /// Shows question `index` as the selected one; an index past the list is ignored.
     virtual void select(std::size_t index) = 0;
     /// Hands the selection to the page (when the list is not empty) and closes.
-    void confirm();
+    virtual void confirm();
     std::size_t selected() const { return m_selected; }
     int columns() const { return m_columns; }
     QLabel* summary_label() const { return m_summary; }

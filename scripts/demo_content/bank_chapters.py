@@ -1,0 +1,258 @@
+"""The chapter-practice banks of the demo content: the complete WPS chapter bank (wps_chapter_bank.json, the 231
+questions of bank schema 1, subject 14) and the complete MS chapter bank (ms_chapter_bank.json, all 270 questions
+of the three sections, subjects 15 and 65). Every category has its own material and answer files, real .docx,
+.xlsx and .pptx packages written by ooxml.py; the WPS answers are answer patches (one replaced package member)
+and the MS answers whole answer folders. Deterministic: the same files and digests on every run."""
+
+import hashlib
+import io
+import json
+import os
+import zipfile
+
+from demo_content.common import ROOT, write_bytes, write_json
+from demo_content.ooxml import docx, pptx, xlsx
+
+WPS_SECTIONS = [
+    ("wps_word", "WPSWORD", [("开始", 35), ("页面布局", 11), ("插入", 26)]),
+    ("wps_spreadsheet", "WPSSHEET", [("开始", 37), ("插入", 10), ("公式和函数", 26), ("数据", 10), ("页面布局", 5),
+                                     ("审阅和视图", 1)]),
+    ("wps_presentation", "WPSPRESENT", [("开始", 17), ("插入", 21), ("设计", 7), ("动画和切换", 15), ("幻灯片放映", 3),
+                                        ("视图和审阅", 6), ("文件", 1)]),
+]
+
+MS_SECTIONS = [
+    ("ms_word", "MSWORD", [("文件", 3), ("开始", 36), ("插入", 29), ("设计", 10), ("页面布局", 8), ("引用与审阅", 6)]),
+    ("ms_spreadsheet", "MSEXCEL", [("开始", 18), ("插入", 13), ("公式与函数", 53), ("数据", 14)]),
+    ("ms_presentation", "MSPRESENT", [("开始", 13), ("插入", 35), ("设计", 11), ("切换与动画", 17), ("放映", 4)]),
+]
+
+# The reference topics of each category, each with the number of its last question, as the chapter picker
+# groups them (src/subjects/wps_chapter_topic_ranges.cpp; a test keeps the two in step). Every generated
+# question carries the topic of its number.
+TOPIC_RANGES = {
+    ("wps_word", "开始"): [("字体设置", 10), ("文本效果", 13), ("段落设置", 24), ("查找替换", 29), ("替换格式", 31), ("文字工具", 33),
+        ("项目符号和编号", 35)],
+    ("wps_word", "页面布局"): [("页面设置", 5), ("页面背景", 8), ("页面边框", 9), ("分栏", 11)],
+    ("wps_word", "插入"): [("图片", 4), ("首字下沉", 6), ("页眉页脚", 9), ("表格", 19), ("水印", 21), ("表格公式", 22), ("形状", 23),
+        ("艺术字", 24), ("文本框", 26)],
+    ("wps_spreadsheet", "开始"): [("对齐方式", 6), ("字体设置", 10), ("数字格式", 15), ("条件格式", 18), ("表格样式", 20), ("设置单元格", 28),
+        ("工作表", 32), ("边框底纹", 36), ("新建和移动工作表", 37)],
+    ("wps_spreadsheet", "插入"): [("图表", 6), ("数据透视表", 10)],
+    ("wps_spreadsheet", "公式和函数"): [("公式基本概念", 1), ("简单计算", 6), ("函数SUM", 12), ("函数AVERAGE", 16), ("函数COUNT", 17),
+        ("绝对引用", 18), ("函数RANK、RANK.EQ", 19), ("函数COUNTIF", 20), ("函数SUMIF", 21), ("函数IF", 23), ("函数IFS", 24),
+        ("函数VLOOKUP", 25), ("函数SUBTOTAL", 26)],
+    ("wps_spreadsheet", "数据"): [("数据填充", 1), ("排序", 4), ("分类汇总", 7), ("筛选", 9), ("删除重复项", 10)],
+    ("wps_spreadsheet", "页面布局"): [("页面设置", 5)],
+    ("wps_spreadsheet", "审阅和视图"): [("保护工作表", 1)],
+    ("wps_presentation", "开始"): [("幻灯片", 9), ("字体设置", 13), ("艺术效果", 15), ("段落设置", 17)],
+    ("wps_presentation", "插入"): [("图片", 5), ("链接", 7), ("表格", 11), ("视频和音频", 13), ("日期和编号", 16), ("智能图形", 18),
+        ("艺术字", 20), ("形状", 21)],
+    ("wps_presentation", "设计"): [("模板", 2), ("背景", 5), ("页面设置", 6), ("配色方案", 7)],
+    ("wps_presentation", "动画和切换"): [("动画", 9), ("切换", 15)],
+    ("wps_presentation", "幻灯片放映"): [("自定义放映", 1), ("设置放映方式", 3)],
+    ("wps_presentation", "视图和审阅"): [("幻灯片母版", 5), ("备注页", 6)],
+    ("wps_presentation", "文件"): [("文件打包", 1)],
+    ("ms_word", "文件"): [("信息属性", 3)],
+    ("ms_word", "开始"): [("文本输入", 1), ("字体设置", 15), ("段落设置", 22), ("项目格式", 29), ("样式", 33), ("查找与替换", 36)],
+    ("ms_word", "插入"): [("封面", 2), ("表格（布局）", 8), ("表格（设计）", 13), ("图片", 16), ("链接", 18), ("首字下沉", 21), ("页眉页脚", 29)],
+    ("ms_word", "设计"): [("水印", 3), ("页面背景", 8), ("页面边框", 10)],
+    ("ms_word", "页面布局"): [("页面设置", 3), ("分隔符", 6), ("分栏", 8)],
+    ("ms_word", "引用与审阅"): [("脚注与尾注", 4), ("简繁体转化", 6)],
+    ("ms_spreadsheet", "开始"): [("工作表", 2), ("粘贴", 3), ("对齐方式", 5), ("设置单元格", 7), ("数字格式", 9), ("条件格式", 16),
+        ("表格样式", 17), ("边框与填充", 18)],
+    ("ms_spreadsheet", "插入"): [("图表", 9), ("数据透视表", 13)],
+    ("ms_spreadsheet", "公式与函数"): [("函数基本概念", 2), ("简单计算", 7), ("绝对引用", 10), ("函数SUM", 13), ("函数AVERAGE", 15),
+        ("函数IF", 21), ("函数SUMIF", 25), ("函数MAX、MIN", 26), ("函数RANK.EQ、RANK", 29), ("函数VLOOKUP", 34),
+        ("函数AVERAGEIF", 39), ("函数AVERAGEIFS", 40), ("函数COUNTIF", 43), ("函数COUNTIFS", 47), ("函数YEAR、MONTH、DAY", 48),
+        ("函数TEXT", 50), ("函数ROUNDUP", 51), ("函数AND、OR", 53)],
+    ("ms_spreadsheet", "数据"): [("排序", 3), ("自动筛选", 6), ("高级筛选", 10), ("分类汇总", 13), ("数据工具", 14)],
+    ("ms_presentation", "开始"): [("幻灯片", 6), ("字体段落", 11), ("备注", 13)],
+    ("ms_presentation", "插入"): [("图片", 7), ("形状", 9), ("SmartArt", 15), ("图表", 16), ("艺术字", 20), ("链接", 24),
+        ("表格", 31), ("页眉页脚", 34), ("幻灯片编号", 35)],
+    ("ms_presentation", "设计"): [("主题", 3), ("幻灯片大小", 6), ("背景格式", 11)],
+    ("ms_presentation", "切换与动画"): [("动画", 12), ("切换", 17)],
+    ("ms_presentation", "放映"): [("设置放映方式", 3), ("隐藏幻灯片", 4)],
+}
+
+# The paragraph-mark chapter: its task is a view setting that is read from the running word processor.
+LIVE_SETTING_NUMBER = 14
+LIVE_SETTING_INTERNAL_ID = 27965
+
+CANDIDATES = {"word": "WPS.docx", "spreadsheet": "ET.xlsx", "presentation": "WPP.pptx"}
+MS_CANDIDATES = {"word": "Word.docx", "spreadsheet": "Excel.xlsx", "presentation": "PowerPoint.pptx"}
+
+
+def topic_of(section, category, number):
+    for topic, last in TOPIC_RANGES[(section, category)]:
+        if number <= last:
+            return topic
+    raise ValueError(f"no reference topic for {section} {category} {number}")
+
+
+def sha(data):
+    return hashlib.sha256(data).hexdigest()
+
+
+def kind_of(section):
+    return section.split("_", 1)[1]
+
+
+def package(kind, title, answer):
+    """The material (answer False) or full-answer package of a category: the answer bolds and centres the
+    title, fills in the total or adds the summary slide."""
+    if kind == "word":
+        head = {"bold": True, "align": "center", "size": 32} if answer else {}
+        return docx([(title, head), ("请按题目要求完成本文档的操作。", {})])
+    if kind == "spreadsheet":
+        total = ("=SUM(B2:B3)", 300) if answer else ""
+        return xlsx([["项目", "金额"], ["一月", 120], ["二月", 180], ["合计", total]])
+    slides = [[title, "章节练习素材"]]
+    if answer:
+        slides.append(["小结", "已完成本章节的操作"])
+    return pptx(slides)
+
+
+def members(data):
+    with zipfile.ZipFile(io.BytesIO(data)) as archive:
+        return {info.filename: archive.read(info) for info in archive.infolist() if not info.is_dir()}
+
+
+def content_digest(parts):
+    """The logical digest of a package: each member name with the SHA-256 of its bytes, sorted by name."""
+    digest = hashlib.sha256()
+    for name in sorted(parts, key=lambda n: n.encode("utf-8")):
+        digest.update(name.encode("utf-8"))
+        digest.update(sha(parts[name]).encode("ascii"))
+    return digest.hexdigest()
+
+
+def tree_digest(pairs):
+    """The folder digest: each (path, hex digest) pair, sorted, concatenated without separators."""
+    return sha("".join(path + digest for path, digest in sorted(pairs)).encode("utf-8"))
+
+
+def file_entry(path, data):
+    return {"path": path, "size": len(data), "sha256": sha(data)}
+
+
+def write_files(folder, files):
+    for path, data in files.items():
+        write_bytes(f"{folder}/{path}", data)
+    return [file_entry(path, data) for path, data in sorted(files.items())]
+
+
+def score_rows(topic, tenths, exact=False):
+    """Two rows sharing the maximum; with `exact` they carry hundredths that are not whole tenths."""
+    first = tenths // 2 + tenths % 2
+    rows = []
+    for ordinal, (share, requirement) in enumerate([(first, f"完成“{topic}”的主要操作"),
+                                                    (tenths - first, "保存文档")], 1):
+        row = {"ordinal": ordinal, "max_tenths": share, "logic": "单一", "knowledge_point": topic,
+               "requirement": requirement, "standard_answer": "与满分答案一致", "candidate_answer": "已完成",
+               "result": "正确"}
+        if exact:
+            row["max_hundredths"] = share * 10 + (5 if ordinal == 1 else -5)
+        rows.append(row)
+    return rows
+
+
+def wps_category_assets(section, number, category):
+    """The shared material folder and answer patch of one WPS category."""
+    kind = kind_of(section)
+    base = f"assets/chapters/wps/{section}/c{number:02d}"
+    candidate = CANDIDATES[kind]
+    material = package(kind, f"{category}练习", False)
+    answer = package(kind, f"{category}练习", True)
+    material_files = write_files(f"{base}/materials", {candidate: material})
+    before, after = members(material), members(answer)
+    changed = sorted(name for name in after if before.get(name) != after[name])
+    replace = []
+    for index, name in enumerate(changed, 1):
+        payload = f"member{index}.xml"
+        write_bytes(f"{base}/patch/{payload}", after[name])
+        replace.append({"path": name, "payload": payload, "size": len(after[name]), "sha256": sha(after[name])})
+    answer_tree = tree_digest([(candidate, sha(answer))])
+    manifest = {
+        "schema_version": 1, "candidate_file": candidate, "candidate_sha256": sha(material), "replace": replace,
+        "delete": sorted(name for name in before if name not in after), "file_replace": [], "file_delete": [],
+        "answer_content_sha256": content_digest(after), "target_tree_sha256": answer_tree,
+        "answer_tree_content_sha256": tree_digest([(candidate, content_digest(after))]),
+    }
+    write_json(f"{base}/patch/manifest.json", manifest)
+    return {"materials_dir": f"{base}/materials", "material_files": material_files,
+            "material_sha256": tree_digest([(e["path"], e["sha256"]) for e in material_files]),
+            "candidate_file": candidate, "answer_patch_dir": f"{base}/patch", "answer_sha256": answer_tree}
+
+
+def questions_of(sections, category_assets, internal_base, tenths):
+    """The head of every question of the sections in bank order, with its category's files: id, section,
+    category and position in it, internal id, prompt, topic, maximum and score rows."""
+    for section_index, (section, prefix, categories) in enumerate(sections):
+        number = 0
+        for category_number, (category, count) in enumerate(categories, 1):
+            assets = category_assets(section, category_number, category)
+            for index in range(1, count + 1):
+                number += 1
+                topic = topic_of(section, category, index)
+                record = {
+                    "id": f"{prefix}-CH{number:03d}", "section_code": section, "category": category,
+                    "category_index": index, "internal_id": internal_base + section_index * 1000 + number,
+                    "prompt": f"按要求完成“{topic}”的操作（第 {index} 题）。", "topic": topic, "score_tenths": tenths,
+                    "score_rows": score_rows(topic, tenths),
+                }
+                record.update(assets)
+                yield prefix, number, record
+
+
+def wps_bank():
+    questions = []
+    for prefix, number, record in questions_of(WPS_SECTIONS, wps_category_assets, 30000, 10):
+        record["scoring_rules"] = []
+        record["source_question_id"] = f"{prefix}-Q001"
+        if record["section_code"] == "wps_word" and number == LIVE_SETTING_NUMBER:
+            record["internal_id"] = LIVE_SETTING_INTERNAL_ID
+            record["prompt"] = "在 WPS 文字中设置显示段落标记。"
+            record["topic"] = "显示段落标记"
+            record["score_rows"] = score_rows("显示段落标记", 10)
+        questions.append(record)
+    return {"schema_version": 1, "questions": questions}
+
+
+def word_rules(record_id, rows):
+    """The Word session's document rules of an MS Word chapter: the title centred and bold, one rule per row."""
+    checks = [("paragraphs[0].alignment", "center"), ("paragraphs[0].runs[0].bold", True)]
+    return [{"id": f"{record_id}-R{n:02d}", "step_id": record_id, "engine": "ooxml", "selector": selector,
+             "expected": expected, "score_units": row["max_hundredths"], "knowledge_point": row["knowledge_point"],
+             "requirement": row["requirement"]}
+            for n, ((selector, expected), row) in enumerate(zip(checks, rows), 1)]
+
+
+def ms_category_assets(section, number, category):
+    kind = kind_of(section)
+    base = f"assets/chapters/ms/{section}/c{number:02d}"
+    candidate = MS_CANDIDATES[kind]
+    materials = write_files(f"{base}/materials", {candidate: package(kind, f"{category}练习", False)})
+    answers = write_files(f"{base}/answer", {candidate: package(kind, f"{category}练习", True)})
+    return {"candidate_file": candidate, "materials_dir": f"{base}/materials", "material_files": materials,
+            "material_sha256": tree_digest([(e["path"], e["sha256"]) for e in materials]),
+            "full_answer_dir": f"{base}/answer", "answer_files": answers,
+            "answer_sha256": tree_digest([(e["path"], e["sha256"]) for e in answers])}
+
+
+def ms_bank():
+    """Word chapters carry exact hundredths (25 points each); spreadsheet and presentation chapters are scored
+    in tenths only, so the pages must never read their units as hundredths."""
+    questions = []
+    for _, _, record in questions_of(MS_SECTIONS, ms_category_assets, 40000, 25):
+        if record["section_code"] == "ms_word":
+            record["score_rows"] = score_rows(record["topic"], 25, exact=True)
+            record["score_hundredths"] = 250
+            record["scoring_rules"] = word_rules(record["id"], record["score_rows"])
+        questions.append(record)
+    return {"questions": questions}
+
+
+def write():
+    write_json("wps_chapter_bank.json", wps_bank())
+    write_json("ms_chapter_bank.json", ms_bank())
