@@ -91,8 +91,10 @@ MockExamControlPage::MockExamControlPage(QWidget* home, const Value& user, const
         m_loading = std::make_unique<ui_kit::DelayedLoadingController>(
             this,
             [this](int) {
-                if (!m_closed && m_splash && m_mode == "drawing")
+                if (!m_closed && m_splash && m_mode == "drawing") {
                     m_splash->reveal();
+                    release_backdrop();
+                }
             },
             [this](int) {
                 if (m_splash)
@@ -158,6 +160,7 @@ void MockExamControlPage::finish_start(bool resumed)
 void MockExamControlPage::show_controller()
 {
     m_mode = "control";
+    release_backdrop();
     if (m_loading)
         m_loading.reset(); // no reveal after this point
     if (m_splash) {
@@ -484,6 +487,15 @@ void MockExamControlPage::apply_window_action(const std::string& action)
     }
 }
 
+void MockExamControlPage::release_backdrop()
+{
+    if (!m_backdrop)
+        return;
+    m_backdrop->hide();
+    m_backdrop->deleteLater();
+    m_backdrop = nullptr;
+}
+
 void MockExamControlPage::restore_minimized()
 {
     m_minimized = false;
@@ -651,6 +663,7 @@ void MockExamControlPage::close_to_home()
     m_poll.stop();
     m_tick.stop();
     m_app_bar.release();
+    release_backdrop();
     m_loading.reset();
     if (m_splash) {
         m_splash->window()->hide();
@@ -665,6 +678,7 @@ void MockExamControlPage::close_to_home()
         m_home->raise();
         m_home->activateWindow();
     }
+    emit exam_closed();
 }
 
 void MockExamControlPage::reserve_strip()

@@ -83,6 +83,10 @@ public:
     bool topmost() const { return m_topmost; }
     const WorkArea& work_area() const { return m_area; }
 
+    /// The window (the preparation page) that stays visible until the splash or the controller appears; it
+    /// is then closed and deleted.
+    void set_backdrop(QWidget* backdrop) { m_backdrop = backdrop; }
+    QWidget* backdrop() const { return m_backdrop; }
     /// A release on the controller at a design point (750x450).
     void click_controller(double x, double y);
     /// A release on the status strip at a design x (1920 wide).
@@ -104,6 +108,10 @@ public:
     /// The pointer outline at a design point (`pressed`: the press colour), as a pointer motion shows it.
     void point_controller(double x, double y, bool pressed = false);
 
+signals:
+    /// The exam has closed and the home is shown again.
+    void exam_closed();
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -121,6 +129,7 @@ private:
     std::string palette(const std::string& role) const;
     void show_wps_result(const Value& result, bool automatic);
     void restore_minimized();
+    void release_backdrop();
 
     QPointer<QWidget> m_home;
     Value m_user;
@@ -152,6 +161,7 @@ private:
     std::unique_ptr<SubmissionView> m_submission_view;
     std::unique_ptr<SubmissionCoordinator> m_coordinator;
     QPointer<QWidget> m_result;
+    QPointer<QWidget> m_backdrop;
     WorkArea m_area;
     bool m_topmost = true;
     bool m_maximized = false;
