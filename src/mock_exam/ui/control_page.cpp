@@ -18,7 +18,7 @@
 #include "mock_exam/ui/exam_paint.h"
 #include "mock_exam/ui/exam_window_style.h"
 #include "mock_exam/ui/python_result.h"
-#include "mock_exam/ui/submission_dialogs.h"
+#include "mock_exam/ui/wps_hand_in.h"
 #include "ui_kit/ui/motion_animations.h"
 #include "ui_kit/ui/canvas.h"
 #include "ui_kit/ui_typography.h"
@@ -394,41 +394,25 @@ bool MockExamControlPage::hand_in(bool automatic, bool announce)
 
 std::string MockExamControlPage::request_wps_submit(bool automatic)
 {
-    if (!m_coordinator) {
-        QWidget* parent = m_window ? m_window.data() : m_home.data();
-        auto finish = [this](const Value& result, bool automatic_hand_in) { show_wps_result(result, automatic_hand_in); };
-        const auto content_root = optional_path(m_config, "_subject_content_root");
-        const auto workspace = optional_path(m_config, "_mock_exam_workspace_root");
-        const ReferenceRandomTheme* theme = exam_theme_for_config(m_config);
-        if (theme && theme->profile == REFERENCE_RANDOM_PROFILE)
-            m_submission_view = std::make_unique<ReferenceSubmissionView>(
-                parent, finish, &m_repository, [workspace] { return workspace; }, content_root);
-        else
-            m_submission_view = std::make_unique<MessageboxSubmissionView>(parent, finish);
-        WpsFinalizeOptions options;
-        options.workspace_root = workspace;
-        if (content_root)
-            options.legacy_root = *content_root / "workspace" / "mock_exam_wps";
-        options.session_factory = m_hooks.office_sessions;
-        SubmissionFinalizer scoring = wps_submission_finalizer(*m_submission_view, std::move(options));
-        // A scoring failure is explained here; the coordinator then reports that no result came, releases
-        // its claim and offers the retry through its view.
-        auto finalizer = [this, scoring](const ExamRepository& repository, Value& attempt,
-                                         const std::string& final_status) {
-            try {
-                return scoring(repository, attempt, final_status);
-            } catch (const std::exception& error) {
-                show_box("模拟考试", std::string("交卷评分失败：") + error.what() + "\n考试存档仍保留，请修复后重试。",
-                         true);
-                throw base::ValueError("评分器未返回结果");
-            }
+    if (!m_hand_in) {
+        WpsHandInSettings settings;
+        settings.parent = m_window ? m_window.data() : m_home.data();
+        settings.theme = exam_theme_for_config(m_config);
+        settings.content_root = optional_path(m_config, "_subject_content_root");
+        settings.workspace_root = optional_path(m_config, "_mock_exam_workspace_root");
+        settings.sessions = m_hooks.office_sessions;
+        settings.on_result = [this](const Value& result, bool automatic_hand_in) {
+            show_wps_result(result, automatic_hand_in);
         };
-        m_coordinator = std::make_unique<SubmissionCoordinator>(m_repository, finalizer, *m_submission_view);
+        settings.on_scoring_failed = [this](const std::string& message) {
+            show_box("模拟考试", "交卷评分失败：" + message + "\n考试存档仍保留，请修复后重试。", true);
+        };
+        m_hand_in = std::make_unique<WpsHandIn>(m_repository, std::move(settings));
     }
     std::string id = mock_exam::member_text(m_config, "_mock_exam_attempt_id");
     if (id.empty())
         id = mock_exam::member_text(m_config, "_mock_exam_resume_attempt_id");
-    return m_coordinator->request_submit(id, automatic);
+    return m_hand_in->request_submit(id, automatic);
 }
 
 void MockExamControlPage::show_wps_result(const Value& result, bool automatic)

@@ -18,6 +18,7 @@
 #include "mock_exam/exam_start.h"
 #include "mock_exam/finalizers.h"
 #include "mock_exam/submission.h"
+#include "mock_exam/ui/choice_page.h"
 #include "mock_exam/ui/controller_picture.h"
 #include "mock_exam/ui/exam_window_style.h"
 
@@ -32,8 +33,8 @@ class DelayedLoadingController;
 // deadline, and finally closes everything and shows the subject home again.
 namespace zedo::mock_exam {
 
-class ChoiceExamPage;
 class DrawingSplash;
+class WpsHandIn;
 
 class MockExamControlPage : public QObject {
     Q_OBJECT
@@ -158,8 +159,7 @@ private:
     TopAppBar m_app_bar;
     std::unique_ptr<DrawingSplash> m_splash;
     std::unique_ptr<ui_kit::DelayedLoadingController> m_loading;
-    std::unique_ptr<SubmissionView> m_submission_view;
-    std::unique_ptr<SubmissionCoordinator> m_coordinator;
+    std::unique_ptr<WpsHandIn> m_hand_in;
     QPointer<QWidget> m_result;
     QPointer<QWidget> m_backdrop;
     WorkArea m_area;

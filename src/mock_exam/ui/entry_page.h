@@ -13,6 +13,7 @@
 #include "base/value.h"
 #include "mock_exam/mock_exam_entry.h"
 #include "mock_exam/ui/exam_launch.h"
+#include "mock_exam/ui/preparation_page.h"
 
 class QLineEdit;
 
@@ -25,7 +26,6 @@ class DelayedLoadingController;
 // thread, then the candidate login where the admission number is typed. It leads to the preparation page.
 namespace zedo::mock_exam {
 
-class MockExamPreparationPage;
 struct ReferenceRandomTheme;
 
 class MockExamFullscreenImagePage : public QWidget {
