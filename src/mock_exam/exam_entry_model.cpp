@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <mutex>
 
 #include "mock_exam/exam_items.h"
 #include "mock_exam/exam_profile.h"
@@ -10,21 +9,16 @@
 #include "mock_exam/mock_exam_config.h"
 #include "mock_exam/office_paper.h"
 #include "mock_exam/reference_theme.h"
+#include "mock_exam/registered_hook.h"
 #include "shell/catalog_store.h"
 
 namespace zedo::mock_exam {
 
 namespace {
 
-std::mutex& preparer_lock()
+RegisteredHook<PythonEntryPreparer>& python_preparer()
 {
-    static std::mutex lock;
-    return lock;
-}
-
-PythonEntryPreparer& python_preparer()
-{
-    static PythonEntryPreparer preparer;
+    static RegisteredHook<PythonEntryPreparer> preparer;
     return preparer;
 }
 
@@ -170,8 +164,7 @@ std::string briefing_screen_name(const std::string& subject_code, bool read)
 
 void set_python_entry_preparer(PythonEntryPreparer preparer)
 {
-    std::lock_guard guard(preparer_lock());
-    python_preparer() = std::move(preparer);
+    python_preparer().set(std::move(preparer));
 }
 
 void prepare_entry_paper(Value& config, const std::string& subject_code, const PaperRandom& random)
@@ -202,11 +195,7 @@ void prepare_entry_paper(Value& config, const std::string& subject_code, const P
         return;
     }
     if (subject_code == "66") {
-        PythonEntryPreparer preparer;
-        {
-            std::lock_guard guard(preparer_lock());
-            preparer = python_preparer();
-        }
+        const PythonEntryPreparer preparer = python_preparer().get();
         if (!preparer)
             throw base::ValueError("二级Python模拟考试暂未开放");
         Value next = config;

@@ -1,22 +1,15 @@
 #include "mock_exam/ui/exam_launch.h"
 
-#include <mutex>
-
+#include "mock_exam/registered_hook.h"
 #include "mock_exam/ui/choice_page.h"
 
 namespace zedo::mock_exam {
 
 namespace {
 
-std::mutex& launch_lock()
+RegisteredHook<ExamLaunch>& registered_launch()
 {
-    static std::mutex lock;
-    return lock;
-}
-
-ExamLaunch& registered_launch()
-{
-    static ExamLaunch launch;
+    static RegisteredHook<ExamLaunch> launch;
     return launch;
 }
 
@@ -43,14 +36,12 @@ private:
 
 void set_default_exam_launch(ExamLaunch launch)
 {
-    std::lock_guard guard(launch_lock());
-    registered_launch() = std::move(launch);
+    registered_launch().set(std::move(launch));
 }
 
 ExamLaunch default_exam_launch()
 {
-    std::lock_guard guard(launch_lock());
-    ExamLaunch launch = registered_launch();
+    ExamLaunch launch = registered_launch().get();
     if (!launch.repository)
         launch.repository = std::make_shared<const ExamRepository>();
     return launch;

@@ -3,13 +3,13 @@
 #include <QMessageBox>
 
 #include <cmath>
-#include <mutex>
 
 #include "mock_exam/attempt_store.h"
 #include "mock_exam/exam_templates.h"
 #include "mock_exam/mock_exam_config.h"
 #include "mock_exam/office_paper.h"
 #include "mock_exam/reference_theme.h"
+#include "mock_exam/registered_hook.h"
 #include "mock_exam/ui/choice_page.h"
 #include "mock_exam/ui/entry_page.h"
 #include "mock_exam/ui/paper_selection.h"
@@ -20,15 +20,9 @@ namespace zedo::mock_exam {
 
 namespace {
 
-std::mutex& python_lock()
+RegisteredHook<PythonHomeExam>& python_handler()
 {
-    static std::mutex lock;
-    return lock;
-}
-
-PythonHomeExam& python_handler()
-{
-    static PythonHomeExam handler;
+    static RegisteredHook<PythonHomeExam> handler;
     return handler;
 }
 
@@ -117,8 +111,7 @@ Value exam_user(const std::string& phone, const Value& profile)
 
 void set_python_home_exam(PythonHomeExam handler)
 {
-    std::lock_guard guard(python_lock());
-    python_handler() = std::move(handler);
+    python_handler().set(std::move(handler));
 }
 
 bool block_new_wps_exam_when_saved_attempt_exists(const HomeExamContext& given)
@@ -271,11 +264,7 @@ bool continue_wps_mock_exam(const HomeExamContext& given)
 bool run_home_mock_action(const HomeExamContext& context, shell::MockAction action)
 {
     if (context.subject.code == "66") {
-        PythonHomeExam handler;
-        {
-            std::lock_guard guard(python_lock());
-            handler = python_handler();
-        }
+        const PythonHomeExam handler = python_handler().get();
         const char* name = action == shell::MockAction::python_resume   ? "resume"
                            : action == shell::MockAction::python_custom ? "custom"
                                                                         : "new";

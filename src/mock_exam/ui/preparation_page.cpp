@@ -425,10 +425,8 @@ void MockExamPreparationPage::start_exam()
     }
 }
 
-void MockExamPreparationPage::return_home()
+void MockExamPreparationPage::end_entry()
 {
-    if (m_leaving)
-        return;
     m_leaving = true;
     auto aborted = std::move(m_callbacks.on_aborted);
     m_callbacks.on_aborted = {};
@@ -438,6 +436,13 @@ void MockExamPreparationPage::return_home()
         m_home->showNormal();
         m_home->raise();
     }
+}
+
+void MockExamPreparationPage::return_home()
+{
+    if (m_leaving)
+        return;
+    end_entry();
     close();
 }
 
@@ -498,17 +503,8 @@ void MockExamPreparationPage::keyPressEvent(QKeyEvent* event)
 void MockExamPreparationPage::closeEvent(QCloseEvent* event)
 {
     // Closing the window ends the exam entry, unless the page is leaving or handed over to the exam already.
-    if (!m_leaving && m_mode != "backdrop") {
-        m_leaving = true;
-        auto aborted = std::move(m_callbacks.on_aborted);
-        m_callbacks.on_aborted = {};
-        if (aborted)
-            aborted();
-        if (m_home) {
-            m_home->showNormal();
-            m_home->raise();
-        }
-    }
+    if (!m_leaving && m_mode != "backdrop")
+        end_entry();
     QWidget::closeEvent(event);
 }
 

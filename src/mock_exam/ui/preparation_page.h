@@ -70,6 +70,8 @@ private:
     void draw_help(double sx, double sy);
     void start_exam();
     void return_home();
+    /// Ends the exam entry: the entry window goes and the home shows again.
+    void end_entry();
     QImage picture(const std::string& name) const;
     std::string colour(const std::string& key, const std::string& token) const;
 
