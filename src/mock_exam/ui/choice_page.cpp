@@ -39,6 +39,23 @@ std::string design_text(const Value& map, const char* key, const char* fallback)
     return text.empty() ? fallback : text;
 }
 
+// The interactive box of the main canvas at a design point, or none.
+std::optional<QRectF> hover_box(double x, double y)
+{
+    if (y >= 0 && y <= 40) {
+        if (x >= 1500 && x <= 1625)
+            return QRectF(QPointF(1500, 0), QPointF(1625, 40));
+        if ((x >= 1630 && x <= 1715) || x >= 1820)
+            return QRectF(QPointF(1630, 0), QPointF(1920, 40));
+        return std::nullopt;
+    }
+    if (y >= 1030 && y <= 1080)
+        return QRectF(QPointF(0, 1030), QPointF(1920, 1080));
+    if (y >= 40 && y <= 82 && x >= 0 && x <= 195)
+        return QRectF(QPointF(0, 40), QPointF(195, 82));
+    return std::nullopt;
+}
+
 } // namespace
 
 ChoiceExamPage::ChoiceExamPage(QWidget* parent, const Value& user, const Value& subject, Value& config,
@@ -53,6 +70,7 @@ ChoiceExamPage::ChoiceExamPage(QWidget* parent, const Value& user, const Value& 
     m_canvas = new ui_kit::Canvas(this);
     m_canvas->set_background(colour("panel"));
     m_canvas->installEventFilter(this);
+    m_canvas->setMouseTracking(true);
     // The question scrolls in its own view between the bands; the wheel moves it.
     m_question_scroll = new QScrollArea(this);
     m_question_scroll->setFrameShape(QFrame::NoFrame);
@@ -496,8 +514,28 @@ void ChoiceExamPage::draw_question()
     commit_canvas_frame(c, old);
 }
 
+void ChoiceExamPage::point_design(double x, double y, bool pressed)
+{
+    m_canvas->delete_items("pointer_feedback");
+    const std::optional<QRectF> box = hover_box(x, y);
+    m_canvas->setCursor(box ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    if (!box || m_session->subject_code() == "66")
+        return; // the Python exam changes only the cursor
+    const QPoint top_left = design_to_canvas(box->left(), box->top());
+    const QPoint bottom_right = design_to_canvas(box->right(), box->bottom());
+    ui_kit::ItemOptions outline;
+    outline.outline = pressed ? colour("selected") : colour("border");
+    outline.width = pressed ? 3 : 2;
+    outline.tags = {"pointer_feedback"};
+    m_canvas->create_rectangle(top_left.x(), top_left.y(), bottom_right.x(), bottom_right.y(), outline);
+}
+
 bool ChoiceExamPage::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == m_canvas && (event->type() == QEvent::MouseMove || event->type() == QEvent::MouseButtonPress)) {
+        const QPointF design = canvas_to_design(static_cast<QMouseEvent*>(event)->position());
+        point_design(design.x(), design.y(), event->type() == QEvent::MouseButtonPress);
+    }
     if (event->type() == QEvent::MouseButtonRelease) {
         const auto* mouse = static_cast<QMouseEvent*>(event);
         if (watched == m_canvas) {

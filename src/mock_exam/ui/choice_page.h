@@ -73,6 +73,9 @@ public:
     void return_home();
     /// Redraws both canvases.
     void redraw();
+    /// The pointer at a design point: the hand cursor and an outline over an interactive box (`pressed`: the
+    /// press outline); the Python exam changes only the cursor.
+    void point_design(double x, double y, bool pressed = false);
     /// Opens the answer sheet as a progress view or, `confirming`, to end the choice section.
     void open_answer_sheet(bool confirming);
     ChoiceAnswerSheet* answer_sheet() const { return m_sheet; }

@@ -185,6 +185,26 @@ TEST_F(ChoicePage, AnswerSheetShowsProgressLeadsToAQuestionAndEndsTheSection)
     EXPECT_EQ(mock_exam::member_text(*repo.load_attempt(page->session().attempt_id()), "choice_status"), "submitted");
 }
 
+TEST_F(ChoicePage, PointerOutlinesTheInteractiveBoxes)
+{
+    QPointer<ChoiceExamPage> page = open({});
+    const auto outline = [&]() -> std::optional<QRectF> { return page->canvas()->bbox("pointer_feedback"); };
+    page->point_design(1560, 20); // the mark button
+    ASSERT_TRUE(outline());
+    EXPECT_EQ(page->canvas()->cursor().shape(), Qt::PointingHandCursor);
+    const QPoint left = page->design_to_canvas(1500, 0);
+    EXPECT_NEAR(outline()->left(), left.x(), 3);
+    page->point_design(1750, 20); // between 答题卡 and the hand-in area: nothing
+    EXPECT_FALSE(outline());
+    EXPECT_EQ(page->canvas()->cursor().shape(), Qt::ArrowCursor);
+    page->point_design(900, 1050, true); // the number strip, pressed
+    ASSERT_TRUE(outline());
+    EXPECT_GT(outline()->width(), page->canvas()->width() - 6);
+    page->point_design(900, 500);
+    EXPECT_FALSE(outline());
+    delete page.data();
+}
+
 TEST_F(ChoicePage, QuestionPicturesScrollAndStayInsideTheContentRoot)
 {
     fs::create_directories(dir / "content" / "pictures");
