@@ -3,15 +3,19 @@
 // controller; a continued exam without its paper is refused on the loading screen.
 
 #include <QApplication>
+#include <chrono>
+#include <thread>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
 
+#include "mock_exam/exam_entry_model.h"
 #include "mock_exam/exam_repository_fixture.h"
 #include "mock_exam/mock_exam_config.h"
 #include "mock_exam/office_bank_fixture.h"
 #include "mock_exam/office_paper.h"
+#include "mock_exam/python_paper.h"
 #include "mock_exam/ui/choice_page.h"
 #include "mock_exam/ui/entry_page.h"
 #include "mock_exam/ui/preparation_page.h"
@@ -142,6 +146,44 @@ TEST_F(EntryScreens, AContinuedExamWithoutItsPaperIsRefusedOnTheLoadingScreen)
     EXPECT_EQ(box.title.toStdString(), "模拟考试");
     EXPECT_EQ(box.text.toStdString(), "题目加载失败：考试存档缺少完整试卷快照，不能重新抽题。");
     EXPECT_TRUE(home.isVisible());
+}
+
+TEST_F(EntryScreens, ASlowPreparationShowsTheSpinnerThenTheLogin)
+{
+    set_python_entry_preparer([](Value&) { std::this_thread::sleep_for(std::chrono::milliseconds(700)); });
+    const Value python{base::Map{{"code", "66"}, {"name", "二级Python语言程序设计"}}};
+    QPointer<MockExamFullscreenImagePage> entry =
+        new MockExamFullscreenImagePage(&home, python, user, python_exam_config(Value()), launch());
+    EXPECT_FALSE(entry->spinner_visible());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return entry->spinner_visible(); }, 2000));
+    EXPECT_FALSE(entry->canvas()->find_withtag("loading_spinner").empty());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return entry->mode() == "login"; }, 5000));
+    EXPECT_TRUE(entry->canvas()->find_withtag("loading_spinner").empty());
+    set_python_entry_preparer({});
+    entry->close_to_home();
+}
+
+TEST_F(EntryScreens, BriefingFiguresOfAContinuedOfficeAndANewPythonExam)
+{
+    Value office = office_config();
+    office.as_map().set("_mock_exam_resume_attempt_id", "a1");
+    office.as_map().set("_mock_exam_deadline_at", clock + 65 * 60 + 5.5);
+    QPointer<MockExamPreparationPage> resumed = new MockExamPreparationPage(&home, user, subject, office, "42", {}, launch());
+    resumed->click_design(1050, 720); // confirm
+    const auto total = static_cast<long long>(member_number(office.get("total_score")));
+    EXPECT_TRUE(has_text(resumed->canvas(), "剩余时间：65分05秒    满分：" + std::to_string(total) + "分"));
+
+    const Value python_subject{base::Map{{"code", "66"}}};
+    QPointer<MockExamPreparationPage> python =
+        new MockExamPreparationPage(&home, user, python_subject, python_exam_config(Value()), "42", {}, launch());
+    EXPECT_TRUE(has_text(python->canvas(), "999999999999999999")); // the Python confirmation's account line
+    python->click_design(1050, 720);
+    EXPECT_TRUE(has_text(python->canvas(), "120分钟"));
+    EXPECT_TRUE(has_text(python->canvas(), "120分0秒"));
+    python->click_design(1880, 1040); // exit: back to the home, and the page goes
+    EXPECT_TRUE(home.isVisible());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return python.isNull(); }, 1000));
+    delete resumed.data();
 }
 
 } // namespace
