@@ -4,6 +4,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -129,10 +130,35 @@ PaperSelectionDialog::PaperSelectionDialog(QWidget* parent, int width, int heigh
     setStyleSheet(q("QDialog { background: " + ui_kit::color("card_background") + "; }"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(16, 0, 16, 16);
-    auto* title = new QLabel("指定考试题目", this);
-    title->setFont(ui_kit::to_qfont(ui_kit::scaled_font("section_title")));
-    title->setFixedHeight(52);
-    layout->addWidget(title);
+    if (with_back) {
+        auto* title = new QLabel("指定考试题目", this);
+        title->setFont(ui_kit::to_qfont(ui_kit::scaled_font("section_title")));
+        title->setFixedHeight(52);
+        layout->addWidget(title);
+    } else {
+        // The Office dialog is borderless: its own title bar carries the title and the close button, and
+        // dragging the bar or its title moves the dialog.
+        setWindowFlag(Qt::FramelessWindowHint, true);
+        layout->setContentsMargins(1, 1, 1, 16);
+        m_title_bar = new QWidget(this);
+        m_title_bar->setFixedHeight(30);
+        m_title_bar->setStyleSheet(q("background: " + ui_kit::color("secondary_background") + ";"));
+        auto* bar = new QHBoxLayout(m_title_bar);
+        bar->setContentsMargins(10, 0, 0, 0);
+        m_title_label = new QLabel("指定考试题目", m_title_bar);
+        m_title_label->setFont(ui_kit::to_qfont(ui_kit::scaled_font("body_strong")));
+        bar->addWidget(m_title_label, 1);
+        auto* close_button = new QPushButton("×", m_title_bar);
+        close_button->setFlat(true);
+        close_button->setFixedWidth(40);
+        close_button->setStyleSheet(q("QPushButton:pressed { background: " + ui_kit::color("wrong") + "; color: " +
+                                      ui_kit::color("on_primary") + "; }"));
+        connect(close_button, &QPushButton::clicked, this, &PaperSelectionDialog::cancel);
+        bar->addWidget(close_button);
+        layout->addWidget(m_title_bar);
+        m_title_bar->installEventFilter(this);
+        m_title_label->installEventFilter(this);
+    }
     auto* body = new QVBoxLayout;
     for (const SelectionRow& row : rows) {
         if (row.heading) {
@@ -192,6 +218,26 @@ void PaperSelectionDialog::open_modal()
     ui_kit::animate_window_opacity(this, 0, 1, "page", "enter");
     raise();
     activateWindow();
+}
+
+bool PaperSelectionDialog::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_title_bar || watched == m_title_label) {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        if (event->type() == QEvent::MouseButtonPress) {
+            m_drag = mouse->globalPosition().toPoint() - pos();
+            return true;
+        }
+        if (event->type() == QEvent::MouseMove && m_drag) {
+            move(mouse->globalPosition().toPoint() - *m_drag);
+            return true;
+        }
+        if (event->type() == QEvent::MouseButtonRelease) {
+            m_drag.reset();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 QComboBox* PaperSelectionDialog::combo(const std::string& key) const

@@ -12,6 +12,7 @@
 #include "mock_exam/python_paper.h"
 
 class QComboBox;
+class QLabel;
 class QVBoxLayout;
 
 // The dialogs in which the candidate puts a paper together from numbered sets ("第%s套"), one set number per
@@ -40,6 +41,9 @@ class PaperSelectionDialog : public QDialog {
 public:
     /// Shows the dialog modally without blocking, centred over its parent.
     void open_modal();
+    /// The Office dialog's own title bar (null for the Python dialog).
+    QWidget* title_bar() const { return m_title_bar; }
+    QWidget* title_label() const { return m_title_label; }
     /// The drop-down of a row key.
     QComboBox* combo(const std::string& key) const;
     /// Builds the paper from the chosen sets; a refusal is shown in "指定考试题目" and the dialog stays.
@@ -54,9 +58,13 @@ protected:
     /// Builds the paper and hands it on; throws to refuse.
     virtual void build(const base::Value& selections) = 0;
     void reject() override { cancel(); }
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     std::vector<std::pair<std::string, QComboBox*>> m_combos;
+    QWidget* m_title_bar = nullptr;
+    QWidget* m_title_label = nullptr;
+    std::optional<QPoint> m_drag;
     bool m_done = false;
 };
 

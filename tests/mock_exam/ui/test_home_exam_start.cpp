@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QMouseEvent>
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
 
@@ -13,6 +14,8 @@
 #include "mock_exam/mock_exam_config.h"
 #include "mock_exam/office_bank_fixture.h"
 #include "mock_exam/office_paper.h"
+#include "mock_exam/python_bank_fixture.h"
+#include "mock_exam/python_paper.h"
 #include "mock_exam/ui/entry_page.h"
 #include "mock_exam/ui/home_exam_start.h"
 #include "mock_exam/ui/paper_selection.h"
@@ -192,6 +195,14 @@ TEST_F(HomeExamStart, OfficeSelectionBuildsThePaperOfTheChosenSets)
                                    testing::loaders());
     dialog.setAttribute(Qt::WA_DeleteOnClose, false);
     dialog.open_modal();
+    ASSERT_TRUE(dialog.title_label());
+    const QPoint before = dialog.pos();
+    QTest::mousePress(dialog.title_label(), Qt::LeftButton, {}, QPoint(5, 5));
+    QMouseEvent drag(QEvent::MouseMove, QPointF(45, 25), dialog.title_label()->mapToGlobal(QPointF(45, 25)),
+                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(dialog.title_label(), &drag); // dragging the title text moves the dialog
+    QTest::mouseRelease(dialog.title_label(), Qt::LeftButton, {}, QPoint(45, 25));
+    EXPECT_EQ(dialog.pos(), before + QPoint(40, 20));
     ASSERT_TRUE(dialog.combo("choice"));
     EXPECT_EQ(dialog.combo("choice")->itemText(0).toStdString(), "第1套");
     const int sets = dialog.combo("choice")->count();
@@ -204,6 +215,27 @@ TEST_F(HomeExamStart, OfficeSelectionBuildsThePaperOfTheChosenSets)
     EXPECT_THROW(set_number_of("无可用试题"), base::ValueError);
     EXPECT_EQ(wps_selection_rows(Value::map()).size(), 6u);
     EXPECT_EQ(wps_selection_rows(Value::map())[2].label, "上网");
+}
+
+TEST_F(HomeExamStart, PythonSelectionRowsAndTheFirstSets)
+{
+    const Value standard = python_exam_config(Value());
+    const auto rows = python_selection_rows(Value::map(), standard);
+    EXPECT_EQ(rows.front().label, "1、选择题（共40小题）");
+    EXPECT_EQ(std::count_if(rows.begin(), rows.end(), [](const SelectionRow& row) { return !row.heading; }), 13);
+    EXPECT_EQ(rows[1].label, "（1）计算机系统（共2小题）");
+
+    std::optional<PythonPaperDraw> chosen;
+    CustomPaperSelectionDialog dialog(&window, testing::python_catalog(2, 6, 2, 2),
+                                      [&](const PythonPaperDraw& draw, const Value&) { chosen = draw; });
+    dialog.setAttribute(Qt::WA_DeleteOnClose, false);
+    dialog.open_modal();
+    ASSERT_TRUE(dialog.combo("choice:计算机系统"));
+    dialog.confirm();
+    ASSERT_TRUE(chosen);
+    EXPECT_EQ(chosen->question_ids, build_custom_paper(testing::python_catalog(2, 6, 2, 2), dialog.selections(),
+                                                       standard).question_ids);
+    EXPECT_EQ(chosen->question_ids.size(), 46u);
 }
 
 TEST_F(HomeExamStart, PythonIsRefusedUntilItsExamRegisters)
