@@ -57,7 +57,10 @@ ChoiceAnswerSheet::ChoiceAnswerSheet(QWidget* page, const ChoiceSession& session
     setFixedSize(CLIENT_W + 1, client_h + TITLE_H + 1);
     m_title = new ui_kit::Canvas(this);
     m_title->setGeometry(0, 0, width(), TITLE_H);
-    m_title->installEventFilter(this);
+    install_window_drag(m_title, this, [this](QPoint release) {
+        if (release.x() >= m_title->width() - 36) // the close button "×"
+            close_sheet();
+    });
     m_body = new ui_kit::Canvas(this);
     m_body->setGeometry(0, TITLE_H + 1, CLIENT_W, client_h);
     m_body->set_background("#F0F0F0");
@@ -258,23 +261,6 @@ void ChoiceAnswerSheet::done(const std::function<void()>& then)
 
 bool ChoiceAnswerSheet::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_title) {
-        const auto* mouse = static_cast<QMouseEvent*>(event);
-        if (event->type() == QEvent::MouseButtonPress) {
-            m_drag = mouse->globalPosition().toPoint() - pos();
-            return true;
-        }
-        if (event->type() == QEvent::MouseMove && m_drag) {
-            move(mouse->globalPosition().toPoint() - *m_drag);
-            return true;
-        }
-        if (event->type() == QEvent::MouseButtonRelease) {
-            m_drag.reset();
-            if (mouse->position().x() >= m_title->width() - 36)
-                close_sheet();
-            return true;
-        }
-    }
     if (watched == m_body && event->type() == QEvent::MouseButtonRelease) {
         const auto* mouse = static_cast<QMouseEvent*>(event);
         click_body(mouse->position().x() * CLIENT_W / std::max(1, m_body->width()), mouse->position().y());

@@ -56,7 +56,6 @@ private:
     Callbacks m_callbacks;
     ui_kit::Canvas* m_title = nullptr;
     ui_kit::Canvas* m_body = nullptr;
-    std::optional<QPoint> m_drag;
     bool m_done = false;
 };
 

@@ -4,7 +4,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
-#include <QMouseEvent>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -14,6 +13,7 @@
 #include "mock_exam/exam_profile.h"
 #include "mock_exam/mock_exam_config.h"
 #include "mock_exam/python_paper_detail.h"
+#include "mock_exam/ui/exam_window_style.h"
 #include "ui_kit/ui/motion_animations.h"
 #include "ui_kit/ui/typography_fonts.h"
 #include "ui_kit/ui_tokens.h"
@@ -156,8 +156,8 @@ PaperSelectionDialog::PaperSelectionDialog(QWidget* parent, int width, int heigh
         connect(close_button, &QPushButton::clicked, this, &PaperSelectionDialog::cancel);
         bar->addWidget(close_button);
         layout->addWidget(m_title_bar);
-        m_title_bar->installEventFilter(this);
-        m_title_label->installEventFilter(this);
+        install_window_drag(m_title_bar, this);
+        install_window_drag(m_title_label, this);
     }
     auto* body = new QVBoxLayout;
     for (const SelectionRow& row : rows) {
@@ -218,26 +218,6 @@ void PaperSelectionDialog::open_modal()
     ui_kit::animate_window_opacity(this, 0, 1, "page", "enter");
     raise();
     activateWindow();
-}
-
-bool PaperSelectionDialog::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == m_title_bar || watched == m_title_label) {
-        const auto* mouse = static_cast<QMouseEvent*>(event);
-        if (event->type() == QEvent::MouseButtonPress) {
-            m_drag = mouse->globalPosition().toPoint() - pos();
-            return true;
-        }
-        if (event->type() == QEvent::MouseMove && m_drag) {
-            move(mouse->globalPosition().toPoint() - *m_drag);
-            return true;
-        }
-        if (event->type() == QEvent::MouseButtonRelease) {
-            m_drag.reset();
-            return true;
-        }
-    }
-    return QDialog::eventFilter(watched, event);
 }
 
 QComboBox* PaperSelectionDialog::combo(const std::string& key) const

@@ -58,13 +58,11 @@ protected:
     /// Builds the paper and hands it on; throws to refuse.
     virtual void build(const base::Value& selections) = 0;
     void reject() override { cancel(); }
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     std::vector<std::pair<std::string, QComboBox*>> m_combos;
     QWidget* m_title_bar = nullptr;
     QWidget* m_title_label = nullptr;
-    std::optional<QPoint> m_drag;
     bool m_done = false;
 };
 

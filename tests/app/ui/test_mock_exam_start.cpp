@@ -22,14 +22,8 @@ TEST(MockExamStartTest, TheHomesMockExamButtonsReachTheMockExam)
     zedo::testing::set_test_env("LOCALAPPDATA", (dir / "user").string());
     register_mock_exam();
     const auto selector = testing::offline_selector(dir.path());
-    shell::SubjectRuntimeContext runtime;
-    runtime.code = "66";
-    runtime.subject = {"66", "二级Python", "二级", false, ""};
-    runtime.profile = shell::subject_profile_for("66");
-    runtime.home_config = shell::home_config_for_subject("66");
-    runtime.resources = base::json::parse(R"({"content_root": "", "choice_bank": {}, "chapter_banks": {},
-        "operation_banks": {"basic": [], "simple": [], "comprehensive": []}})");
-    runtime.resources.as_map()["content_root"] = (dir / "content").string();
+    shell::SubjectRuntimeContext runtime =
+        testing::python_home_runtime(dir.path(), R"({"basic": [], "simple": [], "comprehensive": []})");
     shell::SubjectHomeShell* home = shell::create_subject_home(selector.get(), std::move(runtime));
     home->show();
     {

@@ -21,14 +21,8 @@ TEST(OperationPagesStartTest, TheBasicOperationButtonOfSubject66OpensThePythonPa
     register_operation_pages(dir.path());
     const auto selector = testing::offline_selector(dir.path());
 
-    shell::SubjectRuntimeContext runtime;
-    runtime.code = "66";
-    runtime.subject = {"66", "二级Python", "二级", false, ""};
-    runtime.profile = shell::subject_profile_for("66");
-    runtime.home_config = shell::home_config_for_subject("66");
-    runtime.resources = base::json::parse(R"({"content_root": "", "choice_bank": {}, "chapter_banks": {},
-        "operation_banks": {"basic": [{"internal_id": 20054, "title": "补全代码"}], "simple": [], "comprehensive": []}})");
-    runtime.resources.as_map()["content_root"] = (dir / "content").string();
+    shell::SubjectRuntimeContext runtime =
+        testing::python_home_runtime(dir.path(), R"({"basic": [{"internal_id": 20054, "title": "补全代码"}], "simple": [], "comprehensive": []})");
     shell::SubjectHomeShell* home = shell::create_subject_home(selector.get(), std::move(runtime));
     home->show();
     home->_handle_feature_action("基本操作题", "全真题库");
