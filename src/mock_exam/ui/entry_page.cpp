@@ -99,6 +99,12 @@ MockExamFullscreenImagePage::MockExamFullscreenImagePage(QWidget* home, const ba
     force_square_corners(this);
     draw();
     show();
+    // Full screen when the window system allows it, else zoomed, else 1280×720 in the middle of the screen.
+    if (!isFullScreen()) {
+        showMaximized();
+        if (!isMaximized())
+            ui_kit::center_window(this, 1280, 720);
+    }
     raise();
     ui_kit::animate_window_opacity(this, 0, 1, "page", "enter");
 
