@@ -6,9 +6,11 @@
 
 #include "mock_exam/exam_geometry.h"
 #include "mock_exam/mock_exam_config.h"
+#include "mock_exam/office_contracts.h"
 #include "mock_exam/office_paper.h"
 #include "mock_exam/record_access.h"
 #include "mock_exam/reference_theme.h"
+#include "ui_kit/ui_tokens.h"
 
 namespace zedo::mock_exam {
 
@@ -241,6 +243,39 @@ ControllerClick controller_click(double x, double y, bool office_shell, const st
     if (point_inside(x, y, CATALOGUE_BUTTON_BOX))
         return {"choice"};
     return {};
+}
+
+ControllerTabIcon controller_tab_icon(const std::string& section_code, const ReferenceRandomTheme* theme,
+                                      const std::map<std::string, std::string>& palette)
+{
+    // Per code: the fill and label tokens without the theme, and the theme colour of an office program's icon
+    // (empty: the palette's body colour with a palette label colour).
+    struct Row {
+        const char* fill;
+        const char* foreground;
+        const char* theme_fill;
+        const char* theme_foreground;
+    };
+    static const std::map<std::string, Row> rows = {
+        {"choice", {"card_background", "primary_text", "", "top_bar"}},
+        {"basic_operation", {"card_background", "text_secondary", "", "text"}},
+        {"web", {"card_background", "text_primary", "", "text"}},
+        {"wps_word", {"brand", "on_primary", "word_icon", "on_color"}},
+        {"wps_sheet", {"primary_pressed", "on_primary", "sheet_icon", "on_color"}},
+        {"wps_presentation", {"wrong_text", "on_primary", "presentation_icon", "on_color"}},
+        {"ms_word", {"brand", "on_primary", "word_icon", "on_color"}},
+        {"ms_excel", {"primary_pressed", "on_primary", "sheet_icon", "on_color"}},
+        {"ms_powerpoint", {"wrong_text", "on_primary", "presentation_icon", "on_color"}},
+    };
+    const auto row = rows.find(section_code);
+    const std::string label = row == rows.end() ? "▣" : office_tab_icon(section_code);
+    if (row == rows.end())
+        return {ui_kit::color("card_background"), ui_kit::color("primary_text"), label};
+    if (!theme)
+        return {ui_kit::color(row->second.fill), ui_kit::color(row->second.foreground), label};
+    const std::string fill = *row->second.theme_fill ? reference_color(theme, row->second.theme_fill)
+                                                     : palette.at("body");
+    return {fill, palette.at(row->second.theme_foreground), label};
 }
 
 } // namespace zedo::mock_exam

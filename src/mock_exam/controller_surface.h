@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <utility>
@@ -16,6 +17,8 @@
 namespace zedo::mock_exam {
 
 using base::Value;
+
+struct ReferenceRandomTheme;
 
 /// A box (left, top, right, bottom) in the controller's 750x450 design space.
 struct DesignBox {
@@ -87,6 +90,18 @@ std::string controller_tab_variant(const std::string& subject_code);
 std::int64_t remaining_seconds(double deadline_at, double now);
 /// The clock text "%d:%02d": minutes (not wrapped at the hour) and seconds.
 std::string clock_text(std::int64_t seconds);
+
+/// The icon of a controller tab: box fill, label colour and label ("W", "S", "▤", ...).
+struct ControllerTabIcon {
+    std::string fill;
+    std::string foreground;
+    std::string label;
+    bool operator==(const ControllerTabIcon&) const = default;
+};
+/// The icon of a section's tab, in design-token colours without the reference theme and in the theme's and
+/// the controller palette's colours with it (`palette` is `controller_render_palette` of the theme).
+ControllerTabIcon controller_tab_icon(const std::string& section_code, const ReferenceRandomTheme* theme,
+                                      const std::map<std::string, std::string>& palette);
 
 /// The box the pointer outlines at a design point, or none. `office_shell` uses the tab table of the variant.
 std::optional<DesignBox> control_box(double x, double y, bool office_shell, int tab_count = 6,

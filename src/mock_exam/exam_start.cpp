@@ -1,5 +1,7 @@
 #include "mock_exam/exam_start.h"
 
+#include "mock_exam/registered_hook.h"
+
 #include <cmath>
 #include <exception>
 
@@ -21,15 +23,9 @@ namespace fs = std::filesystem;
 constexpr std::size_t CATALOGUE_QUESTION_COUNT = 46;
 constexpr std::size_t CATALOGUE_CHOICE_COUNT = 40;
 
-std::mutex& binder_mutex()
+RegisteredHook<PythonExamBinder>& python_binder()
 {
-    static std::mutex mutex;
-    return mutex;
-}
-
-PythonExamBinder& python_binder()
-{
-    static PythonExamBinder binder;
+    static RegisteredHook<PythonExamBinder> binder;
     return binder;
 }
 
@@ -241,8 +237,7 @@ ExamStartResult bind_catalogue(Value& config, const ExamStartContext& context, c
 
 void set_python_exam_binder(PythonExamBinder binder)
 {
-    std::lock_guard lock(binder_mutex());
-    python_binder() = std::move(binder);
+    python_binder().set(std::move(binder));
 }
 
 std::string candidate_name(const Value& user)
@@ -276,11 +271,7 @@ ExamStartResult bind_exam_start(Value& config, const ExamStartContext& context)
     config_deadline(config);
     const std::string user_key = user_key_from_user(context.user);
     if (context.subject_code == "66") {
-        PythonExamBinder binder;
-        {
-            std::lock_guard lock(binder_mutex());
-            binder = python_binder();
-        }
+        const PythonExamBinder binder = python_binder().get();
         if (!binder)
             throw ExamStartError("二级Python模拟考试暂未开放");
         return binder(config, context);

@@ -4,6 +4,8 @@
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QScrollArea>
+#include <QScrollBar>
 
 #include <algorithm>
 #include <cmath>
@@ -14,6 +16,8 @@
 #include "mock_exam/mock_exam_config.h"
 #include "mock_exam/record_access.h"
 #include "mock_exam/reference_theme.h"
+#include "base/paths.h"
+#include "mock_exam/ui/answer_sheet.h"
 #include "mock_exam/ui/exam_paint.h"
 #include "mock_exam/ui/exam_window_style.h"
 #include "ui_kit/ui/canvas.h"
@@ -35,6 +39,23 @@ std::string design_text(const Value& map, const char* key, const char* fallback)
     return text.empty() ? fallback : text;
 }
 
+// The interactive box of the main canvas at a design point, or none.
+std::optional<QRectF> hover_box(double x, double y)
+{
+    if (y >= 0 && y <= 40) {
+        if (x >= 1500 && x <= 1625)
+            return QRectF(QPointF(1500, 0), QPointF(1625, 40));
+        if ((x >= 1630 && x <= 1715) || x >= 1820)
+            return QRectF(QPointF(1630, 0), QPointF(1920, 40));
+        return std::nullopt;
+    }
+    if (y >= 1030 && y <= 1080)
+        return QRectF(QPointF(0, 1030), QPointF(1920, 1080));
+    if (y >= 40 && y <= 82 && x >= 0 && x <= 195)
+        return QRectF(QPointF(0, 40), QPointF(195, 82));
+    return std::nullopt;
+}
+
 } // namespace
 
 ChoiceExamPage::ChoiceExamPage(QWidget* parent, const Value& user, const Value& subject, Value& config,
@@ -49,9 +70,17 @@ ChoiceExamPage::ChoiceExamPage(QWidget* parent, const Value& user, const Value& 
     m_canvas = new ui_kit::Canvas(this);
     m_canvas->set_background(colour("panel"));
     m_canvas->installEventFilter(this);
-    m_question_canvas = new ui_kit::Canvas(this);
+    m_canvas->setMouseTracking(true);
+    // The question scrolls in its own view between the bands; the wheel moves it.
+    m_question_scroll = new QScrollArea(this);
+    m_question_scroll->setFrameShape(QFrame::NoFrame);
+    m_question_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_question_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_question_scroll->setWidgetResizable(false);
+    m_question_canvas = new ui_kit::Canvas;
     m_question_canvas->set_background(colour("unanswered"));
     m_question_canvas->installEventFilter(this);
+    m_question_scroll->setWidget(m_question_canvas);
     m_timer.setSingleShot(true);
     connect(&m_timer, &QTimer::timeout, this, &ChoiceExamPage::tick);
     resize(1280, 720);
@@ -76,7 +105,7 @@ std::string ChoiceExamPage::colour(const std::string& role) const
 
 bool ChoiceExamPage::accepts_input() const
 {
-    if (m_session->locked() || m_closing)
+    if (m_session->locked() || m_closing || (m_sheet && m_sheet->isVisible()))
         return false;
     return !(m_session->subject_code() == "66" && m_session->deadline_passed());
 }
@@ -151,15 +180,15 @@ void ChoiceExamPage::click_design(double x, double y)
     if (y >= 0 && y <= 40) {
         if (x >= 1500 && x < 1625) {
             s.toggle_mark();
+        } else if (x >= 1630 && x <= 1715) {
+            open_answer_sheet(false);
+            return;
+        } else if (x >= 1820 && !m_callbacks.confirm_finish) {
+            open_answer_sheet(true);
+            return;
         } else if (x >= 1820) {
             const std::int64_t unanswered = calculate_progress(s.items(), s.answers()).unanswered;
-            const bool confirmed =
-                m_callbacks.confirm_finish
-                    ? m_callbacks.confirm_finish(unanswered)
-                    : QMessageBox::question(this, "", QString::fromStdString("有" + std::to_string(unanswered) +
-                                                                             "个选择题未作答，确认结束选择题部分？")) ==
-                          QMessageBox::Yes;
-            if (confirmed)
+            if (m_callbacks.confirm_finish(unanswered))
                 finish_choice_section();
             return;
         }
@@ -184,6 +213,26 @@ void ChoiceExamPage::click_design(double x, double y)
         redraw();
 }
 
+QImage ChoiceExamPage::question_picture(const std::string& path, int max_width) const
+{
+    // A relative path names a picture of the content root and must stay inside it.
+    std::filesystem::path file(path);
+    if (file.is_relative()) {
+        const std::string root = mock_exam::member_text(m_config, "_subject_content_root");
+        if (root.empty())
+            return {};
+        file = std::filesystem::path(root) / file;
+        if (!base::_is_within(std::filesystem::path(root), file))
+            return {};
+    }
+    QImage picture;
+    if (!picture.load(QString::fromStdString(file.string())))
+        return {};
+    if (picture.width() > max_width)
+        picture = picture.scaledToWidth(max_width, Qt::SmoothTransformation);
+    return picture;
+}
+
 void ChoiceExamPage::click_question(double y)
 {
     if (!accepts_input())
@@ -204,10 +253,30 @@ std::optional<QPoint> ChoiceExamPage::option_point(const std::string& key) const
     return std::nullopt;
 }
 
+void ChoiceExamPage::open_answer_sheet(bool confirming)
+{
+    if ((m_sheet && m_sheet->isVisible()) || m_closing)
+        return;
+    ChoiceAnswerSheet::Callbacks callbacks;
+    callbacks.on_select = [this](std::int64_t index) {
+        m_session->go_to(index);
+        redraw();
+    };
+    callbacks.on_finish = [this] { finish_choice_section(); };
+    callbacks.on_closed = [this] {
+        raise();
+        activateWindow();
+    };
+    m_sheet = new ChoiceAnswerSheet(this, *m_session, m_config, confirming,
+                                    [this](const std::string& role) { return colour(role); }, std::move(callbacks));
+}
+
 void ChoiceExamPage::finish_choice_section()
 {
     if (m_closing)
         return;
+    if (m_sheet)
+        m_sheet->close(); // without giving the focus back: the page goes
     m_session->finish_section();
     m_closing = true;
     m_timer.stop();
@@ -225,6 +294,8 @@ void ChoiceExamPage::return_home()
         return;
     m_closing = true;
     m_timer.stop();
+    if (m_sheet)
+        m_sheet->close();
     m_session->save_position();
     hide();
     deleteLater();
@@ -242,8 +313,10 @@ void ChoiceExamPage::layout_question_canvas()
     const int top = STATUS_H + static_cast<int>(std::max(1.0, 42 * sy));
     const int bottom = height() - static_cast<int>(46 * sy);
     m_canvas->setGeometry(0, 0, width(), height());
-    m_question_canvas->setGeometry(0, top, width(), std::max(1, bottom - top));
-    m_question_canvas->raise();
+    m_question_scroll->setGeometry(0, top, width(), std::max(1, bottom - top));
+    m_question_scroll->raise();
+    const int view_width = std::max(1, width() - m_question_scroll->verticalScrollBar()->sizeHint().width());
+    m_question_canvas->resize(view_width, std::max(m_question_canvas->height(), m_question_scroll->height()));
 }
 
 void ChoiceExamPage::redraw()
@@ -359,6 +432,38 @@ void ChoiceExamPage::draw_question()
         y += line_height;
     }
     double top = std::max(badge_y + radius + 22, y + std::max(22.0, 28 * scale));
+    const int picture_width = std::max(1, static_cast<int>(c.width() - text_x - 36));
+    std::vector<std::string> pictures;
+    for (const char* key : {"question_image", "title_image"}) {
+        const std::string path = mock_exam::member_text(item, key);
+        if (!path.empty())
+            pictures.push_back(path);
+    }
+    if (const Value* more = item.get("image_paths"); more && more->is_sequence())
+        for (const Value& path : more->items())
+            if (path.is_text() && !path.as_text().empty())
+                pictures.push_back(path.as_text());
+    std::vector<std::string> seen;
+    for (const std::string& path : pictures) {
+        if (std::find(seen.begin(), seen.end(), path) != seen.end())
+            continue;
+        seen.push_back(path);
+        const QImage picture = question_picture(path, picture_width);
+        if (picture.isNull()) {
+            ui_kit::ItemOptions missing;
+            missing.text = "题目图片无法加载";
+            missing.fill = colour("marked");
+            missing.font = ui_kit::exam_canvas_font(12, scale);
+            missing.anchor = "nw";
+            missing.tags = {"picture_missing"};
+            c.create_text(text_x, top, missing);
+            top += 24 + 18;
+        } else {
+            const int id = exam_picture(c, picture, text_x, top);
+            c.add_tag(id, "question_picture");
+            top += picture.height() + 18;
+        }
+    }
     m_rows.clear();
     const ui_kit::FontSpec option_font = ui_kit::exam_canvas_font(14, scale);
     const double row_height = std::max(std::max(32.0, 38 * scale), option_font.size * 1.6 + std::max(10.0, 12 * scale));
@@ -384,14 +489,53 @@ void ChoiceExamPage::draw_question()
         options.font = option_font;
         options.anchor = "w";
         c.create_text(pad_x + std::max(24.0, 23 * scale), dot_y, options);
-        m_rows.push_back({key, top, top + row_height});
-        top += row_height + std::max(18.0, 22 * scale);
+        double height = row_height;
+        const Value* option_images = item.get("option_images");
+        const std::string option_path =
+            option_images && option_images->is_map() ? mock_exam::member_text(*option_images, key.c_str()) : "";
+        if (!option_path.empty()) {
+            const QImage picture = question_picture(option_path, picture_width);
+            if (!picture.isNull()) {
+                const int id = exam_picture(c, picture, pad_x + std::max(24.0, 23 * scale),
+                                            dot_y + option_font.size * 0.8 + 6);
+                c.add_tag(id, "option_picture");
+                height = std::max(row_height, option_font.size * 1.6 + 6 + picture.height() + std::max(10.0, 12 * scale));
+            }
+        }
+        m_rows.push_back({key, top, top + height});
+        top += height + std::max(18.0, 22 * scale);
     }
+    // The canvas grows with the question; a new question starts at the top of the view.
+    const int content = static_cast<int>(top + std::max(18.0, 20 * scale));
+    c.resize(c.width(), std::max(m_question_scroll->height(), content));
+    if (m_drawn_index != s.current_index())
+        m_question_scroll->verticalScrollBar()->setValue(0);
+    m_drawn_index = s.current_index();
     commit_canvas_frame(c, old);
+}
+
+void ChoiceExamPage::point_design(double x, double y, bool pressed)
+{
+    m_canvas->delete_items("pointer_feedback");
+    const std::optional<QRectF> box = hover_box(x, y);
+    m_canvas->setCursor(box ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    if (!box || m_session->subject_code() == "66")
+        return; // the Python exam changes only the cursor
+    const QPoint top_left = design_to_canvas(box->left(), box->top());
+    const QPoint bottom_right = design_to_canvas(box->right(), box->bottom());
+    ui_kit::ItemOptions outline;
+    outline.outline = pressed ? colour("selected") : colour("border");
+    outline.width = pressed ? 3 : 2;
+    outline.tags = {"pointer_feedback"};
+    m_canvas->create_rectangle(top_left.x(), top_left.y(), bottom_right.x(), bottom_right.y(), outline);
 }
 
 bool ChoiceExamPage::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == m_canvas && (event->type() == QEvent::MouseMove || event->type() == QEvent::MouseButtonPress)) {
+        const QPointF design = canvas_to_design(static_cast<QMouseEvent*>(event)->position());
+        point_design(design.x(), design.y(), event->type() == QEvent::MouseButtonPress);
+    }
     if (event->type() == QEvent::MouseButtonRelease) {
         const auto* mouse = static_cast<QMouseEvent*>(event);
         if (watched == m_canvas) {

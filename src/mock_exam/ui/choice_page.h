@@ -1,8 +1,11 @@
 #pragma once
 
+#include <QImage>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
+
+class QScrollArea;
 
 #include <functional>
 #include <memory>
@@ -13,6 +16,7 @@
 #include "base/value.h"
 #include "mock_exam/attempt_store.h"
 #include "mock_exam/choice_session.h"
+#include "mock_exam/ui/answer_sheet.h"
 
 namespace zedo::ui_kit {
 class Canvas;
@@ -69,6 +73,14 @@ public:
     void return_home();
     /// Redraws both canvases.
     void redraw();
+    /// The pointer at a design point: the hand cursor and an outline over an interactive box (`pressed`: the
+    /// press outline); the Python exam changes only the cursor.
+    void point_design(double x, double y, bool pressed = false);
+    /// Opens the answer sheet as a progress view or, `confirming`, to end the choice section.
+    void open_answer_sheet(bool confirming);
+    ChoiceAnswerSheet* answer_sheet() const { return m_sheet; }
+    /// The scrolled view of the question canvas.
+    QScrollArea* question_scroll() const { return m_question_scroll; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -81,6 +93,7 @@ private:
     void draw_bands();
     void draw_question();
     void click_question(double y);
+    QImage question_picture(const std::string& path, int max_width) const;
     void layout_question_canvas();
     std::string colour(const std::string& role) const;
     void schedule_tick(int ms);
@@ -95,6 +108,9 @@ private:
     const ReferenceRandomTheme* m_theme = nullptr;
     ui_kit::Canvas* m_canvas = nullptr;
     ui_kit::Canvas* m_question_canvas = nullptr;
+    QScrollArea* m_question_scroll = nullptr;
+    QPointer<ChoiceAnswerSheet> m_sheet;
+    std::int64_t m_drawn_index = -1;
     QTimer m_timer;
     bool m_expired = false;
     bool m_closing = false;

@@ -14,9 +14,13 @@
 #include "mock_exam/record_access.h"
 #include "mock_exam/reference_theme.h"
 #include "mock_exam/ui/choice_page.h"
+#include "mock_exam/ui/drawing_splash.h"
 #include "mock_exam/ui/exam_paint.h"
 #include "mock_exam/ui/exam_window_style.h"
 #include "mock_exam/ui/office_operation_hook.h"
+#include "mock_exam/ui/python_result.h"
+#include "mock_exam/ui/wps_hand_in.h"
+#include "ui_kit/ui/motion_animations.h"
 #include "ui_kit/ui/canvas.h"
 #include "ui_kit/ui_typography.h"
 
@@ -31,6 +35,18 @@ constexpr int STRIP_HEIGHT = 40;
 bool finished_state(const std::string& state)
 {
     return state == "finish" || state == "score_result";
+}
+
+std::optional<std::filesystem::path> optional_path(const Value& config, const char* key)
+{
+    const std::string text = mock_exam::member_text(config, key);
+    return text.empty() ? std::nullopt : std::optional<std::filesystem::path>(text);
+}
+
+QRect screen_of(QWidget* window)
+{
+    QScreen* screen = window && window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    return screen ? screen->geometry() : QRect(0, 0, 1920, 1080);
 }
 
 } // namespace
@@ -69,7 +85,26 @@ MockExamControlPage::MockExamControlPage(QWidget* home, const Value& user, const
     context.subject_code = m_code;
     context.now = m_now;
     const bool resumed = m_mode == "resume";
-    // A new exam binds on a worker thread and is polled; a continued one binds at once.
+    m_area = desktop_work_area(m_home ? m_home.data() : nullptr);
+    // A new exam binds on a worker thread and is polled, behind a splash that appears only when the drawing
+    // takes longer than the loading delay; a continued one binds at once and shows no splash.
+    if (!resumed) {
+        m_splash = std::make_unique<DrawingSplash>(screen_of(m_home), optional_path(m_config, "_subject_content_root"),
+                                                   palette("body"), palette("button"));
+        m_loading = std::make_unique<ui_kit::DelayedLoadingController>(
+            this,
+            [this](int) {
+                if (!m_closed && m_splash && m_mode == "drawing") {
+                    m_splash->reveal();
+                    release_backdrop();
+                }
+            },
+            [this](int) {
+                if (m_splash)
+                    m_splash->conceal([this] { finish_start(false); });
+            });
+        m_loading->start();
+    }
     m_load = std::make_unique<ExamStartLoad>(m_config, std::move(context), !resumed);
     if (resumed)
         QTimer::singleShot(0, this, [this] { finish_start(true); });
@@ -82,6 +117,9 @@ MockExamControlPage::~MockExamControlPage()
     m_poll.stop();
     m_tick.stop();
     m_load.reset();
+    m_loading.reset();
+    m_splash.reset();
+    delete m_result.data();
     delete m_window.data();
     delete m_strip.data();
 }
@@ -100,7 +138,11 @@ void MockExamControlPage::poll_drawing()
     if (!m_load->complete())
         return;
     m_poll.stop();
-    finish_start(false);
+    // A shown splash fades out first and then shows the controller; an error is shown over it at once.
+    if (m_load->error().empty() && m_loading && m_loading->visible())
+        m_loading->finish();
+    else
+        finish_start(false);
 }
 
 void MockExamControlPage::finish_start(bool resumed)
@@ -121,10 +163,17 @@ void MockExamControlPage::finish_start(bool resumed)
 void MockExamControlPage::show_controller()
 {
     m_mode = "control";
+    release_backdrop();
+    if (m_loading)
+        m_loading.reset(); // no reveal after this point
+    if (m_splash) {
+        // The splash may be the sender of the call that got here: it goes once this call has returned.
+        m_splash->window()->hide();
+        QTimer::singleShot(0, this, [this] { m_splash.reset(); });
+    }
     // The look-up marks an attempt whose deadline passed as expired.
     m_repository.load_active(user_key_from_user(m_user), m_code);
-    QWidget* screen_owner = m_home ? m_home.data() : nullptr;
-    const WorkArea area = desktop_work_area(screen_owner);
+    const WorkArea& area = m_area;
     const ui_kit::LayoutContract layout = ui_kit::mock_exam_layout(m_office ? "wps_operation" : "operation");
 
     m_strip = new QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
@@ -135,7 +184,7 @@ void MockExamControlPage::show_controller()
     m_strip_canvas->setGeometry(0, 0, m_strip->width(), m_strip->height());
     m_strip_canvas->installEventFilter(this);
 
-    m_window = new QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint);
+    m_window = new QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     m_window->setWindowTitle("ZEDO考试系统");
     const ScreenRect controller = centered_controller_geometry(layout, area, true);
     m_window->setGeometry(controller.x, controller.y, std::max(1, controller.width),
@@ -144,6 +193,7 @@ void MockExamControlPage::show_controller()
     m_canvas->setGeometry(0, 0, m_window->width(), m_window->height());
     m_canvas->set_background(palette("body"));
     m_canvas->installEventFilter(this);
+    m_canvas->setMouseTracking(true);
     m_window->installEventFilter(this);
 
     draw_controller();
@@ -264,6 +314,12 @@ void MockExamControlPage::draw_controller()
                 rect(c, static_cast<int>(bounds[i].first * cx), 0, static_cast<int>(bounds[i].second * cx), band,
                      static_cast<int>(i) == m_active_tab ? palette("tab_fill") : palette("tab_inactive"),
                      palette("border"));
+                const ControllerTabIcon icon = controller_tab_icon(m_tabs[i].code, exam_theme_for_config(m_config),
+                                                                   m_palette);
+                const int left = bounds[i].first;
+                rect(c, static_cast<int>((left + 9) * cx), static_cast<int>(10 * cy),
+                     static_cast<int>((left + 27) * cx), static_cast<int>(35 * cy), icon.fill, palette("border"));
+                text(c, (left + 18) * cx, 22.5 * cy, icon.label, icon.foreground, 9, "center", true);
                 text(c, static_cast<int>((bounds[i].first + 34) * cx), band / 2, m_tabs[i].title,
                      palette("on_color"), 9, "w");
             }
@@ -316,11 +372,11 @@ bool MockExamControlPage::hand_in(bool automatic, bool announce)
 {
     std::string state = "error";
     std::string failure;
-    if (!m_hooks.submit) {
+    if (!m_hooks.submit && !m_office) {
         failure = "交卷功能不可用";
     } else {
         try {
-            state = m_hooks.submit(*this, automatic);
+            state = m_hooks.submit ? m_hooks.submit(*this, automatic) : request_wps_submit(automatic);
         } catch (const std::exception& error) {
             failure = error.what();
         }
@@ -339,8 +395,132 @@ bool MockExamControlPage::hand_in(bool automatic, bool announce)
     return false;
 }
 
+std::string MockExamControlPage::request_wps_submit(bool automatic)
+{
+    if (!m_hand_in) {
+        WpsHandInSettings settings;
+        settings.parent = m_window ? m_window.data() : m_home.data();
+        settings.theme = exam_theme_for_config(m_config);
+        settings.content_root = optional_path(m_config, "_subject_content_root");
+        settings.workspace_root = optional_path(m_config, "_mock_exam_workspace_root");
+        settings.sessions = m_hooks.office_sessions;
+        settings.on_result = [this](const Value& result, bool automatic_hand_in) {
+            show_wps_result(result, automatic_hand_in);
+        };
+        settings.on_scoring_failed = [this](const std::string& message) {
+            show_box("模拟考试", "交卷评分失败：" + message + "\n考试存档仍保留，请修复后重试。", true);
+        };
+        m_hand_in = std::make_unique<WpsHandIn>(m_repository, std::move(settings));
+    }
+    std::string id = mock_exam::member_text(m_config, "_mock_exam_attempt_id");
+    if (id.empty())
+        id = mock_exam::member_text(m_config, "_mock_exam_resume_attempt_id");
+    return m_hand_in->request_submit(id, automatic);
+}
+
+void MockExamControlPage::show_wps_result(const Value& result, bool automatic)
+{
+    m_mode = "result";
+    m_tick.stop();
+    m_app_bar.release();
+    if (m_window)
+        m_window->hide();
+    if (m_strip)
+        m_strip->hide();
+    QWidget* parent = m_window ? m_window.data() : m_home.data();
+    auto* window = new WpsMockResultDialog(parent, result, automatic, [this] { close_to_home(); },
+                                           exam_theme_for_config(m_config));
+    m_result = window;
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
+void MockExamControlPage::apply_window_action(const std::string& action)
+{
+    if (!m_window)
+        return;
+    constexpr int top = STRIP_HEIGHT;
+    const auto place = [this](int x, int y, int width, int height) {
+        m_window->setGeometry(x, y, width, height);
+        if (m_canvas)
+            m_canvas->setGeometry(0, 0, width, height);
+        draw_controller();
+    };
+    if (action == "pin") {
+        m_topmost = !m_topmost;
+        m_window->setWindowFlag(Qt::WindowStaysOnTopHint, m_topmost);
+        m_window->show();
+    } else if (action == "minimize") {
+        if (m_strip)
+            m_strip->hide();
+        m_minimized = true;
+        m_window->showMinimized();
+    } else if (action == "maximize") {
+        if (!m_maximized) {
+            m_restore_geometry = m_window->geometry();
+            m_maximized = true;
+            place(m_area.left, m_area.top + top, m_area.right - m_area.left, m_area.bottom - m_area.top - top);
+        } else {
+            m_maximized = false;
+            place(m_restore_geometry.x(), m_restore_geometry.y(), m_restore_geometry.width(),
+                  m_restore_geometry.height());
+        }
+    } else if (action == "dock_left" || action == "dock_right") {
+        const int width = std::max(1, (m_area.right - m_area.left) / 2);
+        const int height = std::max(1, m_area.bottom - m_area.top - top);
+        m_maximized = false;
+        place(action == "dock_left" ? m_area.left : m_area.right - width, m_area.top + top, width, height);
+    }
+}
+
+void MockExamControlPage::release_backdrop()
+{
+    if (!m_backdrop)
+        return;
+    m_backdrop->hide();
+    m_backdrop->deleteLater();
+    m_backdrop = nullptr;
+}
+
+void MockExamControlPage::restore_minimized()
+{
+    m_minimized = false;
+    if (m_closed || m_mode != "control" || !m_window)
+        return;
+    if (m_strip) {
+        m_strip->show();
+        m_strip->raise();
+    }
+    m_window->raise();
+    force_square_corners(m_window);
+}
+
+void MockExamControlPage::point_controller(double x, double y, bool pressed)
+{
+    if (!m_canvas)
+        return;
+    m_canvas->delete_items("pointer_feedback");
+    const std::optional<DesignBox> box =
+        control_box(x, y, m_office, static_cast<int>(m_tabs.size()), m_variant);
+    if (!box) {
+        m_canvas->setCursor(Qt::ArrowCursor);
+        return;
+    }
+    m_canvas->setCursor(Qt::PointingHandCursor);
+    const double cx = std::max(1, m_canvas->width()) / 750.0;
+    const double cy = std::max(1, m_canvas->height()) / 450.0;
+    ui_kit::ItemOptions options;
+    options.outline = palette(pressed ? "button" : "tab_inactive");
+    options.width = pressed ? 3 : 2;
+    options.tags = {"pointer_feedback"};
+    m_canvas->create_rectangle(box->left * cx, box->top * cy, box->right * cx, box->bottom * cy, options);
+}
+
 void MockExamControlPage::click_controller(double x, double y)
 {
+    if (m_canvas)
+        m_canvas->delete_items("pointer_feedback");
     if (m_closed || m_mode != "control")
         return;
     const ControllerClick click = controller_click(x, y, m_office, m_tabs, m_variant, m_active_tab);
@@ -351,12 +531,8 @@ void MockExamControlPage::click_controller(double x, double y)
         request_choice();
     } else if (click.action == "operation") {
         open_operation(click.operation_index);
-    } else if (click.action == "minimize" && m_window) {
-        m_window->showMinimized();
-    } else if (click.action == "pin" && m_window) {
-        m_window->setWindowFlag(Qt::WindowStaysOnTopHint,
-                                !m_window->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
-        m_window->show();
+    } else if (!click.action.empty()) {
+        apply_window_action(click.action);
     }
 }
 
@@ -474,6 +650,12 @@ void MockExamControlPage::close_to_home()
     m_poll.stop();
     m_tick.stop();
     m_app_bar.release();
+    release_backdrop();
+    m_loading.reset();
+    if (m_splash) {
+        m_splash->window()->hide();
+        QTimer::singleShot(0, this, [this] { m_splash.reset(); });
+    }
     if (m_window)
         m_window->deleteLater();
     if (m_strip)
@@ -483,6 +665,7 @@ void MockExamControlPage::close_to_home()
         m_home->raise();
         m_home->activateWindow();
     }
+    emit exam_closed();
 }
 
 void MockExamControlPage::reserve_strip()
@@ -515,6 +698,15 @@ bool MockExamControlPage::ask(const std::string& text)
 
 bool MockExamControlPage::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == m_canvas && (event->type() == QEvent::MouseMove || event->type() == QEvent::MouseButtonPress)) {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        point_controller(mouse->position().x() * 750 / std::max(1, m_canvas->width()),
+                         mouse->position().y() * 450 / std::max(1, m_canvas->height()),
+                         event->type() == QEvent::MouseButtonPress);
+    }
+    if (watched == m_window && event->type() == QEvent::WindowStateChange && m_minimized &&
+        !m_window->isMinimized())
+        restore_minimized();
     if (event->type() == QEvent::MouseButtonRelease) {
         const auto* mouse = static_cast<QMouseEvent*>(event);
         if (watched == m_canvas) {

@@ -14,13 +14,18 @@
 #include "base/value.h"
 #include "mock_exam/attempt_store.h"
 #include "mock_exam/controller_surface.h"
+#include "mock_exam/exam_geometry.h"
 #include "mock_exam/exam_start.h"
+#include "mock_exam/finalizers.h"
+#include "mock_exam/submission.h"
+#include "mock_exam/ui/choice_page.h"
 #include "mock_exam/ui/controller_picture.h"
 #include "mock_exam/ui/exam_window_style.h"
 
 namespace zedo::ui_kit {
 class Canvas;
-}
+class DelayedLoadingController;
+} // namespace zedo::ui_kit
 
 // The exam-room controller of one mock exam: binds the paper and the attempt (on a worker thread for a new
 // exam, inline for a continued one), shows the status strip with the clock and the 750x450 controller whose
@@ -28,7 +33,8 @@ class Canvas;
 // deadline, and finally closes everything and shows the subject home again.
 namespace zedo::mock_exam {
 
-class ChoiceExamPage;
+class DrawingSplash;
+class WpsHandIn;
 
 class MockExamControlPage : public QObject {
     Q_OBJECT
@@ -39,8 +45,13 @@ public:
         /// Opens the operation window at a zero-based operation index; false (or a throw) when it cannot.
         std::function<bool(MockExamControlPage& page, std::int64_t start_index)> open_operation;
         /// Hands the exam in (flag: automatic) and answers the hand-in state ("finish", "score_result",
-        /// "error", ...). Without one the exam cannot be handed in and the attempt is kept.
+        /// "error", ...). Without one an Office exam hands in through its submission coordinator; any other
+        /// kind cannot be handed in and the attempt is kept.
         std::function<std::string(MockExamControlPage& page, bool automatic)> submit;
+        /// The scoring session of each ready Office question in the attempt's workspace; null: the
+        /// finalizer's own sessions.
+        std::function<std::shared_ptr<OfficeOperationSession>(const Value& item, const std::filesystem::path& workspace)>
+            office_sessions;
         /// Asks the candidate a yes/no question; default: a question box.
         std::function<bool(const std::string& text)> confirm;
     };
@@ -65,7 +76,18 @@ public:
     ui_kit::Canvas* strip_canvas() const { return m_strip_canvas; }
     ChoiceExamPage* choice_page() const { return m_choice; }
     QTimer& clock_timer() { return m_tick; }
+    /// The drawing splash of a new exam while it exists.
+    DrawingSplash* splash() const { return m_splash.get(); }
+    /// The Office result window once a hand-in finished.
+    QWidget* result_window() const { return m_result; }
+    bool maximized() const { return m_maximized; }
+    bool topmost() const { return m_topmost; }
+    const WorkArea& work_area() const { return m_area; }
 
+    /// The window (the preparation page) that stays visible until the splash or the controller appears; it
+    /// is then closed and deleted.
+    void set_backdrop(QWidget* backdrop) { m_backdrop = backdrop; }
+    QWidget* backdrop() const { return m_backdrop; }
     /// A release on the controller at a design point (750x450).
     void click_controller(double x, double y);
     /// A release on the status strip at a design x (1920 wide).
@@ -80,6 +102,16 @@ public:
     void close_to_home();
     /// Redraws the strip and the controller.
     void draw_controller();
+    /// The Office hand-in through the submission coordinator (built on first use); answers its state.
+    std::string request_wps_submit(bool automatic);
+    /// A window action of the controller: "pin", "minimize", "maximize", "dock_left" or "dock_right".
+    void apply_window_action(const std::string& action);
+    /// The pointer outline at a design point (`pressed`: the press colour), as a pointer motion shows it.
+    void point_controller(double x, double y, bool pressed = false);
+
+signals:
+    /// The exam has closed and the home is shown again.
+    void exam_closed();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -96,6 +128,9 @@ private:
     void show_box(const std::string& title, const std::string& text, bool warning = false);
     bool ask(const std::string& text);
     std::string palette(const std::string& role) const;
+    void show_wps_result(const Value& result, bool automatic);
+    void restore_minimized();
+    void release_backdrop();
 
     QPointer<QWidget> m_home;
     Value m_user;
@@ -122,6 +157,16 @@ private:
     QPointer<ChoiceExamPage> m_choice;
     ControllerSurfaceCache m_ms_surfaces;
     TopAppBar m_app_bar;
+    std::unique_ptr<DrawingSplash> m_splash;
+    std::unique_ptr<ui_kit::DelayedLoadingController> m_loading;
+    std::unique_ptr<WpsHandIn> m_hand_in;
+    QPointer<QWidget> m_result;
+    QPointer<QWidget> m_backdrop;
+    WorkArea m_area;
+    bool m_topmost = true;
+    bool m_maximized = false;
+    bool m_minimized = false;
+    QRect m_restore_geometry;
 };
 
 } // namespace zedo::mock_exam

@@ -1,7 +1,9 @@
 #include "mock_exam/ui/exam_paint.h"
 
 #include <QFontMetrics>
+#include <QPainter>
 #include <QPixmap>
+#include <algorithm>
 #include <sstream>
 
 #include "mock_exam/reference_theme.h"
@@ -54,6 +56,40 @@ int exam_picture(ui_kit::Canvas& canvas, const QImage& picture, double x, double
     options.image = QPixmap::fromImage(picture);
     options.anchor = "nw";
     return canvas.create_image(x, y, options);
+}
+
+QImage tinted_spinner(const std::filesystem::path& path, const std::string& colour)
+{
+    QImage source;
+    if (!source.load(QString::fromStdString(path.string())))
+        return {};
+    source = source.convertToFormat(QImage::Format_ARGB32);
+    QImage tinted(source.size(), QImage::Format_ARGB32);
+    const QColor fill(QString::fromStdString(colour));
+    for (int y = 0; y < source.height(); ++y) {
+        const auto* in = reinterpret_cast<const QRgb*>(source.constScanLine(y));
+        auto* out = reinterpret_cast<QRgb*>(tinted.scanLine(y));
+        for (int x = 0; x < source.width(); ++x)
+            out[x] = qRgba(fill.red(), fill.green(), fill.blue(), qAlpha(in[x]));
+    }
+    return tinted;
+}
+
+QImage turned_spinner(const QImage& spinner, int width, int height, double degrees, double opacity)
+{
+    const int w = std::max(1, width);
+    const int h = std::max(1, height);
+    const QImage scaled = spinner.scaled(w, h, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    QImage turned(w, h, QImage::Format_ARGB32_Premultiplied);
+    turned.fill(Qt::transparent);
+    QPainter painter(&turned);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.setOpacity(std::clamp(opacity, 0.0, 1.0));
+    painter.translate(w / 2.0, h / 2.0);
+    painter.rotate(-degrees); // the picture turns counter-clockwise for a growing angle, as on screen
+    painter.drawImage(QPointF(-w / 2.0, -h / 2.0), scaled);
+    painter.end();
+    return turned;
 }
 
 std::vector<std::string> wrap_text(const std::string& text, int width, int size, const std::string& family)

@@ -27,6 +27,13 @@ QImage load_exam_picture(const std::filesystem::path& path, int width, int heigh
 /// Draws a picture with its top-left corner at (x, y).
 int exam_picture(ui_kit::Canvas& canvas, const QImage& picture, double x = 0, double y = 0);
 
+/// A spinner picture in one colour: an RGBA image filled with `colour` that carries the alpha channel of the
+/// file; a null picture when the file is missing or unreadable.
+QImage tinted_spinner(const std::filesystem::path& path, const std::string& colour);
+/// The spinner scaled to width × height (at least 1), turned by `degrees` about its centre (same size) and its
+/// alpha multiplied by `opacity` when that is below 1.
+QImage turned_spinner(const QImage& spinner, int width, int height, double degrees, double opacity = 1.0);
+
 /// The lines of `text` broken so that none is wider than `width` pixels in the font.
 std::vector<std::string> wrap_text(const std::string& text, int width, int size, const std::string& family = {});
 

@@ -1,6 +1,10 @@
 #include "mock_exam/ui/exam_window_style.h"
 
 #include <QGuiApplication>
+#include <QMouseEvent>
+#include <QPointer>
+
+#include <optional>
 #include <QScreen>
 #include <QWidget>
 
@@ -68,6 +72,53 @@ void commit_canvas_frame(ui_kit::Canvas& canvas, const std::vector<int>& old_ite
 {
     for (int id : old_items)
         canvas.delete_item(id);
+}
+
+namespace {
+
+// Moves a window while its handle is dragged with a button held.
+class WindowDrag : public QObject {
+public:
+    WindowDrag(QWidget* handle, QWidget* window, std::function<void(QPoint)> on_release)
+        : QObject(handle), m_window(window), m_on_release(std::move(on_release))
+    {
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (!m_window)
+            return false;
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+            m_offset = mouse->globalPosition().toPoint() - m_window->pos();
+            return true;
+        case QEvent::MouseMove:
+            if (m_offset)
+                m_window->move(mouse->globalPosition().toPoint() - *m_offset);
+            return true;
+        case QEvent::MouseButtonRelease:
+            m_offset.reset();
+            if (m_on_release)
+                m_on_release(mouse->position().toPoint());
+            return true;
+        default:
+            return false;
+        }
+    }
+
+private:
+    QPointer<QWidget> m_window;
+    std::function<void(QPoint)> m_on_release;
+    std::optional<QPoint> m_offset;
+};
+
+} // namespace
+
+void install_window_drag(QWidget* handle, QWidget* window, std::function<void(QPoint)> on_release)
+{
+    handle->installEventFilter(new WindowDrag(handle, window, std::move(on_release)));
 }
 
 } // namespace zedo::mock_exam

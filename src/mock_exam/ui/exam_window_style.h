@@ -1,9 +1,13 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "mock_exam/exam_geometry.h"
+
+class QPoint;
+class QWidget;
 
 class QWidget;
 
@@ -39,6 +43,10 @@ public:
 private:
     std::uintptr_t m_handle = 0;
 };
+
+/// Makes `handle` (a title bar) drag `window`: a press remembers the pointer's offset from the window, each
+/// motion moves the window with the pointer. `on_release` gets the release point in `handle`'s coordinates.
+void install_window_drag(QWidget* handle, QWidget* window, std::function<void(QPoint)> on_release = {});
 
 /// The ids of every item now on the canvas: the old frame, which the new one is drawn over.
 std::vector<int> begin_canvas_frame(const ui_kit::Canvas& canvas);

@@ -7,13 +7,9 @@
 #include "app/operation_pages_start.h"
 #include "base/json.h"
 #include "pages/ui/operation_page.h"
-#include "services/desktop_auth.h"
-#include "services/windows_token_vault.h"
-#include "shell/catalog_store.h"
+#include "selector_fixture.h"
 #include "shell/home_configs.h"
-#include "shell/signed_in_state.h"
 #include "shell/ui/subject_home.h"
-#include "shell/ui/subject_selector.h"
 #include "support/temp_dir.h"
 
 namespace zedo::app {
@@ -21,26 +17,13 @@ namespace {
 
 TEST(OperationPagesStartTest, TheBasicOperationButtonOfSubject66OpensThePythonPage)
 {
-    testing::TempDir dir;
+    zedo::testing::TempDir dir;
     register_operation_pages(dir.path());
-    shell::SelectorSetup setup;
-    setup.app_dir = dir.path();
-    setup.start_catalog = shell::normalize_catalog(shell::default_catalog());
-    setup.catalog = shell::build_selector_catalog(setup.start_catalog);
-    setup.auth_client = std::make_shared<services::DesktopAuthClient>("https://127.0.0.1:9/");
-    setup.token_vault = std::make_shared<services::TokenVault>(dir / "auth_session.dat");
-    setup.signed_in = std::make_shared<shell::SignedInState>(dir / "user_accounts.json");
-    shell::SubjectSelectorApp selector(std::move(setup));
+    const auto selector = testing::offline_selector(dir.path());
 
-    shell::SubjectRuntimeContext runtime;
-    runtime.code = "66";
-    runtime.subject = {"66", "二级Python", "二级", false, ""};
-    runtime.profile = shell::subject_profile_for("66");
-    runtime.home_config = shell::home_config_for_subject("66");
-    runtime.resources = base::json::parse(R"({"content_root": "", "choice_bank": {}, "chapter_banks": {},
-        "operation_banks": {"basic": [{"internal_id": 20054, "title": "补全代码"}], "simple": [], "comprehensive": []}})");
-    runtime.resources.as_map()["content_root"] = (dir / "content").string();
-    shell::SubjectHomeShell* home = shell::create_subject_home(&selector, std::move(runtime));
+    shell::SubjectRuntimeContext runtime =
+        testing::python_home_runtime(dir.path(), R"({"basic": [{"internal_id": 20054, "title": "补全代码"}], "simple": [], "comprehensive": []})");
+    shell::SubjectHomeShell* home = shell::create_subject_home(selector.get(), std::move(runtime));
     home->show();
     home->_handle_feature_action("基本操作题", "全真题库");
     pages::PythonBasicOperationPage* page = nullptr;

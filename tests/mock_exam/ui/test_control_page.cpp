@@ -1,8 +1,12 @@
 // The exam-room controller offscreen: a catalogue exam bound on the worker, the choice section entered once
 // and left again, the deadline handing the exam in exactly once, a failed hand-in that keeps the attempt, an
-// Office exam whose tabs open their sections, and the Python kind refused before anything starts.
+// Office exam whose tabs open their sections, the Office hand-in through the submission coordinator to the
+// result window, the window actions and pointer outline, the drawing splash, and the Python kind refused
+// before anything starts.
 
 #include <QApplication>
+#include <chrono>
+#include <thread>
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
 
@@ -15,6 +19,8 @@
 #include "mock_exam/python_paper.h"
 #include "mock_exam/ui/choice_page.h"
 #include "mock_exam/ui/control_page.h"
+#include "mock_exam/ui/drawing_splash.h"
+#include "support/box_answers.h"
 #include "support/box_catcher.h"
 #include "support/temp_dir.h"
 #include "ui_kit/ui/canvas.h"
@@ -44,13 +50,18 @@ protected:
         return config;
     }
 
+    bool hook_submit = true;
+    std::function<std::shared_ptr<OfficeOperationSession>(const Value&, const fs::path&)> office_sessions;
+
     std::unique_ptr<MockExamControlPage> start(const char* code, Value& config)
     {
         MockExamControlPage::Hooks hooks;
-        hooks.submit = [this](MockExamControlPage&, bool automatic) {
-            submitted.push_back(automatic);
-            return submit_state;
-        };
+        if (hook_submit)
+            hooks.submit = [this](MockExamControlPage&, bool automatic) {
+                submitted.push_back(automatic);
+                return submit_state;
+            };
+        hooks.office_sessions = office_sessions;
         hooks.open_operation = [this](MockExamControlPage&, std::int64_t index) {
             operations.push_back(index);
             return true;
@@ -157,6 +168,157 @@ TEST_F(ControlPage, OfficeTabsOpenTheirSections)
     ASSERT_TRUE(page->choice_page());
     EXPECT_EQ(page->choice_page()->session().item_count(), 20);
     delete page->choice_page();
+}
+
+// An Office session that gives full points, or fails while `fails` is set.
+struct FullPoints : OfficeOperationSession {
+    bool* fails = nullptr;
+    Value score() override
+    {
+        if (*fails)
+            throw base::ValueError("文档无法打开");
+        return Value(base::Map{{"score", 10}, {"max_score", 10}});
+    }
+};
+
+Value office_exam(const char* subject, const char* strategy)
+{
+    Value config = testing::office_config(subject);
+    Value paper = draw_wps_mock_exam(config, seeded_random(2), testing::loaders());
+    paper.as_map().set("strategy", strategy);
+    config.as_map().set("_mock_exam_prebuilt_paper", paper);
+    return config;
+}
+
+TEST_F(ControlPage, OfficeHandInGoesThroughTheCoordinatorToTheResult)
+{
+    Value config = office_exam("14", "custom"); // a paper of the application's own look: message boxes
+    config.as_map().set("_mock_exam_workspace_root", (dir / "workspaces").string());
+    bool fails = true;
+    hook_submit = false;
+    office_sessions = [&fails](const Value&, const fs::path&) {
+        auto session = std::make_shared<FullPoints>();
+        session->fails = &fails;
+        return session;
+    };
+    auto page = start("14", config);
+    ASSERT_EQ(page->mode(), "control");
+    const std::string id = mock_exam::member_text(config, "_mock_exam_attempt_id");
+
+    {
+        // The strip's hand-in: unfinished work is confirmed, the scoring fails, the attempt stays and the
+        // clock goes on.
+        zedo::testing::BoxAnswers boxes;
+        page->click_strip(1850);
+        EXPECT_TRUE(boxes.saw("模拟考试|确认交卷吗？交卷后将不能继续作答。"));
+        const auto scoring = std::find_if(boxes.boxes.begin(), boxes.boxes.end(), [](const std::string& box) {
+            return box.rfind("模拟考试|交卷评分失败：评分失败，可重试：", 0) == 0;
+        });
+        ASSERT_NE(scoring, boxes.boxes.end());
+        EXPECT_NE(scoring->find("文档无法打开"), std::string::npos);
+        EXPECT_NE(scoring->find("\n考试存档仍保留，请修复后重试。"), std::string::npos);
+        EXPECT_TRUE(boxes.saw("模拟考试|交卷评分失败：评分器未返回结果\n考试存档仍保留，请重试。"));
+    }
+    EXPECT_EQ(page->mode(), "control");
+    EXPECT_TRUE(page->clock_timer().isActive());
+    EXPECT_EQ(mock_exam::member_text(*repo.load_attempt(id), "status"), "in_progress");
+    EXPECT_FALSE(page->result_window());
+
+    // The deadline hands in automatically, without questions, straight to the result window.
+    fails = false;
+    clock = member_number(config.get("_mock_exam_deadline_at")) + 0.5;
+    zedo::testing::BoxAnswers none;
+    page->tick();
+    EXPECT_TRUE(none.boxes.empty()) << none.boxes.front();
+    EXPECT_EQ(page->mode(), "result");
+    EXPECT_FALSE(page->clock_timer().isActive());
+    ASSERT_TRUE(page->result_window());
+    EXPECT_TRUE(page->result_window()->isVisible());
+    EXPECT_FALSE(page->controller_window()->isVisible());
+    const Value stored = *repo.load_attempt(id);
+    EXPECT_EQ(mock_exam::member_text(stored, "status"), "auto_submitted");
+    const Value& result = *stored.get("result");
+    EXPECT_GT(result.get("operation_score")->as_float(), 0.0);
+    EXPECT_DOUBLE_EQ(result.get("total_score")->as_float(),
+                     result.get("choice_score")->as_float() + result.get("operation_score")->as_float());
+
+    page->result_window()->close(); // closing the result ends the exam and shows the home
+    EXPECT_TRUE(page->closed());
+    EXPECT_TRUE(home.isVisible());
+}
+
+TEST_F(ControlPage, WindowActionsPointerOutlineAndTabIcons)
+{
+    Value config = office_exam("14", "random");
+    auto page = start("14", config);
+    ASSERT_EQ(page->mode(), "control");
+    QWidget* window = page->controller_window();
+    const QRect before = window->geometry();
+    const WorkArea area = page->work_area();
+
+    page->click_controller(694, 20); // maximize
+    EXPECT_TRUE(page->maximized());
+    EXPECT_EQ(window->geometry(), QRect(area.left, area.top + 40, area.right - area.left, area.bottom - area.top - 40));
+    EXPECT_EQ(page->canvas()->size(), window->size());
+    page->click_controller(694, 20);
+    EXPECT_FALSE(page->maximized());
+    EXPECT_EQ(window->geometry(), before);
+    page->click_controller(740, 20); // dock right
+    const int half = (area.right - area.left) / 2;
+    EXPECT_EQ(window->geometry(), QRect(area.right - half, area.top + 40, half, area.bottom - area.top - 40));
+    EXPECT_TRUE(page->topmost());
+    page->click_controller(650, 20); // pin
+    EXPECT_FALSE(page->topmost());
+    EXPECT_FALSE(window->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+
+    // Hovering a tab outlines it; a point outside every box outlines nothing; a click removes the outline.
+    const auto outlines = [&] { return page->canvas()->find_withtag("pointer_feedback").size(); };
+    page->point_controller(100, 20);
+    EXPECT_EQ(outlines(), 1u);
+    EXPECT_EQ(page->canvas()->cursor().shape(), Qt::PointingHandCursor);
+    page->point_controller(20, 400);
+    EXPECT_EQ(outlines(), 0u);
+    EXPECT_EQ(page->canvas()->cursor().shape(), Qt::ArrowCursor);
+    page->point_controller(374, 186, true);
+    EXPECT_EQ(outlines(), 1u);
+    page->click_controller(20, 400);
+    EXPECT_EQ(outlines(), 0u);
+
+    // Each tab carries its section's icon.
+    for (const char* label : {"▤", "▣", "@", "W", "S", "P"})
+        EXPECT_TRUE(has_text(page->canvas(), label)) << label;
+    const ControllerTabIcon word = controller_tab_icon("wps_word", nullptr, {});
+    EXPECT_EQ(word, (ControllerTabIcon{"#D1435B", "#FFFFFF", "W"}));
+    EXPECT_EQ(controller_tab_icon("other", nullptr, {}).label, "▣");
+}
+
+TEST_F(ControlPage, SlowDrawingShowsTheSplashUntilItEnds)
+{
+    set_python_exam_binder([](Value&, const ExamStartContext&) -> ExamStartResult {
+        std::this_thread::sleep_for(std::chrono::milliseconds(700));
+        throw ExamStartError("题库正忙");
+    });
+    Value config = python_exam_config(Value());
+    zedo::testing::BoxCatcher box;
+    box.poll_ms = 900;
+    box.arm();
+    MockExamControlPage page(&home, user, Value(base::Map{{"code", "66"}}), config, repo, {}, [this] { return clock; });
+    ASSERT_TRUE(page.splash());
+    EXPECT_FALSE(page.splash()->window()->isVisible()); // not before the loading delay
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page.splash() && page.splash()->window()->isVisible(); }, 2000));
+    const double angle = page.splash()->angle();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return page.splash() && page.splash()->angle() != angle; }, 1000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return page.closed(); }, 5000));
+    EXPECT_EQ(box.text.toStdString(), "抽取试题失败：题库正忙");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !page.splash(); }, 1000));
+    set_python_exam_binder({});
+
+    // A quick drawing never shows it.
+    Value office = office_exam("14", "random");
+    auto quick = start("14", office);
+    EXPECT_EQ(quick->mode(), "control");
+    EXPECT_TRUE(!quick->splash() || !quick->splash()->window()->isVisible());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !quick->splash(); }, 1000)); // and it is gone once the controller shows
 }
 
 TEST_F(ControlPage, PythonKindIsRefusedBeforeItStarts)
