@@ -85,10 +85,15 @@ const std::set<std::string, std::less<>>& ms_spreadsheet_ignored_keys()
 
 std::string ms_spreadsheet_category(const ms_diff::Path& path)
 {
-    std::vector<std::string> components;
-    const std::string joined = ms_diff::lower_joined(path, &components);
+    const ms_diff::LowerPath lower = ms_diff::lower_path(path);
+    const std::string& joined = lower.joined;
     const auto has_component = [&](std::string_view name) {
-        return std::find(components.begin(), components.end(), name) != components.end();
+        for (std::size_t index = 0; index < lower.spans.size(); ++index) {
+            if (lower.component(index) == name) {
+                return true;
+            }
+        }
+        return false;
     };
     if (contains_any(joined, {"pivot"})) return "数据透视表";
     if (contains_any(joined, {"chart", "drawing"})) return "图表";
@@ -108,7 +113,7 @@ std::string ms_spreadsheet_category(const ms_diff::Path& path)
         }
         return "单元格内容";
     }
-    if (!components.empty() && components.front() == "sheets") return "工作表结构";
+    if (!lower.spans.empty() && lower.component(0) == "sheets") return "工作表结构";
     return "工作簿设置";
 }
 
