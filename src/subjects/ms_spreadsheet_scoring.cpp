@@ -3,6 +3,7 @@
 #include <array>
 #include <future>
 #include <tuple>
+#include <unordered_map>
 #include <system_error>
 
 #include "base/errors.h"
@@ -85,7 +86,59 @@ const std::set<std::string, std::less<>>& ms_spreadsheet_ignored_keys()
     return keys;
 }
 
+namespace {
+
+// Whether a path component is ASCII without a run of four letters (a cell reference, a row number, a list
+// position). Every word the categories test has such a run, so a component like that neither contains one nor
+// equals one, and never decides a path's category.
+bool neutral_component(std::string_view component)
+{
+    std::size_t letters = 0;
+    for (const char c : component) {
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            return false;
+        }
+        letters = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ? letters + 1 : 0;
+        if (letters >= 4) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string path_category(const ms_diff::Path& path);
+
+} // namespace
+
 std::string ms_spreadsheet_category(const ms_diff::Path& path)
+{
+    // A step changes thousands of leaves whose paths differ only in neutral components; each thread keeps the
+    // category of every path shape it met (each component by its length and bytes, a neutral one as a mark).
+    thread_local std::unordered_map<std::string, std::string> known;
+    thread_local std::string shape;
+    shape.clear();
+    for (const std::string_view component : path) {
+        if (neutral_component(component)) {
+            shape += '\xff';
+            continue;
+        }
+        const std::string size = std::to_string(component.size());
+        shape += size;
+        shape += ':';
+        shape += component;
+    }
+    if (const auto found = known.find(shape); found != known.end()) {
+        return found->second;
+    }
+    if (known.size() >= 4096) {
+        known.clear();
+    }
+    return known.emplace(shape, path_category(path)).first->second;
+}
+
+namespace {
+
+std::string path_category(const ms_diff::Path& path)
 {
     const ms_diff::LowerPath lower = ms_diff::lower_path(path);
     const std::string& joined = lower.joined;
@@ -118,6 +171,8 @@ std::string ms_spreadsheet_category(const ms_diff::Path& path)
     if (!lower.spans.empty() && lower.component(0) == "sheets") return "工作表结构";
     return "工作簿设置";
 }
+
+} // namespace
 
 ms_diff::FlatModel flattened_workbook(const fs::path& path)
 {

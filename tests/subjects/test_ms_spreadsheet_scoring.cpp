@@ -226,6 +226,32 @@ TEST(MsSpreadsheetCategory, PathsFallIntoTheirDetailCategory)
     }
 }
 
+// Categories are kept per path shape; a component with a word in it keeps its own shape even where a cell
+// reference or a position stands in the others.
+TEST(MsSpreadsheetCategory, KeptCategoriesNeverStandForAComponentWithAWord)
+{
+    const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+        {{"sheets", "S", "cells", "B2", "value"}, "单元格内容"},
+        {{"sheets", "S", "cells", "XFD1048576", "value"}, "单元格内容"},
+        {{"sheets", "S", "cells", "FONT2", "value"}, "字体格式"},
+        {{"sheets", "S", "cells", "ab12fill", "value"}, "填充格式"},
+        {{"sheets", "S", "cells", "B2", "rows"}, "行列设置"},
+        {{"sheets", "S", "cells", "B2", "ROWS"}, "行列设置"},
+        {{"sheets", "S", "cells", "B2", "Row"}, "单元格内容"},
+        {{"sheets", "Chart", "cells", "B2", "value"}, "图表"},
+        {{"sheets", "表", "cells", "B2", "value"}, "单元格内容"},
+        {{"sheets", "0", "1"}, "工作表结构"},
+        {{"sheets", "1", "0"}, "工作表结构"},
+        {{"sheet", "1", "0"}, "工作簿设置"},
+    };
+    for (int round = 0; round < 2; ++round) {
+        for (const auto& [components, category] : cases) {
+            const ms_diff::Path path(components.begin(), components.end());
+            EXPECT_EQ(ms_spreadsheet_category(path), category) << components[3 % components.size()];
+        }
+    }
+}
+
 TEST(MsDiffScore, SharesSplitEvenlyAndRoundHalfToEven)
 {
     EXPECT_EQ(ms_diff::split_units(7, 3), (std::vector<std::int64_t>{3, 2, 2}));
