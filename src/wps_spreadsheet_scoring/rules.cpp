@@ -197,7 +197,7 @@ Value evaluate_tree(const RuleModel& model, const Value& rule, EvaluationContext
         const Value answer = base::Map{{"range", *rule.get("expected")->get("range")}, {"matched", matched}};
         return make_score_row(rule, status, answer);
     }
-    return make_score_row(rule, status, selection.value());
+    return make_score_row_of_safe_answer(rule, status, selection.safe_value());
 }
 
 } // namespace

@@ -179,6 +179,29 @@ void SheetModel::for_each_cell(const Visit& visit) const
     visit_items(false, all_items(m_index->cells.size()), visit);
 }
 
+void SheetModel::for_each_cell_until(const std::function<bool(const std::string&, const Value&)>& visit) const
+{
+    if (m_index == nullptr) {
+        for (const auto& entry : m_fields.find("cells")->as_map()) {
+            if (!visit(entry.key.as_text(), entry.value)) {
+                return;
+            }
+        }
+        return;
+    }
+    bool more = true;
+    const std::size_t count = m_index->cells.size();
+    for (std::size_t first = 0, size = 8; first < count && more; first += size, size *= 4) {
+        std::vector<std::uint32_t> items;
+        for (std::size_t i = first; i < std::min(count, first + size); ++i) {
+            items.push_back(static_cast<std::uint32_t>(i));
+        }
+        visit_items(false, items, [&](const std::string& key, const Value& record) {
+            more = more && visit(key, record);
+        });
+    }
+}
+
 void SheetModel::for_each_row(const Visit& visit) const
 {
     if (m_index == nullptr) {
