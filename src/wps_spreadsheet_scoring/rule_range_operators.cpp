@@ -205,7 +205,7 @@ bool field_matches(const CellRangePlan::Field& field, std::size_t index, const V
         return key.ok() && key.key == field.wanted_keys[slot];
     }
     if (field.op == "formula_semantic") {
-        return _formula_semantic_matches(value, field.wanted[slot]);
+        return _formula_semantic_matches(value, field.wanted[slot], context);
     }
     if (field.op == "formula_source37081") {
         return _source37081_formula_matches(value, field.wanted[slot]);
