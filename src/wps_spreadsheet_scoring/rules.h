@@ -36,6 +36,8 @@ struct EvaluationContext {
     /// Formula text → its linear form, or nothing when it has none (the semantic formula fields of range rules
     /// meet the same formulas on every sheet of a question).
     std::unordered_map<std::string, std::optional<LinearForm>> linear_forms;
+    /// The safe standard answers of top-level rules made before the evaluation, by the rule's address.
+    std::unordered_map<const base::Value*, base::Value> standard_answers;
     /// Plans of `cell_range_equals` expected values by their hash; a hit is checked against the value itself.
     std::unordered_map<std::size_t, std::vector<std::pair<base::Value, std::shared_ptr<const CellRangePlan>>>>
         range_plans;
