@@ -52,8 +52,13 @@ public:
 private:
     friend class WorkbookModel;
     SheetModel() = default;
+    /// Makes the records with `own` when given (a context of the caller's, used without the source's lock),
+    /// else with the source's shared context under its lock.
     void visit_items(bool rows, const std::vector<std::uint32_t>& items,
-                     const std::function<void(const std::string&, const base::Value&)>& visit) const;
+                     const std::function<void(const std::string&, const base::Value&)>& visit,
+                     CellContext* own = nullptr) const;
+    /// The whole sheet record, its records made with `own` when given (see `visit_items`).
+    base::Value to_value(CellContext* own) const;
     void resolve_shared_formulas();
 
     std::string m_name;
