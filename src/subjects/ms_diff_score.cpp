@@ -103,13 +103,14 @@ private:
 
 // The child of a container under a path component, or null. `hint` is the position where the key is
 // expected: models of the same producer keep their keys in the same order, which saves the lookup.
-const Value* child_of(const Value* node, std::string_view key, const IgnoredMatcher& ignored, std::size_t hint = 0)
+const Value* child_of(const Value* node, std::string_view key, const IgnoredMatcher& ignored, std::size_t hint = 0,
+                      bool known_kept = false)
 {
     if (node == nullptr) {
         return nullptr;
     }
     if (node->is_map()) {
-        if (ignored.contains(key)) {
+        if (!known_kept && ignored.contains(key)) {
             return nullptr;
         }
         const auto& entries = node->as_map().entries();
@@ -220,8 +221,9 @@ private:
             return true;
         }
         std::size_t position = 0;
+        // The walk passes only keys it keeps (a map's ignored keys are skipped before the step).
         const auto step = [&](std::string_view key, const Value& child) {
-            const Value* counterpart = child_of(other, key, m_ignored, position++);
+            const Value* counterpart = child_of(other, key, m_ignored, position++, true);
             if (only_missing && counterpart != nullptr) {
                 return true;
             }

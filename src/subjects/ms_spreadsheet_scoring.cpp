@@ -122,9 +122,15 @@ std::string ms_spreadsheet_category(const ms_diff::Path& path)
             shape += '\xff';
             continue;
         }
-        const std::string size = std::to_string(component.size());
-        shape += size;
-        shape += ':';
+        // The length as a byte below 0xfe, or 0xfe and its eight bytes: the shape reads back unambiguously.
+        if (component.size() < 0xfe) {
+            shape += static_cast<char>(component.size());
+        } else {
+            shape += '\xfe';
+            for (int shift = 56; shift >= 0; shift -= 8) {
+                shape += static_cast<char>((component.size() >> shift) & 0xff);
+            }
+        }
         shape += component;
     }
     if (const auto found = known.find(shape); found != known.end()) {
