@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/errors.h"
 #include "base/json.h"
 #include "base/safe_json_detail.h"
 
@@ -36,6 +37,16 @@ Value large_collection(std::string_view kind, const Value& value, DigestCache* c
         return work_limit(kind, collection_size(value));
     }
     return summary(kind, {{"length", collection_size(value)}, {"truncated", true}}, fingerprint);
+}
+
+// A map above 64 entries given by its entries: only its length and fingerprint, as for a map made whole.
+Value large_map(std::size_t size, const MapEntrySource& entries, DigestCache* cache)
+{
+    const auto fingerprint = map_fingerprint(size, limits::LARGE_COLLECTION_ALLOWANCE, entries, cache);
+    if (!fingerprint) {
+        return work_limit("object", size);
+    }
+    return summary("object", {{"length", size}, {"truncated", true}}, fingerprint);
 }
 
 // Orders positions by the given digests; false when two digests are equal.
@@ -150,7 +161,7 @@ Value Encoder::encode_map(const Value& value, int depth)
 {
     const Map& map = value.as_map();
     if (map.size() > limits::COLLECTION_ITEMS) {
-        return large_collection("object", value, &m_digests);
+        return large_map(map.size(), map_entries(map), &m_digests);
     }
     const auto order = canonical_order(value, &m_digests);
     if (!order) {
@@ -288,6 +299,14 @@ std::optional<std::vector<std::size_t>> canonical_order(const Value& collection)
 Value safe_json_value(const Value& value)
 {
     return Encoder().encode(value, 0);
+}
+
+Value safe_json_large_map(std::size_t size, const MapEntrySource& entries)
+{
+    if (size <= limits::COLLECTION_ITEMS) {
+        throw ValueError("safe_json_large_map needs a map of more than 64 entries");
+    }
+    return large_map(size, entries, nullptr);
 }
 
 } // namespace zedo::base

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -31,6 +32,15 @@ constexpr std::size_t MAX_DECIMAL_DIGITS = 10000;
 /// are long or the budget runs out. Maps and sets are ordered by content digests, so equal inputs always give
 /// the same text. Each call has its own node budget; nothing is kept between calls.
 Value safe_json_value(const Value& value);
+
+/// Hands out the entries of a map in order: calls `visit` with each until it returns false or none is left.
+using MapEntryVisitor = std::function<bool(const Value& key, const Value& value)>;
+using MapEntrySource = std::function<void(const MapEntryVisitor& visit)>;
+
+/// `safe_json_value` of a map of `size` entries, above `COLLECTION_ITEMS`, that is never made whole: its
+/// entries come from `entries`, and only as many are read as its summary needs (a map whose first entry cannot
+/// be fingerprinted is summarised after that entry).
+Value safe_json_large_map(std::size_t size, const MapEntrySource& entries);
 
 /// A 32-byte SHA-256 digest and whether it covers the whole content.
 struct StableDigest {

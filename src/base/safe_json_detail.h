@@ -64,5 +64,20 @@ private:
 StableDigest stable_digest(const Value& value, int depth, long allowance, DigestCache* cache);
 std::optional<std::vector<std::size_t>> canonical_order(const Value& collection, DigestCache* cache);
 std::optional<std::string> collection_fingerprint(const Value& collection, long item_allowance, DigestCache* cache);
+/// The fingerprint of a map of `count` entries handed out by `entries` (see `collection_fingerprint`); with a
+/// null cache each entry is digested with a cache of its own.
+std::optional<std::string> map_fingerprint(std::size_t count, long item_allowance, const MapEntrySource& entries,
+                                           DigestCache* cache);
+/// The entries of a map that lives while they are read.
+inline MapEntrySource map_entries(const Map& map)
+{
+    return [&map](const MapEntryVisitor& visit) {
+        for (const MapEntry& entry : map) {
+            if (!visit(entry.key, entry.value)) {
+                return;
+            }
+        }
+    };
+}
 
 } // namespace zedo::base::safe_json_detail

@@ -303,25 +303,45 @@ StableDigest stable_digest(const Value& value, int depth, long allowance, Digest
     return cache != nullptr ? cache->digest(value, depth, allowance) : computed_digest(value, depth, allowance, nullptr);
 }
 
-std::optional<std::string> collection_fingerprint(const Value& collection, long item_allowance, DigestCache* cache)
+std::optional<std::string> map_fingerprint(std::size_t count, long item_allowance, const MapEntrySource& entries,
+                                           DigestCache* cache)
 {
-    const std::size_t count = collection.is_map() ? collection.as_map().size() : collection.items().size();
     if (count > limits::HASHED_ITEMS) {
         return std::nullopt;
     }
     std::vector<Digest> digests;
     digests.reserve(count);
-    if (collection.is_map()) {
-        for (const MapEntry& entry : collection.as_map()) {
-            const StableDigest key = stable_digest(entry.key, 0, item_allowance, cache);
-            const StableDigest item = stable_digest(entry.value, 0, item_allowance, cache);
-            if (!key.complete || !item.complete) {
-                return std::nullopt;
-            }
+    bool complete = true;
+    entries([&](const Value& key_value, const Value& item_value) {
+        // Entries handed out one at a time may reuse one another's addresses, so without a cache of the
+        // caller's each entry gets a cache of its own.
+        DigestCache own;
+        DigestCache* used = cache != nullptr ? cache : &own;
+        const StableDigest key = stable_digest(key_value, 0, item_allowance, used);
+        const StableDigest item = stable_digest(item_value, 0, item_allowance, used);
+        complete = key.complete && item.complete;
+        if (complete) {
             digests.push_back(pair_digest(key, item));
         }
-        return hex(multiset_digest("large-object", digests, count));
+        return complete;
+    });
+    if (!complete || digests.size() != count) {
+        return std::nullopt;
     }
+    return hex(multiset_digest("large-object", digests, count));
+}
+
+std::optional<std::string> collection_fingerprint(const Value& collection, long item_allowance, DigestCache* cache)
+{
+    const std::size_t count = collection.is_map() ? collection.as_map().size() : collection.items().size();
+    if (collection.is_map()) {
+        return map_fingerprint(count, item_allowance, map_entries(collection.as_map()), cache);
+    }
+    if (count > limits::HASHED_ITEMS) {
+        return std::nullopt;
+    }
+    std::vector<Digest> digests;
+    digests.reserve(count);
     for (const Value& item : collection.items()) {
         const StableDigest digest = stable_digest(item, 0, item_allowance, cache);
         if (!digest.complete) {

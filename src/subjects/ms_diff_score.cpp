@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <deque>
 #include <map>
+#include <unordered_set>
 
 #include "base/errors.h"
 #include "base/record_text.h"
@@ -102,13 +103,14 @@ private:
 
 // The child of a container under a path component, or null. `hint` is the position where the key is
 // expected: models of the same producer keep their keys in the same order, which saves the lookup.
-const Value* child_of(const Value* node, std::string_view key, const IgnoredMatcher& ignored, std::size_t hint = 0)
+const Value* child_of(const Value* node, std::string_view key, const IgnoredMatcher& ignored, std::size_t hint = 0,
+                      bool known_kept = false)
 {
     if (node == nullptr) {
         return nullptr;
     }
     if (node->is_map()) {
-        if (ignored.contains(key)) {
+        if (!known_kept && ignored.contains(key)) {
             return nullptr;
         }
         const auto& entries = node->as_map().entries();
@@ -155,8 +157,20 @@ public:
         }
         const Value* before_node = is_container(before) ? before : nullptr;
         const Value* after_node = is_container(after) ? after : nullptr;
+        // Models share one payload among the many cells of a style (and other repeated records): a pair of
+        // payloads that was walked once without a difference is never walked again.
+        const std::optional<PayloadPair> pair = payload_pair(before_node, after_node);
+        if (pair && m_same_pairs.contains(*pair)) {
+            return true;
+        }
+        const std::size_t visits = m_visits;
         // Every key of the first tree, then the keys of the second that the first lacks.
-        return walk_children(before_node, after_node, false) && walk_children(after_node, before_node, true);
+        const bool more =
+            walk_children(before_node, after_node, false) && walk_children(after_node, before_node, true);
+        if (pair && more && m_visits == visits) {
+            m_same_pairs.insert(*pair);
+        }
+        return more;
     }
 
 private:
@@ -168,7 +182,35 @@ private:
             return true;
         }
         const bool differ = !same_leaf(first, second) || (!m_null_is_absent && (first == nullptr) != (second == nullptr));
-        return !differ || m_visit(m_path, second);
+        if (!differ) {
+            return true;
+        }
+        ++m_visits;
+        return m_visit(m_path, second);
+    }
+
+    // The payloads of two containers of one kind, which identify what they hold for the life of the walk.
+    using PayloadPair = std::pair<const void*, const void*>;
+    struct PayloadPairHash {
+        std::size_t operator()(const PayloadPair& pair) const
+        {
+            const std::hash<const void*> hash;
+            return hash(pair.first) * 31 + hash(pair.second);
+        }
+    };
+
+    static std::optional<PayloadPair> payload_pair(const Value* before, const Value* after)
+    {
+        if (before == nullptr || after == nullptr) {
+            return std::nullopt;
+        }
+        if (before->is_map() && after->is_map()) {
+            return PayloadPair(&before->as_map(), &after->as_map());
+        }
+        if (before->is_sequence() && after->is_sequence()) {
+            return PayloadPair(&before->items(), &after->items());
+        }
+        return std::nullopt;
     }
 
     // Walks the children of `node`, each against the other tree's child under the same component. With
@@ -179,8 +221,9 @@ private:
             return true;
         }
         std::size_t position = 0;
+        // The walk passes only keys it keeps (a map's ignored keys are skipped before the step).
         const auto step = [&](std::string_view key, const Value& child) {
-            const Value* counterpart = child_of(other, key, m_ignored, position++);
+            const Value* counterpart = child_of(other, key, m_ignored, position++, true);
             if (only_missing && counterpart != nullptr) {
                 return true;
             }
@@ -228,6 +271,8 @@ private:
     bool m_null_is_absent;
     const Visit& m_visit;
     Path m_path;
+    std::size_t m_visits = 0;
+    std::unordered_set<PayloadPair, PayloadPairHash> m_same_pairs;
     std::deque<std::string> m_texts;
     std::deque<std::string> m_positions;
 };
@@ -245,6 +290,34 @@ const Value* leaf_in(const Value& tree, const Components& path, const IgnoredMat
     return is_leaf(node) ? node : nullptr;
 }
 
+// Finds the leaves of many paths in one tree, keeping the nodes along the last path: a step's changes come in
+// walk order, so a path shares all but its last few components with the one before.
+class PathCursor {
+public:
+    PathCursor(const Value& tree, const IgnoredMatcher& ignored) : m_ignored(ignored), m_nodes{&tree} {}
+
+    /// The leaf at `path`, or null. The path's texts must outlive the next call.
+    const Value* leaf(const std::vector<std::string>& path)
+    {
+        std::size_t common = 0;
+        while (common < m_components.size() && common < path.size() && m_components[common] == path[common]) {
+            ++common;
+        }
+        m_components.resize(common);
+        m_nodes.resize(common + 1);
+        for (std::size_t index = common; index < path.size(); ++index) {
+            m_nodes.push_back(child_of(m_nodes.back(), path[index], m_ignored));
+            m_components.emplace_back(path[index]);
+        }
+        return is_leaf(m_nodes.back()) ? m_nodes.back() : nullptr;
+    }
+
+private:
+    const IgnoredMatcher& m_ignored;
+    std::vector<std::string_view> m_components;
+    std::vector<const Value*> m_nodes; ///< the root, then the node under each component (null once missing)
+};
+
 const IgnoredKeys& no_keys()
 {
     static const IgnoredKeys none;
@@ -259,27 +332,39 @@ std::string rule_id_of(const Value& rule)
 
 } // namespace
 
-std::string lower_joined(const Path& path, std::vector<std::string>* components)
+LowerPath lower_path(const Path& path)
 {
-    std::string joined;
+    LowerPath lower;
+    lower.spans.reserve(path.size());
     for (std::size_t index = 0; index < path.size(); ++index) {
         const std::string_view component = path[index];
+        if (index > 0) {
+            lower.joined += '/';
+        }
+        const std::size_t start = lower.joined.size();
         const bool ascii = std::all_of(component.begin(), component.end(),
                                        [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-        std::string lower = ascii ? std::string(component) : base::to_lower(component);
         if (ascii) {
-            std::transform(lower.begin(), lower.end(), lower.begin(),
-                           [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
+            for (const char c : component) {
+                lower.joined += c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+            }
+        } else {
+            lower.joined += base::to_lower(component);
         }
-        if (index > 0) {
-            joined += '/';
-        }
-        joined += lower;
-        if (components != nullptr) {
-            components->push_back(std::move(lower));
+        lower.spans.emplace_back(start, lower.joined.size() - start);
+    }
+    return lower;
+}
+
+std::string lower_joined(const Path& path, std::vector<std::string>* components)
+{
+    LowerPath lower = lower_path(path);
+    if (components != nullptr) {
+        for (std::size_t index = 0; index < lower.spans.size(); ++index) {
+            components->emplace_back(lower.component(index));
         }
     }
-    return joined;
+    return std::move(lower.joined);
 }
 
 FlatModel flat_view(Value tree, const IgnoredKeys& ignored)
@@ -334,10 +419,11 @@ std::vector<DiffGroup> step_groups(const StepChanges& changes, const FlatModel& 
 {
     std::map<std::string, DiffGroup> groups;
     const IgnoredMatcher ignored(candidate.ignored != nullptr ? *candidate.ignored : no_keys());
+    PathCursor cursor(candidate.tree, ignored);
     for (const StepChange& change : changes.changes) {
         DiffGroup& group = groups[change.category];
         ++group.expected;
-        if (same_leaf(leaf_in(candidate.tree, change.path, ignored), &change.expected)) {
+        if (same_leaf(cursor.leaf(change.path), &change.expected)) {
             ++group.matched;
         }
     }

@@ -55,6 +55,18 @@ std::size_t non_null_leaves(const FlatModel& model);
 /// take a short way), and the lower-cased components themselves.
 std::string lower_joined(const Path& path, std::vector<std::string>* components = nullptr);
 
+/// The lower-cased joined path with where each component lies in it, made with one text and no copies of the
+/// components: a categoriser runs once for every change of a step.
+struct LowerPath {
+    std::string joined;
+    std::vector<std::pair<std::size_t, std::size_t>> spans; ///< (start, length) of each component in `joined`
+    std::string_view component(std::size_t index) const
+    {
+        return std::string_view(joined).substr(spans[index].first, spans[index].second);
+    }
+};
+LowerPath lower_path(const Path& path);
+
 /// Maps a path to its detail category.
 using Categorise = std::function<std::string(const Path& path)>;
 

@@ -1,6 +1,9 @@
 #include "subjects/ms_spreadsheet_scoring.h"
 
 #include <array>
+#include <future>
+#include <tuple>
+#include <unordered_map>
 #include <system_error>
 
 #include "base/errors.h"
@@ -83,12 +86,75 @@ const std::set<std::string, std::less<>>& ms_spreadsheet_ignored_keys()
     return keys;
 }
 
+namespace {
+
+// Whether a path component is ASCII without a run of four letters (a cell reference, a row number, a list
+// position). Every word the categories test has such a run, so a component like that neither contains one nor
+// equals one, and never decides a path's category.
+bool neutral_component(std::string_view component)
+{
+    std::size_t letters = 0;
+    for (const char c : component) {
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            return false;
+        }
+        letters = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ? letters + 1 : 0;
+        if (letters >= 4) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string path_category(const ms_diff::Path& path);
+
+} // namespace
+
 std::string ms_spreadsheet_category(const ms_diff::Path& path)
 {
-    std::vector<std::string> components;
-    const std::string joined = ms_diff::lower_joined(path, &components);
+    // A step changes thousands of leaves whose paths differ only in neutral components; each thread keeps the
+    // category of every path shape it met (each component by its length and bytes, a neutral one as a mark).
+    thread_local std::unordered_map<std::string, std::string> known;
+    thread_local std::string shape;
+    shape.clear();
+    for (const std::string_view component : path) {
+        if (neutral_component(component)) {
+            shape += '\xff';
+            continue;
+        }
+        // The length as a byte below 0xfe, or 0xfe and its eight bytes: the shape reads back unambiguously.
+        if (component.size() < 0xfe) {
+            shape += static_cast<char>(component.size());
+        } else {
+            shape += '\xfe';
+            for (int shift = 56; shift >= 0; shift -= 8) {
+                shape += static_cast<char>((component.size() >> shift) & 0xff);
+            }
+        }
+        shape += component;
+    }
+    if (const auto found = known.find(shape); found != known.end()) {
+        return found->second;
+    }
+    if (known.size() >= 4096) {
+        known.clear();
+    }
+    return known.emplace(shape, path_category(path)).first->second;
+}
+
+namespace {
+
+std::string path_category(const ms_diff::Path& path)
+{
+    const ms_diff::LowerPath lower = ms_diff::lower_path(path);
+    const std::string& joined = lower.joined;
     const auto has_component = [&](std::string_view name) {
-        return std::find(components.begin(), components.end(), name) != components.end();
+        for (std::size_t index = 0; index < lower.spans.size(); ++index) {
+            if (lower.component(index) == name) {
+                return true;
+            }
+        }
+        return false;
     };
     if (contains_any(joined, {"pivot"})) return "数据透视表";
     if (contains_any(joined, {"chart", "drawing"})) return "图表";
@@ -108,9 +174,11 @@ std::string ms_spreadsheet_category(const ms_diff::Path& path)
         }
         return "单元格内容";
     }
-    if (!components.empty() && components.front() == "sheets") return "工作表结构";
+    if (!lower.spans.empty() && lower.component(0) == "sheets") return "工作表结构";
     return "工作簿设置";
 }
+
+} // namespace
 
 ms_diff::FlatModel flattened_workbook(const fs::path& path)
 {
@@ -154,7 +222,27 @@ ms_diff::FlatModelPtr MsSpreadsheetScorer::read_model(const fs::path& path, cons
     return std::make_shared<const ms_diff::FlatModel>(flattened_workbook(path));
 }
 
-ms_diff::FlatModelPtr MsSpreadsheetScorer::cached_model(const fs::path& path, const std::string& role)
+// The reads and step comparisons of one score that run on threads of their own while the score goes on. The
+// score takes their results where it would otherwise read or compare, in its usual order, so that an error
+// comes out exactly where reading one file after the other would raise it; work past such an error is dropped.
+// Destroying it waits for every task, so no task outlives the scorer.
+struct MsSpreadsheetScorer::Prefetch {
+    std::future<ms_diff::FlatModelPtr> candidate;
+    std::map<fs::path, std::shared_future<ms_diff::FlatModelPtr>> models;
+    std::map<std::pair<fs::path, fs::path>, std::shared_future<ms_diff::StepChangesPtr>> changes;
+
+    ~Prefetch()
+    {
+        for (auto& [key, task] : changes) {
+            task.wait();
+        }
+        for (auto& [path, task] : models) {
+            task.wait();
+        }
+    }
+};
+
+ms_diff::FlatModelPtr MsSpreadsheetScorer::cached_model(const fs::path& path, const std::string& role, Prefetch* prefetch)
 {
     {
         const std::lock_guard lock(m_cache_mutex);
@@ -162,12 +250,15 @@ ms_diff::FlatModelPtr MsSpreadsheetScorer::cached_model(const fs::path& path, co
             return found->second;
         }
     }
-    ms_diff::FlatModelPtr model = read_model(path, role);
+    ms_diff::FlatModelPtr model = prefetch != nullptr && prefetch->models.contains(path)
+                                      ? prefetch->models.at(path).get()
+                                      : read_model(path, role);
     const std::lock_guard lock(m_cache_mutex);
     return m_cache.emplace(path, std::move(model)).first->second;
 }
 
-ms_diff::StepChangesPtr MsSpreadsheetScorer::cached_changes(const fs::path& material, const fs::path& answer)
+ms_diff::StepChangesPtr MsSpreadsheetScorer::cached_changes(const fs::path& material, const fs::path& answer,
+                                                            Prefetch* prefetch)
 {
     const auto key = std::make_pair(material, answer);
     {
@@ -176,11 +267,68 @@ ms_diff::StepChangesPtr MsSpreadsheetScorer::cached_changes(const fs::path& mate
             return found->second;
         }
     }
-    const ms_diff::FlatModelPtr before = cached_model(material, "reference");
-    const ms_diff::FlatModelPtr after = cached_model(answer, "reference");
-    auto changes = std::make_shared<const ms_diff::StepChanges>(ms_diff::step_changes(*before, after, group_rules()));
+    const ms_diff::FlatModelPtr before = cached_model(material, "reference", prefetch);
+    const ms_diff::FlatModelPtr after = cached_model(answer, "reference", prefetch);
+    ms_diff::StepChangesPtr changes =
+        prefetch != nullptr && prefetch->changes.contains(key)
+            ? prefetch->changes.at(key).get()
+            : std::make_shared<const ms_diff::StepChanges>(ms_diff::step_changes(*before, after, group_rules()));
     const std::lock_guard lock(m_cache_mutex);
     return m_changes.emplace(key, std::move(changes)).first->second;
+}
+
+void MsSpreadsheetScorer::start_reads(Prefetch& prefetch, const fs::path& candidate, const std::vector<Value>& rules)
+{
+    prefetch.candidate = std::async(std::launch::async, [this, candidate] { return read_model(candidate, "candidate"); });
+    // Each missing reference is read once, under the role of its first use in the score.
+    const auto start_model = [&](const fs::path& path, const std::string& role) {
+        {
+            const std::lock_guard lock(m_cache_mutex);
+            if (m_cache.contains(path)) {
+                return std::shared_future<ms_diff::FlatModelPtr>();
+            }
+        }
+        auto& task = prefetch.models[path];
+        if (!task.valid()) {
+            task = std::async(std::launch::async, [this, path, role] { return read_model(path, role); }).share();
+        }
+        return task;
+    };
+    try {
+        const Value* full_dir = m_question.get("full_answer_dir");
+        start_model(reference_workbook(full_dir != nullptr ? *full_dir : Value()), "full answer");
+        for (const Value& rule : rules) {
+            const fs::path material = reference_workbook(Value(ms_diff::rule_text(rule, "reference_material_dir", KIND)));
+            const fs::path answer = reference_workbook(Value(ms_diff::rule_text(rule, "reference_answer_dir", KIND)));
+            const auto key = std::make_pair(material, answer);
+            bool known = false;
+            {
+                const std::lock_guard lock(m_cache_mutex);
+                known = m_changes.contains(key);
+            }
+            if (known || prefetch.changes.contains(key)) {
+                continue;
+            }
+            std::shared_future<ms_diff::FlatModelPtr> before = start_model(material, "reference");
+            std::shared_future<ms_diff::FlatModelPtr> after = start_model(answer, "reference");
+            // A reference already cached is taken from the cache when the comparison starts.
+            prefetch.changes[key] = std::async(std::launch::async, [this, material, answer, before, after] {
+                                        const auto model = [this](const std::shared_future<ms_diff::FlatModelPtr>& task,
+                                                                  const fs::path& path) {
+                                            if (task.valid()) {
+                                                return task.get();
+                                            }
+                                            const std::lock_guard lock(m_cache_mutex);
+                                            return m_cache.at(path);
+                                        };
+                                        const ms_diff::FlatModelPtr first = model(before, material);
+                                        return std::make_shared<const ms_diff::StepChanges>(
+                                            ms_diff::step_changes(*first, model(after, answer), group_rules()));
+                                    }).share();
+        }
+    } catch (const std::exception&) {
+        // The score raises the same error when it comes to this rule; nothing more is started.
+    }
 }
 
 fs::path MsSpreadsheetScorer::reference_workbook(const Value& folder) const
@@ -200,13 +348,26 @@ Value MsSpreadsheetScorer::score(const std::string& workbook_path, const Value* 
     const Value* own_rules = m_question.get("scoring_rules");
     const std::vector<Value> ordered = ms_diff::rules_by_ordinal(
         rules != nullptr ? *rules : (own_rules != nullptr ? *own_rules : Value::list()), KIND);
+    const fs::path candidate_path = fs::absolute(fs::path(workbook_path));
+    // The package reader reads files on several threads at once; a reader given by the caller is called one
+    // file after the other, as it may not allow more.
+    Prefetch prefetch;
+    Prefetch* started = nullptr;
+    if (!m_reader) {
+        start_reads(prefetch, candidate_path, ordered);
+        started = &prefetch;
+    }
     // The candidate is never cached: every call reads the file as it is now.
-    const ms_diff::FlatModelPtr candidate = read_model(fs::absolute(fs::path(workbook_path)), "candidate");
+    const ms_diff::FlatModelPtr candidate =
+        started != nullptr ? prefetch.candidate.get() : read_model(candidate_path, "candidate");
     const Value* full_dir = m_question.get("full_answer_dir");
     const ms_diff::FlatModelPtr full_answer =
-        cached_model(reference_workbook(full_dir != nullptr ? *full_dir : Value()), "full answer");
-    const bool exact = ms_diff::same_model(*candidate, *full_answer);
-    Value::Items rows;
+        cached_model(reference_workbook(full_dir != nullptr ? *full_dir : Value()), "full answer", started);
+    // The whole-model comparison runs beside the steps' checks, which need it only for their rows.
+    std::future<bool> same = std::async(std::launch::async, [&candidate, &full_answer] {
+        return ms_diff::same_model(*candidate, *full_answer);
+    });
+    std::vector<std::tuple<const Value*, std::int64_t, std::string, std::vector<ms_diff::DiffGroup>>> steps;
     for (const Value& rule : ordered) {
         const std::int64_t units = ms_diff::rule_integer(rule, "score_units", KIND);
         const Value* logic_value = rule.get("logic");
@@ -214,9 +375,14 @@ Value MsSpreadsheetScorer::score(const std::string& workbook_path, const Value* 
             logic_value != nullptr && logic_value->is_text() ? logic_value->as_text() : std::string("单一");
         const fs::path material_path = reference_workbook(Value(ms_diff::rule_text(rule, "reference_material_dir", KIND)));
         const fs::path answer_path = reference_workbook(Value(ms_diff::rule_text(rule, "reference_answer_dir", KIND)));
-        const std::vector<ms_diff::DiffGroup> groups =
-            ms_diff::step_groups(*cached_changes(material_path, answer_path), *candidate, group_rules());
-        ms_diff::append_group_rows(rows, groups, units, row_style(), rule, logic, exact);
+        steps.emplace_back(&rule, units, logic,
+                           ms_diff::step_groups(*cached_changes(material_path, answer_path, started), *candidate,
+                                                group_rules()));
+    }
+    const bool exact = same.get();
+    Value::Items rows;
+    for (const auto& [rule, units, logic, groups] : steps) {
+        ms_diff::append_group_rows(rows, groups, units, row_style(), *rule, logic, exact);
     }
     return ms_diff::diff_result(std::move(rows));
 }

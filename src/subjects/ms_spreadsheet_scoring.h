@@ -55,10 +55,15 @@ public:
     const std::filesystem::path& asset_root() const { return m_asset_root; }
 
 private:
+    struct Prefetch;
+
     ms_diff::FlatModelPtr read_model(const std::filesystem::path& path, const std::string& role) const;
-    ms_diff::FlatModelPtr cached_model(const std::filesystem::path& path, const std::string& role);
-    ms_diff::StepChangesPtr cached_changes(const std::filesystem::path& material, const std::filesystem::path& answer);
+    ms_diff::FlatModelPtr cached_model(const std::filesystem::path& path, const std::string& role,
+                                       Prefetch* prefetch = nullptr);
+    ms_diff::StepChangesPtr cached_changes(const std::filesystem::path& material, const std::filesystem::path& answer,
+                                           Prefetch* prefetch = nullptr);
     std::filesystem::path reference_workbook(const base::Value& folder) const;
+    void start_reads(Prefetch& prefetch, const std::filesystem::path& candidate, const std::vector<base::Value>& rules);
 
     base::Value m_question;
     std::filesystem::path m_asset_root;

@@ -186,14 +186,15 @@ void type_numeric(CellContext& context, CellFields& cell, std::string_view v_tex
     cell.value = std::move(reading.value);
 }
 
-void entry(std::vector<base::MapEntry>& entries, std::string_view key, Value value)
+// Builds the entry in its place: a record's entries are many, and a moved value costs a visit of its kind.
+template <class Item> void entry(std::vector<base::MapEntry>& entries, std::string_view key, Item&& value)
 {
-    entries.push_back({Value(key), std::move(value)});
+    entries.emplace_back(Value(key), Value(std::forward<Item>(value)));
 }
 
 // The cell record in its fixed key order.
 Map cell_record(const Element& c, const CellChildren& parts, const std::string& reference,
-                const std::string& data_type, Value style_id, CellFields fields)
+                const std::string& data_type, Value style_id, CellFields&& fields)
 {
     const Element* v = parts.v;
     const Element* f = parts.f;

@@ -1,10 +1,12 @@
 #include "wps_spreadsheet_scoring/engine.h"
 
 #include <algorithm>
+#include <future>
 #include <set>
 #include <utility>
 
 #include "wps_spreadsheet_scoring/package_reader.h"
+#include "wps_spreadsheet_scoring/result.h"
 #include "wps_spreadsheet_scoring/rules.h"
 #include "wps_spreadsheet_scoring/workbook_model.h"
 
@@ -77,8 +79,22 @@ Value WpsSpreadsheetScorer::score(const std::string& workbook_path, const Value&
     for (const Value& rule : ordered) {
         prepare_evaluation_rule(rule, context);
     }
+    // The rows' standard answers depend on the rules alone (a large expected value takes long to summarise):
+    // they are made while the workbook is opened and read.
+    std::future<std::vector<Value>> standards = std::async(std::launch::async, [&ordered] {
+        std::vector<Value> answers;
+        answers.reserve(ordered.size());
+        for (const Value& rule : ordered) {
+            answers.push_back(safe_standard_answer(rule));
+        }
+        return answers;
+    });
     const std::unique_ptr<XlsxPackage> package = m_package_factory(workbook_path);
     const WorkbookModel& model = package->model();
+    std::vector<Value> answers = standards.get();
+    for (std::size_t index = 0; index < ordered.size(); ++index) {
+        context.standard_answers.emplace(&ordered[index], std::move(answers[index]));
+    }
     Value::Items rows;
     rows.reserve(ordered.size());
     for (const Value& rule : ordered) {

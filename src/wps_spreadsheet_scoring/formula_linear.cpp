@@ -5,6 +5,7 @@
 
 #include "base/regex.h"
 #include "wps_spreadsheet_scoring/formula_normalise.h"
+#include "wps_spreadsheet_scoring/rules.h"
 
 namespace zedo::wps_spreadsheet_scoring {
 
@@ -412,7 +413,11 @@ std::optional<LinearForm> _semantic_formula_expression(const Value& formula, boo
     return normal ? linear_form_of(*normal, percent) : std::nullopt;
 }
 
-bool _formula_semantic_matches(const Value& candidate, const Value& expected)
+namespace {
+
+// Whether the linear form of a candidate adds up or averages exactly the cells of `expected["range"]`; the
+// form is asked for only once the expected value is well formed.
+template <class Form> bool semantic_matches(const Value& expected, const Form& linear_form)
 {
     const Value* operation = expected.is_map() ? expected.get("operation") : nullptr;
     const Value* range = expected.is_map() ? expected.get("range") : nullptr;
@@ -420,7 +425,7 @@ bool _formula_semantic_matches(const Value& candidate, const Value& expected)
         return false;
     }
     const auto bounds = try_cell_range_bounds(range->as_text());
-    const auto form = _semantic_formula_expression(candidate);
+    const std::optional<LinearForm>& form = linear_form();
     if (!bounds || !form || form->constant != 0) {
         return false;
     }
@@ -443,6 +448,33 @@ bool _formula_semantic_matches(const Value& candidate, const Value& expected)
         }
     }
     return true;
+}
+
+} // namespace
+
+bool _formula_semantic_matches(const Value& candidate, const Value& expected)
+{
+    std::optional<LinearForm> form;
+    return semantic_matches(expected, [&]() -> const std::optional<LinearForm>& {
+        form = _semantic_formula_expression(candidate);
+        return form;
+    });
+}
+
+bool _formula_semantic_matches(const Value& candidate, const Value& expected, EvaluationContext& context)
+{
+    std::optional<LinearForm> form;
+    return semantic_matches(expected, [&]() -> const std::optional<LinearForm>& {
+        if (!candidate.is_text()) {
+            form = _semantic_formula_expression(candidate);
+            return form;
+        }
+        auto found = context.linear_forms.find(candidate.as_text());
+        if (found == context.linear_forms.end()) {
+            found = context.linear_forms.emplace(candidate.as_text(), _semantic_formula_expression(candidate)).first;
+        }
+        return found->second;
+    });
 }
 
 bool _source37081_formula_matches(const Value& candidate, const Value& expected)

@@ -75,6 +75,8 @@ std::optional<LinearForm> _semantic_formula_expression(const base::Value& formul
 
 /// Whether the candidate adds up ("sum") or averages ("average") exactly the cells of `expected["range"]`.
 bool _formula_semantic_matches(const base::Value& candidate, const base::Value& expected);
+/// The same, with the candidate's linear form kept in the context by its text.
+bool _formula_semantic_matches(const base::Value& candidate, const base::Value& expected, EvaluationContext& context);
 
 /// The matcher of formulas of source 37081: a fixed family of lookups, else equal linear forms (the candidate
 /// may write percentages).

@@ -1,6 +1,7 @@
 #include "wps_spreadsheet_scoring/package_reader.h"
 
 #include <algorithm>
+#include <future>
 
 #include "formats/zip_reader.h"
 #include "wps_spreadsheet_scoring/member_reads.h"
@@ -164,14 +165,26 @@ std::map<std::string, PartCheck, std::less<>> XlsxPackage::read_members()
     // Members are read one after another in name order, each counted after those before it, so the first one
     // that breaks a limit is the one reported. Each XML part is checked as soon as it is read, while its bytes
     // are fresh in the cache; the checks never throw and are judged once every member has been read.
+    // Large parts (worksheets, shared strings) are checked on threads of their own while later members are
+    // read; a check depends on its part's bytes alone, and a member that breaks a limit still stops the read
+    // (the pending checks are waited for and dropped).
+    constexpr std::size_t CHECKED_APART = 32 * 1024;
     std::map<std::string, PartCheck, std::less<>> checks;
+    std::vector<std::pair<std::string_view, std::future<PartCheck>>> pending;
     for (const std::string& name : m_part_names) {
         MemberRead read = read_member(*m_archive, *m_archive->find(name), m_actual_bytes);
         m_actual_bytes += read.size;
         if (read.is_xml) {
-            checks.emplace(name, check_part(read.bytes));
-            m_xml_bytes.emplace(name, std::move(read.bytes));
+            const std::string& bytes = m_xml_bytes.emplace(name, std::move(read.bytes)).first->second;
+            if (bytes.size() >= CHECKED_APART) {
+                pending.emplace_back(name, std::async(std::launch::async, [&bytes] { return check_part(bytes); }));
+            } else {
+                checks.emplace(name, check_part(bytes));
+            }
         }
+    }
+    for (auto& [name, check] : pending) {
+        checks.emplace(name, check.get());
     }
     return checks;
 }

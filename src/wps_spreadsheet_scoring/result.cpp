@@ -155,6 +155,18 @@ void validate_rule_input_aliases(const Value& rule)
 Value make_score_row(const Value& rule, std::string_view status, const Value& candidate_answer,
                      const std::optional<Value>& earned_units)
 {
+    return make_score_row_of_safe_answer(rule, status, base::safe_json_value(candidate_answer), earned_units);
+}
+
+Value safe_standard_answer(const Value& rule)
+{
+    const bool has_standard = rule.get("standard_answer") != nullptr;
+    return safe_field(rule, has_standard ? "standard_answer" : "expected", Value());
+}
+
+Value make_score_row_of_safe_answer(const Value& rule, std::string_view status, Value safe_candidate_answer,
+                                    const std::optional<Value>& earned_units, const Value* safe_standard)
+{
     if (!rule.is_map()) {
         throw RuleConfigurationError("rule must be a dictionary");
     }
@@ -180,9 +192,8 @@ Value make_score_row(const Value& rule, std::string_view status, const Value& ca
     row.set("logic", safe_field(rule, "logic", Value("单一")));
     row.set("knowledge_point", safe_field(rule, "knowledge_point", Value("WPS表格操作")));
     row.set("requirement", safe_field(rule, "requirement", Value("")));
-    const bool has_standard = rule.get("standard_answer") != nullptr;
-    row.set("standard_answer", safe_field(rule, has_standard ? "standard_answer" : "expected", Value()));
-    row.set("candidate_answer", base::safe_json_value(candidate_answer));
+    row.set("standard_answer", safe_standard != nullptr ? *safe_standard : safe_standard_answer(rule));
+    row.set("candidate_answer", std::move(safe_candidate_answer));
     row.set("status", Value(std::string(status)));
     row.set("rule_id", Value(rule_id));
     return Value(std::move(row));

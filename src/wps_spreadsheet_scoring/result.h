@@ -49,6 +49,16 @@ void validate_rule_input_aliases(const base::Value& rule);
 base::Value make_score_row(const base::Value& rule, std::string_view status, const base::Value& candidate_answer,
                            const std::optional<base::Value>& earned_units = std::nullopt);
 
+/// The same with a candidate answer that is already in its safe form (what `safe_json_value` made of it), and
+/// the rule's safe standard answer when it was made beforehand (`safe_standard_answer`).
+base::Value make_score_row_of_safe_answer(const base::Value& rule, std::string_view status,
+                                          base::Value safe_candidate_answer,
+                                          const std::optional<base::Value>& earned_units = std::nullopt,
+                                          const base::Value* safe_standard = nullptr);
+
+/// The standard answer of a rule's row in its safe form: its `standard_answer`, else its `expected`.
+base::Value safe_standard_answer(const base::Value& rule);
+
 /// Checks each row against the row contract and sums them into a result map with `total_units`,
 /// `earned_units`, `max_units`, `status`, `rows` and the three status counts.
 base::Value summarize_rows(const base::Value::Items& rows);

@@ -205,7 +205,7 @@ bool field_matches(const CellRangePlan::Field& field, std::size_t index, const V
         return key.ok() && key.key == field.wanted_keys[slot];
     }
     if (field.op == "formula_semantic") {
-        return _formula_semantic_matches(value, field.wanted[slot]);
+        return _formula_semantic_matches(value, field.wanted[slot], context);
     }
     if (field.op == "formula_source37081") {
         return _source37081_formula_matches(value, field.wanted[slot]);
@@ -394,11 +394,37 @@ OrderedPositions ordered_positions(const Value& key)
     return positions;
 }
 
+// A value of a sorted column with what ordering it needs, each made once: a value is compared with the one
+// before it and the one after it.
+struct SortValue {
+    Value value;
+    std::optional<ComparisonKey> key;
+    std::optional<std::optional<base::Rational>> number;
+
+    const ComparisonKey& comparison()
+    {
+        if (!key) {
+            key = comparison_key(value, ValueMode::Candidate);
+        }
+        return *key;
+    }
+    const std::optional<base::Rational>& rational()
+    {
+        if (!number) {
+            const auto decimal = finite_decimal(value, ValueMode::Candidate, "");
+            number = decimal ? std::optional<base::Rational>(decimal->to_rational(40000)) : std::nullopt;
+        }
+        return *number;
+    }
+};
+
 // The order of two values of one sort key: negative, zero or positive; nothing when they cannot be ordered.
-std::optional<int> key_order(const OrderedPositions& positions, const Value& left, const Value& right)
+std::optional<int> key_order(const OrderedPositions& positions, SortValue& first, SortValue& second)
 {
-    const ComparisonKey a = comparison_key(left, ValueMode::Candidate);
-    const ComparisonKey b = comparison_key(right, ValueMode::Candidate);
+    const Value& left = first.value;
+    const Value& right = second.value;
+    const ComparisonKey& a = first.comparison();
+    const ComparisonKey& b = second.comparison();
     if (a.ok() && b.ok() && a.key == b.key) {
         return 0;
     }
@@ -410,10 +436,10 @@ std::optional<int> key_order(const OrderedPositions& positions, const Value& lef
         }
         return p->second < q->second ? -1 : 1;
     }
-    const auto x = finite_decimal(left, ValueMode::Candidate, "");
-    const auto y = finite_decimal(right, ValueMode::Candidate, "");
+    const auto& x = first.rational();
+    const auto& y = second.rational();
     if (x && y) {
-        const base::Rational r = x->to_rational(40000) - y->to_rational(40000);
+        const base::Rational r = *x - *y;
         return sgn(r);
     }
     if (left.is_text() && right.is_text()) {
@@ -424,15 +450,15 @@ std::optional<int> key_order(const OrderedPositions& positions, const Value& lef
 }
 
 // With `value_counts`: every value is an ordered value and each occurs exactly as often as counted.
-bool counts_match(const Value& key, const OrderedPositions& positions, const std::vector<Value>& values)
+bool counts_match(const Value& key, const OrderedPositions& positions, std::vector<SortValue>& values)
 {
     const Value* counts = key.get("value_counts");
     if (counts == nullptr) {
         return true;
     }
     std::vector<long> seen(counts->items().size(), 0);
-    for (const Value& value : values) {
-        const ComparisonKey found = comparison_key(value, ValueMode::Candidate);
+    for (SortValue& value : values) {
+        const ComparisonKey& found = value.comparison();
         const auto position = found.ok() ? positions->find(found.key) : positions->end();
         if (position == positions->end()) {
             return false;
@@ -453,7 +479,7 @@ bool sorted_matches(const Value& rule, const Selection& selection)
     const RangeBounds bounds = cell_range_bounds(*expected.get("range"));
     const auto& keys = expected.get("keys")->items();
     prefetch_range(selection, bounds);
-    std::vector<std::vector<Value>> columns(keys.size());
+    std::vector<std::vector<SortValue>> columns(keys.size());
     std::vector<OrderedPositions> positions;
     for (std::size_t k = 0; k < keys.size(); ++k) {
         positions.push_back(ordered_positions(keys[k]));
@@ -467,7 +493,7 @@ bool sorted_matches(const Value& rule, const Selection& selection)
             if (is_blank(value)) {
                 return false;
             }
-            columns[k].push_back(std::move(value));
+            columns[k].push_back(SortValue{std::move(value), std::nullopt, std::nullopt});
         }
         if (!counts_match(keys[k], positions[k], columns[k])) {
             return false;

@@ -59,6 +59,8 @@ struct Selection {
     /// The selected value, made on the first call for a view of the model.
     const base::Value& value() const;
     void set_value(base::Value value);
+    /// `safe_json_value(value())`; for a view of a large cell map, made from only as many cells as it needs.
+    base::Value safe_value() const;
     /// The record of one cell of a selected cell map: from the view, or from the value when it is a map.
     std::optional<base::Value> cell(const std::string& name) const;
     /// Reads the records of these cells of a viewed cell map at once, for the `cell` calls that follow.

@@ -5,6 +5,8 @@
 #include <optional>
 
 #include "wps_spreadsheet_scoring/rule_selector.h"
+
+#include "base/safe_json.h"
 #include "wps_spreadsheet_scoring/rule_values.h"
 #include "wps_spreadsheet_scoring/workbook_model.h"
 
@@ -244,6 +246,16 @@ const Value& Selection::value() const
 void Selection::set_value(Value value)
 {
     m_value = std::move(value);
+}
+
+Value Selection::safe_value() const
+{
+    if (m_value || cells_of == nullptr || cells_of->cell_count() <= base::safe_json_limits::COLLECTION_ITEMS) {
+        return base::safe_json_value(value());
+    }
+    return base::safe_json_large_map(cells_of->cell_count(), [this](const base::MapEntryVisitor& visit) {
+        cells_of->for_each_cell_until([&](const std::string& key, const Value& record) { return visit(Value(key), record); });
+    });
 }
 
 std::optional<Value> Selection::cell(const std::string& name) const

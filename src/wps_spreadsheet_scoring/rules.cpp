@@ -1,5 +1,7 @@
 #include "wps_spreadsheet_scoring/rules.h"
 
+#include "base/safe_json.h"
+
 #include <algorithm>
 #include <array>
 #include <vector>
@@ -152,6 +154,14 @@ Value state_answer(const char* state)
 
 Value evaluate_tree(const RuleModel& model, const Value& rule, EvaluationContext& context);
 
+// The row of a rule, with its standard answer from the context when it was made beforehand.
+Value row_of(const Value& rule, std::string_view status, Value safe_answer, const EvaluationContext& context)
+{
+    const auto found = context.standard_answers.find(&rule);
+    return make_score_row_of_safe_answer(rule, status, std::move(safe_answer), std::nullopt,
+                                         found != context.standard_answers.end() ? &found->second : nullptr);
+}
+
 Value evaluate_composite(const RuleModel& model, const Value& rule, const std::string& op, EvaluationContext& context)
 {
     const bool all = op == "all";
@@ -173,7 +183,7 @@ Value evaluate_composite(const RuleModel& model, const Value& rule, const std::s
     if (status.empty()) {
         status = incomplete ? "incomplete" : all ? "correct" : "wrong";
     }
-    return make_score_row(rule, status, Value::list(std::move(answers)));
+    return row_of(rule, status, base::safe_json_value(Value::list(std::move(answers))), context);
 }
 
 Value evaluate_tree(const RuleModel& model, const Value& rule, EvaluationContext& context)
@@ -186,18 +196,18 @@ Value evaluate_tree(const RuleModel& model, const Value& rule, EvaluationContext
     const Selection selection = op == "source37081_cf_property" ? select_source37081_cf_property(model, rule, context)
                                                                 : model.select(parse_selector(*rule.get("selector")));
     if (selection.missing()) {
-        return make_score_row(rule, "incomplete", state_answer("missing"));
+        return row_of(rule, "incomplete", base::safe_json_value(state_answer("missing")), context);
     }
     if (selection.limited()) {
-        return make_score_row(rule, "wrong", state_answer("comparison_limit"));
+        return row_of(rule, "wrong", base::safe_json_value(state_answer("comparison_limit")), context);
     }
     const bool matched = match_operator(op, rule, selection, context);
     const char* status = matched ? "correct" : "wrong";
     if (op == "cell_range_equals" || op == "column_range_equals") {
         const Value answer = base::Map{{"range", *rule.get("expected")->get("range")}, {"matched", matched}};
-        return make_score_row(rule, status, answer);
+        return row_of(rule, status, base::safe_json_value(answer), context);
     }
-    return make_score_row(rule, status, selection.value());
+    return row_of(rule, status, selection.safe_value(), context);
 }
 
 } // namespace
@@ -250,7 +260,7 @@ Value evaluate_validated_rule(const RuleModel& model, const Value& rule, Evaluat
     try {
         return evaluate_tree(model, rule, used);
     } catch (const WorkLimitReached&) {
-        return make_score_row(rule, "wrong", state_answer("work_limit"));
+        return row_of(rule, "wrong", base::safe_json_value(state_answer("work_limit")), used);
     }
 }
 

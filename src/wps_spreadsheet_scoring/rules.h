@@ -5,12 +5,14 @@
 
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "base/value.h"
+#include "wps_spreadsheet_scoring/formula_normalise.h"
 #include "wps_spreadsheet_scoring/result.h"
 #include "wps_spreadsheet_scoring/rule_selector.h"
 
@@ -31,6 +33,11 @@ struct EvaluationContext {
     long work = 0;
     /// Formula text → its normalised form; only successful results are kept.
     std::unordered_map<std::string, std::string> formula_cache;
+    /// Formula text → its linear form, or nothing when it has none (the semantic formula fields of range rules
+    /// meet the same formulas on every sheet of a question).
+    std::unordered_map<std::string, std::optional<LinearForm>> linear_forms;
+    /// The safe standard answers of top-level rules made before the evaluation, by the rule's address.
+    std::unordered_map<const base::Value*, base::Value> standard_answers;
     /// Plans of `cell_range_equals` expected values by their hash; a hit is checked against the value itself.
     std::unordered_map<std::size_t, std::vector<std::pair<base::Value, std::shared_ptr<const CellRangePlan>>>>
         range_plans;

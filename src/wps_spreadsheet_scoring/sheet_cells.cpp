@@ -75,7 +75,8 @@ std::size_t SheetModel::row_count() const
 
 // Makes the records of the given cells or rows (positions in the index, in the order given) and visits them.
 // Cells with shared formulas come from their resolved records; the others are parsed in batches.
-void SheetModel::visit_items(bool rows, const std::vector<std::uint32_t>& items, const Visit& visit) const
+void SheetModel::visit_items(bool rows, const std::vector<std::uint32_t>& items, const Visit& visit,
+                             CellContext* own) const
 {
     const auto& list = rows ? m_index->rows : m_index->cells;
     for (std::size_t first = 0; first < items.size(); first += BATCH_ITEMS) {
@@ -94,7 +95,11 @@ void SheetModel::visit_items(bool rows, const std::vector<std::uint32_t>& items,
             }
         }
         fragment += "</cells>";
-        const std::lock_guard lock(m_source->lock);
+        std::unique_lock lock(m_source->lock, std::defer_lock);
+        if (own == nullptr) {
+            lock.lock();
+        }
+        CellContext& context = own != nullptr ? *own : m_source->context;
         const formats::XmlDocument document = m_source->parse(m_part_name, fragment);
         const auto parsed = document.root().children();
         std::size_t next = 0;
@@ -106,7 +111,7 @@ void SheetModel::visit_items(bool rows, const std::vector<std::uint32_t>& items,
             } else if (rows) {
                 visit(key, row_record_of(*parsed[next++]));
             } else {
-                visit(key, cell_record_of(m_source->context, *parsed[next++]));
+                visit(key, cell_record_of(context, *parsed[next++]));
             }
         }
     }
@@ -179,6 +184,29 @@ void SheetModel::for_each_cell(const Visit& visit) const
     visit_items(false, all_items(m_index->cells.size()), visit);
 }
 
+void SheetModel::for_each_cell_until(const std::function<bool(const std::string&, const Value&)>& visit) const
+{
+    if (m_index == nullptr) {
+        for (const auto& entry : m_fields.find("cells")->as_map()) {
+            if (!visit(entry.key.as_text(), entry.value)) {
+                return;
+            }
+        }
+        return;
+    }
+    bool more = true;
+    const std::size_t count = m_index->cells.size();
+    for (std::size_t first = 0, size = 8; first < count && more; first += size, size *= 4) {
+        std::vector<std::uint32_t> items;
+        for (std::size_t i = first; i < std::min(count, first + size); ++i) {
+            items.push_back(static_cast<std::uint32_t>(i));
+        }
+        visit_items(false, items, [&](const std::string& key, const Value& record) {
+            more = more && visit(key, record);
+        });
+    }
+}
+
 void SheetModel::for_each_row(const Visit& visit) const
 {
     if (m_index == nullptr) {
@@ -218,13 +246,18 @@ void SheetModel::resolve_shared_formulas()
 
 Value SheetModel::to_value() const
 {
+    return to_value(nullptr);
+}
+
+Value SheetModel::to_value(CellContext* own) const
+{
     base::Map record = m_fields;
     if (m_index != nullptr) {
         for (const bool rows : {false, true}) {
             std::vector<base::MapEntry> entries;
             entries.reserve(rows ? m_index->rows.size() : m_index->cells.size());
             const Visit keep = [&](const std::string& key, const Value& value) { entries.push_back({Value(key), value}); };
-            rows ? for_each_row(keep) : for_each_cell(keep);
+            visit_items(rows, all_items(rows ? m_index->rows.size() : m_index->cells.size()), keep, own);
             // Keys are distinct: the index put every repeated key in the place of its first appearance.
             record.set(rows ? "rows" : "cells", base::detail::adopt_distinct_entries(std::move(entries)));
         }

@@ -1,6 +1,7 @@
 // The top of the workbook model: workbook block, sheet list, shared strings, defined names and theme.
 #include "wps_spreadsheet_scoring/workbook_model.h"
 
+#include <future>
 #include <set>
 
 #include "base/text.h"
@@ -310,10 +311,28 @@ const Value* WorkbookModel::block(std::string_view key) const
 
 Value WorkbookModel::to_value() const
 {
+    // Large sheets make their records on threads of their own, each with a copy of the cell context: its
+    // caches only keep evaluations, so every copy makes the same records as the shared context would.
+    constexpr std::size_t CELLS_APART = 1024;
+    std::vector<std::future<Value>> apart(m_sheets.size());
+    for (std::size_t index = 0; index < m_sheets.size() && m_sheets.size() > 1; ++index) {
+        const SheetModel* sheet = m_sheets[index].get();
+        if (sheet->m_index == nullptr || sheet->cell_count() < CELLS_APART) {
+            continue;
+        }
+        CellContext context = [&] {
+            const std::lock_guard lock(m_source->lock);
+            return m_source->context;
+        }();
+        apart[index] = std::async(std::launch::async, [sheet, context = std::move(context)]() mutable {
+            return sheet->to_value(&context);
+        });
+    }
     std::vector<base::MapEntry> sheets;
     sheets.reserve(m_sheets.size());
-    for (const auto& sheet : m_sheets) {
-        sheets.push_back({Value(sheet->name()), sheet->to_value()});
+    for (std::size_t index = 0; index < m_sheets.size(); ++index) {
+        const SheetModel& sheet = *m_sheets[index];
+        sheets.push_back({Value(sheet.name()), apart[index].valid() ? apart[index].get() : sheet.to_value()});
     }
     Map model = m_blocks;
     model.set("sheets", base::detail::adopt_distinct_entries(std::move(sheets)));

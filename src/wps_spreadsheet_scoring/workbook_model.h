@@ -40,6 +40,9 @@ public:
     std::optional<base::Value> row(std::string_view key) const;
     /// Calls `visit` with the reference and record of every cell, in document order.
     void for_each_cell(const std::function<void(const std::string&, const base::Value&)>& visit) const;
+    /// The same until `visit` returns false; the records are made a few at first and more as the visit goes on,
+    /// so stopping early makes few of them.
+    void for_each_cell_until(const std::function<bool(const std::string&, const base::Value&)>& visit) const;
     /// Calls `visit` with the key and record of every row, in document order.
     void for_each_row(const std::function<void(const std::string&, const base::Value&)>& visit) const;
 
@@ -49,8 +52,13 @@ public:
 private:
     friend class WorkbookModel;
     SheetModel() = default;
+    /// Makes the records with `own` when given (a context of the caller's, used without the source's lock),
+    /// else with the source's shared context under its lock.
     void visit_items(bool rows, const std::vector<std::uint32_t>& items,
-                     const std::function<void(const std::string&, const base::Value&)>& visit) const;
+                     const std::function<void(const std::string&, const base::Value&)>& visit,
+                     CellContext* own = nullptr) const;
+    /// The whole sheet record, its records made with `own` when given (see `visit_items`).
+    base::Value to_value(CellContext* own) const;
     void resolve_shared_formulas();
 
     std::string m_name;

@@ -153,6 +153,32 @@ TEST_F(MsSpreadsheetScorerTest, UnreadableWorkbooksAndEscapingFoldersFail)
     EXPECT_THROW(score_file("step2", &second), base::ValueError);
 }
 
+// The package reader reads a score's files together; the error is still the one that reading them one after
+// the other meets first: the candidate, then the full answer, then each step's material and answer.
+TEST_F(MsSpreadsheetScorerTest, FilesReadTogetherFailInScoreOrder)
+{
+    testing::TempDir folder;
+    const fs::path missing = folder / "missing.xlsx";
+    const fs::path full = assets.root() / "answers/full" / "sheet.xlsx";
+    const fs::path second_answer = assets.root() / "steps/p2a" / "sheet.xlsx";
+    fs::remove(full);
+    fs::remove(second_answer);
+    EXPECT_EQ(testing::value_error_message([&] { scorer.score(missing.string()); }, "scored"),
+              "candidate workbook is missing: " + missing.string());
+    EXPECT_EQ(testing::value_error_message([&] { score_file("step1"); }, "scored"),
+              "full answer workbook is missing: " + full.string());
+    fs::copy_file(MsSpreadsheetAssets::workbook("step3"), full);
+    EXPECT_EQ(testing::value_error_message([&] { score_file("step1"); }, "scored"),
+              "reference workbook is missing: " + second_answer.string());
+    // A rule without its units fails before the files of its step are taken, even when they are broken.
+    Value rules = *question.get("scoring_rules");
+    rules.items()[1].as_map().erase(Value("score_units"));
+    EXPECT_EQ(testing::value_error_message([&] { score_file("step1", &rules); }, "scored"),
+              "MS spreadsheet rule " + rules.items()[1].get("id")->as_text() + " needs an integer score_units");
+    fs::copy_file(MsSpreadsheetAssets::workbook("step2"), second_answer);
+    EXPECT_EQ(units_of(score_file("step3"), "earned_units"), 2000);
+}
+
 TEST_F(MsSpreadsheetScorerTest, ReferencesAreReadOnceAndCandidatesEveryTime)
 {
     std::map<fs::path, int> reads;
@@ -197,6 +223,32 @@ TEST(MsSpreadsheetCategory, PathsFallIntoTheirDetailCategory)
     for (const auto& [components, category] : cases) {
         const ms_diff::Path path(components.begin(), components.end());
         EXPECT_EQ(ms_spreadsheet_category(path), category) << components.back();
+    }
+}
+
+// Categories are kept per path shape; a component with a word in it keeps its own shape even where a cell
+// reference or a position stands in the others.
+TEST(MsSpreadsheetCategory, KeptCategoriesNeverStandForAComponentWithAWord)
+{
+    const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+        {{"sheets", "S", "cells", "B2", "value"}, "单元格内容"},
+        {{"sheets", "S", "cells", "XFD1048576", "value"}, "单元格内容"},
+        {{"sheets", "S", "cells", "FONT2", "value"}, "字体格式"},
+        {{"sheets", "S", "cells", "ab12fill", "value"}, "填充格式"},
+        {{"sheets", "S", "cells", "B2", "rows"}, "行列设置"},
+        {{"sheets", "S", "cells", "B2", "ROWS"}, "行列设置"},
+        {{"sheets", "S", "cells", "B2", "Row"}, "单元格内容"},
+        {{"sheets", "Chart", "cells", "B2", "value"}, "图表"},
+        {{"sheets", "表", "cells", "B2", "value"}, "单元格内容"},
+        {{"sheets", "0", "1"}, "工作表结构"},
+        {{"sheets", "1", "0"}, "工作表结构"},
+        {{"sheet", "1", "0"}, "工作簿设置"},
+    };
+    for (int round = 0; round < 2; ++round) {
+        for (const auto& [components, category] : cases) {
+            const ms_diff::Path path(components.begin(), components.end());
+            EXPECT_EQ(ms_spreadsheet_category(path), category) << components[3 % components.size()];
+        }
     }
 }
 

@@ -9,6 +9,8 @@
 #include "wps_spreadsheet_scoring/package_reader.h"
 #include "wps_spreadsheet_scoring/rules.h"
 #include "wps_spreadsheet_scoring/workbook_model.h"
+#include "support/temp_dir.h"
+#include "xlsx_fixture.h"
 
 namespace zedo::wps_spreadsheet_scoring {
 namespace {
@@ -116,6 +118,54 @@ TEST(RulesOnWorkbooks, BatchedCellRecordsAreTheSingleRecords)
         }
     }
     EXPECT_FALSE(records[2].has_value());
+}
+
+// A rule that answers with a whole cell map summarises it from the model's view without making every record;
+// the summary is the one of the map made whole: cut after a first cell that cannot be fingerprinted (a styled
+// cell), a fingerprint of every cell (shared formulas included) when all can, and the full form of a small map.
+TEST(RulesOnWorkbooks, CellMapAnswersFromTheViewAreThoseOfTheWholeMap)
+{
+    std::string rows;
+    for (int row = 1; row <= 12; ++row) {
+        rows += "<row r=\"" + std::to_string(row) + "\">";
+        for (const char column : std::string("ABCDEF")) {
+            const std::string ref = column + std::to_string(row);
+            rows += column == 'F' ? (row == 1 ? "<c r=\"F1\"><f t=\"shared\" ref=\"F1:F12\" si=\"0\">A1+B1</f><v>3</v></c>"
+                                             : "<c r=\"" + ref + "\"><f t=\"shared\" si=\"0\"/><v>3</v></c>")
+                                  : "<c r=\"" + ref + "\"><v>" + std::to_string(row * 7 % 10) + "</v></c>";
+        }
+        rows += "</row>";
+    }
+    const std::pair<const char*, std::string> sheets[] = {
+        {"Large", "<sheetData>" + rows + "</sheetData>"},
+        {"Small", "<sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c><c r=\"B1\" t=\"str\"><v>x</v></c></row></sheetData>"},
+    };
+    for (const bool styled : {false, true}) {
+        testing::XlsxFixture fixture;
+        for (const auto& [name, body] : sheets) {
+            fixture.sheet(name, body);
+        }
+        if (styled) {
+            fixture.styles = "<fonts><font><sz val=\"11\"/></font></fonts><fills><fill/></fills><borders><border/>"
+                             "</borders><cellStyleXfs><xf/></cellStyleXfs><cellXfs><xf/></cellXfs>";
+        }
+        const zedo::testing::TempDir folder;
+        const XlsxPackage package(fixture.write(folder.path()));
+        const Value whole = package.workbook_model();
+        for (const char* sheet : {"Large", "Small"}) {
+            const Value rule = base::json::parse(std::string(R"({"id": "R1", "score_units": 1, "selector": "sheets[\")") +
+                                                 sheet + R"(\"].cells", "expected": 0})");
+            const Value from_view = *evaluate_rule(package.model(), rule).get("candidate_answer");
+            const Value from_whole = *evaluate_rule(whole, rule).get("candidate_answer");
+            EXPECT_TRUE(base::strict_equal(from_view, from_whole))
+                << sheet << (styled ? " styled: " : ": ") << base::json::dumps_canonical(from_view) << " vs "
+                << base::json::dumps_canonical(from_whole);
+            if (std::string(sheet) == "Large") {
+                EXPECT_EQ(from_view.get("length")->as_int64(), 72);
+                EXPECT_EQ(from_view.get("sha256") != nullptr, !styled);
+            }
+        }
+    }
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "base/json.h"
+#include "base/safe_json.h"
 #include "session_fixture.h"
 #include "support/temp_dir.h"
 #include "support/value_error.h"
@@ -70,6 +71,41 @@ TEST(Scorer, ScoresTheModelOfARealPackageInOrdinalOrder)
     EXPECT_EQ(result.get("earned_units")->as_int64(), 150);
     EXPECT_EQ(result.get("max_units")->as_int64(), 200);
     EXPECT_TRUE(base::strict_equal(rules, copy));
+}
+
+// The scorer makes its rows' standard answers while the workbook is read; they are the rows' own: a given
+// standard answer, else the expected value (a long one summarised), and a composite's from its own fields.
+TEST(Scorer, RowsCarryTheStandardAnswersOfTheirRules)
+{
+    testing::TempDir temp;
+    const auto path = grade_book().write(temp.path());
+    std::string values;
+    for (int row = 2; row <= 100; ++row) {
+        values += (row == 2 ? "" : ", ") + std::string(R"({"operation": "sum", "range": "C)") + std::to_string(row) +
+                  ":I" + std::to_string(row) + "\"}";
+    }
+    const Value rules = json(R"([
+        {"id": "R1", "ordinal": 1, "score_units": 10, "selector": "sheets[\"成绩单\"].cells[\"B7\"].value",
+         "expected": 5, "standard_answer": "B7 为 5"},
+        {"id": "R2", "ordinal": 2, "score_units": 10, "operator": "cell_range_equals",
+         "selector": "sheets[\"成绩单\"].cells", "expected": {"range": "C2:C100",
+         "fields": [{"path": "formula", "operator": "formula_semantic", "values": [)" + values + R"(]}]}},
+        {"id": "R3", "ordinal": 3, "score_units": 10, "operator": "all", "assertions": [
+         {"selector": "sheets[\"成绩单\"].cells[\"B7\"].value", "expected": 5},
+         {"selector": "sheet_names", "expected": ["成绩单"]}]},
+        {"id": "R4", "ordinal": 4, "score_units": 10, "selector": "sheets[\"缺\"].name", "expected": "缺"}
+    ])");
+    const Value result = WpsSpreadsheetScorer().score(path.string(), rules);
+    const auto& rows = result.get("rows")->items();
+    ASSERT_EQ(rows.size(), 4U);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const Value& rule = rules.items()[i];
+        const Value* given = rule.get("standard_answer") != nullptr ? rule.get("standard_answer") : rule.get("expected");
+        const Value expected = base::safe_json_value(given != nullptr ? *given : Value());
+        EXPECT_TRUE(base::strict_equal(*rows[i].get("standard_answer"), expected)) << i;
+    }
+    EXPECT_EQ(rows[0].get("standard_answer")->as_text(), "B7 为 5");
+    EXPECT_TRUE(rows[1].get("standard_answer")->get("sha256") != nullptr);
 }
 
 TEST(Scorer, RefusesABadRuleListBeforeOpeningTheWorkbook)
