@@ -26,6 +26,7 @@ namespace {
 constexpr int POLL_MS = 50;
 constexpr int TICK_MS = 500;
 constexpr int STRIP_HEIGHT = 40;
+constexpr int PYTHON_RETRY_MS = 30000;
 
 bool finished_state(const std::string& state)
 {
@@ -297,6 +298,13 @@ void MockExamControlPage::tick()
         return;
     const double deadline = member_number(m_config.get("_mock_exam_deadline_at"));
     const double now = m_now ? m_now() : wall_clock_seconds();
+    if (deadline <= now && m_code == "66") {
+        // The Python hand-in scores on its own worker; one that did not get under way is tried again later.
+        const bool started = hand_in(true, false);
+        if (!started && !m_closed && m_mode == "control")
+            m_tick.start(PYTHON_RETRY_MS);
+        return;
+    }
     if (deadline <= now) {
         // Exactly one automatic hand-in; the clock stays stopped whatever its outcome. The Office result
         // window closes the exam itself; a catalogue exam goes home (a failed hand-in keeps the attempt).
@@ -305,6 +313,10 @@ void MockExamControlPage::tick()
             close_to_home();
         return;
     }
+    if (m_hooks.before_tick)
+        m_hooks.before_tick(*this);
+    if (m_closed || m_mode != "control")
+        return;
     draw_controller();
     m_tick.start(TICK_MS);
 }
@@ -321,6 +333,10 @@ bool MockExamControlPage::hand_in(bool automatic, bool announce)
         } catch (const std::exception& error) {
             failure = error.what();
         }
+    }
+    if (m_code == "66" && m_hooks.submit) {
+        // The Python hand-in reports its own progress, errors and result through its windows.
+        return finished_state(state) || state == "scoring";
     }
     if (finished_state(state)) {
         m_mode = "result";
@@ -359,7 +375,11 @@ void MockExamControlPage::click_controller(double x, double y)
 
 void MockExamControlPage::click_strip(double x)
 {
-    if (m_closed || m_mode != "control" || x < 1820)
+    if (m_closed || m_mode != "control")
+        return;
+    if (m_hooks.strip_click && m_hooks.strip_click(*this, x))
+        return;
+    if (x < 1820)
         return;
     if (m_office) {
         hand_in(false, false);
