@@ -45,7 +45,7 @@ bool safe_component(const std::string& text)
 
 bool word_char(unsigned char c)
 {
-    return std::isalnum(c) != 0 || c == '_' || c >= 0x80;
+    return std::isalnum(c) != 0 || c == '_';
 }
 
 /// A scoring point's target that may be looked up below the question folder: not absolute, without a drive
@@ -66,7 +66,7 @@ bool safe_target(std::string name)
 }
 
 /// Appends the ".py" file names a text mentions: a letter, then letters, digits, "_" or "-", then ".py", not
-/// preceded by a word character and ending at a word boundary.
+/// preceded by an ASCII word character and not followed by one. Chinese text may touch a name on either side.
 void names_in_text(const std::string& text, std::vector<std::string>& found, std::set<std::string>& seen)
 {
     for (std::size_t dot = text.find('.'); dot != std::string::npos; dot = text.find('.', dot + 1)) {
