@@ -57,4 +57,18 @@ mock_exam::PythonMockExam* start_python_mock_exam_from_home(shell::SubjectHomeSh
                                              std::move(options));
 }
 
+mock_exam::PythonMockExam* continue_python_mock_exam_from_home(shell::SubjectHomeShell& home,
+                                                               std::shared_ptr<const mock_exam::ExamRepository> repository,
+                                                               mock_exam::PythonExamOptions options)
+{
+    if (!repository)
+        repository = std::make_shared<const mock_exam::ExamRepository>();
+    const std::optional<Value> attempt =
+        repository->load_active(mock_exam::user_key_from_user(python_mock_exam_user(home)), "66");
+    if (!attempt)
+        return nullptr;
+    return start_python_mock_exam_from_home(home, mock_exam::python_continue_keys(*attempt), std::move(repository),
+                                            std::move(options));
+}
+
 } // namespace zedo::app

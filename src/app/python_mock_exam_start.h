@@ -30,4 +30,10 @@ mock_exam::PythonMockExam* start_python_mock_exam_from_home(shell::SubjectHomeSh
                                                             std::shared_ptr<const mock_exam::ExamRepository> repository = {},
                                                             mock_exam::PythonExamOptions options = {});
 
+/// Continues the user's unfinished Python attempt over the home, at the stage it was left in; nothing (and no
+/// window) when the user has none.
+mock_exam::PythonMockExam* continue_python_mock_exam_from_home(shell::SubjectHomeShell& home,
+                                                               std::shared_ptr<const mock_exam::ExamRepository> repository = {},
+                                                               mock_exam::PythonExamOptions options = {});
+
 } // namespace zedo::app

@@ -207,4 +207,17 @@ ExamStartResult bind_python_exam(Value& config, const ExamStartContext& context)
     return {profile, controller_tab_targets(profile), mock_exam::member_text(attempt, "id"), created};
 }
 
+Value python_continue_keys(const Value& attempt)
+{
+    const std::string id = mock_exam::member_text(attempt, "id");
+    base::Map keys{{"_mock_exam_resume_attempt_id", id},
+                   {"_mock_exam_attempt_id", id},
+                   {"_mock_exam_prebuilt_paper", records::map_or_empty(attempt.get("paper"))},
+                   {"_mock_exam_question_ids", attempt.get("question_ids") ? *attempt.get("question_ids") : Value::list()},
+                   {"_mock_exam_deadline_at", member_number(attempt.get("deadline_at"))},
+                   {"_mock_exam_admission_no", python_admission_no(attempt)},
+                   {"_mock_exam_visual_profile", REFERENCE_RANDOM_PROFILE}};
+    return Value(std::move(keys));
+}
+
 } // namespace zedo::mock_exam

@@ -11,4 +11,9 @@ namespace zedo::mock_exam {
 /// paper, store and folder errors.
 ExamStartResult bind_python_exam(Value& config, const ExamStartContext& context);
 
+/// The configuration keys that continue a saved subject-66 attempt without the entry screens: the resume and
+/// attempt ids, its paper as the prebuilt paper, its question ids, deadline and admission number, and the
+/// exam-room look.
+Value python_continue_keys(const Value& attempt);
+
 } // namespace zedo::mock_exam

@@ -160,7 +160,7 @@ void MockExamControlPage::show_controller()
 
     // A continued exam returns to the stage it was left in.
     const std::string resume_id = mock_exam::member_text(m_config, "_mock_exam_resume_attempt_id");
-    if (!resume_id.empty() && m_office) {
+    if (!resume_id.empty() && (m_office || m_code == "66")) {
         QTimer::singleShot(0, this, [this, resume_id] {
             const auto attempt = m_repository.load_attempt(resume_id);
             if (!attempt || mock_exam::member_text(*attempt, "status") != "in_progress" || m_mode != "control")

@@ -101,24 +101,7 @@ protected:
         register_python_mock_exam();
         register_operation_pages(dir / "app");
         shell::register_home_page("MockExam", [this](shell::SubjectHomeShell& from, const shell::HomeRoute&) -> QWidget* {
-            mock_exam::PythonExamOptions options;
-            options.now = [this] { return clock; };
-            options.confirm = [](const std::string&) { return true; };
-            options.operation.start = [this](const std::vector<std::string>& command, const fs::path&) {
-                started.push_back(command);
-            };
-            options.operation.open_folder = [](const fs::path&) {};
-            options.before_dialog = [](mock_exam::ExamCanvasDialog& dialog) {
-                QTimer::singleShot(0, &dialog, [&dialog] {
-                    if (auto* card = qobject_cast<mock_exam::PythonFinalSubmissionDialog*>(&dialog)) {
-                        card->click(293, card->card_height() - 36);
-                    } else {
-                        dialog.click(300, 575); // consent, then go on
-                        dialog.click(100, 620);
-                    }
-                });
-            };
-            exam = start_python_mock_exam_from_home(from, Value::map(), repo, options);
+            exam = start_python_mock_exam_from_home(from, Value::map(), repo, options());
             return nullptr;
         });
         open_home();
@@ -130,6 +113,30 @@ protected:
         selector.reset();
         ::unsetenv("ZEDO_STUDENT_PYTHON");
         QApplication::processEvents();
+    }
+
+    /// The exam's clock is the test's; questions are answered yes, programs recorded instead of started, and
+    /// each review and confirmation dialog goes on.
+    mock_exam::PythonExamOptions options()
+    {
+        mock_exam::PythonExamOptions options;
+        options.now = [this] { return clock; };
+        options.confirm = [](const std::string&) { return true; };
+        options.operation.start = [this](const std::vector<std::string>& command, const fs::path&) {
+            started.push_back(command);
+        };
+        options.operation.open_folder = [](const fs::path&) {};
+        options.before_dialog = [](mock_exam::ExamCanvasDialog& dialog) {
+            QTimer::singleShot(0, &dialog, [&dialog] {
+                if (auto* card = qobject_cast<mock_exam::PythonFinalSubmissionDialog*>(&dialog)) {
+                    card->click(293, card->card_height() - 36);
+                } else {
+                    dialog.click(300, 575); // consent, then go on
+                    dialog.click(100, 620);
+                }
+            });
+        };
+        return options;
     }
 
     fs::path content_root() const { return dir / "content"; }
@@ -288,6 +295,27 @@ TEST_F(PythonMockExamTest, TheFiveMinuteReminderAndTheDeadlineHandInOnAMovedCloc
     EXPECT_TRUE(exam->config().get("_mock_exam_submission_finished")->as_bool());
     exam->view()->finish_page()->exit_system();
     ASSERT_NE(exam->result_window(), nullptr);
+}
+
+TEST_F(PythonMockExamTest, AContinuedExamReturnsToTheQuestionItWasLeftAt)
+{
+    start_exam();
+    const std::string id = attempt_id();
+    exam->control().click_controller(200, 20); // the simple application tab: question 44
+    ASSERT_NE(exam->operation_page(), nullptr);
+    exam->operation_page()->click_controller(700, 420); // next: question 45
+    EXPECT_EQ(exam->operation_page()->current_index(), 4);
+    write(candidate_folder() / "45/answer.py", "print(45)\n");
+    exam->operation_page()->close_to_home();
+    ASSERT_TRUE(exam->control().closed());
+    EXPECT_EQ(mock_exam::member_text(*repo->load_attempt(id), "stage"), "operation");
+
+    exam = continue_python_mock_exam_from_home(*home, repo, options());
+    ASSERT_NE(exam, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return exam->operation_page() != nullptr; }, 20000));
+    EXPECT_EQ(attempt_id(), id);
+    EXPECT_EQ(exam->operation_page()->current_index(), 4);
+    EXPECT_TRUE(fs::exists(candidate_folder() / "45/answer.py")); // the work is kept
 }
 
 } // namespace
