@@ -3,9 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 
 #include "base/errors.h"
+#include "base/file_read.h"
 #include "base/json.h"
 #include "exam_repository_fixture.h"
 #include "mock_exam/attempt_store.h"
@@ -247,6 +249,18 @@ TEST_F(PythonExamCore, TheFiveMinuteNoticeIsDueOnceInTheLastFiveMinutes)
     config.as_map().set("_mock_exam_submission_in_progress", false);
     config.as_map().set("duration_minutes", 2);
     EXPECT_FALSE(python_time_notice_due(config, attempt, clock));
+}
+
+TEST(PythonDemoContent, TheDemoBankFreezesAStandardPaperWithItsRulesFiles)
+{
+    const char* source = std::getenv("ZEDO_SOURCE_DIR");
+    ASSERT_NE(source, nullptr);
+    const fs::path demo = fs::path(source) / "content/demo";
+    const Value catalog = base::json::parse(base::read_file_limited(demo / "subject_catalog.json", 64 << 20));
+    const PythonPaperDraw draw = draw_mock_exam(catalog, seeded_random(1));
+    const Value paper = build_python_paper_snapshot(catalog, draw.question_ids, "random", 1.0, demo);
+    EXPECT_EQ(paper.get("questions")->items().size(), 46u);
+    EXPECT_DOUBLE_EQ(member_number(paper.get("total_score")), 100);
 }
 
 } // namespace

@@ -184,16 +184,18 @@ void PythonOperationExamPage::draw_strip()
         exam_picture(strip, picture);
     else
         exam_box(strip, 0, 0, strip.width(), strip.height(), "top_dark_blue");
-    const std::string name = candidate_name(m_user);
-    exam_text(strip, 850 * sx, strip.height() / 2.0, name, "white", 12, "w");
-    exam_text(strip, 1060 * sx, strip.height() / 2.0, admission(), "white", 12, "w");
+    // The texts shrink with a strip narrower than the 1920-unit design, so the slots keep apart.
+    const auto size = [sx](int design) { return std::max(6, static_cast<int>(std::lround(design * std::min(1.0, sx)))); };
+    const double middle = strip.height() / 2.0;
+    exam_text(strip, 850 * sx, middle, candidate_name(m_user), "white", size(14), "w");
+    exam_text(strip, 1060 * sx, middle, admission(), "white", size(14), "w");
     static const char* const hints[] = {"收起", "试题", "进度", "帮助"};
     for (int slot = 0; slot < 4; ++slot)
-        exam_text(strip, (1580 + slot * 40) * sx, strip.height() / 2.0, hints[slot], "white", 9);
+        exam_text(strip, (1580 + slot * 40) * sx, middle, hints[slot], "white", size(10));
     const double deadline = member_number(m_config.get("_mock_exam_deadline_at"));
-    exam_text(strip, 1767 * sx, strip.height() / 2.0, clock_text(remaining_seconds(deadline, now())), "white", 18);
+    exam_text(strip, 1767 * sx, middle, clock_text(remaining_seconds(deadline, now())), "white", size(18));
     exam_box(strip, 1824 * sx, 4, 1916 * sx, strip.height() - 4, "submit_red");
-    exam_text(strip, 1870 * sx, strip.height() / 2.0, "交卷", "white", 12, "center", true);
+    exam_text(strip, 1870 * sx, middle, "交卷", "white", size(14), "center", true);
     commit_canvas_frame(strip, old);
 }
 
