@@ -532,20 +532,15 @@ bool MockExamControlPage::ask(const std::string& text)
 
 bool MockExamControlPage::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::MouseButtonRelease) {
-        const auto* mouse = static_cast<QMouseEvent*>(event);
-        if (watched == m_canvas) {
-            click_controller(mouse->position().x() * 750 / std::max(1, m_canvas->width()),
-                             mouse->position().y() * 450 / std::max(1, m_canvas->height()));
-            return true;
-        }
-        if (watched == m_strip_canvas) {
-            click_strip(mouse->position().x() * 1920 / std::max(1, m_strip_canvas->width()));
-            return true;
-        }
+    if (const auto point = released_design_point(watched, event, m_canvas, 750, 450)) {
+        click_controller(point->x(), point->y());
+        return true;
     }
-    if (event->type() == QEvent::KeyPress && watched == m_window &&
-        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+    if (const auto point = released_design_point(watched, event, m_strip_canvas, 1920, 40)) {
+        click_strip(point->x());
+        return true;
+    }
+    if (escape_pressed(watched, event, m_window)) {
         close_to_home();
         return true;
     }

@@ -1,10 +1,15 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <vector>
+
+#include <QPointF>
 
 #include "mock_exam/exam_geometry.h"
 
+class QEvent;
+class QObject;
 class QWidget;
 
 namespace zedo::ui_kit {
@@ -39,6 +44,13 @@ public:
 private:
     std::uintptr_t m_handle = 0;
 };
+
+/// The design point (a `width` x `height` design space scaled over the widget) of a released mouse button on
+/// `canvas`, when `event` is one; nothing otherwise.
+std::optional<QPointF> released_design_point(const QObject* watched, const QEvent* event, const QWidget* canvas,
+                                             double width, double height);
+/// Whether `event` is Escape pressed on `window`.
+bool escape_pressed(const QObject* watched, const QEvent* event, const QWidget* window);
 
 /// The ids of every item now on the canvas: the old frame, which the new one is drawn over.
 std::vector<int> begin_canvas_frame(const ui_kit::Canvas& canvas);

@@ -3,6 +3,9 @@
 // answer card, the finish page and the result window; then the same program scored on the practice page gives
 // the same points. The five-minute reminder and the automatic hand-in at the deadline run on a moved clock.
 
+// The fixture first: its learning headers use a name that the toolkit's headers turn into a macro.
+#include "pages/ui/choice_page_fixture.h"
+
 #include <QApplication>
 #include <QTest>
 #include <QTimer>
@@ -25,11 +28,6 @@
 #include "mock_exam/ui/python_result.h"
 #include "pages/ui/operation_page.h"
 #include "platform/data_folders.h"
-#include "services/desktop_auth.h"
-#include "services/windows_token_vault.h"
-#include "shell/catalog_store.h"
-#include "shell/home_configs.h"
-#include "shell/signed_in_state.h"
 #include "shell/ui/subject_home.h"
 #include "shell/ui/subject_selector.h"
 #include "subjects/ui/python_score_report.h"
@@ -62,9 +60,9 @@ constexpr const char* PROGRAM = "s = input()\nprint(s.lower())\n";
 class PythonMockExamTest : public ::testing::Test {
 protected:
     zedo::testing::TempDir dir;
+    pages::testing::ChoicePageFixture fixture;
     double clock = 1'800'000'000;
     std::shared_ptr<mock_exam::ExamRepository> repo;
-    std::unique_ptr<shell::SubjectSelectorApp> selector;
     shell::SubjectHomeShell* home = nullptr;
     Value catalog;
     std::string python;
@@ -110,7 +108,6 @@ protected:
     void TearDown() override
     {
         delete home;
-        selector.reset();
         ::unsetenv("ZEDO_STUDENT_PYTHON");
         QApplication::processEvents();
     }
@@ -139,7 +136,7 @@ protected:
         return options;
     }
 
-    fs::path content_root() const { return dir / "content"; }
+    fs::path content_root() const { return fixture.content_dir(); }
     fs::path candidate_folder() const
     {
         return platform::user_folder(platform::UserFolder::CandidateRoot) / mock_exam::DEFAULT_ADMISSION_NO;
@@ -147,24 +144,7 @@ protected:
 
     void open_home()
     {
-        shell::SelectorSetup setup;
-        setup.app_dir = dir / "app";
-        setup.start_catalog = shell::normalize_catalog(shell::default_catalog());
-        setup.catalog = shell::build_selector_catalog(setup.start_catalog);
-        setup.auth_client = std::make_shared<services::DesktopAuthClient>("https://127.0.0.1:9/");
-        setup.token_vault = std::make_shared<services::TokenVault>(dir / "auth_session.dat");
-        setup.signed_in = std::make_shared<shell::SignedInState>(dir / "user_accounts.json");
-        selector = std::make_unique<shell::SubjectSelectorApp>(std::move(setup));
-        shell::SubjectRuntimeContext runtime;
-        runtime.code = "66";
-        runtime.subject = {"66", "二级Python", "二级", false, ""};
-        runtime.profile = shell::subject_profile_for("66");
-        runtime.home_config = shell::home_config_for_subject("66");
-        Value resources = base::json::parse(R"({"choice_bank": {}, "chapter_banks": {}, "operation_banks": {}})");
-        resources.as_map()["content_root"] = content_root().string();
-        resources.as_map()["catalog"] = catalog;
-        runtime.resources = resources;
-        home = shell::create_subject_home(selector.get(), std::move(runtime));
+        home = fixture.home("66", "{}", &catalog);
         home->show();
     }
 
