@@ -78,6 +78,23 @@ bool escape_pressed(const QObject* watched, const QEvent* event, const QWidget* 
            static_cast<const QKeyEvent*>(event)->key() == Qt::Key_Escape;
 }
 
+bool route_exam_event(const QObject* watched, const QEvent* event, const ExamEventRoutes& routes)
+{
+    if (const auto point = released_design_point(watched, event, routes.controller, 750, 450)) {
+        routes.on_controller(point->x(), point->y());
+        return true;
+    }
+    if (const auto point = released_design_point(watched, event, routes.strip, 1920, 40)) {
+        routes.on_strip(point->x(), point->y());
+        return true;
+    }
+    if (escape_pressed(watched, event, routes.window)) {
+        routes.on_escape();
+        return true;
+    }
+    return false;
+}
+
 std::vector<int> begin_canvas_frame(const ui_kit::Canvas& canvas)
 {
     return canvas.find_withtag("all");

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -51,6 +52,18 @@ std::optional<QPointF> released_design_point(const QObject* watched, const QEven
                                              double width, double height);
 /// Whether `event` is Escape pressed on `window`.
 bool escape_pressed(const QObject* watched, const QEvent* event, const QWidget* window);
+
+/// What an exam controller does with its windows' events.
+struct ExamEventRoutes {
+    const QWidget* controller = nullptr; ///< the 750x450 controller canvas
+    const QWidget* strip = nullptr;      ///< the 1920x40 status-strip canvas
+    const QWidget* window = nullptr;     ///< the controller window, whose Escape leaves the exam room
+    std::function<void(double x, double y)> on_controller;
+    std::function<void(double x, double y)> on_strip;
+    std::function<void()> on_escape;
+};
+/// Routes a release on either canvas (in design coordinates) and Escape on the window; true when handled.
+bool route_exam_event(const QObject* watched, const QEvent* event, const ExamEventRoutes& routes);
 
 /// The ids of every item now on the canvas: the old frame, which the new one is drawn over.
 std::vector<int> begin_canvas_frame(const ui_kit::Canvas& canvas);

@@ -473,19 +473,11 @@ void PythonOperationExamPage::hide_layers()
 
 bool PythonOperationExamPage::eventFilter(QObject* watched, QEvent* event)
 {
-    if (const auto point = released_design_point(watched, event, m_canvas, 750, 450)) {
-        click_controller(point->x(), point->y());
-        return true;
-    }
-    if (const auto point = released_design_point(watched, event, m_strip_canvas, 1920, 40)) {
-        click_strip(point->x(), point->y());
-        return true;
-    }
-    if (escape_pressed(watched, event, m_window)) {
-        close_to_home();
-        return true;
-    }
-    return QObject::eventFilter(watched, event);
+    const ExamEventRoutes routes{m_canvas, m_strip_canvas, m_window,
+                                 [this](double x, double y) { click_controller(x, y); },
+                                 [this](double x, double y) { click_strip(x, y); },
+                                 [this] { close_to_home(); }};
+    return route_exam_event(watched, event, routes) || QObject::eventFilter(watched, event);
 }
 
 } // namespace zedo::mock_exam
