@@ -120,6 +120,10 @@ PythonOperationExamPage::PythonOperationExamPage(const Value& user, Value& confi
         delete m_strip.data();
         throw;
     }
+    m_chrome = std::make_unique<PythonControllerChrome>(
+        m_window, m_config, [window = m_window] { return desktop_work_area(window); }, [this] { redraw(); });
+    // Position, pin and docking carry over from the previous exam window.
+    m_chrome->resume(false);
     m_tick.setSingleShot(true);
     connect(&m_tick, &QTimer::timeout, this, &PythonOperationExamPage::tick);
     redraw(true);
@@ -293,6 +297,8 @@ void PythonOperationExamPage::click_controller(double x, double y)
 {
     if (input_blocked())
         return;
+    if (m_chrome->handle_click(x, y))
+        return;
     const auto count = m_items.items().size();
     const PythonOperationClick click = python_operation_click(x, y, count, m_index / PAGE_SIZE * PAGE_SIZE);
     if (click.action == "choice")
@@ -431,6 +437,7 @@ void PythonOperationExamPage::return_to_choice()
     m_closed = true;
     m_tick.stop();
     m_repository.save_stage(mock_exam::member_text(m_attempt, "id"), "operation", m_index);
+    m_chrome->suspend();
     if (m_window)
         m_window->deleteLater();
     if (m_strip)
@@ -450,6 +457,7 @@ void PythonOperationExamPage::shutdown(bool save_stage, const std::function<void
         return;
     m_closed = true;
     m_tick.stop();
+    m_chrome->suspend();
     if (save_stage)
         m_repository.save_stage(mock_exam::member_text(m_attempt, "id"), "operation", m_index);
     if (callback)

@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "base/value.h"
 #include "mock_exam/attempt_store.h"
 #include "mock_exam/exam_geometry.h"
+#include "mock_exam/ui/python_chrome.h"
 
 namespace zedo::ui_kit {
 class Canvas;
@@ -62,6 +64,7 @@ public:
     std::int64_t current_index() const { return m_index; }
     const Value& items() const { return m_items; }
     QTimer& timer() { return m_tick; }
+    PythonControllerChrome& chrome() { return *m_chrome; }
     /// The folder of the current question.
     std::filesystem::path question_folder() const;
 
@@ -113,6 +116,7 @@ private:
     ui_kit::Canvas* m_canvas = nullptr;
     ui_kit::Canvas* m_strip_canvas = nullptr;
     ui_kit::Canvas* m_content = nullptr;
+    std::unique_ptr<PythonControllerChrome> m_chrome;
 };
 
 } // namespace zedo::mock_exam
