@@ -1,6 +1,7 @@
 #include "mock_exam/ui/python_exam.h"
 
 #include <QDialog>
+#include <QMessageBox>
 #include <QTimer>
 #include <QWidget>
 
@@ -12,6 +13,7 @@
 #include "mock_exam/reference_theme.h"
 #include "mock_exam/ui/choice_page.h"
 #include "mock_exam/ui/python_hand_in_windows.h"
+#include "mock_exam/ui/python_help.h"
 #include "mock_exam/ui/python_result.h"
 
 namespace zedo::mock_exam {
@@ -55,10 +57,16 @@ PythonMockExam::PythonMockExam(QWidget* home, const Value& user, const Value& su
     hooks.submit = [this](MockExamControlPage&, bool automatic) { return request_submit(automatic); };
     hooks.confirm = m_options.confirm;
     hooks.before_tick = [this](MockExamControlPage& page) { check_time_notice(page.controller_window()); };
-    hooks.strip_click = [this](MockExamControlPage&, double x) {
-        if (!is_submit_top_point(x, 20))
+    hooks.strip_click = [this](MockExamControlPage& page, double x) {
+        const std::optional<int> slot = python_header_action(x);
+        if (slot == 2)
+            open_progress();
+        else if (slot == 3)
+            open_help(page.controller_window());
+        else if (is_submit_top_point(x, 20))
+            request_submit(false);
+        else
             return false;
-        request_submit(false);
         return true;
     };
     Value code_subject = subject.is_map() ? subject : Value::map();
@@ -133,6 +141,8 @@ bool PythonMockExam::open_operation(std::int64_t index)
         return taken;
     };
     callbacks.on_closed = [this] { m_control->close_to_home(); };
+    callbacks.open_progress = [this] { open_progress(); };
+    callbacks.open_help = [this](QWidget* parent) { open_help(parent); };
     delete m_operation.data();
     m_operation = new PythonOperationExamPage(m_user, m_config, *m_repository, *attempt, index, std::move(callbacks),
                                               m_options.now);
@@ -250,8 +260,9 @@ void PythonMockExam::show_result(const Value& result, bool automatic)
         m_operation->shutdown(false, [] {});
     if (ChoiceExamPage* choice = m_control->choice_page())
         choice->deleteLater();
-    if (m_notice)
-        m_notice->close();
+    for (QDialog* open : {m_notice.data(), m_progress.data(), m_help.data()})
+        if (open)
+            open->close();
     auto* window = new PythonScoreResultWindow(m_home, result, automatic, [this] { m_control->close_to_home(); },
                                                exam_theme_for_config(m_config));
     m_result = window;
@@ -272,6 +283,56 @@ void PythonMockExam::check_time_notice(QWidget* parent)
     metadata.as_map().set("python_five_minute_notice", true);
     m_repository->save_metadata(id, metadata);
     m_notice = show_python_time_notice(parent ? parent : m_control->controller_window(), [this] { return finished(); });
+}
+
+PythonFinalSubmissionDialog* PythonMockExam::progress_card() const
+{
+    return qobject_cast<PythonFinalSubmissionDialog*>(m_progress.data());
+}
+
+PythonExamHelpWindow* PythonMockExam::help_window() const
+{
+    return qobject_cast<PythonExamHelpWindow*>(m_help.data());
+}
+
+void PythonMockExam::open_progress()
+{
+    if (finished())
+        return;
+    if (m_progress) {
+        if (auto* card = progress_card())
+            card->refresh();
+        m_progress->raise();
+        m_progress->activateWindow();
+        return;
+    }
+    const std::string id = mock_exam::member_text(m_config, "_mock_exam_attempt_id");
+    m_progress = PythonFinalSubmissionDialog::open_read_only(
+        front_window(), id, *m_repository, config_path(m_config, "_mock_exam_candidate_root"), m_options.now,
+        [this, id] {
+            const double deadline = member_number(m_config.get("_mock_exam_deadline_at"));
+            const std::optional<Value> attempt = m_repository->load_attempt(id);
+            return !finished() && attempt && mock_exam::member_text(*attempt, "status") == "in_progress" &&
+                   (std::isnan(deadline) || now() < deadline);
+        });
+}
+
+void PythonMockExam::open_help(QWidget* parent)
+{
+    if (m_help) {
+        m_help->raise();
+        m_help->activateWindow();
+        return;
+    }
+    try {
+        auto* help = new PythonExamHelpWindow(parent, config_path(m_config, "_subject_content_root"),
+                                              [this] { return finished() || m_control->mode() == "result"; });
+        m_help = help;
+        help->show();
+        help->raise();
+    } catch (const std::exception& error) {
+        QMessageBox::warning(parent, QStringLiteral("模拟考试"), QString::fromStdString(error.what()));
+    }
 }
 
 PythonMockExam* start_python_mock_exam(QWidget* home, const Value& user, const Value& subject, Value config,

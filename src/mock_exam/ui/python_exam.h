@@ -23,6 +23,8 @@ class QDialog;
 namespace zedo::mock_exam {
 
 class ExamCanvasDialog;
+class PythonExamHelpWindow;
+class PythonFinalSubmissionDialog;
 class PythonScoreResultWindow;
 class PythonSubmissionView;
 
@@ -62,6 +64,12 @@ public:
     std::string request_submit(bool automatic);
     /// The five-minute reminder when it is due, shown over `parent` (default: the controller).
     void check_time_notice(QWidget* parent = nullptr);
+    /// The header's answer card: read-only, refreshed while open; an open one is raised instead.
+    void open_progress();
+    /// The help window over `parent`; an open one is raised instead. Errors are shown, the exam goes on.
+    void open_help(QWidget* parent);
+    PythonFinalSubmissionDialog* progress_card() const;
+    PythonExamHelpWindow* help_window() const;
 
 private:
     void after(int ms, std::function<void()> job) override;
@@ -89,6 +97,8 @@ private:
     std::string m_restore_mode = "control";
     QPointer<QWidget> m_result;
     QPointer<QDialog> m_notice;
+    QPointer<QDialog> m_progress;
+    QPointer<QDialog> m_help;
 };
 
 /// Starts a Python mock exam over a subject home; the exam lives as a child of the home (or until the

@@ -107,8 +107,37 @@ PythonFinalSubmissionDialog::PythonFinalSubmissionDialog(QWidget* parent, const 
         });
 }
 
+PythonFinalSubmissionDialog* PythonFinalSubmissionDialog::open_read_only(
+    QWidget* parent, const std::string& attempt_id, const ExamRepository& repository,
+    std::optional<fs::path> candidate_root, std::function<double()> now, std::function<bool()> active)
+{
+    const std::optional<Value> attempt = repository.load_attempt(attempt_id);
+    auto* card = new PythonFinalSubmissionDialog(parent, attempt ? *attempt : Value::map(), repository,
+                                                 std::move(candidate_root), now);
+    card->setAttribute(Qt::WA_DeleteOnClose);
+    card->m_read_only = true;
+    card->setFixedSize(CARD_WIDTH, card->m_bottom);
+    card->m_canvas->setGeometry(0, 0, CARD_WIDTH, card->m_bottom);
+    card->refresh();
+    auto* watch = new QTimer(card);
+    QObject::connect(watch, &QTimer::timeout, card, [card, active] {
+        if (!active()) {
+            card->close();
+            return;
+        }
+        if (clock_or_wall(card->m_now) - card->m_drawn_at >= 1.0)
+            card->refresh();
+    });
+    watch->start(200);
+    card->show();
+    card->raise();
+    return card;
+}
+
 void PythonFinalSubmissionDialog::refresh()
 {
+    if (const auto stored = m_repository.load_attempt(mock_exam::member_text(m_attempt, "id")); stored && m_read_only)
+        m_attempt = *stored;
     const std::string id = mock_exam::member_text(m_attempt, "id");
     m_view = build_python_final_submission_view(m_attempt, m_repository.load_answers(id), m_repository.load_marks(id),
                                                 m_candidate_root);
@@ -147,6 +176,8 @@ void PythonFinalSubmissionDialog::draw()
                              number, answered, marked);
         }
     }
+    if (m_read_only)
+        return;
     exam_text(c, 10, m_bottom + 20, mock_exam::member_text(m_view, "confirm_text"), "marked", 14, "w");
     exam_box(c, 233, m_bottom + 40, 353, m_bottom + 80, "selected");
     exam_text(c, 293, m_bottom + 60, "确认", "white", 14);
@@ -156,7 +187,7 @@ void PythonFinalSubmissionDialog::draw()
 
 void PythonFinalSubmissionDialog::on_click(double x, double y)
 {
-    if (y < m_bottom + 40 || y > m_bottom + 80)
+    if (m_read_only || y < m_bottom + 40 || y > m_bottom + 80)
         return;
     if (x >= 233 && x <= 353)
         finish(true);

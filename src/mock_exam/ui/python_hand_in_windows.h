@@ -53,6 +53,13 @@ class PythonFinalSubmissionDialog : public ExamCanvasDialog {
 public:
     PythonFinalSubmissionDialog(QWidget* parent, const base::Value& attempt, const ExamRepository& repository,
                                 std::optional<std::filesystem::path> candidate_root, std::function<double()> now);
+    /// The read-only card of the exam header's progress slot: no footer, not modal, redrawn from the store and
+    /// the files at most once a second, closed as soon as `active` answers false (checked every 200 ms).
+    static PythonFinalSubmissionDialog* open_read_only(QWidget* parent, const std::string& attempt_id,
+                                                       const ExamRepository& repository,
+                                                       std::optional<std::filesystem::path> candidate_root,
+                                                       std::function<double()> now, std::function<bool()> active);
+    bool read_only() const { return m_read_only; }
     const base::Value& view() const { return m_view; }
     /// The card's height: its content bottom plus the 96-pixel footer.
     int card_height() const { return m_bottom + 96; }
@@ -72,6 +79,7 @@ private:
     base::Value m_view;
     int m_bottom = 432;
     double m_drawn_at = 0;
+    bool m_read_only = false;
 };
 
 /// The view of the Python hand-in: the missing-programs checks of the numbered folders, the deadline-aware

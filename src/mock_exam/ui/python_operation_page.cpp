@@ -336,6 +336,8 @@ void PythonOperationExamPage::click_strip(double x, double y)
         m_strip->move(m_strip->x(), -(STRIP_HEIGHT - 2));
     } else if (slot == 2 && m_callbacks.open_progress) {
         m_callbacks.open_progress();
+    } else if (slot == 3 && m_callbacks.open_help) {
+        m_callbacks.open_help(m_window);
     } else if (is_submit_top_point(x, y) && m_callbacks.submit) {
         m_callbacks.submit(false);
     }

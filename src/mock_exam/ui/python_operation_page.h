@@ -36,6 +36,8 @@ public:
         std::function<void(QWidget* parent)> check_time_notice;
         /// Opens the answer card (the strip's progress slot).
         std::function<void()> open_progress;
+        /// Opens the help window over the controller (the strip's help slot).
+        std::function<void(QWidget* parent)> open_help;
         /// The choice tab: true when the control page took over (this section then closes).
         std::function<bool()> on_choice_requested;
         /// After the section closed to go home.
