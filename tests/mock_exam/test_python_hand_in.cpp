@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
-#include <condition_variable>
+#include <atomic>
+#include <chrono>
 #include <deque>
+#include <thread>
 
 #include "base/errors.h"
 #include "exam_repository_fixture.h"
@@ -93,6 +95,7 @@ protected:
     std::string id;
     std::atomic<int> runs{0};
     std::atomic<bool> fail_next{false};
+    std::atomic<bool> gate{true}; ///< the finalizer waits while this is false
     AsyncPythonSubmissionCoordinator* self = nullptr;
 
     void SetUp() override
@@ -109,6 +112,8 @@ protected:
     SubmissionFinalizer finalizer()
     {
         return [this](const ExamRepository& store, Value& attempt, const std::string& status) {
+            while (!gate.load())
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
             ++runs;
             self->update_scoring(41);
             self->update_scoring(46);
@@ -136,9 +141,11 @@ TEST_F(PythonHandIn, AManualHandInReviewsConfirmsAndScoresOnTheWorker)
 {
     view.missing = {"b1"};
     auto coordinator = make();
+    gate = false; // the worker scores only once the test has looked at the claimed attempt
     EXPECT_EQ(coordinator->request_submit(id), "scoring");
     EXPECT_EQ(status(), "submitting");
     EXPECT_EQ(coordinator->request_submit(id), "scoring"); // busy: nothing more starts
+    gate = true;
     scheduler.drain();
     EXPECT_EQ(runs.load(), 1);
     EXPECT_EQ(view.calls, (std::vector<std::string>{"missing_files", "final_confirm", "scoring", "progress 41",

@@ -407,6 +407,8 @@ void MockExamControlPage::open_choice()
     // The choice window announces a completed automatic hand-in itself and then goes home.
     callbacks.on_exam_expired = [this] { return hand_in(true, false); };
     callbacks.on_home = [this] { close_to_home(); };
+    if (m_hooks.before_tick)
+        callbacks.on_tick = [this] { m_hooks.before_tick(*this); };
     if (m_hooks.confirm)
         callbacks.confirm_finish = [confirm = m_hooks.confirm](std::int64_t unanswered) {
             return confirm("有" + std::to_string(unanswered) + "个选择题未作答，确认结束选择题部分？");

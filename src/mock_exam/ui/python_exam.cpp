@@ -56,7 +56,8 @@ PythonMockExam::PythonMockExam(QWidget* home, const Value& user, const Value& su
     hooks.open_operation = [this](MockExamControlPage&, std::int64_t index) { return open_operation(index); };
     hooks.submit = [this](MockExamControlPage&, bool automatic) { return request_submit(automatic); };
     hooks.confirm = m_options.confirm;
-    hooks.before_tick = [this](MockExamControlPage& page) { check_time_notice(page.controller_window()); };
+    // The reminder opens over the window in front: the controller or the choice section.
+    hooks.before_tick = [this](MockExamControlPage&) { check_time_notice(front_window()); };
     hooks.strip_click = [this](MockExamControlPage& page, double x) {
         const std::optional<int> slot = python_header_action(x);
         if (slot == 2)

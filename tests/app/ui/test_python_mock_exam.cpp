@@ -252,17 +252,23 @@ TEST_F(PythonMockExamTest, TheFiveMinuteReminderAndTheDeadlineHandInOnAMovedCloc
 {
     start_exam();
     const double deadline = mock_exam::member_number(exam->config().get("_mock_exam_deadline_at"));
+    // The reminder comes in whichever exam window is in front: here the choice section.
+    exam->control().request_choice();
+    mock_exam::ChoiceExamPage* choice = exam->control().choice_page();
+    ASSERT_NE(choice, nullptr);
     clock = deadline - 301;
-    exam->control().tick();
+    choice->tick();
     EXPECT_EQ(exam->time_notice(), nullptr);
 
     clock = deadline - 299;
-    exam->control().tick();
+    choice->tick();
     ASSERT_NE(exam->time_notice(), nullptr);
     EXPECT_EQ(exam->time_notice()->windowTitle().toStdString(), "考试时间提醒");
+    EXPECT_EQ(exam->time_notice()->parentWidget(), choice);
     EXPECT_TRUE(attempt().get("metadata")->get("python_five_minute_notice")->as_bool());
     exam->time_notice()->close();
     QApplication::processEvents();
+    choice->finish_choice_section();
     exam->control().tick();
     EXPECT_EQ(exam->time_notice(), nullptr); // once per attempt
 
