@@ -356,6 +356,8 @@ void MockExamControlPage::click_controller(double x, double y)
 {
     if (m_closed || m_mode != "control")
         return;
+    if (m_hooks.controller_click && m_hooks.controller_click(*this, x, y))
+        return;
     const ControllerClick click = controller_click(x, y, m_office, m_tabs, m_variant, m_active_tab);
     if (click.action == "select_tab") {
         m_active_tab = click.tab;

@@ -47,6 +47,8 @@ public:
         std::function<void(MockExamControlPage& page)> before_tick;
         /// Takes a release on the status strip first (design x); true when it handled it.
         std::function<bool(MockExamControlPage& page, double x)> strip_click;
+        /// Takes a release on the controller first (750x450 design point); true when it handled it.
+        std::function<bool(MockExamControlPage& page, double x, double y)> controller_click;
     };
 
     /// Builds the controller and starts the exam. `home` is shown again at the end; it may be null.

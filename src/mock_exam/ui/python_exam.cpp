@@ -14,6 +14,7 @@
 #include "mock_exam/ui/choice_page.h"
 #include "mock_exam/ui/python_hand_in_windows.h"
 #include "mock_exam/ui/python_help.h"
+#include "mock_exam/ui/exam_window_style.h"
 #include "mock_exam/ui/python_result.h"
 
 namespace zedo::mock_exam {
@@ -69,6 +70,9 @@ PythonMockExam::PythonMockExam(QWidget* home, const Value& user, const Value& su
         else
             return false;
         return true;
+    };
+    hooks.controller_click = [this](MockExamControlPage&, double x, double y) {
+        return control_chrome().handle_click(x, y);
     };
     Value code_subject = subject.is_map() ? subject : Value::map();
     code_subject.as_map().set("code", "66");
@@ -136,14 +140,21 @@ bool PythonMockExam::open_operation(std::int64_t index)
     callbacks.submit = [this](bool automatic) { return request_submit(automatic); };
     callbacks.check_time_notice = [this](QWidget* parent) { check_time_notice(parent); };
     callbacks.on_choice_requested = [this] {
+        if (m_operation)
+            m_operation->chrome().suspend();
         const bool taken = m_control->operation_return_choice();
-        if (taken && m_operation)
-            m_operation->deleteLater();
+        if (taken) {
+            control_chrome().resume(false);
+            if (m_operation)
+                m_operation->deleteLater();
+        }
         return taken;
     };
     callbacks.on_closed = [this] { m_control->close_to_home(); };
     callbacks.open_progress = [this] { open_progress(); };
     callbacks.open_help = [this](QWidget* parent) { open_help(parent); };
+    // The controller's position, pin and docking go over to the operation section.
+    control_chrome().suspend();
     delete m_operation.data();
     m_operation = new PythonOperationExamPage(m_user, m_config, *m_repository, *attempt, index, std::move(callbacks),
                                               m_options.now);
@@ -289,6 +300,17 @@ void PythonMockExam::check_time_notice(QWidget* parent)
 PythonFinalSubmissionDialog* PythonMockExam::progress_card() const
 {
     return qobject_cast<PythonFinalSubmissionDialog*>(m_progress.data());
+}
+
+PythonControllerChrome& PythonMockExam::control_chrome()
+{
+    QWidget* window = m_control->controller_window();
+    if (!m_control_chrome || m_chrome_window != window) {
+        m_control_chrome = std::make_unique<PythonControllerChrome>(
+            window, m_config, [window] { return desktop_work_area(window); }, [this] { m_control->draw_controller(); });
+        m_chrome_window = window;
+    }
+    return *m_control_chrome;
 }
 
 PythonExamHelpWindow* PythonMockExam::help_window() const

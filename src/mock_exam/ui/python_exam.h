@@ -13,6 +13,7 @@
 #include "mock_exam/python_hand_in.h"
 #include "mock_exam/ui/choice_page.h"
 #include "mock_exam/ui/control_page.h"
+#include "mock_exam/ui/python_chrome.h"
 #include "mock_exam/ui/python_operation_page.h"
 
 class QDialog;
@@ -69,6 +70,8 @@ public:
     /// The help window over `parent`; an open one is raised instead. Errors are shown, the exam goes on.
     void open_help(QWidget* parent);
     PythonFinalSubmissionDialog* progress_card() const;
+    /// The title-bar buttons of the control page's controller (made at its first use).
+    PythonControllerChrome& control_chrome();
     PythonExamHelpWindow* help_window() const;
 
 private:
@@ -99,6 +102,8 @@ private:
     QPointer<QDialog> m_notice;
     QPointer<QDialog> m_progress;
     QPointer<QDialog> m_help;
+    std::unique_ptr<PythonControllerChrome> m_control_chrome;
+    QPointer<QWidget> m_chrome_window;
 };
 
 /// Starts a Python mock exam over a subject home; the exam lives as a child of the home (or until the

@@ -7,6 +7,8 @@
 #include "pages/ui/choice_page_fixture.h"
 
 #include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -302,6 +304,26 @@ TEST_F(PythonMockExamTest, AContinuedExamReturnsToTheQuestionItWasLeftAt)
     EXPECT_EQ(attempt_id(), id);
     EXPECT_EQ(exam->operation_page()->current_index(), 4);
     EXPECT_TRUE(fs::exists(candidate_folder() / "45/answer.py")); // the work is kept
+}
+
+TEST_F(PythonMockExamTest, TheControllerDockingCarriesOverBetweenTheControlPageAndTheOperationSection)
+{
+    start_exam();
+    exam->control().click_controller(717, 20); // dock left
+    const QRect docked = exam->control().controller_window()->geometry();
+    EXPECT_EQ(docked.left(), QGuiApplication::primaryScreen()->geometry().left());
+    EXPECT_EQ(docked.width(), std::min(500, QGuiApplication::primaryScreen()->geometry().width()));
+    exam->control().click_controller(100, 20); // the first basic question
+    ASSERT_NE(exam->operation_page(), nullptr);
+    EXPECT_EQ(exam->operation_page()->chrome().dock_edge(), "left");
+    EXPECT_EQ(exam->operation_page()->window()->geometry(), docked);
+    exam->operation_page()->click_controller(695, 20); // the restore glyph undocks the section
+    const QRect normal = exam->operation_page()->window()->geometry();
+    EXPECT_NE(normal, docked);
+    exam->operation_page()->click_controller(40, 20); // back to the control page, which follows
+    EXPECT_EQ(exam->control().mode(), "control");
+    EXPECT_EQ(exam->control().controller_window()->geometry(), normal);
+    EXPECT_EQ(exam->control_chrome().dock_edge(), "");
 }
 
 } // namespace
