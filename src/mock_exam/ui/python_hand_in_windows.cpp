@@ -255,6 +255,19 @@ bool PythonSubmissionView::show_final_confirm(const Value& attempt, bool)
     return dialog.ask();
 }
 
+void PythonSubmissionView::show_scoring(const Value& attempt, bool automatic)
+{
+    const Value* questions = records::map_or_empty(attempt.get("paper")).get("questions");
+    m_question_count = questions && questions->is_sequence() ? static_cast<std::int64_t>(questions->items().size()) : 0;
+    ReferenceSubmissionView::show_scoring(attempt, automatic);
+}
+
+void PythonSubmissionView::update_scoring(std::int64_t number)
+{
+    if (number >= 1 && number <= m_question_count)
+        ReferenceSubmissionView::update_scoring(number);
+}
+
 // ---- the five-minute reminder ----
 
 QDialog* show_python_time_notice(QWidget* parent, std::function<bool()> finished)

@@ -94,8 +94,12 @@ public:
     std::optional<bool> has_missing_files(const base::Value& attempt) override;
     bool show_missing_files(const std::string& warning, const base::Value& attempt) override;
     bool show_final_confirm(const base::Value& attempt, bool automatic) override;
+    void show_scoring(const base::Value& attempt, bool automatic) override;
+    /// Moves the scoring window on, ignoring numbers outside 1 to the attempt's question count.
+    void update_scoring(std::int64_t number) override;
 
 private:
+    std::int64_t m_question_count = 0;
     QPointer<QWidget> m_parent;
     const ExamRepository& m_repository;
     std::optional<std::filesystem::path> m_candidate_root;

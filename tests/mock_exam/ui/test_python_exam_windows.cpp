@@ -67,6 +67,20 @@ TEST_F(PythonExamWindows, TheAnswerCardAnswersYesItselfAtTheDeadline)
     EXPECT_TRUE(card.ask());
 }
 
+TEST_F(PythonExamWindows, TheScoringWindowStartsAtTheFirstProgramAndIgnoresNumbersOutsideThePaper)
+{
+    PythonSubmissionView view(nullptr, {}, repo, dir / "candidates", dir / "content", [this] { return clock; });
+    view.show_scoring(*repo.load_attempt(id), false);
+    ASSERT_NE(view.scoring_window(), nullptr);
+    const auto current = [&] { return view.scoring_window()->view().get("current_number")->as_int64(); };
+    EXPECT_EQ(current(), 41);
+    view.update_scoring(44);
+    EXPECT_EQ(current(), 44);
+    view.update_scoring(47);
+    view.update_scoring(0);
+    EXPECT_EQ(current(), 44);
+}
+
 TEST_F(PythonExamWindows, TheReadOnlyCardFollowsTheFilesAndClosesWhenTheExamMovesOn)
 {
     bool active = true;
