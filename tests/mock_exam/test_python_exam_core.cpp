@@ -17,7 +17,7 @@
 #include "mock_exam/python_operation.h"
 #include "mock_exam/python_paper.h"
 #include "mock_exam/python_submission.h"
-#include "python_bank_fixture.h"
+#include "python_exam_fixture.h"
 #include "support/temp_dir.h"
 
 namespace zedo::mock_exam {
@@ -41,29 +41,15 @@ protected:
 
     Value config()
     {
-        Value config = python_exam_config(Value());
         Value catalog = testing::python_catalog();
         // Every basic question brings a material file, so its folder is not empty before the candidate writes.
         for (Value& record : testing::bank_items(catalog, "basic_operation_questions"))
             record.as_map().set("raw_materials_folder", "materials/basic");
         write(dir / "content/materials/basic/data.txt", "1 2 3\n");
-        config.as_map().set("_subject_runtime_catalog", catalog);
-        config.as_map().set("_mock_exam_candidate_root", (dir / "candidates").string());
-        config.as_map().set("_subject_content_root", (dir / "content").string());
-        config.as_map().set("_mock_exam_deadline_at", clock + 7200);
-        return config;
+        return testing::python_exam_test_config(dir.path(), clock, 120, catalog);
     }
 
-    ExamStartResult bind(Value& config)
-    {
-        ExamStartContext context;
-        context.repository = &repo;
-        context.user = user;
-        context.subject_code = "66";
-        context.now = [this] { return clock; };
-        context.random = seeded_random(5);
-        return bind_python_exam(config, context);
-    }
+    ExamStartResult bind(Value& config) { return testing::bind_test_python_exam(repo, config, user, clock, 5); }
 };
 
 TEST_F(PythonExamCore, ANewExamFreezesItsPaperAndLaysOutTheProgramFoldersOnce)

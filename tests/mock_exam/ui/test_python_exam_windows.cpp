@@ -13,9 +13,7 @@
 #include "mock_exam/candidate_files.h"
 #include "mock_exam/exam_repository_fixture.h"
 #include "mock_exam/mock_exam_config.h"
-#include "mock_exam/python_bank_fixture.h"
-#include "mock_exam/python_exam_start.h"
-#include "mock_exam/python_paper.h"
+#include "mock_exam/python_exam_fixture.h"
 #include "mock_exam/ui/python_hand_in_windows.h"
 #include "mock_exam/ui/python_help.h"
 #include "support/temp_dir.h"
@@ -30,22 +28,12 @@ protected:
     zedo::testing::TempDir dir;
     double clock = 1'800'000'000;
     ExamRepository repo = testing::quiet_repository(dir.path(), clock);
-    Value config = python_exam_config(Value());
+    Value config = testing::python_exam_test_config(dir.path(), clock, 10);
     std::string id;
 
     void SetUp() override
     {
-        config.as_map().set("_subject_runtime_catalog", testing::python_catalog());
-        config.as_map().set("_mock_exam_candidate_root", (dir / "candidates").string());
-        config.as_map().set("_subject_content_root", (dir / "content").string());
-        config.as_map().set("_mock_exam_deadline_at", clock + 600);
-        ExamStartContext context;
-        context.repository = &repo;
-        context.user = Value(base::Map{{"phone", "1"}});
-        context.subject_code = "66";
-        context.now = [this] { return clock; };
-        context.random = seeded_random(2);
-        id = bind_python_exam(config, context).attempt_id;
+        id = testing::bind_test_python_exam(repo, config, Value(base::Map{{"phone", "1"}}), clock, 2).attempt_id;
     }
 
     fs::path pictures() const { return dir / "content/assets/mock_exam"; }

@@ -9,9 +9,7 @@
 #include "mock_exam/attempt_store.h"
 #include "mock_exam/exam_repository_fixture.h"
 #include "mock_exam/mock_exam_config.h"
-#include "mock_exam/python_bank_fixture.h"
-#include "mock_exam/python_exam_start.h"
-#include "mock_exam/python_paper.h"
+#include "mock_exam/python_exam_fixture.h"
 #include "mock_exam/ui/python_operation_page.h"
 #include "support/temp_dir.h"
 
@@ -26,7 +24,7 @@ protected:
     double clock = 1'800'000'000;
     ExamRepository repo = testing::quiet_repository(dir.path(), clock);
     const Value user{base::Map{{"phone", "13600000000"}}};
-    Value config = python_exam_config(Value());
+    Value config = testing::python_exam_test_config(dir.path(), clock);
     std::vector<std::vector<std::string>> started;
     std::vector<std::string> errors;
     std::vector<bool> submitted;
@@ -34,20 +32,7 @@ protected:
     int choice_requests = 0;
     std::string id;
 
-    void SetUp() override
-    {
-        config.as_map().set("_subject_runtime_catalog", testing::python_catalog());
-        config.as_map().set("_mock_exam_candidate_root", (dir / "candidates").string());
-        config.as_map().set("_subject_content_root", (dir / "content").string());
-        config.as_map().set("_mock_exam_deadline_at", clock + 7200);
-        ExamStartContext context;
-        context.repository = &repo;
-        context.user = user;
-        context.subject_code = "66";
-        context.now = [this] { return clock; };
-        context.random = seeded_random(9);
-        id = bind_python_exam(config, context).attempt_id;
-    }
+    void SetUp() override { id = testing::bind_test_python_exam(repo, config, user, clock, 9).attempt_id; }
 
     std::unique_ptr<PythonOperationExamPage> open(std::optional<std::int64_t> start = {})
     {
