@@ -13,6 +13,7 @@
 #include "app/mock_exam_start.h"
 #include "app/operation_pages_start.h"
 #include "app/program_update_start.h"
+#include "app/python_mock_exam_start.h"
 #include "app/subject_content_update.h"
 #include "base/errors.h"
 #include "base/version.h"
@@ -155,6 +156,8 @@ PreparedSelector prepare_selector(QApplication& application, const StartupOption
 {
     // The banks read by folders above the shell join the content registry's loader table first.
     internet_tools::register_bank_loaders(shell::bank_loader_table());
+    // The mock exam's subject-66 binding comes from the Python exam.
+    register_python_mock_exam();
     // 1-2: the folders. The catalogue computes its own view of them from the same environment.
     const fs::path executable_dir = options.executable_dir.value_or(platform::executable_folder());
     const fs::path app_dir = resolve_app_dir(options.env, executable_dir);

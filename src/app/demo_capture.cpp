@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QPainter>
 #include <QPixmap>
 #include <QTimer>
 #include <QWidget>
@@ -49,6 +50,7 @@ void schedule_demo_capture(QApplication& app)
 #include <cstdio>
 #include <functional>
 
+#include "app/python_mock_exam_start.h"
 #include "shell/ui/subject_home.h"
 #include "shell/ui/subject_selector.h"
 
@@ -62,6 +64,50 @@ void save_grab(QWidget* widget, const QString& folder, const QString& name)
     if (!widget->grab().save(QDir(folder).filePath(name))) {
         std::fprintf(stderr, "demo: could not save %s\n", qPrintable(name));
     }
+}
+
+/// Starts a Python mock exam over the home, opens its operation section at question 41 and saves its controller
+/// together with the status strip above it.
+void open_demo_mock_exam(shell::SubjectHomeShell& home, const QString& folder, const QString& file,
+                         const std::function<void()>& finish)
+{
+    mock_exam::PythonMockExam* exam = nullptr;
+    try {
+        exam = start_python_mock_exam_from_home(home);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "demo: the mock exam did not start: %s\n", error.what());
+        finish();
+        return;
+    }
+    auto* poll = new QTimer(&home);
+    auto rounds = std::make_shared<int>(0);
+    QObject::connect(poll, &QTimer::timeout, &home, [exam, poll, rounds, folder, file, finish] {
+        if (exam->control().mode() != "control" && ++*rounds < 200)
+            return;
+        poll->deleteLater();
+        exam->control().click_controller(100, 20);
+        QTimer::singleShot(600, exam, [exam, folder, file, finish] {
+            mock_exam::PythonOperationExamPage* page = exam->operation_page();
+            if (page == nullptr || page->window() == nullptr) {
+                std::fprintf(stderr, "demo: the operation section did not open\n");
+                finish();
+                return;
+            }
+            const QPixmap strip = page->top_window()->grab();
+            const QPixmap controller = page->window()->grab();
+            QPixmap shot(std::max(controller.width(), strip.width()), strip.height() + controller.height() + 16);
+            shot.fill(QColor(0x2A, 0x45, 0x63));
+            QPainter painter(&shot);
+            painter.drawPixmap(0, 0, strip);
+            painter.drawPixmap((shot.width() - controller.width()) / 2, strip.height() + 8, controller);
+            painter.end();
+            QDir().mkpath(folder);
+            if (!shot.save(QDir(folder).filePath(file)))
+                std::fprintf(stderr, "demo: could not save %s\n", qPrintable(file));
+            finish();
+        });
+    });
+    poll->start(50);
 }
 
 /// Opens the home's feature button `page` (in the group "全真题库") and saves the page window that it opens.
@@ -109,7 +155,10 @@ void schedule_demo_run(QApplication& app, shell::SubjectSelectorApp& selector)
                                  finish();
                                  return;
                              }
-                             open_demo_page(*found->second, page, folder, page_file, finish);
+                             if (page == QStringLiteral("mock-python"))
+                                 open_demo_mock_exam(*found->second, folder, page_file, finish);
+                             else
+                                 open_demo_page(*found->second, page, folder, page_file, finish);
                          });
                      });
     QObject::connect(&selector, &shell::SubjectSelectorApp::opening_failed, &selector,

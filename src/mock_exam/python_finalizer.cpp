@@ -10,6 +10,7 @@
 #include "mock_exam/finalizers.h"
 #include "mock_exam/mock_exam_config.h"
 #include "mock_exam/python_paper.h"
+#include "mock_exam/python_submission.h"
 #include "subjects/python_operation_scorer.h"
 
 namespace zedo::mock_exam {
@@ -139,16 +140,6 @@ Value python_operation_row(const Value& question, const Value& raw)
         {"raw", standardised(raw)}});
 }
 
-std::string admission_of(const Value& attempt)
-{
-    const Value* metadata = attempt.get("metadata");
-    const std::string stored = metadata != nullptr ? member_text(*metadata, "admission_no") : std::string();
-    if (!stored.empty())
-        return stored;
-    const std::string own = member_text(attempt, "admission_no");
-    return own.empty() ? DEFAULT_ADMISSION_NO : own;
-}
-
 } // namespace
 
 PythonQuestionScorer default_python_scorer(const std::optional<std::filesystem::path>& project_root)
@@ -178,7 +169,7 @@ Value finalize_python_attempt(const ExamRepository& repository, Value& attempt, 
     double operation_score = 0;
     const CandidateFileService folders(CandidateFileOptions{options.candidate_root, options.project_root, nullptr});
     const PythonQuestionScorer scorer = options.scorer ? options.scorer : default_python_scorer(options.project_root);
-    const std::string admission = admission_of(migrated);
+    const std::string admission = python_admission_no(migrated);
     for (const Value& question : paper.get("questions")->items()) {
         if (member_text(question, "section_code") == "choice") {
             choices.append(python_choice_row(question, answers));

@@ -374,7 +374,9 @@ Value build_scoring_view(const Value&, std::int64_t number, bool automatic)
 std::int64_t scoring_start_number(const Value& attempt)
 {
     const Value& paper = map_or_empty(attempt.is_map() ? attempt.get("paper") : nullptr);
-    if (!configured_office_counts(paper))
+    // A Python paper starts at its first program question; an Office paper of the standard counts at 24.
+    const bool python = text_or_empty(paper, "subject_code") == "66";
+    if (!python && !configured_office_counts(paper))
         return 24;
     const auto questions = paper_questions(attempt);
     for (const Value& question : questions)

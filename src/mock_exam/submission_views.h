@@ -38,7 +38,8 @@ Value build_final_submission_view(const Value& attempt, const Value& answers, co
 Value build_missing_files_view(const Value& attempt, const Value& rows = Value());
 /// The scoring view: title, current number, message.
 Value build_scoring_view(const Value& attempt, std::int64_t number = 24, bool automatic = false);
-/// The number the scoring window starts at: 24, or the first operation question's for a configured paper.
+/// The number the scoring window starts at: 24, or the first operation question's for a configured Office paper
+/// and for a Python paper.
 std::int64_t scoring_start_number(const Value& attempt);
 
 /// One missing-file row: the question's exam id and number and its missing paths (one per line).

@@ -137,6 +137,8 @@ void ChoiceExamPage::tick()
         return_home();
         return;
     }
+    if (m_callbacks.on_tick)
+        m_callbacks.on_tick();
     redraw();
     schedule_tick(500);
 }

@@ -43,6 +43,8 @@ public:
         std::function<void()> on_home;
         /// Asks whether to end the section with this many unanswered questions; default: a question box.
         std::function<bool(std::int64_t unanswered)> confirm_finish;
+        /// Runs on every clock tick before the deadline (the Python exam's five-minute notice).
+        std::function<void()> on_tick;
     };
 
     /// Throws base::ValueError "选择题题库为空。" without items (and the session's binding errors).

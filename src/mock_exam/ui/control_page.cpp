@@ -31,6 +31,7 @@ namespace {
 constexpr int POLL_MS = 50;
 constexpr int TICK_MS = 500;
 constexpr int STRIP_HEIGHT = 40;
+constexpr int PYTHON_RETRY_MS = 30000;
 
 bool finished_state(const std::string& state)
 {
@@ -212,7 +213,7 @@ void MockExamControlPage::show_controller()
 
     // A continued exam returns to the stage it was left in.
     const std::string resume_id = mock_exam::member_text(m_config, "_mock_exam_resume_attempt_id");
-    if (!resume_id.empty() && m_office) {
+    if (!resume_id.empty() && (m_office || m_code == "66")) {
         QTimer::singleShot(0, this, [this, resume_id] {
             const auto attempt = m_repository.load_attempt(resume_id);
             if (!attempt || mock_exam::member_text(*attempt, "status") != "in_progress" || m_mode != "control")
@@ -356,6 +357,13 @@ void MockExamControlPage::tick()
         return;
     const double deadline = member_number(m_config.get("_mock_exam_deadline_at"));
     const double now = m_now ? m_now() : wall_clock_seconds();
+    if (deadline <= now && m_code == "66") {
+        // The Python hand-in scores on its own worker; one that did not get under way is tried again later.
+        const bool started = hand_in(true, false);
+        if (!started && !m_closed && m_mode == "control")
+            m_tick.start(PYTHON_RETRY_MS);
+        return;
+    }
     if (deadline <= now) {
         // Exactly one automatic hand-in; the clock stays stopped whatever its outcome. The Office result
         // window closes the exam itself; a catalogue exam goes home (a failed hand-in keeps the attempt).
@@ -364,6 +372,10 @@ void MockExamControlPage::tick()
             close_to_home();
         return;
     }
+    if (m_hooks.before_tick)
+        m_hooks.before_tick(*this);
+    if (m_closed || m_mode != "control")
+        return;
     draw_controller();
     m_tick.start(TICK_MS);
 }
@@ -380,6 +392,10 @@ bool MockExamControlPage::hand_in(bool automatic, bool announce)
         } catch (const std::exception& error) {
             failure = error.what();
         }
+    }
+    if (m_code == "66" && m_hooks.submit) {
+        // The Python hand-in reports its own progress, errors and result through its windows.
+        return finished_state(state) || state == "scoring";
     }
     if (finished_state(state)) {
         m_mode = "result";
@@ -523,6 +539,8 @@ void MockExamControlPage::click_controller(double x, double y)
         m_canvas->delete_items("pointer_feedback");
     if (m_closed || m_mode != "control")
         return;
+    if (m_hooks.controller_click && m_hooks.controller_click(*this, x, y))
+        return;
     const ControllerClick click = controller_click(x, y, m_office, m_tabs, m_variant, m_active_tab);
     if (click.action == "select_tab") {
         m_active_tab = click.tab;
@@ -538,7 +556,11 @@ void MockExamControlPage::click_controller(double x, double y)
 
 void MockExamControlPage::click_strip(double x)
 {
-    if (m_closed || m_mode != "control" || x < 1820)
+    if (m_closed || m_mode != "control")
+        return;
+    if (m_hooks.strip_click && m_hooks.strip_click(*this, x))
+        return;
+    if (x < 1820)
         return;
     if (m_office) {
         hand_in(false, false);
@@ -566,6 +588,8 @@ void MockExamControlPage::open_choice()
     // The choice window announces a completed automatic hand-in itself and then goes home.
     callbacks.on_exam_expired = [this] { return hand_in(true, false); };
     callbacks.on_home = [this] { close_to_home(); };
+    if (m_hooks.before_tick)
+        callbacks.on_tick = [this] { m_hooks.before_tick(*this); };
     if (m_hooks.confirm)
         callbacks.confirm_finish = [confirm = m_hooks.confirm](std::int64_t unanswered) {
             return confirm("有" + std::to_string(unanswered) + "个选择题未作答，确认结束选择题部分？");
@@ -707,24 +731,11 @@ bool MockExamControlPage::eventFilter(QObject* watched, QEvent* event)
     if (watched == m_window && event->type() == QEvent::WindowStateChange && m_minimized &&
         !m_window->isMinimized())
         restore_minimized();
-    if (event->type() == QEvent::MouseButtonRelease) {
-        const auto* mouse = static_cast<QMouseEvent*>(event);
-        if (watched == m_canvas) {
-            click_controller(mouse->position().x() * 750 / std::max(1, m_canvas->width()),
-                             mouse->position().y() * 450 / std::max(1, m_canvas->height()));
-            return true;
-        }
-        if (watched == m_strip_canvas) {
-            click_strip(mouse->position().x() * 1920 / std::max(1, m_strip_canvas->width()));
-            return true;
-        }
-    }
-    if (event->type() == QEvent::KeyPress && watched == m_window &&
-        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
-        close_to_home();
-        return true;
-    }
-    return QObject::eventFilter(watched, event);
+    const ExamEventRoutes routes{m_canvas, m_strip_canvas, m_window,
+                                 [this](double x, double y) { click_controller(x, y); },
+                                 [this](double x, [[maybe_unused]] double y) { click_strip(x); },
+                                 [this] { close_to_home(); }};
+    return route_exam_event(watched, event, routes) || QObject::eventFilter(watched, event);
 }
 
 } // namespace zedo::mock_exam

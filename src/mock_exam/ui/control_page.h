@@ -54,6 +54,12 @@ public:
             office_sessions;
         /// Asks the candidate a yes/no question; default: a question box.
         std::function<bool(const std::string& text)> confirm;
+        /// Runs on every clock tick before the deadline (the Python exam's five-minute notice).
+        std::function<void(MockExamControlPage& page)> before_tick;
+        /// Takes a release on the status strip first (design x); true when it handled it.
+        std::function<bool(MockExamControlPage& page, double x)> strip_click;
+        /// Takes a release on the controller first (750x450 design point); true when it handled it.
+        std::function<bool(MockExamControlPage& page, double x, double y)> controller_click;
     };
 
     /// Builds the controller and starts the exam. `home` is shown again at the end; it may be null.
@@ -62,6 +68,8 @@ public:
     ~MockExamControlPage() override;
 
     const std::string& mode() const { return m_mode; }
+    /// Lets the exam's hand-in move the page between "control", "submitting" and "result".
+    void set_mode(const std::string& mode) { m_mode = mode; }
     bool closed() const { return m_closed; }
     Value& config() { return m_config; }
     const Value& user() const { return m_user; }

@@ -1,6 +1,9 @@
 #include "mock_exam/ui/exam_window_style.h"
 
+#include <algorithm>
+
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPointer>
 
@@ -61,6 +64,38 @@ void TopAppBar::release() noexcept
     const std::uintptr_t handle = m_handle;
     m_handle = 0;
     unregister_top_app_bar(handle);
+}
+
+std::optional<QPointF> released_design_point(const QObject* watched, const QEvent* event, const QWidget* canvas,
+                                             double width, double height)
+{
+    if (canvas == nullptr || watched != canvas || event->type() != QEvent::MouseButtonRelease)
+        return std::nullopt;
+    const QPointF at = static_cast<const QMouseEvent*>(event)->position();
+    return QPointF(at.x() * width / std::max(1, canvas->width()), at.y() * height / std::max(1, canvas->height()));
+}
+
+bool escape_pressed(const QObject* watched, const QEvent* event, const QWidget* window)
+{
+    return window != nullptr && watched == window && event->type() == QEvent::KeyPress &&
+           static_cast<const QKeyEvent*>(event)->key() == Qt::Key_Escape;
+}
+
+bool route_exam_event(const QObject* watched, const QEvent* event, const ExamEventRoutes& routes)
+{
+    if (const auto point = released_design_point(watched, event, routes.controller, 750, 450)) {
+        routes.on_controller(point->x(), point->y());
+        return true;
+    }
+    if (const auto point = released_design_point(watched, event, routes.strip, 1920, 40)) {
+        routes.on_strip(point->x(), point->y());
+        return true;
+    }
+    if (escape_pressed(watched, event, routes.window)) {
+        routes.on_escape();
+        return true;
+    }
+    return false;
 }
 
 std::vector<int> begin_canvas_frame(const ui_kit::Canvas& canvas)

@@ -2,13 +2,16 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
+
+#include <QPointF>
 
 #include "mock_exam/exam_geometry.h"
 
+class QEvent;
+class QObject;
 class QPoint;
-class QWidget;
-
 class QWidget;
 
 namespace zedo::ui_kit {
@@ -47,6 +50,25 @@ private:
 /// Makes `handle` (a title bar) drag `window`: a press remembers the pointer's offset from the window, each
 /// motion moves the window with the pointer. `on_release` gets the release point in `handle`'s coordinates.
 void install_window_drag(QWidget* handle, QWidget* window, std::function<void(QPoint)> on_release = {});
+
+/// The design point (a `width` x `height` design space scaled over the widget) of a released mouse button on
+/// `canvas`, when `event` is one; nothing otherwise.
+std::optional<QPointF> released_design_point(const QObject* watched, const QEvent* event, const QWidget* canvas,
+                                             double width, double height);
+/// Whether `event` is Escape pressed on `window`.
+bool escape_pressed(const QObject* watched, const QEvent* event, const QWidget* window);
+
+/// What an exam controller does with its windows' events.
+struct ExamEventRoutes {
+    const QWidget* controller = nullptr; ///< the 750x450 controller canvas
+    const QWidget* strip = nullptr;      ///< the 1920x40 status-strip canvas
+    const QWidget* window = nullptr;     ///< the controller window, whose Escape leaves the exam room
+    std::function<void(double x, double y)> on_controller;
+    std::function<void(double x, double y)> on_strip;
+    std::function<void()> on_escape;
+};
+/// Routes a release on either canvas (in design coordinates) and Escape on the window; true when handled.
+bool route_exam_event(const QObject* watched, const QEvent* event, const ExamEventRoutes& routes);
 
 /// The ids of every item now on the canvas: the old frame, which the new one is drawn over.
 std::vector<int> begin_canvas_frame(const ui_kit::Canvas& canvas);

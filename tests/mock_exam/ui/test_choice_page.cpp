@@ -93,7 +93,7 @@ TEST_F(ChoicePage, AnswerMarkNavigateAndFinish)
     QPointer<ChoiceExamPage> page = open({[&] { finished = true; }, {}, {}, [](std::int64_t unanswered) {
                                               EXPECT_EQ(unanswered, 38);
                                               return true;
-                                          }});
+                                          }, {}});
     const std::string id = page->session().attempt_id();
     choose(*page, "C");
     EXPECT_FALSE(page->question_canvas()->find_withtag("chosen").empty());
@@ -134,7 +134,7 @@ TEST_F(ChoicePage, DeadlineHandsInAndRetriesAFailedHandIn)
                                               ++asked;
                                               return outcome;
                                           },
-                                          [&] { home = true; }, {}});
+                                          [&] { home = true; }, {}, {}});
     choose(*page, "B");
     clock = member_number(config.get("_mock_exam_deadline_at")) + 1;
     page->tick();

@@ -39,8 +39,10 @@ public:
     }
 
     /// A home of subject `code` whose choice bank is the JSON text `bank`. Subject 65 runs on content of its
-    /// own, so its content root holds a catalogue of that subject alone.
-    shell::SubjectHomeShell* home(const std::string& code, const std::string& bank)
+    /// own, so its content root holds a catalogue of that subject alone. A given `runtime_catalog` is the
+    /// runtime's catalogue instead (the file keeps the subject's own).
+    shell::SubjectHomeShell* home(const std::string& code, const std::string& bank,
+                                  const base::Value* runtime_catalog = nullptr)
     {
         const base::Value catalog = base::json::parse(R"({"subjects": [{"code": ")" + code + R"("}]})");
         std::filesystem::create_directories(content_dir());
@@ -56,7 +58,7 @@ public:
         runtime.home_config = shell::home_config_for_subject(code);
         base::Map resources;
         resources["content_root"] = base::Value(content_dir().string());
-        resources["catalog"] = catalog;
+        resources["catalog"] = runtime_catalog ? *runtime_catalog : catalog;
         resources["choice_bank"] = base::json::parse(bank);
         resources["operation_banks"] = base::Value::map();
         resources["chapter_banks"] = base::Value::map();

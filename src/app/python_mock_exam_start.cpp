@@ -1,0 +1,112 @@
+#include "app/python_mock_exam_start.h"
+
+#include <QPointer>
+
+#include "mock_exam/exam_start.h"
+#include "mock_exam/python_exam_start.h"
+#include "mock_exam/ui/home_exam_start.h"
+#include "mock_exam/ui/paper_selection.h"
+#include "shell/subject_runtime.h"
+#include "shell/ui/subject_home.h"
+
+namespace zedo::app {
+
+using base::Value;
+
+namespace {
+
+/// Subject 66's home actions: a drawn paper, a paper of chosen sets (the selection dialog first), or the
+/// unfinished attempt.
+bool run_python_home_action(const mock_exam::HomeExamContext& context, const std::string& action)
+{
+    auto* home = qobject_cast<shell::SubjectHomeShell*>(context.home.data());
+    if (home == nullptr)
+        return false;
+    if (action == "resume")
+        return continue_python_mock_exam_from_home(*home) != nullptr;
+    if (action == "custom") {
+        QPointer<shell::SubjectHomeShell> target(home);
+        auto* dialog = new mock_exam::CustomPaperSelectionDialog(
+            home, shell::catalog_for_home(home),
+            [target](const mock_exam::PythonPaperDraw& paper, const Value&) {
+                if (!target)
+                    return;
+                Value ids = Value::list();
+                for (const std::string& id : paper.question_ids)
+                    ids.append(Value(id));
+                start_python_mock_exam_from_home(*target, Value(base::Map{{"_mock_exam_custom_question_ids", ids}}));
+            },
+            python_mock_exam_config(*home));
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        dialog->show();
+        return false;
+    }
+    return start_python_mock_exam_from_home(*home) != nullptr;
+}
+
+} // namespace
+
+void register_python_mock_exam()
+{
+    mock_exam::set_python_exam_binder(mock_exam::bind_python_exam);
+    mock_exam::set_python_home_exam(run_python_home_action);
+}
+
+Value python_mock_exam_config(const shell::SubjectHomeShell& home, const Value& extra)
+{
+    Value block = Value::map();
+    const Value& catalog = shell::catalog_for_home(&home);
+    if (const Value* subjects = catalog.get("subjects"); subjects && subjects->is_sequence()) {
+        for (const Value& subject : subjects->items()) {
+            const Value* code = subject.is_map() ? subject.get("code") : nullptr;
+            const Value* mock = subject.is_map() ? subject.get("mock_exam") : nullptr;
+            if (code && code->is_text() && code->as_text() == "66" && mock && mock->is_map())
+                block = *mock;
+        }
+    }
+    Value config = shell::mock_exam_config_for_home(&home, block);
+    if (extra.is_map())
+        for (const auto& [key, value] : extra.as_map())
+            config.as_map().set(key, value);
+    return config;
+}
+
+Value python_mock_exam_user(const shell::SubjectHomeShell& home)
+{
+    const auto& user = home.user();
+    if (!user)
+        return Value::map();
+    Value map(base::Map{{"phone", user->phone}});
+    if (const auto nickname = user->nickname())
+        map.as_map().set("nickname", *nickname);
+    return map;
+}
+
+mock_exam::PythonMockExam* start_python_mock_exam_from_home(shell::SubjectHomeShell& home, const Value& extra,
+                                                            std::shared_ptr<const mock_exam::ExamRepository> repository,
+                                                            mock_exam::PythonExamOptions options)
+{
+    if (!repository)
+        repository = std::make_shared<const mock_exam::ExamRepository>();
+    const shell::SubjectIdentity& subject = home.subject();
+    const Value subject_map(base::Map{{"code", "66"}, {"name", subject.name}});
+    return mock_exam::start_python_mock_exam(&home, python_mock_exam_user(home), subject_map,
+                                             python_mock_exam_config(home, extra), std::move(repository),
+                                             std::move(options));
+}
+
+mock_exam::PythonMockExam* continue_python_mock_exam_from_home(shell::SubjectHomeShell& home,
+                                                               std::shared_ptr<const mock_exam::ExamRepository> repository,
+                                                               mock_exam::PythonExamOptions options)
+{
+    if (!repository)
+        repository = std::make_shared<const mock_exam::ExamRepository>();
+    const std::optional<Value> attempt =
+        repository->load_active(mock_exam::user_key_from_user(python_mock_exam_user(home)), "66");
+    if (!attempt)
+        return nullptr;
+    return start_python_mock_exam_from_home(home, mock_exam::python_continue_keys(*attempt), std::move(repository),
+                                            std::move(options));
+}
+
+} // namespace zedo::app

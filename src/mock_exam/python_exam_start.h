@@ -1,0 +1,19 @@
+#pragma once
+
+#include "mock_exam/exam_start.h"
+
+// The start of a Python exam (subject 66): the paper frozen before or drawn now, the attempt created or
+// continued, the numbered program folders laid out once per attempt with their baselines, and the exam keys
+// published into the shared configuration.
+namespace zedo::mock_exam {
+
+/// Binds a subject-66 exam; the binder that `set_python_exam_binder` takes. Throws ExamStartError and the
+/// paper, store and folder errors.
+ExamStartResult bind_python_exam(Value& config, const ExamStartContext& context);
+
+/// The configuration keys that continue a saved subject-66 attempt without the entry screens: the resume and
+/// attempt ids, its paper as the prebuilt paper, its question ids, deadline and admission number, and the
+/// exam-room look.
+Value python_continue_keys(const Value& attempt);
+
+} // namespace zedo::mock_exam

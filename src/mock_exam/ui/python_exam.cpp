@@ -1,0 +1,367 @@
+#include "mock_exam/ui/python_exam.h"
+
+#include <QDialog>
+#include <QMessageBox>
+#include <QTimer>
+#include <QWidget>
+
+#include <cstdio>
+
+#include "mock_exam/mock_exam_config.h"
+#include "mock_exam/python_operation.h"
+#include "mock_exam/record_access.h"
+#include "mock_exam/reference_theme.h"
+#include "mock_exam/ui/choice_page.h"
+#include "mock_exam/ui/python_hand_in_windows.h"
+#include "mock_exam/ui/python_help.h"
+#include "mock_exam/ui/exam_window_style.h"
+#include "mock_exam/ui/python_result.h"
+
+namespace zedo::mock_exam {
+
+namespace fs = std::filesystem;
+using base::Value;
+
+namespace {
+
+constexpr int RETRY_MS = 30000;
+
+std::optional<fs::path> config_path(const Value& config, const char* key)
+{
+    const std::string text = mock_exam::member_text(config, key);
+    return text.empty() ? std::nullopt : std::optional<fs::path>(text);
+}
+
+bool finished_state(const std::string& state)
+{
+    return state == "finish" || state == "score_result";
+}
+
+bool rests(const std::string& state)
+{
+    return state == "idle" || state == "error" || state == "missing_files" || state == "final_confirm";
+}
+
+} // namespace
+
+PythonMockExam::PythonMockExam(QWidget* home, const Value& user, const Value& subject, Value config,
+                               std::shared_ptr<const ExamRepository> repository, PythonExamOptions options)
+    : QObject(home), m_home(home), m_user(user), m_config(std::move(config)), m_repository(std::move(repository)),
+      m_options(std::move(options))
+{
+    if (!m_config.is_map())
+        m_config = Value::map();
+    if (!m_config.get("_mock_exam_python_chrome_state"))
+        m_config.as_map().set("_mock_exam_python_chrome_state", Value::map());
+    MockExamControlPage::Hooks hooks;
+    hooks.open_operation = [this](MockExamControlPage&, std::int64_t index) { return open_operation(index); };
+    hooks.submit = [this](MockExamControlPage&, bool automatic) { return request_submit(automatic); };
+    hooks.confirm = m_options.confirm;
+    // The reminder opens over the window in front: the controller or the choice section.
+    hooks.before_tick = [this](MockExamControlPage&) { check_time_notice(front_window()); };
+    hooks.strip_click = [this](MockExamControlPage& page, double x) {
+        const std::optional<int> slot = python_header_action(x);
+        if (slot == 2)
+            open_progress();
+        else if (slot == 3)
+            open_help(page.controller_window());
+        else if (is_submit_top_point(x, 20))
+            request_submit(false);
+        else
+            return false;
+        return true;
+    };
+    hooks.controller_click = [this](MockExamControlPage&, double x, double y) {
+        return control_chrome().handle_click(x, y);
+    };
+    Value code_subject = subject.is_map() ? subject : Value::map();
+    code_subject.as_map().set("code", "66");
+    m_control = std::make_unique<MockExamControlPage>(home, m_user, code_subject, m_config, *m_repository,
+                                                      std::move(hooks), m_options.now);
+}
+
+PythonMockExam::~PythonMockExam()
+{
+    // A running hand-in finishes storing its result before the windows go.
+    m_coordinator.reset();
+    m_retired.clear();
+    delete m_operation.data();
+    delete m_result.data();
+}
+
+PythonScoreResultWindow* PythonMockExam::result_window() const
+{
+    return qobject_cast<PythonScoreResultWindow*>(m_result.data());
+}
+
+QDialog* PythonMockExam::time_notice() const
+{
+    return m_notice.data();
+}
+
+double PythonMockExam::now() const
+{
+    return m_options.now ? m_options.now() : wall_clock_seconds();
+}
+
+void PythonMockExam::after(int ms, std::function<void()> job)
+{
+    QTimer::singleShot(ms, this, std::move(job));
+}
+
+void PythonMockExam::report_callback_error(const std::string& message)
+{
+    std::fprintf(stderr, "python mock exam: %s\n", message.c_str());
+}
+
+bool PythonMockExam::finished() const
+{
+    const auto flag = [&](const char* key) {
+        const Value* value = m_config.get(key);
+        return value && value->is_bool() && value->as_bool();
+    };
+    return m_control->closed() || flag("_mock_exam_submission_in_progress") || flag("_mock_exam_submission_finished");
+}
+
+bool PythonMockExam::open_operation(std::int64_t index)
+{
+    if (m_control->closed() || m_control->mode() != "control")
+        return false;
+    const double deadline = member_number(m_config.get("_mock_exam_deadline_at"));
+    if (!std::isnan(deadline) && now() >= deadline) {
+        request_submit(true);
+        return false;
+    }
+    const std::optional<Value> attempt =
+        m_repository->load_attempt(mock_exam::member_text(m_config, "_mock_exam_attempt_id"));
+    if (!attempt)
+        throw base::ValueError("本次考试题目尚未准备完成。");
+    PythonOperationExamPage::Callbacks callbacks = m_options.operation;
+    callbacks.submit = [this](bool automatic) { return request_submit(automatic); };
+    callbacks.check_time_notice = [this](QWidget* parent) { check_time_notice(parent); };
+    callbacks.on_choice_requested = [this] {
+        if (m_operation)
+            m_operation->chrome().suspend();
+        const bool taken = m_control->operation_return_choice();
+        if (taken) {
+            control_chrome().resume(false);
+            if (m_operation)
+                m_operation->deleteLater();
+        }
+        return taken;
+    };
+    callbacks.on_closed = [this] { m_control->close_to_home(); };
+    callbacks.open_progress = [this] { open_progress(); };
+    callbacks.open_help = [this](QWidget* parent) { open_help(parent); };
+    // The controller's position, pin and docking go over to the operation section.
+    control_chrome().suspend();
+    delete m_operation.data();
+    m_operation = new PythonOperationExamPage(m_user, m_config, *m_repository, *attempt, index, std::move(callbacks),
+                                              m_options.now);
+    m_operation->setParent(this);
+    return true;
+}
+
+QWidget* PythonMockExam::front_window() const
+{
+    if (m_operation && !m_operation->closed() && m_operation->window())
+        return m_operation->window();
+    if (m_control->choice_page())
+        return m_control->choice_page();
+    return m_control->controller_window();
+}
+
+std::string PythonMockExam::request_submit(bool automatic)
+{
+    if (m_control->closed())
+        return "idle";
+    if (!m_coordinator || rests(m_coordinator->state())) {
+        if (m_coordinator) {
+            m_retired.push_back(std::move(m_coordinator));
+            m_retired_views.push_back(std::move(m_view));
+        }
+        m_view = std::make_unique<PythonSubmissionView>(
+            front_window(), [this](const Value& result, bool automatic_hand_in) { show_result(result, automatic_hand_in); },
+            *m_repository, config_path(m_config, "_mock_exam_candidate_root"),
+            config_path(m_config, "_subject_content_root"), m_options.now);
+        m_view->before_dialog = m_options.before_dialog;
+        PythonFinalizeOptions finalize;
+        finalize.project_root = config_path(m_config, "_subject_content_root");
+        finalize.candidate_root = config_path(m_config, "_mock_exam_candidate_root");
+        const Value* catalog = m_config.get("_subject_runtime_catalog");
+        finalize.catalog = catalog && catalog->is_map() ? *catalog : Value::map();
+        // The coordinator's own progress callback is set once it exists; the finalizer runs on its worker.
+        auto coordinator_slot = std::make_shared<AsyncPythonSubmissionCoordinator*>(nullptr);
+        SubmissionFinalizer finalizer = [finalize, coordinator_slot](const ExamRepository& repository, Value& attempt,
+                                                                     const std::string& status) mutable {
+            AsyncPythonSubmissionCoordinator* coordinator = *coordinator_slot;
+            finalize.progress = [coordinator](std::int64_t number) {
+                if (coordinator)
+                    coordinator->update_scoring(number);
+            };
+            return finalize_python_attempt(repository, attempt, status, finalize);
+        };
+        m_coordinator = std::make_unique<AsyncPythonSubmissionCoordinator>(
+            *m_repository, std::move(finalizer), *m_view, *this,
+            [this](const std::string& state) { state_changed(state); }, m_options.poll_ms, m_options.now);
+        *coordinator_slot = m_coordinator.get();
+    }
+    const std::string mode = m_control->mode();
+    if (mode != "submitting" && mode != "result")
+        m_restore_mode = mode;
+    std::string attempt_id = mock_exam::member_text(m_config, "_mock_exam_attempt_id");
+    if (attempt_id.empty())
+        attempt_id = mock_exam::member_text(m_config, "_mock_exam_resume_attempt_id");
+    const std::string state = m_coordinator->request_submit(attempt_id, automatic);
+    if (finished_state(state)) {
+        m_config.as_map().set("_mock_exam_submission_finished", true);
+        m_control->set_mode("result");
+        m_control->clock_timer().stop();
+    }
+    return state;
+}
+
+void PythonMockExam::state_changed(const std::string& state)
+{
+    m_config.as_map().set("_mock_exam_submission_in_progress", state == "scoring");
+    if (state == "scoring") {
+        m_control->set_mode("submitting");
+        m_config.as_map().set("_mock_exam_submission_finished", false);
+        m_control->clock_timer().stop();
+        if (m_operation)
+            m_operation->timer().stop();
+        if (m_control->choice_page())
+            m_control->choice_page()->timer().stop();
+    } else if (state == "finish") {
+        m_control->set_mode("result");
+        m_config.as_map().set("_mock_exam_submission_finished", true);
+        hide_layers();
+    } else if (state == "error") {
+        m_control->set_mode(m_restore_mode.empty() ? "control" : m_restore_mode);
+        m_config.as_map().set("_mock_exam_submission_finished", false);
+        // The window in front asks again later, so an automatic hand-in is retried.
+        if (m_operation && !m_operation->closed())
+            m_operation->timer().start(RETRY_MS);
+        else if (m_control->choice_page())
+            m_control->choice_page()->timer().start(RETRY_MS);
+        else
+            m_control->clock_timer().start(RETRY_MS);
+    }
+}
+
+void PythonMockExam::hide_layers()
+{
+    m_control->clock_timer().stop();
+    if (m_control->controller_window())
+        m_control->controller_window()->hide();
+    if (m_control->strip_window())
+        m_control->strip_window()->hide();
+    if (m_operation)
+        m_operation->hide_layers();
+    if (ChoiceExamPage* choice = m_control->choice_page()) {
+        choice->timer().stop();
+        choice->hide();
+    }
+}
+
+void PythonMockExam::show_result(const Value& result, bool automatic)
+{
+    m_control->set_mode("result");
+    hide_layers();
+    if (m_operation)
+        m_operation->shutdown(false, [] {});
+    if (ChoiceExamPage* choice = m_control->choice_page())
+        choice->deleteLater();
+    for (QDialog* open : {m_notice.data(), m_progress.data(), m_help.data()})
+        if (open)
+            open->close();
+    auto* window = new PythonScoreResultWindow(m_home, result, automatic, [this] { m_control->close_to_home(); },
+                                               exam_theme_for_config(m_config));
+    m_result = window;
+    window->show();
+    window->raise();
+}
+
+void PythonMockExam::check_time_notice(QWidget* parent)
+{
+    if (m_control->closed() || m_notice)
+        return;
+    const std::string id = mock_exam::member_text(m_config, "_mock_exam_attempt_id");
+    const std::optional<Value> attempt = id.empty() ? std::nullopt : m_repository->load_attempt(id);
+    if (!attempt || !python_time_notice_due(m_config, *attempt, now()))
+        return;
+    // Stored before the reminder opens, so it appears once per attempt, also across a continued exam.
+    Value metadata = records::map_or_empty(attempt->get("metadata"));
+    metadata.as_map().set("python_five_minute_notice", true);
+    m_repository->save_metadata(id, metadata);
+    m_notice = show_python_time_notice(parent ? parent : m_control->controller_window(), [this] { return finished(); });
+}
+
+PythonFinalSubmissionDialog* PythonMockExam::progress_card() const
+{
+    return qobject_cast<PythonFinalSubmissionDialog*>(m_progress.data());
+}
+
+PythonControllerChrome& PythonMockExam::control_chrome()
+{
+    QWidget* window = m_control->controller_window();
+    if (!m_control_chrome || m_chrome_window != window) {
+        m_control_chrome = std::make_unique<PythonControllerChrome>(
+            window, m_config, [window] { return desktop_work_area(window); }, [this] { m_control->draw_controller(); });
+        m_chrome_window = window;
+    }
+    return *m_control_chrome;
+}
+
+PythonExamHelpWindow* PythonMockExam::help_window() const
+{
+    return qobject_cast<PythonExamHelpWindow*>(m_help.data());
+}
+
+void PythonMockExam::open_progress()
+{
+    if (finished())
+        return;
+    if (m_progress) {
+        if (auto* card = progress_card())
+            card->refresh();
+        m_progress->raise();
+        m_progress->activateWindow();
+        return;
+    }
+    const std::string id = mock_exam::member_text(m_config, "_mock_exam_attempt_id");
+    m_progress = PythonFinalSubmissionDialog::open_read_only(
+        front_window(), id, *m_repository, config_path(m_config, "_mock_exam_candidate_root"), m_options.now,
+        [this, id] {
+            const double deadline = member_number(m_config.get("_mock_exam_deadline_at"));
+            const std::optional<Value> attempt = m_repository->load_attempt(id);
+            return !finished() && attempt && mock_exam::member_text(*attempt, "status") == "in_progress" &&
+                   (std::isnan(deadline) || now() < deadline);
+        });
+}
+
+void PythonMockExam::open_help(QWidget* parent)
+{
+    if (m_help) {
+        m_help->raise();
+        m_help->activateWindow();
+        return;
+    }
+    try {
+        auto* help = new PythonExamHelpWindow(parent, config_path(m_config, "_subject_content_root"),
+                                              [this] { return finished() || m_control->mode() == "result"; });
+        m_help = help;
+        help->show();
+        help->raise();
+    } catch (const std::exception& error) {
+        QMessageBox::warning(parent, QStringLiteral("模拟考试"), QString::fromStdString(error.what()));
+    }
+}
+
+PythonMockExam* start_python_mock_exam(QWidget* home, const Value& user, const Value& subject, Value config,
+                                       std::shared_ptr<const ExamRepository> repository, PythonExamOptions options)
+{
+    return new PythonMockExam(home, user, subject, std::move(config), std::move(repository), std::move(options));
+}
+
+} // namespace zedo::mock_exam

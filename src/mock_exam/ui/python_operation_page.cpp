@@ -1,0 +1,493 @@
+#include "mock_exam/ui/python_operation_page.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QScreen>
+
+#include <algorithm>
+#include <cmath>
+
+#include "base/errors.h"
+#include "mock_exam/candidate_files.h"
+#include "mock_exam/controller_surface.h"
+#include "mock_exam/exam_start.h"
+#include "mock_exam/mock_exam_config.h"
+#include "mock_exam/python_operation.h"
+#include "mock_exam/python_paper.h"
+#include "mock_exam/python_submission.h"
+#include "mock_exam/record_access.h"
+#include "mock_exam/reference_theme.h"
+#include "mock_exam/ui/exam_paint.h"
+#include "mock_exam/ui/exam_window_style.h"
+#include "platform/desktop.h"
+#include "platform/process.h"
+#include "subjects/python_operation_scorer.h"
+#include "ui_kit/reference_layout.h"
+#include "ui_kit/ui/canvas.h"
+
+namespace zedo::mock_exam {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int TICK_MS = 500;
+constexpr int RETRY_MS = 30000;
+constexpr int STRIP_HEIGHT = 40;
+constexpr int PAGE_SIZE = 14;
+
+struct Band {
+    double left;
+    double right;
+    const char* label;
+};
+constexpr Band TABS[] = {{0, 80, "选择题"}, {80, 195, "基本操作题"}, {195, 310, "简单应用题"}, {310, 430, "综合应用题"}};
+constexpr Band TOOLS[] = {{7, 95, "上一题"}, {95, 185, "下一题"}, {190, 275, "工具箱"}, {275, 405, "考生文件夹"},
+                          {620, 749, "查看原始素材"}};
+
+std::optional<fs::path> config_path(const Value& config, const char* key)
+{
+    const std::string text = mock_exam::member_text(config, key);
+    return text.empty() ? std::nullopt : std::optional<fs::path>(text);
+}
+
+bool flag(const Value& config, const char* key)
+{
+    const Value* value = config.get(key);
+    return value && value->is_bool() && value->as_bool();
+}
+
+CandidateFileService file_service(const Value& config)
+{
+    CandidateFileOptions options;
+    options.base_root = config_path(config, "_mock_exam_candidate_root");
+    options.project_root = config_path(config, "_subject_content_root");
+    return CandidateFileService(options);
+}
+
+} // namespace
+
+PythonOperationExamPage::PythonOperationExamPage(const Value& user, Value& config, const ExamRepository& repository,
+                                                 const Value& attempt, std::optional<std::int64_t> start_index,
+                                                 Callbacks callbacks, std::function<double()> now)
+    : m_config(config), m_repository(repository), m_user(user), m_attempt(attempt),
+      m_callbacks(std::move(callbacks)), m_now(std::move(now))
+{
+    const Value* stored = attempt.get("paper");
+    const Value paper = stored && stored->is_map() && !stored->as_map().empty()
+                            ? *stored
+                            : records::map_or_empty(config.get("_mock_exam_paper"));
+    m_items = build_python_operation_items(paper);
+    if (!m_items.is_sequence() || m_items.items().empty())
+        throw base::ValueError("操作题题库不足，无法生成本次考试题目。");
+    const double saved = member_number(attempt.get("operation_index"));
+    const std::int64_t wanted = start_index.value_or(std::isnan(saved) ? 0 : static_cast<std::int64_t>(saved));
+    m_index = std::clamp<std::int64_t>(wanted, 0, static_cast<std::int64_t>(m_items.items().size()) - 1);
+
+    const WorkArea area = desktop_work_area(nullptr);
+    const ui_kit::LayoutContract layout = ui_kit::mock_exam_layout("operation");
+    m_strip = new QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    m_strip->setWindowTitle("二级Python考试状态栏");
+    m_strip->setGeometry(area.left, area.top, std::max(1, area.right - area.left), STRIP_HEIGHT);
+    m_strip_canvas = new ui_kit::Canvas(m_strip);
+    m_strip_canvas->setGeometry(0, 0, m_strip->width(), m_strip->height());
+    m_strip_canvas->installEventFilter(this);
+
+    m_window = new QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    m_window->setWindowTitle("ZEDO考试系统");
+    const ScreenRect rect = centered_controller_geometry(layout, area, true);
+    m_window->setGeometry(rect.x, rect.y, 750, 450);
+    m_canvas = new ui_kit::Canvas(m_window);
+    m_canvas->setGeometry(0, 0, 750, 450);
+    m_canvas->set_background(exam_colour("white"));
+    m_canvas->installEventFilter(this);
+    m_content = new ui_kit::Canvas(m_window);
+    m_content->setGeometry(2, 95, 746, 310);
+    m_content->set_background(exam_colour("white"));
+    m_window->installEventFilter(this);
+
+    try {
+        // The folders are laid out once per attempt; the binder normally did it already.
+        if (!flag(m_config, "_mock_exam_files_prepared")) {
+            file_service(m_config).prepare_exam(admission(), mock_exam::member_text(attempt, "id"), m_items);
+            m_config.as_map().set("_mock_exam_files_prepared", true);
+        }
+    } catch (...) {
+        delete m_window.data();
+        delete m_strip.data();
+        throw;
+    }
+    m_chrome = std::make_unique<PythonControllerChrome>(
+        m_window, m_config, [window = m_window] { return desktop_work_area(window); }, [this] { redraw(); });
+    // Position, pin and docking carry over from the previous exam window.
+    m_chrome->resume(false);
+    m_tick.setSingleShot(true);
+    connect(&m_tick, &QTimer::timeout, this, &PythonOperationExamPage::tick);
+    redraw(true);
+    m_strip->show();
+    m_window->show();
+    force_square_corners(m_window);
+    force_square_corners(m_strip);
+    m_strip->raise();
+    m_window->raise();
+    m_window->activateWindow();
+    m_tick.start(TICK_MS);
+}
+
+PythonOperationExamPage::~PythonOperationExamPage()
+{
+    m_tick.stop();
+    delete m_window.data();
+    delete m_strip.data();
+}
+
+double PythonOperationExamPage::now() const
+{
+    return m_now ? m_now() : wall_clock_seconds();
+}
+
+std::string PythonOperationExamPage::admission() const
+{
+    std::string key = mock_exam::member_text(m_config, "_mock_exam_admission_no");
+    return key.empty() ? DEFAULT_ADMISSION_NO : key;
+}
+
+bool PythonOperationExamPage::input_blocked() const
+{
+    const double deadline = member_number(m_config.get("_mock_exam_deadline_at"));
+    return m_closed || flag(m_config, "_mock_exam_submission_in_progress") ||
+           flag(m_config, "_mock_exam_submission_finished") || (!std::isnan(deadline) && now() >= deadline);
+}
+
+fs::path PythonOperationExamPage::question_folder() const
+{
+    return file_service(m_config).question_folder(admission(), m_items.items().at(static_cast<std::size_t>(m_index)));
+}
+
+void PythonOperationExamPage::redraw(bool force)
+{
+    if (m_closed || !m_canvas)
+        return;
+    draw_strip();
+    draw_controller();
+    if (force || m_drawn_index != m_index)
+        draw_content();
+}
+
+void PythonOperationExamPage::draw_strip()
+{
+    ui_kit::Canvas& strip = *m_strip_canvas;
+    const auto old = begin_canvas_frame(strip);
+    const double sx = std::max(1, strip.width()) / 1920.0;
+    const fs::path folder = reference_asset_folder(config_path(m_config, "_subject_content_root"));
+    const QImage picture = load_exam_picture(folder / "exam_top_bar_timer_base.png", strip.width(), strip.height());
+    if (!picture.isNull())
+        exam_picture(strip, picture);
+    else
+        exam_box(strip, 0, 0, strip.width(), strip.height(), "top_dark_blue");
+    // The texts shrink with a strip narrower than the 1920-unit design, so the slots keep apart.
+    const auto size = [sx](int design) { return std::max(6, static_cast<int>(std::lround(design * std::min(1.0, sx)))); };
+    const double middle = strip.height() / 2.0;
+    exam_text(strip, 850 * sx, middle, candidate_name(m_user), "white", size(14), "w");
+    exam_text(strip, 1060 * sx, middle, admission(), "white", size(14), "w");
+    static const char* const hints[] = {"收起", "试题", "进度", "帮助"};
+    for (int slot = 0; slot < 4; ++slot)
+        exam_text(strip, (1580 + slot * 40) * sx, middle, hints[slot], "white", size(10));
+    const double deadline = member_number(m_config.get("_mock_exam_deadline_at"));
+    exam_text(strip, 1767 * sx, middle, clock_text(remaining_seconds(deadline, now())), "white", size(18));
+    exam_box(strip, 1824 * sx, 4, 1916 * sx, strip.height() - 4, "submit_red");
+    exam_text(strip, 1870 * sx, middle, "交卷", "white", size(14), "center", true);
+    commit_canvas_frame(strip, old);
+}
+
+void PythonOperationExamPage::draw_controller()
+{
+    ui_kit::Canvas& c = *m_canvas;
+    const auto old = begin_canvas_frame(c);
+    const Value& item = m_items.items().at(static_cast<std::size_t>(m_index));
+    const std::string section = mock_exam::member_text(item, "section_code");
+    exam_box(c, 0, 0, 750, 46, "controller_blue");
+    const int active = section == "basic_operation" ? 1 : section == "simple_application" ? 2 : 3;
+    for (int i = 0; i < 4; ++i) {
+        exam_box(c, TABS[i].left + 1, 1, TABS[i].right, 46, i == active ? "white" : "tab_blue");
+        exam_text(c, (TABS[i].left + TABS[i].right) / 2, 24, TABS[i].label, i == active ? "tab_blue" : "white", 10);
+    }
+    exam_box(c, 0, 47, 750, 95, "panel_gray", "border_gray");
+    const auto count = static_cast<std::int64_t>(m_items.items().size());
+    for (const Band& tool : TOOLS) {
+        const bool disabled = (tool.left == 7 && m_index == 0) || (tool.left == 95 && m_index == count - 1);
+        exam_box(c, tool.left, 54, tool.right, 88, "white", "border_blue_gray");
+        exam_text(c, (tool.left + tool.right) / 2, 71, tool.label, disabled ? "disabled" : "text", 10);
+    }
+    exam_box(c, 0, 405, 750, 450, "panel_gray", "border_gray");
+    const std::int64_t page_start = m_index / PAGE_SIZE * PAGE_SIZE;
+    for (std::int64_t k = 0; k < PAGE_SIZE && page_start + k < count; ++k) {
+        const Value& shown = m_items.items().at(static_cast<std::size_t>(page_start + k));
+        const double radius = page_start + k == m_index ? 16 : 13;
+        const double x = 20 + static_cast<double>(k) * 36;
+        ui_kit::ItemOptions circle;
+        circle.fill = exam_colour(page_start + k == m_index ? "selected" : "white");
+        circle.outline = exam_colour("border_blue_gray");
+        c.create_oval(x - radius, 423 - radius, x + radius, 423 + radius, circle);
+        exam_text(c, x, 423, mock_exam::member_text(shown, "number"), page_start + k == m_index ? "white" : "text",
+                  page_start + k == m_index ? 10 : 9);
+    }
+    exam_box(c, 562, 410, 650, 443, "white", "border_blue_gray");
+    exam_text(c, 606, 426, "上一题", m_index == 0 ? "disabled" : "text", 10);
+    exam_box(c, 650, 410, 741, 443, "white", "border_blue_gray");
+    exam_text(c, 695, 426, "下一题", m_index == count - 1 ? "disabled" : "text", 10);
+    commit_canvas_frame(c, old);
+}
+
+void PythonOperationExamPage::draw_content()
+{
+    ui_kit::Canvas& c = *m_content;
+    const auto old = begin_canvas_frame(c);
+    const Value& item = m_items.items().at(static_cast<std::size_t>(m_index));
+    ui_kit::ItemOptions badge;
+    badge.fill = exam_colour("white");
+    badge.outline = exam_colour("border_blue_gray");
+    badge.tags = {"note_badge"};
+    c.create_oval(18, 8, 53, 43, badge);
+    exam_text(c, 35.5, 25.5, mock_exam::member_text(item, "number"), "text", 12);
+    double y = 8;
+    const double text_x = 18 + 35 + 8;
+    for (const std::string& line :
+         wrap_text(mock_exam::member_text(item, "title"), std::max(180, c.width() - static_cast<int>(text_x) - 20), 14)) {
+        if (!line.empty())
+            exam_text(c, text_x, y, line, "content_text", 14, "nw");
+        y += 26;
+    }
+    y = std::max(43.0, y) + 16;
+    const Value* images = item.get("image_paths");
+    if (images && images->is_sequence()) {
+        for (const Value& path : images->items()) {
+            QImage picture(QString::fromStdString(base::text_of(&path)));
+            if (picture.isNull())
+                continue;
+            const int limit = std::max(180, c.width() - 80);
+            if (picture.width() > limit)
+                picture = picture.scaledToWidth(limit, Qt::SmoothTransformation);
+            exam_picture(c, picture, 62, y);
+            y += picture.height() + 16;
+        }
+    }
+    commit_canvas_frame(c, old);
+    m_drawn_index = m_index;
+}
+
+void PythonOperationExamPage::set_index(std::int64_t index)
+{
+    m_index = std::clamp<std::int64_t>(index, 0, static_cast<std::int64_t>(m_items.items().size()) - 1);
+    m_repository.save_stage(mock_exam::member_text(m_attempt, "id"), "operation", m_index);
+    if (!flag(m_config, "_mock_exam_files_prepared")) {
+        try {
+            file_service(m_config).prepare_question(admission(), m_items.items().at(static_cast<std::size_t>(m_index)));
+        } catch (const std::exception&) {
+            // A question whose materials cannot be copied still shows; its folder is checked at the hand-in.
+        }
+    }
+    redraw(true);
+}
+
+void PythonOperationExamPage::click_controller(double x, double y)
+{
+    if (input_blocked())
+        return;
+    if (m_chrome->handle_click(x, y))
+        return;
+    const auto count = m_items.items().size();
+    const PythonOperationClick click = python_operation_click(x, y, count, m_index / PAGE_SIZE * PAGE_SIZE);
+    if (click.action == "choice")
+        return_to_choice();
+    else if (click.action == "section")
+        set_index(python_section_start(m_items, click.section));
+    else if (click.action == "question")
+        set_index(click.index);
+    else if (click.action == "previous")
+        set_index(m_index - 1);
+    else if (click.action == "next")
+        set_index(m_index + 1);
+    else if (click.action == "toolbox") {
+        QMenu menu(m_window);
+        menu.setTearOffEnabled(false);
+        menu.addAction(QStringLiteral("Python IDLE 3.5"), [this] { launch_idle(); });
+        menu.exec(m_window->mapToGlobal(QPoint(196, 88)));
+    } else if (click.action == "folder")
+        open_candidate_folder();
+    else if (click.action == "originals")
+        open_originals();
+}
+
+void PythonOperationExamPage::click_strip(double x, double y)
+{
+    if (input_blocked())
+        return;
+    const std::optional<int> slot = python_header_action(x);
+    if (slot == 1) {
+        m_window->showNormal();
+        m_window->raise();
+        m_window->activateWindow();
+    } else if (slot == 0) {
+        m_config.as_map().set("_mock_exam_header_collapsed", true);
+        m_strip->move(m_strip->x(), -(STRIP_HEIGHT - 2));
+    } else if (slot == 2 && m_callbacks.open_progress) {
+        m_callbacks.open_progress();
+    } else if (slot == 3 && m_callbacks.open_help) {
+        m_callbacks.open_help(m_window);
+    } else if (is_submit_top_point(x, y) && m_callbacks.submit) {
+        m_callbacks.submit(false);
+    }
+}
+
+void PythonOperationExamPage::launch_idle()
+{
+    if (input_blocked())
+        return;
+    try {
+        const fs::path folder = question_folder();
+        subjects::PythonOperationScorer scorer(config_path(m_config, "_subject_content_root"));
+        const auto interpreter = scorer._student_python_command();
+        if (!interpreter) {
+            error("未找到可用的 Python 3.5，请先安装考试环境。");
+            return;
+        }
+        const std::vector<std::string> command = python_idle_command(*interpreter, folder);
+        if (m_callbacks.start) {
+            m_callbacks.start(command, folder);
+        } else {
+            platform::ProcessOptions options;
+            options.arguments = command;
+            options.working_folder = folder;
+            platform::start_detached(options);
+        }
+    } catch (const std::exception& failure) {
+        error(std::string("无法启动 Python IDLE：\n") + failure.what());
+    }
+}
+
+void PythonOperationExamPage::open_candidate_folder()
+{
+    try {
+        const fs::path folder = file_service(m_config).candidate_folder(admission());
+        if (m_callbacks.open_folder)
+            m_callbacks.open_folder(folder);
+        else
+            platform::shell_open(folder);
+    } catch (const std::exception& failure) {
+        error(std::string("无法打开考生文件夹：\n") + failure.what());
+    }
+}
+
+void PythonOperationExamPage::open_originals()
+{
+    try {
+        CandidateFileOptions options;
+        options.base_root = config_path(m_config, "_mock_exam_candidate_root");
+        options.project_root = config_path(m_config, "_subject_content_root");
+        options.startfile = m_callbacks.open_folder;
+        CandidateFileService(options).open_exam_original_materials(admission(), mock_exam::member_text(m_attempt, "id"),
+                                                                   m_items);
+    } catch (const std::exception& failure) {
+        error(std::string("无法查看原始素材：\n") + failure.what());
+    }
+}
+
+void PythonOperationExamPage::error(const std::string& text)
+{
+    if (m_callbacks.show_error)
+        m_callbacks.show_error(text);
+    else
+        QMessageBox::warning(m_window, QStringLiteral("模拟考试"), QString::fromStdString(text));
+}
+
+void PythonOperationExamPage::tick()
+{
+    if (m_closed || flag(m_config, "_mock_exam_submission_in_progress") ||
+        flag(m_config, "_mock_exam_submission_finished"))
+        return;
+    const double deadline = member_number(m_config.get("_mock_exam_deadline_at"));
+    if (!std::isnan(deadline) && now() >= deadline) {
+        const std::string state = m_callbacks.submit ? m_callbacks.submit(true) : "error";
+        if (state != "finish" && state != "score_result" && state != "scoring" && !m_closed)
+            m_tick.start(RETRY_MS);
+        return;
+    }
+    if (m_callbacks.check_time_notice)
+        m_callbacks.check_time_notice(m_window);
+    redraw();
+    if (!m_closed)
+        m_tick.start(TICK_MS);
+}
+
+void PythonOperationExamPage::return_to_choice()
+{
+    if (m_closed || !m_callbacks.on_choice_requested)
+        return;
+    bool taken = false;
+    try {
+        taken = m_callbacks.on_choice_requested();
+    } catch (const std::exception& failure) {
+        error(std::string("返回选择题界面失败：\n") + failure.what());
+        return;
+    }
+    if (!taken)
+        return;
+    m_closed = true;
+    m_tick.stop();
+    m_repository.save_stage(mock_exam::member_text(m_attempt, "id"), "operation", m_index);
+    m_chrome->suspend();
+    if (m_window)
+        m_window->deleteLater();
+    if (m_strip)
+        m_strip->deleteLater();
+}
+
+void PythonOperationExamPage::close_to_home()
+{
+    if (flag(m_config, "_mock_exam_submission_in_progress"))
+        return;
+    shutdown(true);
+}
+
+void PythonOperationExamPage::shutdown(bool save_stage, const std::function<void()>& callback)
+{
+    if (m_closed)
+        return;
+    m_closed = true;
+    m_tick.stop();
+    m_chrome->suspend();
+    if (save_stage)
+        m_repository.save_stage(mock_exam::member_text(m_attempt, "id"), "operation", m_index);
+    if (callback)
+        callback();
+    if (m_window)
+        m_window->deleteLater();
+    if (m_strip)
+        m_strip->deleteLater();
+    if (!callback && m_callbacks.on_closed)
+        m_callbacks.on_closed();
+}
+
+void PythonOperationExamPage::hide_layers()
+{
+    m_tick.stop();
+    if (m_window)
+        m_window->hide();
+    if (m_strip)
+        m_strip->hide();
+}
+
+bool PythonOperationExamPage::eventFilter(QObject* watched, QEvent* event)
+{
+    const ExamEventRoutes routes{m_canvas, m_strip_canvas, m_window,
+                                 [this](double x, double y) { click_controller(x, y); },
+                                 [this](double x, double y) { click_strip(x, y); },
+                                 [this] { close_to_home(); }};
+    return route_exam_event(watched, event, routes) || QObject::eventFilter(watched, event);
+}
+
+} // namespace zedo::mock_exam

@@ -1,0 +1,124 @@
+#pragma once
+
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/value.h"
+#include "mock_exam/attempt_store.h"
+#include "mock_exam/exam_geometry.h"
+#include "mock_exam/ui/python_chrome.h"
+
+namespace zedo::ui_kit {
+class Canvas;
+}
+
+// The operation section of the Python exam: the status strip across the top of the screen with the clock and
+// the hand-in zone, and the small controller that shows one program question at a time, with the question
+// tabs, the numbers, and the toolbox that starts IDLE of the student's Python 3.5 in the question's folder.
+// The candidate writes the answers with IDLE; this window never watches the files.
+namespace zedo::mock_exam {
+
+class PythonOperationExamPage : public QObject {
+    Q_OBJECT
+
+public:
+    struct Callbacks {
+        /// Hands the exam in (flag: automatic) and gives the hand-in state.
+        std::function<std::string(bool automatic)> submit;
+        /// The five-minute check of every tick, with this section's controller as the notice's parent.
+        std::function<void(QWidget* parent)> check_time_notice;
+        /// Opens the answer card (the strip's progress slot).
+        std::function<void()> open_progress;
+        /// Opens the help window over the controller (the strip's help slot).
+        std::function<void(QWidget* parent)> open_help;
+        /// The choice tab: true when the control page took over (this section then closes).
+        std::function<bool()> on_choice_requested;
+        /// After the section closed to go home.
+        std::function<void()> on_closed;
+        /// Starts a program without waiting for it; default: a detached child process.
+        std::function<void(const std::vector<std::string>& command, const std::filesystem::path& folder)> start;
+        /// Opens a folder; default: the platform's shell open.
+        std::function<void(const std::filesystem::path& folder)> open_folder;
+        /// Shows an error text (title "模拟考试"); default: a message box.
+        std::function<void(const std::string& text)> show_error;
+    };
+
+    /// Opens the section at `start_index` (default: the attempt's `operation_index`). Throws base::ValueError
+    /// "操作题题库不足，无法生成本次考试题目。" when the paper gives no item, and the folder errors.
+    PythonOperationExamPage(const Value& user, Value& config, const ExamRepository& repository, const Value& attempt,
+                            std::optional<std::int64_t> start_index, Callbacks callbacks,
+                            std::function<double()> now = {});
+    ~PythonOperationExamPage() override;
+
+    QWidget* window() const { return m_window; }
+    QWidget* top_window() const { return m_strip; }
+    ui_kit::Canvas* canvas() const { return m_canvas; }
+    ui_kit::Canvas* top_canvas() const { return m_strip_canvas; }
+    ui_kit::Canvas* content_canvas() const { return m_content; }
+    bool closed() const { return m_closed; }
+    std::int64_t current_index() const { return m_index; }
+    const Value& items() const { return m_items; }
+    QTimer& timer() { return m_tick; }
+    PythonControllerChrome& chrome() { return *m_chrome; }
+    /// The folder of the current question.
+    std::filesystem::path question_folder() const;
+
+    /// A release on the controller at a 750x450 design point.
+    void click_controller(double x, double y);
+    /// A release on the status strip at a 1920-wide design point.
+    void click_strip(double x, double y = 20);
+    /// The toolbox entry "Python IDLE 3.5".
+    void launch_idle();
+    /// One clock tick (also run by the timer).
+    void tick();
+    /// Leaves the section to go home (refused while a hand-in runs).
+    void close_to_home();
+    /// Closes the section; the control page calls it without saving the stage when it shows the result.
+    void shutdown(bool save_stage, const std::function<void()>& callback = {});
+    /// Hides both windows while a hand-in shows its result.
+    void hide_layers();
+    void redraw(bool force = false);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    double now() const;
+    bool input_blocked() const;
+    void set_index(std::int64_t index);
+    void draw_strip();
+    void draw_controller();
+    void draw_content();
+    void return_to_choice();
+    void open_candidate_folder();
+    void open_originals();
+    void error(const std::string& text);
+    std::string admission() const;
+
+    Value& m_config;
+    const ExamRepository& m_repository;
+    Value m_user;
+    Value m_attempt;
+    Value m_items;
+    Callbacks m_callbacks;
+    std::function<double()> m_now;
+    std::int64_t m_index = 0;
+    bool m_closed = false;
+    std::int64_t m_drawn_index = -1;
+    QTimer m_tick;
+    QPointer<QWidget> m_window;
+    QPointer<QWidget> m_strip;
+    ui_kit::Canvas* m_canvas = nullptr;
+    ui_kit::Canvas* m_strip_canvas = nullptr;
+    ui_kit::Canvas* m_content = nullptr;
+    std::unique_ptr<PythonControllerChrome> m_chrome;
+};
+
+} // namespace zedo::mock_exam
