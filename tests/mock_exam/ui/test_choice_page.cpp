@@ -155,7 +155,7 @@ TEST_F(ChoicePage, DeadlineHandsInAndRetriesAFailedHandIn)
 TEST_F(ChoicePage, AnswerSheetShowsProgressLeadsToAQuestionAndEndsTheSection)
 {
     bool finished = false;
-    QPointer<ChoiceExamPage> page = open({[&] { finished = true; }, {}, {}, {}});
+    QPointer<ChoiceExamPage> page = open({[&] { finished = true; }, {}, {}, {}, {}});
     choose(*page, "B");
     click(*page, 1672, 20); // 答题卡
     ASSERT_TRUE(page->answer_sheet());
