@@ -10,6 +10,7 @@
 #include "app/choice_pages_start.h"
 #include "app/cloud_services_start.h"
 #include "app/learning_start.h"
+#include "app/office_bank_loaders_start.h"
 #include "app/operation_pages_start.h"
 #include "app/program_update_start.h"
 #include "app/subject_content_update.h"
@@ -153,6 +154,7 @@ PreparedSelector prepare_selector(QApplication& application, const StartupOption
 {
     // The banks read by folders above the shell join the content registry's loader table first.
     internet_tools::register_bank_loaders(shell::bank_loader_table());
+    register_office_bank_loaders(shell::bank_loader_table());
     // 1-2: the folders. The catalogue computes its own view of them from the same environment.
     const fs::path executable_dir = options.executable_dir.value_or(platform::executable_folder());
     const fs::path app_dir = resolve_app_dir(options.env, executable_dir);
