@@ -141,6 +141,21 @@ void check_native_mapping(const Value& rule)
     }
 }
 
+// The one map of the list whose `id` is `id`; null when there is none or more than one.
+const Value* unique_with_id(const Value::Items& items, std::string_view id)
+{
+    const Value* found = nullptr;
+    for (const Value& item : items) {
+        if (is_text(item.get("id"), id)) {
+            if (found != nullptr) {
+                return nullptr;
+            }
+            found = &item;
+        }
+    }
+    return found;
+}
+
 Value source_rules(const fs::path& root, const Approved& identity)
 {
     const Value bank =
@@ -150,15 +165,8 @@ Value source_rules(const fs::path& root, const Approved& identity)
         !std::all_of(questions->items().begin(), questions->items().end(), [](const Value& q) { return q.is_map(); })) {
         fail("spreadsheet chapter source bank is malformed");
     }
-    const Value* source = nullptr;
-    int matches = 0;
-    for (const Value& question : questions->items()) {
-        if (is_text(question.get("id"), SOURCE_QUESTION)) {
-            source = &question;
-            ++matches;
-        }
-    }
-    if (matches != 1 || !is_int(source->get("source_internal_id"), SOURCE_INTERNAL_ID)) {
+    const Value* source = unique_with_id(questions->items(), SOURCE_QUESTION);
+    if (source == nullptr || !is_int(source->get("source_internal_id"), SOURCE_INTERNAL_ID)) {
         fail("spreadsheet chapter source question is missing or ambiguous");
     }
     const Value* reviewed = source->get("reviewed_scoring_rules");
@@ -168,15 +176,8 @@ Value source_rules(const fs::path& root, const Approved& identity)
     }
     Value selected = Value::list();
     for (const std::string& rule_id : identity.rule_ids) {
-        const Value* found = nullptr;
-        int count = 0;
-        for (const Value& rule : reviewed->items()) {
-            if (is_text(rule.get("id"), rule_id)) {
-                found = &rule;
-                ++count;
-            }
-        }
-        if (count != 1) {
+        const Value* found = unique_with_id(reviewed->items(), rule_id);
+        if (found == nullptr) {
             fail("spreadsheet chapter source rule is missing or ambiguous");
         }
         validate_rule(*found, true);

@@ -208,6 +208,12 @@ private:
     void question(const Value& record, int ordinal);
     std::vector<DeclaredEntry> file_entries(const std::string& id, const Value* folder, const Value* entries);
     void check_file(const std::string& relative, std::int64_t size, const std::string& sha256) const;
+    struct DeclareMessages {
+        std::string duplicate;
+        std::string size;
+        std::string sha256;
+    };
+    std::int64_t declare(const Value& entry, const std::string& relative, const DeclareMessages& messages);
     void steps_and_rules(const Value& record, const std::string& id, int ordinal, const std::string& candidate);
     void prompt_images(const Value& record, const std::string& id, int ordinal);
     void reference_totals(const Value& record, const std::string& id, std::size_t steps);
@@ -381,13 +387,8 @@ std::vector<DeclaredEntry> BankValidator::file_entries(const std::string& id, co
             fail("question " + id + " has duplicate resource paths");
         }
         const std::string full = folder_path + "/" + path;
-        if (!m_declared.insert(full).second) {
-            fail("question " + id + " has duplicate asset references");
-        }
-        const std::int64_t size = require_int(entry.get("size"), "resource size");
-        if (!is_sha256(entry.get("sha256"))) {
-            fail("resource SHA-256 must be lowercase hexadecimal");
-        }
+        const std::int64_t size = declare(entry, full, {"question " + id + " has duplicate asset references",
+                                                        "resource size", "resource SHA-256 must be lowercase hexadecimal"});
         if (m_root) {
             const fs::path directory = resolve_under(*m_root, folder_path);
             const fs::path file = resolve_under(*m_root, full);
@@ -403,6 +404,19 @@ std::vector<DeclaredEntry> BankValidator::file_entries(const std::string& id, co
         result.push_back({path, size, entry.get("sha256")->as_text()});
     }
     return result;
+}
+
+// Declares a file path of the bank once and checks the entry's size and digest form; returns the size.
+std::int64_t BankValidator::declare(const Value& entry, const std::string& relative, const DeclareMessages& messages)
+{
+    if (!m_declared.insert(relative).second) {
+        fail(messages.duplicate);
+    }
+    const std::int64_t size = require_int(entry.get("size"), messages.size);
+    if (!is_sha256(entry.get("sha256"))) {
+        fail(messages.sha256);
+    }
+    return size;
 }
 
 void BankValidator::check_file(const std::string& relative, std::int64_t size, const std::string& sha256) const
@@ -596,13 +610,9 @@ void BankValidator::prompt_images(const Value& record, const std::string& id, in
         if (!path.starts_with(folder) || path.size() == folder.size() || !has_image_extension(path)) {
             fail("question " + id + " has an invalid prompt image path");
         }
-        if (!m_declared.insert(path).second) {
-            fail("question " + id + " has duplicate prompt image paths");
-        }
-        const std::int64_t size = require_int(image.get("size"), "prompt image size");
-        if (!is_sha256(image.get("sha256"))) {
-            fail("prompt image SHA-256 must be lowercase hexadecimal");
-        }
+        const std::int64_t size = declare(image, path, {"question " + id + " has duplicate prompt image paths",
+                                                         "prompt image size",
+                                                         "prompt image SHA-256 must be lowercase hexadecimal"});
         if (m_root) {
             check_file(path, size, image.get("sha256")->as_text());
         }

@@ -8,6 +8,7 @@
 
 #include "base/errors.h"
 #include "wps_spreadsheet_scoring/result.h"
+#include "wps_spreadsheet_scoring/rule_source37081.h"
 #include "wps_spreadsheet_scoring/rules.h"
 #include "wps_spreadsheet_scoring/semantic_rule_tables.h"
 
@@ -158,15 +159,8 @@ std::vector<Group> groups()
              {span(1, 4)}};
     {
         Group& cf = g[14];
-        const std::pair<const char*, const char*> properties[] = {
-            {"sqref", "F3:F104"},
-            {"rules[0].type", "cellIs"},
-            {"rules[0].operator", "lessThan"},
-            {"rules[0].formulas[0]", "60"},
-            {"rules[0].differential_format.fill.pattern_type", "solid"},
-            {"rules[0].differential_format.fill.background_color.rgb", "FFFFC7CE"},
-        };
-        for (const auto& [path, value] : properties) {
+        // The six conditional-format properties, in the order the rule language admits them.
+        for (const auto& [path, value] : source37081_cf_properties()) {
             cf.assertions.push_back(bound(a(sheet(SHEET, "conditional_formatting[0]." + std::string(path)), Value(value),
                                             "source37081_cf_property")));
         }

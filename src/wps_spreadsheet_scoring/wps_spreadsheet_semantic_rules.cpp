@@ -132,18 +132,15 @@ Value border_field(const char* side, Value values)
                        {"values", std::move(values)}});
 }
 
-// The four border sides of a block in row-major order: outside on the block's edges, inside elsewhere.
-Value::Items border_fields(long rows, long columns, const Value& outside, const Value& inside)
+// The four border fields of a block, each side's per-cell values in row-major order from `style_of`.
+template <class StyleOf> Value::Items side_fields(long rows, long columns, const StyleOf& style_of)
 {
     Value::Items fields;
     for (const char* side : {"top", "bottom", "left", "right"}) {
         Value values = Value::list();
         for (long row = 0; row < rows; ++row) {
             for (long column = 0; column < columns; ++column) {
-                const std::string edge = side;
-                const bool on_edge = (edge == "top" && row == 0) || (edge == "bottom" && row == rows - 1) ||
-                                     (edge == "left" && column == 0) || (edge == "right" && column == columns - 1);
-                values.append(on_edge ? outside : inside);
+                values.append(style_of(std::string(side), row, column));
             }
         }
         fields.push_back(border_field(side, std::move(values)));
@@ -151,24 +148,24 @@ Value::Items border_fields(long rows, long columns, const Value& outside, const 
     return fields;
 }
 
+// Outside on the block's edges (top row, bottom row, first and last column), inside elsewhere.
+Value::Items border_fields(long rows, long columns, const Value& outside, const Value& inside)
+{
+    return side_fields(rows, columns, [&](const std::string& side, long row, long column) {
+        const bool on_edge = (side == "top" && row == 0) || (side == "bottom" && row == rows - 1) ||
+                             (side == "left" && column == 0) || (side == "right" && column == columns - 1);
+        return on_edge ? outside : inside;
+    });
+}
+
 // A thick box round the block's first row; every other side thin.
 Value::Items title_row_box_border_fields(long rows, long columns)
 {
-    Value::Items fields;
-    for (const char* side : {"top", "bottom", "left", "right"}) {
-        Value values = Value::list();
-        for (long row = 0; row < rows; ++row) {
-            for (long column = 0; column < columns; ++column) {
-                const std::string edge = side;
-                const bool thick = row == 0 && (edge == "top" || edge == "bottom" ||
-                                                (edge == "left" && column == 0) ||
-                                                (edge == "right" && column == columns - 1));
-                values.append(Value(thick ? "thick" : "thin"));
-            }
-        }
-        fields.push_back(border_field(side, std::move(values)));
-    }
-    return fields;
+    return side_fields(rows, columns, [&](const std::string& side, long row, long column) {
+        const bool thick = row == 0 && (side == "top" || side == "bottom" || (side == "left" && column == 0) ||
+                                        (side == "right" && column == columns - 1));
+        return Value(thick ? "thick" : "thin");
+    });
 }
 
 // The range fields of a rule row, generated fields expanded.
