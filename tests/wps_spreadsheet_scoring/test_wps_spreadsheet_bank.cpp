@@ -17,6 +17,7 @@
 #include "wps_spreadsheet_scoring/engine.h"
 #include "wps_spreadsheet_scoring/wps_spreadsheet_bank.h"
 #include "wps_spreadsheet_scoring/wps_spreadsheet_reference_scores.h"
+#include "wps_spreadsheet_scoring/wps_spreadsheet_session.h"
 
 namespace {
 
@@ -120,6 +121,30 @@ TEST(WpsSpreadsheetBank, RegisteredFullAnswersPinTheDemoFullAnswers)
                       record, fs::absolute(snapshot_workbook(demo.root(), record, "full_answer_dir"))),
                   200);
     }
+}
+
+TEST(WpsSpreadsheetBank, SessionCountsUntouchedShippedSnapshotsAtTheirRegisteredTotals)
+{
+    const DemoSpreadsheetBank demo;
+    const Value questions = load_wps_spreadsheet_bank(demo.root());
+    const zedo::testing::TempDir work;
+    SessionOptions options;
+    options.asset_root = demo.root();
+    options.scorer = wps_spreadsheet_workbook_scorer();
+    // Question 13's second step materials hold the first step and its column width, which the semantic rules
+    // count as 20 + 5; the registered total of that snapshot is 20.
+    auto session = make_session<WpsSpreadsheetSession>(work.path(), questions.items()[12], options);
+    session->extract_step_resources("Q013-P02");
+    EXPECT_EQ(earned(session->score()), 20);
+    // A touched snapshot is scored semantically.
+    std::ofstream(session->candidate_folder() / "extra.txt") << "x";
+    EXPECT_EQ(earned(session->score()), 25);
+    // The untouched materials earn nothing and the full answer earns full marks.
+    auto q006 = make_session<WpsSpreadsheetSession>(work.path(), questions.items()[5], options);
+    q006->extract_resources();
+    EXPECT_EQ(earned(q006->score()), 0);
+    q006->apply_full_score_answer();
+    EXPECT_EQ(earned(q006->score()), 200);
 }
 
 struct BankFault {
