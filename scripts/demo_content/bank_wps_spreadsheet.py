@@ -1,12 +1,14 @@
-"""The WPS spreadsheet bank of subject 14: nineteen operation questions (questions 1 to 19; the bank format also
-allows a twentieth, which the demo leaves out) with their materials, full-score answers and the materials and
-answer of every practice step, all workbooks written by the small SpreadsheetML writer below, and each question's
-rule rows for the semantic rule builder.
+"""The WPS spreadsheet bank of subject 14: twenty operation questions with their materials, full-score answers and
+the materials and answer of every practice step, all workbooks written by the small SpreadsheetML writer below,
+each question's rule rows for the semantic rule builder, and question 20's native scoring groups with the reviewed
+rules rebuilt from them (the loader accepts question 20 only when the stored rules equal its own rebuild).
 
-Every question starts from one small data sheet. Each source step applies one operation to its own cells (a
+Questions 1 to 19 start from one small data sheet. Each source step applies one operation to its own cells (a
 formula column, a bold caption, a merged caption, a value, a column width, a number format, a sheet rename), so
 a step's answer holds the steps before it plus this one, and the full answer holds them all. The rule rows check
-exactly what the operations did.
+exactly what the operations did. Question 20's workbooks are small sketches of its three sheets: its reviewed
+rules ask for far more (pivot table, conditional format, print settings), so its shipped snapshots count through
+the registered reference totals, as the full answers of the questions with a registered full answer do.
 
 Run as a script with `--half-right ORDINAL OUT.xlsx` it writes the materials workbook of that question with only
 the first half of its steps applied (the tests use it for a half-right answer)."""
@@ -31,7 +33,7 @@ STEP_UNITS = {
     9: [30, 50, 25, 30, 50, 15], 10: [30, 40, 20, 20, 20, 30, 40], 11: [30, 30, 20, 20, 20, 20, 30, 30],
     12: [10, 125, 15, 20, 30], 13: [20, 35, 25, 30, 30, 40, 15], 14: [50, 25, 60, 25, 40],
     15: [100, 25, 15, 30, 30], 16: [15, 145, 40], 17: [83, 117], 18: [25, 20, 10, 30, 15, 45, 55],
-    19: [10, 45, 20, 30, 55, 40],
+    19: [10, 45, 20, 30, 55, 40], 20: [60, 40, 30, 30, 40],
 }
 
 # The registered whole-question totals of each practice step's materials and answer snapshots.
@@ -50,6 +52,7 @@ REFERENCE_TOTALS = {
     16: ([0, 15, 160], [15, 160, 200]), 17: ([0, 83], [83, 200]),
     18: ([0, 5, 25, 35, 65, 80, 145], [25, 25, 35, 65, 80, 145, 200]),
     19: ([0, 10, 55, 75, 105, 160], [10, 55, 75, 105, 160, 200]),
+    20: ([0, 70, 110, 130, 160], [70, 110, 130, 160, 200]),
 }
 
 # Sheets that a step renames the data sheet to (the fixed sheet-name requirements of the rule tables).
@@ -96,7 +99,8 @@ FULL_ANSWER_PICTURES = {11: "ET样张.jpg", 15: "图表样例.png", 16: "图表�
 OPERATIONS = ["formula", "bold", "merge", "value", "width", "number_format"]
 TOPICS = {1: "员工信息", 2: "月度数据", 3: "成绩单", 4: "期中成绩", 5: "税收统计", 6: "设备销售", 7: "课程成绩",
           8: "学生成绩", 9: "装修预算", 10: "员工酬金", 11: "年级成绩", 12: "销售数据", 13: "会员消费",
-          14: "投资收益", 15: "直播报价", 16: "固定资产", 17: "家电销售", 18: "销售记录", 19: "课程信息"}
+          14: "投资收益", 15: "直播报价", 16: "固定资产", 17: "家电销售", 18: "销售记录", 19: "课程信息",
+          20: "期评成绩"}
 
 
 def column(index):
@@ -347,6 +351,163 @@ def question_states(ordinal):
     return states, rows
 
 
+# --- Question 20: native groups and reviewed rules ------------------------------------------------------------
+
+Q020_SHEET, Q020_LAB, Q020_EXAM = "期评成绩", "上机成绩", "期末考试成绩"
+Q020_TITLE = "大学计算机期末考试\n成绩表"
+Q020_WEIGHTS = [60, 40, 30, 30, 40]
+# Conditions and points of the 23 native groups; each step's points add up to its weight.
+Q020_GROUPS = [(2, "1"), (1, "0.5"), (1, "0.5"), (1, "1"), (2, "1"), (1, "0.5"), (1, "0.5"), (1, "1"),
+               (2, "1"), (1, "1"), (1, "1"), (4, "1"), (2, "1"), (1, "1"), (3, "1"), (2, "1"),
+               (1, "0.5"), (1, "0.5"), (1, "1"), (1, "1"), (1, "1"), (1, "1"), (3, "1")]
+Q020_DEFECT = {"kind": "reference_answer_defect", "scope": "exact_full_answer_snapshot_only",
+               "ordinary_candidate_scoring": "strict_prompt_semantics",
+               "prompt_requirement": "D2:F103 单元格格式设置为数值并显示一位小数",
+               "captured_reference_behavior": "官方答案 D2:F2 纯文本表头仍为 General；显示无差异，但未执行显式格式要求"}
+
+
+def q020_group_step(group):
+    return 1 if group <= 8 else 2 if group <= 12 else 3 if group <= 15 else 4 if group <= 19 else 5
+
+
+def q020_assertions():
+    """The assertions and condition bindings (1-based positions) of the 23 groups."""
+    def sel(name, suffix):
+        return f'sheets["{name}"].{suffix}'
+
+    def a(selector, expected, op="equals"):
+        out = {"selector": selector, "operator": op, "expected": expected}
+        if op == "approx":
+            out["tolerance"] = 0.05
+        return out
+
+    def bound(assertion):
+        assertion["source_internal_id"] = 37081
+        return assertion
+
+    def rng(name, cells, path, value, op="equals"):
+        field = {"path": path, "operator": op, ("values" if isinstance(value, list) else "value"): value}
+        return a(sel(name, "cells"), {"range": cells, "fields": [field]}, "cell_range_equals")
+
+    def formula_range(name, cells, pattern, first, last):
+        return bound(rng(name, cells, "formula", [pattern.replace("{0}", str(r)) for r in range(first, last + 1)],
+                         "formula_source37081"))
+
+    def number_format(name, cells):
+        return [rng(name, cells, "style.number_format.kind", "number"),
+                rng(name, cells, "style.number_format.decimal_places", 1),
+                rng(name, cells, "style.number_format.is_percent", False)]
+
+    s, a1 = Q020_SHEET, 'cells["A1"].'
+    lab = [a(sel(Q020_LAB, f'cells["{c}"].value'), v, "approx")
+           for c, v in [("E2", 66.7), ("E22", 65.3), ("E42", 62.7), ("E62", 58.7), ("E82", 84.0), ("E102", 68.0)]]
+    cf = [bound(a(sel(s, "conditional_formatting[0]." + p), v, "source37081_cf_property")) for p, v in [
+        ("sqref", "F3:F104"), ("rules[0].type", "cellIs"), ("rules[0].operator", "lessThan"),
+        ("rules[0].formulas[0]", "60"), ("rules[0].differential_format.fill.pattern_type", "solid"),
+        ("rules[0].differential_format.fill.background_color.rgb", "FFFFC7CE")]]
+    pivot = [a(sel(s, f'cells["{c}"].value'), v, "approx") for c, v in [("I3", 69.9), ("I4", 73.2), ("I5", 71.3)]]
+    return [
+        ([a("sheet_names", [Q020_SHEET, Q020_LAB, Q020_EXAM], "set_equals")], [[1], [1]]),
+        ([a(sel(s, "sheet_properties.tab_color.theme"), 4), a(sel(s, "sheet_properties.tab_color.tint"), 0.4)],
+         [[1, 2]]),
+        ([a(sel(s, "merged_cells"), "A1:F1", "contains"), a(sel(s, a1 + "style.alignment.horizontal"), "center")],
+         [[1, 2]]),
+        ([a(sel(s, a1 + "value"), [Q020_TITLE, "大学计算机期末考试成绩表"], "one_of")], [[1]]),
+        ([a(sel(s, a1 + "style.font.name"), "黑体"), a(sel(s, a1 + "style.font.size"), 14.0)], [[1], [2]]),
+        ([a(sel(s, a1 + "style.font.color.theme"), 4), a(sel(s, a1 + "style.font.color.tint"), -0.25)], [[1, 2]]),
+        ([a(sel(s, 'rows["1"].height'), 40.0)], [[1]]),
+        ([a(sel(s, a1 + "value"), Q020_TITLE)], [[1]]),
+        ([formula_range(Q020_LAB, "E2:E103", "AVERAGE(B{0}:D{0})", 2, 103)] + lab + number_format(Q020_LAB, "E2:E103"),
+         [[1], list(range(2, 11))]),
+        ([formula_range(s, "D3:D104", "VLOOKUP(A{0},上机成绩!$A$2:$E$103,5,FALSE)", 3, 104)], [[1]]),
+        ([formula_range(s, "E3:E104", "VLOOKUP(A{0},期末考试成绩!$A$2:$B$103,2,FALSE)", 3, 104)], [[1]]),
+        ([formula_range(s, "F3:F104", "C{0}*0.2+D{0}*0.3+E{0}*0.5", 3, 104)] + number_format(s, "D2:F103"),
+         [[1], [1], [1], [1]]),
+        ([rng(s, "A2:F104", "style.alignment.horizontal", "center"), rng(s, "A2:F104", "style.alignment.vertical", "center")],
+         [[1], [2]]),
+        ([rng(s, "A1:F1", "style.border.top.style", "double"), rng(s, "A104:F104", "style.border.bottom.style", "double"),
+          rng(s, "A1:A104", "style.border.left.style", "double"), rng(s, "F1:F104", "style.border.right.style", "double")],
+         [[1, 2, 3, 4]]),
+        (cf, [[1, 2], [3, 4], [5, 6]]),
+        ([a(sel(s, "pivot_tables[0].location.ref"), "H2:I5"), a("pivot_caches[0].source.sheet", Q020_SHEET),
+          a("pivot_caches[0].source.ref", "A2:F104")], [[1, 2, 3], [1]]),
+        ([a(sel(s, "pivot_tables[0].row_fields[0].x"), "1"), a("pivot_caches[0].fields[1].name", "性别")], [[1, 2]]),
+        ([a(sel(s, "pivot_tables[0].data_fields[0].fld"), "5"), a(sel(s, "pivot_tables[0].data_fields[0].aggregation"), "average"),
+          a("pivot_caches[0].fields[5].name", "期评成绩")], [[1, 2, 3]]),
+        (pivot + number_format(s, "I3:I5"), [[1, 2, 3, 4, 5, 6]]),
+        ([a(sel(s, "print_area"), "期评成绩!$A$1:$F$104")], [[1]]),
+        ([a(sel(s, "print_options.horizontal_centered"), True)], [[1]]),
+        ([a(sel(s, "print_titles"), "期评成绩!$2:$2")], [[1]]),
+        ([a(sel(s, "header_footer.different_odd_even"), True),
+          bound(a(sel(s, "header_footer.even_footer"), "&R&P", "source37081_footer")),
+          bound(a(sel(s, "header_footer.odd_footer"), "&L&P", "source37081_footer"))], [[1], [2], [3]]),
+    ]
+
+
+def q020_native_groups():
+    groups = []
+    for g, (conditions, points) in enumerate(Q020_GROUPS, 1):
+        rows = [{"logic": ["并且"], "knowledge_point": [f"第{g}组知识点{c}"], "requirement": [f"第{g}组要求{c}"],
+                 "standard_answer": [f"第{g}组标准答案{c}"]} for c in range(1, conditions + 1)]
+        groups.append({"source_ordinal": g, "logic": ["并且" if conditions > 1 else "单一"], "points": points,
+                       "rows": rows})
+    return groups
+
+
+def q020_reviewed_rules(groups):
+    """The reviewed rules as the loader rebuilds them from the native groups."""
+    rules, counter, step = [], 0, 0
+    for number, ((assertions, bindings), group) in enumerate(zip(q020_assertions(), groups), 1):
+        if q020_group_step(number) != step:
+            step, counter = q020_group_step(number), 0
+        ids = []
+        numbered = []
+        for assertion in assertions:
+            counter += 1
+            ids.append(f"Q020-S{step:02d}-A{counter:03d}")
+            numbered.append(dict(assertion, assertion_id=ids[-1]))
+        requirement = "；".join(row["requirement"][0] for row in group["rows"])
+        if number == 12:
+            requirement += "；D2:F103设置为数值格式并显示一位小数（含D2:F2文本表头）"
+        rule = {
+            "id": f"Q020-S{step:02d}-R{number:02d}", "step_id": f"Q020-S{step:02d}",
+            "practice_step_id": f"Q020-P{step:02d}", "source_ordinal": number,
+            "score_units": int(float(group["points"]) * 10), "operator": "all", "logic": "all",
+            "assertions": numbered, "standard_answer": [dict(x) for x in numbered],
+            "knowledge_point": "；".join(row["knowledge_point"][0] for row in group["rows"]),
+            "requirement": requirement, "native_conditions": group["rows"], "native_logic": group["logic"],
+            "native_condition_assertion_ids": [[ids[p - 1] for p in binding] for binding in bindings],
+            "source_step_score_units": Q020_WEIGHTS[step - 1],
+        }
+        if number == 12:
+            rule["reference_answer_defect"] = dict(Q020_DEFECT)
+        rules.append(rule)
+    return rules
+
+
+def q020_states():
+    """Sketches of question 20's three sheets: the materials (sheets not yet named), then one more piece per step,
+    the first naming the sheets."""
+    def sheet(name, header):
+        return {"name": name, "cells": {f"{column(c)}1": {"value": t} for c, t in enumerate(header)},
+                "merges": [], "widths": {}}
+    book = {"sheets": [sheet("Sheet1", ["学号", "姓名", "性别", "上机成绩", "期末成绩", "期评成绩"]),
+                       sheet("Sheet2", ["学号", "上机一", "上机二", "上机三", "平均"]),
+                       sheet("Sheet3", ["学号", "成绩"])]}
+    states = [xlsx_bytes(book)]
+    summary = book["sheets"][0]["cells"]
+    pieces = [("A1", {"value": Q020_TITLE, "center": True}),
+              ("D3", {"formula": "VLOOKUP(A3,上机成绩!$A$2:$E$103,5,FALSE)", "value": 0}),
+              ("A2", {"value": "学号", "center": True}), ("H2", {"value": "性别"}), ("A105", {"value": "打印"})]
+    for step, (ref, cell) in enumerate(pieces):
+        if step == 0:
+            for each, name in zip(book["sheets"], [Q020_SHEET, Q020_LAB, Q020_EXAM]):
+                each["name"] = name
+        summary[ref] = cell
+        states.append(xlsx_bytes(copy_workbook(book)))
+    return states
+
+
 # --- The bank ---------------------------------------------------------------------------------------------
 
 def entry(path, data):
@@ -368,7 +529,7 @@ def question_record(ordinal):
     nnn = f"Q{ordinal:03d}"
     base = f"{PREFIX}/{nnn}"
     workbook = "book.xlsx" if ordinal == 6 else "ET.xlsx"
-    states, rows = question_states(ordinal)
+    states, rows = question_states(ordinal) if ordinal < 20 else (q020_states(), None)
     units = STEP_UNITS[ordinal]
     full_files = [(workbook, states[-1])]
     if ordinal in FULL_ANSWER_PICTURES:
@@ -409,8 +570,21 @@ def question_record(ordinal):
                              "materials": [total(u) for u in materials], "answers": [total(u) for u in answers],
                              "full_answer": total(200)},
         "score_window_anomalies": [ANOMALIES[ordinal]] if ordinal in ANOMALIES else [],
-        "semantic_rule_rows": rows,
     }
+    if rows is not None:
+        record["semantic_rule_rows"] = rows
+    if ordinal == 20:
+        image = f"{base}/prompt_images/pivot.png"
+        data = png(160, 90, (236, 242, 250), (206, 220, 240), (110, 125, 150))
+        write_bytes(image, data)
+        first, third = "按要求整理期评成绩工作表（演示题）。", "图1数据透视表为按性别统计的期评成绩平均值。"
+        record["prompt"] = first + third
+        record["prompt_images"] = [dict(entry(image, data), description="数据透视表样例")]
+        record["prompt_segments"] = [{"type": "text", "text": first},
+                                     {"type": "image", "path": image, "sha256": hashlib.sha256(data).hexdigest()},
+                                     {"type": "text", "text": third}]
+        record["native_scoring_groups"] = q020_native_groups()
+        record["reviewed_scoring_rules"] = q020_reviewed_rules(record["native_scoring_groups"])
     if ordinal == 18:
         record["state_chain_exceptions"] = [
             {"answer_step_id": a, "kind": k, "next_material_step_id": n, "observation_rounds": [1, 2], "reason": r}
@@ -432,7 +606,7 @@ def question_record(ordinal):
 
 
 def write():
-    questions = [question_record(ordinal) for ordinal in range(1, 20)]
+    questions = [question_record(ordinal) for ordinal in range(1, 21)]
     write_json("wps_spreadsheet_bank.json",
                {"schema_version": 1, "subject_code": "wps_spreadsheet", "questions": questions})
 

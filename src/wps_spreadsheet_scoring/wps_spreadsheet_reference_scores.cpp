@@ -42,8 +42,7 @@ const std::map<int, StepReferenceTotals> REFERENCE_STEP_TOTAL_UNITS = {
 const std::map<int, RegisteredFullAnswer>& registered_full_answers()
 {
     // The full answers of the demo content (scripts/demo_content/bank_wps_spreadsheet.py); a test keeps these
-    // pins equal to the bank's declarations. The demo bank has no question 20, so its list stays empty and no
-    // full answer of question 20 is calibrated.
+    // pins equal to the bank's declarations.
     static const std::map<int, RegisteredFullAnswer> registry = {
         {6,
          {"book.xlsx",
@@ -73,7 +72,10 @@ const std::map<int, RegisteredFullAnswer>& registered_full_answers()
          {"ET.xlsx",
              {
               {"ET.xlsx", "69c07bde66d2fb45ce5ed1f3652c88693c5a010cda99cc6abb60c086503b180f", 2602}}}},
-        {20, {"ET.xlsx", {}}},
+        {20,
+         {"ET.xlsx",
+             {
+              {"ET.xlsx", "81f871bc5cac1d144c492013999e86022ce93d04e663925d62cae09a921a9576", 3172}}}},
     };
     return registry;
 }

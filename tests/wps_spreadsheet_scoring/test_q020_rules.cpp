@@ -170,11 +170,15 @@ TEST(Q020Rules, DriftOfStoredRulesNativeGroupsOrPromptIsRefused)
 TEST(Q020Rules, TwentyQuestionBankBuildsQuestionTwentyFromItsReviewedRules)
 {
     Value questions = *zedo::testing::DemoSpreadsheetBank().bank().get("questions");
-    questions.append(zedo::testing::q020_question());
+    ASSERT_EQ(questions.items().size(), 20u);
+    questions.items()[19] = zedo::testing::q020_question();
     const Value built = apply_semantic_rules(questions);
     ASSERT_EQ(built.items().size(), 20u);
     EXPECT_TRUE(zedo::base::strict_equal(*built.items()[19].get("scoring_rules"),
                                          *questions.items()[19].get("reviewed_scoring_rules")));
+    // Without question 20 the bank builds questions 1 to 19 only.
+    questions.items().pop_back();
+    EXPECT_EQ(apply_semantic_rules(questions).items().size(), 19u);
 }
 
 TEST(Q020Rules, TitleWithoutItsLineFeedSatisfiesTheTitleTextGroupOnly)

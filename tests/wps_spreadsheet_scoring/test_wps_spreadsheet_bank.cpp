@@ -58,9 +58,11 @@ TEST(WpsSpreadsheetBank, DemoBankLoadsAndEveryFullAnswerScoresFullMarksWhileItsM
 {
     const DemoSpreadsheetBank demo;
     const Value questions = load_wps_spreadsheet_bank(demo.root());
-    ASSERT_EQ(questions.items().size(), 19u);
+    ASSERT_EQ(questions.items().size(), 20u);
     const WpsSpreadsheetScorer scorer;
-    for (const Value& record : questions.items()) {
+    // Questions 1 to 19 are recognised by their semantic rules.
+    for (std::size_t k = 0; k < 19; ++k) {
+        const Value& record = questions.items()[k];
         SCOPED_TRACE(record.get("id")->as_text());
         ASSERT_TRUE(record.get("captured_scoring_rules")->is_list());
         const Value& rules = *record.get("scoring_rules");
@@ -73,6 +75,23 @@ TEST(WpsSpreadsheetBank, DemoBankLoadsAndEveryFullAnswerScoresFullMarksWhileItsM
     ASSERT_EQ(q013.items().size(), 8u);
     EXPECT_EQ(q013.items().back().get("id")->as_text(), "Q013-S00-R01");
     EXPECT_EQ(q013.items().back().get("step_id"), nullptr);
+    // Question 20's sketched workbooks miss most of its reviewed checks; its untouched full answer counts through
+    // the registered full answer, its materials earn nothing.
+    const Value& q020 = questions.items()[19];
+    EXPECT_EQ(q020.get("scoring_rules")->items().size(), 23u);
+    const zedo::testing::TempDir work;
+    SessionOptions options;
+    options.asset_root = demo.root();
+    options.scorer = wps_spreadsheet_workbook_scorer();
+    auto session = make_session<WpsSpreadsheetSession>(work.path(), q020, options);
+    session->extract_resources();
+    EXPECT_EQ(earned(session->score()), 0);
+    session->apply_full_score_answer();
+    const Value full = session->score();
+    EXPECT_EQ(earned(full), 200);
+    EXPECT_LT(earned(scorer.score(snapshot_workbook(demo.root(), q020, "full_answer_dir").string(),
+                                  *q020.get("scoring_rules"))),
+              200);
 }
 
 TEST(WpsSpreadsheetBank, HalfRightAnswerEarnsExactlyTheStepsItCompleted)
@@ -229,8 +248,13 @@ TEST(WpsSpreadsheetBank, ValidatorRefusesEachFaultWithItsMessage)
         fault.bend(bank);
         EXPECT_EQ(refusal(bank), fault.message);
     }
-    // Without question 20 the bank is complete; validation without an asset root opens no file.
-    EXPECT_EQ(refusal(pristine, std::nullopt), "valid");
+    // A bank of 19 questions, without question 20, is complete too; 21 are refused.
+    Value nineteen = pristine;
+    at(nineteen, "questions").items().pop_back();
+    EXPECT_EQ(refusal(nineteen), "valid");
+    Value twenty_one = pristine;
+    at(twenty_one, "questions").append(question(twenty_one, 19));
+    EXPECT_EQ(refusal(twenty_one), "WPS spreadsheet bank must contain 19 or 20 questions");
 }
 
 TEST(WpsSpreadsheetBank, AssetFolderMustHoldExactlyTheDeclaredFiles)

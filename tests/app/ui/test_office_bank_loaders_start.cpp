@@ -23,7 +23,7 @@ TEST(OfficeBankLoadersStart, SpreadsheetAndMsWordBanksJoinTheLoaderTables)
     const std::filesystem::path demo = std::filesystem::path(std::getenv("ZEDO_SOURCE_DIR")) / "content" / "demo";
     const Value questions = table.loader_for("wps_spreadsheet")(
         {"14", demo, "wps_spreadsheet_bank.json", "", Value::map(), true});
-    ASSERT_EQ(questions.items().size(), 19u);
+    ASSERT_EQ(questions.items().size(), 20u);
     EXPECT_TRUE(questions.items()[0].get("captured_scoring_rules")->is_list());
 
     const zedo::mock_exam::OfficeLoaders loaders = zedo::mock_exam::default_office_loaders();
