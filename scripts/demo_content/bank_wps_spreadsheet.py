@@ -555,7 +555,9 @@ def question_record(ordinal):
         })
     materials, answers = REFERENCE_TOTALS[ordinal]
     record = {
-        "id": qid, "ordinal": ordinal, "score": 20, "score_units": 200, "source_internal_id": 90000 + ordinal,
+        "id": qid, "ordinal": ordinal, "score": 20, "score_units": 200,
+        # Question 20 keeps the source number its reviewed rules and the chapter records are bound to.
+        "source_internal_id": 37081 if ordinal == 20 else 90000 + ordinal,
         "exam_sessions": [1], "knowledge_points": [{"ordinal": 1, "label": "电子表格基本操作"}],
         "prompt": f"打开考生文件夹下的“{workbook}”，按步骤完成{TOPICS[ordinal]}工作表的整理（演示题）。",
         "analysis": "每一步只修改该步说明的单元格。",

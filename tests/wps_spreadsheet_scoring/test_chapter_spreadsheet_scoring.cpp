@@ -11,6 +11,7 @@
 #include "base/json.h"
 #include "base/value.h"
 #include "q020_fixture.h"
+#include "spreadsheet_bank_fixture.h"
 #include "support/temp_dir.h"
 #include "support/value_error.h"
 #include "wps_spreadsheet_scoring/wps_chapter_spreadsheet_scoring.h"
@@ -32,6 +33,12 @@ protected:
     {
         m_question = zedo::testing::q020_question();
         write_bank(m_question);
+    }
+
+    void use_demo_question()
+    {
+        const Value bank = zedo::testing::DemoSpreadsheetBank().bank();
+        m_question = bank.get("questions")->items().at(19);
     }
 
     void write_bank(const Value& question)
@@ -174,6 +181,24 @@ TEST_F(ChapterSpreadsheet, RecordsThatDriftFromTheReviewedSourceAreRefused)
     const WpsChapterSpreadsheetScorer scorer(title_record(), m_root.path());
     EXPECT_EQ(value_error_message([&] { scorer.score((m_root / "x.xlsx").string(), Value::list()); }, "scored"),
               "spreadsheet chapter supplied rules differ from its source profile");
+}
+
+TEST_F(ChapterSpreadsheet, DemoBankValidatesTheFourChapterRecords)
+{
+    use_demo_question();
+    const std::pair<const char*, std::int64_t> records[] = {
+        {"WPSSHEET-CH237", 37519}, {"WPSSHEET-CH238", 37521}, {"WPSSHEET-CH239", 37520}, {"WPSSHEET-CH240", 37522}};
+    const std::vector<std::vector<std::string>> rules = {
+        {"Q020-S01-R08"},
+        {"Q020-S04-R16", "Q020-S04-R17", "Q020-S04-R18", "Q020-S04-R19"},
+        {"Q020-S02-R10"},
+        {"Q020-S05-R20", "Q020-S05-R21", "Q020-S05-R22", "Q020-S05-R23"}};
+    for (std::size_t k = 0; k < 4; ++k) {
+        SCOPED_TRACE(records[k].first);
+        const Value chapter = record(records[k].first, records[k].second, rules[k]);
+        EXPECT_EQ(validate_spreadsheet_chapter_scoring(chapter, zedo::testing::demo_content_root()).items().size(),
+                  rules[k].size());
+    }
 }
 
 } // namespace
