@@ -11,6 +11,7 @@
 #include "app/cloud_services_start.h"
 #include "app/learning_start.h"
 #include "app/mock_exam_start.h"
+#include "app/office_bank_loaders_start.h"
 #include "app/operation_pages_start.h"
 #include "app/program_update_start.h"
 #include "app/python_mock_exam_start.h"
@@ -158,6 +159,7 @@ PreparedSelector prepare_selector(QApplication& application, const StartupOption
     internet_tools::register_bank_loaders(shell::bank_loader_table());
     // The mock exam's subject-66 binding comes from the Python exam.
     register_python_mock_exam();
+    register_office_bank_loaders(shell::bank_loader_table());
     // 1-2: the folders. The catalogue computes its own view of them from the same environment.
     const fs::path executable_dir = options.executable_dir.value_or(platform::executable_folder());
     const fs::path app_dir = resolve_app_dir(options.env, executable_dir);

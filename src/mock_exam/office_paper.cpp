@@ -166,9 +166,35 @@ std::optional<Value> shipped_presentation_record(const std::string& id)
 
 } // namespace
 
+namespace {
+
+std::mutex& registered_mutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+std::map<std::string, OfficeBankLoader>& registered_loaders()
+{
+    static std::map<std::string, OfficeBankLoader> loaders;
+    return loaders;
+}
+
+} // namespace
+
+void register_default_office_loader(const std::string& adapter, OfficeBankLoader loader)
+{
+    const std::lock_guard lock(registered_mutex());
+    registered_loaders()[adapter] = std::move(loader);
+}
+
 OfficeLoaders default_office_loaders()
 {
     OfficeLoaders loaders;
+    {
+        const std::lock_guard lock(registered_mutex());
+        loaders.banks = registered_loaders();
+    }
     loaders.shipped_presentation = shipped_presentation_record;
     loaders.banks["wps_word"] = [] { return wps_word_scoring::load_wps_word_bank(); };
     loaders.banks["wps_presentation_bank"] = [] { return wps_presentation_scoring::load_wps_presentation_bank(); };

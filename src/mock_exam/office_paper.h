@@ -26,9 +26,13 @@ struct OfficeLoaders {
 };
 
 /// The loaders of the banks that ship with the application: choice, file operations, internet questions, WPS
-/// documents and presentations, with the shipped presentation records for the presentation rule. The WPS
-/// spreadsheet and MS Word banks have no loader in this build yet.
+/// documents and presentations, with the shipped presentation records for the presentation rule, and the loaders
+/// registered with `register_default_office_loader` (the WPS spreadsheet and MS Word banks).
 OfficeLoaders default_office_loaders();
+
+/// Adds a default loader for a bank that this folder does not read itself; the composition root registers them
+/// at start-up. A later registration of the same adapter name replaces the earlier one.
+void register_default_office_loader(const std::string& adapter, OfficeBankLoader loader);
 
 /// Loaders over the subject runtime's banks in the configuration (`_subject_choice_bank`,
 /// `_subject_operation_banks`), each returning a fresh copy; the default loaders when either is not a map.

@@ -10,6 +10,7 @@
 #include "base/record_text.h"
 #include "base/text.h"
 #include "subjects/chapter_score_rows.h"
+#include "subjects/wps_chapter_spreadsheet_provider.h"
 #include "subjects/wps_chapter_word_scoring.h"
 
 namespace zedo::subjects {
@@ -31,7 +32,10 @@ std::map<std::string, ChapterScoringProvider>& registry() {
 // The built-in providers join the registry on first use; one registered before that (a test's) is kept.
 void install_builtin_providers() {
     static std::once_flag once;
-    std::call_once(once, [] { registry().emplace(WORD_CHAPTER_RULES, word_chapter_scoring_provider()); });
+    std::call_once(once, [] {
+        registry().emplace(WORD_CHAPTER_RULES, word_chapter_scoring_provider());
+        registry().emplace(SPREADSHEET_SOURCE_RULES, spreadsheet_chapter_scoring_provider());
+    });
 }
 
 ChapterScoringProvider provider_for(const std::string& kind) {

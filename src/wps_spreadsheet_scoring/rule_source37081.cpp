@@ -215,4 +215,9 @@ Selection select_source37081_cf_property(const RuleModel& model, const Value& ru
     return select_tokens(*best, property_tokens(property->first));
 }
 
+const std::array<std::pair<std::string_view, std::string_view>, 6>& source37081_cf_properties()
+{
+    return cf_properties();
+}
+
 } // namespace zedo::wps_spreadsheet_scoring

@@ -41,11 +41,41 @@ const std::map<int, StepReferenceTotals> REFERENCE_STEP_TOTAL_UNITS = {
 
 const std::map<int, RegisteredFullAnswer>& registered_full_answers()
 {
-    // FIXME: the sizes and digests of these shipped full answers are entered together with that content.
-    // Until then each list is empty, which no bank declaration equals, so no full answer is calibrated.
+    // The full answers of the demo content (scripts/demo_content/bank_wps_spreadsheet.py); a test keeps these
+    // pins equal to the bank's declarations.
     static const std::map<int, RegisteredFullAnswer> registry = {
-        {6, {"book.xlsx", {}}},  {11, {"ET.xlsx", {}}}, {15, {"ET.xlsx", {}}}, {16, {"ET.xlsx", {}}},
-        {18, {"ET.xlsx", {}}},   {19, {"ET.xlsx", {}}}, {20, {"ET.xlsx", {}}},
+        {6,
+         {"book.xlsx",
+             {
+              {"book.xlsx", "e585e099fff634d490bfa1a33a165ff2ecd82c03d76d25c6aa828797aab11d43", 2456}}}},
+        {11,
+         {"ET.xlsx",
+             {
+              {"ET.xlsx", "45e3cdc55eae26bac08375fea05bf4e136aa3bca4f05650c756e56384243b3e2", 2587},
+              {"ET样张.jpg", "dc9a81bca55eff38f0506ab2072a2c6c0207f5e40e67685ffaf9cc254211541a", 394}}}},
+        {15,
+         {"ET.xlsx",
+             {
+              {"ET.xlsx", "4860e619b4de58f0f289fc6683ad431540275a11a2616f47ccd7dd35fcfdb38c", 2512},
+              {"图表样例.png", "dc9a81bca55eff38f0506ab2072a2c6c0207f5e40e67685ffaf9cc254211541a", 394}}}},
+        {16,
+         {"ET.xlsx",
+             {
+              {"ET.xlsx", "142f3a849d69939d59d805fa300e5d9d805fd6bad6cecfd7dd6af4cab59e33ab", 2449},
+              {"图表样例.JPG", "dc9a81bca55eff38f0506ab2072a2c6c0207f5e40e67685ffaf9cc254211541a", 394}}}},
+        {18,
+         {"ET.xlsx",
+             {
+              {"ET.xlsx", "89d2716d1003d0e41093d6d9f48ff7e2799403f7ae773dfa0678ba3954ebf03c", 2577},
+              {"统计分析样例.PNG", "dc9a81bca55eff38f0506ab2072a2c6c0207f5e40e67685ffaf9cc254211541a", 394}}}},
+        {19,
+         {"ET.xlsx",
+             {
+              {"ET.xlsx", "69c07bde66d2fb45ce5ed1f3652c88693c5a010cda99cc6abb60c086503b180f", 2602}}}},
+        {20,
+         {"ET.xlsx",
+             {
+              {"ET.xlsx", "81f871bc5cac1d144c492013999e86022ce93d04e663925d62cae09a921a9576", 3172}}}},
     };
     return registry;
 }

@@ -122,7 +122,8 @@ TEST(SubjectContentLoad, CodesWithoutContentOrAdapter) {
 }
 
 TEST(SubjectContentLoad, EveryBankKindOfTheLayoutsHasItsLoader) {
-    // The WPS spreadsheet bank is not built yet; every other kind that a subject needs loads.
+    // The WPS spreadsheet loader joins from the composition root (src/app); every other kind that a subject
+    // needs loads with the shell and internet tools alone.
     const std::set<std::string_view> pending = {"wps_spreadsheet"};
     for (const char* code : {"14", "15", "18", "35", "65", "66", "67"}) {
         const SubjectBankLayout* layout = subject_bank_layout(code);

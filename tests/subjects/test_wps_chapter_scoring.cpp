@@ -137,8 +137,9 @@ TEST(ChapterScoringProfile, ProvidersMustKeepTheReviewedRules) {
         member(r, "section_code") = Value("wps_spreadsheet");
         member(member(r, "chapter_scoring"), "kind") = Value(SPREADSHEET_SOURCE_RULES);
     });
+    // The spreadsheet kind's built-in provider checks the record against its own approved identities.
     EXPECT_EQ(failure_of([&] { validate_chapter_scoring(spreadsheet); }),
-              "explicit chapter scoring provider is not available: spreadsheet_source_rules");
+              "spreadsheet chapter scoring identity is not approved");
 }
 
 TEST(ChapterScoringProjection, ProviderRowsBecomeChapterRows) {

@@ -12,6 +12,7 @@
 #include "command.h"
 #include "internet_tools/bank_loaders.h"
 #include "shell/subject_bank_loaders.h"
+#include "wps_spreadsheet_scoring/wps_spreadsheet_bank.h"
 #include "shell/subject_content.h"
 
 namespace fs = std::filesystem;
@@ -76,6 +77,9 @@ int run(const std::vector<std::string>& args) {
     const std::string& code = positional[1];
     // The same loaders as the application's: the banks of the folders above the shell join the table.
     zedo::internet_tools::register_bank_loaders(zedo::shell::bank_loader_table());
+    zedo::shell::bank_loader_table().register_loader("wps_spreadsheet", [](const zedo::shell::BankLoadRequest& request) {
+        return zedo::wps_spreadsheet_scoring::load_wps_spreadsheet_bank(request.content_root / request.file);
+    });
     try {
         const fs::path map_path = release_map_for(root, release_map_arg);
         std::cout << "release map: " << map_path.string() << "\n";

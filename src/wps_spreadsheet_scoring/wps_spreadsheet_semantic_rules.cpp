@@ -1,0 +1,920 @@
+#include "wps_spreadsheet_scoring/wps_spreadsheet_semantic_rules.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <optional>
+#include <set>
+#include <utility>
+#include <vector>
+
+#include "base/errors.h"
+#include "base/json.h"
+#include "wps_spreadsheet_scoring/result.h"
+#include "wps_spreadsheet_scoring/rules.h"
+#include "wps_spreadsheet_scoring/semantic_rule_tables.h"
+#include "wps_spreadsheet_scoring/wps_spreadsheet_domain_contracts.h"
+#include "wps_spreadsheet_scoring/wps_spreadsheet_q020_rules.h"
+
+namespace zedo::wps_spreadsheet_scoring {
+
+using base::Value;
+using base::ValueError;
+using namespace semantic_tables;
+
+namespace {
+
+constexpr std::size_t MAX_RULES_PER_QUESTION = 256;
+
+[[noreturn]] void fail(const std::string& message) { throw ValueError(message); }
+
+[[noreturn]] void malformed_row(const std::string& step_id)
+{
+    fail("semantic scoring rule row is malformed: " + step_id);
+}
+
+std::string three_digits(int number)
+{
+    char buffer[16];
+    std::snprintf(buffer, sizeof buffer, "%03d", number);
+    return buffer;
+}
+
+bool is_composite(const Value& node) { return node.is_map() && node.get("assertions") != nullptr; }
+
+Value atomic(const std::string& selector, const std::string& op, const Value& expected)
+{
+    return Value::map({{"selector", selector}, {"operator", op}, {"expected", expected}});
+}
+
+Value composite(const std::string& op, Value::Items children)
+{
+    return Value::map({{"operator", op}, {"assertions", Value::list(std::move(children))}});
+}
+
+// `sheets[` + the sheet name as a JSON string with non-ASCII characters unescaped + `]` + suffix.
+std::string sheet_selector(const std::string& sheet, const std::string& suffix)
+{
+    base::json::WriteStyle style;
+    style.ensure_ascii = false;
+    return "sheets[" + base::json::dumps(Value(sheet), style) + "]" + suffix;
+}
+
+const std::string& text_member(const Value& node, std::string_view key, const std::string& step_id)
+{
+    const Value* value = node.is_map() ? node.get(key) : nullptr;
+    if (value == nullptr || !value->is_text()) {
+        malformed_row(step_id);
+    }
+    return value->as_text();
+}
+
+const Value& member(const Value& node, std::string_view key, const std::string& step_id)
+{
+    const Value* value = node.is_map() ? node.get(key) : nullptr;
+    if (value == nullptr) {
+        malformed_row(step_id);
+    }
+    return *value;
+}
+
+const Value::Items& list_member(const Value& node, std::string_view key, const std::string& step_id)
+{
+    const Value& value = member(node, key, step_id);
+    if (!value.is_list()) {
+        malformed_row(step_id);
+    }
+    return value.items();
+}
+
+// "{row}" replaced by the row number in every text of a template.
+Value substitute(const Value& value, long row)
+{
+    if (value.is_text()) {
+        std::string text = value.as_text();
+        const std::string number = std::to_string(row);
+        for (std::size_t at = text.find("{row}"); at != std::string::npos; at = text.find("{row}", at + number.size())) {
+            text.replace(at, 5, number);
+        }
+        return Value(text);
+    }
+    if (value.is_list()) {
+        Value out = Value::list();
+        for (const Value& item : value.items()) {
+            out.append(substitute(item, row));
+        }
+        return out;
+    }
+    if (value.is_map()) {
+        base::Map out;
+        for (const auto& entry : value.as_map()) {
+            out.set(entry.key, substitute(entry.value, row));
+        }
+        return Value(std::move(out));
+    }
+    return value;
+}
+
+long small_member(const Value& list, std::size_t index, const std::string& step_id)
+{
+    if (!list.is_list() || list.items().size() <= index || !list.items()[index].is_int()) {
+        malformed_row(step_id);
+    }
+    const std::int64_t number = list.items()[index].as_int64();
+    if (number < 0 || number > 1048576) {
+        malformed_row(step_id);
+    }
+    return static_cast<long>(number);
+}
+
+Value border_field(const char* side, Value values)
+{
+    return Value::map({{"path", std::string("style.border.") + side + ".style"}, {"operator", "equals"},
+                       {"values", std::move(values)}});
+}
+
+// The four border fields of a block, each side's per-cell values in row-major order from `style_of`.
+template <class StyleOf> Value::Items side_fields(long rows, long columns, const StyleOf& style_of)
+{
+    Value::Items fields;
+    for (const char* side : {"top", "bottom", "left", "right"}) {
+        Value values = Value::list();
+        for (long row = 0; row < rows; ++row) {
+            for (long column = 0; column < columns; ++column) {
+                values.append(style_of(std::string(side), row, column));
+            }
+        }
+        fields.push_back(border_field(side, std::move(values)));
+    }
+    return fields;
+}
+
+// Outside on the block's edges (top row, bottom row, first and last column), inside elsewhere.
+Value::Items border_fields(long rows, long columns, const Value& outside, const Value& inside)
+{
+    return side_fields(rows, columns, [&](const std::string& side, long row, long column) {
+        const bool on_edge = (side == "top" && row == 0) || (side == "bottom" && row == rows - 1) ||
+                             (side == "left" && column == 0) || (side == "right" && column == columns - 1);
+        return on_edge ? outside : inside;
+    });
+}
+
+// A thick box round the block's first row; every other side thin.
+Value::Items title_row_box_border_fields(long rows, long columns)
+{
+    return side_fields(rows, columns, [&](const std::string& side, long row, long column) {
+        const bool thick = row == 0 && (side == "top" || side == "bottom" || (side == "left" && column == 0) ||
+                                        (side == "right" && column == columns - 1));
+        return Value(thick ? "thick" : "thin");
+    });
+}
+
+// The range fields of a rule row, generated fields expanded.
+Value::Items range_fields(const Value::Items& specs, const std::string& step_id)
+{
+    Value::Items fields;
+    for (const Value& spec : specs) {
+        if (!spec.is_map()) {
+            malformed_row(step_id);
+        }
+        if (spec.get("path") != nullptr) {
+            fields.push_back(spec);
+        } else if (const Value* op = spec.get("formula")) {
+            const Value& rows = member(spec, "rows", step_id);
+            const long first = small_member(rows, 0, step_id);
+            const long last = small_member(rows, 1, step_id);
+            if (!op->is_text() || last < first) {
+                malformed_row(step_id);
+            }
+            Value values = Value::list();
+            const Value* single = spec.get("template");
+            for (long row = first; row <= last; ++row) {
+                if (single != nullptr) {
+                    values.append(substitute(*single, row));
+                } else {
+                    for (const Value& item : list_member(spec, "templates", step_id)) {
+                        values.append(substitute(item, row));
+                    }
+                }
+            }
+            fields.push_back(Value::map({{"path", "formula"}, {"operator", *op}, {"values", std::move(values)}}));
+        } else if (const Value* box = spec.get("borders")) {
+            const Value inside = box->is_list() && box->items().size() > 3 ? box->items()[3] : Value("thin");
+            if (!box->is_list() || box->items().size() < 3) {
+                malformed_row(step_id);
+            }
+            for (Value& field : border_fields(small_member(*box, 0, step_id), small_member(*box, 1, step_id),
+                                              box->items()[2], inside)) {
+                fields.push_back(std::move(field));
+            }
+        } else if (const Value* title = spec.get("title_row_box")) {
+            for (Value& field :
+                 title_row_box_border_fields(small_member(*title, 0, step_id), small_member(*title, 1, step_id))) {
+                fields.push_back(std::move(field));
+            }
+        } else {
+            malformed_row(step_id);
+        }
+    }
+    return fields;
+}
+
+// A range rule whose fields are grouped by their semantic domain, one rule per domain (several under `all`).
+Value range_assertion(const std::string& selector, const std::string& op, const Value& range, Value::Items fields,
+                      bool split)
+{
+    const auto rule = [&](Value::Items group) {
+        return atomic(selector, op, Value::map({{"range", range}, {"fields", Value::list(std::move(group))}}));
+    };
+    if (!split) {
+        return rule(std::move(fields));
+    }
+    std::vector<std::pair<std::string, Value::Items>> groups;
+    for (Value& field : fields) {
+        const std::string domain = infer_range_field_domain(field);
+        auto found = std::find_if(groups.begin(), groups.end(), [&](const auto& g) { return g.first == domain; });
+        if (found == groups.end()) {
+            groups.emplace_back(domain, Value::Items{});
+            found = std::prev(groups.end());
+        }
+        found->second.push_back(std::move(field));
+    }
+    Value::Items rules;
+    for (auto& group : groups) {
+        rules.push_back(rule(std::move(group.second)));
+    }
+    return rules.size() == 1 ? rules.front() : composite("all", std::move(rules));
+}
+
+Value any_of(Value::Items items) { return items.size() == 1 ? items.front() : composite("any", std::move(items)); }
+
+std::vector<std::string> text_list(const Value& value, const std::string& step_id)
+{
+    if (!value.is_list() || value.items().empty()) {
+        malformed_row(step_id);
+    }
+    std::vector<std::string> out;
+    for (const Value& item : value.items()) {
+        if (!item.is_text()) {
+            malformed_row(step_id);
+        }
+        out.push_back(item.as_text());
+    }
+    return out;
+}
+
+// One node of a rule row made into an assertion.
+Value build_node(const Value& node, const std::string& step_id)
+{
+    if (!node.is_map()) {
+        malformed_row(step_id);
+    }
+    if (node.get("selector") != nullptr) {
+        for (const auto& entry : node.as_map()) {
+            const std::string key = entry.key.is_text() ? entry.key.as_text() : "";
+            if (key != "selector" && key != "operator" && key != "expected" && key != "tolerance") {
+                malformed_row(step_id);
+            }
+        }
+        return node;
+    }
+    for (const char* op : {"all", "any"}) {
+        if (const Value* children = node.get(op)) {
+            if (!children->is_list() || children->items().empty()) {
+                malformed_row(step_id);
+            }
+            Value::Items built;
+            for (const Value& child : children->items()) {
+                built.push_back(build_node(child, step_id));
+            }
+            return composite(op, std::move(built));
+        }
+    }
+    if (const Value* sheet = node.get("sheet")) {
+        return atomic(sheet_selector(sheet->is_text() ? sheet->as_text() : (malformed_row(step_id), ""),
+                                     text_member(node, "suffix", step_id)),
+                      text_member(node, "operator", step_id), member(node, "expected", step_id));
+    }
+    if (const Value* sheets = node.get("stage_sheets")) {
+        Value::Items branches;
+        for (const std::string& name : text_list(*sheets, step_id)) {
+            branches.push_back(atomic(sheet_selector(name, text_member(node, "suffix", step_id)),
+                                      text_member(node, "operator", step_id), member(node, "expected", step_id)));
+        }
+        return any_of(std::move(branches));
+    }
+    const Value::Items* fields = nullptr;
+    const auto fields_of = [&]() {
+        fields = &list_member(node, "fields", step_id);
+        return range_fields(*fields, step_id);
+    };
+    if (const Value* sheet = node.get("cells")) {
+        const Value::Items made = fields_of();
+        return range_assertion(sheet_selector(sheet->is_text() ? sheet->as_text() : (malformed_row(step_id), ""),
+                                              ".cells"),
+                               "cell_range_equals", member(node, "range", step_id), made, true);
+    }
+    if (const Value* sheets = node.get("stage_cells")) {
+        Value::Items branches;
+        for (const std::string& name : text_list(*sheets, step_id)) {
+            branches.push_back(range_assertion(sheet_selector(name, ".cells"), "cell_range_equals",
+                                               member(node, "range", step_id), fields_of(), true));
+        }
+        return any_of(std::move(branches));
+    }
+    if (const Value* sheet = node.get("columns")) {
+        const Value::Items made = fields_of();
+        return range_assertion(sheet_selector(sheet->is_text() ? sheet->as_text() : (malformed_row(step_id), ""),
+                                              ".columns"),
+                               "column_range_equals", member(node, "range", step_id), made, true);
+    }
+    if (node.get("cells_selector") != nullptr) {
+        return range_assertion(text_member(node, "cells_selector", step_id), "cell_range_equals",
+                               member(node, "range", step_id), fields_of(), false);
+    }
+    malformed_row(step_id);
+}
+
+Value::Items build_nodes(const Value* nodes, const std::string& step_id)
+{
+    Value::Items built;
+    if (nodes == nullptr) {
+        return built;
+    }
+    if (!nodes->is_list()) {
+        malformed_row(step_id);
+    }
+    for (const Value& node : nodes->items()) {
+        built.push_back(build_node(node, step_id));
+    }
+    return built;
+}
+
+bool contains_equal(const Value::Items& items, const Value& wanted)
+{
+    return std::any_of(items.begin(), items.end(), [&](const Value& item) { return base::strict_equal(item, wanted); });
+}
+
+// --- Stage alternatives and pruning --------------------------------------------------------------------------
+
+// Collapses a composite after its children were filtered: none left removes it, one left replaces it.
+std::optional<Value> collapsed(const Value& node, Value::Items children)
+{
+    if (children.empty()) {
+        return std::nullopt;
+    }
+    if (children.size() == 1) {
+        return children.front();
+    }
+    return composite(node.get("operator")->as_text(), std::move(children));
+}
+
+template <class Keep> std::optional<Value> filtered(const Value& node, const Keep& keep)
+{
+    if (!is_composite(node)) {
+        return keep(node) ? std::optional<Value>(node) : std::nullopt;
+    }
+    Value::Items children;
+    for (const Value& child : node.get("assertions")->items()) {
+        if (std::optional<Value> kept = filtered(child, keep)) {
+            children.push_back(std::move(*kept));
+        }
+    }
+    return collapsed(node, std::move(children));
+}
+
+Value::Items same_sheet_stage_alternatives(const Value::Items& assertions, const std::vector<std::string>& names)
+{
+    Value::Items branches;
+    for (const std::string& name : names) {
+        const auto keep = [&](const Value& atom) {
+            const Value* selector = atom.get("selector");
+            const std::string text = selector != nullptr && selector->is_text() ? selector->as_text() : "";
+            for (const std::string& other : names) {
+                if (text.starts_with(sheet_selector(other, ""))) {
+                    return other == name;
+                }
+            }
+            return true;
+        };
+        Value::Items branch;
+        for (const Value& assertion : assertions) {
+            if (std::optional<Value> kept = filtered(assertion, keep)) {
+                branch.push_back(std::move(*kept));
+            }
+        }
+        if (!branch.empty()) {
+            branches.push_back(composite("all", std::move(branch)));
+        }
+    }
+    return {composite("any", std::move(branches))};
+}
+
+bool has_thousands_field(const Value& atom)
+{
+    const Value* expected = atom.get("expected");
+    const Value* fields = expected != nullptr && expected->is_map() ? expected->get("fields") : nullptr;
+    if (fields == nullptr || !fields->is_list()) {
+        return false;
+    }
+    return std::any_of(fields->items().begin(), fields->items().end(), [](const Value& field) {
+        const Value* path = field.is_map() ? field.get("path") : nullptr;
+        return path != nullptr && path->is_text() && path->as_text() == "style.number_format.thousands_separator";
+    });
+}
+
+Value::Items prune_unprompted(const Value::Items& assertions, const std::string& step_id)
+{
+    const bool legend = unprompted_legend_steps().contains(step_id);
+    const bool thousands = unprompted_thousands_steps().contains(step_id);
+    if (!legend && !thousands) {
+        return assertions;
+    }
+    const auto keep = [&](const Value& atom) {
+        const Value* selector = atom.get("selector");
+        if (legend && selector != nullptr && selector->is_text() && selector->as_text().ends_with(".legend.position")) {
+            return false;
+        }
+        return !(thousands && has_thousands_field(atom));
+    };
+    Value::Items out;
+    for (const Value& assertion : assertions) {
+        if (std::optional<Value> kept = filtered(assertion, keep)) {
+            out.push_back(std::move(*kept));
+        }
+    }
+    return out;
+}
+
+// --- Number formats ------------------------------------------------------------------------------------------
+
+bool contains_any(const std::string& text, std::initializer_list<const char*> tokens)
+{
+    return std::any_of(tokens.begin(), tokens.end(), [&](const char* token) { return text.find(token) != std::string::npos; });
+}
+
+std::string lower_ascii(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+Value::Items expand_number_format(const Value& assertion);
+
+Value::Items expand_composite(const Value& node)
+{
+    Value::Items children;
+    for (const Value& child : node.get("assertions")->items()) {
+        Value::Items expanded = expand_number_format(child);
+        if (expanded.size() == 1) {
+            children.push_back(std::move(expanded.front()));
+        } else if (!expanded.empty()) {
+            children.push_back(composite("all", std::move(expanded)));
+        }
+    }
+    if (children.empty()) {
+        return {};
+    }
+    return {composite(node.get("operator")->as_text(), std::move(children))};
+}
+
+Value::Items expand_number_format(const Value& assertion)
+{
+    if (is_composite(assertion)) {
+        return expand_composite(assertion);
+    }
+    const Value* selector = assertion.get("selector");
+    const Value* op = assertion.get("operator");
+    const Value* expected = assertion.get("expected");
+    const std::string_view code_suffix = ".style.number_format.code";
+    if (selector != nullptr && selector->is_text() && selector->as_text().ends_with(code_suffix)) {
+        const std::string stem = selector->as_text().substr(0, selector->as_text().size() - 4);
+        Value::Items out;
+        const Value semantic = number_format_semantic_fields(expected != nullptr ? *expected : Value());
+        for (const auto& field : semantic.as_map()) {
+            out.push_back(atomic(stem + field.key.as_text(), "equals", field.value));
+        }
+        return out;
+    }
+    const Value* fields = expected != nullptr && expected->is_map() ? expected->get("fields") : nullptr;
+    if (op != nullptr && op->is_text() && op->as_text() == "cell_range_equals" && fields != nullptr &&
+        fields->is_list() && fields->items().size() == 1) {
+        const Value& field = fields->items().front();
+        const Value* path = field.is_map() ? field.get("path") : nullptr;
+        if (path != nullptr && path->is_text() && path->as_text() == "style.number_format.code" &&
+            field.get("value") != nullptr) {
+            Value::Items out;
+            const Value fields_of_code = number_format_semantic_fields(*field.get("value"));
+            for (const auto& semantic : fields_of_code.as_map()) {
+                const Value one = Value::map({{"path", "style.number_format." + semantic.key.as_text()},
+                                              {"operator", "equals"},
+                                              {"value", semantic.value}});
+                out.push_back(atomic(selector->as_text(), "cell_range_equals",
+                                     Value::map({{"range", *expected->get("range")}, {"fields", Value::list({one})}})));
+            }
+            return out;
+        }
+    }
+    return {assertion};
+}
+
+// --- Numbering and assembly ------------------------------------------------------------------------------------
+
+void assign_ids(Value& node, const std::string& step_id, int& counter)
+{
+    if (is_composite(node)) {
+        for (Value& child : node.as_map().find("assertions")->items()) {
+            assign_ids(child, step_id, counter);
+        }
+        return;
+    }
+    char buffer[16];
+    std::snprintf(buffer, sizeof buffer, "-A%03d", ++counter);
+    node.as_map().set(Value("assertion_id"), Value(step_id + buffer));
+}
+
+void collect_atoms(const Value& node, Value::Items& out)
+{
+    if (is_composite(node)) {
+        for (const Value& child : node.get("assertions")->items()) {
+            collect_atoms(child, out);
+        }
+    } else {
+        out.push_back(node);
+    }
+}
+
+// An atomic top-level assertion that an earlier assertion of the step already states (often what the
+// expansion of a number-format code yields) is dropped, so that no check is scored twice.
+Value::Items drop_restated(const Value::Items& assertions)
+{
+    Value::Items out;
+    Value::Items seen;
+    for (const Value& assertion : assertions) {
+        if (!is_composite(assertion) && contains_equal(seen, assertion)) {
+            continue;
+        }
+        collect_atoms(assertion, seen);
+        out.push_back(assertion);
+    }
+    return out;
+}
+
+int question_number(const Value& question)
+{
+    const Value* id = question.is_map() ? question.get("id") : nullptr;
+    const std::string text = id != nullptr && id->is_text() ? id->as_text() : "";
+    if (text.size() != 13 || !text.starts_with("WPSSHEET-Q") ||
+        !std::all_of(text.begin() + 10, text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        fail("semantic scoring requires canonical question id");
+    }
+    return std::stoi(text.substr(10));
+}
+
+Value::Items base_assertions(const std::string& step_id, const Value& row)
+{
+    const Value* override_nodes = row.get("base_override");
+    const bool has_override = base_override_steps().contains(step_id);
+    if (has_override != (override_nodes != nullptr)) {
+        fail("semantic scoring rule mapping is missing");
+    }
+    Value::Items extras;
+    for (Value& extra : build_nodes(row.get("extra_assertions"), step_id)) {
+        if (!contains_equal(extras, extra)) {
+            extras.push_back(std::move(extra));
+        }
+    }
+    if (steps_without_extras().contains(step_id) && !extras.empty()) {
+        fail("semantic scoring rule mapping is missing");
+    }
+    Value::Items base;
+    if (has_override) {
+        base = build_nodes(override_nodes, step_id);
+        if (empty_override_steps().contains(step_id) != base.empty()) {
+            fail("semantic scoring rule mapping is missing");
+        }
+    } else if (const auto found = sheet_name_requirements().find(step_id); found != sheet_name_requirements().end()) {
+        for (const std::string& name : found->second) {
+            base.push_back(atomic("sheet_names", "contains", Value(name)));
+        }
+    } else {
+        const std::string& selector = text_member(row, "selector", step_id);
+        const Value& expected = member(row, "expected", step_id);
+        const std::string& op = text_member(row, "operator", step_id);
+        if (selector.ends_with(".merged_cells") && op == "equals" && expected.is_list() &&
+            expected.items().size() == 1) {
+            base.push_back(atomic(selector, "contains", expected.items().front()));
+        } else {
+            base.push_back(atomic(selector, op, expected));
+        }
+    }
+    Value::Items assertions = base;
+    for (Value& extra : extras) {
+        if (!contains_equal(base, extra)) {
+            assertions.push_back(std::move(extra));
+        }
+    }
+    if (has_override) {
+        if (const auto stage = stage_sheet_names().find(step_id); stage != stage_sheet_names().end()) {
+            return same_sheet_stage_alternatives(assertions, stage->second);
+        }
+    }
+    return assertions;
+}
+
+void check_row_headline(const Value& row, const std::string& step_id)
+{
+    const std::string& op = text_member(row, "operator", step_id);
+    text_member(row, "selector", step_id);
+    member(row, "expected", step_id);
+    if (op != "equals" && op != "formula_equals") {
+        malformed_row(step_id);
+    }
+}
+
+Value step_rule(const Value& step, const Value& row, const StepSpec& spec, int ordinal, int quantum)
+{
+    const std::string& step_id = spec.step_id;
+    const Value* units = step.get("score_units");
+    if (units == nullptr || !units->is_int() || units->as_int64() <= 0 || units->as_int64() % quantum != 0) {
+        fail("semantic scoring source units are incompatible with quantum");
+    }
+    check_row_headline(row, step_id);
+    Value::Items assertions;
+    for (Value& assertion : base_assertions(step_id, row)) {
+        for (Value& expanded : expand_number_format(assertion)) {
+            assertions.push_back(std::move(expanded));
+        }
+    }
+    assertions = drop_restated(prune_unprompted(assertions, step_id));
+    int counter = 0;
+    for (Value& assertion : assertions) {
+        assign_ids(assertion, step_id, counter);
+    }
+    const Value list = Value::list(assertions);
+    base::Map rule;
+    rule.set(Value("id"), Value(step_id + "-R01"));
+    rule.set(Value("source_ordinal"), Value(ordinal));
+    rule.set(Value("score_units"), *units);
+    rule.set(Value("step_id"), Value(step_id));
+    rule.set(Value("practice_step_id"), *step.get("practice_step_id"));
+    rule.set(Value("operator"), Value("all"));
+    rule.set(Value("assertions"), list);
+    rule.set(Value("standard_answer"), list);
+    rule.set(Value("logic"), Value("all"));
+    rule.set(Value("knowledge_point"), Value(spec.knowledge_point));
+    rule.set(Value("requirement"), Value(spec.requirement));
+    rule.set(Value("semantic_component_index"), Value(1));
+    rule.set(Value("semantic_component_count"), Value(static_cast<std::int64_t>(assertions.size())));
+    rule.set(Value("source_step_score_units"), *units);
+    if (const auto defect = reference_answer_defects().find(step_id); defect != reference_answer_defects().end()) {
+        rule.set(Value("reference_answer_defect"), defect->second);
+    }
+    Value built(std::move(rule));
+    validate_rule(built, true);
+    return built;
+}
+
+Value q013_reconciliation_rule(int ordinal)
+{
+    const Reconciliation& row = q013_whole_reconciliation();
+    Value rule = Value::map({
+        {"id", "Q013-S00-R01"},
+        {"source_ordinal", ordinal},
+        {"score_units", 5},
+        {"scope", "whole_answer_reconciliation"},
+        {"operator", row.op},
+        {"selector", row.selector},
+        {"expected", row.expected},
+        {"logic", "单一"},
+        {"knowledge_point", row.knowledge_point},
+        {"requirement", row.requirement},
+        {"semantic_component_index", 1},
+        {"semantic_component_count", 1},
+        {"reference_evidence", "The captured full answer scores 200 units while the captured practice step headers "
+                               "add up to 195 units; this check carries the remaining 5 units."},
+    });
+    validate_rule(rule, true);
+    return rule;
+}
+
+bool stable_rule_id(const std::string& id)
+{
+    // ^Q[0-9]{3}-S[0-9]{2}-R[0-9]{2,3}$
+    const auto digits = [&](std::size_t from, std::size_t count) {
+        return std::all_of(id.begin() + static_cast<long>(from), id.begin() + static_cast<long>(from + count),
+                           [](char c) { return c >= '0' && c <= '9'; });
+    };
+    return (id.size() == 12 || id.size() == 13) && id[0] == 'Q' && digits(1, 3) && id.compare(4, 2, "-S") == 0 &&
+           digits(6, 2) && id.compare(8, 2, "-R") == 0 && digits(10, id.size() - 10);
+}
+
+void check_whole_question(const Value::Items& rules)
+{
+    std::int64_t total = 0;
+    for (const Value& rule : rules) {
+        total += rule.get("score_units")->as_int64();
+    }
+    if (total != 200) {
+        fail("semantic scoring rules must total 200 units");
+    }
+    if (rules.size() > MAX_RULES_PER_QUESTION) {
+        fail("semantic scoring rules exceed scorer row limit");
+    }
+    std::set<std::string> ids;
+    for (const Value& rule : rules) {
+        if (!ids.insert(rule.get("id")->as_text()).second) {
+            fail("semantic scoring rule ids are not unique");
+        }
+    }
+    for (const Value& rule : rules) {
+        if (!stable_rule_id(rule.get("id")->as_text())) {
+            fail("semantic scoring rule id is not stable");
+        }
+    }
+    std::int64_t expected = 1;
+    for (const Value& rule : rules) {
+        const Value* ordinal = rule.get("source_ordinal");
+        if (ordinal == nullptr || !ordinal->is_int() || ordinal->as_int64() != expected++) {
+            fail("semantic scoring rule ordinals are not stable");
+        }
+    }
+}
+
+} // namespace
+
+Value number_format_semantic_fields(const Value& code_value)
+{
+    const std::string code = code_value.is_text() ? code_value.as_text() : "";
+    base::Map fields;
+    if (code == "@") {
+        fields.set(Value("is_text"), Value(true));
+        return Value(std::move(fields));
+    }
+    const std::string lowered = lower_ascii(code);
+    if (contains_any(lowered, {"yy", "dd", "m\"", "d\"", "yyyy", "mm-dd", "m/d"})) {
+        std::string first = code.substr(0, code.find(';'));
+        std::string compact;
+        for (char c : first) {
+            if (c != '"' && c != '\\' && !std::isspace(static_cast<unsigned char>(c))) {
+                compact.push_back(c);
+            }
+        }
+        if (lower_ascii(compact) == "m月d日") {
+            fields.set(Value("date_display_kind"), Value("chinese_month_day"));
+        } else {
+            fields.set(Value("is_date"), Value(true));
+        }
+        return Value(std::move(fields));
+    }
+    const bool numeric = contains_any(code, {"0", "#", "?"});
+    std::int64_t decimals = 0;
+    if (const std::size_t point = code.find('.'); point != std::string::npos) {
+        const std::size_t end = code.find(';', point);
+        const std::string tail = code.substr(point + 1, end == std::string::npos ? std::string::npos : end - point - 1);
+        decimals = std::count_if(tail.begin(), tail.end(), [](char c) { return c == '0' || c == '#' || c == '?'; });
+    }
+    if (code.find('%') != std::string::npos) {
+        fields.set(Value("is_percent"), Value(true));
+    } else if (contains_any(code, {"$", "\u00a5", "\uffe5", "\u20ac", "\u00a3"})) {
+        fields.set(Value("is_currency"), Value(true));
+        if (contains_any(code, {"\u00a5", "\uffe5"})) {
+            fields.set(Value("currency_symbol"), Value("CNY"));
+        }
+    } else if (numeric) {
+        fields.set(Value("kind"), Value("number"));
+    }
+    if (numeric) {
+        fields.set(Value("decimal_places"), Value(decimals));
+    }
+    if (code.find(',') != std::string::npos) {
+        fields.set(Value("thousands_separator"), Value(true));
+    }
+    return Value(std::move(fields));
+}
+
+const std::pair<std::string, std::string>* semantic_step_texts(const std::string& step_id)
+{
+    static const std::map<std::string, std::pair<std::string, std::string>> texts = [] {
+        std::map<std::string, std::pair<std::string, std::string>> out;
+        for (const StepSpec& spec : source_rule_specs()) {
+            out[spec.step_id] = {spec.knowledge_point, spec.requirement};
+        }
+        return out;
+    }();
+    const auto found = texts.find(step_id);
+    return found == texts.end() ? nullptr : &found->second;
+}
+
+Value semantic_rules_for_question(const Value& question)
+{
+    const int number = question_number(question);
+    if (number == 20) {
+        return q020_rules_for_question(question);
+    }
+    const auto quantum = reference_quanta().find(number);
+    const std::string prefix = "Q" + three_digits(number) + "-";
+    std::vector<const StepSpec*> specs;
+    for (const StepSpec& spec : source_rule_specs()) {
+        if (spec.step_id.starts_with(prefix)) {
+            specs.push_back(&spec);
+        }
+    }
+    if (quantum == reference_quanta().end() || specs.empty()) {
+        fail("semantic scoring rule mapping is missing");
+    }
+    const Value* steps = question.get("steps");
+    const Value::Items no_steps;
+    const Value::Items& step_list = steps != nullptr && steps->is_list() ? steps->items() : no_steps;
+    std::set<std::string> seen;
+    std::vector<std::string> step_ids;
+    for (const Value& step : step_list) {
+        const Value* id = step.is_map() ? step.get("id") : nullptr;
+        const std::string text = id != nullptr && id->is_text() ? id->as_text() : "";
+        if (!seen.insert(text).second) {
+            fail("semantic scoring source steps are not unique");
+        }
+        step_ids.push_back(text);
+    }
+    std::vector<std::string> spec_ids;
+    for (const StepSpec* spec : specs) {
+        spec_ids.push_back(spec->step_id);
+    }
+    if (spec_ids != step_ids) {
+        fail("semantic scoring source step mapping is not closed");
+    }
+    const Value* rows = question.get("semantic_rule_rows");
+    if (rows == nullptr || !rows->is_list()) {
+        fail("semantic scoring rule mapping is missing");
+    }
+    if (rows->items().size() != specs.size()) {
+        fail("semantic scoring source step mapping is not closed");
+    }
+    Value::Items rules;
+    for (std::size_t k = 0; k < specs.size(); ++k) {
+        const Value& row = rows->items()[k];
+        if (!row.is_map() || row.get("step_id") == nullptr || !base::strict_equal(*row.get("step_id"), Value(spec_ids[k]))) {
+            fail("semantic scoring source step mapping is not closed");
+        }
+        rules.push_back(step_rule(step_list[k], row, *specs[k], static_cast<int>(k + 1), quantum->second));
+    }
+    if (number == 13) {
+        rules.push_back(q013_reconciliation_rule(static_cast<int>(rules.size() + 1)));
+    }
+    check_whole_question(rules);
+    return Value::list(std::move(rules));
+}
+
+Value apply_semantic_rules(const Value& questions)
+{
+    if (!questions.is_list() || questions.items().size() < 19 || questions.items().size() > 20) {
+        fail("semantic scoring requires the complete 19- or 20-question bank");
+    }
+    Value out = Value::list();
+    for (const Value& question : questions.items()) {
+        Value copy = question;
+        Value rules = semantic_rules_for_question(question);
+        const Value* captured = question.is_map() ? question.get("scoring_rules") : nullptr;
+        copy.as_map().set(Value("captured_scoring_rules"), captured != nullptr ? *captured : Value());
+        copy.as_map().set(Value("scoring_rules"), std::move(rules));
+        out.append(std::move(copy));
+    }
+    return out;
+}
+
+Value rules_by_source_step(const Value& question)
+{
+    std::map<std::string, Value::Items> grouped;
+    std::vector<std::string> order;
+    const Value* rules = question.is_map() ? question.get("scoring_rules") : nullptr;
+    for (const Value& rule : rules != nullptr && rules->is_list() ? rules->items() : Value::Items{}) {
+        const Value* step = rule.is_map() ? rule.get("step_id") : nullptr;
+        if (step == nullptr || !step->is_text()) {
+            continue;
+        }
+        if (!grouped.contains(step->as_text())) {
+            order.push_back(step->as_text());
+        }
+        grouped[step->as_text()].push_back(rule);
+    }
+    base::Map out;
+    for (const std::string& step : order) {
+        Value::Items& items = grouped[step];
+        if (items.size() == 1) {
+            out.set(Value(step), items.front());
+            continue;
+        }
+        std::int64_t units = 0;
+        for (const Value& rule : items) {
+            units += rule.get("score_units")->as_int64();
+        }
+        out.set(Value(step), Value::map({{"id", step + "-ALL"},
+                                         {"step_id", step},
+                                         {"operator", "all"},
+                                         {"rules", Value::list(items)},
+                                         {"score_units", units}}));
+    }
+    return Value(std::move(out));
+}
+
+} // namespace zedo::wps_spreadsheet_scoring
