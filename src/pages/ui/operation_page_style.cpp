@@ -3,7 +3,9 @@
 #include <QFrame>
 #include <QLabel>
 
+#include "ui_kit/reference_layout.h"
 #include "ui_kit/ui/pill_button.h"
+#include "ui_kit/ui/window_helpers.h"
 #include "ui_kit/ui/typography_fonts.h"
 #include "ui_kit/ui_tokens.h"
 #include "ui_kit/ui_typography.h"
@@ -103,6 +105,14 @@ QWidget* soft_button(QWidget* parent, const std::string& text, std::function<voi
                                                                           color("primary_text"),
                                                                           color("border_default")};
     return new ui_kit::PillButton(parent, text, std::move(command), options);
+}
+
+void size_window_from_layout(QWidget* window, const std::string& kind)
+{
+    const ui_kit::LayoutContract layout = ui_kit::dialog_layout(kind);
+    ui_kit::center_window(window, ui_kit::layout_int(layout, "window_width"),
+                          ui_kit::layout_int(layout, "window_height"));
+    window->setMinimumSize(ui_kit::layout_int(layout, "min_width"), ui_kit::layout_int(layout, "min_height"));
 }
 
 } // namespace zedo::pages

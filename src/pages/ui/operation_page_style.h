@@ -35,4 +35,7 @@ QWidget* make_page_button(QWidget* parent, const std::string& text, std::functio
 QWidget* soft_button(QWidget* parent, const std::string& text, std::function<void()> command, bool primary = false,
                      int width = 86);
 
+/// Centres a window at the size of a dialog layout (`window_width` by `window_height`) with its minimum size.
+void size_window_from_layout(QWidget* window, const std::string& kind);
+
 } // namespace zedo::pages
