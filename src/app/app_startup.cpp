@@ -10,6 +10,7 @@
 #include "app/choice_pages_start.h"
 #include "app/cloud_services_start.h"
 #include "app/learning_start.h"
+#include "app/office_pages_start.h"
 #include "app/operation_pages_start.h"
 #include "app/program_update_start.h"
 #include "app/subject_content_update.h"
@@ -79,6 +80,7 @@ void register_home_windows(const fs::path& app_dir, const services::ProgramUpdat
     register_program_update(app_dir, update_store, program_update_notes());
     register_choice_pages();
     register_operation_pages(app_dir);
+    register_office_pages(app_dir);
 }
 
 /// The selector's updaters over this installation's update service. Without a usable release map or base

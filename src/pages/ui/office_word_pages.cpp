@@ -7,6 +7,7 @@
 #include "base/record_text.h"
 #include "base/text.h"
 #include "pages/choice_records.h"
+#include "pages/office_sessions.h"
 #include "pages/ui/office_reference_score_window.h"
 #include "shell/subject_content.h"
 #include "subjects/ms_word_bank.h"
@@ -36,16 +37,6 @@ Value fixed_word_config(Value config, long long total, long long internal_base, 
     map["prompt_max_lines"] = static_cast<std::int64_t>(120);
     map["placeholder_analysis"] = placeholder_analysis;
     return config;
-}
-
-template <class Session>
-std::shared_ptr<OperationQuestionSession> word_session(const fs::path& work_root, const Value& record,
-                                                       const fs::path& content_root)
-{
-    wps_word_scoring::WordSessionOptions options;
-    options.asset_root = content_root;
-    return std::shared_ptr<OperationQuestionSession>(
-        wps_spreadsheet_scoring::make_session<Session>(work_root, record, options));
 }
 
 } // namespace
@@ -101,7 +92,7 @@ Value WpsWordQuestionPage::_question_kind_config(const std::string& question_kin
 
 std::shared_ptr<OperationQuestionSession> WpsWordQuestionPage::create_session(const Value& record) const
 {
-    return word_session<wps_word_scoring::WpsWordSession>(m_session_root, record, page_content_root());
+    return make_word_session(false, m_session_root, record, page_content_root());
 }
 
 fs::path WpsWordQuestionPage::_candidate_path(OperationQuestionSession& session, const Value& record) const
@@ -229,7 +220,7 @@ Value MsWordQuestionPage::_question_from_record(std::size_t index, const Value& 
 
 std::shared_ptr<OperationQuestionSession> MsWordQuestionPage::create_session(const Value& record) const
 {
-    return word_session<subjects::MsWordSession>(m_session_root, record, page_content_root());
+    return make_word_session(true, m_session_root, record, page_content_root());
 }
 
 fs::path MsWordQuestionPage::_candidate_path(OperationQuestionSession& session, const Value& record) const
