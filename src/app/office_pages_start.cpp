@@ -11,7 +11,7 @@ namespace {
 template <class Page> void register_page(const char* page_class, const std::filesystem::path& app_dir)
 {
     shell::register_home_page(page_class, [app_dir](shell::SubjectHomeShell& home, const shell::HomeRoute&) -> QWidget* {
-        return Page::create(&home, &home, home.subject(), operation_page_settings(home, app_dir));
+        return Page::create({&home, &home, home.subject(), operation_page_settings(home, app_dir), std::nullopt});
     });
 }
 

@@ -27,14 +27,11 @@ namespace fs = std::filesystem;
 using base::Value;
 using wps_spreadsheet_scoring::OperationQuestionSession;
 
-WpsOfficeOperationQuestionPage::WpsOfficeOperationQuestionPage(QWidget* home_window,
-                                                               const shell::SubjectRuntimeHolder* home,
-                                                               shell::SubjectIdentity subject,
-                                                               OperationPageSettings settings,
-                                                               OfficePageConstants constants, OfficeSessionMap& sessions,
-                                                               std::optional<std::vector<std::size_t>> question_indices)
-    : PythonBasicOperationPage(home_window, home, std::move(subject), constants.section_code, std::move(settings)),
-      m_constants(std::move(constants)), m_question_indices(std::move(question_indices)),
+WpsOfficeOperationQuestionPage::WpsOfficeOperationQuestionPage(OfficePageArgs args, OfficePageConstants constants,
+                                                               OfficeSessionMap& sessions)
+    : PythonBasicOperationPage(args.home_window, args.home, std::move(args.subject), constants.section_code,
+                               std::move(args.settings)),
+      m_constants(std::move(constants)), m_question_indices(std::move(args.question_indices)),
       m_session_root(m_settings.app_dir / "workspace" / m_constants.workspace_name), m_office_sessions(sessions)
 {
 }
@@ -185,15 +182,8 @@ void WpsOfficeOperationQuestionPage::_build_side_panel()
         m_toolbar_buttons["side:" + actions[i]] = button;
     }
     column->addLayout(grid);
-    QWidget* card = bordered_frame(m_side_panel, "panel", "border_default");
-    auto* inner = new QVBoxLayout(card);
-    inner->addWidget(styled_label(card, "题目来源", "body_strong", "mint_dark"));
-    m_source_label = styled_label(card, "", "auxiliary", "muted");
-    m_source_label->setWordWrap(true);
-    m_source_label->setMaximumWidth(255);
+    m_source_label = add_source_card(m_side_panel, column, 255);
     m_source_label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    inner->addWidget(m_source_label);
-    column->addWidget(card);
     column->addWidget(styled_label(m_side_panel, "分步骤练习", "section_title", "ink"));
     QWidget* steps_panel = bordered_frame(m_side_panel, "panel", "border_default");
     auto* steps_column = new QVBoxLayout(steps_panel);

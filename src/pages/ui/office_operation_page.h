@@ -23,6 +23,16 @@ class OperationQuestionSession;
 namespace zedo::pages {
 
 
+/// What every office page is built with: the home window and runtime holder, the subject, the page settings
+/// and the optional subset of bank positions to show.
+struct OfficePageArgs {
+    QWidget* home_window = nullptr;
+    const shell::SubjectRuntimeHolder* home = nullptr;
+    shell::SubjectIdentity subject;
+    OperationPageSettings settings;
+    std::optional<std::vector<std::size_t>> question_indices;
+};
+
 /// The sessions of one page, keyed by the record's `id`; each page family keeps its own.
 using OfficeSessionMap = std::map<std::string, std::shared_ptr<wps_spreadsheet_scoring::OperationQuestionSession>>;
 
@@ -83,10 +93,7 @@ public:
     QWidget* last_score_window() const { return m_last_score_window; }
 
 protected:
-    WpsOfficeOperationQuestionPage(QWidget* home_window, const shell::SubjectRuntimeHolder* home,
-                                   shell::SubjectIdentity subject, OperationPageSettings settings,
-                                   OfficePageConstants constants, OfficeSessionMap& sessions,
-                                   std::optional<std::vector<std::size_t>> question_indices = std::nullopt);
+    WpsOfficeOperationQuestionPage(OfficePageArgs args, OfficePageConstants constants, OfficeSessionMap& sessions);
 
     /// The bank when the home has no runtime. The base has none.
     virtual base::Value load_bank() const;

@@ -61,21 +61,14 @@ OfficePageConstants WpsWordQuestionPage::CONSTANTS()
     return constants;
 }
 
-WpsWordQuestionPage::WpsWordQuestionPage(QWidget* home_window, const shell::SubjectRuntimeHolder* home,
-                                         shell::SubjectIdentity subject, OperationPageSettings settings,
-                                         OfficePageConstants constants,
-                                         std::optional<std::vector<std::size_t>> question_indices)
-    : WpsOfficeOperationQuestionPage(home_window, home, std::move(subject), std::move(settings), std::move(constants),
-                                     m_word_sessions, std::move(question_indices))
+WpsWordQuestionPage::WpsWordQuestionPage(OfficePageArgs args, OfficePageConstants constants)
+    : WpsOfficeOperationQuestionPage(std::move(args), std::move(constants), m_word_sessions)
 {
 }
 
-WpsWordQuestionPage* WpsWordQuestionPage::create(QWidget* home_window, const shell::SubjectRuntimeHolder* home,
-                                                 shell::SubjectIdentity subject, OperationPageSettings settings,
-                                                 std::optional<std::vector<std::size_t>> question_indices)
+WpsWordQuestionPage* WpsWordQuestionPage::create(OfficePageArgs args)
 {
-    return initialized(new WpsWordQuestionPage(home_window, home, std::move(subject), std::move(settings), CONSTANTS(),
-                                               std::move(question_indices)));
+    return initialized(new WpsWordQuestionPage(std::move(args), CONSTANTS()));
 }
 
 Value WpsWordQuestionPage::load_bank() const
@@ -128,13 +121,9 @@ OfficePageConstants WpsOfficeLevel2WordQuestionPage::CONSTANTS()
     return constants;
 }
 
-WpsOfficeLevel2WordQuestionPage*
-WpsOfficeLevel2WordQuestionPage::create(QWidget* home_window, const shell::SubjectRuntimeHolder* home,
-                                        shell::SubjectIdentity subject, OperationPageSettings settings,
-                                        std::optional<std::vector<std::size_t>> question_indices)
+WpsOfficeLevel2WordQuestionPage* WpsOfficeLevel2WordQuestionPage::create(OfficePageArgs args)
 {
-    return initialized(new WpsOfficeLevel2WordQuestionPage(home_window, home, std::move(subject), std::move(settings),
-                                                           CONSTANTS(), std::move(question_indices)));
+    return initialized(new WpsOfficeLevel2WordQuestionPage(std::move(args), CONSTANTS()));
 }
 
 Value WpsOfficeLevel2WordQuestionPage::load_bank() const
@@ -167,21 +156,14 @@ OfficePageConstants MsWordQuestionPage::CONSTANTS()
     return constants;
 }
 
-MsWordQuestionPage::MsWordQuestionPage(QWidget* home_window, const shell::SubjectRuntimeHolder* home,
-                                       shell::SubjectIdentity subject, OperationPageSettings settings,
-                                       OfficePageConstants constants,
-                                       std::optional<std::vector<std::size_t>> question_indices)
-    : WpsOfficeOperationQuestionPage(home_window, home, std::move(subject), std::move(settings), std::move(constants),
-                                     m_word_sessions, std::move(question_indices))
+MsWordQuestionPage::MsWordQuestionPage(OfficePageArgs args, OfficePageConstants constants)
+    : WpsOfficeOperationQuestionPage(std::move(args), std::move(constants), m_word_sessions)
 {
 }
 
-MsWordQuestionPage* MsWordQuestionPage::create(QWidget* home_window, const shell::SubjectRuntimeHolder* home,
-                                               shell::SubjectIdentity subject, OperationPageSettings settings,
-                                               std::optional<std::vector<std::size_t>> question_indices)
+MsWordQuestionPage* MsWordQuestionPage::create(OfficePageArgs args)
 {
-    return initialized(new MsWordQuestionPage(home_window, home, std::move(subject), std::move(settings), CONSTANTS(),
-                                              std::move(question_indices)));
+    return initialized(new MsWordQuestionPage(std::move(args), CONSTANTS()));
 }
 
 Value MsWordQuestionPage::load_bank() const
@@ -256,13 +238,9 @@ OfficePageConstants MsOfficeLevel2WordQuestionPage::CONSTANTS()
     return constants;
 }
 
-MsOfficeLevel2WordQuestionPage*
-MsOfficeLevel2WordQuestionPage::create(QWidget* home_window, const shell::SubjectRuntimeHolder* home,
-                                       shell::SubjectIdentity subject, OperationPageSettings settings,
-                                       std::optional<std::vector<std::size_t>> question_indices)
+MsOfficeLevel2WordQuestionPage* MsOfficeLevel2WordQuestionPage::create(OfficePageArgs args)
 {
-    return initialized(new MsOfficeLevel2WordQuestionPage(home_window, home, std::move(subject), std::move(settings),
-                                                          CONSTANTS(), std::move(question_indices)));
+    return initialized(new MsOfficeLevel2WordQuestionPage(std::move(args), CONSTANTS()));
 }
 
 } // namespace zedo::pages

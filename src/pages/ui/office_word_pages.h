@@ -12,16 +12,12 @@ class WpsWordQuestionPage : public WpsOfficeOperationQuestionPage {
     Q_OBJECT
 
 public:
-    static WpsWordQuestionPage* create(QWidget* home_window, const shell::SubjectRuntimeHolder* home,
-                                       shell::SubjectIdentity subject, OperationPageSettings settings,
-                                       std::optional<std::vector<std::size_t>> question_indices = std::nullopt);
+    static WpsWordQuestionPage* create(OfficePageArgs args);
     static OfficePageConstants CONSTANTS();
     void _load_question(std::size_t index) override;
 
 protected:
-    WpsWordQuestionPage(QWidget* home_window, const shell::SubjectRuntimeHolder* home, shell::SubjectIdentity subject,
-                        OperationPageSettings settings, OfficePageConstants constants,
-                        std::optional<std::vector<std::size_t>> question_indices);
+    WpsWordQuestionPage(OfficePageArgs args, OfficePageConstants constants);
     base::Value load_bank() const override;
     base::Value _question_kind_config(const std::string& question_kind) const override;
     std::shared_ptr<wps_spreadsheet_scoring::OperationQuestionSession>
@@ -39,9 +35,7 @@ class WpsOfficeLevel2WordQuestionPage : public WpsWordQuestionPage {
     Q_OBJECT
 
 public:
-    static WpsOfficeLevel2WordQuestionPage*
-    create(QWidget* home_window, const shell::SubjectRuntimeHolder* home, shell::SubjectIdentity subject,
-           OperationPageSettings settings, std::optional<std::vector<std::size_t>> question_indices = std::nullopt);
+    static WpsOfficeLevel2WordQuestionPage* create(OfficePageArgs args);
     static OfficePageConstants CONSTANTS();
 
 protected:
@@ -55,15 +49,11 @@ class MsWordQuestionPage : public WpsOfficeOperationQuestionPage {
     Q_OBJECT
 
 public:
-    static MsWordQuestionPage* create(QWidget* home_window, const shell::SubjectRuntimeHolder* home,
-                                      shell::SubjectIdentity subject, OperationPageSettings settings,
-                                      std::optional<std::vector<std::size_t>> question_indices = std::nullopt);
+    static MsWordQuestionPage* create(OfficePageArgs args);
     static OfficePageConstants CONSTANTS();
 
 protected:
-    MsWordQuestionPage(QWidget* home_window, const shell::SubjectRuntimeHolder* home, shell::SubjectIdentity subject,
-                       OperationPageSettings settings, OfficePageConstants constants,
-                       std::optional<std::vector<std::size_t>> question_indices);
+    MsWordQuestionPage(OfficePageArgs args, OfficePageConstants constants);
     base::Value load_bank() const override;
     base::Value _question_kind_config(const std::string& question_kind) const override;
     base::Value _question_from_record(std::size_t index, const base::Value& record) const override;
@@ -84,9 +74,7 @@ class MsOfficeLevel2WordQuestionPage : public MsWordQuestionPage {
     Q_OBJECT
 
 public:
-    static MsOfficeLevel2WordQuestionPage*
-    create(QWidget* home_window, const shell::SubjectRuntimeHolder* home, shell::SubjectIdentity subject,
-           OperationPageSettings settings, std::optional<std::vector<std::size_t>> question_indices = std::nullopt);
+    static MsOfficeLevel2WordQuestionPage* create(OfficePageArgs args);
     static OfficePageConstants CONSTANTS();
 
 protected:

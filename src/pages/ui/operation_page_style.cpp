@@ -1,6 +1,7 @@
 #include "pages/ui/operation_page_style.h"
 
 #include <QFrame>
+#include <QBoxLayout>
 #include <QLabel>
 
 #include "ui_kit/reference_layout.h"
@@ -105,6 +106,19 @@ QWidget* soft_button(QWidget* parent, const std::string& text, std::function<voi
                                                                           color("primary_text"),
                                                                           color("border_default")};
     return new ui_kit::PillButton(parent, text, std::move(command), options);
+}
+
+QLabel* add_source_card(QWidget* panel, QBoxLayout* column, int wrap)
+{
+    QWidget* card = bordered_frame(panel, "panel", "border_default");
+    auto* inner = new QVBoxLayout(card);
+    inner->addWidget(styled_label(card, "题目来源", "body_strong", "mint_dark"));
+    QLabel* source = styled_label(card, "", "auxiliary", "muted");
+    source->setWordWrap(true);
+    source->setMaximumWidth(wrap);
+    inner->addWidget(source);
+    column->addWidget(card);
+    return source;
 }
 
 void size_window_from_layout(QWidget* window, const std::string& kind)

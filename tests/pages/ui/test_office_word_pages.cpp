@@ -73,7 +73,7 @@ protected:
         home.runtime.code = code;
         home.runtime.subject = {code, "科目", "一级", false, ""};
         settings.open_document = [this](const fs::path& path) { opened_documents.push_back(path); };
-        auto* word = Page::create(&home, &home, home.runtime.subject, settings);
+        auto* word = Page::create({&home, &home, home.runtime.subject, settings, std::nullopt});
         page = word;
         word->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(word));
