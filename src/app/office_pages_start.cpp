@@ -3,6 +3,7 @@
 #include "app/operation_pages_start.h"
 #include "pages/ui/office_word_pages.h"
 #include "shell/ui/subject_home.h"
+#include "wps_spreadsheet_scoring/operation_question_session.h"
 
 namespace zedo::app {
 
@@ -23,6 +24,17 @@ void register_office_pages(const std::filesystem::path& app_dir)
     register_page<pages::WpsOfficeLevel2WordQuestionPage>("WpsOfficeLevel2WordQuestionPage", app_dir);
     register_page<pages::MsWordQuestionPage>("MsWordQuestionPage", app_dir);
     register_page<pages::MsOfficeLevel2WordQuestionPage>("MsOfficeLevel2WordQuestionPage", app_dir);
+}
+
+QWidget* score_office_page_for_demo(QWidget* window)
+{
+    auto* page = qobject_cast<pages::WpsOfficeOperationQuestionPage*>(window);
+    if (page == nullptr)
+        return nullptr;
+    // The session installs the answer directly: the page's own action would wait on its confirmation box.
+    page->_current_wps_session().apply_full_score_answer();
+    page->open_score(std::nullopt);
+    return page->last_score_window();
 }
 
 } // namespace zedo::app

@@ -10,6 +10,7 @@
 #include "pages/office_sessions.h"
 #include "pages/ui/office_reference_score_window.h"
 #include "shell/subject_content.h"
+#include "shell/ui/subject_home.h"
 #include "subjects/ms_word_bank.h"
 #include "subjects/ms_word_session.h"
 #include "subjects/wps_office_level2_bank.h"
@@ -159,6 +160,9 @@ OfficePageConstants MsWordQuestionPage::CONSTANTS()
 MsWordQuestionPage::MsWordQuestionPage(OfficePageArgs args, OfficePageConstants constants)
     : WpsOfficeOperationQuestionPage(std::move(args), std::move(constants), m_word_sessions)
 {
+    // Subject 15's pages are built hidden and shown by the home in one frame.
+    if (m_subject.code == "15")
+        setProperty(shell::OPERATION_PAGE_SINGLE_FRAME_PROPERTY, true);
 }
 
 MsWordQuestionPage* MsWordQuestionPage::create(OfficePageArgs args)
