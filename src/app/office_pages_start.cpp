@@ -1,6 +1,7 @@
 #include "app/office_pages_start.h"
 
 #include "app/operation_pages_start.h"
+#include "pages/ui/office_sheet_pages.h"
 #include "pages/ui/office_word_pages.h"
 #include "shell/ui/subject_home.h"
 #include "wps_spreadsheet_scoring/operation_question_session.h"
@@ -24,6 +25,14 @@ void register_office_pages(const std::filesystem::path& app_dir)
     register_page<pages::WpsOfficeLevel2WordQuestionPage>("WpsOfficeLevel2WordQuestionPage", app_dir);
     register_page<pages::MsWordQuestionPage>("MsWordQuestionPage", app_dir);
     register_page<pages::MsOfficeLevel2WordQuestionPage>("MsOfficeLevel2WordQuestionPage", app_dir);
+    register_page<pages::WpsSpreadsheetQuestionPage>("WpsSpreadsheetQuestionPage", app_dir);
+    register_page<pages::WpsOfficeLevel2SpreadsheetQuestionPage>("WpsOfficeLevel2SpreadsheetQuestionPage", app_dir);
+    register_page<pages::MsSpreadsheetQuestionPage>("MsSpreadsheetQuestionPage", app_dir);
+    register_page<pages::MsOfficeLevel2SpreadsheetQuestionPage>("MsOfficeLevel2SpreadsheetQuestionPage", app_dir);
+    register_page<pages::WpsPresentationQuestionPage>("WpsPresentationQuestionPage", app_dir);
+    register_page<pages::WpsOfficeLevel2PresentationQuestionPage>("WpsOfficeLevel2PresentationQuestionPage", app_dir);
+    register_page<pages::MsPresentationQuestionPage>("MsPresentationQuestionPage", app_dir);
+    register_page<pages::MsOfficeLevel2PresentationQuestionPage>("MsOfficeLevel2PresentationQuestionPage", app_dir);
 }
 
 QWidget* score_office_page_for_demo(QWidget* window)

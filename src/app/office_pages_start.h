@@ -6,9 +6,9 @@ class QWidget;
 
 namespace zedo::app {
 
-/// Registers the office document pages the home opens through its operation-page opener: "WpsWordQuestionPage"
-/// (subject 14), "WpsOfficeLevel2WordQuestionPage" (67), "MsWordQuestionPage" (15) and
-/// "MsOfficeLevel2WordQuestionPage" (65), working in this application folder.
+/// Registers the office document pages the home opens through its operation-page opener, working in this
+/// application folder: the Word, spreadsheet and presentation pages of subjects 14 ("Wps…QuestionPage"), 67
+/// ("WpsOfficeLevel2…QuestionPage"), 15 ("Ms…QuestionPage") and 65 ("MsOfficeLevel2…QuestionPage").
 void register_office_pages(const std::filesystem::path& app_dir);
 
 /// For the demo run: when `window` is an office document page, installs its current question's full-score

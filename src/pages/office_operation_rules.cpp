@@ -161,15 +161,15 @@ void require_openable_candidate(const fs::path& candidate_folder, const fs::path
                                                                ".et",   ".pptx", ".ppt", ".dps", ".docm"};
     const fs::path absolute = fs::absolute(path).lexically_normal();
     if (!base::_is_lexically_within(candidate_folder, absolute) || !base::_is_within(candidate_folder, absolute))
-        throw base::FileSystemError("只能打开考生文件夹中的文件：" + path.string(), path.string());
+        throw base::FileSystemError("只能打开考生文件夹中的文件：" + path.string());
     if (base::is_reparse_point(absolute))
-        throw base::FileSystemError("不能打开链接文件：" + path.string(), path.string());
+        throw base::FileSystemError("不能打开链接文件：" + path.string());
     std::error_code error;
     if (!fs::is_regular_file(fs::symlink_status(absolute, error)))
-        throw base::FileSystemError("不是普通文件：" + path.string(), path.string());
+        throw base::FileSystemError("不是普通文件：" + path.string());
     const std::string extension = base::to_lower(absolute.extension().string());
     if (std::find(documents.begin(), documents.end(), extension) == documents.end())
-        throw base::FileSystemError("只能打开办公文档：" + path.string(), path.string());
+        throw base::FileSystemError("只能打开办公文档：" + path.string());
 }
 
 OperationErrorText office_operation_error_text(const std::string& action, const std::string& error,
@@ -276,7 +276,68 @@ std::string reference_answer_file_line(const Value& record)
                 break;
         }
     }
+    if (names.empty()) {
+        // Spreadsheet and presentation records name their candidate in fields of their own.
+        for (const char* key : {"candidate_workbook", "candidate_presentation"}) {
+            names = base::strip(base::member_text(record, key));
+            if (!names.empty())
+                break;
+        }
+    }
     return "作答文件：" + (names.empty() ? std::string("WORD.docx") : names);
+}
+
+std::string office_step_display_label(const std::string& label, const Value* score_units, long long divisor)
+{
+    static const std::string suffix = "分]";
+    if (label.size() < suffix.size() + 2 || label.compare(label.size() - suffix.size(), suffix.size(), suffix) != 0)
+        return label;
+    const std::size_t open = label.rfind('[');
+    if (open == std::string::npos)
+        return label;
+    const std::string number = label.substr(open + 1, label.size() - suffix.size() - open - 1);
+    const std::size_t point = number.find('.');
+    const auto digits = [](std::string_view text) {
+        return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+    };
+    if (!digits(number.substr(0, point)) || (point != std::string::npos && !digits(number.substr(point + 1))))
+        return label;
+    const std::string whole = point == std::string::npos ? number : number.substr(0, point) + number.substr(point + 1);
+    const std::size_t places = point == std::string::npos ? 0 : number.size() - point - 1;
+    base::Rational written{base::Integer(whole)};
+    for (std::size_t i = 0; i < places; ++i)
+        written /= 10;
+    const base::Rational units = ui_kit::value_rational(score_units).value_or(base::Rational(0));
+    if (written != units / base::Rational(static_cast<long>(divisor)))
+        return label;
+    return base::rstrip(label.substr(0, open));
+}
+
+Value office_record_source_sessions(const Value& record)
+{
+    static const std::string head = "本题为第";
+    static const std::string tail = "次考试真题";
+    const std::string text = base::member_text(record, "source_session");
+    const std::size_t start = text.find(head);
+    const std::size_t end = start == std::string::npos ? start : text.find(tail, start + head.size());
+    if (end != std::string::npos) {
+        Value sessions = Value::list();
+        std::string run;
+        const std::string between = text.substr(start + head.size(), end - start - head.size()) + " ";
+        for (const char c : between) {
+            if (c >= '0' && c <= '9') {
+                run += c;
+            } else if (!run.empty()) {
+                // A run too long for a session number is no session.
+                if (run.size() <= 9)
+                    sessions.append(Value(static_cast<std::int64_t>(std::stoll(run))));
+                run.clear();
+            }
+        }
+        return sessions;
+    }
+    const Value* sessions = record.is_map() ? record.get("exam_sessions") : nullptr;
+    return sessions && sessions->is_sequence() ? *sessions : Value::list();
 }
 
 } // namespace zedo::pages

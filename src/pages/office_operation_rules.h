@@ -118,4 +118,12 @@ std::string reference_score_heading(const base::Value& result);
 /// else `reference_display_file`, `candidate_document`, `candidate_file` or "WORD.docx".
 std::string reference_answer_file_line(const base::Value& record);
 
+/// The label a subject-14 spreadsheet step shows: a trailing "[<points>分]" (with the blanks before it) is
+/// removed when the points equal the step's units on the divisor exactly, since the step panel appends them.
+std::string office_step_display_label(const std::string& label, const base::Value* score_units, long long divisor);
+
+/// The exam sessions named by a presentation record's `source_session` ("本题为第75、76次考试真题" gives 75 and
+/// 76), else its `exam_sessions`.
+base::Value office_record_source_sessions(const base::Value& record);
+
 } // namespace zedo::pages

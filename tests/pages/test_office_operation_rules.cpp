@@ -135,3 +135,39 @@ TEST(OfficeOperationRules, SectionsMapToRuntimeBanksAndSubsetsKeepTheirOrder)
 
 } // namespace
 } // namespace zedo::pages
+
+namespace zedo::pages {
+namespace {
+
+TEST(OfficeOperationRules, SpreadsheetStepLabelsDropPointsThePanelAppends)
+{
+    const std::tuple<const char*, const char*, const char*> cases[] = {
+        {"设置公式 [2.5分]", "25", "设置公式"},
+        {"设置公式 [2.5分]", "20", "设置公式 [2.5分]"},
+        {"排序[2分]", "20", "排序"},
+        {"排序 [2.分]", "20", "排序 [2.分]"},
+        {"排序 [x分]", "20", "排序 [x分]"},
+        {"排序 [2分] 后", "20", "排序 [2分] 后"},
+        {"无分值", "20", "无分值"},
+    };
+    for (const auto& [label, units, shown] : cases) {
+        const base::Value value = base::json::parse(units);
+        EXPECT_EQ(office_step_display_label(label, &value, 10), shown) << label << " " << units;
+    }
+}
+
+TEST(OfficeOperationRules, PresentationSourceSessionsComeFromTheSourcePhrase)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {R"({"source_session": "本题为第75、76次考试真题；", "exam_sessions": [60]})", "[75,76]"},
+        {R"({"source_session": "来源不明", "exam_sessions": [61]})", "[61]"},
+        {R"({"source_session": "本题为第1234567890次考试真题"})", "[]"},
+        {R"({})", "[]"},
+    };
+    for (const auto& [record, sessions] : cases)
+        EXPECT_EQ(base::json::dumps_canonical(office_record_source_sessions(base::json::parse(record))), sessions)
+            << record;
+}
+
+} // namespace
+} // namespace zedo::pages

@@ -30,8 +30,8 @@ TEST(CliOfficeScore, ScoresADemoWordAnswerThroughTheQuestionsSession)
 TEST(CliOfficeScore, RefusalsNameTheirCause)
 {
     const std::pair<std::string, std::string> cases[] = {
-        {"14 WPSWORD-Q099 /dev/null", "question is not in the Word bank: WPSWORD-Q099"},
-        {"18 X /dev/null", "subject has no Word operation bank: 18"},
+        {"14 WPSWORD-Q099 /dev/null", "question is not in the office banks: WPSWORD-Q099"},
+        {"18 X /dev/null", "subject has no office operation bank: 18"},
     };
     for (const auto& [arguments, message] : cases) {
         const auto run = zedo::testing::run_cli("office-score " + demo("") + " " + arguments);

@@ -50,7 +50,7 @@ int office_score(const std::vector<std::string>& args)
 }
 
 const zedo::cli::CommandRegistration registration(
-    "office-score", "score a candidate file for one Word question of a content root (ROOT SUBJECT ID FILE) as JSON",
+    "office-score", "score a candidate file for one office question of a content root (ROOT SUBJECT ID FILE) as JSON",
     office_score);
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "base/record_text.h"
 #include "base/text.h"
 #include "pages/ui/office_operation_page.h"
+#include "pages/ui/office_reference_score_window.h"
 #include "pages/ui/office_score_window.h"
 #include "platform/desktop.h"
 #include "platform/office_discovery.h"
@@ -151,15 +152,36 @@ std::string WpsOfficeOperationQuestionPage::_candidate_file_error(const fs::path
     return office_candidate_file_error(m_constants.candidate_label, path, m_constants.require_exact_candidate_case);
 }
 
+fs::path WpsOfficeOperationQuestionPage::session_candidate_path(OperationQuestionSession& session,
+                                                                const Value& record) const
+{
+    office_candidate_value(record, m_constants.candidate_field);
+    return session.candidate_file_path();
+}
+
 fs::path WpsOfficeOperationQuestionPage::_candidate_path(OperationQuestionSession& session, const Value& record) const
 {
     return session.candidate_folder() / office_candidate_value(record, m_constants.candidate_field);
 }
 
-void WpsOfficeOperationQuestionPage::_open_toolbox()
+void WpsOfficeOperationQuestionPage::toolbox_action(const std::function<void(fs::path&)>& work)
 {
     fs::path candidate;
+    const std::string title = "无法启动" + m_constants.subject_title;
     try {
+        work(candidate);
+    } catch (const base::ValueError& error) {
+        _show_operation_error("启动工具箱", error.what(), candidate.string(), std::nullopt, title, "文档");
+    } catch (const base::FileSystemError& error) {
+        _show_operation_error("启动工具箱", error.what(), candidate.string(), std::nullopt, title, "文档");
+    } catch (const fs::filesystem_error& error) {
+        _show_operation_error("启动工具箱", error.what(), candidate.string(), std::nullopt, title, "文档");
+    }
+}
+
+void WpsOfficeOperationQuestionPage::_open_toolbox()
+{
+    toolbox_action([this](fs::path& candidate) {
         OperationQuestionSession& session = _current_wps_session();
         const Value record = current_record();
         office_candidate_value(record, m_constants.candidate_field);
@@ -167,24 +189,14 @@ void WpsOfficeOperationQuestionPage::_open_toolbox()
         if (!_candidate_file_is_ready(candidate) && m_constants.auto_extract_on_missing_candidate)
             session.extract_resources();
         if (!_candidate_file_is_ready(candidate))
-            throw base::FileSystemError(_candidate_file_error(candidate), candidate.string());
+            throw base::FileSystemError(_candidate_file_error(candidate));
         session.mark_candidate_opened();
         try {
             _launch_tool(m_constants.tool_id, candidate);
         } catch (const base::FileSystemError& error) {
-            throw base::FileSystemError("启动 " + m_constants.subject_title + "工具失败：" + error.what(),
-                                        candidate.string());
+            throw base::FileSystemError("启动 " + m_constants.subject_title + "工具失败：" + error.what());
         }
-    } catch (const base::Error& error) {
-        if (dynamic_cast<const base::ValueError*>(&error) == nullptr &&
-            dynamic_cast<const base::FileSystemError*>(&error) == nullptr)
-            throw;
-        _show_operation_error("启动工具箱", error.what(), candidate.string(), std::nullopt,
-                              "无法启动" + m_constants.subject_title, "文档");
-    } catch (const fs::filesystem_error& error) {
-        _show_operation_error("启动工具箱", error.what(), candidate.string(), std::nullopt,
-                              "无法启动" + m_constants.subject_title, "文档");
-    }
+    });
 }
 
 void WpsOfficeOperationQuestionPage::open_candidate_document(const fs::path& path)
@@ -254,11 +266,27 @@ void WpsOfficeOperationQuestionPage::open_score(const std::optional<std::string>
     try {
         result = _current_wps_session().score(step_id);
     } catch (const std::exception& error) {
-        show_notice({PageNotice::Kind::error, "评分失败", office_score_failure_text(m_constants.subject_title, error.what())});
+        show_notice(score_failure_notice(error));
         return;
     }
     const bool correct = record_scoring_result(result, step_id);
     m_last_score_window = show_score_window(result, correct, step_id);
+}
+
+PageNotice WpsOfficeOperationQuestionPage::score_failure_notice(const std::exception& error) const
+{
+    return {PageNotice::Kind::error, "评分失败", office_score_failure_text(m_constants.subject_title, error.what())};
+}
+
+QWidget* WpsOfficeOperationQuestionPage::show_reference_score_window(const Value& result,
+                                                                     const std::optional<std::string>& step_id)
+{
+    auto* window = new OfficeReferenceScoreWindow(this, result, current_record());
+    connect(window, &OfficeReferenceScoreWindow::open_folder_requested, this, [this] { _open_candidate_folder(); });
+    connect(window, &OfficeReferenceScoreWindow::rescore_requested, this,
+            [this, step_id] { QTimer::singleShot(0, this, [this, step_id] { open_score(step_id); }); });
+    window->show();
+    return window;
 }
 
 QWidget* WpsOfficeOperationQuestionPage::show_score_window(const Value& result, bool correct,

@@ -14,6 +14,7 @@
 #include "base/errors.h"
 #include "base/record_text.h"
 #include "base/text.h"
+#include "pages/choice_records.h"
 #include "pages/ui/operation_page_style.h"
 #include "shell/subject_isolation.h"
 #include "ui_kit/prompt_segments.h"
@@ -72,7 +73,14 @@ Value WpsOfficeOperationQuestionPage::_configured_choice_questions() const
 Value WpsOfficeOperationQuestionPage::_question_from_record(std::size_t index, const Value& record) const
 {
     const std::string folder = _session_for_record(record).candidate_folder().string();
-    return office_question_from_record(index, record, m_constants, m_kind_config, folder);
+    Value question = office_question_from_record(index, record, m_constants, m_kind_config, folder);
+    question.as_map()["question_image"] = _project_question_image(record);
+    return question;
+}
+
+std::string WpsOfficeOperationQuestionPage::_project_question_image(const Value& record) const
+{
+    return base::member_text(record, "question_image");
 }
 
 OperationQuestionSession& WpsOfficeOperationQuestionPage::_session_for_record(const Value& record) const
@@ -117,6 +125,9 @@ void WpsOfficeOperationQuestionPage::_load_question(std::size_t index)
         session.extract_resources();
     m_questions[m_index].as_map()["candidate_folder"] = session.candidate_folder().string();
     m_hint_label->setText(QString::fromStdString(m_constants.ready_hint));
+    // Subject 14's latest session is newer than the choice pages' table of dates.
+    if (m_subject.code == "14")
+        m_source_label->setText(QString::fromStdString(choice_source_text(m_questions[m_index], {{78, "2026年9月"}})));
     _refresh_step_panel();
 }
 

@@ -105,11 +105,23 @@ protected:
                                                   const base::Value& record) const;
     /// Opens the candidate with the page's tool: the base starts a WPS program on it.
     virtual void _launch_tool(const std::string& tool_id, const std::filesystem::path& candidate);
+    /// Runs a toolbox action that sets the candidate path it works on; an operation error shows the dialog of
+    /// "启动工具箱" with that path.
+    void toolbox_action(const std::function<void(std::filesystem::path&)>& work);
     /// Opens a document of the candidate folder with the desktop's file association.
     void open_candidate_document(const std::filesystem::path& path);
     /// Shows the score of a result: the dashboard window of the WPS pages.
     virtual QWidget* show_score_window(const base::Value& result, bool correct,
                                        const std::optional<std::string>& step_id);
+    /// The classic grid of the Microsoft Office pages, which their show_score_window uses.
+    QWidget* show_reference_score_window(const base::Value& result, const std::optional<std::string>& step_id);
+    /// The box shown when scoring fails: "评分失败" and the page's text with the error.
+    virtual PageNotice score_failure_notice(const std::exception& error) const;
+    /// The candidate path of the pages whose session names it (after the candidate field check).
+    std::filesystem::path session_candidate_path(wps_spreadsheet_scoring::OperationQuestionSession& session,
+                                                 const base::Value& record) const;
+    /// The picture shown under the prompt: the record's `question_image` on the base.
+    virtual std::string _project_question_image(const base::Value& record) const;
     /// The content root relative paths of the sessions start at.
     std::filesystem::path page_content_root() const;
 

@@ -6,9 +6,7 @@
 #include "base/errors.h"
 #include "base/record_text.h"
 #include "base/text.h"
-#include "pages/choice_records.h"
 #include "pages/office_sessions.h"
-#include "pages/ui/office_reference_score_window.h"
 #include "shell/subject_content.h"
 #include "shell/ui/subject_home.h"
 #include "subjects/ms_word_bank.h"
@@ -86,13 +84,12 @@ Value WpsWordQuestionPage::_question_kind_config(const std::string& question_kin
 
 std::shared_ptr<OperationQuestionSession> WpsWordQuestionPage::create_session(const Value& record) const
 {
-    return make_word_session(false, m_session_root, record, page_content_root());
+    return make_office_session(OfficeSessionKind::wps_word, m_session_root, record, page_content_root());
 }
 
 fs::path WpsWordQuestionPage::_candidate_path(OperationQuestionSession& session, const Value& record) const
 {
-    office_candidate_value(record, m_constants.candidate_field);
-    return dynamic_cast<wps_word_scoring::WpsWordSession&>(session).candidate_document_path();
+    return session_candidate_path(session, record);
 }
 
 void WpsWordQuestionPage::_launch_tool(const std::string& tool_id, const fs::path& candidate)
@@ -100,14 +97,6 @@ void WpsWordQuestionPage::_launch_tool(const std::string& tool_id, const fs::pat
     if (base::to_lower(base::strip(tool_id)) != "wps")
         throw base::ValueError("unsupported WPS Word tool: " + tool_id);
     open_candidate_document(candidate);
-}
-
-void WpsWordQuestionPage::_load_question(std::size_t index)
-{
-    WpsOfficeOperationQuestionPage::_load_question(index);
-    // Subject 14's latest session is not in the choice pages' table yet.
-    if (m_subject.code == "14" && !m_questions.empty())
-        m_source_label->setText(QString::fromStdString(choice_source_text(m_questions[m_index], {{78, "2026年9月"}})));
 }
 
 OfficePageConstants WpsOfficeLevel2WordQuestionPage::CONSTANTS()
@@ -206,7 +195,7 @@ Value MsWordQuestionPage::_question_from_record(std::size_t index, const Value& 
 
 std::shared_ptr<OperationQuestionSession> MsWordQuestionPage::create_session(const Value& record) const
 {
-    return make_word_session(true, m_session_root, record, page_content_root());
+    return make_office_session(OfficeSessionKind::ms_word, m_session_root, record, page_content_root());
 }
 
 fs::path MsWordQuestionPage::_candidate_path(OperationQuestionSession& session, const Value& record) const
@@ -225,12 +214,7 @@ void MsWordQuestionPage::_launch_tool(const std::string& tool_id, const fs::path
 
 QWidget* MsWordQuestionPage::show_score_window(const Value& result, bool, const std::optional<std::string>& step_id)
 {
-    auto* window = new OfficeReferenceScoreWindow(this, result, current_record());
-    connect(window, &OfficeReferenceScoreWindow::open_folder_requested, this, [this] { _open_candidate_folder(); });
-    connect(window, &OfficeReferenceScoreWindow::rescore_requested, this,
-            [this, step_id] { QTimer::singleShot(0, this, [this, step_id] { open_score(step_id); }); });
-    window->show();
-    return window;
+    return show_reference_score_window(result, step_id);
 }
 
 OfficePageConstants MsOfficeLevel2WordQuestionPage::CONSTANTS()

@@ -14,7 +14,6 @@ class WpsWordQuestionPage : public WpsOfficeOperationQuestionPage {
 public:
     static WpsWordQuestionPage* create(OfficePageArgs args);
     static OfficePageConstants CONSTANTS();
-    void _load_question(std::size_t index) override;
 
 protected:
     WpsWordQuestionPage(OfficePageArgs args, OfficePageConstants constants);

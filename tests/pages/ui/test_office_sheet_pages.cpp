@@ -1,0 +1,84 @@
+#include <QTextEdit>
+
+#include "operation_page_fixture.h"
+#include "pages/ui/office_sheet_pages.h"
+#include "session_fixture.h"
+#include "support/modal_answers.h"
+#include "wps_spreadsheet_scoring/operation_question_session.h"
+
+namespace zedo::pages::testing {
+namespace {
+
+using base::Value;
+using zedo::testing::ModalAnswers;
+
+/// A WPS spreadsheet page of subject 14 on the session fixture's question 17 (its workbooks are plain text,
+/// so the real rule scorer refuses them).
+class OfficeSheetPageTest : public OperationPageTest {
+protected:
+    WpsSpreadsheetQuestionPage* open_sheet(const std::function<void(base::Map&)>& adjust = {})
+    {
+        Value record = assets.question;
+        auto& map = record.as_map();
+        map["source_internal_id"] = 9001;
+        const char* labels[] = {"输入数据 [10分]", "计算总分 [5分]"};
+        const std::int64_t units[] = {100, 100};
+        for (std::size_t i = 0; i < 2; ++i) {
+            map["practice_steps"].items()[i].as_map()["label"] = labels[i];
+            map["practice_steps"].items()[i].as_map()["score_units"] = units[i];
+        }
+        if (adjust)
+            adjust(map);
+        use_wps_bank("spreadsheet", Value::list({record}));
+        home.runtime.resources.as_map()["content_root"] = assets.asset_root.string();
+        auto* sheet = WpsSpreadsheetQuestionPage::create({&home, &home, home.runtime.subject, settings, std::nullopt});
+        page = sheet;
+        sheet->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(sheet));
+        return sheet;
+    }
+
+    zedo::testing::QuestionAssets assets;
+};
+
+TEST_F(OfficeSheetPageTest, ExactCaseCandidatesAreNeverReinstalledByTheToolbox)
+{
+    auto* sheet = open_sheet();
+    // The first label carried the points the panel appends; the second names other points and keeps them.
+    EXPECT_EQ(sheet->step_row_captions(), (std::vector<std::string>{"输入数据 [10分]", "计算总分 [5分] [10分]"}));
+    const fs::path folder = sheet->_current_wps_session().candidate_folder();
+    fs::rename(folder / "ET.xlsx", folder / "et.xlsx");
+    ModalAnswers boxes;
+    sheet->_open_toolbox();
+    QTest::qWait(60);
+    const std::string path = (folder / "ET.xlsx").string();
+    EXPECT_EQ(boxes.last_box(), "无法启动WPS表格|操作：启动工具箱\n题号：第1题\n路径：" + path +
+                                    "\n原因：候选工作簿不存在、不是普通文件或文件名大小写不匹配：" + path);
+    EXPECT_FALSE(fs::exists(folder / "ET.xlsx"));
+}
+
+TEST_F(OfficeSheetPageTest, ScoreFailuresNameTheirCauseAndRecordNothing)
+{
+    auto* sheet = open_sheet();
+    fs::remove(sheet->_current_wps_session().candidate_file_path());
+    ModalAnswers boxes;
+    sheet->_open_scoring_result_window();
+    QTest::qWait(60);
+    EXPECT_TRUE(boxes.last_box().starts_with("评分失败|暂时无法完成WPS表格评分，请先抽取资源并确认考生工作簿未损坏。\n\n"))
+        << boxes.last_box();
+    EXPECT_EQ(sheet->question_states()[0], "unanswered");
+    EXPECT_EQ(sheet->last_score_window(), nullptr);
+}
+
+TEST_F(OfficeSheetPageTest, AQuestionWithoutRulesCannotBeScoredYet)
+{
+    auto* sheet = open_sheet([](base::Map& record) { record["scoring_rules"] = Value::list(); });
+    ModalAnswers boxes;
+    sheet->open_score("Q017-P01");
+    QTest::qWait(60);
+    EXPECT_EQ(boxes.last_box(),
+              "暂不能评分|WPS表格自动评分规则尚未配置，当前版本仅提供题目、素材和参考答案，暂不能自动评分。");
+}
+
+} // namespace
+} // namespace zedo::pages::testing
