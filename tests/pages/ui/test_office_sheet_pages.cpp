@@ -1,3 +1,4 @@
+#include <QLabel>
 #include <QTextEdit>
 
 #include "operation_page_fixture.h"
@@ -78,6 +79,39 @@ TEST_F(OfficeSheetPageTest, AQuestionWithoutRulesCannotBeScoredYet)
     QTest::qWait(60);
     EXPECT_EQ(boxes.last_box(),
               "暂不能评分|WPS表格自动评分规则尚未配置，当前版本仅提供题目、素材和参考答案，暂不能自动评分。");
+}
+
+} // namespace
+} // namespace zedo::pages::testing
+
+#include "pages/ui/office_score_window.h"
+#include "wps_presentation_scoring/session_content.h"
+
+namespace zedo::pages::testing {
+namespace {
+
+TEST_F(OperationPageTest, PresentationPagesWorkOutsideTheApplicationFolder)
+{
+    zedo::testing::SessionContent content;
+    Value record = content.record(1);
+    record.as_map()["source_internal_id"] = 8801;
+    record.as_map()["source_session"] = "本题为第75、76次考试真题";
+    content.session(record); // writes the record's asset folders
+    use_wps_bank("presentation", Value::list({record}));
+    home.runtime.resources.as_map()["content_root"] = content.assets.string();
+    settings.env = env_of({{"LOCALAPPDATA", (dir / "user").string()}});
+    auto* deck = WpsPresentationQuestionPage::create({&home, &home, home.runtime.subject, settings, std::nullopt});
+    page = deck;
+    deck->show();
+    EXPECT_TRUE(deck->session_root().string().starts_with((dir / "user").string())) << deck->session_root();
+    EXPECT_EQ(deck->source_text_label()->text().toStdString(), "本题为第75、76次考试真题");
+    ModalAnswers boxes;
+    deck->_apply_full_score_answer();
+    deck->_open_scoring_result_window();
+    ASSERT_NE(deck->score_window(), nullptr);
+    // The fixture's full answer has one slide more than its last step, so only that step's rule holds.
+    EXPECT_EQ(deck->score_window()->ring_texts(), (std::pair<std::string, std::string>{"2.5", "/ 15 分"}));
+    EXPECT_EQ(deck->question_states()[0], "wrong");
 }
 
 } // namespace
