@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/value.h"
+#include "pages/office_sessions.h"
 
 // The rules of the office document pages that need no window: the constants a concrete page sets, its kind
 // configuration and practice questions, the candidate-file checks, the error-dialog text and what a score
@@ -32,6 +33,17 @@ struct OfficePageConstants {
     std::string score_treeview_style = "WpsOfficeOperationScore.Treeview";
     std::string analysis = "按最终格式逐项评分。";
     std::string ready_hint = "素材已准备，请使用工具箱打开当前文件做题。";
+    /// The session the page makes for a record (none: the page supplies its own).
+    std::optional<OfficeSessionKind> session_kind;
+    /// The candidate path is the session's own, not the folder joined with the candidate field.
+    bool candidate_from_session = false;
+    /// The program's name when the toolbox opens the candidate through the desktop's file association
+    /// ("unsupported <name> tool: <id>" for another tool id); empty: a WPS program is started on it.
+    std::string desktop_tool;
+    /// Scores show in the classic reference grid instead of the dashboard.
+    bool reference_score_grid = false;
+    /// The text of a failed score before the error (empty: the base text with the subject title).
+    std::string score_failure_text;
 };
 
 /// The hint a question shows until its materials are ready.

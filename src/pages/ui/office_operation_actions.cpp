@@ -161,6 +161,8 @@ fs::path WpsOfficeOperationQuestionPage::session_candidate_path(OperationQuestio
 
 fs::path WpsOfficeOperationQuestionPage::_candidate_path(OperationQuestionSession& session, const Value& record) const
 {
+    if (m_constants.candidate_from_session)
+        return session_candidate_path(session, record);
     return session.candidate_folder() / office_candidate_value(record, m_constants.candidate_field);
 }
 
@@ -216,8 +218,19 @@ void WpsOfficeOperationQuestionPage::open_candidate_document(const fs::path& pat
     }
 }
 
+void WpsOfficeOperationQuestionPage::require_desktop_tool(const std::string& tool_id) const
+{
+    if (base::to_lower(base::strip(tool_id)) != m_constants.tool_id)
+        throw base::ValueError("unsupported " + m_constants.desktop_tool + " tool: " + tool_id);
+}
+
 void WpsOfficeOperationQuestionPage::_launch_tool(const std::string& tool_id, const fs::path& candidate)
 {
+    if (!m_constants.desktop_tool.empty()) {
+        require_desktop_tool(tool_id);
+        open_candidate_document(candidate);
+        return;
+    }
     const std::string id = base::to_lower(base::strip(tool_id));
     if (id.empty())
         throw base::ValueError("WPS Office tool id is required");
@@ -275,7 +288,10 @@ void WpsOfficeOperationQuestionPage::open_score(const std::optional<std::string>
 
 PageNotice WpsOfficeOperationQuestionPage::score_failure_notice(const std::exception& error) const
 {
-    return {PageNotice::Kind::error, "评分失败", office_score_failure_text(m_constants.subject_title, error.what())};
+    const std::string text = m_constants.score_failure_text.empty()
+                                 ? office_score_failure_text(m_constants.subject_title, error.what())
+                                 : m_constants.score_failure_text + "\n\n" + error.what();
+    return {PageNotice::Kind::error, "评分失败", text};
 }
 
 QWidget* WpsOfficeOperationQuestionPage::show_reference_score_window(const Value& result,
@@ -292,6 +308,8 @@ QWidget* WpsOfficeOperationQuestionPage::show_reference_score_window(const Value
 QWidget* WpsOfficeOperationQuestionPage::show_score_window(const Value& result, bool correct,
                                                            const std::optional<std::string>& step_id)
 {
+    if (m_constants.reference_score_grid)
+        return show_reference_score_window(result, step_id);
     auto* window = new OfficeScoreWindow(this, m_constants, result, correct, m_index + 1, step_id);
     connect(window, &OfficeScoreWindow::open_folder_requested, this, [this] { _open_candidate_folder(); });
     connect(window, &OfficeScoreWindow::rescore_requested, this, [this, step_id] {

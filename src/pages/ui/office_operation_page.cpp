@@ -44,9 +44,11 @@ Value WpsOfficeOperationQuestionPage::load_bank() const
     throw base::Error("WPS Office operation page must load a question bank");
 }
 
-std::shared_ptr<OperationQuestionSession> WpsOfficeOperationQuestionPage::create_session(const Value&) const
+std::shared_ptr<OperationQuestionSession> WpsOfficeOperationQuestionPage::create_session(const Value& record) const
 {
-    throw base::Error("WPS Office operation page must create a session");
+    if (!m_constants.session_kind)
+        throw base::Error("WPS Office operation page must create a session");
+    return make_office_session(*m_constants.session_kind, m_session_root, record, page_content_root());
 }
 
 fs::path WpsOfficeOperationQuestionPage::page_content_root() const

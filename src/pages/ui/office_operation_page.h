@@ -103,7 +103,10 @@ protected:
     /// The path of the candidate file (after the candidate field check).
     virtual std::filesystem::path _candidate_path(wps_spreadsheet_scoring::OperationQuestionSession& session,
                                                   const base::Value& record) const;
-    /// Opens the candidate with the page's tool: the base starts a WPS program on it.
+    /// Refuses a tool id other than the page's desktop tool ("unsupported <name> tool: <id>").
+    void require_desktop_tool(const std::string& tool_id) const;
+    /// Opens the candidate with the page's tool: a WPS program started on it, or the desktop's file
+    /// association when the page names a desktop tool.
     virtual void _launch_tool(const std::string& tool_id, const std::filesystem::path& candidate);
     /// Runs a toolbox action that sets the candidate path it works on; an operation error shows the dialog of
     /// "启动工具箱" with that path.

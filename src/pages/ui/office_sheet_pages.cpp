@@ -30,6 +30,7 @@ OfficePageConstants sheet_constants(const char* section, const char* title, cons
                                     const char* tool, long long questions, long long units, long long divisor)
 {
     OfficePageConstants constants;
+    constants.candidate_from_session = true;
     constants.section_code = section;
     constants.subject_title = title;
     constants.workspace_name = section;
@@ -54,11 +55,6 @@ std::string first_prompt_image(const Value& record)
     return base::member_text(images->items()[0], "path");
 }
 
-PageNotice failure(const std::string& text, const std::exception& error)
-{
-    return {PageNotice::Kind::error, "评分失败", text + "\n\n" + error.what()};
-}
-
 /// The level-2 bank file of the application folder, for pages without a runtime.
 Value level2_bank(const fs::path& app_dir, const char* component)
 {
@@ -74,6 +70,7 @@ OfficePageConstants WpsSpreadsheetQuestionPage::CONSTANTS()
     OfficePageConstants constants =
         sheet_constants("wps_spreadsheet", "WPS表格", "candidate_workbook", "候选工作簿", "et", 20, 200, 10);
     constants.analysis = "按WPS表格的工作表、单元格、公式、图表和打印设置逐项评分。";
+    constants.session_kind = OfficeSessionKind::wps_spreadsheet;
     return constants;
 }
 
@@ -110,16 +107,6 @@ Value WpsSpreadsheetQuestionPage::_question_from_record(std::size_t index, const
     return question;
 }
 
-std::shared_ptr<OperationQuestionSession> WpsSpreadsheetQuestionPage::create_session(const Value& record) const
-{
-    return make_office_session(OfficeSessionKind::wps_spreadsheet, m_session_root, record, page_content_root());
-}
-
-fs::path WpsSpreadsheetQuestionPage::_candidate_path(OperationQuestionSession& session, const Value& record) const
-{
-    return session_candidate_path(session, record);
-}
-
 std::string WpsSpreadsheetQuestionPage::_project_question_image(const Value& record) const
 {
     return first_prompt_image(record);
@@ -127,7 +114,9 @@ std::string WpsSpreadsheetQuestionPage::_project_question_image(const Value& rec
 
 PageNotice WpsSpreadsheetQuestionPage::score_failure_notice(const std::exception& error) const
 {
-    if (dynamic_cast<const wps_spreadsheet_scoring::RuleConfigurationError*>(&error) != nullptr) {
+    // Only the WPS pages know questions without rules; the Excel pages report every error alike.
+    if (m_constants.session_kind == OfficeSessionKind::wps_spreadsheet &&
+        dynamic_cast<const wps_spreadsheet_scoring::RuleConfigurationError*>(&error) != nullptr) {
         return {PageNotice::Kind::error, "暂不能评分",
                 "WPS表格自动评分规则尚未配置，当前版本仅提供题目、素材和参考答案，暂不能自动评分。"};
     }
@@ -162,6 +151,10 @@ OfficePageConstants MsSpreadsheetQuestionPage::CONSTANTS()
     OfficePageConstants constants =
         sheet_constants("ms_spreadsheet", "电子表格", "candidate_workbook", "考生工作簿", "excel", 28, 2000, 100);
     constants.analysis = "按Microsoft Excel工作簿中的工作表、单元格、公式、图表和页面设置逐项评分。";
+    constants.session_kind = OfficeSessionKind::ms_spreadsheet;
+    constants.desktop_tool = "Microsoft Excel";
+    constants.reference_score_grid = true;
+    constants.score_failure_text = "暂时无法完成电子表格评分，请先抽取资源并确认考生工作簿未损坏。";
     return constants;
 }
 
@@ -182,33 +175,10 @@ Value MsSpreadsheetQuestionPage::load_bank() const
     return subjects::load_ms_spreadsheet_bank(m_settings.app_dir / "ms_spreadsheet_bank.json", false);
 }
 
-std::shared_ptr<OperationQuestionSession> MsSpreadsheetQuestionPage::create_session(const Value& record) const
-{
-    return make_office_session(OfficeSessionKind::ms_spreadsheet, m_session_root, record, page_content_root());
-}
-
 std::string MsSpreadsheetQuestionPage::_project_question_image(const Value& record) const
 {
     const std::string path = first_prompt_image(record);
     return path.empty() ? path : shell::_root_path(page_content_root(), path).string();
-}
-
-void MsSpreadsheetQuestionPage::_launch_tool(const std::string& tool_id, const fs::path& candidate)
-{
-    if (base::to_lower(base::strip(tool_id)) != "excel")
-        throw base::ValueError("unsupported Microsoft Excel tool: " + tool_id);
-    open_candidate_document(candidate);
-}
-
-PageNotice MsSpreadsheetQuestionPage::score_failure_notice(const std::exception& error) const
-{
-    return failure("暂时无法完成电子表格评分，请先抽取资源并确认考生工作簿未损坏。", error);
-}
-
-QWidget* MsSpreadsheetQuestionPage::show_score_window(const Value& result, bool,
-                                                      const std::optional<std::string>& step_id)
-{
-    return show_reference_score_window(result, step_id);
 }
 
 OfficePageConstants MsOfficeLevel2SpreadsheetQuestionPage::CONSTANTS()
@@ -231,6 +201,8 @@ OfficePageConstants WpsPresentationQuestionPage::CONSTANTS()
     OfficePageConstants constants = sheet_constants("wps_presentation", "WPS演示", "candidate_presentation",
                                                     "候选演示文稿", "wpp", 20, 150, 10);
     constants.analysis = "按WPS演示的幻灯片、版式、文字、图片、动画、切换和放映设置逐项评分。";
+    constants.session_kind = OfficeSessionKind::wps_presentation;
+    constants.score_failure_text = "暂时无法完成WPS演示评分，请先抽取资源并确认候选演示文稿未损坏。";
     return constants;
 }
 
@@ -262,25 +234,10 @@ Value WpsPresentationQuestionPage::_question_from_record(std::size_t index, cons
     return question;
 }
 
-std::shared_ptr<OperationQuestionSession> WpsPresentationQuestionPage::create_session(const Value& record) const
-{
-    return make_office_session(OfficeSessionKind::wps_presentation, m_session_root, record, page_content_root());
-}
-
-fs::path WpsPresentationQuestionPage::_candidate_path(OperationQuestionSession& session, const Value& record) const
-{
-    return session_candidate_path(session, record);
-}
-
 std::string WpsPresentationQuestionPage::_project_question_image(const Value& record) const
 {
     const std::string image = base::member_text(record, "question_image");
     return image.empty() ? first_prompt_image(record) : image;
-}
-
-PageNotice WpsPresentationQuestionPage::score_failure_notice(const std::exception& error) const
-{
-    return failure("暂时无法完成WPS演示评分，请先抽取资源并确认候选演示文稿未损坏。", error);
 }
 
 OfficePageConstants WpsOfficeLevel2PresentationQuestionPage::CONSTANTS()
@@ -312,6 +269,10 @@ OfficePageConstants MsPresentationQuestionPage::CONSTANTS()
                                                     "考生演示文稿", "powerpnt", 32, 1500, 100);
     constants.analysis = "按Microsoft PowerPoint演示文稿中的幻灯片、版式、文本、图片、动画、切换和放映设置逐项评分。";
     constants.ready_hint = "素材已准备，请使用工具箱打开PowerPoint演示文稿做题。";
+    constants.session_kind = OfficeSessionKind::ms_presentation;
+    constants.desktop_tool = "Microsoft PowerPoint";
+    constants.reference_score_grid = true;
+    constants.score_failure_text = "暂时无法完成演示文稿评分，请先抽取资源并确认考生演示文稿未损坏。";
     return constants;
 }
 
@@ -372,15 +333,9 @@ Value MsPresentationQuestionPage::_question_from_record(std::size_t index, const
     return question;
 }
 
-std::shared_ptr<OperationQuestionSession> MsPresentationQuestionPage::create_session(const Value& record) const
-{
-    return make_office_session(OfficeSessionKind::ms_presentation, m_session_root, record, page_content_root());
-}
-
 void MsPresentationQuestionPage::_launch_tool(const std::string& tool_id, const fs::path& candidate)
 {
-    if (base::to_lower(base::strip(tool_id)) != "powerpnt")
-        throw base::ValueError("unsupported Microsoft PowerPoint tool: " + tool_id);
+    require_desktop_tool(tool_id);
     std::error_code error;
     if (fs::is_regular_file(candidate, error)) {
         open_candidate_document(candidate);
@@ -420,17 +375,6 @@ void MsPresentationQuestionPage::_open_toolbox()
         session.mark_candidate_opened();
         _launch_tool(m_constants.tool_id, candidate);
     });
-}
-
-PageNotice MsPresentationQuestionPage::score_failure_notice(const std::exception& error) const
-{
-    return failure("暂时无法完成演示文稿评分，请先抽取资源并确认考生演示文稿未损坏。", error);
-}
-
-QWidget* MsPresentationQuestionPage::show_score_window(const Value& result, bool,
-                                                       const std::optional<std::string>& step_id)
-{
-    return show_reference_score_window(result, step_id);
 }
 
 OfficePageConstants MsOfficeLevel2PresentationQuestionPage::CONSTANTS()

@@ -19,10 +19,6 @@ protected:
     WpsSpreadsheetQuestionPage(OfficePageArgs args, OfficePageConstants constants);
     base::Value load_bank() const override;
     base::Value _question_from_record(std::size_t index, const base::Value& record) const override;
-    std::shared_ptr<wps_spreadsheet_scoring::OperationQuestionSession>
-    create_session(const base::Value& record) const override;
-    std::filesystem::path _candidate_path(wps_spreadsheet_scoring::OperationQuestionSession& session,
-                                          const base::Value& record) const override;
     std::string _project_question_image(const base::Value& record) const override;
     PageNotice score_failure_notice(const std::exception& error) const override;
 
@@ -54,13 +50,7 @@ public:
 protected:
     MsSpreadsheetQuestionPage(OfficePageArgs args, OfficePageConstants constants);
     base::Value load_bank() const override;
-    std::shared_ptr<wps_spreadsheet_scoring::OperationQuestionSession>
-    create_session(const base::Value& record) const override;
     std::string _project_question_image(const base::Value& record) const override;
-    void _launch_tool(const std::string& tool_id, const std::filesystem::path& candidate) override;
-    PageNotice score_failure_notice(const std::exception& error) const override;
-    QWidget* show_score_window(const base::Value& result, bool correct,
-                               const std::optional<std::string>& step_id) override;
 };
 
 /// 电子表格 of subject 65.
@@ -87,12 +77,7 @@ protected:
     WpsPresentationQuestionPage(OfficePageArgs args, OfficePageConstants constants);
     base::Value load_bank() const override;
     base::Value _question_from_record(std::size_t index, const base::Value& record) const override;
-    std::shared_ptr<wps_spreadsheet_scoring::OperationQuestionSession>
-    create_session(const base::Value& record) const override;
-    std::filesystem::path _candidate_path(wps_spreadsheet_scoring::OperationQuestionSession& session,
-                                          const base::Value& record) const override;
     std::string _project_question_image(const base::Value& record) const override;
-    PageNotice score_failure_notice(const std::exception& error) const override;
 
 private:
     OfficeSessionMap m_presentation_sessions;
@@ -126,12 +111,7 @@ protected:
     base::Value load_bank() const override;
     base::Value _question_kind_config(const std::string& question_kind) const override;
     base::Value _question_from_record(std::size_t index, const base::Value& record) const override;
-    std::shared_ptr<wps_spreadsheet_scoring::OperationQuestionSession>
-    create_session(const base::Value& record) const override;
     void _launch_tool(const std::string& tool_id, const std::filesystem::path& candidate) override;
-    PageNotice score_failure_notice(const std::exception& error) const override;
-    QWidget* show_score_window(const base::Value& result, bool correct,
-                               const std::optional<std::string>& step_id) override;
 };
 
 /// 演示文稿 of subject 65.

@@ -57,6 +57,9 @@ OfficePageConstants WpsWordQuestionPage::CONSTANTS()
     constants.score_treeview_style = "WpsWordScore.Treeview";
     constants.analysis = "按WPS文档的页面、文字、段落、表格、图形及页眉页脚属性逐项评分。";
     constants.ready_hint = "素材已准备，请使用工具箱打开WPS文档做题。";
+    constants.session_kind = OfficeSessionKind::wps_word;
+    constants.candidate_from_session = true;
+    constants.desktop_tool = "WPS Word";
     return constants;
 }
 
@@ -80,23 +83,6 @@ Value WpsWordQuestionPage::_question_kind_config(const std::string& question_kin
     const Value config = WpsOfficeOperationQuestionPage::_question_kind_config(question_kind);
     const long long total = m_question_indices ? static_cast<long long>(m_question_indices->size()) : 20;
     return fixed_word_config(config, total, 7223, "WPS.docx", "wps_word", "按文档最终格式逐项评分。");
-}
-
-std::shared_ptr<OperationQuestionSession> WpsWordQuestionPage::create_session(const Value& record) const
-{
-    return make_office_session(OfficeSessionKind::wps_word, m_session_root, record, page_content_root());
-}
-
-fs::path WpsWordQuestionPage::_candidate_path(OperationQuestionSession& session, const Value& record) const
-{
-    return session_candidate_path(session, record);
-}
-
-void WpsWordQuestionPage::_launch_tool(const std::string& tool_id, const fs::path& candidate)
-{
-    if (base::to_lower(base::strip(tool_id)) != "wps")
-        throw base::ValueError("unsupported WPS Word tool: " + tool_id);
-    open_candidate_document(candidate);
 }
 
 OfficePageConstants WpsOfficeLevel2WordQuestionPage::CONSTANTS()
@@ -143,6 +129,9 @@ OfficePageConstants MsWordQuestionPage::CONSTANTS()
     constants.score_treeview_style = "MsWordScore.Treeview";
     constants.analysis = "按Microsoft Word文档的页面、文字、段落、表格、图形及页眉页脚属性逐项评分。";
     constants.ready_hint = "素材已准备，请使用工具箱打开Word文档做题。";
+    constants.session_kind = OfficeSessionKind::ms_word;
+    constants.desktop_tool = "Microsoft Word";
+    constants.reference_score_grid = true;
     return constants;
 }
 
@@ -193,11 +182,6 @@ Value MsWordQuestionPage::_question_from_record(std::size_t index, const Value& 
     return question;
 }
 
-std::shared_ptr<OperationQuestionSession> MsWordQuestionPage::create_session(const Value& record) const
-{
-    return make_office_session(OfficeSessionKind::ms_word, m_session_root, record, page_content_root());
-}
-
 fs::path MsWordQuestionPage::_candidate_path(OperationQuestionSession& session, const Value& record) const
 {
     office_candidate_value(record, m_constants.candidate_field);
@@ -206,15 +190,9 @@ fs::path MsWordQuestionPage::_candidate_path(OperationQuestionSession& session, 
 
 void MsWordQuestionPage::_launch_tool(const std::string& tool_id, const fs::path& candidate)
 {
-    if (base::to_lower(base::strip(tool_id)) != "word")
-        throw base::ValueError("unsupported Microsoft Word tool: " + tool_id);
+    require_desktop_tool(tool_id);
     for (const fs::path& document : ms_word_documents_to_open(current_record(), candidate))
         open_candidate_document(document);
-}
-
-QWidget* MsWordQuestionPage::show_score_window(const Value& result, bool, const std::optional<std::string>& step_id)
-{
-    return show_reference_score_window(result, step_id);
 }
 
 OfficePageConstants MsOfficeLevel2WordQuestionPage::CONSTANTS()

@@ -19,11 +19,6 @@ protected:
     WpsWordQuestionPage(OfficePageArgs args, OfficePageConstants constants);
     base::Value load_bank() const override;
     base::Value _question_kind_config(const std::string& question_kind) const override;
-    std::shared_ptr<wps_spreadsheet_scoring::OperationQuestionSession>
-    create_session(const base::Value& record) const override;
-    std::filesystem::path _candidate_path(wps_spreadsheet_scoring::OperationQuestionSession& session,
-                                          const base::Value& record) const override;
-    void _launch_tool(const std::string& tool_id, const std::filesystem::path& candidate) override;
 
 private:
     OfficeSessionMap m_word_sessions;
@@ -56,13 +51,10 @@ protected:
     base::Value load_bank() const override;
     base::Value _question_kind_config(const std::string& question_kind) const override;
     base::Value _question_from_record(std::size_t index, const base::Value& record) const override;
-    std::shared_ptr<wps_spreadsheet_scoring::OperationQuestionSession>
-    create_session(const base::Value& record) const override;
     std::filesystem::path _candidate_path(wps_spreadsheet_scoring::OperationQuestionSession& session,
                                           const base::Value& record) const override;
+    /// Opens every listed candidate document that exists, in record order.
     void _launch_tool(const std::string& tool_id, const std::filesystem::path& candidate) override;
-    QWidget* show_score_window(const base::Value& result, bool correct,
-                               const std::optional<std::string>& step_id) override;
 
 private:
     OfficeSessionMap m_word_sessions;
