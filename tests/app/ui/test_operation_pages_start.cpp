@@ -7,13 +7,10 @@
 #include "app/operation_pages_start.h"
 #include "base/json.h"
 #include "pages/ui/operation_page.h"
-#include "services/desktop_auth.h"
-#include "services/windows_token_vault.h"
-#include "shell/catalog_store.h"
 #include "shell/home_configs.h"
-#include "shell/signed_in_state.h"
 #include "shell/ui/subject_home.h"
 #include "shell/ui/subject_selector.h"
+#include "support/offline_selector.h"
 #include "support/temp_dir.h"
 
 namespace zedo::app {
@@ -23,14 +20,7 @@ TEST(OperationPagesStartTest, TheBasicOperationButtonOfSubject66OpensThePythonPa
 {
     testing::TempDir dir;
     register_operation_pages(dir.path());
-    shell::SelectorSetup setup;
-    setup.app_dir = dir.path();
-    setup.start_catalog = shell::normalize_catalog(shell::default_catalog());
-    setup.catalog = shell::build_selector_catalog(setup.start_catalog);
-    setup.auth_client = std::make_shared<services::DesktopAuthClient>("https://127.0.0.1:9/");
-    setup.token_vault = std::make_shared<services::TokenVault>(dir / "auth_session.dat");
-    setup.signed_in = std::make_shared<shell::SignedInState>(dir / "user_accounts.json");
-    shell::SubjectSelectorApp selector(std::move(setup));
+    shell::SubjectSelectorApp selector(zedo::testing::offline_selector_setup(dir.path()));
 
     shell::SubjectRuntimeContext runtime;
     runtime.code = "66";
