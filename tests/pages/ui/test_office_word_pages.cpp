@@ -18,6 +18,21 @@ using base::Value;
 using zedo::testing::ModalAnswers;
 namespace json = base::json;
 
+/// Counts the times a window is shown.
+class ShowCounter : public QObject {
+public:
+    ShowCounter(QObject* parent, int& count) : QObject(parent), m_count(count) {}
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show)
+            ++m_count;
+        return false;
+    }
+
+private:
+    int& m_count;
+};
+
 /// A document question of the content root: materials "原文", a full answer "答案" and two practice steps.
 class OfficeWordPageTest : public OperationPageTest {
 protected:
@@ -173,6 +188,31 @@ TEST_F(OfficeWordPageTest, MsWordPageShowsTheReferenceGrid)
     EXPECT_EQ(grid->cell_text(2, 4), "正文");
     word->_open_toolbox();
     EXPECT_EQ(opened_documents, std::vector<fs::path>{word->_current_wps_session().candidate_folder() / "WORD.docx"});
+}
+
+} // namespace
+} // namespace zedo::pages::testing
+
+namespace zedo::pages::testing {
+namespace {
+
+TEST_F(OfficeWordPageTest, AnEmptyBankLeavesNoPageAndClosingTwiceReturnsOnce)
+{
+    use_wps_bank("word", Value::list());
+    EXPECT_THROW(WpsWordQuestionPage::create({&home, &home, home.runtime.subject, settings, std::nullopt}),
+                 base::ValueError);
+
+    auto* word = open_word<WpsWordQuestionPage>("14", "WPSWORD-Q001", "WPS.docx");
+    home.hide();
+    int shown = 0;
+    home.installEventFilter(new ShowCounter(&home, shown));
+    word->close();
+    word->close();
+    EXPECT_TRUE(word->returning_home());
+    EXPECT_EQ(word->property("_returning_home").toBool(), true);
+    QTest::qWait(60);
+    EXPECT_TRUE(page.isNull()); // destroyed 20 ms after leaving
+    EXPECT_EQ(shown, 1);
 }
 
 } // namespace
