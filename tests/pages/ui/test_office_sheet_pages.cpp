@@ -116,3 +116,52 @@ TEST_F(OperationPageTest, PresentationPagesWorkOutsideTheApplicationFolder)
 
 } // namespace
 } // namespace zedo::pages::testing
+
+#include <sys/stat.h>
+
+#include "pages/ui/office_reference_score_window.h"
+#include "subjects/ms_presentation_fixture.h"
+
+namespace zedo::pages::testing {
+namespace {
+
+TEST_F(OperationPageTest, PowerPointStartsAloneUntilTheStudentSavesThePresentation)
+{
+    const zedo::testing::MsPresentationAssets assets;
+    Value record = assets.question(2);
+    record.as_map()["materials_dir"] = "scratch";
+    record.as_map()["material_files"] = base::json::parse("[" + assets.entry_json("scratch", "readme.txt") + "]");
+    use_wps_bank("presentation", Value::list({record}));
+    home.runtime.code = "15";
+    home.runtime.subject = {"15", "一级MS", "一级", false, ""};
+    home.runtime.resources.as_map()["content_root"] = assets.root().string();
+    // The stand-in office program on the search path.
+    write_file(dir / "bin" / "soffice", "#!/bin/sh\n");
+    ::chmod((dir / "bin" / "soffice").c_str(), 0755);
+    settings.env = env_of({{"LOCALAPPDATA", (dir / "user").string()}, {"PATH", (dir / "bin").string()}});
+    std::vector<fs::path> opened;
+    settings.open_document = [&](const fs::path& path) { opened.push_back(path); };
+    auto* deck = MsPresentationQuestionPage::create({&home, &home, home.runtime.subject, settings, std::nullopt});
+    page = deck;
+    EXPECT_EQ(deck->property("_single_frame_initial_display").toBool(), true);
+    deck->show();
+
+    deck->_open_toolbox();
+    ASSERT_EQ(started.size(), 1u);
+    EXPECT_EQ(started[0], std::vector<std::string>{(dir / "bin" / "soffice").string()});
+    EXPECT_TRUE(opened.empty());
+    const fs::path candidate = deck->_current_wps_session().candidate_file_path();
+    fs::copy_file(assets.deck("step2"), candidate);
+    deck->_open_toolbox();
+    EXPECT_EQ(opened, std::vector<fs::path>{candidate});
+
+    ModalAnswers boxes;
+    deck->_open_scoring_result_window();
+    auto* grid = qobject_cast<OfficeReferenceScoreWindow*>(deck->last_score_window());
+    ASSERT_NE(grid, nullptr);
+    EXPECT_EQ(grid->cell_text(1, 0), "作答文件：deck.pptx");
+    EXPECT_TRUE(grid->heading()->text().startsWith("评分结束。本题满分15.0分")) << grid->heading()->text().toStdString();
+}
+
+} // namespace
+} // namespace zedo::pages::testing
