@@ -186,6 +186,7 @@ TEST_F(OfficeWordPageTest, MsWordPageShowsTheReferenceGrid)
     EXPECT_EQ(grid->cell_text(0, 4), "知识要点");
     EXPECT_EQ(grid->cell_text(1, 0), "作答文件：WORD.docx");
     EXPECT_EQ(grid->cell_text(2, 4), "正文");
+    EXPECT_TRUE(zedo::testing::save_screenshot(grid, "ms_word_reference_grid.png"));
     word->_open_toolbox();
     EXPECT_EQ(opened_documents, std::vector<fs::path>{word->_current_wps_session().candidate_folder() / "WORD.docx"});
 }
