@@ -42,6 +42,14 @@ std::optional<base::Rational> member_rational(const Value& map, const char* key)
 
 } // namespace
 
+OfficePageConstants office_constants_for_section(OfficePageConstants constants, const std::string& section)
+{
+    constants.section_code = section;
+    constants.workspace_name = section;
+    constants.record_key = section + "_record";
+    return constants;
+}
+
 Value office_kind_config(const OfficePageConstants& constants, std::optional<std::size_t> subset_size)
 {
     base::Map config;

@@ -46,6 +46,10 @@ struct OfficePageConstants {
     std::string score_failure_text;
 };
 
+/// The constants with another section: its code is also the workspace name, and the record key is the code
+/// followed by "_record".
+OfficePageConstants office_constants_for_section(OfficePageConstants constants, const std::string& section);
+
 /// The hint a question shows until its materials are ready.
 inline constexpr const char* OFFICE_PROMPT_HINT = "请先抽取资源，再使用工具箱打开当前文档完成操作。";
 /// The step panel's text for a question without practice steps.

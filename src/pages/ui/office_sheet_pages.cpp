@@ -29,12 +29,9 @@ namespace {
 OfficePageConstants sheet_constants(const char* section, const char* title, const char* field, const char* label,
                                     const char* tool, long long questions, long long units, long long divisor)
 {
-    OfficePageConstants constants;
+    OfficePageConstants constants = office_constants_for_section({}, section);
     constants.candidate_from_session = true;
-    constants.section_code = section;
     constants.subject_title = title;
-    constants.workspace_name = section;
-    constants.record_key = std::string(section) + "_record";
     constants.candidate_field = field;
     constants.candidate_label = label;
     constants.tool_id = tool;
@@ -125,9 +122,7 @@ PageNotice WpsSpreadsheetQuestionPage::score_failure_notice(const std::exception
 
 OfficePageConstants WpsOfficeLevel2SpreadsheetQuestionPage::CONSTANTS()
 {
-    OfficePageConstants constants = WpsSpreadsheetQuestionPage::CONSTANTS();
-    constants.section_code = constants.workspace_name = "wps_office_level2_spreadsheet";
-    constants.record_key = "wps_office_level2_spreadsheet_record";
+    OfficePageConstants constants = office_constants_for_section(WpsSpreadsheetQuestionPage::CONSTANTS(), "wps_office_level2_spreadsheet");
     constants.total_questions = 15;
     constants.total_score_units = 300;
     constants.prompt_max_lines = 500;
@@ -183,10 +178,7 @@ std::string MsSpreadsheetQuestionPage::_project_question_image(const Value& reco
 
 OfficePageConstants MsOfficeLevel2SpreadsheetQuestionPage::CONSTANTS()
 {
-    OfficePageConstants constants = MsSpreadsheetQuestionPage::CONSTANTS();
-    constants.section_code = constants.workspace_name = "ms_office_level2_spreadsheet";
-    constants.record_key = "ms_office_level2_spreadsheet_record";
-    return constants;
+    return office_constants_for_section(MsSpreadsheetQuestionPage::CONSTANTS(), "ms_office_level2_spreadsheet");
 }
 
 MsOfficeLevel2SpreadsheetQuestionPage* MsOfficeLevel2SpreadsheetQuestionPage::create(OfficePageArgs args)
@@ -242,9 +234,7 @@ std::string WpsPresentationQuestionPage::_project_question_image(const Value& re
 
 OfficePageConstants WpsOfficeLevel2PresentationQuestionPage::CONSTANTS()
 {
-    OfficePageConstants constants = WpsPresentationQuestionPage::CONSTANTS();
-    constants.section_code = constants.workspace_name = "wps_office_level2_presentation";
-    constants.record_key = "wps_office_level2_presentation_record";
+    OfficePageConstants constants = office_constants_for_section(WpsPresentationQuestionPage::CONSTANTS(), "wps_office_level2_presentation");
     constants.total_questions = 15;
     constants.total_score_units = 200;
     constants.prompt_max_lines = 500;
@@ -379,10 +369,7 @@ void MsPresentationQuestionPage::_open_toolbox()
 
 OfficePageConstants MsOfficeLevel2PresentationQuestionPage::CONSTANTS()
 {
-    OfficePageConstants constants = MsPresentationQuestionPage::CONSTANTS();
-    constants.section_code = constants.workspace_name = "ms_office_level2_presentation";
-    constants.record_key = "ms_office_level2_presentation_record";
-    return constants;
+    return office_constants_for_section(MsPresentationQuestionPage::CONSTANTS(), "ms_office_level2_presentation");
 }
 
 MsOfficeLevel2PresentationQuestionPage* MsOfficeLevel2PresentationQuestionPage::create(OfficePageArgs args)

@@ -44,11 +44,8 @@ Value fixed_word_config(Value config, long long total, long long internal_base, 
 
 OfficePageConstants WpsWordQuestionPage::CONSTANTS()
 {
-    OfficePageConstants constants;
-    constants.section_code = "wps_word";
+    OfficePageConstants constants = office_constants_for_section({}, "wps_word");
     constants.subject_title = "WPS文字";
-    constants.workspace_name = "wps_word";
-    constants.record_key = "wps_word_record";
     constants.candidate_field = "candidate_document";
     constants.tool_id = "wps";
     constants.total_questions = 20;
@@ -87,10 +84,8 @@ Value WpsWordQuestionPage::_question_kind_config(const std::string& question_kin
 
 OfficePageConstants WpsOfficeLevel2WordQuestionPage::CONSTANTS()
 {
-    OfficePageConstants constants = WpsWordQuestionPage::CONSTANTS();
-    constants.section_code = "wps_office_level2_word";
-    constants.workspace_name = "wps_office_level2_word";
-    constants.record_key = "wps_office_level2_word_record";
+    OfficePageConstants constants =
+        office_constants_for_section(WpsWordQuestionPage::CONSTANTS(), "wps_office_level2_word");
     constants.total_questions = 15;
     constants.total_score_units = 300;
     constants.prompt_max_lines = 500;
@@ -116,11 +111,8 @@ Value WpsOfficeLevel2WordQuestionPage::_question_kind_config(const std::string& 
 
 OfficePageConstants MsWordQuestionPage::CONSTANTS()
 {
-    OfficePageConstants constants;
-    constants.section_code = "ms_word";
+    OfficePageConstants constants = office_constants_for_section({}, "ms_word");
     constants.subject_title = "字处理";
-    constants.workspace_name = "ms_word";
-    constants.record_key = "ms_word_record";
     constants.candidate_field = "candidate_document";
     constants.tool_id = "word";
     constants.total_questions = 28;
@@ -197,11 +189,7 @@ void MsWordQuestionPage::_launch_tool(const std::string& tool_id, const fs::path
 
 OfficePageConstants MsOfficeLevel2WordQuestionPage::CONSTANTS()
 {
-    OfficePageConstants constants = MsWordQuestionPage::CONSTANTS();
-    constants.section_code = "ms_office_level2_word";
-    constants.workspace_name = "ms_office_level2_word";
-    constants.record_key = "ms_office_level2_word_record";
-    return constants;
+    return office_constants_for_section(MsWordQuestionPage::CONSTANTS(), "ms_office_level2_word");
 }
 
 MsOfficeLevel2WordQuestionPage* MsOfficeLevel2WordQuestionPage::create(OfficePageArgs args)
