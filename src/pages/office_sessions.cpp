@@ -1,6 +1,8 @@
 #include "pages/office_sessions.h"
 
 #include "base/errors.h"
+#include "base/hash.h"
+#include "base/paths.h"
 #include "base/record_text.h"
 #include "shell/subject_bank_loaders.h"
 #include "subjects/ms_presentation_session.h"
@@ -17,9 +19,48 @@ using base::Value;
 using wps_spreadsheet_scoring::make_session;
 using wps_spreadsheet_scoring::OperationQuestionSession;
 
-std::unique_ptr<OperationQuestionSession> make_office_session(OfficeSessionKind kind, const fs::path& work_root,
-                                                              const Value& record, const fs::path& content_root)
+namespace {
+
+/// The declaration of the regular files below a snapshot folder of the content root ({path, sha256, size}, by
+/// relative path); links and other entries are left out. A missing folder declares nothing.
+Value declared_files(const fs::path& content_root, const std::string& folder)
 {
+    Value files = Value::list();
+    const fs::path root = content_root / folder;
+    std::error_code error;
+    if (folder.empty() || !fs::is_directory(root, error))
+        return files;
+    for (const base::WalkEntry& entry : base::walk_tree(root)) {
+        if (entry.kind != base::WalkEntry::Kind::File)
+            continue;
+        base::Map declared;
+        declared.set("path", entry.relative);
+        declared.set("sha256", base::sha256_file_hex(entry.path));
+        declared.set("size", static_cast<std::int64_t>(fs::file_size(entry.path)));
+        files.append(Value(std::move(declared)));
+    }
+    return files;
+}
+
+/// The subject-67 bank lists no snapshot files (its audit covers the prompt images only), while every session
+/// installs declared files alone: such a record declares the files its material and answer folders hold now.
+Value with_declared_snapshots(const Value& record, const fs::path& content_root)
+{
+    Value adapted = record;
+    for (const auto& [folder, files] :
+         {std::pair{"materials_dir", "material_files"}, std::pair{"full_answer_dir", "full_answer_files"}}) {
+        if (adapted.get(files) == nullptr)
+            adapted.as_map()[files] = declared_files(content_root, base::member_text(record, folder));
+    }
+    return adapted;
+}
+
+} // namespace
+
+std::unique_ptr<OperationQuestionSession> make_office_session(OfficeSessionKind kind, const fs::path& work_root,
+                                                              const Value& given, const fs::path& content_root)
+{
+    const Value record = given.is_map() ? with_declared_snapshots(given, content_root) : given;
     switch (kind) {
     case OfficeSessionKind::wps_word:
     case OfficeSessionKind::ms_word: {

@@ -27,6 +27,20 @@ TEST(CliOfficeScore, ScoresADemoWordAnswerThroughTheQuestionsSession)
     }
 }
 
+TEST(CliOfficeScore, LevelTwoQuestionsInstallWithoutAFileManifest)
+{
+    // The subject-67 bank declares no snapshot files and, in the demo, no rules: the Word question installs
+    // and scores nothing, the spreadsheet and presentation questions are refused by their scorers.
+    const auto word = zedo::testing::run_cli("office-score " + demo("") + " 67 WPSWORD-Q001 " +
+                                             demo("assets/wps_office_level2/word/Q001/answer/WPS.docx"));
+    ASSERT_EQ(word.status, 0) << word.output;
+    EXPECT_EQ(zedo::base::json::parse(word.output).get("rows")->size(), 0u);
+    const auto sheet = zedo::testing::run_cli("office-score " + demo("") + " 67 WPSSHEET-Q001 " +
+                                              demo("assets/wps_office_level2/spreadsheet/Q001/answer/ET.xlsx"));
+    EXPECT_EQ(sheet.status, 1);
+    EXPECT_NE(sheet.output.find("rules must contain at least one scoring rule"), std::string::npos) << sheet.output;
+}
+
 TEST(CliOfficeScore, RefusalsNameTheirCause)
 {
     const std::pair<std::string, std::string> cases[] = {
