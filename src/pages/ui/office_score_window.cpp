@@ -231,28 +231,38 @@ void OfficeScoreWindow::refresh_filter_buttons()
 {
     static const std::map<std::string, std::string> names = {
         {"all", "全部"}, {"correct", "正确"}, {"wrong", "错误"}, {"incomplete", "未完成"}};
+    // A filter is usually chosen from one of these buttons, so the old ones go only once their click is over.
+    for (QWidget* old : m_filter_widgets) {
+        old->hide();
+        old->deleteLater();
+    }
+    m_filter_widgets.clear();
     for (auto& [status, holder] : m_filter_buttons) {
-        QLayout* layout = holder->layout();
-        while (QLayoutItem* item = layout->takeAt(0)) {
-            delete item->widget();
-            delete item;
-        }
         const auto found = m_model.counts.find(status);
         const std::string text = names.at(status) + " " + std::to_string(found == m_model.counts.end() ? 0 : found->second);
         QWidget* button = soft_button(holder, text, [this, key = status] { apply_filter(key); }, status == m_filter, 86);
         button->setObjectName(QString::fromStdString(text));
-        layout->addWidget(button);
+        holder->layout()->addWidget(button);
+        button->show();
+        m_filter_widgets.push_back(button);
     }
 }
 
 std::vector<std::string> OfficeScoreWindow::filter_texts() const
 {
     std::vector<std::string> texts;
-    for (const auto& [status, holder] : m_filter_buttons) {
-        for (QWidget* child : holder->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
-            texts.push_back(child->objectName().toStdString());
-    }
+    for (QWidget* button : m_filter_widgets)
+        texts.push_back(button->objectName().toStdString());
     return texts;
+}
+
+QWidget* OfficeScoreWindow::filter_button(const std::string& status) const
+{
+    for (std::size_t i = 0; i < m_filter_buttons.size() && i < m_filter_widgets.size(); ++i) {
+        if (m_filter_buttons[i].first == status)
+            return m_filter_widgets[i];
+    }
+    return nullptr;
 }
 
 std::pair<std::string, std::string> OfficeScoreWindow::ring_texts() const

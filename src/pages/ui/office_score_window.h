@@ -42,6 +42,8 @@ public:
     const std::vector<QLabel*>& detail_values() const { return m_values; }
     /// The filter buttons' texts in order.
     std::vector<std::string> filter_texts() const;
+    /// The filter button of a status.
+    QWidget* filter_button(const std::string& status) const;
     /// The earned score text and "/ max 分" shown in the ring.
     std::pair<std::string, std::string> ring_texts() const;
 
@@ -65,7 +67,8 @@ private:
     QLabel* m_pill = nullptr;
     QLabel* m_detail_title = nullptr;
     std::vector<QLabel*> m_values;
-    std::vector<std::pair<std::string, QWidget*>> m_filter_buttons;
+    std::vector<std::pair<std::string, QWidget*>> m_filter_buttons; ///< status and the holder of its button
+    std::vector<QWidget*> m_filter_widgets;                         ///< the current buttons, in that order
     QWidget* m_ring = nullptr;
 };
 

@@ -95,7 +95,10 @@ TEST(OfficePagesStartTest, AWordAnswerOfTheDemoIsScoredFromTheHome)
     EXPECT_EQ(report->ring_texts(), (std::pair<std::string, std::string>{"15", "/ 25 分"}));
     EXPECT_EQ(report->filter_texts(), (std::vector<std::string>{"全部 4", "正确 3", "错误 1", "未完成 0"}));
     EXPECT_EQ(page->question_states()[2], "wrong");
-    report->apply_filter("wrong");
+    QTest::mouseClick(report->filter_button("wrong"), Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_EQ(report->active_filter(), "wrong");
+    EXPECT_EQ(report->filter_texts(), (std::vector<std::string>{"全部 4", "正确 3", "错误 1", "未完成 0"}));
     EXPECT_EQ(report->detail_title()->text().toStdString(), "第—项 · 标题加粗");
     report->close();
     page->close();
