@@ -12,6 +12,7 @@
 #include "app/learning_start.h"
 #include "app/mock_exam_start.h"
 #include "app/office_bank_loaders_start.h"
+#include "app/office_pages_start.h"
 #include "app/operation_pages_start.h"
 #include "app/program_update_start.h"
 #include "app/python_mock_exam_start.h"
@@ -83,6 +84,7 @@ void register_home_windows(const fs::path& app_dir, const services::ProgramUpdat
     register_choice_pages();
     register_operation_pages(app_dir);
     register_mock_exam();
+    register_office_pages(app_dir);
 }
 
 /// The selector's updaters over this installation's update service. Without a usable release map or base

@@ -50,6 +50,7 @@ void schedule_demo_capture(QApplication& app)
 #include <cstdio>
 #include <functional>
 
+#include "app/office_pages_start.h"
 #include "app/python_mock_exam_start.h"
 #include "shell/ui/subject_home.h"
 #include "shell/ui/subject_selector.h"
@@ -116,13 +117,25 @@ void open_demo_page(shell::SubjectHomeShell& home, const QString& page, const QS
 {
     home._handle_feature_action(page.toStdString(), "全真题库");
     QTimer::singleShot(600, &home, [&home, folder, file, finish] {
+        QWidget* shown = nullptr;
         for (QWidget* window : home.findChildren<QWidget*>()) {
             if (window->isWindow() && window->isVisible()) {
+                shown = window;
                 save_grab(window, folder, file);
                 break;
             }
         }
-        finish();
+        // An office page can also show the report of its full-score answer (ZEDO_DEMO_SCORE_FILE).
+        const QString score_file = qEnvironmentVariable("ZEDO_DEMO_SCORE_FILE");
+        QWidget* report = shown != nullptr && !score_file.isEmpty() ? score_office_page_for_demo(shown) : nullptr;
+        if (report == nullptr) {
+            finish();
+            return;
+        }
+        QTimer::singleShot(600, report, [report, folder, score_file, finish] {
+            save_grab(report, folder, score_file);
+            finish();
+        });
     });
 }
 

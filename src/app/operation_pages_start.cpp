@@ -7,10 +7,7 @@
 
 namespace zedo::app {
 
-namespace {
-
-/// The page settings of a home: the application folder and the signed-in user.
-pages::OperationPageSettings settings_for(const shell::SubjectHomeShell& home, const std::filesystem::path& app_dir)
+pages::OperationPageSettings operation_page_settings(const shell::SubjectHomeShell& home, const std::filesystem::path& app_dir)
 {
     pages::OperationPageSettings settings;
     settings.app_dir = app_dir;
@@ -21,7 +18,6 @@ pages::OperationPageSettings settings_for(const shell::SubjectHomeShell& home, c
     return settings;
 }
 
-} // namespace
 
 void register_operation_pages(const std::filesystem::path& app_dir)
 {
@@ -29,13 +25,13 @@ void register_operation_pages(const std::filesystem::path& app_dir)
         shell::register_home_page(
             ms_office ? "MsOfficeBasicOperationPage" : "WpsBasicOperationPage",
             [app_dir, ms_office](shell::SubjectHomeShell& home, const shell::HomeRoute&) -> QWidget* {
-                return pages::WpsBasicOperationPage::create(&home, &home, home.subject(), settings_for(home, app_dir),
+                return pages::WpsBasicOperationPage::create(&home, &home, home.subject(), operation_page_settings(home, app_dir),
                                                             ms_office);
             });
         shell::register_home_page(
             ms_office ? "MsOfficeWebQuestionPage" : "WpsWebQuestionPage",
             [app_dir, ms_office](shell::SubjectHomeShell& home, const shell::HomeRoute&) -> QWidget* {
-                return pages::WpsWebQuestionPage::create(&home, &home, home.subject(), settings_for(home, app_dir),
+                return pages::WpsWebQuestionPage::create(&home, &home, home.subject(), operation_page_settings(home, app_dir),
                                                          ms_office);
             });
     }
@@ -44,7 +40,7 @@ void register_operation_pages(const std::filesystem::path& app_dir)
                                   const auto kind = route.arguments.find("question_kind");
                                   return pages::PythonBasicOperationPage::create(
                                       &home, &home, home.subject(), kind == route.arguments.end() ? "" : kind->second,
-                                      settings_for(home, app_dir));
+                                      operation_page_settings(home, app_dir));
                               });
 }
 

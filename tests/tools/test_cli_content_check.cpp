@@ -62,13 +62,12 @@ TEST(CliContentCheck, TheDemoOfficeFilesAreReadByTheProductReaders) {
 }
 
 TEST(CliContentCheck, PrintsTheRefusal) {
-    // The demo's WPS choice bank passes its audit and the Windows-file and internet banks load; the demo has no
-    // document bank for subject 14 yet.
+    // The demo's WPS choice bank passes its audit and the Windows-file, internet and document banks load; the
+    // demo does not carry every other bank of subject 14 yet.
     const auto wps = run_cli("content-check " + demo_root() + " 14");
     EXPECT_EQ(wps.status, 1);
-    EXPECT_NE(wps.output.find("subject 14 REFUSED: cannot open file: " + demo_root() + "/wps_word_bank.json"),
-              std::string::npos)
-        << wps.output;
+    EXPECT_NE(wps.output.find("subject 14 REFUSED: "), std::string::npos) << wps.output;
+    EXPECT_EQ(wps.output.find("wps_word_bank.json"), std::string::npos) << wps.output;
     const auto unknown = run_cli("content-check " + demo_root() + " 16");
     EXPECT_EQ(unknown.status, 1);
     EXPECT_NE(unknown.output.find("subject does not support update packages"), std::string::npos) << unknown.output;

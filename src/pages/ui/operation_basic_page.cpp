@@ -182,14 +182,7 @@ void WpsBasicOperationPage::_build_side_panel()
         m_toolbar_buttons["side:" + actions[i]] = button;
     }
     column->addLayout(grid);
-    QWidget* card = bordered_frame(m_side_panel, "panel", "border_default");
-    auto* inner = new QVBoxLayout(card);
-    inner->addWidget(styled_label(card, "题目来源", "body_strong", "mint_dark"));
-    m_source_label = styled_label(card, "", "auxiliary", "muted");
-    m_source_label->setWordWrap(true);
-    m_source_label->setMaximumWidth(210);
-    inner->addWidget(m_source_label);
-    column->addWidget(card);
+    m_source_label = add_source_card(m_side_panel, column, 210);
     column->addStretch(1);
 }
 

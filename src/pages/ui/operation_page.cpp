@@ -5,6 +5,7 @@
 #include "services/desktop_learning.h"
 
 #include "pages/ui/operation_page.h"
+#include "shell/ui/subject_home.h"
 
 #include <QCloseEvent>
 #include <QLabel>
@@ -257,6 +258,7 @@ void PythonBasicOperationPage::_return_home()
     if (m_returning)
         return;
     m_returning = true;
+    setProperty(shell::OPERATION_PAGE_RETURNING_PROPERTY, true);
     _cancel_timer();
     _hide_resource_toast();
     _close_pinned_question_window();

@@ -62,6 +62,8 @@ struct OperationPageSettings {
     base::Value catalog;
     /// Opens a folder in the file manager (default platform::shell_open); raises on failure.
     std::function<void(const std::filesystem::path&)> open_folder;
+    /// Opens a document with the desktop's file association (default platform::shell_open); raises on failure.
+    std::function<void(const std::filesystem::path&)> open_document;
     /// Starts a program without waiting (default platform::start_detached); raises on failure.
     std::function<void(const std::vector<std::string>&)> start_program;
 };
@@ -223,6 +225,8 @@ protected:
     virtual base::Value _question_from_record(std::size_t index, const base::Value& record) const;
     virtual base::Value::Items _build_placeholder_questions() const;
     virtual std::string layout_kind() const { return "operation"; }
+    /// The section whose extra prompt lines the page reserves (none on the programming pages).
+    virtual std::string prompt_section_code() const { return {}; }
     virtual std::string _question_float_window_title() const { return "reriziduvoded - 全真题库"; }
     /// The prompt and the hint shown for a title.
     virtual std::pair<std::string, std::string> _split_prompt_hint(const std::string& title) const;

@@ -240,7 +240,7 @@ void PythonBasicOperationPage::fit_prompt_height()
     if (!_uses_reference_operation_shell()) {
         // The plain pages reserve lines below the text and never show fewer than five.
         lines = ui_kit::question_prompt_height(lines, m_kind_config,
-                                              ui_kit::question_prompt_line_reserve(m_subject.code, ""));
+                                              ui_kit::question_prompt_line_reserve(m_subject.code, prompt_section_code()));
         height = lines * line + 2 * static_cast<int>(document->documentMargin());
     }
     if (lines != m_prompt_lines || m_prompt->height() != height) {

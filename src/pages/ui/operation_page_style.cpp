@@ -1,9 +1,12 @@
 #include "pages/ui/operation_page_style.h"
 
 #include <QFrame>
+#include <QBoxLayout>
 #include <QLabel>
 
+#include "ui_kit/reference_layout.h"
 #include "ui_kit/ui/pill_button.h"
+#include "ui_kit/ui/window_helpers.h"
 #include "ui_kit/ui/typography_fonts.h"
 #include "ui_kit/ui_tokens.h"
 #include "ui_kit/ui_typography.h"
@@ -103,6 +106,27 @@ QWidget* soft_button(QWidget* parent, const std::string& text, std::function<voi
                                                                           color("primary_text"),
                                                                           color("border_default")};
     return new ui_kit::PillButton(parent, text, std::move(command), options);
+}
+
+QLabel* add_source_card(QWidget* panel, QBoxLayout* column, int wrap)
+{
+    QWidget* card = bordered_frame(panel, "panel", "border_default");
+    auto* inner = new QVBoxLayout(card);
+    inner->addWidget(styled_label(card, "题目来源", "body_strong", "mint_dark"));
+    QLabel* source = styled_label(card, "", "auxiliary", "muted");
+    source->setWordWrap(true);
+    source->setMaximumWidth(wrap);
+    inner->addWidget(source);
+    column->addWidget(card);
+    return source;
+}
+
+void size_window_from_layout(QWidget* window, const std::string& kind)
+{
+    const ui_kit::LayoutContract layout = ui_kit::dialog_layout(kind);
+    ui_kit::center_window(window, ui_kit::layout_int(layout, "window_width"),
+                          ui_kit::layout_int(layout, "window_height"));
+    window->setMinimumSize(ui_kit::layout_int(layout, "min_width"), ui_kit::layout_int(layout, "min_height"));
 }
 
 } // namespace zedo::pages

@@ -5,6 +5,7 @@
 
 #include "ui_kit/ui/practice_buttons.h"
 
+class QBoxLayout;
 class QLabel;
 class QWidget;
 
@@ -34,5 +35,11 @@ QWidget* make_page_button(QWidget* parent, const std::string& text, std::functio
 /// The rounded soft button of the dialogs, 38 high: primary, or `primary_soft` with `primary_text`.
 QWidget* soft_button(QWidget* parent, const std::string& text, std::function<void()> command, bool primary = false,
                      int width = 86);
+
+/// Adds the "题目来源" card of a side panel to `column` and returns its source text label (wrapping at `wrap`).
+QLabel* add_source_card(QWidget* panel, QBoxLayout* column, int wrap);
+
+/// Centres a window at the size of a dialog layout (`window_width` by `window_height`) with its minimum size.
+void size_window_from_layout(QWidget* window, const std::string& kind);
 
 } // namespace zedo::pages

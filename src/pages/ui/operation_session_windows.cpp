@@ -24,25 +24,13 @@ namespace zedo::pages {
 using base::Value;
 using ui_kit::color;
 
-namespace {
-
-void size_from_layout(QWidget* window, const std::string& kind)
-{
-    const ui_kit::LayoutContract layout = ui_kit::dialog_layout(kind);
-    ui_kit::center_window(window, ui_kit::layout_int(layout, "window_width"),
-                          ui_kit::layout_int(layout, "window_height"));
-    window->setMinimumSize(ui_kit::layout_int(layout, "min_width"), ui_kit::layout_int(layout, "min_height"));
-}
-
-} // namespace
-
 SessionMaterialsWindow::SessionMaterialsWindow(QWidget* page, const Value& entries, const std::string& internal_id,
                                                std::function<bool(const std::vector<std::string>&)> restore)
     : QWidget(page, Qt::Window), m_restore(std::move(restore))
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle("原始素材");
-    size_from_layout(this, "materials");
+    size_window_from_layout(this, "materials");
     setStyleSheet(QString("SessionMaterialsWindow { background: %1; }").arg(QString::fromStdString(color("page"))));
     auto* column = new QVBoxLayout(this);
     auto* scroll = new QScrollArea(this);
@@ -106,7 +94,7 @@ SimpleScoreWindow::SimpleScoreWindow(QWidget* page, const Value& result, std::fu
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle("评分");
-    size_from_layout(this, "score_result");
+    size_window_from_layout(this, "score_result");
     setStyleSheet(QString("SimpleScoreWindow { background: %1; }").arg(QString::fromStdString(color("page"))));
     auto* column = new QVBoxLayout(this);
     QWidget* header = bordered_frame(this, "panel", "line");

@@ -27,6 +27,11 @@ namespace zedo::shell {
 class SubjectHomeShell;
 class SubjectSelectorApp;
 
+/// The property an operation page sets to true once it starts returning to the home.
+inline constexpr const char* OPERATION_PAGE_RETURNING_PROPERTY = "_returning_home";
+/// The property of an operation page built hidden that the home shows in one frame.
+inline constexpr const char* OPERATION_PAGE_SINGLE_FRAME_PROPERTY = "_single_frame_initial_display";
+
 /// Builds the window a route leads to (a practice page, a mock-exam entry, the settings or an account dialog)
 /// for a home; it throws when the window cannot be built. Later pieces register their windows by class name.
 using HomePageFactory = std::function<QWidget*(SubjectHomeShell& home, const HomeRoute& route)>;
@@ -60,6 +65,11 @@ public:
     void _refresh_user_name();
     /// Performs the route of a feature button.
     void _handle_feature_action(const std::string& button_text, const std::string& group_title = {});
+    /// Opens an office operation page through its guards (subject 15: one page at a time, no second opening
+    /// while one runs). Returns the page, or null when it failed (the home is back with the reason) or was refused.
+    QWidget* _open_wps_operation_page(const HomeRoute& route);
+    /// The operation page opened last from this home (subject 15), or null.
+    QWidget* active_operation_page() const { return m_active_operation_page; }
     /// Performs an account action: "logout", "user_info", "change_password", "check_update", "about".
     void _handle_user_action(const std::string& action);
     /// Makes sure a user is signed in (the sign-in dialog, then the nickname prompt).
@@ -121,6 +131,8 @@ private:
     QTimer* m_carousel_timer = nullptr;
     std::map<std::string, ui_kit::PillButton*> m_feature_buttons;
     QPointer<QWidget> m_open_page;
+    QPointer<QWidget> m_active_operation_page;
+    bool m_opening_operation_page = false;
 };
 
 /// Builds the home of a runtime: the class of its code, its runtime checks, then the window (subject 65 runs on

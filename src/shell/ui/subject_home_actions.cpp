@@ -1,4 +1,5 @@
 // What the home's buttons do: the routed feature buttons and the account actions.
+#include <QApplication>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <exception>
@@ -79,6 +80,10 @@ void SubjectHomeShell::open_route(const HomeRoute& route, const std::string& but
         show_failure(page_open_error_title(title), page_open_error_message(title, "该功能窗口尚未接入本版本"));
         return;
     }
+    if (route.kind == RouteKind::operation_page) {
+        _open_wps_operation_page(route);
+        return;
+    }
     if (route.kind == RouteKind::system_settings && !m_open_page.isNull()) {
         ui_kit::show_window_without_fullscreen_flash(m_open_page);
         return;
@@ -102,6 +107,66 @@ void SubjectHomeShell::open_route(const HomeRoute& route, const std::string& but
         }
         show_failure(page_open_error_title(title),
                      page_open_error_message(title, wps_page_failure_reason(error.what(), error_type_name(error))));
+    }
+}
+
+QWidget* SubjectHomeShell::_open_wps_operation_page(const HomeRoute& route)
+{
+    const std::optional<HomePageFactory> factory = home_page_factory(route.page_class);
+    const std::string title = route.page_title.empty() ? route.page_class : route.page_title;
+    if (!factory) {
+        show_failure(page_open_error_title(title), page_open_error_message(title, "该功能窗口尚未接入本版本"));
+        return nullptr;
+    }
+    const bool one_page = m_runtime.code == "15";
+    if (one_page) {
+        if (QWidget* open = m_active_operation_page) {
+            // Pages say through this property that they are on their way back to the home.
+            if (open->property(OPERATION_PAGE_RETURNING_PROPERTY).toBool()) {
+                delete open;
+                m_active_operation_page = nullptr;
+            } else {
+                open->raise();
+                open->activateWindow();
+                return open;
+            }
+        }
+        if (m_opening_operation_page) {
+            return nullptr;
+        }
+        m_opening_operation_page = true;
+    }
+    struct OpeningMark {
+        bool& mark;
+        bool active;
+        ~OpeningMark() { if (active) mark = false; }
+    } opening{m_opening_operation_page, one_page};
+    hide();
+    QPointer<QWidget> page;
+    try {
+        page = (*factory)(*this, route);
+        if (one_page) {
+            m_active_operation_page = page;
+        }
+        if (page && page->property(OPERATION_PAGE_SINGLE_FRAME_PROPERTY).toBool()) {
+            // A page built hidden appears in one frame: fully opaque, drawn, then raised.
+            page->setWindowOpacity(1.0);
+            page->setProperty("_initial_display_complete", true);
+            page->show();
+            page->raise();
+            page->activateWindow();
+            QApplication::processEvents();
+        } else if (page && !page->isVisible()) {
+            page->show();
+        }
+        return page;
+    } catch (const std::exception& error) {
+        m_active_operation_page = nullptr;
+        delete page.data();
+        ui_kit::show_window_without_fullscreen_flash(this);
+        show_failure(page_open_error_title(title),
+                     page_open_error_message(title, wps_page_failure_reason(error.what(), error_type_name(error))));
+        return nullptr;
     }
 }
 

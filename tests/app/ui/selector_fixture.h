@@ -6,26 +6,16 @@
 #include <filesystem>
 #include <memory>
 
-#include "services/desktop_auth.h"
-#include "services/windows_token_vault.h"
 #include "base/json.h"
-#include "shell/catalog_store.h"
 #include "shell/home_configs.h"
-#include "shell/signed_in_state.h"
 #include "shell/ui/subject_selector.h"
+#include "support/offline_selector.h"
 
 namespace zedo::app::testing {
 
 inline std::unique_ptr<shell::SubjectSelectorApp> offline_selector(const std::filesystem::path& dir)
 {
-    shell::SelectorSetup setup;
-    setup.app_dir = dir;
-    setup.start_catalog = shell::normalize_catalog(shell::default_catalog());
-    setup.catalog = shell::build_selector_catalog(setup.start_catalog);
-    setup.auth_client = std::make_shared<services::DesktopAuthClient>("https://127.0.0.1:9/");
-    setup.token_vault = std::make_shared<services::TokenVault>(dir / "auth_session.dat");
-    setup.signed_in = std::make_shared<shell::SignedInState>(dir / "user_accounts.json");
-    return std::make_unique<shell::SubjectSelectorApp>(std::move(setup));
+    return std::make_unique<shell::SubjectSelectorApp>(zedo::testing::offline_selector_setup(dir));
 }
 
 /// The runtime of subject 66's home with the given operation banks (a JSON map) and its content root in `dir`.

@@ -2,6 +2,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPointer>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "base/errors.h"
 #include "base/value.h"
 #include "services/desktop_auth.h"
 #include "services/windows_token_vault.h"
@@ -182,6 +184,64 @@ TEST_F(HomeTest, FeatureGroupsLayOutTwoButtonsPerRow)
     EXPECT_EQ(first->geometry(), QRect(0, 106, 113, 34));
     EXPECT_EQ(third->geometry().topLeft(), QPoint(0, 148));
     EXPECT_NE(home->feature_button("其它功能", "系统设置"), nullptr);
+}
+
+} // namespace
+} // namespace zedo::shell
+
+namespace zedo::shell {
+namespace {
+
+TEST_F(HomeTest, SubjectFifteenKeepsOneOperationPageOpen)
+{
+    SubjectHomeShell* home = home_for("15");
+    home->show();
+    int built = 0;
+    QWidget* reentered = reinterpret_cast<QWidget*>(1);
+    register_home_page("MsWordQuestionPage", [&](SubjectHomeShell& owner, const HomeRoute& route) -> QWidget* {
+        ++built;
+        // A click that arrives while this opening runs is refused.
+        reentered = owner._open_wps_operation_page(route);
+        return new QWidget(nullptr, Qt::Window);
+    });
+    home->_handle_feature_action("字处理", "全真题库");
+    QPointer<QWidget> first = home->active_operation_page();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(reentered, nullptr);
+    EXPECT_TRUE(first->isVisible());
+    EXPECT_FALSE(home->isVisible());
+    home->_handle_feature_action("字处理", "全真题库");
+    EXPECT_EQ(built, 1);
+    EXPECT_EQ(home->active_operation_page(), first.data());
+
+    // A page on its way home is replaced by a fresh one.
+    first->setProperty(OPERATION_PAGE_RETURNING_PROPERTY, true);
+    home->_handle_feature_action("字处理", "全真题库");
+    EXPECT_EQ(built, 2);
+    EXPECT_TRUE(first.isNull());
+    delete home->active_operation_page();
+}
+
+TEST_F(HomeTest, AFailedOperationPageBringsTheHomeBackWithTheReason)
+{
+    SubjectHomeShell* home = home_for("14");
+    home->show();
+    register_home_page("WpsWordQuestionPage", [](SubjectHomeShell&, const HomeRoute&) -> QWidget* {
+        throw base::ValueError("bank\n   is   broken");
+    });
+    QString title;
+    QString text;
+    QObject::connect(home, &SubjectHomeShell::route_failed, [&](const QString& t, const QString& m) {
+        title = t;
+        text = m;
+    });
+    zedo::testing::BoxCatcher box;
+    box.arm();
+    home->_handle_feature_action("WPS文字", "全真题库");
+    EXPECT_EQ(title, QStringLiteral("WPS文字页面打开失败"));
+    EXPECT_EQ(text, QStringLiteral("无法打开WPS文字页面。\n原因：bank is broken"));
+    EXPECT_TRUE(home->isVisible());
+    EXPECT_EQ(home->active_operation_page(), nullptr);
 }
 
 } // namespace

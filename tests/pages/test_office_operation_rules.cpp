@@ -1,0 +1,173 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "base/errors.h"
+#include "base/json.h"
+#include "pages/office_operation_rules.h"
+#include "support/temp_dir.h"
+#include "support/value_error.h"
+
+namespace zedo::pages {
+namespace {
+
+namespace fs = std::filesystem;
+using base::Value;
+namespace json = base::json;
+
+void touch(const fs::path& path)
+{
+    fs::create_directories(path.parent_path());
+    std::ofstream(path) << "x";
+}
+
+TEST(OfficeOperationRules, StepPointsFollowThePageDivisor)
+{
+    const std::tuple<const char*, long long, const char*> cases[] = {
+        {"25", 10, "2.5"}, {"250", 10, "25"}, {"0", 10, "0"}, {"1850", 100, "18.5"}, {"5", 100, "0.05"},
+        {"null", 10, "0"}};
+    for (const auto& [units, divisor, text] : cases) {
+        const Value value = json::parse(units);
+        EXPECT_EQ(office_step_score_text(value.is_null() ? nullptr : &value, divisor), text) << units;
+    }
+}
+
+TEST(OfficeOperationRules, ErrorDialogListsItsLinesInOrder)
+{
+    const OperationErrorText step = office_operation_error_text("步骤资源", "坏了", 3, "/w/考生文件夹", "Q1-P02");
+    EXPECT_EQ(step.title, "步骤资源失败");
+    EXPECT_EQ(step.body, "操作：步骤资源\n题号：第3题\n步骤：Q1-P02\n路径：/w/考生文件夹\n原因：坏了");
+    const OperationErrorText legacy =
+        office_operation_error_text("启动工具箱", "缺失", std::nullopt, "/w/WPS.docx", std::nullopt, "无法启动WPS文字",
+                                    "文档");
+    EXPECT_EQ(legacy.title, "无法启动WPS文字");
+    EXPECT_EQ(legacy.body, "文档：/w/WPS.docx\n\n缺失");
+    EXPECT_EQ(office_operation_error_text("抽取资源", "e", 0).body, "操作：抽取资源\n原因：e");
+}
+
+TEST(OfficeOperationRules, ScoreRecordNeedsCompleteRowsAndPrefersHundredths)
+{
+    const OfficeScoreRecord incomplete = office_score_record(
+        json::parse(R"({"earned_units": 250, "max_units": 250, "incomplete_count": 1})"), 10);
+    EXPECT_FALSE(incomplete.correct);
+    EXPECT_DOUBLE_EQ(incomplete.score, 25.0);
+    const OfficeScoreRecord full =
+        office_score_record(json::parse(R"({"earned_units": 250, "max_units": 250, "incomplete_count": 0})"), 10);
+    EXPECT_TRUE(full.correct);
+    const OfficeScoreRecord hundredths = office_score_record(
+        json::parse(R"({"earned_units": 18, "max_units": 25, "incomplete_count": 0, "earned_hundredths": 1850,
+                        "max_hundredths": 2500})"),
+        10);
+    EXPECT_DOUBLE_EQ(hundredths.score, 18.5);
+    EXPECT_DOUBLE_EQ(hundredths.max_score, 25.0);
+}
+
+TEST(OfficeOperationRules, CandidateChecksAndCaseRules)
+{
+    zedo::testing::TempDir dir;
+    touch(dir / "wps.docx");
+    EXPECT_TRUE(office_candidate_file_is_ready(dir / "wps.docx", true));
+    EXPECT_FALSE(office_candidate_file_is_ready(dir / "WPS.docx", true));
+    EXPECT_FALSE(office_candidate_file_is_ready(dir / "missing.docx", false));
+    fs::create_symlink(dir / "wps.docx", dir / "link.docx");
+    EXPECT_FALSE(office_candidate_file_is_ready(dir / "link.docx", true));
+    EXPECT_TRUE(office_candidate_file_is_ready(dir / "link.docx", false));
+    EXPECT_EQ(office_candidate_file_error("工作簿", "/a/b.xlsx", true), "工作簿不存在、不是普通文件或文件名大小写不匹配：/a/b.xlsx");
+    EXPECT_EQ(office_candidate_file_error("候选文件", "/a/b.docx", false), "候选文件不存在或不是文件：/a/b.docx");
+    EXPECT_EQ(zedo::testing::value_error_message([] { office_candidate_value(json::parse(R"({"x": " "})"), "x"); },
+                                                 "none"),
+              "candidate record field is required: x");
+    EXPECT_EQ(office_candidate_value(json::parse(R"({"x": " WPS.docx "})"), "x"), "WPS.docx");
+}
+
+TEST(OfficeOperationRules, OnlyDocumentsInsideTheCandidateFolderAreOpened)
+{
+    zedo::testing::TempDir dir;
+    const fs::path folder = dir / "考生文件夹";
+    touch(folder / "WPS.docx");
+    touch(folder / "run.sh");
+    touch(dir / "outside.docx");
+    fs::create_symlink(dir / "outside.docx", folder / "escape.docx");
+    fs::create_directory_symlink(dir.path(), folder / "up");
+    EXPECT_NO_THROW(require_openable_candidate(folder, folder / "WPS.docx"));
+    for (const fs::path& refused : {folder / "run.sh", folder / "escape.docx", folder / "up" / "outside.docx",
+                                    folder / ".." / "outside.docx", dir / "outside.docx", folder / "missing.docx"}) {
+        EXPECT_THROW(require_openable_candidate(folder, refused), base::FileSystemError) << refused;
+    }
+}
+
+TEST(OfficeOperationRules, ReferenceHeadingAndFileLine)
+{
+    EXPECT_EQ(reference_score_heading(json::parse(R"({"earned_units": 1850, "max_units": 2500})")),
+              "评分结束。本题满分25.0分，考生得分18.5分");
+    EXPECT_EQ(reference_score_heading(json::parse(
+                  R"({"earned_units": 18, "max_units": 25, "earned_hundredths": 1825, "max_hundredths": 2500})")),
+              "评分结束。本题满分25.0分，考生得分18.25分");
+    EXPECT_EQ(reference_answer_file_line(json::parse(R"({"candidate_documents": ["a.docx", "b.docx"]})")),
+              "作答文件：a.docx、b.docx");
+    EXPECT_EQ(reference_answer_file_line(json::parse(R"({"candidate_documents": [], "candidate_document": "W.docx"})")),
+              "作答文件：W.docx");
+    EXPECT_EQ(reference_answer_file_line(Value::map()), "作答文件：WORD.docx");
+}
+
+TEST(OfficeOperationRules, MsWordOpensEveryPresentListedDocumentOnce)
+{
+    zedo::testing::TempDir dir;
+    touch(dir / "WORD.docx");
+    touch(dir / "second.docx");
+    const Value record = json::parse(R"({"candidate_documents": ["second.docx", "gone.docx", "WORD.docx",
+                                                                  "second.docx"]})");
+    EXPECT_EQ(ms_word_documents_to_open(record, dir / "WORD.docx"),
+              (std::vector<fs::path>{dir / "second.docx", dir / "WORD.docx"}));
+    EXPECT_EQ(ms_word_documents_to_open(json::parse(R"({"candidate_documents": ["gone.docx"]})"), dir / "WORD.docx"),
+              std::vector<fs::path>{dir / "WORD.docx"});
+}
+
+TEST(OfficeOperationRules, SectionsMapToRuntimeBanksAndSubsetsKeepTheirOrder)
+{
+    EXPECT_EQ(office_runtime_bank("wps_office_level2_spreadsheet"), "spreadsheet");
+    EXPECT_EQ(office_runtime_bank("ms_word"), "word");
+    EXPECT_THROW(office_runtime_bank("wps_basic"), base::ValueError);
+    const Value records = json::parse("[1, 2, 3]");
+    EXPECT_EQ(json::dumps_canonical(office_records_subset(records, std::vector<std::size_t>{2, 0})), "[3,1]");
+    EXPECT_THROW(office_records_subset(records, std::vector<std::size_t>{3}), base::ValueError);
+}
+
+} // namespace
+} // namespace zedo::pages
+
+namespace zedo::pages {
+namespace {
+
+TEST(OfficeOperationRules, SpreadsheetStepLabelsDropPointsThePanelAppends)
+{
+    const std::tuple<const char*, const char*, const char*> cases[] = {
+        {"设置公式 [2.5分]", "25", "设置公式"},
+        {"设置公式 [2.5分]", "20", "设置公式 [2.5分]"},
+        {"排序[2分]", "20", "排序"},
+        {"排序 [2.分]", "20", "排序 [2.分]"},
+        {"排序 [x分]", "20", "排序 [x分]"},
+        {"排序 [2分] 后", "20", "排序 [2分] 后"},
+        {"无分值", "20", "无分值"},
+    };
+    for (const auto& [label, units, shown] : cases) {
+        const base::Value value = base::json::parse(units);
+        EXPECT_EQ(office_step_display_label(label, &value, 10), shown) << label << " " << units;
+    }
+}
+
+TEST(OfficeOperationRules, PresentationSourceSessionsComeFromTheSourcePhrase)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {R"({"source_session": "本题为第75、76次考试真题；", "exam_sessions": [60]})", "[75,76]"},
+        {R"({"source_session": "来源不明", "exam_sessions": [61]})", "[61]"},
+        {R"({"source_session": "本题为第1234567890次考试真题"})", "[]"},
+        {R"({})", "[]"},
+    };
+    for (const auto& [record, sessions] : cases)
+        EXPECT_EQ(base::json::dumps_canonical(office_record_source_sessions(base::json::parse(record))), sessions)
+            << record;
+}
+
+} // namespace
+} // namespace zedo::pages

@@ -1,0 +1,56 @@
+#include <iostream>
+
+#include "base/errors.h"
+#include "base/json.h"
+#include "command.h"
+#include "pages/office_sessions.h"
+#include "base/paths.h"
+
+#include <cstdlib>
+#include <filesystem>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+/// A fresh private folder under the system's temporary folder.
+fs::path scratch_folder()
+{
+    std::string pattern = (fs::temp_directory_path() / "zedo-office-score-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr)
+        throw zedo::base::FileSystemError("cannot create a scratch folder", pattern);
+    return pattern;
+}
+
+// Scores one candidate file for one office question of a content root through the pages' own session and
+// scorer, and prints the result (rows and totals) as JSON. The session works in a temporary folder that is
+// removed afterwards, so nothing of the content root or the student's workspace changes.
+int office_score(const std::vector<std::string>& args)
+{
+    if (args.size() != 4) {
+        std::cerr << "usage: zedo-cli office-score CONTENT_ROOT SUBJECT QUESTION_ID CANDIDATE_FILE\n";
+        return 2;
+    }
+    try {
+        const fs::path work = scratch_folder();
+        zedo::base::Value result;
+        try {
+            result = zedo::pages::score_office_candidate(args[0], args[1], args[2], args[3], work);
+        } catch (...) {
+            zedo::base::remove_tree_no_follow(work);
+            throw;
+        }
+        zedo::base::remove_tree_no_follow(work);
+        std::cout << zedo::base::json::dumps_indented(result, false) << "\n";
+    } catch (const std::exception& error) {
+        std::cerr << error.what() << "\n";
+        return 1;
+    }
+    return 0;
+}
+
+const zedo::cli::CommandRegistration registration(
+    "office-score", "score a candidate file for one office question of a content root (ROOT SUBJECT ID FILE) as JSON",
+    office_score);
+
+} // namespace
