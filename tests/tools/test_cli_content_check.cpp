@@ -18,7 +18,7 @@ std::string demo_root() {
 } // namespace
 
 TEST(CliContentCheck, TheDemoSubjectsPassThePackageValidation) {
-    for (const char* code : {"18", "35", "66", "67"}) {
+    for (const char* code : {"14", "15", "18", "35", "65", "66", "67"}) {
         const auto run = run_cli("content-check " + demo_root() + " " + code);
         EXPECT_EQ(run.status, 0) << run.output;
         EXPECT_NE(run.output.find(std::string("content-check: subject ") + code + " valid"), std::string::npos)
@@ -30,18 +30,6 @@ TEST(CliContentCheck, TheDemoSubjectsPassThePackageValidation) {
     EXPECT_NE(level2.output.find("choice bank: 400 choice questions"), std::string::npos) << level2.output;
     EXPECT_NE(level2.output.find("operation banks: word 15 spreadsheet 15 presentation 15"), std::string::npos)
         << level2.output;
-}
-
-TEST(CliContentCheck, TheMsOfficeSubjectsPassEveryBankButTheChapterBank) {
-    // Every operation bank of subjects 15 and 65 passes the package validation with its files verified; the MS
-    // chapter bank is built elsewhere, so until it is loaded the check may stop there and nowhere else.
-    for (const char* code : {"15", "65"}) {
-        const auto run = run_cli("content-check " + demo_root() + " " + code);
-        const bool valid = run.output.find(std::string("content-check: subject ") + code + " valid") != std::string::npos;
-        const bool at_chapter = run.output.find("REFUSED") != std::string::npos &&
-                                run.output.find("ms_chapter") != std::string::npos;
-        EXPECT_TRUE(valid || at_chapter) << run.output;
-    }
 }
 
 TEST(CliContentCheck, TheDemoOfficeFilesAreReadByTheProductReaders) {
@@ -62,12 +50,6 @@ TEST(CliContentCheck, TheDemoOfficeFilesAreReadByTheProductReaders) {
 }
 
 TEST(CliContentCheck, PrintsTheRefusal) {
-    // The demo's WPS choice bank passes its audit and the Windows-file, internet and document banks load; the
-    // demo does not carry every other bank of subject 14 yet.
-    const auto wps = run_cli("content-check " + demo_root() + " 14");
-    EXPECT_EQ(wps.status, 1);
-    EXPECT_NE(wps.output.find("subject 14 REFUSED: "), std::string::npos) << wps.output;
-    EXPECT_EQ(wps.output.find("wps_word_bank.json"), std::string::npos) << wps.output;
     const auto unknown = run_cli("content-check " + demo_root() + " 16");
     EXPECT_EQ(unknown.status, 1);
     EXPECT_NE(unknown.output.find("subject does not support update packages"), std::string::npos) << unknown.output;
