@@ -20,7 +20,7 @@ import sys
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 
 from demo_content.common import ROOT, png, write_bytes, write_json  # noqa: E402
-from demo_content.ooxml import content_types, ooxml_package, relationships, xml_text  # noqa: E402
+from demo_content.ooxml import column_name as column, content_types, ooxml_package, relationships, xml_text  # noqa: E402
 
 PREFIX = "assets/wps_spreadsheet"
 SHEET_NS = "http://schemas.openxmlformats.org/spreadsheetml/2006/main"
@@ -101,16 +101,6 @@ TOPICS = {1: "员工信息", 2: "月度数据", 3: "成绩单", 4: "期中成绩
           8: "学生成绩", 9: "装修预算", 10: "员工酬金", 11: "年级成绩", 12: "销售数据", 13: "会员消费",
           14: "投资收益", 15: "直播报价", 16: "固定资产", 17: "家电销售", 18: "销售记录", 19: "课程信息",
           20: "期评成绩"}
-
-
-def column(index):
-    """The column letters of a 0-based index."""
-    name = ""
-    index += 1
-    while index:
-        index, rest = divmod(index - 1, 26)
-        name = chr(ord("A") + rest) + name
-    return name
 
 
 # --- The workbook state and its writer ----------------------------------------------------------------------
