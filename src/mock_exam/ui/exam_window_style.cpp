@@ -124,7 +124,11 @@ protected:
     {
         if (!m_window)
             return false;
-        const auto* mouse = static_cast<QMouseEvent*>(event);
+        // Only mouse events are cast: the filter sees every event of the handle.
+        const auto* mouse = event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseMove ||
+                                    event->type() == QEvent::MouseButtonRelease
+                                ? static_cast<QMouseEvent*>(event)
+                                : nullptr;
         switch (event->type()) {
         case QEvent::MouseButtonPress:
             m_offset = mouse->globalPosition().toPoint() - m_window->pos();

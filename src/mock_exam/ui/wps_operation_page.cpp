@@ -337,7 +337,8 @@ bool WpsOperationExamPage::eventFilter(QObject* watched, QEvent* event)
         return QPointF(mouse->position().x() * 750 / std::max(1, m_canvas->width()),
                        mouse->position().y() * 450 / std::max(1, m_canvas->height()));
     };
-    if (watched == m_canvas) {
+    if (watched == m_canvas && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseMove ||
+                                event->type() == QEvent::MouseButtonRelease)) {
         const auto* mouse = static_cast<const QMouseEvent*>(event);
         if (event->type() == QEvent::MouseButtonPress) {
             const QPointF point = design(mouse);
