@@ -143,7 +143,8 @@ void WpsChapterOfficeQuestionPage::finish_chapter_window()
 void WpsChapterOfficeQuestionPage::load_chapter_records()
 {
     Value records = Value::list();
-    const Value all = load_section_records();
+    const bool has_runtime = m_home != nullptr && m_home->subject_runtime() != nullptr;
+    const Value all = has_runtime ? shell::chapter_bank_for_home(m_home, "office") : shipped_section_bank();
     for (const Value& record : all.items()) {
         if (base::member_text(record, "section_code") == m_section)
             records.items().push_back(record);
@@ -151,10 +152,8 @@ void WpsChapterOfficeQuestionPage::load_chapter_records()
     m_navigation = std::make_unique<subjects::WpsChapterNavigation>(std::move(records));
 }
 
-Value WpsChapterOfficeQuestionPage::load_section_records() const
+Value WpsChapterOfficeQuestionPage::shipped_section_bank() const
 {
-    if (m_home != nullptr && m_home->subject_runtime() != nullptr)
-        return shell::chapter_bank_for_home(m_home, "office");
     return subjects::load_wps_chapter_bank(m_section);
 }
 
@@ -314,7 +313,8 @@ void WpsChapterOfficeQuestionPage::_load_question(std::size_t index)
     WpsOfficeOperationQuestionPage::_load_question(index);
     if (m_questions.empty())
         return;
-    m_hint_label->hide();
+    // The chapter page has no hint line.
+    m_hint_band->hide();
     if (!m_strip_labels.empty())
         m_strip_labels.front()->setText(QString::fromStdString(kind_label_text(current_record())));
 }
@@ -447,10 +447,8 @@ MsChapterOfficeQuestionPage* MsChapterOfficeQuestionPage::create(OfficePageArgs 
     return built(new MsChapterOfficeQuestionPage(std::move(args), section_constants(section_code)));
 }
 
-Value MsChapterOfficeQuestionPage::load_section_records() const
+Value MsChapterOfficeQuestionPage::shipped_section_bank() const
 {
-    if (m_home != nullptr && m_home->subject_runtime() != nullptr)
-        return shell::chapter_bank_for_home(m_home, "office");
     return subjects::load_ms_chapter_bank(m_section);
 }
 

@@ -63,7 +63,8 @@ protected:
     /// Loads the section's records (runtime bank, else the shipped bank) and builds the navigation.
     void load_chapter_records();
     void finish_chapter_window();
-    virtual base::Value load_section_records() const;
+    /// The section's records when the home has no runtime: the shipped chapter bank.
+    virtual base::Value shipped_section_bank() const;
 
     std::shared_ptr<wps_spreadsheet_scoring::OperationQuestionSession>
     create_session(const base::Value& record) const override;
@@ -109,7 +110,7 @@ public:
 
 protected:
     using WpsChapterOfficeQuestionPage::WpsChapterOfficeQuestionPage;
-    base::Value load_section_records() const override;
+    base::Value shipped_section_bank() const override;
     std::shared_ptr<wps_spreadsheet_scoring::OperationQuestionSession>
     create_session(const base::Value& record) const override;
     std::string kind_label_text(const base::Value& record) const override;
