@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "base/errors.h"
@@ -138,6 +139,28 @@ void WpsChapterOfficeQuestionPage::finish_chapter_window()
     setWindowTitle("reriziduvoded - 章节练习");
     ui_kit::center_window(this, 1266, 742);
     setMinimumSize(1000, 650);
+    // The chapter page counts the time on the question shown up from zero instead of the exam countdown.
+    _cancel_timer();
+    auto* ticks = new QTimer(this);
+    connect(ticks, &QTimer::timeout, this, [this] { _tick_elapsed(); });
+    ticks->start(1000);
+    show_elapsed();
+}
+
+void WpsChapterOfficeQuestionPage::_tick_elapsed()
+{
+    ++m_elapsed;
+    show_elapsed();
+}
+
+void WpsChapterOfficeQuestionPage::show_elapsed()
+{
+    if (m_timer_label == nullptr)
+        return;
+    m_timer_label->setText(QString("%1:%2:%3")
+                               .arg(m_elapsed / 3600, 2, 10, QChar('0'))
+                               .arg(m_elapsed / 60 % 60, 2, 10, QChar('0'))
+                               .arg(m_elapsed % 60, 2, 10, QChar('0')));
 }
 
 void WpsChapterOfficeQuestionPage::load_chapter_records()
@@ -313,8 +336,10 @@ void WpsChapterOfficeQuestionPage::_load_question(std::size_t index)
     WpsOfficeOperationQuestionPage::_load_question(index);
     if (m_questions.empty())
         return;
-    // The chapter page has no hint line.
+    // The chapter page has no hint line; each question's count starts from zero.
     m_hint_band->hide();
+    m_elapsed = 0;
+    show_elapsed();
     if (!m_strip_labels.empty())
         m_strip_labels.front()->setText(QString::fromStdString(kind_label_text(current_record())));
 }

@@ -41,6 +41,9 @@ public:
     void _open_question_picker() override;
     void _open_search_window() override;
     void open_score(const std::optional<std::string>& step_id) override;
+    /// The count-up of the question shown: one second more, shown as "HH:MM:SS".
+    void _tick_elapsed();
+    int elapsed_seconds() const { return m_elapsed; }
     /// The paragraph-mark record restores its document and explains the setting; every other record gets
     /// the office page's full-score answer.
     void _apply_full_score_answer() override;
@@ -90,7 +93,10 @@ private:
     void build_rail();
     void refresh_rail();
 
+    void show_elapsed();
+
     OfficeSessionMap m_chapter_sessions;
+    int m_elapsed = 0;
     QWidget* m_rail = nullptr;
     std::vector<QPushButton*> m_category_buttons;
 };

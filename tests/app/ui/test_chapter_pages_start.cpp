@@ -179,9 +179,14 @@ TEST(ChapterPagesStartTest, AWpsWriterChapterQuestionIsWorkedFromTheHome)
     EXPECT_EQ(rail, (std::vector<std::string>{"开始 (35)", "页面布局 (11)", "插入 (26)"}));
     ASSERT_EQ(page->question_bank().size(), 35u);
     EXPECT_EQ(page->toolbar_labels().front()->text().toStdString(), "开始");
+    // The time on the question counts up and starts again with the next question.
+    for (int i = 0; i < 61; ++i)
+        page->_tick_elapsed();
+    EXPECT_EQ(page->timer_label()->text().toStdString(), "00:01:01");
 
     // The student's full-score answer, scored: the state outlives a trip to another category.
     page->_next_question();
+    EXPECT_EQ(page->timer_label()->text().toStdString(), "00:00:00");
     zedo::testing::ModalAnswers boxes;
     QTest::mouseClick(page->toolbar_button("side:满分答案"), Qt::LeftButton);
     QTest::qWait(60);
