@@ -328,6 +328,22 @@ def rule_row(step_id, headline, primary, extras):
     return row
 
 
+# The knowledge point of each kind of step, so that the page's knowledge-point filter has subsets to offer.
+OPERATION_POINTS = {"formula": "公式计算", "bold": "字体格式", "merge": "合并单元格", "value": "数据录入",
+                    "width": "列宽设置", "number_format": "数字格式", "rename": "工作表重命名"}
+
+
+def knowledge_points(ordinal):
+    """The general point of every question, then one per kind of step it holds, in step order."""
+    labels = ["电子表格基本操作"]
+    if ordinal < 20:
+        for index in range(len(STEP_UNITS[ordinal])):
+            label = OPERATION_POINTS[operation_of(ordinal, index, f"Q{ordinal:03d}-S{index + 1:02d}")]
+            if label not in labels:
+                labels.append(label)
+    return [{"ordinal": n, "label": label} for n, label in enumerate(labels, 1)]
+
+
 def question_states(ordinal):
     """The workbook states (materials, then after each step) and the rule rows of a question."""
     book = new_workbook(ordinal)
@@ -548,7 +564,7 @@ def question_record(ordinal):
         "id": qid, "ordinal": ordinal, "score": 20, "score_units": 200,
         # Question 20 keeps the source number its reviewed rules and the chapter records are bound to.
         "source_internal_id": 37081 if ordinal == 20 else 90000 + ordinal,
-        "exam_sessions": [1], "knowledge_points": [{"ordinal": 1, "label": "电子表格基本操作"}],
+        "exam_sessions": [1], "knowledge_points": knowledge_points(ordinal),
         "prompt": f"打开考生文件夹下的“{workbook}”，按步骤完成{TOPICS[ordinal]}工作表的整理（演示题）。",
         "analysis": "每一步只修改该步说明的单元格。",
         "candidate_workbook": workbook,

@@ -111,11 +111,13 @@ void open_demo_mock_exam(shell::SubjectHomeShell& home, const QString& folder, c
     poll->start(50);
 }
 
-/// Opens the home's feature button `page` (in the group "全真题库") and saves the page window that it opens.
+/// Opens the home's feature button `page` (in the group "全真题库" or ZEDO_DEMO_GROUP) and saves the page window that it opens.
 void open_demo_page(shell::SubjectHomeShell& home, const QString& page, const QString& folder, const QString& file,
                     const std::function<void()>& finish)
 {
-    home._handle_feature_action(page.toStdString(), "全真题库");
+    // ZEDO_DEMO_GROUP names another group, such as "章节练习" for a chapter page.
+    home._handle_feature_action(page.toStdString(),
+                                qEnvironmentVariable("ZEDO_DEMO_GROUP", QStringLiteral("全真题库")).toStdString());
     QTimer::singleShot(600, &home, [&home, folder, file, finish] {
         QWidget* shown = nullptr;
         for (QWidget* window : home.findChildren<QWidget*>()) {

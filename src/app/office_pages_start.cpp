@@ -1,6 +1,7 @@
 #include "app/office_pages_start.h"
 
 #include "app/operation_pages_start.h"
+#include "pages/ui/office_chapter_pages.h"
 #include "pages/ui/office_sheet_pages.h"
 #include "pages/ui/office_word_pages.h"
 #include "shell/ui/subject_home.h"
@@ -14,6 +15,16 @@ template <class Page> void register_page(const char* page_class, const std::file
 {
     shell::register_home_page(page_class, [app_dir](shell::SubjectHomeShell& home, const shell::HomeRoute&) -> QWidget* {
         return Page::create({&home, &home, home.subject(), operation_page_settings(home, app_dir), std::nullopt});
+    });
+}
+
+/// A chapter page opens the section its home button names.
+template <class Page> void register_chapter_page(const char* page_class, const std::filesystem::path& app_dir)
+{
+    shell::register_home_page(page_class, [app_dir](shell::SubjectHomeShell& home, const shell::HomeRoute& route) -> QWidget* {
+        const auto section = route.arguments.find("section_code");
+        return Page::create({&home, &home, home.subject(), operation_page_settings(home, app_dir), std::nullopt},
+                            section == route.arguments.end() ? std::string() : section->second);
     });
 }
 
@@ -33,6 +44,8 @@ void register_office_pages(const std::filesystem::path& app_dir)
     register_page<pages::WpsOfficeLevel2PresentationQuestionPage>("WpsOfficeLevel2PresentationQuestionPage", app_dir);
     register_page<pages::MsPresentationQuestionPage>("MsPresentationQuestionPage", app_dir);
     register_page<pages::MsOfficeLevel2PresentationQuestionPage>("MsOfficeLevel2PresentationQuestionPage", app_dir);
+    register_chapter_page<pages::WpsChapterOfficeQuestionPage>("WpsChapterOfficeQuestionPage", app_dir);
+    register_chapter_page<pages::MsChapterOfficeQuestionPage>("MsChapterOfficeQuestionPage", app_dir);
 }
 
 QWidget* score_office_page_for_demo(QWidget* window)

@@ -15,6 +15,7 @@
 #include "base/record_text.h"
 #include "base/text.h"
 #include "pages/choice_records.h"
+#include "pages/ui/knowledge_point_window.h"
 #include "pages/ui/operation_page_style.h"
 #include "shell/subject_isolation.h"
 #include "ui_kit/prompt_segments.h"
@@ -63,13 +64,50 @@ Value WpsOfficeOperationQuestionPage::_question_kind_config(const std::string&) 
                                                : std::nullopt);
 }
 
-Value WpsOfficeOperationQuestionPage::_configured_choice_questions() const
+Value WpsOfficeOperationQuestionPage::whole_bank() const
 {
     const bool has_runtime = m_home != nullptr && m_home->subject_runtime() != nullptr;
-    const Value records = has_runtime
-                              ? shell::operation_bank_for_home(m_home, office_runtime_bank(m_constants.section_code))
-                              : load_bank();
-    return office_records_subset(records, m_question_indices);
+    return has_runtime ? shell::operation_bank_for_home(m_home, office_runtime_bank(m_constants.section_code))
+                       : load_bank();
+}
+
+Value WpsOfficeOperationQuestionPage::_configured_choice_questions() const
+{
+    return office_records_subset(whole_bank(), m_question_indices);
+}
+
+std::vector<KnowledgePointChoice> WpsOfficeOperationQuestionPage::knowledge_point_choices() const
+{
+    return pages::knowledge_point_choices(whole_bank());
+}
+
+void WpsOfficeOperationQuestionPage::_open_question_bank_filter()
+{
+    const std::optional<KnowledgePointTexts> texts = knowledge_point_texts();
+    if (!texts) {
+        PythonBasicOperationPage::_open_question_bank_filter();
+        return;
+    }
+    // The window lists the whole bank's knowledge points, whatever subset the page shows now.
+    m_filter_window = open_wps_office_knowledge_point_window(
+        this, knowledge_point_choices(), whole_bank().size(), std::nullopt,
+        [this](const KnowledgePointSelection& selection) { _apply_question_indices(selection); }, *texts);
+}
+
+void WpsOfficeOperationQuestionPage::_apply_question_indices(const std::optional<std::vector<std::size_t>>& indices)
+{
+    const std::size_t size = whole_bank().size();
+    std::optional<std::vector<std::size_t>> subset;
+    if (indices) {
+        Value list = Value::list();
+        for (const std::size_t index : *indices)
+            list.append(Value(static_cast<std::int64_t>(index)));
+        subset = validated_question_indices(list, size);
+    }
+    m_question_indices = std::move(subset);
+    m_kind_config.as_map()["total"] =
+        static_cast<std::int64_t>(m_question_indices ? m_question_indices->size() : size);
+    replace_question_bank(_build_questions_for_current_point());
 }
 
 Value WpsOfficeOperationQuestionPage::_question_from_record(std::size_t index, const Value& record) const

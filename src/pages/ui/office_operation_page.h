@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "pages/knowledge_point_filter.h"
 #include "pages/office_operation_rules.h"
 #include "pages/ui/operation_page.h"
 #include "pages/ui/office_score_window.h"
@@ -65,7 +66,18 @@ public:
     void _apply_reference_answer() override { _apply_full_score_answer(); }
     void _open_scoring_result_window() override { open_score(std::nullopt); }
 
-    void _apply_full_score_answer();
+    virtual void _apply_full_score_answer();
+
+    /// The knowledge-point filter of the page family, or nothing when the 题库 button opens the bank-version
+    /// filter instead.
+    virtual std::optional<KnowledgePointTexts> knowledge_point_texts() const { return std::nullopt; }
+    /// The choices of the page's whole bank.
+    std::vector<KnowledgePointChoice> knowledge_point_choices() const;
+    /// "题库": the "章节知识点" window where the page family has one, else the bank-version filter.
+    void _open_question_bank_filter() override;
+    /// Narrows the page to the questions at these bank positions (checked against the bank), or shows the whole
+    /// bank again: every state unanswered, question 1 shown. Invalid positions throw ValueError.
+    void _apply_question_indices(const std::optional<std::vector<std::size_t>>& indices);
     /// "工具箱": installs the materials when the candidate is not ready (when the page allows it), then opens it.
     virtual void _open_toolbox();
     void _extract_step_resources(const std::string& step_id);
@@ -152,6 +164,8 @@ protected:
     QPointer<SessionMaterialsWindow> m_session_materials;
 
 private:
+    /// The page's whole bank: the home runtime's, else the page's own.
+    base::Value whole_bank() const;
     void _refresh_step_panel();
     void _render_prompt_visual(const base::Value& question);
 

@@ -81,6 +81,13 @@ WpsSpreadsheetQuestionPage* WpsSpreadsheetQuestionPage::create(OfficePageArgs ar
     return initialized(new WpsSpreadsheetQuestionPage(std::move(args), CONSTANTS()));
 }
 
+std::optional<KnowledgePointTexts> WpsSpreadsheetQuestionPage::knowledge_point_texts() const
+{
+    if (m_subject.code == "15")
+        return std::nullopt;
+    return WPS_SPREADSHEET_KNOWLEDGE_POINT_TEXTS;
+}
+
 Value WpsSpreadsheetQuestionPage::load_bank() const
 {
     // The subject-14 spreadsheet bank is read through the home's runtime only.
@@ -209,6 +216,13 @@ WpsPresentationQuestionPage::WpsPresentationQuestionPage(OfficePageArgs args, Of
 WpsPresentationQuestionPage* WpsPresentationQuestionPage::create(OfficePageArgs args)
 {
     return initialized(new WpsPresentationQuestionPage(std::move(args), CONSTANTS()));
+}
+
+std::optional<KnowledgePointTexts> WpsPresentationQuestionPage::knowledge_point_texts() const
+{
+    if (m_subject.code == "15")
+        return std::nullopt;
+    return WPS_PRESENTATION_KNOWLEDGE_POINT_TEXTS;
 }
 
 Value WpsPresentationQuestionPage::load_bank() const

@@ -18,6 +18,8 @@ public:
 protected:
     WpsSpreadsheetQuestionPage(OfficePageArgs args, OfficePageConstants constants);
     base::Value load_bank() const override;
+    /// The knowledge-point filter, except on subject 15, whose pages filter by bank version.
+    std::optional<KnowledgePointTexts> knowledge_point_texts() const override;
     base::Value _question_from_record(std::size_t index, const base::Value& record) const override;
     std::string _project_question_image(const base::Value& record) const override;
     PageNotice score_failure_notice(const std::exception& error) const override;
@@ -76,6 +78,8 @@ public:
 protected:
     WpsPresentationQuestionPage(OfficePageArgs args, OfficePageConstants constants);
     base::Value load_bank() const override;
+    /// The knowledge-point filter, except on subject 15, whose pages filter by bank version.
+    std::optional<KnowledgePointTexts> knowledge_point_texts() const override;
     base::Value _question_from_record(std::size_t index, const base::Value& record) const override;
     std::string _project_question_image(const base::Value& record) const override;
 

@@ -138,9 +138,9 @@ public:
     void _open_python_toolbox_menu(QWidget* anchor);
     void _launch_python_idle();
     virtual void _open_scoring_result_window();
-    void _open_search_window();
-    void _open_question_picker();
-    void _open_question_bank_filter();
+    virtual void _open_search_window();
+    virtual void _open_question_picker();
+    virtual void _open_question_bank_filter();
     std::vector<long long> _available_exam_sessions() const;
 
     // Window modes.
@@ -242,6 +242,8 @@ protected:
     void _build();
     void _build_toolbar();
     void _build_question_area();
+    /// The "抽取资源成功!" notice over the question area, hidden until shown.
+    void build_resource_toast();
     void _build_basic_compact_toolbar();
     void place_toolbar_widgets();
     void fit_prompt_height();

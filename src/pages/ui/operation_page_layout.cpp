@@ -193,16 +193,20 @@ void PythonBasicOperationPage::_build_question_area()
     ui_kit::register_question_colors(m_prompt);
     ui_kit::register_question_colors(m_hint_band);
 
-    if (reference) {
-        m_toast = bordered_frame(m_host, "panel_soft", "line");
-        m_toast->setFixedSize(222, 101);
-        auto* toast_layout = new QVBoxLayout(m_toast);
-        QLabel* text = styled_label(m_toast, "抽取资源成功!\n请打开考生文件夹做题", "body_strong", "orange_dark");
-        text->setAlignment(Qt::AlignCenter);
-        toast_layout->addWidget(text);
-        m_toast->hide();
-    }
+    if (reference)
+        build_resource_toast();
     m_host->installEventFilter(this);
+}
+
+void PythonBasicOperationPage::build_resource_toast()
+{
+    m_toast = bordered_frame(m_host, "panel_soft", "line");
+    m_toast->setFixedSize(222, 101);
+    auto* toast_layout = new QVBoxLayout(m_toast);
+    QLabel* text = styled_label(m_toast, "抽取资源成功!\n请打开考生文件夹做题", "body_strong", "orange_dark");
+    text->setAlignment(Qt::AlignCenter);
+    toast_layout->addWidget(text);
+    m_toast->hide();
 }
 
 void PythonBasicOperationPage::refresh_content_width()
