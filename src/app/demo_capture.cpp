@@ -78,6 +78,22 @@ void save_grab(QWidget* widget, const QString& folder, const QString& name)
     }
 }
 
+/// Saves an exam's status strip (when there is one) with its controller centred below it, on the exam's blue.
+void save_strip_and_controller(QWidget* strip, QWidget* controller, const QString& folder, const QString& file)
+{
+    const QPixmap top = strip != nullptr ? strip->grab() : QPixmap();
+    const QPixmap body = controller->grab();
+    QPixmap shot(std::max(top.width(), body.width()), top.height() + body.height() + 16);
+    shot.fill(QColor(0x2A, 0x45, 0x63));
+    QPainter painter(&shot);
+    painter.drawPixmap(0, 0, top);
+    painter.drawPixmap((shot.width() - body.width()) / 2, top.height() + 8, body);
+    painter.end();
+    QDir().mkpath(folder);
+    if (!shot.save(QDir(folder).filePath(file)))
+        std::fprintf(stderr, "demo: could not save %s\n", qPrintable(file));
+}
+
 /// Starts a Python mock exam over the home, opens its operation section at question 41 and saves its controller
 /// together with the status strip above it.
 void open_demo_mock_exam(shell::SubjectHomeShell& home, const QString& folder, const QString& file,
@@ -105,17 +121,7 @@ void open_demo_mock_exam(shell::SubjectHomeShell& home, const QString& folder, c
                 finish();
                 return;
             }
-            const QPixmap strip = page->top_window()->grab();
-            const QPixmap controller = page->window()->grab();
-            QPixmap shot(std::max(controller.width(), strip.width()), strip.height() + controller.height() + 16);
-            shot.fill(QColor(0x2A, 0x45, 0x63));
-            QPainter painter(&shot);
-            painter.drawPixmap(0, 0, strip);
-            painter.drawPixmap((shot.width() - controller.width()) / 2, strip.height() + 8, controller);
-            painter.end();
-            QDir().mkpath(folder);
-            if (!shot.save(QDir(folder).filePath(file)))
-                std::fprintf(stderr, "demo: could not save %s\n", qPrintable(file));
+            save_strip_and_controller(page->top_window(), page->window(), folder, file);
             finish();
         });
     });
@@ -177,18 +183,8 @@ void take_demo_office_exam(shell::SubjectHomeShell& home, const QString& folder,
             }
             *step = 1;
         } else if (*step == 1 && *control && (*control)->mode() == "control") {
-            QWidget* strip = (*control)->strip_window();
-            QWidget* controller = (*control)->controller_window();
-            const QPixmap top = strip != nullptr ? strip->grab() : QPixmap();
-            const QPixmap body = controller->grab();
-            QPixmap shot(std::max(top.width(), body.width()), top.height() + body.height() + 16);
-            shot.fill(QColor(0x2A, 0x45, 0x63));
-            QPainter painter(&shot);
-            painter.drawPixmap(0, 0, top);
-            painter.drawPixmap((shot.width() - body.width()) / 2, top.height() + 8, body);
-            painter.end();
-            QDir().mkpath(folder);
-            shot.save(QDir(folder).filePath(QStringLiteral("mock-control.png")));
+            save_strip_and_controller((*control)->strip_window(), (*control)->controller_window(), folder,
+                                      QStringLiteral("mock-control.png"));
             *step = 2;
             // The actions that ask run outside this handler, so its next rounds can answer them.
             QTimer::singleShot(0, control->data(), [control] { (*control)->request_choice(); });

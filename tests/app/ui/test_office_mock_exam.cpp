@@ -11,12 +11,10 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <iostream>
 
-#include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -44,6 +42,7 @@
 #include "shell/ui/subject_selector.h"
 #include "support/box_answers.h"
 #include "support/offline_selector.h"
+#include "support/child_lines.h"
 #include "support/temp_dir.h"
 
 namespace zedo::app {
@@ -319,30 +318,6 @@ TEST_F(OfficeMockExam, CrashChild)
         QTest::qWait(1000);
 }
 
-/// Reads the child's lines until "ready" or its end (60 s at most).
-std::vector<std::string> read_until_ready(int fd)
-{
-    std::vector<std::string> lines;
-    std::string pending;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (std::chrono::steady_clock::now() < deadline) {
-        pollfd wait{fd, POLLIN, 0};
-        if (poll(&wait, 1, 200) <= 0)
-            continue;
-        char buffer[512];
-        const ssize_t got = read(fd, buffer, sizeof buffer);
-        if (got <= 0)
-            return lines;
-        pending.append(buffer, static_cast<std::size_t>(got));
-        for (std::size_t end; (end = pending.find('\n')) != std::string::npos; pending.erase(0, end + 1)) {
-            lines.push_back(pending.substr(0, end));
-            if (lines.back() == "ready")
-                return lines;
-        }
-    }
-    return lines;
-}
-
 TEST_F(OfficeMockExam, ContinueAfterAKilledExamResumesTheSameAttempt)
 {
     if (std::getenv(CHILD_FOLDER) != nullptr)
@@ -358,7 +333,7 @@ TEST_F(OfficeMockExam, ContinueAfterAKilledExamResumesTheSameAttempt)
         _exit(127);
     }
     close(out[1]);
-    const std::vector<std::string> lines = read_until_ready(out[0]);
+    const std::vector<std::string> lines = zedo::testing::read_until_ready(out[0]);
     ASSERT_EQ(kill(pid, SIGKILL), 0);
     int status = 0;
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
