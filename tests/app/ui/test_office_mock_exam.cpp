@@ -161,11 +161,13 @@ protected:
         QApplication::processEvents();
     }
 
-    void open_home()
+    void open_home(const std::string& code = "14")
     {
-        const Value subject(base::Map{{"code", "14"}, {"name", "一级计算机基础及WPS Office应用"}, {"level", "一级"}});
+        const Value subject(base::Map{{"code", code}, {"name", code == "14" ? "一级计算机基础及WPS Office应用"
+                                                                             : "一级计算机基础及MS Office应用"},
+                                      {"level", "一级"}});
         home = shell::create_subject_home(
-            selector.get(), shell::build_subject_runtime(subject, shell::home_config_for_subject("14"), root / "app",
+            selector.get(), shell::build_subject_runtime(subject, shell::home_config_for_subject(code), root / "app",
                                                          std::getenv(platform::kContentRootVariable)));
         home->show();
     }
@@ -300,6 +302,27 @@ TEST_F(OfficeMockExam, AFullExamFromTheHomeIsScoredIntoTheResultWindow)
         << window->header_text().toStdString();
     window->close();
     EXPECT_TRUE(QTest::qWaitFor([&] { return home->isVisible(); }, 5000));
+}
+
+TEST_F(OfficeMockExam, TheHomeOfSubject15DrawsItsPaperFromTheDemoBanks)
+{
+    if (std::getenv(CHILD_FOLDER) != nullptr)
+        GTEST_SKIP() << "the crash test's child runs only its own case";
+    delete home;
+    open_home("15");
+    mock_exam::MockExamControlPage* control = enter("随机选题");
+    ASSERT_NE(control, nullptr);
+    std::map<std::string, std::string> status;
+    const Value attempt = stored_attempt(*control);
+    for (const Value& question : attempt.get("paper")->get("questions")->items())
+        status[member_text(question, "section_code")] = member_text(question, "status");
+    EXPECT_EQ(status, (std::map<std::string, std::string>{{"choice", "ready"},
+                                                          {"basic_operation", "ready"},
+                                                          {"web", "ready"},
+                                                          {"ms_word", "ready"},
+                                                          {"ms_excel", "pending"},
+                                                          {"ms_powerpoint", "pending"}}));
+    control->close_to_home();
 }
 
 // The crash test's child: starts an exam from its home, answers the choices, saves the Writer answer and says
