@@ -50,8 +50,19 @@ void schedule_demo_capture(QApplication& app)
 #include <cstdio>
 #include <functional>
 
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+
 #include "app/office_pages_start.h"
 #include "app/python_mock_exam_start.h"
+#include "mock_exam/ui/choice_page.h"
+#include "mock_exam/ui/control_page.h"
+#include "mock_exam/ui/entry_page.h"
+#include "mock_exam/ui/finish_page.h"
+#include "mock_exam/ui/preparation_page.h"
+#include "mock_exam/ui/result_dialog.h"
+#include "mock_exam/ui/submission_dialogs.h"
 #include "shell/ui/subject_home.h"
 #include "shell/ui/subject_selector.h"
 
@@ -65,6 +76,22 @@ void save_grab(QWidget* widget, const QString& folder, const QString& name)
     if (!widget->grab().save(QDir(folder).filePath(name))) {
         std::fprintf(stderr, "demo: could not save %s\n", qPrintable(name));
     }
+}
+
+/// Saves an exam's status strip (when there is one) with its controller centred below it, on the exam's blue.
+void save_strip_and_controller(QWidget* strip, QWidget* controller, const QString& folder, const QString& file)
+{
+    const QPixmap top = strip != nullptr ? strip->grab() : QPixmap();
+    const QPixmap body = controller->grab();
+    QPixmap shot(std::max(top.width(), body.width()), top.height() + body.height() + 16);
+    shot.fill(QColor(0x2A, 0x45, 0x63));
+    QPainter painter(&shot);
+    painter.drawPixmap(0, 0, top);
+    painter.drawPixmap((shot.width() - body.width()) / 2, top.height() + 8, body);
+    painter.end();
+    QDir().mkpath(folder);
+    if (!shot.save(QDir(folder).filePath(file)))
+        std::fprintf(stderr, "demo: could not save %s\n", qPrintable(file));
 }
 
 /// Starts a Python mock exam over the home, opens its operation section at question 41 and saves its controller
@@ -94,21 +121,98 @@ void open_demo_mock_exam(shell::SubjectHomeShell& home, const QString& folder, c
                 finish();
                 return;
             }
-            const QPixmap strip = page->top_window()->grab();
-            const QPixmap controller = page->window()->grab();
-            QPixmap shot(std::max(controller.width(), strip.width()), strip.height() + controller.height() + 16);
-            shot.fill(QColor(0x2A, 0x45, 0x63));
-            QPainter painter(&shot);
-            painter.drawPixmap(0, 0, strip);
-            painter.drawPixmap((shot.width() - controller.width()) / 2, strip.height() + 8, controller);
-            painter.end();
-            QDir().mkpath(folder);
-            if (!shot.save(QDir(folder).filePath(file)))
-                std::fprintf(stderr, "demo: could not save %s\n", qPrintable(file));
+            save_strip_and_controller(page->top_window(), page->window(), folder, file);
             finish();
         });
     });
     poll->start(50);
+}
+
+template <class Window> Window* visible_window()
+{
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (auto* found = qobject_cast<Window*>(window); found && found->isVisible())
+            return found;
+    }
+    return nullptr;
+}
+
+/// Answers the questions of the office exam as they open: yes to every question box, consent and go on in the
+/// missing-files dialog, confirm in the answer card.
+void answer_exam_dialogs()
+{
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (!window->isVisible())
+            continue;
+        if (auto* box = qobject_cast<QMessageBox*>(window)) {
+            QAbstractButton* yes = box->button(QMessageBox::Yes);
+            (yes != nullptr ? yes : box->buttons().value(0))->click();
+        } else if (auto* missing = qobject_cast<mock_exam::MissingFilesDialog*>(window)) {
+            if (!missing->consent())
+                missing->click(300, 575);
+            missing->click(100, 620);
+        } else if (auto* confirm = qobject_cast<mock_exam::FinalSubmissionDialog*>(window)) {
+            confirm->click(300, 630);
+        }
+    }
+}
+
+/// Takes an office mock exam from the home of subject 14 or 15 (随机选题) and saves mock-admission.png (the
+/// admission screen), mock-control.png (the controller over the status strip), mock-choice.png (the choice
+/// section with an answer) and mock-result.png (the result window after the hand-in). Each step waits for the
+/// window it needs; the run's own time limit ends a step that never comes.
+void take_demo_office_exam(shell::SubjectHomeShell& home, const QString& folder, const std::function<void()>& finish)
+{
+    home._handle_feature_action("随机选题", "模拟考试");
+    auto* poll = new QTimer(&home);
+    auto step = std::make_shared<int>(0);
+    auto control = std::make_shared<QPointer<mock_exam::MockExamControlPage>>();
+    QObject::connect(poll, &QTimer::timeout, &home, [poll, step, control, folder, finish] {
+        answer_exam_dialogs();
+        auto* entry = visible_window<mock_exam::MockExamFullscreenImagePage>();
+        if (*step == 0 && entry != nullptr && entry->mode() == "login") {
+            entry->admission_field()->setText(QStringLiteral("2024000111"));
+            QApplication::processEvents();
+            save_grab(entry, folder, QStringLiteral("mock-admission.png"));
+            entry->click_picture(1900, 1200);
+            if (mock_exam::MockExamPreparationPage* preparation = entry->preparation_page()) {
+                preparation->click_design(1050, 720); // the number is right
+                preparation->click_design(840, 740);  // the rules were read
+                preparation->click_design(950, 740);  // start
+                *control = preparation->control_page();
+            }
+            *step = 1;
+        } else if (*step == 1 && *control && (*control)->mode() == "control") {
+            save_strip_and_controller((*control)->strip_window(), (*control)->controller_window(), folder,
+                                      QStringLiteral("mock-control.png"));
+            *step = 2;
+            // The actions that ask run outside this handler, so its next rounds can answer them.
+            QTimer::singleShot(0, control->data(), [control] { (*control)->request_choice(); });
+        } else if (*step == 2 && *control && (*control)->choice_page() != nullptr) {
+            mock_exam::ChoiceExamPage* choice = (*control)->choice_page();
+            choice->session().choose("A");
+            choice->redraw();
+            QApplication::processEvents();
+            save_grab(choice, folder, QStringLiteral("mock-choice.png"));
+            *step = 3;
+            QTimer::singleShot(0, choice, [choice] { choice->finish_choice_section(); });
+        } else if (*step == 3 && *control && (*control)->mode() == "control") {
+            *step = 4;
+            QTimer::singleShot(0, control->data(), [control] { (*control)->click_strip(1850); }); // hand in
+        } else if (*step == 4) {
+            if (auto* page = visible_window<mock_exam::ExamFinishPage>())
+                QTimer::singleShot(0, page, [page] { page->exit_system(); });
+            if (auto* result = visible_window<mock_exam::WpsScoreResultWindow>()) {
+                poll->stop();
+                poll->deleteLater();
+                QTimer::singleShot(300, result, [result, folder, finish] {
+                    save_grab(result, folder, QStringLiteral("mock-result.png"));
+                    finish();
+                });
+            }
+        }
+    });
+    poll->start(100);
 }
 
 /// Opens the home's feature button `page` (in the group "全真题库" or ZEDO_DEMO_GROUP) and saves the page window that it opens.
@@ -172,6 +276,8 @@ void schedule_demo_run(QApplication& app, shell::SubjectSelectorApp& selector)
                              }
                              if (page == QStringLiteral("mock-python"))
                                  open_demo_mock_exam(*found->second, folder, page_file, finish);
+                             else if (page == QStringLiteral("mock-office"))
+                                 take_demo_office_exam(*found->second, folder, finish);
                              else
                                  open_demo_page(*found->second, page, folder, page_file, finish);
                          });

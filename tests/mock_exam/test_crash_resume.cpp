@@ -4,12 +4,10 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <csignal>
 #include <map>
 #include <sstream>
 
-#include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,6 +16,7 @@
 #include "mock_exam/choice_session.h"
 #include "mock_exam/python_paper.h"
 #include "python_bank_fixture.h"
+#include "support/child_lines.h"
 #include "support/temp_dir.h"
 
 namespace zedo::mock_exam {
@@ -59,36 +58,12 @@ Child spawn(const std::vector<std::string>& args)
     return child;
 }
 
-// Reads the child's lines until "ready" (or its end, or 60 s); the lines read.
-std::vector<std::string> read_until_ready(int fd)
-{
-    std::vector<std::string> lines;
-    std::string pending;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (std::chrono::steady_clock::now() < deadline) {
-        pollfd wait{fd, POLLIN, 0};
-        if (poll(&wait, 1, 200) <= 0)
-            continue;
-        char buffer[512];
-        const ssize_t got = read(fd, buffer, sizeof buffer);
-        if (got <= 0)
-            return lines;
-        pending.append(buffer, static_cast<std::size_t>(got));
-        for (std::size_t end; (end = pending.find('\n')) != std::string::npos; pending.erase(0, end + 1)) {
-            lines.push_back(pending.substr(0, end));
-            if (lines.back() == "ready" || lines.back().rfind("error", 0) == 0)
-                return lines;
-        }
-    }
-    return lines;
-}
-
 TEST(CrashResume, KilledCandidateLosesNothingAndHandsInOnce)
 {
     zedo::testing::TempDir dir;
     const fs::path database = dir / "mock_exam.db";
     Child child = spawn({ZEDO_CRASH_CHILD, database.string(), (dir / "candidates").string()});
-    const std::vector<std::string> lines = read_until_ready(child.out);
+    const std::vector<std::string> lines = zedo::testing::read_until_ready(child.out);
     ASSERT_EQ(kill(child.pid, SIGKILL), 0);
     int status = 0;
     ASSERT_EQ(waitpid(child.pid, &status, 0), child.pid);
