@@ -4,6 +4,7 @@
 // candidate file replaced by a prepared answer, "总评分" and the report window.
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QLabel>
 #include <QPointer>
 #include <QSignalSpy>
@@ -15,6 +16,7 @@
 #include "app/app_startup.h"
 #include "base/record_text.h"
 #include "pages/ui/office_reference_score_window.h"
+#include "pages/ui/operation_dialogs.h"
 #include "pages/ui/office_score_window.h"
 #include "pages/ui/office_sheet_pages.h"
 #include "pages/ui/office_word_pages.h"
@@ -199,6 +201,23 @@ TEST_F(OfficePagesFromTheHome, FullAnswersScoreTheirTotal)
         }
         TearDown();
     }
+}
+
+TEST_F(OfficePagesFromTheHome, TheMsWordPageOfSubject15FiltersItsBankBySession)
+{
+    ASSERT_NE(open_home("15"), nullptr);
+    QTest::mouseClick(home->feature_button("全真题库", "字处理"), Qt::LeftButton);
+    auto* page = open_window<pages::MsWordQuestionPage>();
+    ASSERT_NE(page, nullptr);
+    QTest::mouseClick(page->toolbar_button("题库"), Qt::LeftButton);
+    auto* filter = open_window<pages::OperationBankFilter>();
+    ASSERT_NE(filter, nullptr);
+    // The sessions offered, newest first; only session 77 holds the demo's MS Word questions.
+    ASSERT_FALSE(filter->session_boxes().empty());
+    EXPECT_EQ(filter->session_boxes().front()->text(), QStringLiteral("第77次（2026年3月）"));
+    filter->tick(77);
+    EXPECT_TRUE(filter->confirm());
+    EXPECT_EQ(page->question_bank().size(), 28u);
 }
 
 } // namespace
