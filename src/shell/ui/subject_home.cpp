@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QTimer>
+#include <algorithm>
 #include <mutex>
 
 #include "base/version.h"
@@ -180,7 +181,9 @@ void SubjectHomeShell::build_header(QWidget* band)
     version->move(m_name_label->x() + 160 + 26, user_top + 2);
     auto* switch_button = new ui_kit::PillButton(band, "切换科目", [this] { _return_to_selector(); },
                                          account_button_options(84, 28));
-    switch_button->QWidget::move(540, 18);
+    // At x 540 unless a long subject name pushes the version badge under it: then 12 pixels right of the badge,
+    // so the badge is never covered.
+    switch_button->QWidget::move(std::max(540, badge->x() + badge->width() + 12), 18);
     build_account_buttons(band);
 }
 

@@ -174,6 +174,38 @@ TEST_F(HomeTest, FactoryRefusesARuntimeOfAnotherFamily)
     }
 }
 
+TEST_F(HomeTest, TheSwitchButtonNeverCoversTheVersionBadge)
+{
+    const auto header = [this](const std::string& name) {
+        SubjectRuntimeContext runtime;
+        runtime.code = "14";
+        runtime.subject.code = "14";
+        runtime.subject.name = name;
+        runtime.profile = subject_profile_for("14");
+        runtime.home_config = home_config_for_subject("14");
+        runtime.state = base::Value(base::Map{
+            {"subject_version_info", base::Value(base::Map{{"tag", "14-2026.1"}})}});
+        SubjectHomeShell* home = create_subject_home(selector.get(), std::move(runtime));
+        QRect badge;
+        QRect button;
+        for (QLabel* label : home->findChildren<QLabel*>())
+            if (label->text() == QStringLiteral("题库版本 14-2026.1"))
+                badge = label->geometry();
+        for (ui_kit::PillButton* pill : home->findChildren<ui_kit::PillButton*>())
+            if (pill->text() == "切换科目")
+                button = pill->geometry();
+        return std::pair{badge, button};
+    };
+    const auto [short_badge, short_button] = header("科目");
+    EXPECT_EQ(short_button.topLeft(), QPoint(540, 18));
+    EXPECT_FALSE(short_badge.intersects(short_button));
+    // The real name of subject 14 runs the badge past x 540.
+    const auto [long_badge, long_button] = header("一级计算机基础及WPS Office应用");
+    ASSERT_FALSE(long_badge.isEmpty());
+    EXPECT_GT(long_badge.right(), 540);
+    EXPECT_EQ(long_button.left(), long_badge.right() + 1 + 12);
+}
+
 TEST_F(HomeTest, FeatureGroupsLayOutTwoButtonsPerRow)
 {
     SubjectHomeShell* home = home_for("14");
