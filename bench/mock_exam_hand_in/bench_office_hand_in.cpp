@@ -1,9 +1,20 @@
 #include <benchmark/benchmark.h>
 
+#include <QByteArray>
+#include <QtGlobal>
+
+#include "app/office_bank_loaders_start.h"
 #include "base/json.h"
+#include "internet_tools/bank_loaders.h"
 #include "mock_exam/attempt_store.h"
 #include "mock_exam/finalizers.h"
+#include "mock_exam/office_paper.h"
 #include "mock_exam/office_question_sessions.h"
+#include "mock_exam/python_paper.h"
+#include "platform/environment.h"
+#include "shell/home_configs.h"
+#include "shell/subject_content.h"
+#include "shell/subject_runtime.h"
 #include "subjects/ms_word_fixture.h"
 #include "support/temp_dir.h"
 #include "wps_presentation_scoring/session_content.h"
@@ -56,9 +67,11 @@ struct HandInPaper {
     }
 };
 
-void BM_OfficeHandIn(benchmark::State& state)
+/// Hands in `paper` in every iteration: a fresh attempt whose operation questions were prepared during the exam
+/// (as the operation window does), then the finalizer scores every section.
+void hand_in_each_iteration(benchmark::State& state, const Value& paper, const fs::path& asset_root,
+                            const std::string& subject)
 {
-    HandInPaper content;
     zedo::testing::TempDir dir;
     ExamRepositoryOptions store;
     store.path = dir / "mock_exam.db";
@@ -67,15 +80,13 @@ void BM_OfficeHandIn(benchmark::State& state)
     const ExamRepository repository(store);
     WpsFinalizeOptions options;
     options.workspace_root = dir / "workspaces";
-    options.asset_root = content.word.content;
+    options.asset_root = asset_root;
     int attempts = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        // A fresh attempt whose questions were prepared during the exam, as the operation window does.
-        Value attempt = repository
-                            .get_or_create_active("user" + std::to_string(++attempts), "15", 5400, {}, content.paper)
-                            .first;
-        const Value items = build_wps_operation_items(content.paper);
+        Value attempt =
+            repository.get_or_create_active("user" + std::to_string(++attempts), subject, 5400, {}, paper).first;
+        const Value items = build_wps_operation_items(paper);
         WpsOperationSessions sessions({dir / "workspaces" / attempt.get("id")->as_text(), options.asset_root,
                                        &repository, &attempt, items, {}, {}});
         for (const Value& operation : items.items())
@@ -89,7 +100,48 @@ void BM_OfficeHandIn(benchmark::State& state)
         }
     }
 }
+
+void BM_OfficeHandIn(benchmark::State& state)
+{
+    HandInPaper content;
+    hand_in_each_iteration(state, content.paper, content.word.content, "15");
+}
 BENCHMARK(BM_OfficeHandIn)->Unit(benchmark::kMillisecond);
+
+/// The full paper of subject 14 drawn from the demo content as 随机选题 draws it: twenty choice questions and the
+/// file-operation, internet, WPS Word, spreadsheet and presentation questions of the demo banks.
+Value demo_paper_of_subject_14()
+{
+    // The application runs on the demo content as its shipped content root, as scripts/demo starts it.
+    qputenv(zedo::platform::kContentRootVariable, QByteArray(ZEDO_DEMO_CONTENT));
+    zedo::internet_tools::register_bank_loaders(zedo::shell::bank_loader_table());
+    zedo::app::register_office_bank_loaders(zedo::shell::bank_loader_table());
+    const fs::path root(ZEDO_DEMO_CONTENT);
+    const Value catalog = zedo::base::json::parse(zedo::testing::file_bytes(root / "subject_catalog.json"));
+    Value subject;
+    for (const Value& row : catalog.get("subjects")->items())
+        if (row.get("code")->as_text() == "14")
+            subject = row;
+    const Value release_map = zedo::shell::load_subject_release_map(root / zedo::shell::RELEASE_MAP_NAME);
+    const auto content = [&release_map](std::string_view code, const fs::path& content_root) {
+        return zedo::shell::load_subject_resources(code, content_root, release_map, false);
+    };
+    const zedo::shell::SubjectRuntimeContext runtime =
+        zedo::shell::build_subject_runtime(subject, zedo::shell::home_config_for_subject("14"), root, root, content);
+    const Value config = zedo::shell::mock_exam_runtime_config(&runtime, *subject.get("mock_exam"));
+    return draw_wps_mock_exam(config, seeded_random(14), loaders_from_runtime_config(config));
+}
+
+void BM_DemoPaperHandIn(benchmark::State& state)
+{
+    const Value paper = demo_paper_of_subject_14();
+    for (const Value& question : paper.get("questions")->items()) {
+        if (question.get("status") && question.get("status")->as_text() != "ready")
+            state.SkipWithError("the demo paper of subject 14 has a pending section");
+    }
+    hand_in_each_iteration(state, paper, ZEDO_DEMO_CONTENT, "14");
+}
+BENCHMARK(BM_DemoPaperHandIn)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
