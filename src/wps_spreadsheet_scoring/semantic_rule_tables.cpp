@@ -16,9 +16,9 @@ const std::map<int, int>& reference_quanta()
     return quanta;
 }
 
-const std::vector<StepSpec>& source_rule_specs()
+const std::vector<StepEntry>& source_rule_steps()
 {
-    static const std::vector<StepSpec> specs = {
+    static const std::vector<StepEntry> entries = {
         {"Q001-S01", "工作表", "员工信息表重命名和整理结果"},
         {"Q001-S02", "条件格式", "工资列高于平均值条件格式"},
         {"Q001-S03", "公式", "员工总数 COUNT 公式"},
@@ -119,7 +119,7 @@ const std::vector<StepSpec>& source_rule_specs()
         {"Q019-S05", "分类汇总", "课程信息分类汇总范围"},
         {"Q019-S06", "打印设置", "课程信息表 A3 打印纸张"},
     };
-    return specs;
+    return entries;
 }
 
 const std::map<std::string, std::vector<std::string>>& sheet_name_requirements()

@@ -12,7 +12,7 @@
 namespace zedo::wps_spreadsheet_scoring::semantic_tables {
 
 /// One source step: its id and the two texts shown in result rows.
-struct StepSpec {
+struct StepEntry {
     std::string step_id;
     std::string knowledge_point;
     std::string requirement;
@@ -30,7 +30,7 @@ struct Reconciliation {
 /// Question number → the unit step every step score of the question is a multiple of.
 const std::map<int, int>& reference_quanta();
 /// The 99 source steps of questions 1 to 19, in question and step order.
-const std::vector<StepSpec>& source_rule_specs();
+const std::vector<StepEntry>& source_rule_steps();
 /// Step → sheet names that must exist (each a `contains` on `sheet_names`).
 const std::map<std::string, std::vector<std::string>>& sheet_name_requirements();
 /// Steps whose rule rows carry a base override that replaces the row's own assertion.

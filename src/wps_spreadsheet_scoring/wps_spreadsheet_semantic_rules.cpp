@@ -169,35 +169,35 @@ Value::Items title_row_box_border_fields(long rows, long columns)
 }
 
 // The range fields of a rule row, generated fields expanded.
-Value::Items range_fields(const Value::Items& specs, const std::string& step_id)
+Value::Items range_fields(const Value::Items& entries, const std::string& step_id)
 {
     Value::Items fields;
-    for (const Value& spec : specs) {
-        if (!spec.is_map()) {
+    for (const Value& entry : entries) {
+        if (!entry.is_map()) {
             malformed_row(step_id);
         }
-        if (spec.get("path") != nullptr) {
-            fields.push_back(spec);
-        } else if (const Value* op = spec.get("formula")) {
-            const Value& rows = member(spec, "rows", step_id);
+        if (entry.get("path") != nullptr) {
+            fields.push_back(entry);
+        } else if (const Value* op = entry.get("formula")) {
+            const Value& rows = member(entry, "rows", step_id);
             const long first = small_member(rows, 0, step_id);
             const long last = small_member(rows, 1, step_id);
             if (!op->is_text() || last < first) {
                 malformed_row(step_id);
             }
             Value values = Value::list();
-            const Value* single = spec.get("template");
+            const Value* single = entry.get("template");
             for (long row = first; row <= last; ++row) {
                 if (single != nullptr) {
                     values.append(substitute(*single, row));
                 } else {
-                    for (const Value& item : list_member(spec, "templates", step_id)) {
+                    for (const Value& item : list_member(entry, "templates", step_id)) {
                         values.append(substitute(item, row));
                     }
                 }
             }
             fields.push_back(Value::map({{"path", "formula"}, {"operator", *op}, {"values", std::move(values)}}));
-        } else if (const Value* box = spec.get("borders")) {
+        } else if (const Value* box = entry.get("borders")) {
             const Value inside = box->is_list() && box->items().size() > 3 ? box->items()[3] : Value("thin");
             if (!box->is_list() || box->items().size() < 3) {
                 malformed_row(step_id);
@@ -206,7 +206,7 @@ Value::Items range_fields(const Value::Items& specs, const std::string& step_id)
                                               box->items()[2], inside)) {
                 fields.push_back(std::move(field));
             }
-        } else if (const Value* title = spec.get("title_row_box")) {
+        } else if (const Value* title = entry.get("title_row_box")) {
             for (Value& field :
                  title_row_box_border_fields(small_member(*title, 0, step_id), small_member(*title, 1, step_id))) {
                 fields.push_back(std::move(field));
@@ -632,9 +632,9 @@ void check_row_headline(const Value& row, const std::string& step_id)
     }
 }
 
-Value step_rule(const Value& step, const Value& row, const StepSpec& spec, int ordinal, int quantum)
+Value step_rule(const Value& step, const Value& row, const StepEntry& entry, int ordinal, int quantum)
 {
-    const std::string& step_id = spec.step_id;
+    const std::string& step_id = entry.step_id;
     const Value* units = step.get("score_units");
     if (units == nullptr || !units->is_int() || units->as_int64() <= 0 || units->as_int64() % quantum != 0) {
         fail("semantic scoring source units are incompatible with quantum");
@@ -662,8 +662,8 @@ Value step_rule(const Value& step, const Value& row, const StepSpec& spec, int o
     rule.set(Value("assertions"), list);
     rule.set(Value("standard_answer"), list);
     rule.set(Value("logic"), Value("all"));
-    rule.set(Value("knowledge_point"), Value(spec.knowledge_point));
-    rule.set(Value("requirement"), Value(spec.requirement));
+    rule.set(Value("knowledge_point"), Value(entry.knowledge_point));
+    rule.set(Value("requirement"), Value(entry.requirement));
     rule.set(Value("semantic_component_index"), Value(1));
     rule.set(Value("semantic_component_count"), Value(static_cast<std::int64_t>(assertions.size())));
     rule.set(Value("source_step_score_units"), *units);
@@ -797,8 +797,8 @@ const std::pair<std::string, std::string>* semantic_step_texts(const std::string
 {
     static const std::map<std::string, std::pair<std::string, std::string>> texts = [] {
         std::map<std::string, std::pair<std::string, std::string>> out;
-        for (const StepSpec& spec : source_rule_specs()) {
-            out[spec.step_id] = {spec.knowledge_point, spec.requirement};
+        for (const StepEntry& entry : source_rule_steps()) {
+            out[entry.step_id] = {entry.knowledge_point, entry.requirement};
         }
         return out;
     }();
@@ -814,13 +814,13 @@ Value semantic_rules_for_question(const Value& question)
     }
     const auto quantum = reference_quanta().find(number);
     const std::string prefix = "Q" + three_digits(number) + "-";
-    std::vector<const StepSpec*> specs;
-    for (const StepSpec& spec : source_rule_specs()) {
-        if (spec.step_id.starts_with(prefix)) {
-            specs.push_back(&spec);
+    std::vector<const StepEntry*> entries;
+    for (const StepEntry& entry : source_rule_steps()) {
+        if (entry.step_id.starts_with(prefix)) {
+            entries.push_back(&entry);
         }
     }
-    if (quantum == reference_quanta().end() || specs.empty()) {
+    if (quantum == reference_quanta().end() || entries.empty()) {
         fail("semantic scoring rule mapping is missing");
     }
     const Value* steps = question.get("steps");
@@ -836,27 +836,27 @@ Value semantic_rules_for_question(const Value& question)
         }
         step_ids.push_back(text);
     }
-    std::vector<std::string> spec_ids;
-    for (const StepSpec* spec : specs) {
-        spec_ids.push_back(spec->step_id);
+    std::vector<std::string> table_ids;
+    for (const StepEntry* entry : entries) {
+        table_ids.push_back(entry->step_id);
     }
-    if (spec_ids != step_ids) {
+    if (table_ids != step_ids) {
         fail("semantic scoring source step mapping is not closed");
     }
     const Value* rows = question.get("semantic_rule_rows");
     if (rows == nullptr || !rows->is_list()) {
         fail("semantic scoring rule mapping is missing");
     }
-    if (rows->items().size() != specs.size()) {
+    if (rows->items().size() != entries.size()) {
         fail("semantic scoring source step mapping is not closed");
     }
     Value::Items rules;
-    for (std::size_t k = 0; k < specs.size(); ++k) {
+    for (std::size_t k = 0; k < entries.size(); ++k) {
         const Value& row = rows->items()[k];
-        if (!row.is_map() || row.get("step_id") == nullptr || !base::strict_equal(*row.get("step_id"), Value(spec_ids[k]))) {
+        if (!row.is_map() || row.get("step_id") == nullptr || !base::strict_equal(*row.get("step_id"), Value(table_ids[k]))) {
             fail("semantic scoring source step mapping is not closed");
         }
-        rules.push_back(step_rule(step_list[k], row, *specs[k], static_cast<int>(k + 1), quantum->second));
+        rules.push_back(step_rule(step_list[k], row, *entries[k], static_cast<int>(k + 1), quantum->second));
     }
     if (number == 13) {
         rules.push_back(q013_reconciliation_rule(static_cast<int>(rules.size() + 1)));
