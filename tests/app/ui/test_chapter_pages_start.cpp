@@ -26,6 +26,7 @@
 #include "support/offline_selector.h"
 #include "support/temp_dir.h"
 #include "ui_kit/ui/pill_button.h"
+#include "ui_kit/ui/question_badges.h"
 #include "wps_spreadsheet_scoring/operation_question_session.h"
 
 namespace zedo::app {
@@ -176,8 +177,8 @@ TEST(ChapterPagesStartTest, AWpsWriterChapterQuestionIsWorkedFromTheHome)
     std::vector<std::string> rail;
     for (QPushButton* button : page->category_buttons())
         rail.push_back(button->text().toStdString());
-    EXPECT_EQ(rail, (std::vector<std::string>{"开始 (35)", "页面布局 (11)", "插入 (26)"}));
-    ASSERT_EQ(page->question_bank().size(), 35u);
+    EXPECT_EQ(rail, (std::vector<std::string>{"开始 (38)", "页面布局 (11)", "插入 (28)"}));
+    ASSERT_EQ(page->question_bank().size(), 38u);
     EXPECT_EQ(page->toolbar_labels().front()->text().toStdString(), "开始");
     // The time on the question counts up and starts again with the next question.
     for (int i = 0; i < 61; ++i)
@@ -200,13 +201,13 @@ TEST(ChapterPagesStartTest, AWpsWriterChapterQuestionIsWorkedFromTheHome)
     page->_load_question(4);
     const std::string fifth = record_id(*page);
     QTest::mouseClick(page->category_buttons()[2], Qt::LeftButton);
-    EXPECT_EQ(page->question_bank().size(), 26u);
+    EXPECT_EQ(page->question_bank().size(), 28u);
     EXPECT_EQ(page->current_question_index(), 0u);
     EXPECT_EQ(page->toolbar_labels().front()->text().toStdString(), "插入");
     // "下一题" on the category's last question keeps the page as it was.
-    page->_load_question(25);
+    page->_load_question(27);
     page->_next_question();
-    EXPECT_EQ(page->current_question_index(), 25u);
+    EXPECT_EQ(page->current_question_index(), 27u);
     QTest::mouseClick(page->category_buttons()[0], Qt::LeftButton);
     EXPECT_EQ(page->current_question_index(), 4u);
     EXPECT_EQ(record_id(*page), fifth);
@@ -217,6 +218,13 @@ TEST(ChapterPagesStartTest, AWpsWriterChapterQuestionIsWorkedFromTheHome)
     QTest::mouseClick(page->toolbar_button("抽题"), Qt::LeftButton);
     QPointer<pages::ChapterQuestionPicker> picker = qobject_cast<pages::ChapterQuestionPicker*>(page->picker_window());
     ASSERT_NE(picker, nullptr);
+    // The topics are those the schema-2 records name; the reviewed chapters joined their reference topics.
+    std::vector<std::string> topics;
+    for (QLabel* label : picker->topic_labels())
+        topics.push_back(label->text().toStdString());
+    EXPECT_EQ(topics, (std::vector<std::string>{"字体设置", "文本效果", "段落设置", "查找替换", "替换格式", "文字工具",
+                                                "项目符号和编号"}));
+    EXPECT_EQ(picker->topic_frames()[2]->findChildren<ui_kit::QuestionPickerButton*>().size(), 12);
     picker->select(7);
     picker->confirm();
     QApplication::processEvents();
