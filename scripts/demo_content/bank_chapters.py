@@ -31,8 +31,9 @@ MS_SECTIONS = [
 ]
 
 # The reference topics of each category, each with the number of its last question, as the chapter picker
-# groups them (src/subjects/wps_chapter_topic_ranges.cpp; a test keeps the two in step). Every generated
-# question carries the topic of its number.
+# groups the MS categories (src/subjects/wps_chapter_topic_ranges.cpp; a test keeps the two in step). Every
+# generated question carries the topic of its number; the WPS questions also name it in their reference_picker,
+# from which the picker groups the longer schema-2 categories.
 TOPIC_RANGES = {
     ("wps_word", "开始"): [("字体设置", 10), ("文本效果", 13), ("段落设置", 24), ("查找替换", 29), ("替换格式", 31), ("文字工具", 33),
         ("项目符号和编号", 35)],

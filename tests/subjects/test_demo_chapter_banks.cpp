@@ -7,11 +7,11 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "base/json.h"
 #include "subjects/ms_chapter_bank.h"
 #include "subjects/ms_chapter_session.h"
 #include "subjects/wps_chapter_bank.h"
 #include "subjects/wps_chapter_picker.h"
+#include "subjects/wps_chapter_scoring.h"
 #include "subjects/wps_chapter_session.h"
 #include "support/temp_dir.h"
 
@@ -33,6 +33,15 @@ const Value& record_of(const Value& records, const std::string& id) {
         }
     }
     throw std::runtime_error("no demo chapter " + id);
+}
+
+// A result's units (tenths of a point), whole or not; a missing key counts as -1.
+double units(const Value& result, const char* key) {
+    const Value* value = result.get(key);
+    if (value == nullptr) {
+        return -1;
+    }
+    return value->is_int() ? static_cast<double>(value->as_int64()) : value->as_float();
 }
 
 TEST(DemoChapterBanks, LoadWithEveryFileVerified) {
@@ -167,6 +176,33 @@ TEST(DemoChapterBanks, ReviewedChaptersScoreMaterialsZeroAndAnswersFull) {
             EXPECT_EQ(row.get("status")->as_text(), "correct") << id << " " << row.get("source_rule_id")->as_text();
         }
     }
+}
+
+// Every Writer and spreadsheet chapter, judged after the candidate was opened (so never from a trusted
+// snapshot): its material earns nothing and its installed answer the whole chapter. The paragraph-mark
+// chapter reads the running word processor instead of its file and is left out.
+TEST(DemoChapterBanks, EveryWriterAndSpreadsheetChapterScoresMaterialsZeroAndAnswersFull) {
+    const fs::path root = demo_root();
+    const Value records = load_wps_chapter_bank(std::nullopt, root / WPS_CHAPTER_BANK_NAME, root, true);
+    std::size_t scored = 0;
+    for (const Value& record : records.items()) {
+        const std::string id = record.get("id")->as_text();
+        if (record.get("section_code")->as_text() == "wps_presentation" || id == "WPSWORD-CH014") {
+            continue;
+        }
+        testing::TempDir work;
+        WpsChapterSession session(work.path(), record, root);
+        session.extract_resources();
+        session.mark_candidate_opened();
+        EXPECT_EQ(units(session.score(), "earned_units"), 0.0) << id;
+        session.apply_full_score_answer();
+        session.mark_candidate_opened();
+        const Value answer = session.score();
+        EXPECT_EQ(units(answer, "earned_units"), units(answer, "max_units")) << id;
+        EXPECT_EQ(units(answer, "max_units") * 10, static_cast<double>(chapter_maximum_hundredths(record))) << id;
+        ++scored;
+    }
+    EXPECT_EQ(scored, 169u);
 }
 
 } // namespace
