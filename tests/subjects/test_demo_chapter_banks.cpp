@@ -178,16 +178,16 @@ TEST(DemoChapterBanks, ReviewedChaptersScoreMaterialsZeroAndAnswersFull) {
     }
 }
 
-// Every Writer and spreadsheet chapter, judged after the candidate was opened (so never from a trusted
-// snapshot): its material earns nothing and its installed answer the whole chapter. The paragraph-mark
-// chapter reads the running word processor instead of its file and is left out.
-TEST(DemoChapterBanks, EveryWriterAndSpreadsheetChapterScoresMaterialsZeroAndAnswersFull) {
+// Every WPS chapter, judged after the candidate was opened (so never from a trusted snapshot): its material
+// earns nothing and its installed answer the whole chapter. The paragraph-mark chapter reads the running word
+// processor instead of its file and is left out.
+TEST(DemoChapterBanks, EveryWpsChapterScoresMaterialsZeroAndAnswersFull) {
     const fs::path root = demo_root();
     const Value records = load_wps_chapter_bank(std::nullopt, root / WPS_CHAPTER_BANK_NAME, root, true);
     std::size_t scored = 0;
     for (const Value& record : records.items()) {
         const std::string id = record.get("id")->as_text();
-        if (record.get("section_code")->as_text() == "wps_presentation" || id == "WPSWORD-CH014") {
+        if (id == "WPSWORD-CH014") {
             continue;
         }
         testing::TempDir work;
@@ -202,7 +202,7 @@ TEST(DemoChapterBanks, EveryWriterAndSpreadsheetChapterScoresMaterialsZeroAndAns
         EXPECT_EQ(units(answer, "max_units") * 10, static_cast<double>(chapter_maximum_hundredths(record))) << id;
         ++scored;
     }
-    EXPECT_EQ(scored, 169u);
+    EXPECT_EQ(scored, 239u);
 }
 
 } // namespace
