@@ -16,6 +16,7 @@
 #include "pages/ui/knowledge_point_window.h"
 #include "pages/ui/office_chapter_pages.h"
 #include "pages/ui/office_reference_score_window.h"
+#include "pages/ui/office_score_window.h"
 #include "pages/ui/office_sheet_pages.h"
 #include "pages/ui/operation_chapter_picker.h"
 #include "shell/home_configs.h"
@@ -245,6 +246,44 @@ TEST(ChapterPagesStartTest, AWpsWriterChapterQuestionIsWorkedFromTheHome)
     EXPECT_EQ(page->current_question_index(), at);
     page->close();
     QTest::qWait(60);
+}
+
+// The reviewed chapters of the schema-2 bank score through their explicit rules from the page: the
+// full-score answer is correct, and the report shows what the rules read from it.
+TEST(ChapterPagesStartTest, ReviewedWpsChaptersScoreTheirFullAnswerFromThePage)
+{
+    const struct {
+        const char* button;
+        std::size_t category;
+        std::size_t index;
+        const char* id;
+        const char* first_answer;
+    } cases[] = {{"WPS文字", 0, 36, "WPSWORD-CH232", "一、（chineseCounting）；二、（chineseCounting）"},
+                 {"WPS文字", 2, 27, "WPSWORD-CH236", "roundRect"},
+                 {"WPS表格", 1, 10, "WPSSHEET-CH238", "H2:I5；期评成绩；A2:F104；H2:I5"}};
+    for (const auto& item : cases) {
+        SCOPED_TRACE(item.id);
+        DemoHome demo("14", "一级WPS");
+        auto* page = demo.open<pages::WpsChapterOfficeQuestionPage>("章节练习", item.button);
+        ASSERT_NE(page, nullptr);
+        QTest::mouseClick(page->category_buttons()[item.category], Qt::LeftButton);
+        page->_load_question(item.index);
+        ASSERT_EQ(record_id(*page), item.id);
+        zedo::testing::ModalAnswers boxes;
+        QTest::mouseClick(page->toolbar_button("side:满分答案"), Qt::LeftButton);
+        QTest::qWait(60);
+        QTest::mouseClick(page->toolbar_button("side:总评分"), Qt::LeftButton);
+        auto* report = qobject_cast<pages::OfficeScoreWindow*>(page->last_score_window());
+        ASSERT_NE(report, nullptr) << boxes.last_box();
+        EXPECT_EQ(report->status_pill()->text().toStdString(), "✓ 正确");
+        // The first row's candidate answer, as the explicit rule read it from the answer.
+        ASSERT_GE(report->detail_values().size(), 3u);
+        EXPECT_EQ(report->detail_values()[2]->text().toStdString(), item.first_answer);
+        EXPECT_EQ(page->question_states()[item.index], "correct");
+        report->close();
+        page->close();
+        QTest::qWait(60);
+    }
 }
 
 TEST(ChapterPagesStartTest, AnMsChapterQuestionScoresAPreparedAnswerAndRestartsFromThePicker)
