@@ -1,8 +1,10 @@
-"""The chapter-practice banks of the demo content: the complete WPS chapter bank (wps_chapter_bank.json, the 231
-questions of bank schema 1, subject 14) and the complete MS chapter bank (ms_chapter_bank.json, all 270 questions
+"""The chapter-practice banks of the demo content: the complete WPS chapter bank (wps_chapter_bank.json, the 240
+questions of bank schema 2, subject 14) and the complete MS chapter bank (ms_chapter_bank.json, all 270 questions
 of the three sections, subjects 15 and 65). Every category has its own material and answer files, real .docx,
-.xlsx and .pptx packages written by ooxml.py; the WPS answers are answer patches (one replaced package member)
-and the MS answers whole answer folders. Deterministic: the same files and digests on every run."""
+.xlsx and .pptx packages written by ooxml.py; the WPS answers are answer patches (the changed package members)
+and the MS answers whole answer folders. The nine WPS questions that schema 2 adds are scored by explicit
+reviewed rules and have files of their own (wps_chapter_reviewed.py); every WPS question names its reference
+topic for the picker. Deterministic: the same files and digests on every run."""
 
 import hashlib
 import io
@@ -12,6 +14,7 @@ import zipfile
 
 from demo_content.common import ROOT, write_bytes, write_json
 from demo_content.ooxml import docx, pptx, xlsx
+from demo_content.wps_chapter_reviewed import sheet_chapters, word_chapters
 
 WPS_SECTIONS = [
     ("wps_word", "WPSWORD", [("开始", 35), ("页面布局", 11), ("插入", 26)]),
@@ -28,8 +31,9 @@ MS_SECTIONS = [
 ]
 
 # The reference topics of each category, each with the number of its last question, as the chapter picker
-# groups them (src/subjects/wps_chapter_topic_ranges.cpp; a test keeps the two in step). Every generated
-# question carries the topic of its number.
+# groups the MS categories (src/subjects/wps_chapter_topic_ranges.cpp; a test keeps the two in step). Every
+# generated question carries the topic of its number; the WPS questions also name it in their reference_picker,
+# from which the picker groups the longer schema-2 categories.
 TOPIC_RANGES = {
     ("wps_word", "开始"): [("字体设置", 10), ("文本效果", 13), ("段落设置", 24), ("查找替换", 29), ("替换格式", 31), ("文字工具", 33),
         ("项目符号和编号", 35)],
@@ -157,13 +161,9 @@ def score_rows(topic, tenths, exact=False):
     return rows
 
 
-def wps_category_assets(section, number, category):
-    """The shared material folder and answer patch of one WPS category."""
-    kind = kind_of(section)
-    base = f"assets/chapters/wps/{section}/c{number:02d}"
-    candidate = CANDIDATES[kind]
-    material = package(kind, f"{category}练习", False)
-    answer = package(kind, f"{category}练习", True)
+def patch_assets(base, candidate, material, answer):
+    """The material folder and the answer patch (the members that differ, a manifest with every digest) of a
+    candidate package."""
     material_files = write_files(f"{base}/materials", {candidate: material})
     before, after = members(material), members(answer)
     changed = sorted(name for name in after if before.get(name) != after[name])
@@ -183,6 +183,13 @@ def wps_category_assets(section, number, category):
     return {"materials_dir": f"{base}/materials", "material_files": material_files,
             "material_sha256": tree_digest([(e["path"], e["sha256"]) for e in material_files]),
             "candidate_file": candidate, "answer_patch_dir": f"{base}/patch", "answer_sha256": answer_tree}
+
+
+def wps_category_assets(section, number, category):
+    """The shared material folder and answer patch of one WPS category."""
+    kind = kind_of(section)
+    return patch_assets(f"assets/chapters/wps/{section}/c{number:02d}", CANDIDATES[kind],
+                        package(kind, f"{category}练习", False), package(kind, f"{category}练习", True))
 
 
 def questions_of(sections, category_assets, internal_base, tenths):
@@ -205,18 +212,42 @@ def questions_of(sections, category_assets, internal_base, tenths):
                 yield prefix, number, record
 
 
+def insert_reviewed(questions, record, position):
+    """Puts a reviewed record at its position (from 1) in its category."""
+    group = [i for i, q in enumerate(questions)
+             if (q["section_code"], q["category"]) == (record["section_code"], record["category"])]
+    at = group[position - 1] if position <= len(group) else group[-1] + 1
+    questions.insert(at, record)
+
+
 def wps_bank():
     questions = []
     for prefix, number, record in questions_of(WPS_SECTIONS, wps_category_assets, 30000, 10):
         record["scoring_rules"] = []
         record["source_question_id"] = f"{prefix}-Q001"
+        record["reference_picker"] = {"schema_version": 2, "topic": record["topic"]}
         if record["section_code"] == "wps_word" and number == LIVE_SETTING_NUMBER:
             record["internal_id"] = LIVE_SETTING_INTERNAL_ID
             record["prompt"] = "在 WPS 文字中设置显示段落标记。"
             record["topic"] = "显示段落标记"
             record["score_rows"] = score_rows("显示段落标记", 10)
         questions.append(record)
-    return {"schema_version": 1, "questions": questions}
+    reviewed = sorted(list(word_chapters()) + list(sheet_chapters()), key=lambda item: item[1])
+    for record, position, material, answer in reviewed:
+        section = record["section_code"]
+        record.update(patch_assets(f"assets/chapters/wps/{section}/{record['id'].split('-')[1].lower()}",
+                                   CANDIDATES[kind_of(section)], material, answer))
+        record["reference_picker"] = {"schema_version": 2, "topic": record["topic"]}
+        insert_reviewed(questions, record, position)
+    # Schema 2 numbers every category afresh and gives each question its category's size.
+    counts = {}
+    for record in questions:
+        key = (record["section_code"], record["category"])
+        counts[key] = counts.get(key, 0) + 1
+        record["category_index"] = counts[key]
+    for record in questions:
+        record["reference_picker"]["category_count"] = counts[(record["section_code"], record["category"])]
+    return {"schema_version": 2, "questions": questions}
 
 
 def word_rules(record_id, rows):

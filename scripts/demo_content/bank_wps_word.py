@@ -3,12 +3,15 @@ material document, its full answer and the two practice steps' snapshots (.docx 
 
 Every question asks for the same kind of work on its own text: retitle the document, set the title in a given
 font, centre it, then make it bold. Step 1 (15 points) is the title's text, font and alignment; step 2 (10
-points) is the bold title. The files are listed with their sizes and SHA-256, as the bank's audit demands."""
+points) is the bold title. Questions 14, 18 and 20 are the reviewed questions of wps_word_reviewed.py, whose
+rules the chapter bank copies; they keep the source numbers the chapter records are bound to. The files are
+listed with their sizes and SHA-256, as the bank's audit demands."""
 
 import hashlib
 
 from demo_content.common import write_bytes, write_json
 from demo_content.ooxml import docx
+from demo_content.wps_word_reviewed import REVIEWED
 
 CANDIDATE = "WPS.docx"
 FONTS = ["黑体", "楷体", "宋体", "仿宋"]
@@ -25,14 +28,76 @@ def entry(path, data):
     return {"path": path, "sha256": hashlib.sha256(data).hexdigest(), "size": len(data)}
 
 
-def snapshot(folder, paragraphs):
+def snapshot_of(folder, data):
     """Writes one snapshot folder holding the candidate document; returns its file list."""
-    data = docx(paragraphs)
     write_bytes(f"{folder}/{CANDIDATE}", data)
     return [entry(CANDIDATE, data)]
 
 
+def snapshot(folder, paragraphs):
+    return snapshot_of(folder, docx(paragraphs))
+
+
+def source_internal_id(ordinal):
+    """Question 10 takes the number that question 14 gave up for its reviewed one."""
+    if ordinal in REVIEWED:
+        return REVIEWED[ordinal][1]
+    return 7223 + (13 if ordinal == 10 else ordinal - 1)
+
+
+def reviewed_rules(ordinal):
+    """The scoring rules of a reviewed question as the bank holds them: numbered per step, with the source
+    ordinal of their position and the full answer as the baseline of the whole-document rules."""
+    q = f"Q{ordinal:03d}"
+    scoring_rules = []
+    for number, (_, rules) in enumerate(REVIEWED[ordinal][2], 1):
+        step_id = f"{q}-S{number:02d}"
+        for index, rule in enumerate(rules, 1):
+            rule = dict({"id": f"{step_id}-R{index:02d}", "step_id": step_id,
+                         "source_ordinal": len(scoring_rules) + 1}, **rule)
+            if rule["engine"] == "baseline":
+                rule["baseline_document"] = f"assets/wps_word/{q}/answer/{CANDIDATE}"
+            scoring_rules.append(rule)
+    return scoring_rules
+
+
+def reviewed_question(ordinal):
+    """A reviewed question: its steps' rules in order, one snapshot folder per state the practice steps meet."""
+    q = f"Q{ordinal:03d}"
+    title, internal_id, steps, document, practice_groups = REVIEWED[ordinal]
+    base = f"assets/wps_word/{q}"
+    last = len(steps)
+
+    def state(done):
+        folder = f"{base}/{'materials' if done == 0 else 'answer' if done == last else f'after_step{done}'}"
+        return folder, snapshot_of(folder, document(done))
+
+    scoring_rules = reviewed_rules(ordinal)
+    step_units = [sum(rule["score_units"] for rule in rules) for _, rules in steps]
+    practice_steps = []
+    for index, group in enumerate(practice_groups, 1):
+        (material_dir, material), (answer_dir, answer) = state(group[0] - 1), state(group[-1])
+        practice_steps.append({
+            "id": f"{q}-P{index:02d}", "ordinal": index, "label": "、".join(steps[n - 1][0] for n in group),
+            "score_units": sum(step_units[n - 1] for n in group), "step_ids": [f"{q}-S{n:02d}" for n in group],
+            "materials_dir": material_dir, "material_files": material, "answer_dir": answer_dir,
+            "answer_files": answer})
+    labels = "\n".join(f"{n}. {label}。" for n, (label, _) in enumerate(steps, 1))
+    return {
+        "id": f"WPSWORD-{q}", "ordinal": ordinal, "source_internal_id": internal_id,
+        "exam_sessions": [78 - (ordinal - 1) % 6],
+        "prompt": f"打开考生文件夹中的 {CANDIDATE}（“{title}”），按下列步骤完成操作并保存：\n{labels}",
+        "score_units": 250, "candidate_document": CANDIDATE,
+        "materials_dir": f"{base}/materials", "material_files": state(0)[1],
+        "full_answer_dir": f"{base}/answer", "full_answer_files": state(last)[1],
+        "steps": [{"id": f"{q}-S{n:02d}", "ordinal": n, "score_units": units} for n, units in enumerate(step_units, 1)],
+        "practice_steps": practice_steps, "scoring_rules": scoring_rules,
+    }
+
+
 def question(ordinal):
+    if ordinal in REVIEWED:
+        return reviewed_question(ordinal)
     q = f"Q{ordinal:03d}"
     title = TOPICS[ordinal - 1]
     font = FONTS[ordinal % len(FONTS)]
@@ -59,7 +124,7 @@ def question(ordinal):
     return {
         "id": f"WPSWORD-{q}",
         "ordinal": ordinal,
-        "source_internal_id": 7223 + ordinal - 1,
+        "source_internal_id": source_internal_id(ordinal),
         "exam_sessions": [78 - (ordinal - 1) % 6],
         "prompt": (f"打开考生文件夹中的 {CANDIDATE}，完成以下操作并保存：\n"
                    f"1. 将标题文字改为“{title}”，字体设置为{font}，居中对齐。\n"

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <map>
 #include <set>
 #include <vector>
@@ -265,6 +266,13 @@ std::string cut(const std::string& text)
     return base::u32_to_utf8(points.substr(0, TEXT_LIMIT)) + "…";
 }
 
+// The shortest round-trip text of a number, integers without a fraction.
+std::string readable_number(double number)
+{
+    return number == std::trunc(number) && std::fabs(number) < 1e15 ? std::to_string(static_cast<long long>(number))
+                                                                    : base::float_repr(number);
+}
+
 std::string readable(const Selection& selection)
 {
     if (selection.missing()) {
@@ -284,9 +292,10 @@ std::string readable(const Selection& selection)
     } else if (value.is_int()) {
         text = base::json::dumps_canonical(value);
     } else if (value.is_float() && std::isfinite(value.as_float())) {
-        const double number = value.as_float();
-        text = number == std::trunc(number) && std::fabs(number) < 1e15 ? std::to_string(static_cast<long long>(number))
-                                                                        : base::float_repr(number);
+        text = readable_number(value.as_float());
+    } else if (value.is_decimal() && value.as_decimal().is_finite()) {
+        // Numeric cells are read as decimals; they show like the number they write.
+        text = readable_number(std::stod(value.as_decimal().to_sci_string()));
     } else {
         text = "无法显示";
     }

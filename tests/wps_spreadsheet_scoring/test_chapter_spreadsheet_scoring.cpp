@@ -121,6 +121,19 @@ TEST_F(ChapterSpreadsheet, TitleGroupShowsTheCandidatesTitleAndExactHundredths)
     EXPECT_EQ(only_row(wrong).get("earned_hundredths")->as_int64(), 0);
 }
 
+// Numeric cells are read as decimals: a detail shows the number itself, never "无法显示".
+TEST_F(ChapterSpreadsheet, NumericCellsShowTheirNumber)
+{
+    for (const auto& [stored, shown] : std::vector<std::pair<std::string, std::string>>{
+             {"12.5", "12.5"}, {"40", "40"}, {"69.90", "69.9"}, {"1E-7", "1e-07"}}) {
+        const Value result = score(title_record(), workbook(R"(<row r="1"><c r="A1"><v>)" + stored + "</v></c></row>",
+                                                            "n" + shown + ".xlsx"));
+        const Value& detail = only_row(result).get("details")->items()[0];
+        EXPECT_EQ(detail.get("candidate_answer")->as_text(), shown) << stored;
+        EXPECT_EQ(detail.get("status")->as_text(), "wrong") << stored;
+    }
+}
+
 TEST_F(ChapterSpreadsheet, NarrowedLookupGroupShowsTheD3FormulaWithItsEqualsSign)
 {
     const Value found = score(lookup_record(), workbook(

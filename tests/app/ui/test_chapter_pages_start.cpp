@@ -16,6 +16,7 @@
 #include "pages/ui/knowledge_point_window.h"
 #include "pages/ui/office_chapter_pages.h"
 #include "pages/ui/office_reference_score_window.h"
+#include "pages/ui/office_score_window.h"
 #include "pages/ui/office_sheet_pages.h"
 #include "pages/ui/operation_chapter_picker.h"
 #include "shell/home_configs.h"
@@ -26,6 +27,7 @@
 #include "support/offline_selector.h"
 #include "support/temp_dir.h"
 #include "ui_kit/ui/pill_button.h"
+#include "ui_kit/ui/question_badges.h"
 #include "wps_spreadsheet_scoring/operation_question_session.h"
 
 namespace zedo::app {
@@ -176,8 +178,8 @@ TEST(ChapterPagesStartTest, AWpsWriterChapterQuestionIsWorkedFromTheHome)
     std::vector<std::string> rail;
     for (QPushButton* button : page->category_buttons())
         rail.push_back(button->text().toStdString());
-    EXPECT_EQ(rail, (std::vector<std::string>{"开始 (35)", "页面布局 (11)", "插入 (26)"}));
-    ASSERT_EQ(page->question_bank().size(), 35u);
+    EXPECT_EQ(rail, (std::vector<std::string>{"开始 (38)", "页面布局 (11)", "插入 (28)"}));
+    ASSERT_EQ(page->question_bank().size(), 38u);
     EXPECT_EQ(page->toolbar_labels().front()->text().toStdString(), "开始");
     // The time on the question counts up and starts again with the next question.
     for (int i = 0; i < 61; ++i)
@@ -200,13 +202,13 @@ TEST(ChapterPagesStartTest, AWpsWriterChapterQuestionIsWorkedFromTheHome)
     page->_load_question(4);
     const std::string fifth = record_id(*page);
     QTest::mouseClick(page->category_buttons()[2], Qt::LeftButton);
-    EXPECT_EQ(page->question_bank().size(), 26u);
+    EXPECT_EQ(page->question_bank().size(), 28u);
     EXPECT_EQ(page->current_question_index(), 0u);
     EXPECT_EQ(page->toolbar_labels().front()->text().toStdString(), "插入");
     // "下一题" on the category's last question keeps the page as it was.
-    page->_load_question(25);
+    page->_load_question(27);
     page->_next_question();
-    EXPECT_EQ(page->current_question_index(), 25u);
+    EXPECT_EQ(page->current_question_index(), 27u);
     QTest::mouseClick(page->category_buttons()[0], Qt::LeftButton);
     EXPECT_EQ(page->current_question_index(), 4u);
     EXPECT_EQ(record_id(*page), fifth);
@@ -217,6 +219,13 @@ TEST(ChapterPagesStartTest, AWpsWriterChapterQuestionIsWorkedFromTheHome)
     QTest::mouseClick(page->toolbar_button("抽题"), Qt::LeftButton);
     QPointer<pages::ChapterQuestionPicker> picker = qobject_cast<pages::ChapterQuestionPicker*>(page->picker_window());
     ASSERT_NE(picker, nullptr);
+    // The topics are those the schema-2 records name; the reviewed chapters joined their reference topics.
+    std::vector<std::string> topics;
+    for (QLabel* label : picker->topic_labels())
+        topics.push_back(label->text().toStdString());
+    EXPECT_EQ(topics, (std::vector<std::string>{"字体设置", "文本效果", "段落设置", "查找替换", "替换格式", "文字工具",
+                                                "项目符号和编号"}));
+    EXPECT_EQ(picker->topic_frames()[2]->findChildren<ui_kit::QuestionPickerButton*>().size(), 12);
     picker->select(7);
     picker->confirm();
     QApplication::processEvents();
@@ -237,6 +246,44 @@ TEST(ChapterPagesStartTest, AWpsWriterChapterQuestionIsWorkedFromTheHome)
     EXPECT_EQ(page->current_question_index(), at);
     page->close();
     QTest::qWait(60);
+}
+
+// The reviewed chapters of the schema-2 bank score through their explicit rules from the page: the
+// full-score answer is correct, and the report shows what the rules read from it.
+TEST(ChapterPagesStartTest, ReviewedWpsChaptersScoreTheirFullAnswerFromThePage)
+{
+    const struct {
+        const char* button;
+        std::size_t category;
+        std::size_t index;
+        const char* id;
+        const char* first_answer;
+    } cases[] = {{"WPS文字", 0, 36, "WPSWORD-CH232", "一、（chineseCounting）；二、（chineseCounting）"},
+                 {"WPS文字", 2, 27, "WPSWORD-CH236", "roundRect"},
+                 {"WPS表格", 1, 10, "WPSSHEET-CH238", "H2:I5；期评成绩；A2:F104；H2:I5"}};
+    for (const auto& item : cases) {
+        SCOPED_TRACE(item.id);
+        DemoHome demo("14", "一级WPS");
+        auto* page = demo.open<pages::WpsChapterOfficeQuestionPage>("章节练习", item.button);
+        ASSERT_NE(page, nullptr);
+        QTest::mouseClick(page->category_buttons()[item.category], Qt::LeftButton);
+        page->_load_question(item.index);
+        ASSERT_EQ(record_id(*page), item.id);
+        zedo::testing::ModalAnswers boxes;
+        QTest::mouseClick(page->toolbar_button("side:满分答案"), Qt::LeftButton);
+        QTest::qWait(60);
+        QTest::mouseClick(page->toolbar_button("side:总评分"), Qt::LeftButton);
+        auto* report = qobject_cast<pages::OfficeScoreWindow*>(page->last_score_window());
+        ASSERT_NE(report, nullptr) << boxes.last_box();
+        EXPECT_EQ(report->status_pill()->text().toStdString(), "✓ 正确");
+        // The first row's candidate answer, as the explicit rule read it from the answer.
+        ASSERT_GE(report->detail_values().size(), 3u);
+        EXPECT_EQ(report->detail_values()[2]->text().toStdString(), item.first_answer);
+        EXPECT_EQ(page->question_states()[item.index], "correct");
+        report->close();
+        page->close();
+        QTest::qWait(60);
+    }
 }
 
 TEST(ChapterPagesStartTest, AnMsChapterQuestionScoresAPreparedAnswerAndRestartsFromThePicker)
