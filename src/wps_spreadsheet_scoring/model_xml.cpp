@@ -91,6 +91,16 @@ std::optional<std::string_view> attribute(const Element* element, std::string_vi
     return element != nullptr ? element->attribute(name) : std::nullopt;
 }
 
+std::optional<std::string_view> attribute(Attributes attributes, std::string_view name)
+{
+    for (const auto& item : attributes) {
+        if (item.name == name) {
+            return item.value;
+        }
+    }
+    return std::nullopt;
+}
+
 std::optional<std::string> attribute_string(const Element* element, std::string_view name)
 {
     const auto text = attribute(element, name);
@@ -99,12 +109,17 @@ std::optional<std::string> attribute_string(const Element* element, std::string_
 
 Value raw_attributes(const Element* element)
 {
+    return raw_attributes(attributes_of(element));
+}
+
+Value raw_attributes(Attributes attributes)
+{
     base::Map map;
-    if (element == nullptr) {
+    if (attributes.empty()) {
         return map;
     }
     std::vector<const formats::XmlAttribute*> sorted;
-    for (const auto& item : element->attributes()) {
+    for (const auto& item : attributes) {
         sorted.push_back(&item);
     }
     // Byte order of UTF-8 is code-point order.
@@ -148,7 +163,12 @@ Value text_attribute(const Element* element, std::string_view name)
 
 Value bool_attribute(const Element* element, std::string_view name, Value fallback)
 {
-    const auto text = attribute(element, name);
+    return bool_attribute(attributes_of(element), name, std::move(fallback));
+}
+
+Value bool_attribute(Attributes attributes, std::string_view name, Value fallback)
+{
+    const auto text = attribute(attributes, name);
     return text.has_value() ? Value(flag_text(*text)) : fallback;
 }
 
@@ -164,7 +184,12 @@ Value integer_attribute(const Element* element, std::string_view name, Value fal
 
 Value uint32_attribute(const Element* element, std::string_view name, Value fallback)
 {
-    const auto text = attribute(element, name);
+    return uint32_attribute(attributes_of(element), name, std::move(fallback));
+}
+
+Value uint32_attribute(Attributes attributes, std::string_view name, Value fallback)
+{
+    const auto text = attribute(attributes, name);
     if (!text.has_value()) {
         return fallback;
     }
@@ -174,7 +199,12 @@ Value uint32_attribute(const Element* element, std::string_view name, Value fall
 
 Value number_attribute(const Element* element, std::string_view name, Value fallback)
 {
-    const auto text = attribute(element, name);
+    return number_attribute(attributes_of(element), name, std::move(fallback));
+}
+
+Value number_attribute(Attributes attributes, std::string_view name, Value fallback)
+{
+    const auto text = attribute(attributes, name);
     if (!text.has_value() || text->empty()) {
         return fallback;
     }
