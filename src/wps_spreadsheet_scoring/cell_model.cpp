@@ -190,7 +190,8 @@ void type_numeric(CellContext& context, CellFields& cell, std::string_view v_tex
 // Builds the entry in its place: a record's entries are many, and a moved value costs a visit of its kind.
 template <class Item> void entry(std::vector<base::MapEntry>& entries, std::string_view key, Item&& value)
 {
-    entries.emplace_back(Value(key), Value(std::forward<Item>(value)));
+    // Both members are made straight from the arguments: a temporary would cost one more move of each.
+    entries.emplace_back(key, std::forward<Item>(value));
 }
 
 // The cell record in its fixed key order.

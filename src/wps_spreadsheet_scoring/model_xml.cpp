@@ -1,6 +1,7 @@
 #include "wps_spreadsheet_scoring/model_xml.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "base/numbers.h"
@@ -118,9 +119,18 @@ Value raw_attributes(Attributes attributes)
     if (attributes.empty()) {
         return map;
     }
-    std::vector<const formats::XmlAttribute*> sorted;
-    for (const auto& item : attributes) {
-        sorted.push_back(&item);
+    // Elements have a few attributes: their order is sorted on the stack when it fits.
+    constexpr std::size_t INLINE = 16;
+    std::array<const formats::XmlAttribute*, INLINE> inline_order;
+    std::vector<const formats::XmlAttribute*> heap_order;
+    if (attributes.size() > INLINE) {
+        heap_order.resize(attributes.size());
+    }
+    const std::span<const formats::XmlAttribute*> sorted =
+        heap_order.empty() ? std::span<const formats::XmlAttribute*>(inline_order.data(), attributes.size())
+                           : std::span<const formats::XmlAttribute*>(heap_order);
+    for (std::size_t i = 0; i < attributes.size(); ++i) {
+        sorted[i] = &attributes[i];
     }
     // Byte order of UTF-8 is code-point order.
     std::sort(sorted.begin(), sorted.end(), [](const auto* a, const auto* b) { return a->name < b->name; });
@@ -133,7 +143,7 @@ Value raw_attributes(Attributes attributes)
         std::vector<base::MapEntry> entries;
         entries.reserve(sorted.size());
         for (const auto* item : sorted) {
-            entries.push_back({Value(item->name), Value(item->value)});
+            entries.emplace_back(item->name, item->value);
         }
         return base::detail::adopt_distinct_entries(std::move(entries));
     }
