@@ -49,7 +49,8 @@ bool CellScanner::attribute_name(std::string_view qname, std::string_view& name)
     const std::string_view prefix = qname.substr(0, colon);
     for (const auto& [declared, uri] : m_index.prefixes) {
         if (declared == prefix && prefix != "xmlns") {
-            name = m_names.emplace_back(std::string(qname), "{" + uri + "}" + std::string(qname.substr(colon + 1))).second;
+            name =
+                m_names.emplace_back(std::string(qname), "{" + uri + "}" + std::string(qname.substr(colon + 1))).second;
             return true;
         }
     }

@@ -17,6 +17,7 @@ using base::Value;
 using testing::XlsxFixture;
 
 const std::string X14AC = "http://schemas.microsoft.com/office/spreadsheetml/2009/9/ac";
+const std::string STRICT_REL = "http://purl.oclc.org/ooxml/officeDocument/relationships";
 
 struct CellCase {
     const char* label;
@@ -35,8 +36,8 @@ std::vector<CellCase> cell_cases()
         {"formula attributes and an empty value", "<c r=\"A4\"><f t=\"array\" ref=\"A4:A5\" aca='0'>B4</f><v/></c>",
          true},
         {"empty formula", "<c r=\"A5\"><f/><v>0</v></c>", true},
-        {"prefixed attribute and spaced markup",
-         "<c r = 'A6' x14ac:mark=\"a&amp;b\" ><v >1</v ><f\n>C1</f\t></c >", true},
+        {"prefixed attribute and spaced markup", "<c r = 'A6' x14ac:mark=\"a&amp;b\" ><v >1</v ><f\n>C1</f\t></c >",
+         true},
         {"first value and formula win, text between children",
          "<c r=\"A7\">lead<v>1</v> <v>2</v><f>B1</f><f>B2</f>tail</c>", true},
         {"empty element", "<c r=\"A8\" t=\"n\"/>", true},
@@ -53,6 +54,8 @@ std::vector<CellCase> cell_cases()
         {"element inside a value", "<c r=\"A19\"><v>1<x:u/>0</v></c>", false},
         {"unknown child", "<c r=\"A20\"><extLst/><v>11</v></c>", false},
         {"processing instruction", "<c r=\"A21\"><?pi data?><v>12</v></c>", false},
+        {"prefix of a strict namespace", "<c r=\"A22\" sr:id=\"rId1\"><v>13</v></c>", true},
+        {"two names made one by the strict rewrite", "<c r=\"A23\" sr:id=\"1\" tr:id=\"2\"><v>14</v></c>", false},
     };
 }
 
@@ -71,12 +74,14 @@ TEST(CellScan, PlainFormsAreReadAndOthersDeclined)
 {
     SheetIndex index;
     index.default_main = true;
-    index.prefixes = {{"x14ac", X14AC}, {"x", std::string(NS_MAIN)}};
+    index.prefixes = {
+        {"x14ac", X14AC}, {"x", std::string(NS_MAIN)}, {"sr", std::string(NS_REL)}, {"tr", std::string(NS_REL)}};
     CellScanner scanner(index);
     for (const CellCase& c : cell_cases()) {
         EXPECT_EQ(scanner.cell(c.cell) != nullptr, c.plain) << c.label;
     }
-    const CellParts* parts = scanner.cell("<c r=\"B1\" x14ac:mark='&lt;1&gt;'><f t=\"shared\" si=\"0\">A1&amp;1</f></c>");
+    const CellParts* parts =
+        scanner.cell("<c r=\"B1\" x14ac:mark='&lt;1&gt;'><f t=\"shared\" si=\"0\">A1&amp;1</f></c>");
     ASSERT_NE(parts, nullptr);
     ASSERT_EQ(parts->attributes.size(), 2u);
     EXPECT_EQ(parts->attributes[1].name, "{" + X14AC + "}mark");
@@ -101,33 +106,39 @@ TEST(CellScan, PlainFormsAreReadAndOthersDeclined)
 TEST(CellScan, RecordsAreThoseOfTheTree)
 {
     const std::vector<CellCase> cases = cell_cases();
-    XlsxFixture fixture;
-    fixture.styles = "<numFmts><numFmt numFmtId=\"164\" formatCode=\"0.0%\"/></numFmts>"
-                     "<cellXfs count=\"2\"><xf/><xf numFmtId=\"164\"/></cellXfs>";
-    fixture.shared_strings = std::vector<std::string>{"<t>甲</t>"};
-    const std::string declarations = " xmlns:x14ac=\"" + X14AC + "\" xmlns:x=\"" + std::string(NS_MAIN) + "\"";
-    fixture.sheet("Bytes", "<sheetData" + declarations + ">" + rows_of(cases, "") + "</sheetData>");
-    fixture.sheet("Tree", "<sheetData" + declarations + ">" + rows_of(cases, " xmlns:u=\"urn:unused\"") +
-                              "</sheetData>");
-    testing::TempDir dir;
-    const XlsxPackage package(fixture.write(dir.path()));
-    ASSERT_NE(package.sheet_index("xl/worksheets/sheet1.xml"), nullptr);
-    ASSERT_EQ(package.sheet_index("xl/worksheets/sheet2.xml"), nullptr);
-    const SheetModel& bytes = *package.model().sheet("Bytes");
-    const SheetModel& tree = *package.model().sheet("Tree");
-    ASSERT_EQ(bytes.cell_count(), cases.size());
-    for (std::size_t i = 0; i < cases.size(); ++i) {
-        const std::string key = std::to_string(i + 1);
-        const std::string reference = "A" + key;
-        EXPECT_EQ(workbook_model_json(*bytes.cell(reference)), workbook_model_json(*tree.cell(reference)))
-            << cases[i].label;
-        EXPECT_EQ(workbook_model_json(*bytes.row(key)), workbook_model_json(*tree.row(key))) << cases[i].label;
+    const std::string declarations = " xmlns:x14ac=\"" + X14AC + "\" xmlns:x=\"" + std::string(NS_MAIN) +
+                                     "\" xmlns:sr=\"" + STRICT_REL + "\" xmlns:tr=\"" + std::string(NS_REL) + "\"";
+    // The same table in the transitional and in the strict main namespace.
+    for (const std::string& default_namespace : {std::string(), " xmlns=\"" + std::string(NS_MAIN_STRICT) + "\""}) {
+        XlsxFixture fixture;
+        fixture.styles = "<numFmts><numFmt numFmtId=\"164\" formatCode=\"0.0%\"/></numFmts>"
+                         "<cellXfs count=\"2\"><xf/><xf numFmtId=\"164\"/></cellXfs>";
+        fixture.shared_strings = std::vector<std::string>{"<t>甲</t>"};
+        const std::string table = "<sheetData" + default_namespace + declarations + ">";
+        fixture.sheet("Bytes", table + rows_of(cases, "") + "</sheetData>");
+        fixture.sheet("Tree", table + rows_of(cases, " xmlns:u=\"urn:unused\"") + "</sheetData>");
+        testing::TempDir dir;
+        const XlsxPackage package(fixture.write(dir.path()));
+        ASSERT_NE(package.sheet_index("xl/worksheets/sheet1.xml"), nullptr) << default_namespace;
+        ASSERT_EQ(package.sheet_index("xl/worksheets/sheet2.xml"), nullptr) << default_namespace;
+        ASSERT_TRUE(package.sheet_index("xl/worksheets/sheet1.xml")->default_main) << default_namespace;
+        const SheetModel& bytes = *package.model().sheet("Bytes");
+        const SheetModel& tree = *package.model().sheet("Tree");
+        ASSERT_EQ(bytes.cell_count(), cases.size());
+        for (std::size_t i = 0; i < cases.size(); ++i) {
+            const std::string key = std::to_string(i + 1);
+            const std::string reference = "A" + key;
+            EXPECT_EQ(workbook_model_json(*bytes.cell(reference)), workbook_model_json(*tree.cell(reference)))
+                << cases[i].label << default_namespace;
+            EXPECT_EQ(workbook_model_json(*bytes.row(key)), workbook_model_json(*tree.row(key))) << cases[i].label;
+        }
+        EXPECT_EQ(bytes.cell("A3")->get("formula")->as_text(), "IF(B1>0,\"<&'\",中文)");
+        EXPECT_EQ(bytes.cell("A22")->get("raw_attributes")->get("{" + std::string(NS_REL) + "}id")->as_text(), "rId1");
+        const Value whole_bytes = bytes.to_value();
+        const Value whole_tree = tree.to_value();
+        EXPECT_EQ(workbook_model_json(*whole_bytes.get("cells")), workbook_model_json(*whole_tree.get("cells")));
+        EXPECT_EQ(workbook_model_json(*whole_bytes.get("rows")), workbook_model_json(*whole_tree.get("rows")));
     }
-    EXPECT_EQ(bytes.cell("A3")->get("formula")->as_text(), "IF(B1>0,\"<&'\",中文)");
-    const Value whole_bytes = bytes.to_value();
-    const Value whole_tree = tree.to_value();
-    EXPECT_EQ(workbook_model_json(*whole_bytes.get("cells")), workbook_model_json(*whole_tree.get("cells")));
-    EXPECT_EQ(workbook_model_json(*whole_bytes.get("rows")), workbook_model_json(*whole_tree.get("rows")));
 }
 
 } // namespace
