@@ -6,6 +6,7 @@
 //     bench_xlsx --peak FILE     (internal) open and model FILE once and print the peak resident size in KiB
 //     bench_xlsx --peak-full FILE  (internal) the same, also making every cell's and row's record
 //     bench_xlsx --repeat N FILE   open and model FILE N times, for a profiler
+//     bench_xlsx --repeat-full N FILE  the same, also making every cell's and row's record each time
 //
 // "model" is the compact workbook model (cells and rows made on demand); "full" also makes the record of
 // every cell and row once, which is what a caller pays that reads them all.
@@ -155,9 +156,9 @@ int main(int argc, char** argv)
         std::cout << peak_kib() << " KiB (" << before << " KiB before the open)";
         return 0;
     }
-    if (argc == 4 && std::string(argv[1]) == "--repeat") {
+    if (argc == 4 && (std::string(argv[1]) == "--repeat" || std::string(argv[1]) == "--repeat-full")) {
         for (int i = std::atoi(argv[2]); i > 0; --i) {
-            model_once(argv[3], false);
+            model_once(argv[3], std::string(argv[1]) == "--repeat-full");
         }
         return 0;
     }

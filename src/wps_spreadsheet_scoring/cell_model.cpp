@@ -74,31 +74,32 @@ const std::pair<Value, bool>& evaluated_style(CellContext& context, const Value&
     return found->second;
 }
 
-std::string text_of(const Element* element)
+// The parts of a cell element of a tree: the first `v`, `f` and `is` children, found in one pass.
+CellParts parts_of(const Element& c)
 {
-    return element != nullptr ? std::string(element->text()) : std::string();
-}
-
-// The first `v`, `f` and `is` children of a cell, found in one pass.
-struct CellChildren {
+    CellParts parts;
+    parts.attributes = c.attributes();
     const Element* v = nullptr;
     const Element* f = nullptr;
-    const Element* is = nullptr;
-
-    explicit CellChildren(const Element& c)
-    {
-        for (const Element* item : c.children()) {
-            if (item->namespace_uri() != NS_MAIN) {
-                continue;
-            }
-            const std::string_view name = item->local_name();
-            const Element** slot = name == "v" ? &v : name == "f" ? &f : name == "is" ? &is : nullptr;
-            if (slot != nullptr && *slot == nullptr) {
-                *slot = item;
-            }
+    for (const Element* item : c.children()) {
+        if (item->namespace_uri() != NS_MAIN) {
+            continue;
+        }
+        const std::string_view name = item->local_name();
+        const Element** slot = name == "v" ? &v : name == "f" ? &f : name == "is" ? &parts.inline_string : nullptr;
+        if (slot != nullptr && *slot == nullptr) {
+            *slot = item;
         }
     }
-};
+    if (v != nullptr) {
+        parts.value = v->text();
+    }
+    if (f != nullptr) {
+        parts.formula = f->text();
+        parts.formula_attributes = f->attributes();
+    }
+    return parts;
+}
 
 // The typed parts of a cell record, filled in before the record is laid out once with every key in its place.
 // Building the whole record in one go keeps a cell at one map allocation and no key lookups.
@@ -130,21 +131,21 @@ void fill_date(CellFields& cell, const Value& value, std::optional<double> seria
 
 // Types a cell whose `t` names a text, boolean, error or date kind; returns whether its format is evaluated
 // for text.
-bool type_non_numeric(const CellContext& context, CellFields& cell, const CellChildren& parts,
+bool type_non_numeric(const CellContext& context, CellFields& cell, const CellParts& parts,
                       const std::string& data_type)
 {
-    const Element* v = parts.v;
-    const std::string v_text = text_of(v);
+    const bool has_v = parts.value.has_value();
+    const std::string_view v_text = parts.value.value_or(std::string_view());
     if (data_type == "s") {
         cell.value_type = "shared_string";
-        const auto index = v != nullptr ? base::parse_uint32(v_text) : std::nullopt;
+        const auto index = has_v ? base::parse_uint32(v_text) : std::nullopt;
         if (index && *index < context.shared_strings.size()) {
             cell.value = context.shared_strings.items()[*index];
         }
         return true;
     }
     if (data_type == "inlineStr") {
-        Value rich = rich_text(parts.is);
+        Value rich = rich_text(parts.inline_string);
         cell.value_type = "inline_string";
         cell.value = *rich.get("text");
         cell.inline_string = std::move(rich);
@@ -153,11 +154,11 @@ bool type_non_numeric(const CellContext& context, CellFields& cell, const CellCh
     if (data_type == "b") {
         const std::string lower = base::to_lower(v_text);
         cell.value_type = "boolean";
-        cell.value = v != nullptr && (lower == "1" || lower == "true");
+        cell.value = has_v && (lower == "1" || lower == "true");
         return false;
     }
     cell.value_type = data_type == "e" ? "error" : (data_type == "d" ? "date" : "string");
-    cell.value = v != nullptr ? Value(v_text) : Value();
+    cell.value = has_v ? Value(v_text) : Value();
     if (data_type == "d") {
         cell.date_value = cell.value;
     }
@@ -189,26 +190,25 @@ void type_numeric(CellContext& context, CellFields& cell, std::string_view v_tex
 // Builds the entry in its place: a record's entries are many, and a moved value costs a visit of its kind.
 template <class Item> void entry(std::vector<base::MapEntry>& entries, std::string_view key, Item&& value)
 {
-    entries.emplace_back(Value(key), Value(std::forward<Item>(value)));
+    // Both members are made straight from the arguments: a temporary would cost one more move of each.
+    entries.emplace_back(key, std::forward<Item>(value));
 }
 
 // The cell record in its fixed key order.
-Map cell_record(const Element& c, const CellChildren& parts, const std::string& reference,
-                const std::string& data_type, Value style_id, CellFields&& fields)
+Map cell_record(const CellParts& parts, std::string_view reference, const std::string& data_type, Value style_id,
+                CellFields&& fields)
 {
-    const Element* v = parts.v;
-    const Element* f = parts.f;
-    const std::string formula_text = text_of(f);
+    const std::string_view formula_text = parts.formula.value_or(std::string_view());
     const Value formula = formula_text.empty() ? Value() : Value(formula_text);
     // The keys are distinct by construction, so the entries are taken as they are instead of being looked up
     // one by one as they are added.
     std::vector<base::MapEntry> cell;
     cell.reserve(22);
     entry(cell, "reference", reference);
-    entry(cell, "raw_attributes", raw_attributes(&c));
+    entry(cell, "raw_attributes", raw_attributes(parts.attributes));
     entry(cell, "data_type", data_type);
     entry(cell, "value_type", std::move(fields.value_type));
-    entry(cell, "value_raw", v != nullptr ? Value(v->text()) : Value());
+    entry(cell, "value_raw", parts.value ? Value(*parts.value) : Value());
     entry(cell, "value", std::move(fields.value));
     entry(cell, "numeric_lexical", std::move(fields.numeric_lexical));
     entry(cell, "numeric_type", std::move(fields.numeric_type));
@@ -220,7 +220,7 @@ Map cell_record(const Element& c, const CellChildren& parts, const std::string& 
     entry(cell, "inline_string", std::move(fields.inline_string));
     entry(cell, "formula", formula);
     entry(cell, "formula_raw", formula);
-    entry(cell, "formula_attributes", raw_attributes(f));
+    entry(cell, "formula_attributes", raw_attributes(parts.formula_attributes));
     entry(cell, "formula_master", Value());
     entry(cell, "formula_incomplete", false);
     entry(cell, "formula_incomplete_reason", Value());
@@ -229,11 +229,11 @@ Map cell_record(const Element& c, const CellChildren& parts, const std::string& 
     return base::detail::adopt_distinct_entries(std::move(cell));
 }
 
-Value build_cell(CellContext& context, const Element& c, const CellChildren& parts, const std::string& reference)
+Value build_cell(CellContext& context, const CellParts& parts, std::string_view reference)
 {
-    const auto t = attribute(&c, "t");
+    const auto t = attribute(parts.attributes, "t");
     const std::string data_type = t.has_value() ? std::string(*t) : "n";
-    Value style_id = uint32_attribute(&c, "s", Value(0));
+    Value style_id = uint32_attribute(parts.attributes, "s", Value(0));
     const Value* style_list = context.styles.get("cell_xfs");
     const Value* style = nullptr;
     std::size_t style_index = 0;
@@ -245,8 +245,8 @@ Value build_cell(CellContext& context, const Element& c, const CellChildren& par
     CellFields fields;
     static const std::set<std::string, std::less<>> typed = {"s", "inlineStr", "b", "e", "d", "str"};
     if (!typed.contains(data_type)) {
-        if (parts.v != nullptr) {
-            type_numeric(context, fields, parts.v->text(), style, style_index);
+        if (parts.value) {
+            type_numeric(context, fields, *parts.value, style, style_index);
         } else if (style != nullptr) {
             fields.style = *style;
         }
@@ -257,10 +257,10 @@ Value build_cell(CellContext& context, const Element& c, const CellChildren& par
                 text_cell ? evaluated_style(context, *style, style_index, FormatValue::text()).first : *style;
         }
     }
-    return cell_record(c, parts, reference, data_type, std::move(style_id), std::move(fields));
+    return cell_record(parts, reference, data_type, std::move(style_id), std::move(fields));
 }
 
-Value row_record(const Element* row, const Value& index)
+Value row_record(Attributes row, const Value& index)
 {
     std::vector<base::MapEntry> record;
     record.reserve(9);
@@ -276,9 +276,9 @@ Value row_record(const Element* row, const Value& index)
     return base::detail::adopt_distinct_entries(std::move(record));
 }
 
-bool has_shared_formula(const CellChildren& parts)
+bool has_shared_formula(const CellParts& parts)
 {
-    const auto type = attribute(parts.f, "t");
+    const auto type = attribute(parts.formula_attributes, "t");
     return type.has_value() && *type == "shared";
 }
 
@@ -298,17 +298,17 @@ void build_cells(CellContext& context, const Element* sheet_data, Map& cells, Ma
     for (const Element* row : row_elements) {
         const Value index = uint32_attribute(row, "r");
         const std::string key = index.is_int() ? std::to_string(index.as_int64()) : std::to_string(rows.size() + 1);
-        rows.set(Value(key), row_record(row, index));
+        rows.set(Value(key), row_record(row->attributes(), index));
         for (const Element* c : children(row, "c")) {
             const auto reference = attribute_string(c, "r");
             if (!reference.has_value() || reference->empty()) {
                 continue;
             }
-            const CellChildren parts(*c);
+            const CellParts parts = parts_of(*c);
             if (has_shared_formula(parts)) {
                 shared.push_back(*reference);
             }
-            cells.set(Value(*reference), build_cell(context, *c, parts, *reference));
+            cells.set(Value(*reference), build_cell(context, parts, *reference));
         }
     }
     resolve_shared_formulas(cells, std::move(shared));
@@ -316,16 +316,26 @@ void build_cells(CellContext& context, const Element* sheet_data, Map& cells, Ma
 
 Value cell_record_of(CellContext& context, const Element& c)
 {
-    const auto reference = attribute_string(&c, "r");
+    return cell_record_of(context, parts_of(c));
+}
+
+Value cell_record_of(CellContext& context, const CellParts& parts)
+{
+    const auto reference = attribute(parts.attributes, "r");
     if (!reference.has_value() || reference->empty()) {
         return Value();
     }
-    return build_cell(context, c, CellChildren(c), *reference);
+    return build_cell(context, parts, *reference);
 }
 
 Value row_record_of(const Element& row)
 {
-    return row_record(&row, uint32_attribute(&row, "r"));
+    return row_record_of(row.attributes());
+}
+
+Value row_record_of(Attributes row)
+{
+    return row_record(row, uint32_attribute(row, "r"));
 }
 
 } // namespace zedo::wps_spreadsheet_scoring

@@ -62,11 +62,24 @@ base::Value build_sheet(ModelContext& context, const std::string& name, const El
                         const base::Value& relationship);
 /// The cells of a sheet's `sheetData` with shared formulas resolved, and its rows.
 void build_cells(CellContext& context, const Element* sheet_data, base::Map& cells, base::Map& rows);
+/// What a cell record is made of: the cell's attributes, the text of its first `v` and `f` children in the
+/// main namespace (the character data before any child of theirs) with the formula's attributes, and its first
+/// `is` child. The views live as long as whatever they were read from.
+struct CellParts {
+    Attributes attributes;
+    std::optional<std::string_view> value;
+    std::optional<std::string_view> formula;
+    Attributes formula_attributes;
+    const Element* inline_string = nullptr;
+};
+
 /// The record of one cell element as `build_cells` makes it before shared formulas are resolved; null for a
 /// cell without a reference.
 base::Value cell_record_of(CellContext& context, const Element& c);
-/// The record of one row element.
+base::Value cell_record_of(CellContext& context, const CellParts& parts);
+/// The record of one row element, or of a row start tag's attributes.
 base::Value row_record_of(const Element& row);
+base::Value row_record_of(Attributes row);
 
 /// Drawings, images and charts of the chosen drawing relationships.
 void build_drawings(ModelContext& context, const std::vector<std::string>& ids, const base::Value& sheet_rels,

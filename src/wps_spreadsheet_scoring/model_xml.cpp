@@ -1,6 +1,7 @@
 #include "wps_spreadsheet_scoring/model_xml.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "base/numbers.h"
@@ -91,6 +92,16 @@ std::optional<std::string_view> attribute(const Element* element, std::string_vi
     return element != nullptr ? element->attribute(name) : std::nullopt;
 }
 
+std::optional<std::string_view> attribute(Attributes attributes, std::string_view name)
+{
+    for (const auto& item : attributes) {
+        if (item.name == name) {
+            return item.value;
+        }
+    }
+    return std::nullopt;
+}
+
 std::optional<std::string> attribute_string(const Element* element, std::string_view name)
 {
     const auto text = attribute(element, name);
@@ -99,13 +110,27 @@ std::optional<std::string> attribute_string(const Element* element, std::string_
 
 Value raw_attributes(const Element* element)
 {
+    return raw_attributes(attributes_of(element));
+}
+
+Value raw_attributes(Attributes attributes)
+{
     base::Map map;
-    if (element == nullptr) {
+    if (attributes.empty()) {
         return map;
     }
-    std::vector<const formats::XmlAttribute*> sorted;
-    for (const auto& item : element->attributes()) {
-        sorted.push_back(&item);
+    // Elements have a few attributes: their order is sorted on the stack when it fits.
+    constexpr std::size_t INLINE = 16;
+    std::array<const formats::XmlAttribute*, INLINE> inline_order;
+    std::vector<const formats::XmlAttribute*> heap_order;
+    if (attributes.size() > INLINE) {
+        heap_order.resize(attributes.size());
+    }
+    const std::span<const formats::XmlAttribute*> sorted =
+        heap_order.empty() ? std::span<const formats::XmlAttribute*>(inline_order.data(), attributes.size())
+                           : std::span<const formats::XmlAttribute*>(heap_order);
+    for (std::size_t i = 0; i < attributes.size(); ++i) {
+        sorted[i] = &attributes[i];
     }
     // Byte order of UTF-8 is code-point order.
     std::sort(sorted.begin(), sorted.end(), [](const auto* a, const auto* b) { return a->name < b->name; });
@@ -118,7 +143,7 @@ Value raw_attributes(const Element* element)
         std::vector<base::MapEntry> entries;
         entries.reserve(sorted.size());
         for (const auto* item : sorted) {
-            entries.push_back({Value(item->name), Value(item->value)});
+            entries.emplace_back(item->name, item->value);
         }
         return base::detail::adopt_distinct_entries(std::move(entries));
     }
@@ -148,7 +173,12 @@ Value text_attribute(const Element* element, std::string_view name)
 
 Value bool_attribute(const Element* element, std::string_view name, Value fallback)
 {
-    const auto text = attribute(element, name);
+    return bool_attribute(attributes_of(element), name, std::move(fallback));
+}
+
+Value bool_attribute(Attributes attributes, std::string_view name, Value fallback)
+{
+    const auto text = attribute(attributes, name);
     return text.has_value() ? Value(flag_text(*text)) : fallback;
 }
 
@@ -164,7 +194,12 @@ Value integer_attribute(const Element* element, std::string_view name, Value fal
 
 Value uint32_attribute(const Element* element, std::string_view name, Value fallback)
 {
-    const auto text = attribute(element, name);
+    return uint32_attribute(attributes_of(element), name, std::move(fallback));
+}
+
+Value uint32_attribute(Attributes attributes, std::string_view name, Value fallback)
+{
+    const auto text = attribute(attributes, name);
     if (!text.has_value()) {
         return fallback;
     }
@@ -174,7 +209,12 @@ Value uint32_attribute(const Element* element, std::string_view name, Value fall
 
 Value number_attribute(const Element* element, std::string_view name, Value fallback)
 {
-    const auto text = attribute(element, name);
+    return number_attribute(attributes_of(element), name, std::move(fallback));
+}
+
+Value number_attribute(Attributes attributes, std::string_view name, Value fallback)
+{
+    const auto text = attribute(attributes, name);
     if (!text.has_value() || text->empty()) {
         return fallback;
     }

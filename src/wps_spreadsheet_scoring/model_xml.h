@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,6 +13,14 @@
 namespace zedo::wps_spreadsheet_scoring {
 
 using Element = formats::XmlElement;
+/// The attributes of one start tag, names "{uri}local" or "local".
+using Attributes = std::span<const formats::XmlAttribute>;
+
+/// The element's attributes; none for an absent element.
+inline Attributes attributes_of(const Element* element)
+{
+    return element != nullptr ? element->attributes() : Attributes();
+}
 
 /// Levels below its start element that a raw copy may descend.
 inline constexpr int MAX_RAW_ELEMENT_DEPTH = 64;
@@ -30,12 +39,15 @@ const Element* descendant(const Element* element, std::string_view local, std::s
 
 /// The attribute's text, or nothing; null-safe.
 std::optional<std::string_view> attribute(const Element* element, std::string_view name);
+/// The text of the first attribute with this exact name, or nothing.
+std::optional<std::string_view> attribute(Attributes attributes, std::string_view name);
 
 /// The attribute's text as an owned string, or nothing; null-safe.
 std::optional<std::string> attribute_string(const Element* element, std::string_view name);
 
 /// Every attribute as a map sorted by name ("{uri}local" for namespaced ones); empty for an absent element.
 base::Value raw_attributes(const Element* element);
+base::Value raw_attributes(Attributes attributes);
 
 /// A detached copy (tag, namespace, raw_attributes, text, children) at most 64 levels deep; null when absent.
 /// Deeper nesting raises XlsxPackageError "OOXML element nesting exceeds model safety limit".
@@ -47,6 +59,10 @@ base::Value bool_attribute(const Element* element, std::string_view name, base::
 base::Value integer_attribute(const Element* element, std::string_view name, base::Value fallback = {});
 base::Value uint32_attribute(const Element* element, std::string_view name, base::Value fallback = {});
 base::Value number_attribute(const Element* element, std::string_view name, base::Value fallback = {});
+/// The same parsers on an attribute list.
+base::Value bool_attribute(Attributes attributes, std::string_view name, base::Value fallback = {});
+base::Value uint32_attribute(Attributes attributes, std::string_view name, base::Value fallback = {});
+base::Value number_attribute(Attributes attributes, std::string_view name, base::Value fallback = {});
 
 /// An on/off element: the default when absent, else its `val` ("1" when missing) read as a flag.
 bool on_off(const Element* element, bool fallback = false);

@@ -1,6 +1,7 @@
 // The sheets of a workbook model: cell and row records made from the package's indexed bytes on demand.
 #include <algorithm>
 
+#include "wps_spreadsheet_scoring/cell_scan.h"
 #include "wps_spreadsheet_scoring/cell_source.h"
 #include "wps_spreadsheet_scoring/package_names.h"
 #include "wps_spreadsheet_scoring/package_reader.h"
@@ -27,6 +28,48 @@ void append_row_tag(std::string& out, std::string_view tag)
     }
     out.append(tag.substr(0, tag.size() - 1));
     out.append("/>");
+}
+
+// The records of these items (the whole bytes of cells, or the start tags of rows), in order: each one in the
+// plain form read straight from its bytes, the others parsed together in one document.
+std::vector<Value> make_records(const SheetIndex& index, const CellSource& source, std::string_view part_name,
+                                bool rows, const std::vector<std::string_view>& items, CellContext& context)
+{
+    std::vector<Value> records(items.size());
+    CellScanner scanner(index);
+    std::string fragment;
+    std::vector<std::size_t> parsed_slots;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (rows) {
+            Attributes attributes;
+            if (scanner.row(items[i], attributes)) {
+                records[i] = row_record_of(attributes);
+                continue;
+            }
+        } else if (const CellParts* parts = scanner.cell(items[i])) {
+            records[i] = cell_record_of(context, *parts);
+            continue;
+        }
+        if (fragment.empty()) {
+            fragment = index.wrapper_start;
+        }
+        if (rows) {
+            append_row_tag(fragment, items[i]);
+        } else {
+            fragment.append(items[i]);
+        }
+        parsed_slots.push_back(i);
+    }
+    if (parsed_slots.empty()) {
+        return records;
+    }
+    fragment += "</cells>";
+    const formats::XmlDocument document = source.parse(part_name, fragment);
+    const auto parsed = document.root().children();
+    for (std::size_t i = 0; i < parsed_slots.size(); ++i) {
+        records[parsed_slots[i]] = rows ? row_record_of(*parsed[i]) : cell_record_of(context, *parsed[i]);
+    }
+    return records;
 }
 
 std::vector<std::uint32_t> all_items(std::size_t count)
@@ -81,37 +124,28 @@ void SheetModel::visit_items(bool rows, const std::vector<std::uint32_t>& items,
     const auto& list = rows ? m_index->rows : m_index->cells;
     for (std::size_t first = 0; first < items.size(); first += BATCH_ITEMS) {
         const std::size_t last = std::min(items.size(), first + BATCH_ITEMS);
-        std::string fragment = m_index->wrapper_start;
+        std::vector<std::string_view> bytes;
+        bytes.reserve(last - first);
         for (std::size_t i = first; i < last; ++i) {
             const IndexedItem& item = list[items[i]];
-            if (!rows && item.shared_formula()) {
-                continue;
-            }
-            const std::string_view bytes = m_bytes.substr(item.bytes.begin, item.bytes.size);
-            if (rows) {
-                append_row_tag(fragment, bytes);
-            } else {
-                fragment.append(bytes);
+            if (rows || !item.shared_formula()) {
+                bytes.push_back(m_bytes.substr(item.bytes.begin, item.bytes.size));
             }
         }
-        fragment += "</cells>";
         std::unique_lock lock(m_source->lock, std::defer_lock);
         if (own == nullptr) {
             lock.lock();
         }
         CellContext& context = own != nullptr ? *own : m_source->context;
-        const formats::XmlDocument document = m_source->parse(m_part_name, fragment);
-        const auto parsed = document.root().children();
+        const std::vector<Value> records = make_records(*m_index, *m_source, m_part_name, rows, bytes, context);
         std::size_t next = 0;
         for (std::size_t i = first; i < last; ++i) {
             const IndexedItem& item = list[items[i]];
             const std::string key = rows ? m_index->row_key(item) : m_index->cell_key(item);
             if (!rows && item.shared_formula()) {
                 visit(key, *m_resolved.find(key));
-            } else if (rows) {
-                visit(key, row_record_of(*parsed[next++]));
             } else {
-                visit(key, cell_record_of(context, *parsed[next++]));
+                visit(key, records[next++]);
             }
         }
     }
@@ -223,21 +257,18 @@ void SheetModel::resolve_shared_formulas()
     if (m_index == nullptr) {
         return;
     }
-    std::string fragment = m_index->wrapper_start;
+    std::vector<std::string_view> bytes;
     std::vector<std::string> references;
     for (const IndexedItem& item : m_index->cells) {
         if (item.shared_formula()) {
-            fragment.append(m_bytes.substr(item.bytes.begin, item.bytes.size));
+            bytes.push_back(m_bytes.substr(item.bytes.begin, item.bytes.size));
             references.push_back(m_index->cell_key(item));
         }
     }
     if (references.empty()) {
         return;
     }
-    fragment += "</cells>";
-    const formats::XmlDocument document = m_source->parse(m_part_name, fragment);
-    for (const Element* c : document.root().children()) {
-        Value record = cell_record_of(m_source->context, *c);
+    for (Value& record : make_records(*m_index, *m_source, m_part_name, false, bytes, m_source->context)) {
         Value reference = *record.get("reference");
         m_resolved.set(std::move(reference), std::move(record));
     }

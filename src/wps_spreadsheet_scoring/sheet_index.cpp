@@ -260,7 +260,15 @@ struct SheetScanner::State {
         }
         std::string& wrapper = index.wrapper_start;
         wrapper = "<cells";
+        const auto& aliases = strict_namespace_aliases();
         for (const auto& [prefix, uri] : scope) {
+            const auto alias = aliases.find(uri);
+            const std::string& name = alias != aliases.end() ? alias->second : uri;
+            if (prefix.empty()) {
+                index.default_main = name == NS_MAIN;
+            } else {
+                index.prefixes.emplace_back(prefix, name);
+            }
             wrapper += prefix.empty() ? " xmlns=\"" : " xmlns:" + prefix + "=\"";
             append_escaped(wrapper, uri);
             wrapper += '"';

@@ -46,6 +46,10 @@ private:
 struct SheetIndex {
     /// A start tag declaring every namespace in scope at the cell table, which makes a cell's bytes a document.
     std::string wrapper_start;
+    /// The prefixes in scope at the cell table with their namespaces, strict forms rewritten as the reader
+    /// rewrites them, and whether the default namespace there is SpreadsheetML main.
+    std::vector<std::pair<std::string, std::string>> prefixes;
+    bool default_main = false;
     /// The cell table's content: from the end of its start tag to the start of its end tag (empty when the
     /// table is written as one empty tag).
     std::optional<ByteSpan> content;

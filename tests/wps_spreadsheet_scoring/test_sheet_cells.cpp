@@ -166,6 +166,40 @@ TEST(SheetCells, Utf16SheetIsReadFromItsTree)
     EXPECT_EQ(sheet.cell("A1")->get("value")->as_text(), "宽");
 }
 
+// A sheet whose cells take more than one batch, each mixing cells read from their bytes with inline strings
+// parsed as a document and shared formulas: the whole record, on a thread of its own when the workbook has
+// more sheets, holds the records and order of the cells read one by one.
+TEST(SheetCells, LargeSheetReadsAsCellByCell)
+{
+    std::string rows;
+    for (int r = 1; r <= 500; ++r) {
+        const std::string n = std::to_string(r);
+        rows += "<row r=\"" + n + "\"><c r=\"A" + n + "\" s=\"1\"><v>" + std::to_string(44000 + r) + "</v></c>" +
+                "<c r=\"B" + n + "\" t=\"s\"><v>" + std::to_string(r % 2) + "</v></c><c r=\"C" + n + "\"><v>" + n +
+                ".25</v></c>" + (r == 1 ? "<c r=\"D1\"><f t=\"shared\" ref=\"D1:D500\" si=\"0\">C1*2</f><v>2.5</v></c>"
+                                        : "<c r=\"D" + n + "\"><f t=\"shared\" si=\"0\"/><v>1</v></c>") +
+                "<c r=\"E" + n + "\" t=\"inlineStr\"><is><t>行" + n + "</t></is></c></row>";
+    }
+    for (const int sheets : {1, 2}) {
+        XlsxFixture fixture;
+        fixture.styles = STYLES;
+        fixture.shared_strings = std::vector<std::string>{"<t>甲</t>", "<t>乙</t>"};
+        fixture.sheet("S", "<sheetData>" + rows + "</sheetData>");
+        if (sheets == 2) {
+            fixture.sheet("T", "<sheetData>" + rows + "</sheetData>");
+        }
+        testing::TempDir dir;
+        const XlsxPackage package(fixture.write(dir.path()));
+        const SheetModel& sheet = *package.model().sheet("S");
+        ASSERT_EQ(sheet.cell_count(), 2500u);
+        const Value tree = package.workbook_model();
+        expect_sheet_matches_tree(sheet, *tree.get("sheets")->get("S"), std::to_string(sheets) + " sheets");
+        EXPECT_EQ(json_of(sheet.to_value()), json_of(*tree.get("sheets")->get("S")));
+        EXPECT_EQ(sheet.cell("D500")->get("formula")->as_text(), "C500*2");
+        EXPECT_EQ(sheet.cell("A500")->get("value_type")->as_text(), "date");
+    }
+}
+
 TEST(SheetCells, NavigationOfTheModel)
 {
     XlsxFixture fixture;
