@@ -8,8 +8,8 @@
 
 #include "base/record_text.h"
 #include "pages/operation_questions.h"
-#include "pages/ui/operation_app_bar.h"
 #include "pages/ui/operation_page.h"
+#include "platform/app_bar.h"
 
 namespace zedo::pages {
 
@@ -22,6 +22,27 @@ void warn_dock_incomplete(QWidget* window, const std::exception& error)
         window, "停靠未完全生效",
         QString::fromStdString(std::string("题目窗口已打开，但桌面工作区预留失败：\n") + error.what()));
 }
+
+WorkArea desktop_work_area(const WorkArea& fallback)
+{
+    const platform::DesktopRect area =
+        platform::system_work_area({fallback.left, fallback.top, fallback.right, fallback.bottom});
+    return {area.left, area.top, area.right, area.bottom};
+}
+
+/// Reserves the strip of a window docked at the left or right edge (nothing off Windows); gives the handle.
+std::uintptr_t register_app_bar(std::uintptr_t native_window, const std::string& mode, const WindowRect& strip)
+{
+    platform::AppBarRequest request;
+    request.window = native_window;
+    request.edge = mode == "right" ? platform::AppBarEdge::right : platform::AppBarEdge::left;
+    request.rect = {strip.x, strip.y, strip.x + strip.width, strip.y + strip.height};
+    request.place_window = true;
+    return platform::register_app_bar(request).handle;
+}
+
+using platform::physical_screen_width;
+using platform::unregister_app_bar;
 
 } // namespace
 
