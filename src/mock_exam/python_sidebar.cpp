@@ -12,7 +12,7 @@ WorkArea PythonSideAppBar::reserve(std::uintptr_t native_window, const std::stri
     platform::AppBarRequest request;
     request.window = native_window;
     request.edge = edge == "right" ? platform::AppBarEdge::right : platform::AppBarEdge::left;
-    request.rect = {wanted.left, wanted.top, wanted.right, wanted.bottom};
+    request.rect = wanted;
     request.message_name = PYTHON_SIDEBAR_MESSAGE;
     // The shell may move the strip (another bar at that edge); its width stays the chosen one.
     request.follow_shell = true;
@@ -20,7 +20,7 @@ WorkArea PythonSideAppBar::reserve(std::uintptr_t native_window, const std::stri
     request.reserve_error = "Could not reserve the Python exam sidebar";
     const platform::AppBarRegistration registration = platform::register_app_bar(request);
     m_handle = registration.handle;
-    return {registration.rect.left, registration.rect.top, registration.rect.right, registration.rect.bottom};
+    return registration.rect;
 }
 
 void PythonSideAppBar::release() noexcept

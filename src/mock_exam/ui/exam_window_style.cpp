@@ -32,8 +32,7 @@ WorkArea desktop_work_area(QWidget* window)
     WorkArea whole{0, 0, 1920, 1080};
     if (QScreen* screen = screen_of(window))
         whole = {0, 0, screen->geometry().width(), screen->geometry().height()};
-    const platform::DesktopRect area = platform::system_work_area({whole.left, whole.top, whole.right, whole.bottom});
-    return {area.left, area.top, area.right, area.bottom};
+    return platform::system_work_area(whole);
 }
 
 bool force_square_corners(QWidget* window)

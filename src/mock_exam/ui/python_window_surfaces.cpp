@@ -4,6 +4,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <optional>
 
 #include "mock_exam/python_window_layout.h"
 #include "mock_exam/ui/exam_paint.h"
@@ -175,58 +176,83 @@ const std::array<SidebarNotice, 4>& python_sidebar_notices()
     return notices;
 }
 
+namespace {
+
+/// A picture of the window's size begun from the screenshot: at the reference size (neither maximised nor
+/// docked) the screenshot itself, which is then complete; otherwise `fill` with the header drawn.
+struct SurfaceStart {
+    QImage reference;
+    QImage surface;
+    bool complete = false;
+};
+
+SurfaceStart begin_surface(const QImage& source, int width, int height, const std::string& dock_edge, bool maximized,
+                           bool topmost, const std::optional<QColor>& fill)
+{
+    SurfaceStart start{reference_sized(source), {}, false};
+    if (reference_size(width, height, dock_edge, maximized)) {
+        start.surface = start.reference.copy();
+        QPainter painter(&start.surface);
+        pin_feedback(painter, start.reference, width, dock_edge, topmost);
+        start.complete = true;
+        return start;
+    }
+    start.surface = QImage(width, height, QImage::Format_RGB32);
+    start.surface.fill(fill ? *fill : start.reference.pixelColor(10, 60));
+    QPainter painter(&start.surface);
+    header(painter, start.reference, width, dock_edge, maximized);
+    return start;
+}
+
+/// The frame and the pin's state over a composed picture.
+void end_surface(SurfaceStart& start, int width, int height, const std::string& dock_edge, bool topmost)
+{
+    QPainter painter(&start.surface);
+    frame(painter, start.reference, width, height);
+    pin_feedback(painter, start.reference, width, dock_edge, topmost);
+}
+
+} // namespace
+
 QImage controller_surface(const QImage& source, int width, int height, const std::string& dock_edge, bool maximized,
                           bool topmost)
 {
-    const QImage reference = reference_sized(source);
     width = std::max(1, width);
     height = std::max(1, height);
-    QImage surface;
-    if (reference_size(width, height, dock_edge, maximized)) {
-        surface = reference.copy();
-        QPainter painter(&surface);
-        pin_feedback(painter, reference, width, dock_edge, topmost);
-        return surface;
+    SurfaceStart start = begin_surface(source, width, height, dock_edge, maximized, topmost, std::nullopt);
+    if (start.complete)
+        return start.surface;
+    {
+        QPainter painter(&start.surface);
+        if (!dock_edge.empty())
+            sidebar_body(painter, start.reference, width, height);
+        else
+            paste(painter, start.reference, box(1, 46, 748, 448), centring_offset(width, REFERENCE_WIDTH) + 1,
+                  centring_offset(height, REFERENCE_HEIGHT) + 46);
     }
-    surface = QImage(width, height, QImage::Format_RGB32);
-    surface.fill(reference.pixelColor(10, 60));
-    QPainter painter(&surface);
-    header(painter, reference, width, dock_edge, maximized);
-    if (!dock_edge.empty())
-        sidebar_body(painter, reference, width, height);
-    else
-        paste(painter, reference, box(1, 46, 748, 448), centring_offset(width, REFERENCE_WIDTH) + 1,
-              centring_offset(height, REFERENCE_HEIGHT) + 46);
-    frame(painter, reference, width, height);
-    pin_feedback(painter, reference, width, dock_edge, topmost);
-    return surface;
+    end_surface(start, width, height, dock_edge, topmost);
+    return start.surface;
 }
 
 QImage operation_surface(const QImage& source, int width, int height, const std::string& dock_edge, bool maximized,
                          bool topmost)
 {
-    const QImage reference = reference_sized(source);
     width = std::max(1, width);
     height = std::max(1, height);
-    QImage surface;
-    if (reference_size(width, height, dock_edge, maximized)) {
-        surface = reference.copy();
-        QPainter painter(&surface);
-        pin_feedback(painter, reference, width, dock_edge, topmost);
-        return surface;
+    SurfaceStart start = begin_surface(source, width, height, dock_edge, maximized, topmost, QColor(Qt::white));
+    if (start.complete)
+        return start.surface;
+    {
+        const QImage& reference = start.reference;
+        QPainter painter(&start.surface);
+        stretch(painter, reference, box(430, 48, 431, 95), QRect(1, 48, width - 2, 47));
+        paste(painter, reference, box(1, 48, 405, 95), 1, 48);
+        paste(painter, reference, box(620, 48, 749, 95), width - 130, 48);
+        stretch(painter, reference, box(430, 405, 431, 449), QRect(1, height - 45, width - 2, 44));
+        paste(painter, reference, box(562, 410, 741, 443), width - 188, height - 40);
     }
-    surface = QImage(width, height, QImage::Format_RGB32);
-    surface.fill(Qt::white);
-    QPainter painter(&surface);
-    header(painter, reference, width, dock_edge, maximized);
-    stretch(painter, reference, box(430, 48, 431, 95), QRect(1, 48, width - 2, 47));
-    paste(painter, reference, box(1, 48, 405, 95), 1, 48);
-    paste(painter, reference, box(620, 48, 749, 95), width - 130, 48);
-    stretch(painter, reference, box(430, 405, 431, 449), QRect(1, height - 45, width - 2, 44));
-    paste(painter, reference, box(562, 410, 741, 443), width - 188, height - 40);
-    frame(painter, reference, width, height);
-    pin_feedback(painter, reference, width, dock_edge, topmost);
-    return surface;
+    end_surface(start, width, height, dock_edge, topmost);
+    return start.surface;
 }
 
 } // namespace zedo::mock_exam
