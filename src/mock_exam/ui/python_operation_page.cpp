@@ -285,6 +285,7 @@ void PythonOperationExamPage::click_strip(double x, double y)
     const std::optional<int> slot = python_header_action(x);
     if (slot == 1) {
         m_window->showNormal();
+        m_chrome->restore_minimized(); // a controller the chrome minimised gets its borderless frame back
         m_window->raise();
         m_window->activateWindow();
     } else if (slot == 0) {
