@@ -295,9 +295,33 @@ void PythonOperationExamPage::click_strip(double x, double y)
         m_callbacks.open_progress();
     } else if (slot == 3 && m_callbacks.open_help) {
         m_callbacks.open_help(m_window);
-    } else if (is_submit_top_point(x, y) && m_callbacks.submit) {
-        m_callbacks.submit(false);
+    } else if (is_submit_top_point(x, y)) {
+        confirm_submit();
     }
+}
+
+void PythonOperationExamPage::confirm_submit()
+{
+    if (m_closed)
+        return;
+    if (m_callbacks.submit) {
+        m_callbacks.submit(false);
+        return;
+    }
+    m_window->raise();
+    const std::string question = "确认交卷吗？交卷后将不能继续作答。";
+    const bool yes = m_callbacks.confirm ? m_callbacks.confirm(question)
+                                         : QMessageBox::question(m_window, QStringLiteral("模拟考试"),
+                                                                 QString::fromStdString(question)) == QMessageBox::Yes;
+    if (!yes || m_closed)
+        return;
+    try {
+        m_repository.mark_status(mock_exam::member_text(m_attempt, "id"), "submitted");
+    } catch (const std::exception& failure) {
+        error(std::string("交卷失败，请重试：\n") + failure.what());
+        return;
+    }
+    shutdown(false);
 }
 
 void PythonOperationExamPage::launch_idle()
@@ -368,7 +392,24 @@ void PythonOperationExamPage::tick()
         return;
     const double deadline = member_number(m_config.get("_mock_exam_deadline_at"));
     if (!std::isnan(deadline) && now() >= deadline) {
-        const std::string state = m_callbacks.submit ? m_callbacks.submit(true) : "error";
+        if (!m_callbacks.submit) {
+            // Without the exam's hand-in the section ends the attempt itself.
+            try {
+                m_repository.mark_status(mock_exam::member_text(m_attempt, "id"), "auto_submitted");
+            } catch (const std::exception& failure) {
+                error(std::string("交卷失败，请重试：\n") + failure.what());
+                m_tick.start(RETRY_MS);
+                return;
+            }
+            const std::string notice = "考试时间已结束，系统已自动交卷。";
+            if (m_callbacks.show_notice)
+                m_callbacks.show_notice(notice);
+            else
+                QMessageBox::information(m_window, QStringLiteral("模拟考试"), QString::fromStdString(notice));
+            close_to_home();
+            return;
+        }
+        const std::string state = m_callbacks.submit(true);
         if (state != "finish" && state != "score_result" && state != "scoring" && !m_closed)
             m_tick.start(RETRY_MS);
         return;

@@ -54,6 +54,10 @@ public:
         std::function<void(const std::filesystem::path& folder)> open_folder;
         /// Shows an error text (title "模拟考试"); default: a message box.
         std::function<void(const std::string& text)> show_error;
+        /// Shows a notice (title "模拟考试"); default: a message box.
+        std::function<void(const std::string& text)> show_notice;
+        /// Asks a yes/no question over the controller; default: a question box.
+        std::function<bool(const std::string& text)> confirm;
         /// The cloud notes of the application (the question's number badge opens its note); none: no badge.
         std::function<services::NotesController*()> notes;
         /// The screen size the fonts and pictures scale by against 1920x1080; default: the controller's screen.
@@ -96,6 +100,9 @@ public:
     void tick();
     /// Leaves the section to go home (refused while a hand-in runs).
     void close_to_home();
+    /// The hand-in zone of the strip: passed to `submit` when there is one; otherwise, confirmed, the attempt is
+    /// marked "submitted" and the section closes without saving its stage.
+    void confirm_submit();
     /// Closes the section; the control page calls it without saving the stage when it shows the result.
     void shutdown(bool save_stage, const std::function<void()>& callback = {});
     /// Hides both windows while a hand-in shows its result.

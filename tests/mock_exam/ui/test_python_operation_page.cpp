@@ -44,6 +44,10 @@ protected:
     void SetUp() override { id = testing::bind_test_python_exam(repo, config, user, clock, 9).attempt_id; }
 
     std::function<services::NotesController*()> notes;
+    bool with_submit = true;
+    bool answer_yes = true;
+    std::vector<std::string> notices;
+    int closed_home = 0;
 
     std::unique_ptr<PythonOperationExamPage> open(std::optional<std::int64_t> start = {})
     {
@@ -51,10 +55,14 @@ protected:
         callbacks.notes = notes;
         callbacks.start = [this](const std::vector<std::string>& command, const fs::path&) { started.push_back(command); };
         callbacks.show_error = [this](const std::string& text) { errors.push_back(text); };
-        callbacks.submit = [this](bool automatic) {
-            submitted.push_back(automatic);
-            return std::string("scoring");
-        };
+        if (with_submit)
+            callbacks.submit = [this](bool automatic) {
+                submitted.push_back(automatic);
+                return std::string("scoring");
+            };
+        callbacks.show_notice = [this](const std::string& text) { notices.push_back(text); };
+        callbacks.confirm = [this](const std::string&) { return answer_yes; };
+        callbacks.on_closed = [this] { ++closed_home; };
         callbacks.on_choice_requested = [this] {
             ++choice_requests;
             return take_choice;
@@ -132,6 +140,31 @@ TEST_F(PythonOperationPage, AfterTheDeadlineClicksDoNothingAndTheTickHandsIn)
     EXPECT_TRUE(started.empty());
     page->tick();
     EXPECT_EQ(submitted, std::vector<bool>{true});
+}
+
+TEST_F(PythonOperationPage, WithoutTheExamsHandInTheSectionEndsTheAttemptItself)
+{
+    with_submit = false;
+    auto page = open(2);
+    answer_yes = false;
+    page->click_strip(1870, 20); // the hand-in zone, not confirmed
+    EXPECT_FALSE(page->closed());
+    answer_yes = true;
+    page->click_strip(1870, 20);
+    EXPECT_TRUE(page->closed());
+    EXPECT_EQ(mock_exam::member_text(*repo.load_attempt(id), "status"), "submitted");
+    EXPECT_NE(stored_index(), 2); // a hand-in does not store the stage
+    EXPECT_EQ(closed_home, 1);
+
+    const std::string next = testing::bind_test_python_exam(repo, config, user, clock, 10).attempt_id;
+    id = next;
+    auto expired = open(0);
+    clock += 7200;
+    expired->tick();
+    EXPECT_EQ(mock_exam::member_text(*repo.load_attempt(id), "status"), "auto_submitted");
+    EXPECT_EQ(notices, std::vector<std::string>{"考试时间已结束，系统已自动交卷。"});
+    EXPECT_TRUE(expired->closed());
+    EXPECT_EQ(closed_home, 2);
 }
 
 TEST_F(PythonOperationPage, AChoiceTabTheControlPageRefusesKeepsTheSectionOpen)
