@@ -95,7 +95,8 @@ void save_strip_and_controller(QWidget* strip, QWidget* controller, const QStrin
 }
 
 /// Starts a Python mock exam over the home, opens its operation section at question 41 and saves its controller
-/// together with the status strip above it.
+/// together with the status strip above it; then saves the comprehensive question maximised as
+/// "mock-python-operation.png".
 void open_demo_mock_exam(shell::SubjectHomeShell& home, const QString& folder, const QString& file,
                          const std::function<void()>& finish)
 {
@@ -122,7 +123,17 @@ void open_demo_mock_exam(shell::SubjectHomeShell& home, const QString& folder, c
                 return;
             }
             save_strip_and_controller(page->top_window(), page->window(), folder, file);
-            finish();
+            // Then the comprehensive question with its picture, maximised to the work area: the controller's
+            // picture re-composed for the larger window and the question scrolled in its view.
+            page->click_controller(350, 20);
+            page->click_controller(695, 20);
+            QTimer::singleShot(300, exam, [exam, folder, finish] {
+                mock_exam::PythonOperationExamPage* shown = exam->operation_page();
+                if (shown != nullptr && shown->window() != nullptr)
+                    save_strip_and_controller(shown->top_window(), shown->window(), folder,
+                                              QStringLiteral("mock-python-operation.png"));
+                finish();
+            });
         });
     });
     poll->start(50);

@@ -6,6 +6,7 @@
 #include "mock_exam/python_exam_start.h"
 #include "mock_exam/ui/home_exam_start.h"
 #include "mock_exam/ui/paper_selection.h"
+#include "services/ui/notes_ui.h"
 #include "shell/subject_runtime.h"
 #include "shell/ui/subject_home.h"
 
@@ -90,6 +91,12 @@ mock_exam::PythonMockExam* start_python_mock_exam_from_home(shell::SubjectHomeSh
         repository = std::make_shared<const mock_exam::ExamRepository>();
     const shell::SubjectIdentity& subject = home.subject();
     const Value subject_map(base::Map{{"code", "66"}, {"name", subject.name}});
+    if (!options.operation.notes) {
+        // The operation section's number badge opens the question's cloud note of the application's notes.
+        options.operation.notes = [target = QPointer<QWidget>(&home)] {
+            return target ? services::controller_for(target) : nullptr;
+        };
+    }
     return mock_exam::start_python_mock_exam(&home, python_mock_exam_user(home), subject_map,
                                              python_mock_exam_config(home, extra), std::move(repository),
                                              std::move(options));

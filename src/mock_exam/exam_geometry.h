@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/app_bar.h"
 #include "ui_kit/reference_layout.h"
 
 // The geometry of the exam-room windows, laid out for a 1920x1080 screen: the work area, the status strip at
@@ -24,12 +25,7 @@ struct ScreenRect {
 };
 
 /// A desktop work area in screen pixels.
-struct WorkArea {
-    int left = 0;
-    int top = 0;
-    int right = 0;
-    int bottom = 0;
-};
+using WorkArea = platform::DesktopRect;
 
 /// The rectangle moved and shrunk into the work area below a top bar of `top_bar_height`, `margin` inside.
 ScreenRect clamp_rect_to_work_area(int x, int y, int width, int height, const WorkArea& area, int top_bar_height = 0,

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "platform/app_bar.h"
+
 // The geometry and timing rules of the operation page's window modes: the countdown's label and the strips
 // that the docked windows take at the screen's edge.
 namespace zedo::pages {
@@ -13,12 +15,7 @@ inline constexpr int EXAM_DURATION_SECONDS = 4500;
 std::string countdown_label(int seconds);
 
 /// The desktop's work area: left, top, right, bottom.
-struct WorkArea {
-    int left = 0;
-    int top = 0;
-    int right = 0;
-    int bottom = 0;
-};
+using WorkArea = platform::DesktopRect;
 
 /// A window rectangle.
 struct WindowRect {

@@ -19,6 +19,8 @@
 #include "mock_exam/ui/exam_window_style.h"
 #include "mock_exam/ui/office_operation_hook.h"
 #include "mock_exam/ui/python_result.h"
+#include "mock_exam/ui/python_window_surfaces.h"
+#include "mock_exam/python_window_layout.h"
 #include "mock_exam/ui/wps_hand_in.h"
 #include "ui_kit/ui/motion_animations.h"
 #include "ui_kit/ui/canvas.h"
@@ -197,8 +199,23 @@ void MockExamControlPage::show_controller()
     m_canvas->setMouseTracking(true);
     m_window->installEventFilter(this);
 
+    if (m_code == "66") {
+        // The controller stays on top; position, pin and docking carry over from the exam's other windows.
+        m_python_chrome = std::make_unique<PythonControllerChrome>(
+            m_window, m_config, [window = m_window] { return desktop_work_area(window); },
+            [this] { draw_controller(); });
+        m_python_chrome->track_pointer(m_canvas);
+    }
     draw_controller();
     reserve_strip();
+    if (m_python_chrome) {
+        try {
+            m_python_chrome->resume(false);
+        } catch (const std::exception& error) {
+            show_box("模拟考试", error.what(), true);
+        }
+        draw_controller();
+    }
     m_strip->show();
     m_window->show();
     m_window->raise();
@@ -290,6 +307,18 @@ void MockExamControlPage::draw_controller()
 
     // Controller: the captured surface when installed; the Office shell paints its tabs and entry page over it.
     ui_kit::Canvas& c = *m_canvas;
+    if (m_python_chrome && m_window) {
+        // Subject 66 composes its picture for the window's size, dock edge, maximised state and pin.
+        c.setGeometry(0, 0, std::max(1, m_window->width()), std::max(1, m_window->height()));
+        const QImage reference = load_exam_picture(controller_reference_asset(m_code, content_root), 750, 450);
+        if (!reference.isNull()) {
+            const auto old = begin_canvas_frame(c);
+            exam_picture(c, controller_surface(reference, c.width(), c.height(), m_python_chrome->dock_edge(),
+                                               m_python_chrome->maximized(), m_python_chrome->topmost()));
+            commit_canvas_frame(c, old);
+            return;
+        }
+    }
     const auto old = begin_canvas_frame(c);
     const double w = std::max(1, c.width());
     const double h = std::max(1, c.height());
@@ -533,6 +562,20 @@ void MockExamControlPage::point_controller(double x, double y, bool pressed)
     m_canvas->create_rectangle(box->left * cx, box->top * cy, box->right * cx, box->bottom * cy, options);
 }
 
+void MockExamControlPage::release_on_controller(double x, double y)
+{
+    if (!m_canvas)
+        return;
+    if (!m_python_chrome) {
+        click_controller(x * 750 / std::max(1, m_canvas->width()), y * 450 / std::max(1, m_canvas->height()));
+        return;
+    }
+    const ReferencePoint point =
+        controller_point(x, y, m_canvas->width(), m_canvas->height(), m_python_chrome->dock_edge());
+    if (point.live())
+        click_controller(point.x, point.y);
+}
+
 void MockExamControlPage::click_controller(double x, double y)
 {
     if (m_canvas)
@@ -674,6 +717,10 @@ void MockExamControlPage::close_to_home()
     m_poll.stop();
     m_tick.stop();
     m_app_bar.release();
+    if (m_python_chrome) {
+        m_python_chrome->hide_pin_hint();
+        m_python_chrome->sidebar().release();
+    }
     release_backdrop();
     m_loading.reset();
     if (m_splash) {
@@ -724,15 +771,30 @@ bool MockExamControlPage::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_canvas && (event->type() == QEvent::MouseMove || event->type() == QEvent::MouseButtonPress)) {
         const auto* mouse = static_cast<QMouseEvent*>(event);
-        point_controller(mouse->position().x() * 750 / std::max(1, m_canvas->width()),
-                         mouse->position().y() * 450 / std::max(1, m_canvas->height()),
-                         event->type() == QEvent::MouseButtonPress);
+        const QPointF at = mouse->position();
+        if (m_python_chrome) {
+            // Subject 66 shows the hand cursor over the live controls and draws no outline.
+            const ReferencePoint point =
+                controller_point(at.x(), at.y(), m_canvas->width(), m_canvas->height(), m_python_chrome->dock_edge());
+            const bool live = point.live() && control_box(point.x, point.y, false).has_value();
+            m_canvas->setCursor(live ? Qt::PointingHandCursor : Qt::ArrowCursor);
+        } else {
+            point_controller(at.x() * 750 / std::max(1, m_canvas->width()),
+                             at.y() * 450 / std::max(1, m_canvas->height()), event->type() == QEvent::MouseButtonPress);
+        }
     }
+    if (watched == m_canvas && event->type() == QEvent::MouseButtonRelease) {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() == Qt::LeftButton)
+            release_on_controller(mouse->position().x(), mouse->position().y());
+        return true;
+    }
+    if (watched == m_window && event->type() == QEvent::Resize && m_python_chrome)
+        QTimer::singleShot(0, this, [this] { draw_controller(); });
     if (watched == m_window && event->type() == QEvent::WindowStateChange && m_minimized &&
         !m_window->isMinimized())
         restore_minimized();
-    const ExamEventRoutes routes{m_canvas, m_strip_canvas, m_window,
-                                 [this](double x, double y) { click_controller(x, y); },
+    const ExamEventRoutes routes{nullptr, m_strip_canvas, m_window, {},
                                  [this](double x, [[maybe_unused]] double y) { click_strip(x); },
                                  [this] { close_to_home(); }};
     return route_exam_event(watched, event, routes) || QObject::eventFilter(watched, event);

@@ -21,6 +21,7 @@
 #include "mock_exam/ui/choice_page.h"
 #include "mock_exam/ui/controller_picture.h"
 #include "mock_exam/ui/exam_window_style.h"
+#include "mock_exam/ui/python_chrome.h"
 
 namespace zedo::ui_kit {
 class Canvas;
@@ -91,6 +92,8 @@ public:
     bool maximized() const { return m_maximized; }
     bool topmost() const { return m_topmost; }
     const WorkArea& work_area() const { return m_area; }
+    /// The title-bar chrome of a subject-66 controller once it is shown, else null.
+    PythonControllerChrome* python_chrome() const { return m_python_chrome.get(); }
 
     /// The window (the preparation page) that stays visible until the splash or the controller appears; it
     /// is then closed and deleted.
@@ -98,6 +101,9 @@ public:
     QWidget* backdrop() const { return m_backdrop; }
     /// A release on the controller at a design point (750x450).
     void click_controller(double x, double y);
+    /// A release at a point of the controller window (window pixels): subject 66 maps it through its composed
+    /// picture, the others scale it to the design space.
+    void release_on_controller(double x, double y);
     /// A release on the status strip at a design x (1920 wide).
     void click_strip(double x);
     /// Asks to enter the choice section (the one entry, confirmed).
@@ -175,6 +181,7 @@ private:
     bool m_maximized = false;
     bool m_minimized = false;
     QRect m_restore_geometry;
+    std::unique_ptr<PythonControllerChrome> m_python_chrome;
 };
 
 } // namespace zedo::mock_exam

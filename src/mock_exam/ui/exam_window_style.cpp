@@ -12,6 +12,7 @@
 #include <QWidget>
 
 #include "mock_exam/ui/exam_desktop.h"
+#include "platform/app_bar.h"
 #include "ui_kit/ui/canvas.h"
 
 namespace zedo::mock_exam {
@@ -31,7 +32,7 @@ WorkArea desktop_work_area(QWidget* window)
     WorkArea whole{0, 0, 1920, 1080};
     if (QScreen* screen = screen_of(window))
         whole = {0, 0, screen->geometry().width(), screen->geometry().height()};
-    return native_work_area(whole);
+    return platform::system_work_area(whole);
 }
 
 bool force_square_corners(QWidget* window)
@@ -50,7 +51,13 @@ bool TopAppBar::reserve(QWidget* window, int height)
     release();
     const QScreen* screen = screen_of(window);
     const ScreenRect strip = top_appbar_rect(screen ? screen->geometry().width() : 1, height);
-    const std::uintptr_t registered = register_top_app_bar(static_cast<std::uintptr_t>(window->winId()), strip);
+    platform::AppBarRequest request;
+    request.window = static_cast<std::uintptr_t>(window->winId());
+    request.edge = platform::AppBarEdge::top;
+    request.rect = {strip.x, strip.y, strip.x + strip.width, strip.y + strip.height};
+    request.message_name = "KarvoZEDOMockExamAppBar";
+    request.place_window = true;
+    const std::uintptr_t registered = platform::register_app_bar(request).handle;
     if (registered == 0)
         return false;
     m_handle = registered;
@@ -63,7 +70,7 @@ void TopAppBar::release() noexcept
 {
     const std::uintptr_t handle = m_handle;
     m_handle = 0;
-    unregister_top_app_bar(handle);
+    platform::unregister_app_bar(handle);
 }
 
 std::optional<QPointF> released_design_point(const QObject* watched, const QEvent* event, const QWidget* canvas,

@@ -1,11 +1,11 @@
 #include "mock_exam/ui/python_chrome.h"
 
+#include <QCursor>
 #include <QWidget>
-
-#include <cstdio>
 
 #include "mock_exam/mock_exam_config.h"
 #include "mock_exam/python_operation.h"
+#include "mock_exam/ui/python_chrome_binding.h"
 
 namespace zedo::mock_exam {
 
@@ -13,122 +13,201 @@ using base::Value;
 
 namespace {
 
-constexpr const char* STATE_KEY = "_mock_exam_python_chrome_state";
+/// false, 0, "0", empty and "false" are off; any other value on.
+bool truthy(const Value* value)
+{
+    if (!value || value->is_null())
+        return false;
+    if (value->is_bool())
+        return value->as_bool();
+    if (value->is_int())
+        return value->as_int() != 0;
+    if (value->is_text())
+        return !(value->as_text().empty() || value->as_text() == "0" || value->as_text() == "false");
+    return true;
+}
 
 } // namespace
 
 PythonControllerChrome::PythonControllerChrome(QWidget* window, Value& config, std::function<WorkArea()> work_area,
-                                               std::function<void()> on_redraw)
-    : m_window(window), m_config(config), m_work_area(std::move(work_area)), m_on_redraw(std::move(on_redraw))
+                                               std::function<void()> on_redraw, Options options)
 {
-    const Value* state = m_config.get(STATE_KEY);
-    if (!state || !state->is_map())
-        m_config.as_map().set(STATE_KEY, Value::map());
-    m_topmost = window && window->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+    if (!config.is_map())
+        config = Value::map();
+    PythonChromeBinding* binding = PythonChromeBinding::of(window);
+    if (!binding)
+        binding = new PythonChromeBinding(window, config, std::move(options.sidebar));
+    m_binding = binding;
+    binding->state(); // the shared map exists from the first controller window on
+    binding->join({this, std::move(work_area), std::move(on_redraw), std::move(options.show_error)});
+    binding->hint_delay_ms = options.hint_delay_ms;
+}
+
+PythonControllerChrome::~PythonControllerChrome()
+{
+    if (!m_binding)
+        return;
+    if (!m_binding->m_window) {
+        // Made without a window: nothing else holds the state.
+        delete m_binding.data();
+        return;
+    }
+    m_binding->leave(this);
 }
 
 std::string PythonControllerChrome::pin_hint() const
 {
-    return m_topmost ? "取消窗口最前" : "保持窗口最前";
+    return topmost() ? "取消窗口最前" : "保持窗口最前";
 }
 
-std::string PythonControllerChrome::geometry() const
+bool PythonControllerChrome::topmost() const
 {
-    if (!m_window)
-        return "";
-    const QRect rect = m_window->geometry();
-    char text[64];
-    std::snprintf(text, sizeof text, "%dx%d+%d+%d", rect.width(), rect.height(), rect.x(), rect.y());
-    return text;
+    return m_binding && m_binding->m_topmost;
 }
 
-void PythonControllerChrome::apply_geometry(const std::string& text)
+bool PythonControllerChrome::maximized() const
 {
-    int width = 0, height = 0, x = 0, y = 0;
-    if (m_window && std::sscanf(text.c_str(), "%dx%d+%d+%d", &width, &height, &x, &y) == 4 && width > 0 &&
-        height > 0)
-        m_window->setGeometry(x, y, width, height);
+    return m_binding && m_binding->m_maximized;
 }
 
-void PythonControllerChrome::set_topmost(bool on)
+bool PythonControllerChrome::minimized() const
 {
-    m_topmost = on;
-    if (!m_window || m_window->windowFlags().testFlag(Qt::WindowStaysOnTopHint) == on)
-        return;
-    const bool shown = m_window->isVisible();
-    m_window->setWindowFlag(Qt::WindowStaysOnTopHint, on);
-    if (shown)
-        m_window->show();
+    return m_binding && m_binding->m_minimized;
 }
 
-void PythonControllerChrome::dock(const std::string& edge)
+const std::string& PythonControllerChrome::dock_edge() const
 {
-    const WorkArea rect = python_sidebar_rect(edge, m_work_area());
-    set_topmost(true);
-    if (m_window)
-        m_window->setGeometry(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
-    m_dock_edge = edge;
-    m_maximized = false;
+    static const std::string none;
+    return m_binding ? m_binding->m_dock_edge : none;
+}
+
+PythonSideAppBar& PythonControllerChrome::sidebar()
+{
+    static PythonSideAppBar unused;
+    return m_binding ? *m_binding->m_sidebar : unused;
 }
 
 bool PythonControllerChrome::handle_click(double x, double y)
 {
     const std::string action = python_chrome_action(x, y);
-    if (action.empty() || !m_window)
+    PythonChromeBinding* b = m_binding;
+    if (action.empty() || !b || !b->m_window)
         return false;
-    if (action == "pin") {
-        set_topmost(!m_topmost);
-    } else if (action == "minimize") {
-        m_window->showMinimized();
-    } else if (action == "maximize") {
-        if (m_maximized || !m_dock_edge.empty()) {
-            m_dock_edge.clear();
-            m_maximized = false;
-            apply_geometry(m_restore_geometry);
+    b->hide_hint();
+    b->m_drag.reset();
+    try {
+        if (action == "pin") {
+            b->set_topmost(!b->m_topmost);
+        } else if (action == "minimize") {
+            b->minimize();
+        } else if (action == "maximize") {
+            if (b->m_maximized || !b->m_dock_edge.empty()) {
+                b->m_sidebar->release();
+                b->m_dock_edge.clear();
+                b->apply_geometry(b->m_restore_geometry);
+                b->m_maximized = false;
+            } else {
+                b->m_restore_geometry = b->geometry();
+                const WorkArea area = b->current_area();
+                b->m_window->setGeometry(area.left, area.top, area.right - area.left, area.bottom - area.top);
+                b->m_maximized = true;
+            }
         } else {
-            m_restore_geometry = geometry();
-            const WorkArea area = m_work_area();
-            m_window->setGeometry(area.left, area.top, area.right - area.left, area.bottom - area.top);
-            m_maximized = true;
+            // The restore geometry is taken only from a normal window.
+            if (b->m_dock_edge.empty() && !b->m_maximized)
+                b->m_restore_geometry = b->geometry();
+            b->dock(action == "dock_left" ? "left" : "right");
         }
-    } else {
-        // The restore geometry is taken only from a normal window.
-        if (m_dock_edge.empty() && !m_maximized)
-            m_restore_geometry = geometry();
-        dock(action == "dock_left" ? "left" : "right");
+    } catch (const std::exception& error) {
+        // A refused side bar leaves the window where it was.
+        b->report(error.what());
     }
-    suspend();
-    if (m_on_redraw)
-        m_on_redraw();
+    if (!m_binding)
+        return true;
+    b->save();
+    if (action != "minimize")
+        b->call_redraw();
     return true;
+}
+
+void PythonControllerChrome::hover_pin(double x, double y, QPoint global)
+{
+    if (m_binding)
+        m_binding->hover(x, y, global.isNull() ? QCursor::pos() : global);
+}
+
+void PythonControllerChrome::hide_pin_hint()
+{
+    if (m_binding)
+        m_binding->hide_hint();
+}
+
+QWidget* PythonControllerChrome::pin_tooltip() const
+{
+    return m_binding ? m_binding->m_hint.data() : nullptr;
+}
+
+bool PythonControllerChrome::begin_drag(QPoint window_point, QPoint global)
+{
+    return m_binding && m_binding->begin_drag(window_point, global);
+}
+
+void PythonControllerChrome::drag(QPoint global)
+{
+    if (m_binding)
+        m_binding->drag(global);
+}
+
+void PythonControllerChrome::end_drag()
+{
+    if (m_binding)
+        m_binding->end_drag();
+}
+
+void PythonControllerChrome::track_pointer(QWidget* widget)
+{
+    if (!m_binding || !widget)
+        return;
+    widget->setMouseTracking(true);
+    widget->removeEventFilter(m_binding);
+    widget->installEventFilter(m_binding);
+}
+
+void PythonControllerChrome::restore_minimized()
+{
+    if (m_binding)
+        m_binding->restore();
 }
 
 void PythonControllerChrome::suspend()
 {
-    base::Map& state = m_config.as_map()[STATE_KEY].as_map();
-    state.set("geometry", geometry());
-    state.set("topmost", m_topmost);
-    state.set("maximized", m_maximized);
-    state.set("dock_edge", m_dock_edge.empty() ? Value() : Value(m_dock_edge));
-    state.set("restore_geometry", m_restore_geometry.empty() ? Value() : Value(m_restore_geometry));
+    if (!m_binding)
+        return;
+    m_binding->hide_hint();
+    m_binding->save();
+    m_binding->m_sidebar->release();
 }
 
 void PythonControllerChrome::resume(bool redraw)
 {
-    const Value& state = *m_config.get(STATE_KEY);
-    if (const Value* topmost = state.get("topmost"); topmost && topmost->is_bool())
-        m_topmost = topmost->as_bool();
-    const Value* maximized = state.get("maximized");
-    m_maximized = maximized && maximized->is_bool() && maximized->as_bool();
-    m_dock_edge = mock_exam::member_text(state, "dock_edge");
-    m_restore_geometry = mock_exam::member_text(state, "restore_geometry");
-    set_topmost(m_topmost);
-    if (!m_dock_edge.empty())
-        dock(m_dock_edge);
+    PythonChromeBinding* b = m_binding;
+    if (!b)
+        return;
+    b->m_sidebar->release();
+    const base::Map& map = b->state();
+    if (const Value* topmost = map.find("topmost"))
+        b->m_topmost = truthy(topmost);
+    b->m_maximized = truthy(map.find("maximized"));
+    const Value shared(map);
+    b->m_dock_edge = mock_exam::member_text(shared, "dock_edge");
+    b->m_restore_geometry = mock_exam::member_text(shared, "restore_geometry");
+    b->set_topmost(b->m_topmost);
+    if (!b->m_dock_edge.empty())
+        b->dock(b->m_dock_edge);
     else
-        apply_geometry(mock_exam::member_text(state, "geometry"));
-    if (redraw && m_on_redraw)
-        m_on_redraw();
+        b->apply_geometry(mock_exam::member_text(shared, "geometry"));
+    if (redraw)
+        b->call_redraw();
 }
 
 } // namespace zedo::mock_exam

@@ -6,6 +6,7 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QScreen>
+#include <QScrollArea>
 
 #include <algorithm>
 #include <cmath>
@@ -22,6 +23,11 @@
 #include "mock_exam/reference_theme.h"
 #include "mock_exam/ui/exam_paint.h"
 #include "mock_exam/ui/exam_window_style.h"
+#include "mock_exam/python_window_layout.h"
+#include "ui_kit/reference_exam_tokens.h"
+#include "ui_kit/ui/motion_animations.h"
+#include "ui_kit/ui/question_colors.h"
+#include "ui_kit/ui/typography_fonts.h"
 #include "platform/desktop.h"
 #include "platform/process.h"
 #include "subjects/python_operation_scorer.h"
@@ -38,15 +44,6 @@ constexpr int TICK_MS = 500;
 constexpr int RETRY_MS = 30000;
 constexpr int STRIP_HEIGHT = 40;
 constexpr int PAGE_SIZE = 14;
-
-struct Band {
-    double left;
-    double right;
-    const char* label;
-};
-constexpr Band TABS[] = {{0, 80, "选择题"}, {80, 195, "基本操作题"}, {195, 310, "简单应用题"}, {310, 430, "综合应用题"}};
-constexpr Band TOOLS[] = {{7, 95, "上一题"}, {95, 185, "下一题"}, {190, 275, "工具箱"}, {275, 405, "考生文件夹"},
-                          {620, 749, "查看原始素材"}};
 
 std::optional<fs::path> config_path(const Value& config, const char* key)
 {
@@ -103,34 +100,53 @@ PythonOperationExamPage::PythonOperationExamPage(const Value& user, Value& confi
     m_canvas = new ui_kit::Canvas(m_window);
     m_canvas->setGeometry(0, 0, 750, 450);
     m_canvas->set_background(exam_colour("white"));
+    m_canvas->setMouseTracking(true);
     m_canvas->installEventFilter(this);
-    m_content = new ui_kit::Canvas(m_window);
-    m_content->setGeometry(2, 95, 746, 310);
+    m_scroll = new QScrollArea(m_window);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setWidgetResizable(false);
+    m_scroll->setStyleSheet(QStringLiteral("QScrollBar:vertical { width: 15px; }"));
+    m_content = new ui_kit::Canvas;
     m_content->set_background(exam_colour("white"));
+    m_scroll->setWidget(m_content);
     m_window->installEventFilter(this);
+    load_pictures();
 
+    // Any failure from here on takes both windows (and the side bar) down again and reaches the caller.
     try {
         // The folders are laid out once per attempt; the binder normally did it already.
         if (!flag(m_config, "_mock_exam_files_prepared")) {
             file_service(m_config).prepare_exam(admission(), mock_exam::member_text(attempt, "id"), m_items);
             m_config.as_map().set("_mock_exam_files_prepared", true);
         }
+        m_chrome = std::make_unique<PythonControllerChrome>(
+            m_window, m_config, [window = m_window] { return desktop_work_area(window); }, [this] { redraw(); });
+        m_chrome->track_pointer(m_canvas);
+        // Position, pin and docking carry over from the previous exam window.
+        m_window->setWindowOpacity(0);
+        m_chrome->resume(false);
     } catch (...) {
+        if (m_chrome)
+            m_chrome->sidebar().release();
+        m_chrome.reset();
         delete m_window.data();
         delete m_strip.data();
         throw;
     }
-    m_chrome = std::make_unique<PythonControllerChrome>(
-        m_window, m_config, [window = m_window] { return desktop_work_area(window); }, [this] { redraw(); });
-    // Position, pin and docking carry over from the previous exam window.
-    m_chrome->resume(false);
+    ui_kit::register_question_colors(m_content, [guard = QPointer<QWidget>(m_content), this] {
+        if (guard)
+            redraw(true);
+    });
     m_tick.setSingleShot(true);
     connect(&m_tick, &QTimer::timeout, this, &PythonOperationExamPage::tick);
-    redraw(true);
     m_strip->show();
     m_window->show();
+    // The picture follows the window's own size (set by the chrome), which is known before it is first exposed.
+    redraw(true);
     force_square_corners(m_window);
     force_square_corners(m_strip);
+    ui_kit::animate_window_opacity(m_window, 0, 1, "page", "enter");
     m_strip->raise();
     m_window->raise();
     m_window->activateWindow();
@@ -169,11 +185,12 @@ fs::path PythonOperationExamPage::question_folder() const
 
 void PythonOperationExamPage::redraw(bool force)
 {
-    if (m_closed || !m_canvas)
+    if (m_closed || !m_canvas || !m_window)
         return;
     draw_strip();
     draw_controller();
-    if (force || m_drawn_index != m_index)
+    const QSize view(std::max(1, m_window->width() - 4), std::max(1, m_window->height() - 140));
+    if (force || m_drawn_index != m_index || view != m_drawn_size)
         draw_content();
 }
 
@@ -203,82 +220,6 @@ void PythonOperationExamPage::draw_strip()
     commit_canvas_frame(strip, old);
 }
 
-void PythonOperationExamPage::draw_controller()
-{
-    ui_kit::Canvas& c = *m_canvas;
-    const auto old = begin_canvas_frame(c);
-    const Value& item = m_items.items().at(static_cast<std::size_t>(m_index));
-    const std::string section = mock_exam::member_text(item, "section_code");
-    exam_box(c, 0, 0, 750, 46, "controller_blue");
-    const int active = section == "basic_operation" ? 1 : section == "simple_application" ? 2 : 3;
-    for (int i = 0; i < 4; ++i) {
-        exam_box(c, TABS[i].left + 1, 1, TABS[i].right, 46, i == active ? "white" : "tab_blue");
-        exam_text(c, (TABS[i].left + TABS[i].right) / 2, 24, TABS[i].label, i == active ? "tab_blue" : "white", 10);
-    }
-    exam_box(c, 0, 47, 750, 95, "panel_gray", "border_gray");
-    const auto count = static_cast<std::int64_t>(m_items.items().size());
-    for (const Band& tool : TOOLS) {
-        const bool disabled = (tool.left == 7 && m_index == 0) || (tool.left == 95 && m_index == count - 1);
-        exam_box(c, tool.left, 54, tool.right, 88, "white", "border_blue_gray");
-        exam_text(c, (tool.left + tool.right) / 2, 71, tool.label, disabled ? "disabled" : "text", 10);
-    }
-    exam_box(c, 0, 405, 750, 450, "panel_gray", "border_gray");
-    const std::int64_t page_start = m_index / PAGE_SIZE * PAGE_SIZE;
-    for (std::int64_t k = 0; k < PAGE_SIZE && page_start + k < count; ++k) {
-        const Value& shown = m_items.items().at(static_cast<std::size_t>(page_start + k));
-        const double radius = page_start + k == m_index ? 16 : 13;
-        const double x = 20 + static_cast<double>(k) * 36;
-        ui_kit::ItemOptions circle;
-        circle.fill = exam_colour(page_start + k == m_index ? "selected" : "white");
-        circle.outline = exam_colour("border_blue_gray");
-        c.create_oval(x - radius, 423 - radius, x + radius, 423 + radius, circle);
-        exam_text(c, x, 423, mock_exam::member_text(shown, "number"), page_start + k == m_index ? "white" : "text",
-                  page_start + k == m_index ? 10 : 9);
-    }
-    exam_box(c, 562, 410, 650, 443, "white", "border_blue_gray");
-    exam_text(c, 606, 426, "上一题", m_index == 0 ? "disabled" : "text", 10);
-    exam_box(c, 650, 410, 741, 443, "white", "border_blue_gray");
-    exam_text(c, 695, 426, "下一题", m_index == count - 1 ? "disabled" : "text", 10);
-    commit_canvas_frame(c, old);
-}
-
-void PythonOperationExamPage::draw_content()
-{
-    ui_kit::Canvas& c = *m_content;
-    const auto old = begin_canvas_frame(c);
-    const Value& item = m_items.items().at(static_cast<std::size_t>(m_index));
-    ui_kit::ItemOptions badge;
-    badge.fill = exam_colour("white");
-    badge.outline = exam_colour("border_blue_gray");
-    badge.tags = {"note_badge"};
-    c.create_oval(18, 8, 53, 43, badge);
-    exam_text(c, 35.5, 25.5, mock_exam::member_text(item, "number"), "text", 12);
-    double y = 8;
-    const double text_x = 18 + 35 + 8;
-    for (const std::string& line :
-         wrap_text(mock_exam::member_text(item, "title"), std::max(180, c.width() - static_cast<int>(text_x) - 20), 14)) {
-        if (!line.empty())
-            exam_text(c, text_x, y, line, "content_text", 14, "nw");
-        y += 26;
-    }
-    y = std::max(43.0, y) + 16;
-    const Value* images = item.get("image_paths");
-    if (images && images->is_sequence()) {
-        for (const Value& path : images->items()) {
-            QImage picture(QString::fromStdString(base::text_of(&path)));
-            if (picture.isNull())
-                continue;
-            const int limit = std::max(180, c.width() - 80);
-            if (picture.width() > limit)
-                picture = picture.scaledToWidth(limit, Qt::SmoothTransformation);
-            exam_picture(c, picture, 62, y);
-            y += picture.height() + 16;
-        }
-    }
-    commit_canvas_frame(c, old);
-    m_drawn_index = m_index;
-}
-
 void PythonOperationExamPage::set_index(std::int64_t index)
 {
     m_index = std::clamp<std::int64_t>(index, 0, static_cast<std::int64_t>(m_items.items().size()) - 1);
@@ -290,7 +231,16 @@ void PythonOperationExamPage::set_index(std::int64_t index)
             // A question whose materials cannot be copied still shows; its folder is checked at the hand-in.
         }
     }
+    m_drawn_index = -1; // a new question starts at its top
     redraw(true);
+}
+
+void PythonOperationExamPage::release_on_controller(double x, double y)
+{
+    const ReferencePoint point =
+        operation_point(x, y, m_window->width(), m_window->height(), m_chrome ? m_chrome->dock_edge() : "");
+    if (point.live())
+        click_controller(point.x, point.y);
 }
 
 void PythonOperationExamPage::click_controller(double x, double y)
@@ -311,15 +261,21 @@ void PythonOperationExamPage::click_controller(double x, double y)
         set_index(m_index - 1);
     else if (click.action == "next")
         set_index(m_index + 1);
-    else if (click.action == "toolbox") {
-        QMenu menu(m_window);
-        menu.setTearOffEnabled(false);
-        menu.addAction(QStringLiteral("Python IDLE 3.5"), [this] { launch_idle(); });
-        menu.exec(m_window->mapToGlobal(QPoint(196, 88)));
-    } else if (click.action == "folder")
+    else if (click.action == "toolbox")
+        show_toolbox();
+    else if (click.action == "folder")
         open_candidate_folder();
     else if (click.action == "originals")
         open_originals();
+}
+
+void PythonOperationExamPage::show_toolbox()
+{
+    QMenu menu(m_window);
+    menu.setTearOffEnabled(false);
+    menu.setFont(ui_kit::to_qfont({ui_kit::REFERENCE_RANDOM_FONT, 9, "normal"}));
+    menu.addAction(QStringLiteral("Python IDLE 3.5"), [this] { launch_idle(); });
+    menu.exec(m_window->pos() + QPoint(196, 88));
 }
 
 void PythonOperationExamPage::click_strip(double x, double y)
@@ -329,6 +285,7 @@ void PythonOperationExamPage::click_strip(double x, double y)
     const std::optional<int> slot = python_header_action(x);
     if (slot == 1) {
         m_window->showNormal();
+        m_chrome->restore_minimized(); // a controller the chrome minimised gets its borderless frame back
         m_window->raise();
         m_window->activateWindow();
     } else if (slot == 0) {
@@ -338,9 +295,33 @@ void PythonOperationExamPage::click_strip(double x, double y)
         m_callbacks.open_progress();
     } else if (slot == 3 && m_callbacks.open_help) {
         m_callbacks.open_help(m_window);
-    } else if (is_submit_top_point(x, y) && m_callbacks.submit) {
-        m_callbacks.submit(false);
+    } else if (is_submit_top_point(x, y)) {
+        confirm_submit();
     }
+}
+
+void PythonOperationExamPage::confirm_submit()
+{
+    if (m_closed)
+        return;
+    if (m_callbacks.submit) {
+        m_callbacks.submit(false);
+        return;
+    }
+    m_window->raise();
+    const std::string question = "确认交卷吗？交卷后将不能继续作答。";
+    const bool yes = m_callbacks.confirm ? m_callbacks.confirm(question)
+                                         : QMessageBox::question(m_window, QStringLiteral("模拟考试"),
+                                                                 QString::fromStdString(question)) == QMessageBox::Yes;
+    if (!yes || m_closed)
+        return;
+    try {
+        m_repository.mark_status(mock_exam::member_text(m_attempt, "id"), "submitted");
+    } catch (const std::exception& failure) {
+        error(std::string("交卷失败，请重试：\n") + failure.what());
+        return;
+    }
+    shutdown(false);
 }
 
 void PythonOperationExamPage::launch_idle()
@@ -411,7 +392,24 @@ void PythonOperationExamPage::tick()
         return;
     const double deadline = member_number(m_config.get("_mock_exam_deadline_at"));
     if (!std::isnan(deadline) && now() >= deadline) {
-        const std::string state = m_callbacks.submit ? m_callbacks.submit(true) : "error";
+        if (!m_callbacks.submit) {
+            // Without the exam's hand-in the section ends the attempt itself.
+            try {
+                m_repository.mark_status(mock_exam::member_text(m_attempt, "id"), "auto_submitted");
+            } catch (const std::exception& failure) {
+                error(std::string("交卷失败，请重试：\n") + failure.what());
+                m_tick.start(RETRY_MS);
+                return;
+            }
+            const std::string notice = "考试时间已结束，系统已自动交卷。";
+            if (m_callbacks.show_notice)
+                m_callbacks.show_notice(notice);
+            else
+                QMessageBox::information(m_window, QStringLiteral("模拟考试"), QString::fromStdString(notice));
+            close_to_home();
+            return;
+        }
+        const std::string state = m_callbacks.submit(true);
         if (state != "finish" && state != "score_result" && state != "scoring" && !m_closed)
             m_tick.start(RETRY_MS);
         return;
@@ -475,6 +473,10 @@ void PythonOperationExamPage::shutdown(bool save_stage, const std::function<void
 void PythonOperationExamPage::hide_layers()
 {
     m_tick.stop();
+    if (m_chrome) {
+        m_chrome->hide_pin_hint();
+        m_chrome->sidebar().release();
+    }
     if (m_window)
         m_window->hide();
     if (m_strip)
@@ -483,8 +485,22 @@ void PythonOperationExamPage::hide_layers()
 
 bool PythonOperationExamPage::eventFilter(QObject* watched, QEvent* event)
 {
-    const ExamEventRoutes routes{m_canvas, m_strip_canvas, m_window,
-                                 [this](double x, double y) { click_controller(x, y); },
+    if (watched == m_canvas && event->type() == QEvent::MouseMove && m_window) {
+        // Only the hand cursor shows where a click acts; the picture keeps its look.
+        const QPointF at = static_cast<QMouseEvent*>(event)->position();
+        const ReferencePoint point = operation_point(at.x(), at.y(), m_window->width(), m_window->height(),
+                                                     m_chrome ? m_chrome->dock_edge() : "");
+        m_canvas->setCursor(point.live() ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    }
+    if (watched == m_canvas && event->type() == QEvent::MouseButtonRelease && m_window) {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() == Qt::LeftButton)
+            release_on_controller(mouse->position().x(), mouse->position().y());
+        return true;
+    }
+    if (watched == m_window && event->type() == QEvent::Resize && !m_closed)
+        QTimer::singleShot(0, this, [this] { redraw(); });
+    const ExamEventRoutes routes{nullptr, m_strip_canvas, m_window, {},
                                  [this](double x, double y) { click_strip(x, y); },
                                  [this] { close_to_home(); }};
     return route_exam_event(watched, event, routes) || QObject::eventFilter(watched, event);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QImage>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
@@ -15,8 +16,13 @@
 #include "mock_exam/exam_geometry.h"
 #include "mock_exam/ui/python_chrome.h"
 
+class QScrollArea;
+
 namespace zedo::ui_kit {
 class Canvas;
+}
+namespace zedo::services {
+class NotesController;
 }
 
 // The operation section of the Python exam: the status strip across the top of the screen with the clock and
@@ -48,6 +54,14 @@ public:
         std::function<void(const std::filesystem::path& folder)> open_folder;
         /// Shows an error text (title "模拟考试"); default: a message box.
         std::function<void(const std::string& text)> show_error;
+        /// Shows a notice (title "模拟考试"); default: a message box.
+        std::function<void(const std::string& text)> show_notice;
+        /// Asks a yes/no question over the controller; default: a question box.
+        std::function<bool(const std::string& text)> confirm;
+        /// The cloud notes of the application (the question's number badge opens its note); none: no badge.
+        std::function<services::NotesController*()> notes;
+        /// The screen size the fonts and pictures scale by against 1920x1080; default: the controller's screen.
+        std::function<QSize()> screen_size;
     };
 
     /// Opens the section at `start_index` (default: the attempt's `operation_index`). Throws base::ValueError
@@ -62,6 +76,10 @@ public:
     ui_kit::Canvas* canvas() const { return m_canvas; }
     ui_kit::Canvas* top_canvas() const { return m_strip_canvas; }
     ui_kit::Canvas* content_canvas() const { return m_content; }
+    /// The scrolled view around the content canvas.
+    QScrollArea* content_view() const { return m_scroll; }
+    /// Whether the question is more than 2 pixels taller than its view (the scroll bar is then shown).
+    bool content_scrolls() const { return m_content_scrolls; }
     bool closed() const { return m_closed; }
     std::int64_t current_index() const { return m_index; }
     const Value& items() const { return m_items; }
@@ -72,6 +90,8 @@ public:
 
     /// A release on the controller at a 750x450 design point.
     void click_controller(double x, double y);
+    /// A release on the controller at a point of the window (window pixels), mapped through its picture.
+    void release_on_controller(double x, double y);
     /// A release on the status strip at a 1920-wide design point.
     void click_strip(double x, double y = 20);
     /// The toolbox entry "Python IDLE 3.5".
@@ -80,6 +100,9 @@ public:
     void tick();
     /// Leaves the section to go home (refused while a hand-in runs).
     void close_to_home();
+    /// The hand-in zone of the strip: passed to `submit` when there is one; otherwise, confirmed, the attempt is
+    /// marked "submitted" and the section closes without saving its stage.
+    void confirm_submit();
     /// Closes the section; the control page calls it without saving the stage when it shows the result.
     void shutdown(bool save_stage, const std::function<void()>& callback = {});
     /// Hides both windows while a hand-in shows its result.
@@ -95,7 +118,14 @@ private:
     void set_index(std::int64_t index);
     void draw_strip();
     void draw_controller();
+    void draw_footer_numbers();
     void draw_content();
+    void place_content();
+    QImage compose_shell() const;
+    void load_pictures();
+    QSize screen_size() const;
+    void bind_note_badge();
+    void show_toolbox();
     void return_to_choice();
     void open_candidate_folder();
     void open_originals();
@@ -118,6 +148,11 @@ private:
     ui_kit::Canvas* m_canvas = nullptr;
     ui_kit::Canvas* m_strip_canvas = nullptr;
     ui_kit::Canvas* m_content = nullptr;
+    QScrollArea* m_scroll = nullptr;
+    std::vector<QImage> m_pictures; ///< the base and the three section screenshots, 750x450 (null: missing)
+    QSize m_drawn_size;
+    bool m_content_scrolls = false;
+    bool m_badge_bound = false;
     std::unique_ptr<PythonControllerChrome> m_chrome;
 };
 

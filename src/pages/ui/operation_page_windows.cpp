@@ -8,8 +8,8 @@
 
 #include "base/record_text.h"
 #include "pages/operation_questions.h"
-#include "pages/ui/operation_app_bar.h"
 #include "pages/ui/operation_page.h"
+#include "platform/app_bar.h"
 
 namespace zedo::pages {
 
@@ -22,6 +22,22 @@ void warn_dock_incomplete(QWidget* window, const std::exception& error)
         window, "停靠未完全生效",
         QString::fromStdString(std::string("题目窗口已打开，但桌面工作区预留失败：\n") + error.what()));
 }
+
+using platform::system_work_area;
+
+/// Reserves the strip of a window docked at the left or right edge (nothing off Windows); gives the handle.
+std::uintptr_t register_app_bar(std::uintptr_t native_window, const std::string& mode, const WindowRect& strip)
+{
+    platform::AppBarRequest request;
+    request.window = native_window;
+    request.edge = mode == "right" ? platform::AppBarEdge::right : platform::AppBarEdge::left;
+    request.rect = {strip.x, strip.y, strip.x + strip.width, strip.y + strip.height};
+    request.place_window = true;
+    return platform::register_app_bar(request).handle;
+}
+
+using platform::physical_screen_width;
+using platform::unregister_app_bar;
 
 } // namespace
 
@@ -72,7 +88,7 @@ void PythonBasicOperationPage::_open_question_float_window(const std::string& mo
     auto* window = new OperationFloatWindow(this, _question_float_window_title(), mode, std::move(commands));
     m_float_window = window;
     const QSize toolkit = screen() ? screen()->size() : QSize(1280, 800);
-    const WorkArea area = m_work_area ? m_work_area() : desktop_work_area({0, 0, toolkit.width(), toolkit.height()});
+    const WorkArea area = m_work_area ? m_work_area() : system_work_area({0, 0, toolkit.width(), toolkit.height()});
     const int screen_width = m_screen_width ? m_screen_width() : toolkit.width();
     if (mode == "left" || mode == "right") {
         const WindowRect strip = floating_dock_strip(mode, area, screen_width);
@@ -170,7 +186,7 @@ void PythonBasicOperationPage::_enter_basic_dock_mode(const std::string& mode)
     apply_reference_padding(18, 24);
     m_content_grid->setHorizontalSpacing(m_question_kind == BASIC_OPERATION ? 5 : 2);
     const QSize toolkit = screen() ? screen()->size() : QSize(1280, 800);
-    const WorkArea area = m_work_area ? m_work_area() : desktop_work_area({0, 0, toolkit.width(), toolkit.height()});
+    const WorkArea area = m_work_area ? m_work_area() : system_work_area({0, 0, toolkit.width(), toolkit.height()});
     const int screen_width = m_screen_width ? m_screen_width() : physical_screen_width(toolkit.width());
     const WindowRect strip = reference_dock_strip(mode, area, screen_width);
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::Tool | Qt::WindowStaysOnTopHint);

@@ -3,15 +3,24 @@
 // may refuse, and the title-bar buttons whose state carries over to the next exam window.
 
 #include <QApplication>
+#include <QMouseEvent>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
 
+#include "base/record_text.h"
 #include "mock_exam/attempt_store.h"
 #include "mock_exam/exam_repository_fixture.h"
 #include "mock_exam/mock_exam_config.h"
 #include "mock_exam/python_exam_fixture.h"
 #include "mock_exam/ui/python_operation_page.h"
+#include "services/notes_service.h"
+#include "services/notes_store.h"
+#include "services/ui/notes_ui.h"
+#include "support/scripted_opener.h"
 #include "support/temp_dir.h"
+#include "ui_kit/ui/canvas.h"
 
 namespace zedo::mock_exam {
 namespace {
@@ -34,15 +43,26 @@ protected:
 
     void SetUp() override { id = testing::bind_test_python_exam(repo, config, user, clock, 9).attempt_id; }
 
+    std::function<services::NotesController*()> notes;
+    bool with_submit = true;
+    bool answer_yes = true;
+    std::vector<std::string> notices;
+    int closed_home = 0;
+
     std::unique_ptr<PythonOperationExamPage> open(std::optional<std::int64_t> start = {})
     {
         PythonOperationExamPage::Callbacks callbacks;
+        callbacks.notes = notes;
         callbacks.start = [this](const std::vector<std::string>& command, const fs::path&) { started.push_back(command); };
         callbacks.show_error = [this](const std::string& text) { errors.push_back(text); };
-        callbacks.submit = [this](bool automatic) {
-            submitted.push_back(automatic);
-            return std::string("scoring");
-        };
+        if (with_submit)
+            callbacks.submit = [this](bool automatic) {
+                submitted.push_back(automatic);
+                return std::string("scoring");
+            };
+        callbacks.show_notice = [this](const std::string& text) { notices.push_back(text); };
+        callbacks.confirm = [this](const std::string&) { return answer_yes; };
+        callbacks.on_closed = [this] { ++closed_home; };
         callbacks.on_choice_requested = [this] {
             ++choice_requests;
             return take_choice;
@@ -52,6 +72,31 @@ protected:
     }
 
     double stored_index() { return member_number(repo.load_attempt(id)->get("operation_index")); }
+
+    /// The picture the controller canvas shows (its one image item).
+    static QSize picture_size(ui_kit::Canvas& canvas)
+    {
+        for (const ui_kit::CanvasItem& item : canvas.items())
+            if (item.kind == ui_kit::ItemKind::Image)
+                return item.options.image.size();
+        return {};
+    }
+
+    /// The controller's picture as an image.
+    static QImage picture(ui_kit::Canvas& canvas)
+    {
+        for (const ui_kit::CanvasItem& item : canvas.items())
+            if (item.kind == ui_kit::ItemKind::Image)
+                return item.options.image.toImage().convertToFormat(QImage::Format_RGB32);
+        return {};
+    }
+
+    /// A left click released at a point of a canvas, through the event loop's filters.
+    static void release_at(QWidget* widget, QPointF at)
+    {
+        QMouseEvent release(QEvent::MouseButtonRelease, at, widget->mapToGlobal(at), Qt::LeftButton, Qt::NoButton, {});
+        QApplication::sendEvent(widget, &release);
+    }
 };
 
 TEST_F(PythonOperationPage, OpensAtTheStoredIndexClampedAndMovesBetweenQuestions)
@@ -97,6 +142,31 @@ TEST_F(PythonOperationPage, AfterTheDeadlineClicksDoNothingAndTheTickHandsIn)
     EXPECT_EQ(submitted, std::vector<bool>{true});
 }
 
+TEST_F(PythonOperationPage, WithoutTheExamsHandInTheSectionEndsTheAttemptItself)
+{
+    with_submit = false;
+    auto page = open(2);
+    answer_yes = false;
+    page->click_strip(1870, 20); // the hand-in zone, not confirmed
+    EXPECT_FALSE(page->closed());
+    answer_yes = true;
+    page->click_strip(1870, 20);
+    EXPECT_TRUE(page->closed());
+    EXPECT_EQ(mock_exam::member_text(*repo.load_attempt(id), "status"), "submitted");
+    EXPECT_NE(stored_index(), 2); // a hand-in does not store the stage
+    EXPECT_EQ(closed_home, 1);
+
+    const std::string next = testing::bind_test_python_exam(repo, config, user, clock, 10).attempt_id;
+    id = next;
+    auto expired = open(0);
+    clock += 7200;
+    expired->tick();
+    EXPECT_EQ(mock_exam::member_text(*repo.load_attempt(id), "status"), "auto_submitted");
+    EXPECT_EQ(notices, std::vector<std::string>{"考试时间已结束，系统已自动交卷。"});
+    EXPECT_TRUE(expired->closed());
+    EXPECT_EQ(closed_home, 2);
+}
+
 TEST_F(PythonOperationPage, AChoiceTabTheControlPageRefusesKeepsTheSectionOpen)
 {
     auto page = open(2);
@@ -135,6 +205,127 @@ TEST_F(PythonOperationPage, DockingMovesTheWindowOnlyAndCarriesOverToTheNextWind
     next->click_controller(695, 20);
     EXPECT_EQ(next->chrome().dock_edge(), "");
     EXPECT_EQ(next->window()->geometry(), normal);
+}
+
+TEST_F(PythonOperationPage, DockingRecomposesThePictureAndClicksAreMappedThroughIt)
+{
+    auto page = open(0);
+    page->click_controller(740, 20); // dock right
+    QApplication::processEvents();
+    const QSize size = page->window()->size();
+    ASSERT_EQ(size.width(), std::min(500, QGuiApplication::primaryScreen()->geometry().width()));
+    EXPECT_EQ(picture_size(*page->canvas()), size);
+    EXPECT_EQ(page->content_view()->geometry(), QRect(2, 95, size.width() - 4, size.height() - 140));
+    const std::optional<QRectF> numbers = page->canvas()->bbox("question_number");
+    ASSERT_TRUE(numbers);
+    EXPECT_NEAR(numbers->center().y(), size.height() - 27, 1); // the numbers sit in the window's footer
+
+    release_at(page->canvas(), QPointF(size.width() - 188 + 130, size.height() - 20)); // the footer's next
+    EXPECT_EQ(page->current_index(), 1);
+    release_at(page->canvas(), QPointF(260, size.height() - 20)); // between numbers and buttons: nothing
+    EXPECT_EQ(page->current_index(), 1);
+    release_at(page->canvas(), QPointF(10, size.height() - 20)); // number 41 of the footer
+    EXPECT_EQ(page->current_index(), 0);
+    release_at(page->canvas(), QPointF(20 + 36, size.height() - 20)); // number 42
+    EXPECT_EQ(page->current_index(), 1);
+
+    page->click_controller(695, 20); // undocked again: the reference picture
+    QApplication::processEvents();
+    EXPECT_EQ(picture_size(*page->canvas()), QSize(750, 450));
+}
+
+TEST_F(PythonOperationPage, TheShellTakesEachPartFromTheScreenshotThatShowsItsState)
+{
+    // Each screenshot in a colour of its own: the base, and the basic, simple and comprehensive sections.
+    const fs::path folder = dir / "content" / "assets" / "mock_exam";
+    fs::create_directories(folder);
+    const QColor base(200, 0, 0), basic(0, 200, 0), simple(0, 0, 200), comprehensive(200, 200, 0);
+    const std::pair<const char*, QColor> shots[] = {{"desktop_control_start.png", base},
+                                                    {"operation_basic_shell.png", basic},
+                                                    {"operation_simple_shell.png", simple},
+                                                    {"operation_comprehensive_shell.png", comprehensive}};
+    for (const auto& [name, colour] : shots) {
+        QImage shot(750, 450, QImage::Format_RGB32);
+        shot.fill(colour);
+        ASSERT_TRUE(shot.save(QString::fromStdString((folder / name).string())));
+    }
+    auto page = open(0);
+    QImage shown = picture(*page->canvas());
+    EXPECT_EQ(shown.pixelColor(200, 300), base);    // the body
+    EXPECT_EQ(shown.pixelColor(200, 20), basic);    // the tabs of the current section
+    EXPECT_EQ(shown.pixelColor(300, 70), basic);    // the toolbar band
+    EXPECT_EQ(shown.pixelColor(50, 70), basic);     // "previous" disabled on the first question
+    EXPECT_EQ(shown.pixelColor(600, 420), basic);
+    EXPECT_EQ(shown.pixelColor(140, 70), basic);    // "next" enabled
+    EXPECT_EQ(shown.pixelColor(700, 420), basic);
+
+    page->click_controller(350, 20); // the comprehensive question, the last
+    shown = picture(*page->canvas());
+    EXPECT_EQ(shown.pixelColor(200, 20), comprehensive);
+    EXPECT_EQ(shown.pixelColor(50, 70), simple);    // "previous" enabled
+    EXPECT_EQ(shown.pixelColor(600, 420), simple);
+    EXPECT_EQ(shown.pixelColor(140, 70), comprehensive); // "next" disabled
+    EXPECT_EQ(shown.pixelColor(700, 420), comprehensive);
+}
+
+TEST_F(PythonOperationPage, ATallQuestionPictureScrollsAndKeepsItsPlaceOnARedraw)
+{
+    auto page = open(0);
+    EXPECT_FALSE(page->content_scrolls());
+    const Value& item = page->items().items().at(0);
+    const fs::path picture = base::text_of(&item.get("image_paths")->items().at(0));
+    fs::create_directories(picture.parent_path());
+    QImage tall(1200, 1800, QImage::Format_RGB32);
+    tall.fill(Qt::darkCyan);
+    ASSERT_TRUE(tall.save(QString::fromStdString(picture.string())));
+    page->redraw(true);
+
+    ASSERT_TRUE(page->content_scrolls());
+    QScrollBar* bar = page->content_view()->verticalScrollBar();
+    EXPECT_EQ(page->content_view()->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    EXPECT_GT(bar->maximum(), 0);
+    const auto shown = page->content_canvas()->find_withtag("question_image");
+    ASSERT_EQ(shown.size(), 1u); // the blank second path is skipped
+    const QSize drawn = page->content_canvas()->item(shown[0])->options.image.size();
+    EXPECT_LT(drawn.width(), page->content_canvas()->width()); // scaled down to the content, never enlarged
+    EXPECT_NEAR(drawn.height(), drawn.width() * 1.5, 2);
+    EXPECT_EQ(page->content_canvas()->width(), page->content_view()->width() - 15);
+
+    bar->setValue(120);
+    page->redraw(true); // the clock's and a colour change's redraws keep the place
+    EXPECT_EQ(bar->value(), 120);
+    page->click_controller(150, 70); // another question starts at its top
+    page->click_controller(50, 70);
+    EXPECT_EQ(bar->value(), 0);
+}
+
+TEST_F(PythonOperationPage, TheNumberBadgeOpensTheQuestionsNote)
+{
+    QWidget root;
+    root.show();
+    auto opener = std::make_shared<zedo::testing::ScriptedHttpsOpener>();
+    const services::NotesSessionProvider session = [] { return services::NotesSession{"13600000000", "token"}; };
+    auto store = std::make_shared<services::NotesStore>(dir / "notes" / services::NOTES_DATABASE_FILE);
+    auto service = std::make_shared<services::NotesService>(
+        store, std::make_shared<services::NotesClient>("https://notes.test/", opener), session);
+    const platform::EnvLookup env = [](const std::string&) { return std::optional<std::string>("1"); };
+    services::NotesController* controller = services::configure_notes(&root, session, service, "", env);
+    ASSERT_NE(controller, nullptr);
+    notes = [controller] { return controller; };
+
+    auto page = open(1);
+    const std::optional<QRectF> badge = page->content_canvas()->bbox("cloud_note_badge");
+    ASSERT_TRUE(badge);
+    release_at(page->content_canvas(), badge->center());
+    const Value& item = page->items().items().at(1);
+    const services::NotesController::EditorId wanted{"13600000000", "66", mock_exam::member_text(item, "section_code"),
+                                                     mock_exam::member_text(item, "internal_id")};
+    ASSERT_TRUE(controller->editors().contains(wanted));
+    for (const auto& [editor_id, editor] : controller->editors())
+        if (editor)
+            editor->hide();
+    page.reset();
+    controller->close();
 }
 
 } // namespace
