@@ -3,16 +3,15 @@
 
 #include "pages/ui/office_chapter_pages.h"
 
-#include <QGridLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QTimer>
-#include <QVBoxLayout>
 
 #include "base/errors.h"
 #include "base/record_text.h"
 #include "base/text.h"
+#include "base/numbers.h"
+#include "pages/ui/office_chapter_search.h"
 #include "pages/ui/operation_chapter_picker.h"
 #include "pages/ui/operation_page_style.h"
 #include "shell/subject_content.h"
@@ -24,6 +23,7 @@
 #include "subjects/wps_chapter_session.h"
 #include "ui_kit/ui/account_widgets.h"
 #include "ui_kit/ui/window_helpers.h"
+#include "ui_kit/score_presentation.h"
 #include "ui_kit/ui_tokens.h"
 
 namespace zedo::pages {
@@ -80,7 +80,7 @@ OfficePageConstants constants_of(const ChapterSection (&table)[N], const std::st
         constants.candidate_from_session = true;
         constants.analysis = "按当前章节题目的参考结果评分。";
         constants.ready_hint = "";
-        constants.reference_score_grid = divisor == 100;
+        constants.reference_score_grid = true;
         return constants;
     }
     throw base::ValueError(std::string("unsupported ") + family + " chapter section: " + code);
@@ -92,6 +92,11 @@ Value points_value(long long units, long long divisor)
     if (divisor != 0 && units % divisor == 0)
         return Value(static_cast<std::int64_t>(units / divisor));
     return Value(static_cast<double>(units) / static_cast<double>(divisor));
+}
+
+base::Rational units_rational(const Value& units)
+{
+    return ui_kit::value_rational(&units).value_or(base::Rational(0));
 }
 
 std::string record_id_of(const Value& question, const std::string& record_key)
@@ -258,72 +263,6 @@ Value WpsChapterOfficeQuestionPage::_question_from_record(std::size_t index, con
     return Value(std::move(question));
 }
 
-void WpsChapterOfficeQuestionPage::_build_side_panel()
-{
-    WpsOfficeOperationQuestionPage::_build_side_panel();
-    // Chapter questions have no practice steps: the step panel and its heading go.
-    if (QScrollArea* steps = office_step_canvas(); steps != nullptr && steps->parentWidget() != nullptr)
-        steps->parentWidget()->hide();
-    for (QLabel* label : m_side_panel->findChildren<QLabel*>()) {
-        if (label->text() == "分步骤练习")
-            label->hide();
-    }
-    if (QWidget* filter = toolbar_button("题库"))
-        filter->hide();
-    if (resource_toast() == nullptr)
-        build_resource_toast();
-    build_rail();
-}
-
-void WpsChapterOfficeQuestionPage::build_rail()
-{
-    // Rail | question | side panel under the toolbar.
-    m_root_grid->removeWidget(m_toolbar);
-    m_root_grid->removeWidget(m_host);
-    m_root_grid->removeWidget(m_side_panel);
-    m_root_grid->addWidget(m_toolbar, 0, 0, 1, 3);
-    m_rail = bordered_frame(m_root_grid->parentWidget(), "sidebar", "sidebar_panel_line", "right", 1);
-    m_rail->setFixedWidth(191);
-    m_root_grid->addWidget(m_rail, 1, 0);
-    m_root_grid->addWidget(m_host, 1, 1);
-    m_root_grid->addWidget(m_side_panel, 1, 2);
-    m_root_grid->setColumnStretch(0, 0);
-    m_root_grid->setColumnStretch(1, 1);
-    m_root_grid->setColumnStretch(2, 0);
-    m_root_grid->setColumnMinimumWidth(1, 0);
-    auto* column = new QVBoxLayout(m_rail);
-    column->setContentsMargins(8, 8, 8, 8);
-    column->setSpacing(2);
-    for (const auto& [name, count] : m_navigation->category_counts()) {
-        auto* button = new QPushButton(QString::fromStdString(name + " (" + std::to_string(count) + ")"), m_rail);
-        button->setFixedHeight(30);
-        button->setFlat(true);
-        button->setCursor(Qt::PointingHandCursor);
-        button->setProperty("category", QString::fromStdString(name));
-        connect(button, &QPushButton::clicked, this, [this, name] { _select_chapter_category(name); });
-        column->addWidget(button);
-        m_category_buttons.push_back(button);
-    }
-    column->addStretch(1);
-    refresh_rail();
-}
-
-void WpsChapterOfficeQuestionPage::refresh_rail()
-{
-    using ui_kit::color;
-    const std::string active = m_navigation->active_category();
-    for (QPushButton* button : m_category_buttons) {
-        const bool on = button->property("category").toString().toStdString() == active;
-        button->setStyleSheet(QString("QPushButton { text-align: left; padding-left: 9px; border: 1px solid %1; "
-                                      "background: %2; color: %3; } QPushButton:pressed { background: %4; color: %5; }")
-                                  .arg(QString::fromStdString(color(on ? "primary" : "sidebar_panel_line")),
-                                       QString::fromStdString(color(on ? "panel" : "sidebar")),
-                                       QString::fromStdString(color(on ? "primary_text" : "ink")),
-                                       QString::fromStdString(color("primary_soft_hover")),
-                                       QString::fromStdString(color("primary_text"))));
-    }
-}
-
 std::string WpsChapterOfficeQuestionPage::kind_label_text(const Value& record) const
 {
     return base::member_text(record, "category");
@@ -456,8 +395,49 @@ void WpsChapterOfficeQuestionPage::_open_search_window()
         show_notice({PageNotice::Kind::information, "查找题目", "没有找到相关题目。"});
         return;
     }
-    // Several matches go to the first one in section order.
-    _select_chapter_record(base::member_text(matches.items().front(), "id"));
+    if (matches.size() == 1) {
+        _select_chapter_record(base::member_text(matches.items().front(), "id"));
+        return;
+    }
+    if (m_search_window)
+        m_search_window->close();
+    auto* window = new ChapterSearchWindow(this, matches, [page = QPointer<WpsChapterOfficeQuestionPage>(this)](
+                                                              const std::string& record_id) {
+        if (!page)
+            return;
+        // The jump rebuilds the list, which prepares sessions; no error may leave the window's slot.
+        try {
+            page->_select_chapter_record(record_id);
+        } catch (const std::exception& error) {
+            page->show_notice({PageNotice::Kind::error, "查找题目", error.what()});
+        }
+    });
+    m_search_window = window;
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
+std::string WpsChapterOfficeQuestionPage::_score_text(const Value& units)
+{
+    return ui_kit::_wps_office_operation_score_text(units);
+}
+
+std::string WpsChapterOfficeQuestionPage::_reference_score_text(const Value& units, bool fixed) const
+{
+    const base::Rational points = units_rational(units) / 10;
+    return fixed ? base::format_fixed(points, 1) : base::format_fixed(points, 2, true);
+}
+
+QWidget* WpsChapterOfficeQuestionPage::show_score_window(const Value& result, bool, const std::optional<std::string>& step_id)
+{
+    // An MS record scored in tenths reports tenths; the grid shows them as the points they are, never as
+    // hundredths (a tenth of the score).
+    const bool tenths = m_constants.score_unit_divisor == 100 && base::member_text(result, "score_unit") == "tenths";
+    ReferenceScoreText text = [this](const Value& units, bool fixed) { return _reference_score_text(units, fixed); };
+    if (tenths)
+        text = [](const Value& units, bool) { return base::format_fixed(units_rational(units) / 10, 2, true); };
+    return show_reference_score_window(result, step_id, std::move(text));
 }
 
 // --- MS chapter page ------------------------------------------------------------------------------------------
@@ -480,6 +460,11 @@ Value MsChapterOfficeQuestionPage::shipped_section_bank() const
 std::shared_ptr<OperationQuestionSession> MsChapterOfficeQuestionPage::create_session(const Value& record) const
 {
     return std::make_shared<subjects::MsChapterSession>(m_session_root, record, page_content_root());
+}
+
+std::string MsChapterOfficeQuestionPage::_reference_score_text(const Value& units, bool) const
+{
+    return base::format_fixed(units_rational(units) / 100, 2, true);
 }
 
 std::string MsChapterOfficeQuestionPage::kind_label_text(const Value& record) const

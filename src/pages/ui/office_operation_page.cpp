@@ -166,7 +166,7 @@ void WpsOfficeOperationQuestionPage::_load_question(std::size_t index)
     m_questions[m_index].as_map()["candidate_folder"] = session.candidate_folder().string();
     m_hint_label->setText(QString::fromStdString(m_constants.ready_hint));
     // Subject 14's latest session is newer than the choice pages' table of dates.
-    if (m_subject.code == "14")
+    if (m_subject.code == "14" && m_source_label != nullptr)
         m_source_label->setText(QString::fromStdString(choice_source_text(m_questions[m_index], {{78, "2026年9月"}})));
     _refresh_step_panel();
 }

@@ -129,7 +129,8 @@ protected:
     virtual QWidget* show_score_window(const base::Value& result, bool correct,
                                        const std::optional<std::string>& step_id);
     /// The classic grid of the Microsoft Office pages, which their show_score_window uses.
-    QWidget* show_reference_score_window(const base::Value& result, const std::optional<std::string>& step_id);
+    QWidget* show_reference_score_window(const base::Value& result, const std::optional<std::string>& step_id,
+                                         ReferenceScoreText units_text = {});
     /// The box shown when scoring fails: "评分失败" and the page's text with the error.
     virtual PageNotice score_failure_notice(const std::exception& error) const;
     /// The candidate path of the pages whose session names it (after the candidate field check).
