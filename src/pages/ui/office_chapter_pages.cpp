@@ -423,20 +423,25 @@ std::string WpsChapterOfficeQuestionPage::_score_text(const Value& units)
     return ui_kit::_wps_office_operation_score_text(units);
 }
 
-std::string WpsChapterOfficeQuestionPage::_reference_score_text(const Value& units, bool fixed) const
+std::string WpsChapterOfficeQuestionPage::_reference_score_text(const Value& units, bool fixed)
 {
     const base::Rational points = units_rational(units) / 10;
     return fixed ? base::format_fixed(points, 1) : base::format_fixed(points, 2, true);
 }
 
-QWidget* WpsChapterOfficeQuestionPage::show_score_window(const Value& result, bool, const std::optional<std::string>& step_id)
+QWidget* WpsChapterOfficeQuestionPage::show_score_window(const Value& result, bool,
+                                                         const std::optional<std::string>& step_id)
 {
-    // An MS record scored in tenths reports tenths; the grid shows them as the points they are, never as
-    // hundredths (a tenth of the score).
-    const bool tenths = m_constants.score_unit_divisor == 100 && base::member_text(result, "score_unit") == "tenths";
-    ReferenceScoreText text = [this](const Value& units, bool fixed) { return _reference_score_text(units, fixed); };
-    if (tenths)
-        text = [](const Value& units, bool) { return base::format_fixed(units_rational(units) / 10, 2, true); };
+    ReferenceScoreText text = &WpsChapterOfficeQuestionPage::_reference_score_text;
+    if (m_constants.score_unit_divisor == 100) {
+        // An MS record scored in tenths reports tenths; the grid shows them as the points they are, never as
+        // hundredths (a tenth of the score).
+        const bool tenths = base::member_text(result, "score_unit") == "tenths";
+        text = tenths ? ReferenceScoreText([](const Value& units, bool) {
+            return base::format_fixed(units_rational(units) / 10, 2, true);
+        })
+                      : ReferenceScoreText(&MsChapterOfficeQuestionPage::_reference_score_text);
+    }
     return show_reference_score_window(result, step_id, std::move(text));
 }
 
@@ -462,7 +467,7 @@ std::shared_ptr<OperationQuestionSession> MsChapterOfficeQuestionPage::create_se
     return std::make_shared<subjects::MsChapterSession>(m_session_root, record, page_content_root());
 }
 
-std::string MsChapterOfficeQuestionPage::_reference_score_text(const Value& units, bool) const
+std::string MsChapterOfficeQuestionPage::_reference_score_text(const Value& units, bool)
 {
     return base::format_fixed(units_rational(units) / 100, 2, true);
 }

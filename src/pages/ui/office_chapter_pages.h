@@ -57,7 +57,7 @@ public:
     static std::string _score_text(const base::Value& units);
     /// Points of score units for the score grid: WPS units / 10, `fixed` with one decimal, otherwise with two
     /// decimals less trailing zeros and point.
-    virtual std::string _reference_score_text(const base::Value& units, bool fixed) const;
+    static std::string _reference_score_text(const base::Value& units, bool fixed);
 
 protected:
     WpsChapterOfficeQuestionPage(OfficePageArgs args, OfficePageConstants constants);
@@ -136,7 +136,7 @@ public:
 
     bool _confirm_chapter_picker_selection(std::size_t position) override;
     /// MS units are hundredths: two decimals less trailing zeros and point, fixed or not.
-    std::string _reference_score_text(const base::Value& units, bool fixed) const override;
+    static std::string _reference_score_text(const base::Value& units, bool fixed);
 
 protected:
     using WpsChapterOfficeQuestionPage::WpsChapterOfficeQuestionPage;
