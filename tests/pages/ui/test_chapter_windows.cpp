@@ -12,6 +12,7 @@
 #include "base/json.h"
 #include <QListWidget>
 
+#include "pages/ui/knowledge_point_filter_mixin.h"
 #include "pages/ui/knowledge_point_window.h"
 #include "pages/ui/office_chapter_badge.h"
 #include "pages/ui/office_chapter_pages.h"
@@ -309,6 +310,64 @@ TEST(KnowledgePointWindow, ListsEveryChoiceAndHandsOverACopyOfItsSelection) {
     ASSERT_EQ(chosen.size(), 1U);
     EXPECT_EQ(chosen[0], (std::vector<std::size_t>{5, 9}));
     EXPECT_TRUE(window.isNull() || !window->isVisible());
+}
+
+/// A page of ten questions whose records 5 and 9 carry the label "图表": it records what it is told to show.
+struct FilterHost : KnowledgePointFilterHost {
+    Value knowledge_point_bank() const override {
+        Value bank = Value::list();
+        for (int i = 0; i < 10; ++i) {
+            Value record = base::json::parse(i == 5 || i == 9 ? R"({"knowledge_points": [{"label": "图表"}]})" : "{}");
+            record.as_map()["id"] = Value("Q" + std::to_string(i));
+            bank.append(std::move(record));
+        }
+        return bank;
+    }
+    QWidget* knowledge_point_owner() override { return &owner; }
+    void show_question_subset(std::optional<std::vector<std::size_t>> subset, std::size_t total) override {
+        shown.emplace_back(std::move(subset), total);
+    }
+    QWidget owner;
+    std::vector<std::pair<std::optional<std::vector<std::size_t>>, std::size_t>> shown;
+};
+
+TEST(KnowledgePointFilterMixin, NarrowsThePageToAChoiceAndBackToTheWholeBank) {
+    FilterHost host;
+    WpsOfficeKnowledgePointFilterMixin filter(host, WPS_PRESENTATION_KNOWLEDGE_POINT_TEXTS);
+    EXPECT_EQ(filter.texts().window_title, std::string("WPS演示章节知识点"));
+    QPointer<KnowledgePointWindow> window = filter._open_question_bank_filter();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->parentWidget(), &host.owner);
+    std::vector<std::string> texts;
+    for (const auto* button : window->choice_buttons()) {
+        texts.push_back(button->text());
+    }
+    EXPECT_EQ(texts, (std::vector<std::string>{"全部题目（10题）", "图表（2题）", "未标注知识点（8题）"}));
+    click(window->choice_buttons()[1]);
+    QTest::qWait(10);
+    ASSERT_EQ(host.shown.size(), 1U);
+    EXPECT_EQ(host.shown[0].first, (std::vector<std::size_t>{5, 9}));
+    EXPECT_EQ(host.shown[0].second, 2U);
+    // The subset's questions in the order of the indices; the whole bank without a subset.
+    const Value chosen =
+        WpsOfficeKnowledgePointFilterMixin::_configured_choice_questions(host.knowledge_point_bank(), {{9, 5}});
+    ASSERT_EQ(chosen.size(), 2U);
+    EXPECT_EQ(chosen.items()[0].get("id")->as_text(), "Q9");
+    EXPECT_EQ(WpsOfficeKnowledgePointFilterMixin::_configured_choice_questions(host.knowledge_point_bank(),
+                                                                               std::nullopt)
+                  .size(),
+              10U);
+
+    // Invalid positions reach the caller and the page is left as it was; "all" shows the whole bank.
+    EXPECT_THROW(filter._apply_question_indices(std::vector<std::size_t>{3, 10}), base::ValueError);
+    EXPECT_THROW(filter._apply_question_indices(std::vector<std::size_t>{}), base::ValueError);
+    EXPECT_THROW(WpsOfficeKnowledgePointFilterMixin::_configured_choice_questions(host.knowledge_point_bank(), {{1, 1}}),
+                 base::ValueError);
+    EXPECT_EQ(host.shown.size(), 1U);
+    filter._apply_question_indices(std::nullopt);
+    ASSERT_EQ(host.shown.size(), 2U);
+    EXPECT_FALSE(host.shown[1].first.has_value());
+    EXPECT_EQ(host.shown[1].second, 10U);
 }
 
 TEST(KnowledgePointWindow, EmptyBanksAndFailingCallbacks) {
