@@ -164,14 +164,7 @@ void WpsChapterOfficeQuestionPage::_build_question_area()
     const int separator = layout_int(m_chapter_layout, "separator_width");
     m_host = bordered_frame(m_root_grid->parentWidget(), "panel", "line", "all", separator);
     m_root_grid->addWidget(m_host, 1, 1);
-    auto* host_layout = new QVBoxLayout(m_host);
-    host_layout->setContentsMargins(separator, separator, separator, separator);
-    m_scroll = new QScrollArea(m_host);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->verticalScrollBar()->setFixedWidth(12);
-    host_layout->addWidget(m_scroll);
+    m_scroll = add_question_scroll_area(m_host, separator);
 
     const int padx = layout_int(m_chapter_layout, "question_padx");
     const int pady = layout_int(m_chapter_layout, "question_pady");
@@ -191,17 +184,8 @@ void WpsChapterOfficeQuestionPage::_build_question_area()
     m_content_grid->addWidget(m_badge, 0, 0, 2, 1, Qt::AlignTop);
     services::bind_question_badge(*this, m_badge);
 
-    m_prompt = new QTextEdit(m_content);
-    m_prompt->setReadOnly(true);
-    m_prompt->setFrameShape(QFrame::NoFrame);
-    m_prompt->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_prompt->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_prompt->viewport()->setCursor(Qt::ArrowCursor);
-    m_prompt->setWordWrapMode(QTextOption::WrapAnywhere);
-    m_prompt->setFont(ui_kit::to_qfont(ui_kit::question_font_for("body")));
-    m_prompt->setStyleSheet(QString("QTextEdit { background: %1; border: none; color: %2; }")
-                                .arg(css("panel"), css("ink")));
-    m_prompt->document()->setDocumentMargin(1);
+    m_prompt = question_prompt_edit(m_content, ui_kit::to_qfont(ui_kit::question_font_for("body")),
+                                    QTextOption::WrapAnywhere, "ink", 1);
     m_prompt->setFixedHeight(5 * QFontMetrics(m_prompt->font()).lineSpacing() + 2);
     m_content_grid->addWidget(m_prompt, 0, 1);
     m_prompt->installEventFilter(this);

@@ -12,6 +12,7 @@
 
 #include "app/office_bank_loaders_start.h"
 #include "app/office_pages_start.h"
+#include "app/operation_pages_start.h"
 #include "base/errors.h"
 #include "base/record_text.h"
 #include "pages/ui/knowledge_point_window.h"
@@ -118,6 +119,20 @@ struct DemoHome {
     shell::SubjectHomeShell* home = nullptr;
 };
 
+/// The WPS Writer chapter page of subject 14, opened from its home and closed at the end.
+struct WpsWriterChapter {
+    DemoHome demo{"14", "一级WPS"};
+    pages::WpsChapterOfficeQuestionPage* page = demo.open<pages::WpsChapterOfficeQuestionPage>("章节练习", "WPS文字");
+
+    ~WpsWriterChapter()
+    {
+        if (page != nullptr) {
+            page->close();
+            QTest::qWait(60);
+        }
+    }
+};
+
 std::string record_id(const pages::WpsOfficeOperationQuestionPage& page)
 {
     return base::member_text(page.current_record(), "id");
@@ -178,8 +193,8 @@ QRect placed(QWidget* button)
 
 TEST(ChapterPagesStartTest, TheChapterWindowHasItsOwnLayout)
 {
-    DemoHome demo("14", "一级WPS");
-    auto* page = demo.open<pages::WpsChapterOfficeQuestionPage>("章节练习", "WPS文字");
+    WpsWriterChapter chapter;
+    pages::WpsChapterOfficeQuestionPage* page = chapter.page;
     ASSERT_NE(page, nullptr);
     QApplication::processEvents();
     // Toolbar: five chapter buttons 60 x 29, 4 apart from x 9; no bank filter; the dock box at the right.
@@ -220,14 +235,12 @@ TEST(ChapterPagesStartTest, TheChapterWindowHasItsOwnLayout)
     ASSERT_NE(badge, nullptr);
     EXPECT_EQ(badge->size(), QSize(36, 36));
     EXPECT_EQ(page->resource_toast()->size(), QSize(222, 101));
-    page->close();
-    QTest::qWait(60);
 }
 
 TEST(ChapterPagesStartTest, AWpsWriterChapterQuestionIsWorkedFromTheHome)
 {
-    DemoHome demo("14", "一级WPS");
-    auto* page = demo.open<pages::WpsChapterOfficeQuestionPage>("章节练习", "WPS文字");
+    WpsWriterChapter chapter;
+    pages::WpsChapterOfficeQuestionPage* page = chapter.page;
     ASSERT_NE(page, nullptr);
     EXPECT_EQ(page->windowTitle().toStdString(), "reriziduvoded - 章节练习");
     const auto counts = page->chapter_navigation().category_counts();
@@ -295,14 +308,12 @@ TEST(ChapterPagesStartTest, AWpsWriterChapterQuestionIsWorkedFromTheHome)
     QApplication::processEvents();
     EXPECT_EQ(page->current_question_index(), 3u);
     EXPECT_TRUE(picker.isNull() || !picker->isVisible());
-    page->close();
-    QTest::qWait(60);
 }
 
 TEST(ChapterPagesStartTest, TheSearchFindsOneSeveralOrNoQuestions)
 {
-    DemoHome demo("14", "一级WPS");
-    auto* page = demo.open<pages::WpsChapterOfficeQuestionPage>("章节练习", "WPS文字");
+    WpsWriterChapter chapter;
+    pages::WpsChapterOfficeQuestionPage* page = chapter.page;
     ASSERT_NE(page, nullptr);
     subjects::WpsChapterNavigation& navigation = page->chapter_navigation();
     const auto counts = navigation.category_counts();
@@ -320,7 +331,8 @@ TEST(ChapterPagesStartTest, TheSearchFindsOneSeveralOrNoQuestions)
     // A text found in exactly one record of another category switches the rail to it.
     std::string unique_id;
     std::string unique_record;
-    for (const Value& record : navigation.search(Value(other)).items()) {
+    const Value in_other = navigation.search(Value(other));
+    for (const Value& record : in_other.items()) {
         const std::string internal = base::member_text(record, "internal_id");
         if (navigation.search(Value(internal)).size() == 1) {
             unique_id = internal;
@@ -359,14 +371,12 @@ TEST(ChapterPagesStartTest, TheSearchFindsOneSeveralOrNoQuestions)
     search("没有这种题目");
     EXPECT_EQ(boxes.last_box(), "查找题目|没有找到相关题目。");
     EXPECT_EQ(record_id(*page), before);
-    page->close();
-    QTest::qWait(60);
 }
 
 TEST(ChapterPagesStartTest, TheParagraphMarkQuestionExplainsItsSetting)
 {
-    DemoHome demo("14", "一级WPS");
-    auto* page = demo.open<pages::WpsChapterOfficeQuestionPage>("章节练习", "WPS文字");
+    WpsWriterChapter chapter;
+    pages::WpsChapterOfficeQuestionPage* page = chapter.page;
     ASSERT_NE(page, nullptr);
     page->_select_chapter_record("WPSWORD-CH014");
     ASSERT_EQ(record_id(*page), "WPSWORD-CH014");
@@ -380,8 +390,6 @@ TEST(ChapterPagesStartTest, TheParagraphMarkQuestionExplainsItsSetting)
     QTest::mouseClick(page->toolbar_button("side:总评分"), Qt::LeftButton);
     QTest::qWait(60);
     EXPECT_EQ(boxes.last_box(), "暂不能评分|请在WPS文字中激活通过“工具箱”打开的本题考生文档，然后重新点击“总评分”。");
-    page->close();
-    QTest::qWait(60);
 }
 
 TEST(ChapterPagesStartTest, AnMsChapterQuestionScoresAPreparedAnswerAndRestartsFromThePicker)
@@ -430,6 +438,27 @@ TEST(ChapterPagesStartTest, AnMsChapterQuestionScoresAPreparedAnswerAndRestartsF
     EXPECT_EQ(fs::file_size(candidate), fs::file_size(material));
     page->close();
     QTest::qWait(60);
+}
+
+TEST(ChapterPagesStartTest, TheMsWriterToolboxOpensTheCandidateWithItsRegisteredProgram)
+{
+    DemoHome demo("15", "一级MS");
+    std::vector<fs::path> opened;
+    pages::OperationPageSettings settings = operation_page_settings(*demo.home, demo.dir.path() / "app");
+    settings.open_document = [&](const fs::path& path) { opened.push_back(path); };
+    settings.start_program = [](const std::vector<std::string>& arguments) {
+        ADD_FAILURE() << "a program was started: " << arguments.front();
+    };
+    std::unique_ptr<pages::MsChapterOfficeQuestionPage> page(pages::MsChapterOfficeQuestionPage::create(
+        {demo.home, demo.home, demo.home->subject(), settings, std::nullopt}, "ms_word"));
+    zedo::testing::ModalAnswers boxes;
+    QTest::mouseClick(page->toolbar_button("side:工具箱"), Qt::LeftButton);
+    QTest::qWait(30);
+    EXPECT_EQ(boxes.last_box(), "");
+    const fs::path candidate = page->_current_wps_session().candidate_file_path();
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0], candidate);
+    EXPECT_TRUE(fs::is_regular_file(candidate));
 }
 
 TEST(ChapterPagesStartTest, TheSpreadsheetPageNarrowsToOneKnowledgePoint)

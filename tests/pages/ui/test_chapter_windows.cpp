@@ -20,6 +20,7 @@
 #include "pages/ui/operation_chapter_picker.h"
 #include "ui_kit/ui_tokens.h"
 #include "support/screenshot.h"
+#include "ui_kit/ui/canvas.h"
 #include "ui_kit/ui/pill_button.h"
 #include "ui_kit/ui/question_badges.h"
 
@@ -106,6 +107,18 @@ TEST(ChapterQuestionPicker, GroupsByTopicAndMovesOnlyWhenThePageAgrees) {
         topics.push_back(label->text().toStdString());
     }
     EXPECT_EQ(topics, (std::vector<std::string>{"页面设置", "页面背景", "分栏"}));
+    // The legend's "未做" is a plain circle outlined in `cool_line`.
+    bool legend_found = false;
+    for (const auto* canvas : picker->findChildren<ui_kit::Canvas*>()) {
+        const auto& items = canvas->items();
+        if (items.size() == 2 && items[1].options.text == "未做") {
+            legend_found = true;
+            EXPECT_EQ(items[0].coords, (std::vector<double>{4, 6, 22, 24}));
+            EXPECT_EQ(items[0].options.outline, ui_kit::color("cool_line"));
+            EXPECT_EQ(items[0].options.width, 2.0);
+        }
+    }
+    EXPECT_TRUE(legend_found);
     for (QWidget* row : picker->topic_frames()) {
         const auto circles = row->findChildren<ui_kit::QuestionPickerButton*>();
         ASSERT_EQ(circles.size(), 9);
@@ -197,13 +210,11 @@ TEST(ChapterQuestionNumberBadge, DrawsTheCircleAndNumberInThePaletteOfTheResultA
 
 Value search_match(const char* id, std::int64_t internal_id, const char* category, std::int64_t position,
                    const std::string& prompt) {
-    base::Map record;
-    record.set("id", id);
-    record.set("internal_id", internal_id);
-    record.set("category", category);
-    record.set("category_index", position);
-    record.set("prompt", prompt);
-    return Value(std::move(record));
+    return Value(base::Map{{"id", id},
+                           {"internal_id", internal_id},
+                           {"category", category},
+                           {"category_index", position},
+                           {"prompt", prompt}});
 }
 
 TEST(ChapterSearchWindow, ListsEveryMatchAndEntersTheSelectedOne) {
