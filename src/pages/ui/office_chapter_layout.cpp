@@ -87,6 +87,17 @@ QPushButton* _chapter_button(QWidget* parent, const std::string& text, std::func
     return button;
 }
 
+std::function<void()> WpsChapterOfficeQuestionPage::guarded(const std::string& title, std::function<void()> command)
+{
+    return [this, title, command = std::move(command)] {
+        try {
+            command();
+        } catch (const std::exception& error) {
+            show_notice({PageNotice::Kind::error, title, error.what()});
+        }
+    };
+}
+
 void WpsChapterOfficeQuestionPage::_build_toolbar()
 {
     // Rail | question | side panel under a toolbar across all three.
@@ -109,7 +120,8 @@ void WpsChapterOfficeQuestionPage::_build_toolbar()
         {"下一题", [this] { _next_question(); }},    {"抽题", [this] { _open_question_picker(); }},
         {"查找", [this] { _open_search_window(); }}};
     for (std::size_t i = 0; i < buttons.size(); ++i) {
-        QPushButton* button = _chapter_button(m_toolbar, buttons[i].first, buttons[i].second, width, height);
+        QPushButton* button =
+            _chapter_button(m_toolbar, buttons[i].first, guarded(buttons[i].first, buttons[i].second), width, height);
         button->parentWidget()->move(9 + static_cast<int>(i) * (width + gap), 9);
         m_toolbar_buttons[buttons[i].first] = button;
     }
@@ -144,7 +156,7 @@ void WpsChapterOfficeQuestionPage::build_dock_box()
         {"左停靠", 48, 0, height, [this] { _open_left_docked_question_window(); }},
         {"右停靠", 48, 20, height, [this] { _open_right_docked_question_window(); }}};
     for (const auto& [text, x, y, h, command] : docks) {
-        QPushButton* button = _chapter_button(m_dock_box, text, command, width, h, "tiny");
+        QPushButton* button = _chapter_button(m_dock_box, text, guarded(text, command), width, h, "tiny");
         button->parentWidget()->move(x, y);
         m_toolbar_buttons[text] = button;
     }
@@ -254,7 +266,7 @@ void WpsChapterOfficeQuestionPage::build_rail()
         button->setFont(ui_kit::to_qfont(ui_kit::font_for("body")));
         button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
         button->setProperty("category", QString::fromStdString(name));
-        connect(button, &QPushButton::clicked, this, [this, name] { _select_chapter_category(name); });
+        connect(button, &QPushButton::clicked, this, guarded(name, [this, name] { _select_chapter_category(name); }));
         inside->addWidget(button);
         column->addWidget(frame);
         m_category_frames.push_back(frame);
@@ -298,7 +310,8 @@ void WpsChapterOfficeQuestionPage::_build_side_panel()
         {"满分答案", [this] { _apply_full_score_answer(); }},
         {"总评分", [this] { _open_scoring_result_window(); }}};
     for (std::size_t i = 0; i < actions.size(); ++i) {
-        QPushButton* button = _chapter_button(m_side_panel, actions[i].first, actions[i].second, width, height);
+        QPushButton* button = _chapter_button(m_side_panel, actions[i].first,
+                                              guarded(actions[i].first, actions[i].second), width, height);
         const int row = static_cast<int>(i / 2);
         const int column = static_cast<int>(i % 2);
         button->parentWidget()->move(left + column * (width + gap_x), top + row * (height + gap_y));

@@ -141,6 +141,7 @@ WpsChapterOfficeQuestionPage* WpsChapterOfficeQuestionPage::create(OfficePageArg
 
 void WpsChapterOfficeQuestionPage::finish_chapter_window()
 {
+    m_window_finished = true;
     setWindowTitle("reriziduvoded - 章节练习");
     ui_kit::center_window(this, 1266, 742);
     setMinimumSize(1000, 650);
@@ -272,7 +273,14 @@ void WpsChapterOfficeQuestionPage::_load_question(std::size_t index)
 {
     if (!m_questions.empty() && m_navigation)
         m_navigation->set_local_index(static_cast<std::int64_t>(std::min(index, m_questions.size() - 1)));
-    WpsOfficeOperationQuestionPage::_load_question(index);
+    try {
+        WpsOfficeOperationQuestionPage::_load_question(index);
+    } catch (const std::exception&) {
+        // Preparing the candidate folder fails the page while it is being built; later the question is shown
+        // without its materials, and the side actions, which prepare the folder themselves, report the error.
+        if (!m_window_finished)
+            throw;
+    }
     if (m_questions.empty())
         return;
     // The chapter page has no hint line; each question's count starts from zero.
@@ -304,8 +312,11 @@ void WpsChapterOfficeQuestionPage::remember_states()
 
 void WpsChapterOfficeQuestionPage::rebuild(std::size_t position)
 {
+    // Building the list creates the sessions of records seen for the first time, which may fail: the page is
+    // changed only once the list stands.
+    Value::Items questions = _build_questions_for_current_point();
     m_kind_config.as_map()["total"] = static_cast<std::int64_t>(m_navigation->active_records().size());
-    m_questions = _build_questions_for_current_point();
+    m_questions = std::move(questions);
     m_states.assign(m_questions.size(), "unanswered");
     m_selected.assign(m_questions.size(), "");
     for (std::size_t i = 0; i < m_questions.size(); ++i) {
@@ -320,18 +331,31 @@ void WpsChapterOfficeQuestionPage::rebuild(std::size_t position)
     _load_question(position);
 }
 
-void WpsChapterOfficeQuestionPage::_select_chapter_category(const std::string& name)
+void WpsChapterOfficeQuestionPage::switch_list(const std::function<void()>& move)
 {
     remember_states();
-    m_navigation->select_category(Value(name));
-    rebuild(static_cast<std::size_t>(std::max<std::int64_t>(0, m_navigation->local_index())));
+    const std::string category = m_navigation->active_category();
+    const std::int64_t position = m_navigation->local_index();
+    move();
+    try {
+        rebuild(static_cast<std::size_t>(std::max<std::int64_t>(0, m_navigation->local_index())));
+    } catch (...) {
+        // A list that cannot be built leaves the page on the category and question it showed.
+        m_navigation->select_category(Value(category));
+        m_navigation->set_local_index(position);
+        refresh_rail();
+        throw;
+    }
+}
+
+void WpsChapterOfficeQuestionPage::_select_chapter_category(const std::string& name)
+{
+    switch_list([this, &name] { m_navigation->select_category(Value(name)); });
 }
 
 void WpsChapterOfficeQuestionPage::_select_chapter_record(const std::string& record_id)
 {
-    remember_states();
-    m_navigation->select_record(record_id);
-    rebuild(static_cast<std::size_t>(std::max<std::int64_t>(0, m_navigation->local_index())));
+    switch_list([this, &record_id] { m_navigation->select_record(record_id); });
 }
 
 void WpsChapterOfficeQuestionPage::open_score(const std::optional<std::string>& step_id)

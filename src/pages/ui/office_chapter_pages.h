@@ -107,9 +107,14 @@ protected:
 private:
     void remember_states();
     void rebuild(std::size_t position);
+    /// Moves the navigation and rebuilds the list; a list that cannot be built restores the navigation.
+    void switch_list(const std::function<void()>& move);
     void build_rail();
     void refresh_rail();
     void build_dock_box();
+    /// The command of a button of the page: an error it raises is shown in a box titled with the button's
+    /// text instead of reaching the event loop.
+    std::function<void()> guarded(const std::string& title, std::function<void()> command);
 
     void show_elapsed();
 
@@ -117,6 +122,7 @@ private:
     ui_kit::LayoutContract m_chapter_layout = ui_kit::chapter_layout("office");
     OfficeSessionMap m_chapter_sessions;
     int m_elapsed = 0;
+    bool m_window_finished = false;
     QWidget* m_rail = nullptr;
     QWidget* m_dock_box = nullptr;
     std::vector<QPushButton*> m_category_buttons;

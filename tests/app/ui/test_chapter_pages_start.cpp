@@ -65,7 +65,9 @@ Value demo_resources(const std::string& code, const std::vector<std::string>& op
 /// A home of the subject on the demo content, with the office pages registered in an application folder of the
 /// test; the per-user workspace lies beside it.
 struct DemoHome {
-    explicit DemoHome(const std::string& code, const std::string& name, const std::vector<std::string>& operations = {})
+    /// `edit` may change the resources before the home is built.
+    explicit DemoHome(const std::string& code, const std::string& name, const std::vector<std::string>& operations = {},
+                      const std::function<void(Value&)>& edit = {})
         : workspace("LOCALAPPDATA", (dir.path() / "user").string()),
           selector(zedo::testing::offline_selector_setup(dir.path() / "app"))
     {
@@ -76,6 +78,8 @@ struct DemoHome {
         runtime.profile = shell::subject_profile_for(code);
         runtime.home_config = shell::home_config_for_subject(code);
         runtime.resources = demo_resources(code, operations);
+        if (edit)
+            edit(runtime.resources);
         home = shell::create_subject_home(&selector, std::move(runtime));
         home->show();
     }
@@ -390,6 +394,42 @@ TEST(ChapterPagesStartTest, TheParagraphMarkQuestionExplainsItsSetting)
     QTest::mouseClick(page->toolbar_button("side:总评分"), Qt::LeftButton);
     QTest::qWait(60);
     EXPECT_EQ(boxes.last_box(), "暂不能评分|请在WPS文字中激活通过“工具箱”打开的本题考生文档，然后重新点击“总评分”。");
+}
+
+TEST(ChapterPagesStartTest, ACategoryWhoseSessionsCannotBeMadeLeavesThePageAsItWas)
+{
+    // Every record of the section's last category names an answer folder that does not exist.
+    std::string broken;
+    DemoHome demo("14", "一级WPS", {}, [&broken](Value& resources) {
+        Value& office = resources.as_map()["chapter_banks"].as_map()["office"];
+        for (const Value& record : office.items()) {
+            if (base::member_text(record, "section_code") == "wps_word")
+                broken = base::member_text(record, "category");
+        }
+        for (Value& record : office.items()) {
+            if (base::member_text(record, "section_code") == "wps_word" &&
+                base::member_text(record, "category") == broken)
+                record.as_map()["answer_patch_dir"] = Value("missing/patch");
+        }
+    });
+    auto* page = demo.open<pages::WpsChapterOfficeQuestionPage>("章节练习", "WPS文字");
+    ASSERT_NE(page, nullptr);
+    const std::string first = page->chapter_navigation().active_category();
+    ASSERT_NE(first, broken);
+    page->_load_question(1);
+    const std::string shown = record_id(*page);
+    zedo::testing::ModalAnswers boxes;
+    QTest::mouseClick(page->category_buttons().back(), Qt::LeftButton);
+    QTest::qWait(60);
+    // The error is shown, not thrown into the event loop, and the page stays on its category and question.
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.last_box().rfind(broken + "|", 0), 0u) << boxes.last_box();
+    EXPECT_EQ(page->chapter_navigation().active_category(), first);
+    EXPECT_EQ(record_id(*page), shown);
+    page->_next_question();
+    EXPECT_EQ(page->current_question_index(), 2u);
+    page->close();
+    QTest::qWait(60);
 }
 
 TEST(ChapterPagesStartTest, AnMsChapterQuestionScoresAPreparedAnswerAndRestartsFromThePicker)
