@@ -4,16 +4,15 @@
 #include "pages/ui/office_chapter_pages.h"
 
 #include <QLabel>
-#include <QPushButton>
+#include <QPointer>
 #include <QTimer>
 
 #include "base/errors.h"
+#include "base/numbers.h"
 #include "base/record_text.h"
 #include "base/text.h"
-#include "base/numbers.h"
 #include "pages/ui/office_chapter_search.h"
 #include "pages/ui/operation_chapter_picker.h"
-#include "pages/ui/operation_page_style.h"
 #include "shell/subject_content.h"
 #include "shell/subject_runtime.h"
 #include "shell/writable_workspace.h"
@@ -22,9 +21,8 @@
 #include "subjects/wps_chapter_bank.h"
 #include "subjects/wps_chapter_session.h"
 #include "ui_kit/ui/account_widgets.h"
-#include "ui_kit/ui/window_helpers.h"
 #include "ui_kit/score_presentation.h"
-#include "ui_kit/ui_tokens.h"
+#include "ui_kit/ui/window_helpers.h"
 
 namespace zedo::pages {
 
