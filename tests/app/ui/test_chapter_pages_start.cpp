@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
+#include <QTextEdit>
 #include <gtest/gtest.h>
 
 #include "app/office_bank_loaders_start.h"
@@ -239,6 +240,9 @@ TEST(ChapterPagesStartTest, TheChapterWindowHasItsOwnLayout)
     ASSERT_NE(badge, nullptr);
     EXPECT_EQ(badge->size(), QSize(36, 36));
     EXPECT_EQ(page->resource_toast()->size(), QSize(222, 101));
+    // A prompt of one display line takes its line plus one, but never fewer than three lines.
+    ASSERT_EQ(page->prompt_text()->document()->lineCount(), 1);
+    EXPECT_EQ(page->prompt_lines(), 3);
 }
 
 TEST(ChapterPagesStartTest, AWpsWriterChapterQuestionIsWorkedFromTheHome)
