@@ -254,7 +254,7 @@ std::vector<fs::path> ms_word_documents_to_open(const Value& record, const fs::p
     return paths;
 }
 
-std::string reference_score_heading(const Value& result)
+std::string reference_score_heading(const Value& result, const ReferenceScoreText& units_text)
 {
     const bool hundredths = result.is_map() && result.get("earned_hundredths") != nullptr;
     const Value zero(static_cast<std::int64_t>(0));
@@ -262,10 +262,12 @@ std::string reference_score_heading(const Value& result)
         const Value* value = result.is_map() ? result.get(key) : nullptr;
         return value ? *value : zero;
     };
-    const std::string earned = ui_kit::_reference_hundredths_score_text(
-        member(hundredths ? "earned_hundredths" : "earned_units"));
-    const std::string maximum =
-        ui_kit::_reference_hundredths_score_text(member(hundredths ? "max_hundredths" : "max_units"), true);
+    const auto text = [&](const Value& value, bool fixed) {
+        return hundredths || !units_text ? ui_kit::_reference_hundredths_score_text(value, fixed)
+                                         : units_text(value, fixed);
+    };
+    const std::string earned = text(member(hundredths ? "earned_hundredths" : "earned_units"), false);
+    const std::string maximum = text(member(hundredths ? "max_hundredths" : "max_units"), true);
     return "评分结束。本题满分" + maximum + "分，考生得分" + earned + "分";
 }
 

@@ -8,6 +8,7 @@
 
 #include "base/value.h"
 #include "pages/office_sessions.h"
+#include "pages/reference_score_text.h"
 
 // The rules of the office document pages that need no window: the constants a concrete page sets, its kind
 // configuration and practice questions, the candidate-file checks, the error-dialog text and what a score
@@ -127,9 +128,10 @@ std::string office_score_failure_text(const std::string& subject_title, const st
 std::vector<std::filesystem::path> ms_word_documents_to_open(const base::Value& record,
                                                              const std::filesystem::path& candidate_document);
 
-/// The header line "评分结束。本题满分{}分，考生得分{}分" of a Microsoft Office result (units in hundredths): the
-/// `earned_hundredths`/`max_hundredths` when the result carries them, else its units; the maximum in fixed mode.
-std::string reference_score_heading(const base::Value& result);
+/// The header line "评分结束。本题满分{}分，考生得分{}分" of a result: the `earned_hundredths`/`max_hundredths` when
+/// the result carries them, else its units through `units_text` (default: units in hundredths); the maximum in
+/// fixed mode.
+std::string reference_score_heading(const base::Value& result, const ReferenceScoreText& units_text = {});
 /// The file-name line of the reference grid: "作答文件：" and the record's `candidate_documents` joined by "、",
 /// else `reference_display_file`, `candidate_document`, `candidate_file` or "WORD.docx".
 std::string reference_answer_file_line(const base::Value& record);

@@ -3,18 +3,16 @@
 
 #include "pages/ui/office_chapter_pages.h"
 
-#include <QGridLayout>
 #include <QLabel>
-#include <QPushButton>
-#include <QScrollArea>
+#include <QPointer>
 #include <QTimer>
-#include <QVBoxLayout>
 
 #include "base/errors.h"
+#include "base/numbers.h"
 #include "base/record_text.h"
 #include "base/text.h"
+#include "pages/ui/office_chapter_search.h"
 #include "pages/ui/operation_chapter_picker.h"
-#include "pages/ui/operation_page_style.h"
 #include "shell/subject_content.h"
 #include "shell/subject_runtime.h"
 #include "shell/writable_workspace.h"
@@ -23,8 +21,8 @@
 #include "subjects/wps_chapter_bank.h"
 #include "subjects/wps_chapter_session.h"
 #include "ui_kit/ui/account_widgets.h"
+#include "ui_kit/score_presentation.h"
 #include "ui_kit/ui/window_helpers.h"
-#include "ui_kit/ui_tokens.h"
 
 namespace zedo::pages {
 
@@ -80,7 +78,7 @@ OfficePageConstants constants_of(const ChapterSection (&table)[N], const std::st
         constants.candidate_from_session = true;
         constants.analysis = "按当前章节题目的参考结果评分。";
         constants.ready_hint = "";
-        constants.reference_score_grid = divisor == 100;
+        constants.reference_score_grid = true;
         return constants;
     }
     throw base::ValueError(std::string("unsupported ") + family + " chapter section: " + code);
@@ -92,6 +90,11 @@ Value points_value(long long units, long long divisor)
     if (divisor != 0 && units % divisor == 0)
         return Value(static_cast<std::int64_t>(units / divisor));
     return Value(static_cast<double>(units) / static_cast<double>(divisor));
+}
+
+base::Rational units_rational(const Value& units)
+{
+    return ui_kit::value_rational(&units).value_or(base::Rational(0));
 }
 
 std::string record_id_of(const Value& question, const std::string& record_key)
@@ -136,6 +139,7 @@ WpsChapterOfficeQuestionPage* WpsChapterOfficeQuestionPage::create(OfficePageArg
 
 void WpsChapterOfficeQuestionPage::finish_chapter_window()
 {
+    m_window_finished = true;
     setWindowTitle("reriziduvoded - 章节练习");
     ui_kit::center_window(this, 1266, 742);
     setMinimumSize(1000, 650);
@@ -258,72 +262,6 @@ Value WpsChapterOfficeQuestionPage::_question_from_record(std::size_t index, con
     return Value(std::move(question));
 }
 
-void WpsChapterOfficeQuestionPage::_build_side_panel()
-{
-    WpsOfficeOperationQuestionPage::_build_side_panel();
-    // Chapter questions have no practice steps: the step panel and its heading go.
-    if (QScrollArea* steps = office_step_canvas(); steps != nullptr && steps->parentWidget() != nullptr)
-        steps->parentWidget()->hide();
-    for (QLabel* label : m_side_panel->findChildren<QLabel*>()) {
-        if (label->text() == "分步骤练习")
-            label->hide();
-    }
-    if (QWidget* filter = toolbar_button("题库"))
-        filter->hide();
-    if (resource_toast() == nullptr)
-        build_resource_toast();
-    build_rail();
-}
-
-void WpsChapterOfficeQuestionPage::build_rail()
-{
-    // Rail | question | side panel under the toolbar.
-    m_root_grid->removeWidget(m_toolbar);
-    m_root_grid->removeWidget(m_host);
-    m_root_grid->removeWidget(m_side_panel);
-    m_root_grid->addWidget(m_toolbar, 0, 0, 1, 3);
-    m_rail = bordered_frame(m_root_grid->parentWidget(), "sidebar", "sidebar_panel_line", "right", 1);
-    m_rail->setFixedWidth(191);
-    m_root_grid->addWidget(m_rail, 1, 0);
-    m_root_grid->addWidget(m_host, 1, 1);
-    m_root_grid->addWidget(m_side_panel, 1, 2);
-    m_root_grid->setColumnStretch(0, 0);
-    m_root_grid->setColumnStretch(1, 1);
-    m_root_grid->setColumnStretch(2, 0);
-    m_root_grid->setColumnMinimumWidth(1, 0);
-    auto* column = new QVBoxLayout(m_rail);
-    column->setContentsMargins(8, 8, 8, 8);
-    column->setSpacing(2);
-    for (const auto& [name, count] : m_navigation->category_counts()) {
-        auto* button = new QPushButton(QString::fromStdString(name + " (" + std::to_string(count) + ")"), m_rail);
-        button->setFixedHeight(30);
-        button->setFlat(true);
-        button->setCursor(Qt::PointingHandCursor);
-        button->setProperty("category", QString::fromStdString(name));
-        connect(button, &QPushButton::clicked, this, [this, name] { _select_chapter_category(name); });
-        column->addWidget(button);
-        m_category_buttons.push_back(button);
-    }
-    column->addStretch(1);
-    refresh_rail();
-}
-
-void WpsChapterOfficeQuestionPage::refresh_rail()
-{
-    using ui_kit::color;
-    const std::string active = m_navigation->active_category();
-    for (QPushButton* button : m_category_buttons) {
-        const bool on = button->property("category").toString().toStdString() == active;
-        button->setStyleSheet(QString("QPushButton { text-align: left; padding-left: 9px; border: 1px solid %1; "
-                                      "background: %2; color: %3; } QPushButton:pressed { background: %4; color: %5; }")
-                                  .arg(QString::fromStdString(color(on ? "primary" : "sidebar_panel_line")),
-                                       QString::fromStdString(color(on ? "panel" : "sidebar")),
-                                       QString::fromStdString(color(on ? "primary_text" : "ink")),
-                                       QString::fromStdString(color("primary_soft_hover")),
-                                       QString::fromStdString(color("primary_text"))));
-    }
-}
-
 std::string WpsChapterOfficeQuestionPage::kind_label_text(const Value& record) const
 {
     return base::member_text(record, "category");
@@ -333,7 +271,14 @@ void WpsChapterOfficeQuestionPage::_load_question(std::size_t index)
 {
     if (!m_questions.empty() && m_navigation)
         m_navigation->set_local_index(static_cast<std::int64_t>(std::min(index, m_questions.size() - 1)));
-    WpsOfficeOperationQuestionPage::_load_question(index);
+    try {
+        WpsOfficeOperationQuestionPage::_load_question(index);
+    } catch (const std::exception&) {
+        // Preparing the candidate folder fails the page while it is being built; later the question is shown
+        // without its materials, and the side actions, which prepare the folder themselves, report the error.
+        if (!m_window_finished)
+            throw;
+    }
     if (m_questions.empty())
         return;
     // The chapter page has no hint line; each question's count starts from zero.
@@ -365,8 +310,11 @@ void WpsChapterOfficeQuestionPage::remember_states()
 
 void WpsChapterOfficeQuestionPage::rebuild(std::size_t position)
 {
+    // Building the list creates the sessions of records seen for the first time, which may fail: the page is
+    // changed only once the list stands.
+    Value::Items questions = _build_questions_for_current_point();
     m_kind_config.as_map()["total"] = static_cast<std::int64_t>(m_navigation->active_records().size());
-    m_questions = _build_questions_for_current_point();
+    m_questions = std::move(questions);
     m_states.assign(m_questions.size(), "unanswered");
     m_selected.assign(m_questions.size(), "");
     for (std::size_t i = 0; i < m_questions.size(); ++i) {
@@ -381,18 +329,31 @@ void WpsChapterOfficeQuestionPage::rebuild(std::size_t position)
     _load_question(position);
 }
 
-void WpsChapterOfficeQuestionPage::_select_chapter_category(const std::string& name)
+void WpsChapterOfficeQuestionPage::switch_list(const std::function<void()>& move)
 {
     remember_states();
-    m_navigation->select_category(Value(name));
-    rebuild(static_cast<std::size_t>(std::max<std::int64_t>(0, m_navigation->local_index())));
+    const std::string category = m_navigation->active_category();
+    const std::int64_t position = m_navigation->local_index();
+    move();
+    try {
+        rebuild(static_cast<std::size_t>(std::max<std::int64_t>(0, m_navigation->local_index())));
+    } catch (...) {
+        // A list that cannot be built leaves the page on the category and question it showed.
+        m_navigation->select_category(Value(category));
+        m_navigation->set_local_index(position);
+        refresh_rail();
+        throw;
+    }
+}
+
+void WpsChapterOfficeQuestionPage::_select_chapter_category(const std::string& name)
+{
+    switch_list([this, &name] { m_navigation->select_category(Value(name)); });
 }
 
 void WpsChapterOfficeQuestionPage::_select_chapter_record(const std::string& record_id)
 {
-    remember_states();
-    m_navigation->select_record(record_id);
-    rebuild(static_cast<std::size_t>(std::max<std::int64_t>(0, m_navigation->local_index())));
+    switch_list([this, &record_id] { m_navigation->select_record(record_id); });
 }
 
 void WpsChapterOfficeQuestionPage::open_score(const std::optional<std::string>& step_id)
@@ -456,8 +417,54 @@ void WpsChapterOfficeQuestionPage::_open_search_window()
         show_notice({PageNotice::Kind::information, "查找题目", "没有找到相关题目。"});
         return;
     }
-    // Several matches go to the first one in section order.
-    _select_chapter_record(base::member_text(matches.items().front(), "id"));
+    if (matches.size() == 1) {
+        _select_chapter_record(base::member_text(matches.items().front(), "id"));
+        return;
+    }
+    if (m_search_window)
+        m_search_window->close();
+    auto* window = new ChapterSearchWindow(this, matches, [page = QPointer<WpsChapterOfficeQuestionPage>(this)](
+                                                              const std::string& record_id) {
+        if (!page)
+            return;
+        // The jump rebuilds the list, which prepares sessions; no error may leave the window's slot.
+        try {
+            page->_select_chapter_record(record_id);
+        } catch (const std::exception& error) {
+            page->show_notice({PageNotice::Kind::error, "查找题目", error.what()});
+        }
+    });
+    m_search_window = window;
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
+std::string WpsChapterOfficeQuestionPage::_score_text(const Value& units)
+{
+    return ui_kit::_wps_office_operation_score_text(units);
+}
+
+std::string WpsChapterOfficeQuestionPage::_reference_score_text(const Value& units, bool fixed)
+{
+    const base::Rational points = units_rational(units) / 10;
+    return fixed ? base::format_fixed(points, 1) : base::format_fixed(points, 2, true);
+}
+
+QWidget* WpsChapterOfficeQuestionPage::show_score_window(const Value& result, bool,
+                                                         const std::optional<std::string>& step_id)
+{
+    ReferenceScoreText text = &WpsChapterOfficeQuestionPage::_reference_score_text;
+    if (m_constants.score_unit_divisor == 100) {
+        // An MS record scored in tenths reports tenths; the grid shows them as the points they are, never as
+        // hundredths (a tenth of the score).
+        const bool tenths = base::member_text(result, "score_unit") == "tenths";
+        text = tenths ? ReferenceScoreText([](const Value& units, bool) {
+            return base::format_fixed(units_rational(units) / 10, 2, true);
+        })
+                      : ReferenceScoreText(&MsChapterOfficeQuestionPage::_reference_score_text);
+    }
+    return show_reference_score_window(result, step_id, std::move(text));
 }
 
 // --- MS chapter page ------------------------------------------------------------------------------------------
@@ -480,6 +487,11 @@ Value MsChapterOfficeQuestionPage::shipped_section_bank() const
 std::shared_ptr<OperationQuestionSession> MsChapterOfficeQuestionPage::create_session(const Value& record) const
 {
     return std::make_shared<subjects::MsChapterSession>(m_session_root, record, page_content_root());
+}
+
+std::string MsChapterOfficeQuestionPage::_reference_score_text(const Value& units, bool)
+{
+    return base::format_fixed(units_rational(units) / 100, 2, true);
 }
 
 std::string MsChapterOfficeQuestionPage::kind_label_text(const Value& record) const

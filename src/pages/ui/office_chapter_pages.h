@@ -7,6 +7,7 @@
 
 #include "pages/ui/office_operation_page.h"
 #include "subjects/wps_chapter_navigation.h"
+#include "ui_kit/reference_layout.h"
 
 class QPushButton;
 
@@ -28,8 +29,12 @@ public:
 
     subjects::WpsChapterNavigation& chapter_navigation() { return *m_navigation; }
     const std::string& chapter_section_code() const { return m_section; }
-    /// The rail's category buttons, in navigation order.
+    /// The rail's category buttons, in navigation order, and the frames that hold them.
     const std::vector<QPushButton*>& category_buttons() const { return m_category_buttons; }
+    const std::vector<QWidget*>& category_frames() const { return m_category_frames; }
+    QWidget* category_rail() const { return m_rail; }
+    /// The box of the three dock buttons at the right of the toolbar.
+    QWidget* dock_box() const { return m_dock_box; }
     /// The state remembered for a record id ("unanswered" when none).
     std::string chapter_state(const std::string& record_id) const;
 
@@ -47,6 +52,12 @@ public:
     /// The paragraph-mark record restores its document and explains the setting; every other record gets
     /// the office page's full-score answer.
     void _apply_full_score_answer() override;
+
+    /// Points of score units for the score labels: units / 10, a whole number when whole, else a decimal.
+    static std::string _score_text(const base::Value& units);
+    /// Points of score units for the score grid: WPS units / 10, `fixed` with one decimal, otherwise with two
+    /// decimals less trailing zeros and point.
+    static std::string _reference_score_text(const base::Value& units, bool fixed);
 
 protected:
     WpsChapterOfficeQuestionPage(OfficePageArgs args, OfficePageConstants constants);
@@ -77,7 +88,13 @@ protected:
     base::Value _configured_choice_questions() const override;
     base::Value _question_from_record(std::size_t index, const base::Value& record) const override;
     std::string _question_float_window_title() const override { return "reriziduvoded - 章节练习"; }
+    void _build_toolbar() override;
+    void _build_question_area() override;
     void _build_side_panel() override;
+    void place_toolbar_widgets() override;
+    void fit_prompt_height() override;
+    QWidget* show_score_window(const base::Value& result, bool correct,
+                               const std::optional<std::string>& step_id) override;
     PageNotice score_failure_notice(const std::exception& error) const override;
     /// The kind label after a load: the question's category (MS pages: the record's topic first).
     virtual std::string kind_label_text(const base::Value& record) const;
@@ -90,15 +107,26 @@ protected:
 private:
     void remember_states();
     void rebuild(std::size_t position);
+    /// Moves the navigation and rebuilds the list; a list that cannot be built restores the navigation.
+    void switch_list(const std::function<void()>& move);
     void build_rail();
     void refresh_rail();
+    void build_dock_box();
+    /// The command of a button of the page: an error it raises is shown in a box titled with the button's
+    /// text instead of reaching the event loop.
+    std::function<void()> guarded(const std::string& title, std::function<void()> command);
 
     void show_elapsed();
 
+    /// The chapter window's layout values (the operation page's own contract stays in m_layout).
+    ui_kit::LayoutContract m_chapter_layout = ui_kit::chapter_layout("office");
     OfficeSessionMap m_chapter_sessions;
     int m_elapsed = 0;
+    bool m_window_finished = false;
     QWidget* m_rail = nullptr;
+    QWidget* m_dock_box = nullptr;
     std::vector<QPushButton*> m_category_buttons;
+    std::vector<QWidget*> m_category_frames;
 };
 
 /// The chapter page of one Microsoft Office section ("ms_word", "ms_spreadsheet", "ms_presentation"): the
@@ -113,6 +141,8 @@ public:
     static OfficePageConstants section_constants(const std::string& section_code);
 
     bool _confirm_chapter_picker_selection(std::size_t position) override;
+    /// MS units are hundredths: two decimals less trailing zeros and point, fixed or not.
+    static std::string _reference_score_text(const base::Value& units, bool fixed);
 
 protected:
     using WpsChapterOfficeQuestionPage::WpsChapterOfficeQuestionPage;
@@ -121,6 +151,12 @@ protected:
     create_session(const base::Value& record) const override;
     std::string kind_label_text(const base::Value& record) const override;
 };
+
+/// The chapter look of a button: a `primary` frame of the given size holding, 1 pixel in, a flat `primary_soft`
+/// button with `primary_text` (pressed `primary_soft_hover`), hand cursor, in the font of `font_role`. Returns the
+/// button; its parent is the frame, which the caller places.
+QPushButton* _chapter_button(QWidget* parent, const std::string& text, std::function<void()> command, int width,
+                             int height, const std::string& font_role = "body");
 
 /// The full score of a chapter record in points: `score_hundredths` / 100 when present, else `score_tenths` /
 /// 10; a whole value stays a whole number.

@@ -295,9 +295,10 @@ PageNotice WpsOfficeOperationQuestionPage::score_failure_notice(const std::excep
 }
 
 QWidget* WpsOfficeOperationQuestionPage::show_reference_score_window(const Value& result,
-                                                                     const std::optional<std::string>& step_id)
+                                                                     const std::optional<std::string>& step_id,
+                                                                     ReferenceScoreText units_text)
 {
-    auto* window = new OfficeReferenceScoreWindow(this, result, current_record());
+    auto* window = new OfficeReferenceScoreWindow(this, result, current_record(), std::move(units_text));
     connect(window, &OfficeReferenceScoreWindow::open_folder_requested, this, [this] { _open_candidate_folder(); });
     connect(window, &OfficeReferenceScoreWindow::rescore_requested, this,
             [this, step_id] { QTimer::singleShot(0, this, [this, step_id] { open_score(step_id); }); });

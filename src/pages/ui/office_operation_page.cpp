@@ -15,7 +15,6 @@
 #include "base/record_text.h"
 #include "base/text.h"
 #include "pages/choice_records.h"
-#include "pages/ui/knowledge_point_window.h"
 #include "pages/ui/operation_page_style.h"
 #include "shell/subject_isolation.h"
 #include "ui_kit/prompt_segments.h"
@@ -73,40 +72,33 @@ Value WpsOfficeOperationQuestionPage::whole_bank() const
 
 Value WpsOfficeOperationQuestionPage::_configured_choice_questions() const
 {
-    return office_records_subset(whole_bank(), m_question_indices);
+    return WpsOfficeKnowledgePointFilterMixin::_configured_choice_questions(whole_bank(), m_question_indices);
 }
 
-std::vector<KnowledgePointChoice> WpsOfficeOperationQuestionPage::knowledge_point_choices() const
+WpsOfficeKnowledgePointFilterMixin& WpsOfficeOperationQuestionPage::knowledge_point_filter()
 {
-    return pages::knowledge_point_choices(whole_bank());
+    if (!m_knowledge_filter) {
+        KnowledgePointFilterHost& host = *this;
+        m_knowledge_filter = std::make_unique<WpsOfficeKnowledgePointFilterMixin>(
+            host, knowledge_point_texts().value_or(WPS_OFFICE_KNOWLEDGE_POINT_TEXTS));
+    }
+    return *m_knowledge_filter;
 }
 
 void WpsOfficeOperationQuestionPage::_open_question_bank_filter()
 {
-    const std::optional<KnowledgePointTexts> texts = knowledge_point_texts();
-    if (!texts) {
+    if (!knowledge_point_texts()) {
         PythonBasicOperationPage::_open_question_bank_filter();
         return;
     }
-    // The window lists the whole bank's knowledge points, whatever subset the page shows now.
-    m_filter_window = open_wps_office_knowledge_point_window(
-        this, knowledge_point_choices(), whole_bank().size(), std::nullopt,
-        [this](const KnowledgePointSelection& selection) { _apply_question_indices(selection); }, *texts);
+    m_filter_window = knowledge_point_filter()._open_question_bank_filter();
 }
 
-void WpsOfficeOperationQuestionPage::_apply_question_indices(const std::optional<std::vector<std::size_t>>& indices)
+void WpsOfficeOperationQuestionPage::show_question_subset(std::optional<std::vector<std::size_t>> subset,
+                                                          std::size_t total)
 {
-    const std::size_t size = whole_bank().size();
-    std::optional<std::vector<std::size_t>> subset;
-    if (indices) {
-        Value list = Value::list();
-        for (const std::size_t index : *indices)
-            list.append(Value(static_cast<std::int64_t>(index)));
-        subset = validated_question_indices(list, size);
-    }
     m_question_indices = std::move(subset);
-    m_kind_config.as_map()["total"] =
-        static_cast<std::int64_t>(m_question_indices ? m_question_indices->size() : size);
+    m_kind_config.as_map()["total"] = static_cast<std::int64_t>(total);
     replace_question_bank(_build_questions_for_current_point());
 }
 
@@ -166,7 +158,7 @@ void WpsOfficeOperationQuestionPage::_load_question(std::size_t index)
     m_questions[m_index].as_map()["candidate_folder"] = session.candidate_folder().string();
     m_hint_label->setText(QString::fromStdString(m_constants.ready_hint));
     // Subject 14's latest session is newer than the choice pages' table of dates.
-    if (m_subject.code == "14")
+    if (m_subject.code == "14" && m_source_label != nullptr)
         m_source_label->setText(QString::fromStdString(choice_source_text(m_questions[m_index], {{78, "2026年9月"}})));
     _refresh_step_panel();
 }

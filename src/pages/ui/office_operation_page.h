@@ -10,6 +10,7 @@
 
 #include "pages/knowledge_point_filter.h"
 #include "pages/office_operation_rules.h"
+#include "pages/ui/knowledge_point_filter_mixin.h"
 #include "pages/ui/operation_page.h"
 #include "pages/ui/office_score_window.h"
 #include "pages/ui/operation_session_windows.h"
@@ -41,7 +42,7 @@ using OfficeSessionMap = std::map<std::string, std::shared_ptr<wps_spreadsheet_s
 /// (when the home has no runtime) and its session factory; the page installs the materials, checks and opens
 /// the candidate document, runs the step panel and every file action through one error dialog, scores on
 /// request and records each score.
-class WpsOfficeOperationQuestionPage : public PythonBasicOperationPage {
+class WpsOfficeOperationQuestionPage : public PythonBasicOperationPage, private KnowledgePointFilterHost {
     Q_OBJECT
 
 public:
@@ -68,16 +69,19 @@ public:
 
     virtual void _apply_full_score_answer();
 
-    /// The knowledge-point filter of the page family, or nothing when the 题库 button opens the bank-version
-    /// filter instead.
+    /// The texts of the page family's knowledge-point filter, or nothing when the 题库 button opens the
+    /// bank-version filter instead.
     virtual std::optional<KnowledgePointTexts> knowledge_point_texts() const { return std::nullopt; }
-    /// The choices of the page's whole bank.
-    std::vector<KnowledgePointChoice> knowledge_point_choices() const;
+    /// The page's knowledge-point filter (made on first use, with the family's texts).
+    WpsOfficeKnowledgePointFilterMixin& knowledge_point_filter();
     /// "题库": the "章节知识点" window where the page family has one, else the bank-version filter.
     void _open_question_bank_filter() override;
     /// Narrows the page to the questions at these bank positions (checked against the bank), or shows the whole
     /// bank again: every state unanswered, question 1 shown. Invalid positions throw ValueError.
-    void _apply_question_indices(const std::optional<std::vector<std::size_t>>& indices);
+    void _apply_question_indices(const std::optional<std::vector<std::size_t>>& indices)
+    {
+        knowledge_point_filter()._apply_question_indices(indices);
+    }
     /// "工具箱": installs the materials when the candidate is not ready (when the page allows it), then opens it.
     virtual void _open_toolbox();
     void _extract_step_resources(const std::string& step_id);
@@ -129,7 +133,8 @@ protected:
     virtual QWidget* show_score_window(const base::Value& result, bool correct,
                                        const std::optional<std::string>& step_id);
     /// The classic grid of the Microsoft Office pages, which their show_score_window uses.
-    QWidget* show_reference_score_window(const base::Value& result, const std::optional<std::string>& step_id);
+    QWidget* show_reference_score_window(const base::Value& result, const std::optional<std::string>& step_id,
+                                         ReferenceScoreText units_text = {});
     /// The box shown when scoring fails: "评分失败" and the page's text with the error.
     virtual PageNotice score_failure_notice(const std::exception& error) const;
     /// The candidate path of the pages whose session names it (after the candidate field check).
@@ -166,6 +171,9 @@ protected:
 private:
     /// The page's whole bank: the home runtime's, else the page's own.
     base::Value whole_bank() const;
+    base::Value knowledge_point_bank() const override { return whole_bank(); }
+    QWidget* knowledge_point_owner() override { return this; }
+    void show_question_subset(std::optional<std::vector<std::size_t>> subset, std::size_t total) override;
     void _refresh_step_panel();
     void _render_prompt_visual(const base::Value& question);
 
@@ -173,6 +181,7 @@ private:
     QVBoxLayout* m_step_layout = nullptr;
     QScrollArea* m_step_canvas = nullptr;
     std::vector<QPixmap> m_prompt_photos;
+    std::unique_ptr<WpsOfficeKnowledgePointFilterMixin> m_knowledge_filter;
     int m_prompt_embedded_height = 0;
 };
 

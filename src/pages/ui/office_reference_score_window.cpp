@@ -39,13 +39,17 @@ QPushButton* classic_button(QWidget* parent, const char* text)
     return button;
 }
 
-/// The score texts of a group: from its hundredths when it has them, else from its units (both in hundredths).
-std::pair<std::string, std::string> group_scores(const ui_kit::ReferenceScoreGroup& group)
+/// The score texts of a group: from its hundredths when it has them, else from its units (by default in
+/// hundredths too).
+std::pair<std::string, std::string> group_scores(const ui_kit::ReferenceScoreGroup& group,
+                                                 const ReferenceScoreText& units_text)
 {
     if (group.max_hundredths) {
         return {ui_kit::_reference_hundredths_score_text(*group.max_hundredths),
                 ui_kit::_reference_hundredths_score_text(group.earned_hundredths.value_or(Value()))};
     }
+    if (units_text)
+        return {units_text(group.max_units, false), units_text(group.earned_units, false)};
     return {ui_kit::_reference_hundredths_score_text(group.max_units),
             ui_kit::_reference_hundredths_score_text(group.earned_units)};
 }
@@ -58,7 +62,8 @@ const std::vector<int>& OfficeReferenceScoreWindow::COLUMN_WIDTHS()
     return widths;
 }
 
-OfficeReferenceScoreWindow::OfficeReferenceScoreWindow(QWidget* page, const Value& result, const Value& record)
+OfficeReferenceScoreWindow::OfficeReferenceScoreWindow(QWidget* page, const Value& result, const Value& record,
+                                                       ReferenceScoreText units_text)
     : QWidget(page, Qt::Window), m_groups(ui_kit::build_reference_score_table_groups(result))
 {
     setAttribute(Qt::WA_DeleteOnClose);
@@ -80,7 +85,7 @@ OfficeReferenceScoreWindow::OfficeReferenceScoreWindow(QWidget* page, const Valu
         close();
         emit rescore_requested();
     });
-    m_heading = new QLabel(QString::fromStdString(reference_score_heading(result)), strip);
+    m_heading = new QLabel(QString::fromStdString(reference_score_heading(result, units_text)), strip);
     m_heading->setFont(ui_kit::to_qfont(ui_kit::font_for("reference_score")));
     m_heading->setStyleSheet(QString("color: %1;").arg(css("ms_score_text")));
     strip_row->addWidget(folder);
@@ -110,7 +115,7 @@ OfficeReferenceScoreWindow::OfficeReferenceScoreWindow(QWidget* page, const Valu
     for (const ui_kit::ReferenceScoreGroup& group : m_groups) {
         const std::string colour = group.status == "correct" ? "ms_score_correct" : "ms_score_wrong";
         const int span = std::max(1, group.rowspan);
-        const auto [maximum, earned] = group_scores(group);
+        const auto [maximum, earned] = group_scores(group, units_text);
         add_cell(row, 0, span, 1, base::text_of(&group.ordinal), false, colour);
         add_cell(row, 1, span, 1, maximum, false, colour);
         add_cell(row, 2, span, 1, earned, false, colour);

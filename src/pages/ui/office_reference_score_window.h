@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/value.h"
+#include "pages/reference_score_text.h"
 #include "ui_kit/score_presentation.h"
 
 class QGridLayout;
@@ -22,7 +23,9 @@ public:
     /// The nine fixed column widths (1005 in all).
     static const std::vector<int>& COLUMN_WIDTHS();
 
-    OfficeReferenceScoreWindow(QWidget* page, const base::Value& result, const base::Value& record);
+    /// `units_text` writes the units of a result and of groups without hundredths (default: units in hundredths).
+    OfficeReferenceScoreWindow(QWidget* page, const base::Value& result, const base::Value& record,
+                               ReferenceScoreText units_text = {});
 
     QLabel* heading() const { return m_heading; }
     QGridLayout* grid() const { return m_grid; }

@@ -1,5 +1,6 @@
 #include "pages/ui/operation_chapter_picker.h"
 
+#include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QScrollArea>
@@ -65,7 +66,7 @@ ChapterQuestionPicker::ChapterQuestionPicker(QWidget* page, const Value& model, 
         this,
         picker_summary_text(m_questions.size(), model_count(model, "correct"), model_count(model, "wrong"),
                             model_count(model, "marked")),
-        &m_summary));
+        &m_summary, PickerLegend::plain_circles));
     auto* body = new QHBoxLayout;
     body->addWidget(build_numbers(*model.get("groups")));
     body->addWidget(picker_preview_panel(this, &m_preview), 1);
@@ -166,11 +167,16 @@ void ChapterQuestionPicker::select(std::size_t index) {
 void ChapterQuestionPicker::confirm() {
     if (m_questions.empty() || !m_confirm_move || m_confirm_move(m_selected)) {
         close();
-        if (parentWidget() != nullptr) {
-            parentWidget()->raise();
-            parentWidget()->activateWindow();
-            parentWidget()->setFocus();
-        }
+    }
+}
+
+void ChapterQuestionPicker::closeEvent(QCloseEvent* event) {
+    OperationPickerBase::closeEvent(event);
+    // However the picker ends (confirm, cancel, Escape or its window), the page comes back to the front.
+    if (event->isAccepted() && parentWidget() != nullptr) {
+        parentWidget()->raise();
+        parentWidget()->activateWindow();
+        parentWidget()->setFocus();
     }
 }
 

@@ -44,6 +44,7 @@ public:
 
 protected:
     int columns_for(int) const override { return COLUMNS; }
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     QWidget* build_numbers(const base::Value& groups);

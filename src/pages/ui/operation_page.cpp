@@ -167,7 +167,9 @@ void PythonBasicOperationPage::_load_question(std::size_t index)
     m_hint_label->setText(QString::fromStdString(hint));
     fit_prompt_height();
     _render_question_image(question);
-    m_source_label->setText(QString::fromStdString(choice_source_text(question)));
+    // A page whose side panel has no source card (the chapter pages) leaves the line out.
+    if (m_source_label != nullptr)
+        m_source_label->setText(QString::fromStdString(choice_source_text(question)));
     const ToolbarStrip strip =
         toolbar_strip(question, m_index, m_questions.size(), base::member_text(m_kind_config, "page_title"));
     const std::string texts[] = {strip.type, strip.total, strip.number, strip.internal_id, strip.score};

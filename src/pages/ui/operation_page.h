@@ -240,13 +240,15 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
     void _build();
-    void _build_toolbar();
-    void _build_question_area();
+    /// The toolbar and the question area; pages with a window layout of their own replace them.
+    virtual void _build_toolbar();
+    virtual void _build_question_area();
     /// The "抽取资源成功!" notice over the question area, hidden until shown.
     void build_resource_toast();
     void _build_basic_compact_toolbar();
-    void place_toolbar_widgets();
-    void fit_prompt_height();
+    /// Places the information strip and the dock buttons after the toolbar is resized.
+    virtual void place_toolbar_widgets();
+    virtual void fit_prompt_height();
     void _render_question_image(const base::Value& question);
     void refresh_content_width();
     void scroll_question_area(int units);

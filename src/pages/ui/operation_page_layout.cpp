@@ -114,14 +114,7 @@ void PythonBasicOperationPage::_build_question_area()
     const bool reference = _uses_reference_operation_shell();
     m_host = ui_kit::make_filled_frame(m_root_grid->parentWidget(), color("panel"));
     m_root_grid->addWidget(m_host, 1, 0);
-    auto* host_layout = new QVBoxLayout(m_host);
-    host_layout->setContentsMargins(0, 0, 0, 0);
-    m_scroll = new QScrollArea(m_host);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->verticalScrollBar()->setFixedWidth(12);
-    host_layout->addWidget(m_scroll);
+    m_scroll = add_question_scroll_area(m_host, 0);
     m_content = ui_kit::make_filled_frame(nullptr, color("panel"));
     m_scroll->setWidget(m_content);
     m_content_grid = new QGridLayout(m_content);
@@ -140,19 +133,10 @@ void PythonBasicOperationPage::_build_question_area()
     m_badge->setContentsMargins(0, 2, 0, 0);
     services::bind_question_badge(*this, m_badge);
 
-    m_prompt = new QTextEdit(m_content);
-    m_prompt->setReadOnly(true);
-    m_prompt->setFrameShape(QFrame::NoFrame);
-    m_prompt->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_prompt->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_prompt->viewport()->setCursor(Qt::ArrowCursor);
-    m_prompt->setWordWrapMode(reference ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::WrapAnywhere);
-    m_prompt->setFont(
-        ui_kit::to_qfont(reference ? ui_kit::reader_font() : ui_kit::question_font_for("question_regular")));
-    m_prompt->setStyleSheet(QString("QTextEdit { background: %1; border: none; color: %2; }")
-                                .arg(QString::fromStdString(color("panel")),
-                                     QString::fromStdString(color(reference ? "reader_text" : "ink"))));
-    m_prompt->document()->setDocumentMargin(reference ? 6 : 1);
+    m_prompt = question_prompt_edit(
+        m_content, ui_kit::to_qfont(reference ? ui_kit::reader_font() : ui_kit::question_font_for("question_regular")),
+        reference ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::WrapAnywhere,
+        reference ? "reader_text" : "ink", reference ? 6 : 1);
     m_prompt->setPlainText(
         QString::fromStdString(split_prompt_hint(base::member_text(m_kind_config, "placeholder_title")).first));
     m_content_grid->addWidget(m_prompt, 0, 1);

@@ -3,6 +3,10 @@
 #include <QFrame>
 #include <QBoxLayout>
 #include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+#include <QTextEdit>
 
 #include "ui_kit/reference_layout.h"
 #include "ui_kit/ui/pill_button.h"
@@ -22,6 +26,36 @@ QLabel* styled_label(QWidget* parent, const std::string& text, const std::string
         label->setFont(ui_kit::to_qfont(ui_kit::font_for(role)));
     label->setStyleSheet(QString("color: %1; background: transparent;").arg(QString::fromStdString(color(colour))));
     return label;
+}
+
+QTextEdit* question_prompt_edit(QWidget* parent, const QFont& font, QTextOption::WrapMode wrap, const std::string& ink,
+                                int margin)
+{
+    auto* prompt = new QTextEdit(parent);
+    prompt->setReadOnly(true);
+    prompt->setFrameShape(QFrame::NoFrame);
+    prompt->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    prompt->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    prompt->viewport()->setCursor(Qt::ArrowCursor);
+    prompt->setWordWrapMode(wrap);
+    prompt->setFont(font);
+    prompt->setStyleSheet(QString("QTextEdit { background: %1; border: none; color: %2; }")
+                              .arg(QString::fromStdString(color("panel")), QString::fromStdString(color(ink))));
+    prompt->document()->setDocumentMargin(margin);
+    return prompt;
+}
+
+QScrollArea* add_question_scroll_area(QWidget* host, int margin)
+{
+    auto* layout = new QVBoxLayout(host);
+    layout->setContentsMargins(margin, margin, margin, margin);
+    auto* scroll = new QScrollArea(host);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->verticalScrollBar()->setFixedWidth(12);
+    layout->addWidget(scroll);
+    return scroll;
 }
 
 QWidget* bordered_frame(QWidget* parent, const std::string& fill, const std::string& outline, const std::string& sides,

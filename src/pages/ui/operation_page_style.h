@@ -1,12 +1,16 @@
 #pragma once
 
+#include <QTextOption>
 #include <functional>
 #include <string>
 
 #include "ui_kit/ui/practice_buttons.h"
 
 class QBoxLayout;
+class QFont;
 class QLabel;
+class QScrollArea;
+class QTextEdit;
 class QWidget;
 
 // The looks the operation page's windows share: labels by text role and colour token, and its buttons.
@@ -14,6 +18,15 @@ namespace zedo::pages {
 
 /// A label in the font of a text role (none: the default font) and the colour of a token.
 QLabel* styled_label(QWidget* parent, const std::string& text, const std::string& role, const std::string& colour);
+
+/// The question prompt of an operation page: read-only, frameless, never scrolling itself (the page scrolls),
+/// arrow cursor, `panel` background, text in the colour token `ink`, the document margin given.
+QTextEdit* question_prompt_edit(QWidget* parent, const QFont& font, QTextOption::WrapMode wrap,
+                                const std::string& ink, int margin);
+
+/// Fills `host` (`margin` pixels in) with the question area's scroll area: frameless, vertical only, with the
+/// 12-pixel scroll bar; its content follows its width.
+QScrollArea* add_question_scroll_area(QWidget* host, int margin);
 
 /// A frame filled with a colour token and outlined by another (`sides` "all" or "left"), 1 pixel wide unless given.
 QWidget* bordered_frame(QWidget* parent, const std::string& fill, const std::string& outline,

@@ -27,7 +27,8 @@ using ui_kit::color;
 namespace {
 
 /// One legend entry: a picker circle (or the wavy "marked" line) and its caption.
-QWidget* legend_entry(QWidget* parent, const std::string& caption, const std::string& fill, const std::string& outline)
+QWidget* legend_entry(QWidget* parent, const std::string& caption, const std::string& fill, const std::string& outline,
+                      PickerLegend legend)
 {
     auto* canvas = new ui_kit::Canvas(parent);
     canvas->setFixedSize(74, 30);
@@ -37,6 +38,12 @@ QWidget* legend_entry(QWidget* parent, const std::string& caption, const std::st
         line.width = 2;
         line.smooth = true;
         canvas->create_line({4, 17, 8, 12, 12, 17, 16, 12, 21, 17}, line);
+    } else if (legend == PickerLegend::plain_circles) {
+        ui_kit::ItemOptions circle;
+        circle.fill = color(fill);
+        circle.outline = color(caption == "未做" ? "cool_line" : outline);
+        circle.width = 2;
+        canvas->create_oval(4, 6, 22, 24, circle);
     } else {
         ui_kit::paint_picker_circle(*canvas, 3, 5, 20, color(fill), color(outline));
     }
@@ -89,7 +96,7 @@ std::string picker_summary_text(std::size_t total, long correct, long wrong, lon
            std::to_string(wrong) + "  标记：" + std::to_string(marked);
 }
 
-QWidget* picker_summary_strip(QWidget* parent, const std::string& summary, QLabel** label)
+QWidget* picker_summary_strip(QWidget* parent, const std::string& summary, QLabel** label, PickerLegend legend)
 {
     QWidget* strip = ui_kit::make_filled_frame(parent, color("panel"));
     strip->setFixedHeight(34);
@@ -110,7 +117,7 @@ QWidget* picker_summary_strip(QWidget* parent, const std::string& summary, QLabe
                                                                         {"做对", "success", "success"},
                                                                         {"做错", "danger", "danger"},
                                                                         {"标记", "orange", "orange"}}) {
-        row->addWidget(legend_entry(strip, caption, fill, outline_colour));
+        row->addWidget(legend_entry(strip, caption, fill, outline_colour, legend));
     }
     return strip;
 }

@@ -22,9 +22,14 @@ QScrollArea* picker_scroll_area(QWidget* parent);
 /// The bordered number panel of the pickers, 552 wide, holding `scroll` (made here) inside `margins`.
 QWidget* picker_number_panel(QWidget* parent, int left, int top, int right, int bottom, QScrollArea** scroll);
 
+/// How the legend draws its state circles: the picker circles of the reference pickers, or the plain circles of
+/// the chapter picker (from (4, 6) to (22, 24), 2-pixel outline, "未做" outlined in `cool_line`).
+enum class PickerLegend { picker_circles, plain_circles };
+
 /// The 34-high summary strip: a rounded card holding `summary` (the label is returned through `label`) and the
 /// legend of the four states at the right.
-QWidget* picker_summary_strip(QWidget* parent, const std::string& summary, QLabel** label);
+QWidget* picker_summary_strip(QWidget* parent, const std::string& summary, QLabel** label,
+                              PickerLegend legend = PickerLegend::picker_circles);
 
 /// "总题量：{}  做对：{}  做错：{}  标记：{}".
 std::string picker_summary_text(std::size_t total, long correct, long wrong, long marked);

@@ -28,6 +28,7 @@ public:
     QuestionNumberBadge(QWidget* parent, std::string number, int size = 54, bool animate = true, bool crisp = false);
 
     void set_number(const std::string& number);
+    const std::string& number() const { return m_number; }
     /// Changes the palette, blended over `normal` when animating, at once otherwise.
     void set_result(const std::optional<std::string>& result);
     const BadgePalette& current_palette() const { return m_current; }
