@@ -21,7 +21,6 @@
 #include "pages/ui/office_chapter_pages.h"
 #include "pages/ui/office_chapter_search.h"
 #include "pages/ui/office_reference_score_window.h"
-#include "pages/ui/office_score_window.h"
 #include "pages/ui/office_sheet_pages.h"
 #include "pages/ui/operation_chapter_picker.h"
 #include "shell/home_configs.h"
@@ -455,9 +454,9 @@ TEST(ChapterPagesStartTest, ReviewedWpsChaptersScoreTheirFullAnswerFromThePage)
         std::size_t index;
         const char* id;
         const char* first_answer;
-    } cases[] = {{"WPS文字", 0, 36, "WPSWORD-CH232", "一、（chineseCounting）；二、（chineseCounting）"},
+    } cases[] = {{"WPS文字", 0, 36, "WPSWORD-CH232", "一、（chineseCounting）"},
                  {"WPS文字", 2, 27, "WPSWORD-CH236", "roundRect"},
-                 {"WPS表格", 1, 10, "WPSSHEET-CH238", "H2:I5；期评成绩；A2:F104；H2:I5"}};
+                 {"WPS表格", 1, 10, "WPSSHEET-CH238", "H2:I5；期评成绩；A2:F104"}};
     for (const auto& item : cases) {
         SCOPED_TRACE(item.id);
         DemoHome demo("14", "一级WPS");
@@ -470,12 +469,14 @@ TEST(ChapterPagesStartTest, ReviewedWpsChaptersScoreTheirFullAnswerFromThePage)
         QTest::mouseClick(page->toolbar_button("side:满分答案"), Qt::LeftButton);
         QTest::qWait(60);
         QTest::mouseClick(page->toolbar_button("side:总评分"), Qt::LeftButton);
-        auto* report = qobject_cast<pages::OfficeScoreWindow*>(page->last_score_window());
+        auto* report = qobject_cast<pages::OfficeReferenceScoreWindow*>(page->last_score_window());
         ASSERT_NE(report, nullptr) << boxes.last_box();
-        EXPECT_EQ(report->status_pill()->text().toStdString(), "✓ 正确");
-        // The first row's candidate answer, as the explicit rule read it from the answer.
-        ASSERT_GE(report->detail_values().size(), 3u);
-        EXPECT_EQ(report->detail_values()[2]->text().toStdString(), item.first_answer);
+        const std::string full = base::text_of(page->_current_question().get("score"));
+        const std::string heading = report->heading()->text().toStdString();
+        EXPECT_TRUE(heading.ends_with("考生得分" + full + "分")) << heading;
+        // The first condition row's candidate answer, as the explicit rule read it from the answer.
+        EXPECT_EQ(report->cell_text(2, 7), item.first_answer);
+        EXPECT_EQ(report->cell_text(2, 8), "正确");
         EXPECT_EQ(page->question_states()[item.index], "correct");
         report->close();
         page->close();
