@@ -109,7 +109,7 @@ PracticeTracker::PracticeTracker(std::shared_ptr<const LearningOutbox> outbox, s
 {
     m_started_at = m_clock();
     m_last_time = m_started_at - kTimeStep;
-    emit("start", "in_progress", nullptr);
+    append_event("start", "in_progress", nullptr);
 }
 
 std::optional<std::string> PracticeTracker::answer(const Value& question, const PracticeAnswer& answer)
@@ -117,7 +117,7 @@ std::optional<std::string> PracticeTracker::answer(const Value& question, const 
     if (m_closed)
         return std::nullopt;
     const Value row = practice_question_row(question, answer);
-    return emit(answer.event_type, "in_progress", &row);
+    return append_event(answer.event_type, "in_progress", &row);
 }
 
 void PracticeTracker::close()
@@ -125,10 +125,11 @@ void PracticeTracker::close()
     if (m_closed)
         return;
     m_closed = true;
-    emit("finish", "completed", nullptr);
+    append_event("finish", "completed", nullptr);
 }
 
-std::string PracticeTracker::emit(const std::string& event_type, const std::string& status, const Value* question)
+std::string PracticeTracker::append_event(const std::string& event_type, const std::string& status,
+                                          const Value* question)
 {
     const double time = std::max(m_clock(), m_last_time + kTimeStep);
     m_last_time = time;

@@ -63,7 +63,7 @@ public:
     long long question_count() const { return m_question_count; }
 
 private:
-    std::string emit(const std::string& event_type, const std::string& status, const base::Value* question);
+    std::string append_event(const std::string& event_type, const std::string& status, const base::Value* question);
 
     std::shared_ptr<const LearningOutbox> m_outbox;
     std::string m_account;
