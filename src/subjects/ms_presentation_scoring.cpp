@@ -164,6 +164,11 @@ MsPresentationScorer::MsPresentationScorer(const Value& question, const std::opt
     m_candidate_name = name != nullptr && name->is_text() ? name->as_text() : std::string();
 }
 
+MsPresentationScorer::~MsPresentationScorer()
+{
+    ms_diff::release_caches(m_cache, m_changes);
+}
+
 fs::path MsPresentationScorer::reference_path(const Value* folder) const
 {
     if (folder == nullptr || !folder->is_text() || m_candidate_name.empty()) {

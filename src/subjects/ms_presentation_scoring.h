@@ -50,6 +50,11 @@ public:
     /// and model errors of the reader.
     base::Value score(const std::filesystem::path& presentation_path, const base::Value* rules = nullptr);
 
+    /// Frees the cached models, each on a thread of its own.
+    ~MsPresentationScorer();
+    MsPresentationScorer(const MsPresentationScorer&) = delete;
+    MsPresentationScorer& operator=(const MsPresentationScorer&) = delete;
+
     const std::filesystem::path& asset_root() const { return m_asset_root; }
 
 private:
@@ -63,8 +68,8 @@ private:
     std::filesystem::path m_asset_root;
     std::string m_candidate_name;
     std::mutex m_cache_mutex;
-    std::map<std::filesystem::path, ms_diff::FlatModelPtr> m_cache;
-    std::map<std::pair<std::filesystem::path, std::filesystem::path>, ms_diff::StepChangesPtr> m_changes;
+    ms_diff::ModelCache m_cache;
+    ms_diff::ChangesCache m_changes;
 };
 
 } // namespace zedo::subjects
