@@ -58,11 +58,16 @@ public:
     const std::filesystem::path& asset_root() const { return m_asset_root; }
 
 private:
+    struct ReadAhead;
+
     std::filesystem::path reference_path(const base::Value* folder) const;
-    ms_diff::FlatModelPtr cached_model(const std::filesystem::path& path);
-    ms_diff::StepChangesPtr cached_changes(const std::filesystem::path& material, const std::filesystem::path& answer);
+    ms_diff::FlatModelPtr cached_model(const std::filesystem::path& path, ReadAhead* ahead);
+    ms_diff::StepChangesPtr cached_changes(const std::filesystem::path& material, const std::filesystem::path& answer,
+                                           ReadAhead* ahead);
     void rows_for_rule(const base::Value& rule, bool exact, const ms_diff::FlatModel* candidate,
-                              base::Value::Items& rows);
+                       base::Value::Items& rows, ReadAhead* ahead);
+    void start_reads(ReadAhead& ahead, const std::filesystem::path& candidate, const std::filesystem::path& full_answer,
+                     const std::vector<base::Value>& rules);
 
     base::Value m_question;
     std::filesystem::path m_asset_root;
