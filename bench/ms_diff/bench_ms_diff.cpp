@@ -5,6 +5,7 @@
 //
 //   bench_ms_diff                  Google Benchmark runs, then the comparison with openpyxl
 //   bench_ms_diff --benchmark_filter=Spreadsheet
+//   bench_ms_diff --write-inputs=DIR   copies the spreadsheet question's workbooks to DIR/stateN.xlsx
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -217,11 +218,28 @@ void compare_with_openpyxl()
     std::cout << "speed-up: " << theirs / ours << "x (goal: at least 10x, under 100 ms per question)\n";
 }
 
+// Copies the workbook of every state of the spreadsheet question to a folder, so that `zedo-cli ms-diff-score`
+// can be run on exactly what the benchmark scores (for comparing outputs before and after a change).
+void write_inputs(const fs::path& folder)
+{
+    fs::create_directories(folder);
+    for (int state = 0; state <= 3; ++state) {
+        const std::string name = "state" + std::to_string(state);
+        fs::copy_file(spreadsheet_question().root / name / "sheet.xlsx", folder / (name + ".xlsx"),
+                      fs::copy_options::overwrite_existing);
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
+    const std::string option = "--write-inputs=";
+    if (argc == 2 && std::string(argv[1]).starts_with(option)) {
+        write_inputs(std::string(argv[1]).substr(option.size()));
+        return 0;
+    }
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     compare_with_openpyxl();

@@ -2,6 +2,9 @@
 // evaluate through WpsSpreadsheetScorer, as Google Benchmark runs. After them the program runs
 // python3-openpyxl (when /usr/bin/python3 has it) loading the same workbook and reading the same cells, and
 // prints both times per question and the speed-up.
+//
+//   bench_xlsx_rules --write-inputs=DIR   writes rules.json and exam.xlsx to DIR for `zedo-cli xlsx-rules`
+//   bench_xlsx_rules --score=RULES,XLSX   prints the scorer's result for a rule list and a workbook as JSON
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -10,6 +13,7 @@
 #include <set>
 #include <string>
 
+#include "base/file_read.h"
 #include "base/json.h"
 #include "support/temp_dir.h"
 #include "workbook_generator.h"
@@ -164,11 +168,46 @@ double best_question_ms()
     return best;
 }
 
+// Writes the question's rules and workbook to a folder, so that `zedo-cli xlsx-rules` can be run on exactly
+// what the benchmark scores (for comparing outputs before and after a change).
+void write_inputs(const std::filesystem::path& folder)
+{
+    std::filesystem::create_directories(folder);
+    std::filesystem::copy_file(setup().workbook, folder / "exam.xlsx",
+                               std::filesystem::copy_options::overwrite_existing);
+    std::ofstream(folder / "rules.json") << zedo::base::json::dumps_indented(setup().question.rules, false) << "\n";
+}
+
+// Scores a workbook against a rule list as the benchmark does and prints the result, or the error's message
+// (for comparing the scorer's results before and after a change on any rules and workbooks).
+int score_files(const std::string& files)
+{
+    const std::size_t comma = files.find(',');
+    try {
+        const Value rules = zedo::base::json::parse(zedo::base::read_file_limited(files.substr(0, comma), 64 << 20));
+        const zedo::wps_spreadsheet_scoring::WpsSpreadsheetScorer scorer;
+        std::cout << zedo::base::json::dumps_indented(scorer.score(files.substr(comma + 1), rules), false) << "\n";
+    } catch (const std::exception& error) {
+        std::cout << "error: " << error.what() << "\n";
+        return 1;
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
+    const std::string option = "--write-inputs=";
+    if (argc == 2 && std::string(argv[1]).starts_with(option)) {
+        write_inputs(std::string(argv[1]).substr(option.size()));
+        return 0;
+    }
+    const std::string score = "--score=";
+    if (argc == 2 && std::string(argv[1]).starts_with(score)) {
+        return score_files(std::string(argv[1]).substr(score.size()));
+    }
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     const double ours = best_question_ms();

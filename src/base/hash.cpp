@@ -37,12 +37,56 @@ const EVP_MD* digest_named(const char* algorithm)
     return EVP_get_digestbyname(algorithm);
 }
 
+// A few digest contexts that a thread has finished with, kept for its next digests: making and freeing a
+// context costs as much as hashing a short text, and scores hash tens of thousands of them. A context taken
+// from here is initialised again before use, which resets it. The store itself is trivially destructible, so
+// a digest finished while the thread's other objects are destroyed still finds it; the contexts are freed
+// when the thread ends, and a context given back after that is freed at once.
+struct SpareContexts {
+    static constexpr int MAX_SPARE = 8;
+    EVP_MD_CTX* contexts[MAX_SPARE];
+    int count;
+    bool closed;
+};
+
+thread_local SpareContexts spare{};
+
+struct SpareContextsRelease {
+    ~SpareContextsRelease()
+    {
+        while (spare.count > 0) {
+            EVP_MD_CTX_free(spare.contexts[--spare.count]);
+        }
+        spare.closed = true;
+    }
+};
+
+EVP_MD_CTX* take_context()
+{
+    // Constructing the release object registers its destructor for this thread.
+    thread_local SpareContextsRelease release;
+    (void)release;
+    return spare.count > 0 ? spare.contexts[--spare.count] : EVP_MD_CTX_new();
+}
+
+void give_context(EVP_MD_CTX* context)
+{
+    if (context == nullptr) {
+        return;
+    }
+    if (spare.closed || spare.count >= SpareContexts::MAX_SPARE) {
+        EVP_MD_CTX_free(context);
+        return;
+    }
+    spare.contexts[spare.count++] = context;
+}
+
 } // namespace
 
 DigestState::DigestState(const char* algorithm)
 {
     const EVP_MD* md = digest_named(algorithm);
-    EVP_MD_CTX* context = EVP_MD_CTX_new();
+    EVP_MD_CTX* context = take_context();
     if (md == nullptr || context == nullptr || EVP_DigestInit_ex(context, md, nullptr) != 1) {
         EVP_MD_CTX_free(context);
         throw std::runtime_error(std::string("digest unavailable: ") + algorithm);
@@ -52,7 +96,7 @@ DigestState::DigestState(const char* algorithm)
 
 DigestState::~DigestState()
 {
-    EVP_MD_CTX_free(context_of(m_context));
+    give_context(context_of(m_context));
 }
 
 DigestState::DigestState(DigestState&& other) noexcept : m_context(other.m_context), m_finished(other.m_finished)
@@ -63,7 +107,7 @@ DigestState::DigestState(DigestState&& other) noexcept : m_context(other.m_conte
 DigestState& DigestState::operator=(DigestState&& other) noexcept
 {
     if (this != &other) {
-        EVP_MD_CTX_free(context_of(m_context));
+        give_context(context_of(m_context));
         m_context = other.m_context;
         m_finished = other.m_finished;
         other.m_context = nullptr;

@@ -269,8 +269,7 @@ std::optional<std::vector<std::size_t>> canonical_order(const Value& collection,
         for (const MapEntry& entry : collection.as_map()) {
             const StableDigest key = stable_digest(entry.key, 0, limits::ORDERING_ALLOWANCE, cache);
             const StableDigest item = stable_digest(entry.value, 0, limits::ORDERING_ALLOWANCE, cache);
-            const Digest pair = part_digest("pair", {std::string(key.digest.begin(), key.digest.end()),
-                                                     std::string(item.digest.begin(), item.digest.end())});
+            const Digest pair = pair_digest(key, item, cache);
             if (!add(StableDigest{pair, key.complete && item.complete})) {
                 return std::nullopt;
             }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <initializer_list>
 #include <optional>
 #include <unordered_map>
 #include <string>
@@ -20,7 +21,8 @@ std::string hex(const Digest& digest);
 /// Eight bytes, big-endian.
 std::string u64_be(std::uint64_t number);
 /// D(tag, parts): SHA-256 over the tag followed by each part's length (u64 big-endian) and bytes.
-Digest part_digest(std::string_view tag, const std::vector<std::string>& parts);
+Digest part_digest(std::string_view tag, std::initializer_list<std::string_view> parts);
+Digest part_digest(std::string_view tag, const std::vector<std::string_view>& parts);
 /// M(tag, digests, count): order-independent digest of a multiset of digests.
 Digest multiset_digest(std::string_view tag, const std::vector<Digest>& digests, std::uint64_t count);
 
@@ -55,10 +57,30 @@ public:
     /// The digest of `value` at `depth` with `allowance`, equal to `stable_digest(value, depth, allowance)`.
     StableDigest digest(const Value& value, int depth, long allowance);
 
+    /// The digest of a key and a value (`pair_digest`), kept by the two digests: the entries of the many
+    /// small maps of one collection share their keys and often their values.
+    Digest pair(const StableDigest& key, const StableDigest& item);
+
 private:
     SubtreeDigest subtree(const Value& value, int remaining, long cap, bool& cut);
+    /// The digest of a scalar, kept by its content when that is short: keys repeat in every entry.
+    StableDigest scalar(const Value& value);
+
+    struct PairKey {
+        std::array<unsigned char, 64> bytes;
+        bool operator==(const PairKey& other) const = default;
+    };
+    struct PairKeyHash {
+        std::size_t operator()(const PairKey& key) const;
+    };
     std::unordered_map<const Value*, SubtreeDigest> m_subtrees;
+    std::unordered_map<std::string, StableDigest> m_scalars;
+    std::unordered_map<PairKey, Digest, PairKeyHash> m_pairs;
+    std::string m_scalar_key;
 };
+
+/// D("pair", key digest, value digest), through `cache` when there is one.
+Digest pair_digest(const StableDigest& key, const StableDigest& item, DigestCache* cache);
 
 /// The digests of `stable_digest`, `canonical_order` and `collection_fingerprint`, sharing `cache` (may be null).
 StableDigest stable_digest(const Value& value, int depth, long allowance, DigestCache* cache);

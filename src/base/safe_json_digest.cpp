@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cstring>
 
 #include "base/hash.h"
 #include "base/json.h"
@@ -31,13 +32,39 @@ std::string u64_be(std::uint64_t number)
     return bytes;
 }
 
-Digest part_digest(std::string_view tag, const std::vector<std::string>& parts)
+namespace {
+
+// Adds one part: its length as eight big-endian bytes, then its bytes.
+void add_part(Sha256& hasher, std::string_view part)
+{
+    unsigned char length[8];
+    std::uint64_t number = part.size();
+    for (int i = 7; i >= 0; --i) {
+        length[i] = static_cast<unsigned char>(number & 0xFF);
+        number >>= 8;
+    }
+    hasher.update(length, sizeof length);
+    hasher.update(part);
+}
+
+} // namespace
+
+Digest part_digest(std::string_view tag, std::initializer_list<std::string_view> parts)
 {
     Sha256 hasher;
     hasher.update(tag);
-    for (const std::string& part : parts) {
-        hasher.update(u64_be(part.size()));
-        hasher.update(part);
+    for (const std::string_view part : parts) {
+        add_part(hasher, part);
+    }
+    return hasher.digest();
+}
+
+Digest part_digest(std::string_view tag, const std::vector<std::string_view>& parts)
+{
+    Sha256 hasher;
+    hasher.update(tag);
+    for (const std::string_view part : parts) {
+        add_part(hasher, part);
     }
     return hasher.digest();
 }
@@ -67,12 +94,12 @@ namespace limits = safe_json_limits;
 
 namespace {
 
-std::string as_bytes(const Digest& digest)
+std::string_view as_bytes(const Digest& digest)
 {
-    return std::string(digest.begin(), digest.end());
+    return std::string_view(reinterpret_cast<const char*>(digest.data()), digest.size());
 }
 
-StableDigest limited(std::string_view tag, std::vector<std::string> parts)
+StableDigest limited(std::string_view tag, std::initializer_list<std::string_view> parts)
 {
     return StableDigest{part_digest(tag, parts), false};
 }
@@ -117,7 +144,7 @@ StableDigest scalar_digest(const Value& value)
         return limited("bytes-shape", {u64_be(bytes.size())});
     }
     default:
-        return limited("type", {std::string(value.type_name())});
+        return limited("type", {value.type_name()});
     }
 }
 
@@ -141,7 +168,7 @@ Digest collection_digest(const Value& value, const std::vector<Digest>& digests)
     if (value.is_any_set()) {
         return multiset_digest(value.is_set() ? "set" : "frozenset", digests, count);
     }
-    std::vector<std::string> parts;
+    std::vector<std::string_view> parts;
     parts.reserve(digests.size());
     for (const Digest& digest : digests) {
         parts.push_back(as_bytes(digest));
@@ -149,23 +176,32 @@ Digest collection_digest(const Value& value, const std::vector<Digest>& digests)
     return part_digest(value.is_list() ? "list" : "tuple", parts);
 }
 
-Digest pair_digest(const StableDigest& key, const StableDigest& item)
+Digest uncached_pair_digest(const StableDigest& key, const StableDigest& item)
 {
     return part_digest("pair", {as_bytes(key.digest), as_bytes(item.digest)});
 }
+
+} // namespace
+
+Digest safe_json_detail::pair_digest(const StableDigest& key, const StableDigest& item, DigestCache* cache)
+{
+    return cache != nullptr ? cache->pair(key, item) : uncached_pair_digest(key, item);
+}
+
+namespace {
 
 // The digest computed level by level with the limits applied; children go through `cache` when there is one.
 StableDigest computed_digest(const Value& value, int depth, long allowance, DigestCache* cache)
 {
     if (depth >= limits::DEPTH || allowance <= 0) {
-        return limited("limit", {std::string(value.type_name())});
+        return limited("limit", {value.type_name()});
     }
     if (!value.is_collection()) {
         return scalar_digest(value);
     }
     const std::size_t count = value.is_map() ? value.as_map().size() : value.items().size();
     if (static_cast<long>(count) > allowance) {
-        return limited("collection-shape", {std::string(value.type_name()), u64_be(count)});
+        return limited("collection-shape", {value.type_name(), u64_be(count)});
     }
     const long child = child_allowance(allowance, count);
     bool complete = true;
@@ -177,7 +213,7 @@ StableDigest computed_digest(const Value& value, int depth, long allowance, Dige
             const StableDigest key = stable_digest(entry.key, depth + 1, half, cache);
             const StableDigest item = stable_digest(entry.value, depth + 1, half, cache);
             complete = complete && key.complete && item.complete;
-            digests.push_back(pair_digest(key, item));
+            digests.push_back(pair_digest(key, item, cache));
         }
     } else {
         for (const Value& item : value.items()) {
@@ -223,6 +259,12 @@ StableDigest DigestCache::digest(const Value& value, int depth, long allowance)
 SubtreeDigest DigestCache::subtree(const Value& value, int remaining, long cap, bool& cut)
 {
     cut = false;
+    if (!value.is_collection()) {
+        SubtreeDigest known;
+        known.unlimited = scalar(value);
+        known.usable = true;
+        return known;
+    }
     if (const auto found = m_subtrees.find(&value); found != m_subtrees.end()) {
         return found->second;
     }
@@ -233,11 +275,6 @@ SubtreeDigest DigestCache::subtree(const Value& value, int remaining, long cap, 
         return known;
     };
     SubtreeDigest known;
-    if (!value.is_collection()) {
-        known.unlimited = scalar_digest(value);
-        known.usable = true;
-        return keep(known);
-    }
     const bool map = value.is_map();
     const std::size_t count = map ? value.as_map().size() : value.items().size();
     if (static_cast<long>(count) > cap) {
@@ -280,7 +317,7 @@ SubtreeDigest DigestCache::subtree(const Value& value, int remaining, long cap, 
             if (!take(entry.key, key) || !take(entry.value, item)) {
                 return keep(known);
             }
-            digests.push_back(pair_digest(key, item));
+            digests.push_back(pair(key, item));
         }
     } else {
         for (const Value& item : value.items()) {
@@ -296,6 +333,63 @@ SubtreeDigest DigestCache::subtree(const Value& value, int remaining, long cap, 
     known.needed_allowance = needed_allowance(count, child_need, map);
     known.usable = true;
     return keep(known);
+}
+
+// Texts up to this many bytes are kept by content; longer ones rarely repeat.
+constexpr std::size_t SCALAR_KEY_BYTES = 256;
+
+StableDigest DigestCache::scalar(const Value& value)
+{
+    // The key is the kind's letter and the content, which is what the scalar's digest depends on.
+    switch (value.kind()) {
+    case Kind::Text:
+        if (value.as_text().size() > SCALAR_KEY_BYTES) {
+            return scalar_digest(value);
+        }
+        m_scalar_key.assign(1, 't');
+        m_scalar_key += value.as_text();
+        break;
+    case Kind::Int:
+        if (!value.small_int()) {
+            return scalar_digest(value);
+        }
+        m_scalar_key.assign(1, 'i');
+        m_scalar_key += std::to_string(*value.small_int());
+        break;
+    case Kind::Null:
+        m_scalar_key.assign(1, 'n');
+        break;
+    case Kind::Bool:
+        m_scalar_key.assign(1, value.as_bool() ? 'T' : 'F');
+        break;
+    default:
+        return scalar_digest(value);
+    }
+    if (const auto found = m_scalars.find(m_scalar_key); found != m_scalars.end()) {
+        return found->second;
+    }
+    return m_scalars.emplace(m_scalar_key, scalar_digest(value)).first->second;
+}
+
+std::size_t DigestCache::PairKeyHash::operator()(const PairKey& key) const
+{
+    // The bytes are digests already: a few of them spread as well as any hash would.
+    std::uint64_t first = 0;
+    std::uint64_t second = 0;
+    std::memcpy(&first, key.bytes.data(), sizeof first);
+    std::memcpy(&second, key.bytes.data() + 32, sizeof second);
+    return static_cast<std::size_t>(first ^ (second * 0x9E3779B97F4A7C15ULL));
+}
+
+Digest DigestCache::pair(const StableDigest& key, const StableDigest& item)
+{
+    PairKey pair_key;
+    std::memcpy(pair_key.bytes.data(), key.digest.data(), 32);
+    std::memcpy(pair_key.bytes.data() + 32, item.digest.data(), 32);
+    if (const auto found = m_pairs.find(pair_key); found != m_pairs.end()) {
+        return found->second;
+    }
+    return m_pairs.emplace(pair_key, uncached_pair_digest(key, item)).first->second;
 }
 
 StableDigest stable_digest(const Value& value, int depth, long allowance, DigestCache* cache)
@@ -321,7 +415,7 @@ std::optional<std::string> map_fingerprint(std::size_t count, long item_allowanc
         const StableDigest item = stable_digest(item_value, 0, item_allowance, used);
         complete = key.complete && item.complete;
         if (complete) {
-            digests.push_back(pair_digest(key, item));
+            digests.push_back(pair_digest(key, item, cache));
         }
         return complete;
     });
@@ -352,7 +446,8 @@ std::optional<std::string> collection_fingerprint(const Value& collection, long 
     if (collection.is_any_set()) {
         return hex(multiset_digest(collection.is_set() ? "large-set" : "large-frozenset", digests, count));
     }
-    std::vector<std::string> parts;
+    std::vector<std::string_view> parts;
+    parts.reserve(digests.size());
     for (const Digest& digest : digests) {
         parts.push_back(as_bytes(digest));
     }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <future>
 #include <map>
 #include <unordered_set>
 
@@ -413,6 +414,33 @@ StepChanges step_changes(const FlatModel& material, const FlatModelPtr& answer, 
         return true;
     });
     return found;
+}
+
+void release_caches(ModelCache& models, ChangesCache& changes) noexcept
+{
+    std::vector<FlatModelPtr> held;
+    for (auto& [files, found] : changes) {
+        if (found) {
+            held.push_back(found->answer);
+        }
+    }
+    changes.clear();
+    for (auto& [path, model] : models) {
+        held.push_back(std::move(model));
+    }
+    models.clear();
+    std::vector<std::future<void>> tasks;
+    for (FlatModelPtr& model : held) {
+        auto release = [model = std::move(model)]() mutable { model.reset(); };
+        try {
+            tasks.push_back(std::async(std::launch::async, std::move(release)));
+        } catch (...) {
+            // No thread could be started: the model is freed here, with the task that was not made.
+        }
+    }
+    for (std::future<void>& task : tasks) {
+        task.wait();
+    }
 }
 
 std::vector<DiffGroup> step_groups(const StepChanges& changes, const FlatModel& candidate, const GroupRules& rules)

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
+#include <map>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -98,6 +100,14 @@ struct StepChanges {
     FlatModelPtr answer; ///< for the whole-model comparison of a step that changed nothing
 };
 using StepChangesPtr = std::shared_ptr<const StepChanges>;
+
+/// A scorer's models by file, and its steps' changes by their (reference material, reference answer) files.
+using ModelCache = std::map<std::filesystem::path, FlatModelPtr>;
+using ChangesCache = std::map<std::pair<std::filesystem::path, std::filesystem::path>, StepChangesPtr>;
+
+/// Empties both caches. The models they were the last to hold are freed on threads of their own, all at once:
+/// a workbook's tree takes about as long to free as to compare. Returns when every one is freed.
+void release_caches(ModelCache& models, ChangesCache& changes) noexcept;
 
 /// The leaves whose values differ between `material` and `answer` (a missing leaf counts as null).
 StepChanges step_changes(const FlatModel& material, const FlatModelPtr& answer, const GroupRules& rules);

@@ -1,5 +1,7 @@
 #include "subjects/ms_presentation_scoring.h"
 
+#include <future>
+#include <map>
 #include <system_error>
 
 #include "base/errors.h"
@@ -164,6 +166,11 @@ MsPresentationScorer::MsPresentationScorer(const Value& question, const std::opt
     m_candidate_name = name != nullptr && name->is_text() ? name->as_text() : std::string();
 }
 
+MsPresentationScorer::~MsPresentationScorer()
+{
+    ms_diff::release_caches(m_cache, m_changes);
+}
+
 fs::path MsPresentationScorer::reference_path(const Value* folder) const
 {
     if (folder == nullptr || !folder->is_text() || m_candidate_name.empty()) {
@@ -176,7 +183,77 @@ fs::path MsPresentationScorer::reference_path(const Value* folder) const
     return path;
 }
 
-ms_diff::FlatModelPtr MsPresentationScorer::cached_model(const fs::path& path)
+// The presentations of one score, read on threads of their own while the score goes on. The score takes a
+// model from here where it would otherwise read the file, so that an error comes out exactly where reading one
+// file after the other raises it; a read the score never comes to is dropped with its error. Destroying it
+// waits for every read.
+struct MsPresentationScorer::ReadAhead {
+    std::map<fs::path, std::shared_future<ms_diff::FlatModelPtr>> models;
+
+    ~ReadAhead()
+    {
+        for (auto& [path, task] : models) {
+            task.wait();
+        }
+    }
+
+    void start(const fs::path& path)
+    {
+        if (models.contains(path)) {
+            return;
+        }
+        try {
+            models.emplace(path, std::async(std::launch::async, [path] {
+                                     return std::make_shared<const ms_diff::FlatModel>(flattened_presentation(path));
+                                 }).share());
+        } catch (const std::system_error&) {
+            // No thread could be started: the score reads this file itself.
+        }
+    }
+
+    /// The model of a file whose read was started (its error, when the read failed), else null.
+    ms_diff::FlatModelPtr take(const fs::path& path) const
+    {
+        const auto found = models.find(path);
+        return found != models.end() ? found->second.get() : nullptr;
+    }
+};
+
+void MsPresentationScorer::start_reads(ReadAhead& ahead, const fs::path& candidate, const fs::path& full_answer,
+                                       const std::vector<Value>& rules)
+{
+    const auto start_reference = [&](const fs::path& path) {
+        {
+            const std::lock_guard lock(m_cache_mutex);
+            if (m_cache.contains(path)) {
+                return;
+            }
+        }
+        if (is_file(path)) {
+            ahead.start(path);
+        }
+    };
+    ahead.start(candidate);
+    start_reference(full_answer);
+    try {
+        for (const Value& rule : rules) {
+            const fs::path material = reference_path(rule.get("reference_material_dir"));
+            const fs::path answer = reference_path(rule.get("reference_answer_dir"));
+            {
+                const std::lock_guard lock(m_cache_mutex);
+                if (m_changes.contains(std::make_pair(material, answer))) {
+                    continue;
+                }
+            }
+            start_reference(material);
+            start_reference(answer);
+        }
+    } catch (const std::exception&) {
+        // The score raises the same error when it comes to this rule; nothing more is started.
+    }
+}
+
+ms_diff::FlatModelPtr MsPresentationScorer::cached_model(const fs::path& path, ReadAhead* ahead)
 {
     {
         const std::lock_guard lock(m_cache_mutex);
@@ -184,12 +261,16 @@ ms_diff::FlatModelPtr MsPresentationScorer::cached_model(const fs::path& path)
             return found->second;
         }
     }
-    auto model = std::make_shared<const ms_diff::FlatModel>(flattened_presentation(path));
+    ms_diff::FlatModelPtr model = ahead != nullptr ? ahead->take(path) : nullptr;
+    if (!model) {
+        model = std::make_shared<const ms_diff::FlatModel>(flattened_presentation(path));
+    }
     const std::lock_guard lock(m_cache_mutex);
     return m_cache.emplace(path, std::move(model)).first->second;
 }
 
-ms_diff::StepChangesPtr MsPresentationScorer::cached_changes(const fs::path& material, const fs::path& answer)
+ms_diff::StepChangesPtr MsPresentationScorer::cached_changes(const fs::path& material, const fs::path& answer,
+                                                             ReadAhead* ahead)
 {
     const auto key = std::make_pair(material, answer);
     {
@@ -199,15 +280,16 @@ ms_diff::StepChangesPtr MsPresentationScorer::cached_changes(const fs::path& mat
         }
     }
     // A step that creates the presentation from scratch has no material presentation: every answer value counts.
-    const ms_diff::FlatModelPtr before = is_file(material) ? cached_model(material) : std::make_shared<const ms_diff::FlatModel>();
-    const ms_diff::FlatModelPtr after = cached_model(answer);
+    const ms_diff::FlatModelPtr before =
+        is_file(material) ? cached_model(material, ahead) : std::make_shared<const ms_diff::FlatModel>();
+    const ms_diff::FlatModelPtr after = cached_model(answer, ahead);
     auto changes = std::make_shared<const ms_diff::StepChanges>(ms_diff::step_changes(*before, after, group_rules()));
     const std::lock_guard lock(m_cache_mutex);
     return m_changes.emplace(key, std::move(changes)).first->second;
 }
 
 void MsPresentationScorer::rows_for_rule(const Value& rule, bool exact, const ms_diff::FlatModel* candidate,
-                                          Value::Items& rows)
+                                         Value::Items& rows, ReadAhead* ahead)
 {
     const std::int64_t units = ms_diff::rule_integer(rule, "score_units", KIND);
     if (exact) {
@@ -220,7 +302,7 @@ void MsPresentationScorer::rows_for_rule(const Value& rule, bool exact, const ms
         missing(answer_path);
     }
     const std::vector<ms_diff::DiffGroup> groups =
-        ms_diff::step_groups(*cached_changes(material_path, answer_path), *candidate, group_rules());
+        ms_diff::step_groups(*cached_changes(material_path, answer_path, ahead), *candidate, group_rules());
     ms_diff::append_group_rows(rows, groups, units, row_style(), rule, "单一", false);
 }
 
@@ -242,16 +324,24 @@ Value MsPresentationScorer::score(const fs::path& presentation_path, const Value
     const fs::path full_answer = reference_path(m_question.get("full_answer_dir"));
     bool exact = is_file(full_answer) && same_bytes(candidate_path, full_answer);
     ms_diff::FlatModelPtr candidate;
+    // Reading the presentations takes most of a score: when the candidate has to be read, so may every
+    // reference not read before, all at once.
+    ReadAhead ahead;
     if (!exact) {
+        start_reads(ahead, candidate_path, full_answer, ordered);
         if (!is_file(full_answer)) {
             missing(full_answer);
         }
-        candidate = std::make_shared<const ms_diff::FlatModel>(flattened_presentation(candidate_path));
-        exact = ms_diff::same_model(*candidate, *cached_model(full_answer));
+        // The candidate is never cached: every call reads the file as it is now.
+        candidate = ahead.take(candidate_path);
+        if (!candidate) {
+            candidate = std::make_shared<const ms_diff::FlatModel>(flattened_presentation(candidate_path));
+        }
+        exact = ms_diff::same_model(*candidate, *cached_model(full_answer, &ahead));
     }
     Value::Items rows;
     for (const Value& rule : ordered) {
-        rows_for_rule(rule, exact, candidate.get(), rows);
+        rows_for_rule(rule, exact, candidate.get(), rows, &ahead);
     }
     const Value* residual_value = m_question.get("unassigned_score_units");
     const std::int64_t residual =

@@ -50,21 +50,31 @@ public:
     /// and model errors of the reader.
     base::Value score(const std::filesystem::path& presentation_path, const base::Value* rules = nullptr);
 
+    /// Frees the cached models, each on a thread of its own.
+    ~MsPresentationScorer();
+    MsPresentationScorer(const MsPresentationScorer&) = delete;
+    MsPresentationScorer& operator=(const MsPresentationScorer&) = delete;
+
     const std::filesystem::path& asset_root() const { return m_asset_root; }
 
 private:
+    struct ReadAhead;
+
     std::filesystem::path reference_path(const base::Value* folder) const;
-    ms_diff::FlatModelPtr cached_model(const std::filesystem::path& path);
-    ms_diff::StepChangesPtr cached_changes(const std::filesystem::path& material, const std::filesystem::path& answer);
+    ms_diff::FlatModelPtr cached_model(const std::filesystem::path& path, ReadAhead* ahead);
+    ms_diff::StepChangesPtr cached_changes(const std::filesystem::path& material, const std::filesystem::path& answer,
+                                           ReadAhead* ahead);
     void rows_for_rule(const base::Value& rule, bool exact, const ms_diff::FlatModel* candidate,
-                              base::Value::Items& rows);
+                       base::Value::Items& rows, ReadAhead* ahead);
+    void start_reads(ReadAhead& ahead, const std::filesystem::path& candidate, const std::filesystem::path& full_answer,
+                     const std::vector<base::Value>& rules);
 
     base::Value m_question;
     std::filesystem::path m_asset_root;
     std::string m_candidate_name;
     std::mutex m_cache_mutex;
-    std::map<std::filesystem::path, ms_diff::FlatModelPtr> m_cache;
-    std::map<std::pair<std::filesystem::path, std::filesystem::path>, ms_diff::StepChangesPtr> m_changes;
+    ms_diff::ModelCache m_cache;
+    ms_diff::ChangesCache m_changes;
 };
 
 } // namespace zedo::subjects

@@ -212,6 +212,11 @@ MsSpreadsheetScorer::MsSpreadsheetScorer(const Value& question, const std::optio
     m_candidate_name = name != nullptr && name->is_text() ? name->as_text() : std::string();
 }
 
+MsSpreadsheetScorer::~MsSpreadsheetScorer()
+{
+    ms_diff::release_caches(m_cache, m_changes);
+}
+
 ms_diff::FlatModelPtr MsSpreadsheetScorer::read_model(const fs::path& path, const std::string& role) const
 {
     require_plain_file(path, role);

@@ -52,6 +52,11 @@ public:
     /// reference folder outside the asset root, or a rule without the keys it needs.
     base::Value score(const std::string& workbook_path, const base::Value* rules = nullptr);
 
+    /// Frees the cached models, each on a thread of its own.
+    ~MsSpreadsheetScorer();
+    MsSpreadsheetScorer(const MsSpreadsheetScorer&) = delete;
+    MsSpreadsheetScorer& operator=(const MsSpreadsheetScorer&) = delete;
+
     const std::filesystem::path& asset_root() const { return m_asset_root; }
 
 private:
@@ -70,8 +75,8 @@ private:
     WorkbookModelReader m_reader;
     std::string m_candidate_name;
     std::mutex m_cache_mutex;
-    std::map<std::filesystem::path, ms_diff::FlatModelPtr> m_cache;
-    std::map<std::pair<std::filesystem::path, std::filesystem::path>, ms_diff::StepChangesPtr> m_changes;
+    ms_diff::ModelCache m_cache;
+    ms_diff::ChangesCache m_changes;
 };
 
 } // namespace zedo::subjects

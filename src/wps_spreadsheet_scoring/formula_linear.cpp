@@ -153,14 +153,33 @@ LinearForm scaled(LinearForm form, const Rational& factor)
     return form;
 }
 
-LinearForm added(LinearForm left, const LinearForm& right, int sign)
+LinearForm added(LinearForm left, LinearForm right, int sign)
 {
-    left.constant += sign * right.constant;
-    for (const auto& [cell, coefficient] : right.cells) {
-        Rational& mine = left.cells[cell];
-        mine += sign * coefficient;
-        if (mine == 0) {
-            left.cells.erase(cell);
+    // Adding to nothing is the other form itself (negated for a difference): the common SUM(B2:D2).
+    if (sign == 1 && left.constant == 0 && left.cells.empty()) {
+        return right;
+    }
+    if (sign == 1) {
+        left.constant += right.constant;
+    } else {
+        left.constant -= right.constant;
+    }
+    for (auto& [cell, coefficient] : right.cells) {
+        const auto [slot, inserted] = left.cells.try_emplace(cell);
+        if (inserted) {
+            slot->second = std::move(coefficient);
+            if (sign != 1) {
+                slot->second = -slot->second;
+            }
+            continue;
+        }
+        if (sign == 1) {
+            slot->second += coefficient;
+        } else {
+            slot->second -= coefficient;
+        }
+        if (slot->second == 0) {
+            left.cells.erase(slot);
         }
     }
     return left;
@@ -170,7 +189,10 @@ LinearForm range_sum(const Range& range)
 {
     LinearForm form;
     for (const auto& cell : range) {
-        form.cells[cell] += 1;
+        const auto [slot, inserted] = form.cells.try_emplace(cell, 1);
+        if (!inserted) {
+            slot->second += 1;
+        }
     }
     return form;
 }
@@ -415,36 +437,65 @@ std::optional<LinearForm> _semantic_formula_expression(const Value& formula, boo
 
 namespace {
 
-// Whether the linear form of a candidate adds up or averages exactly the cells of `expected["range"]`; the
-// form is asked for only once the expected value is well formed.
-template <class Form> bool semantic_matches(const Value& expected, const Form& linear_form)
+// The column and row of a cell of a linear form ("C12"), or nothing for a row past any sheet's last. The
+// cells of a form are always written this one way (letters, then a row without leading zero, no "$").
+std::optional<std::pair<long, long>> cell_position(std::string_view cell)
+{
+    std::size_t i = 0;
+    long column = 0;
+    for (; i < cell.size() && upper_letter(cell[i]); ++i) {
+        column = column * 26 + (cell[i] - 'A' + 1);
+    }
+    if (i == 0 || i == cell.size() || cell.size() - i > 7) {
+        return std::nullopt;
+    }
+    long row = 0;
+    for (; i < cell.size(); ++i) {
+        if (!digit(cell[i])) {
+            return std::nullopt;
+        }
+        row = row * 10 + (cell[i] - '0');
+    }
+    return std::make_pair(column, row);
+}
+
+// What a semantic formula value asks for: the block and the coefficient each of its cells must have.
+struct SemanticTarget {
+    RangeBounds bounds;
+    Rational coefficient;
+};
+
+// The target of `expected` ({"operation": "sum" or "average", "range": a block}), or nothing for any other value.
+std::optional<SemanticTarget> semantic_target(const Value& expected)
 {
     const Value* operation = expected.is_map() ? expected.get("operation") : nullptr;
     const Value* range = expected.is_map() ? expected.get("range") : nullptr;
     if (operation == nullptr || range == nullptr || !operation->is_text() || !range->is_text()) {
-        return false;
+        return std::nullopt;
     }
     const auto bounds = try_cell_range_bounds(range->as_text());
-    const std::optional<LinearForm>& form = linear_form();
-    if (!bounds || !form || form->constant != 0) {
-        return false;
+    if (!bounds || (operation->as_text() != "sum" && operation->as_text() != "average")) {
+        return std::nullopt;
     }
     const std::size_t count = bounds->columns() * bounds->rows();
-    Rational coefficient = 1;
-    if (operation->as_text() == "average") {
-        coefficient = Rational(1, static_cast<long>(count));
-    } else if (operation->as_text() != "sum") {
+    return SemanticTarget{*bounds,
+                          operation->as_text() == "average" ? Rational(1, static_cast<long>(count)) : Rational(1)};
+}
+
+// Whether the form adds up exactly the target's cells, each with its coefficient, and nothing else. The form's
+// cells are distinct, so as many of them as the block has, each inside it, are the block's cells.
+bool matches_target(const LinearForm& form, const SemanticTarget& target)
+{
+    const RangeBounds& bounds = target.bounds;
+    if (form.constant != 0 || form.cells.size() != bounds.columns() * bounds.rows()) {
         return false;
     }
-    if (form->cells.size() != count) {
-        return false;
-    }
-    for (long row = bounds->first_row; row <= bounds->last_row; ++row) {
-        for (long column = bounds->first_column; column <= bounds->last_column; ++column) {
-            const auto found = form->cells.find(cell_name(column, row));
-            if (found == form->cells.end() || found->second != coefficient) {
-                return false;
-            }
+    for (const auto& [cell, coefficient] : form.cells) {
+        const auto position = cell_position(cell);
+        if (!position || position->first < bounds.first_column || position->first > bounds.last_column ||
+            position->second < bounds.first_row || position->second > bounds.last_row ||
+            coefficient != target.coefficient) {
+            return false;
         }
     }
     return true;
@@ -454,27 +505,29 @@ template <class Form> bool semantic_matches(const Value& expected, const Form& l
 
 bool _formula_semantic_matches(const Value& candidate, const Value& expected)
 {
-    std::optional<LinearForm> form;
-    return semantic_matches(expected, [&]() -> const std::optional<LinearForm>& {
-        form = _semantic_formula_expression(candidate);
-        return form;
-    });
+    const auto target = semantic_target(expected);
+    if (!target) {
+        return false;
+    }
+    const auto form = _semantic_formula_expression(candidate);
+    return form && matches_target(*form, *target);
 }
 
 bool _formula_semantic_matches(const Value& candidate, const Value& expected, EvaluationContext& context)
 {
-    std::optional<LinearForm> form;
-    return semantic_matches(expected, [&]() -> const std::optional<LinearForm>& {
-        if (!candidate.is_text()) {
-            form = _semantic_formula_expression(candidate);
-            return form;
-        }
-        auto found = context.linear_forms.find(candidate.as_text());
-        if (found == context.linear_forms.end()) {
-            found = context.linear_forms.emplace(candidate.as_text(), _semantic_formula_expression(candidate)).first;
-        }
-        return found->second;
-    });
+    const auto target = semantic_target(expected);
+    if (!target) {
+        return false;
+    }
+    if (!candidate.is_text()) {
+        const auto form = _semantic_formula_expression(candidate);
+        return form && matches_target(*form, *target);
+    }
+    auto found = context.linear_forms.find(candidate.as_text());
+    if (found == context.linear_forms.end()) {
+        found = context.linear_forms.emplace(candidate.as_text(), _semantic_formula_expression(candidate)).first;
+    }
+    return found->second && matches_target(*found->second, *target);
 }
 
 bool _source37081_formula_matches(const Value& candidate, const Value& expected)

@@ -186,14 +186,30 @@ CellRangePlan make_plan(const Value& rule, bool columns)
 std::shared_ptr<const CellRangePlan> cached_plan(const Value& rule, EvaluationContext& context)
 {
     const Value& expected = expected_of(rule);
-    auto& bucket = context.range_plans[base::hash_value(expected)];
-    for (const auto& [value, plan] : bucket) {
-        if (base::strict_equal(value, expected)) {
-            return plan;
+    // A valid expected value is a map; copies of it (a child rule's) share its payload.
+    const void* payload = expected.is_map() ? static_cast<const void*>(&expected.as_map()) : nullptr;
+    if (payload != nullptr) {
+        if (const auto found = context.range_plans_by_payload.find(payload);
+            found != context.range_plans_by_payload.end()) {
+            return found->second;
         }
     }
-    auto plan = std::make_shared<const CellRangePlan>(make_plan(rule, false));
+    auto& bucket = context.range_plans[base::hash_value(expected)];
+    std::shared_ptr<const CellRangePlan> plan;
+    for (const auto& [value, known] : bucket) {
+        if (base::strict_equal(value, expected)) {
+            plan = known;
+            break;
+        }
+    }
+    if (!plan) {
+        plan = std::make_shared<const CellRangePlan>(make_plan(rule, false));
+    }
+    // The bucket keeps a copy of this very value, so that its payload outlives the entry by payload.
     bucket.emplace_back(expected, plan);
+    if (payload != nullptr) {
+        context.range_plans_by_payload.emplace(payload, plan);
+    }
     return plan;
 }
 

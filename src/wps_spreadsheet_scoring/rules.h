@@ -41,6 +41,9 @@ struct EvaluationContext {
     /// Plans of `cell_range_equals` expected values by their hash; a hit is checked against the value itself.
     std::unordered_map<std::size_t, std::vector<std::pair<base::Value, std::shared_ptr<const CellRangePlan>>>>
         range_plans;
+    /// The same plans by the payload of an expected value met before (kept alive by `range_plans`): the rows of
+    /// a prepared rule find their plan without hashing and comparing its expected value again.
+    std::unordered_map<const void*, std::shared_ptr<const CellRangePlan>> range_plans_by_payload;
 };
 
 /// Thrown when a context's work passes its limit; the evaluation of the top-level rule turns it into a row.

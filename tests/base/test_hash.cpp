@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <future>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "base/errors.h"
 #include "base/hash.h"
@@ -61,4 +63,35 @@ TEST(Hash, FilesAreHashedAcrossBlockBoundaries)
     }
     EXPECT_THROW(sha256_file_hex(dir / "missing"), FileSystemError);
     EXPECT_THROW(sha256_file_hex(dir.path()), FileSystemError);
+}
+
+// Finished and abandoned digests hand their contexts to the next ones of the same thread, whatever the
+// algorithm: every digest still starts from nothing, on any thread.
+TEST(Hash, ReusedContextsStartFromNothing)
+{
+    const auto run = [] {
+        bool right = true;
+        for (int i = 0; i < 50; ++i) {
+            {
+                Sha256 abandoned;
+                abandoned.update("left unfinished");
+            }
+            Sha1 sha1;
+            sha1.update("abc");
+            Sha256 sha256;
+            sha256.update("abc");
+            right = right && sha1.hexdigest() == "a9993e364706816aba3e25717850c26c9cd0d89d" &&
+                    sha256.hexdigest() == "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad" &&
+                    sha256_hex("") == "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855";
+        }
+        return right;
+    };
+    std::vector<std::future<bool>> threads;
+    for (int i = 0; i < 4; ++i) {
+        threads.push_back(std::async(std::launch::async, run));
+    }
+    EXPECT_TRUE(run());
+    for (auto& thread : threads) {
+        EXPECT_TRUE(thread.get());
+    }
 }

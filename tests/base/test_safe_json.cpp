@@ -8,6 +8,7 @@
 
 #include "base/json.h"
 #include "base/safe_json.h"
+#include "base/safe_json_detail.h"
 
 using namespace zedo::base;
 
@@ -170,4 +171,42 @@ TEST(SafeJson, CanonicalOrderOfSets)
     }
     // A text too long to hash has no complete digest, so it cannot be placed.
     EXPECT_FALSE(canonical_order(Value::set({Value(std::string(70000, 'z')), 1})).has_value());
+}
+
+// The digests kept by content (short scalars) and by pair (a key and a value) must be the digests computed
+// afresh: collections of many small maps that repeat keys, values and whole entries, with scalars of every
+// kept kind, and a scalar of each kind that is not kept, agree with and without a cache.
+TEST(SafeJson, CachedDigestsEqualFreshOnes)
+{
+    Value::Items rows;
+    for (int i = 0; i < 120; ++i) {
+        rows.push_back(Map{{"operation", i % 2 == 0 ? "sum" : "average"},
+                           {"range", "C" + std::to_string(i % 7) + ":I" + std::to_string(i % 7)},
+                           {"n", i % 3},
+                           {"flag", i % 2 == 0},
+                           {"none", Value()},
+                           {"big", Value(Integer("123456789012345678901234567890"))},
+                           {"float", 1.5},
+                           {"long", std::string(300, static_cast<char>('a' + i % 3))}});
+    }
+    const Value list = Value::list(rows);
+    const Value nested = Map{{"fields", Value::list({Map{{"values", list}}})}, {"range", "J2:J121"}};
+    for (const Value* value : {&list, &nested}) {
+        const StableDigest fresh = stable_digest(*value, 0, 4096);
+        safe_json_detail::DigestCache cache;
+        const StableDigest cached = cache.digest(*value, 0, 4096);
+        EXPECT_EQ(fresh.digest, cached.digest);
+        EXPECT_EQ(fresh.complete, cached.complete);
+        // Asked again, every digest now comes from the cache.
+        EXPECT_EQ(cache.digest(*value, 0, 4096).digest, fresh.digest);
+    }
+    for (const Value& row : rows) {
+        for (const MapEntry& entry : row.as_map()) {
+            safe_json_detail::DigestCache cache;
+            EXPECT_EQ(cache.digest(entry.value, 0, 1).digest, stable_digest(entry.value, 0, 1).digest);
+            EXPECT_EQ(cache.pair(stable_digest(entry.key, 0, 1), stable_digest(entry.value, 0, 1)),
+                      safe_json_detail::pair_digest(stable_digest(entry.key, 0, 1), stable_digest(entry.value, 0, 1),
+                                                    nullptr));
+        }
+    }
 }

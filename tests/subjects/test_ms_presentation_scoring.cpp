@@ -153,6 +153,26 @@ TEST_F(MsPresentationScorerTest, MissingRefusedAndEscapingFilesFail)
               "reference presentation escaped the application root");
 }
 
+// The references are read together with the candidate, yet an error comes out where reading them one after
+// the other raises it: a refused answer of the second step fails the score with the reader's own message, and
+// when the first step's answer is missing that comes first, the second's refusal unseen.
+TEST_F(MsPresentationScorerTest, ReferencesReadTogetherFailInScoreOrder)
+{
+    const fs::path second = assets.root() / "steps/p2a/deck.pptx";
+    std::ofstream(second, std::ios::trunc) << "broken";
+    const std::string refused = testing::value_error_message([&] { flattened_presentation(second); }, "read");
+    ASSERT_NE(refused, "read");
+    {
+        MsPresentationScorer scorer(question, assets.root());
+        EXPECT_EQ(testing::value_error_message([&] { scorer.score(MsPresentationAssets::deck("step1")); }, "scored"),
+                  refused);
+    }
+    fs::remove(assets.root() / "steps/p1a/deck.pptx");
+    MsPresentationScorer scorer(question, assets.root());
+    EXPECT_EQ(testing::value_error_message([&] { scorer.score(MsPresentationAssets::deck("step1")); }, "scored"),
+              "candidate presentation is missing: " + (fs::canonical(assets.root()) / "steps/p1a/deck.pptx").string());
+}
+
 TEST(MsPresentationCategory, PathsFallIntoTheirDetailCategory)
 {
     const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {

@@ -310,3 +310,33 @@ TEST(MsDiffScore, NullAndMissingLeavesAreTheSame)
 
 } // namespace
 } // namespace zedo::subjects
+
+namespace zedo::subjects {
+namespace {
+
+// Releasing a scorer's caches empties both; a model that someone else still holds lives on unchanged, and
+// the models only the caches held are freed (their last owners were the caches).
+TEST(MsDiffScore, ReleasedCachesLeaveModelsHeldElsewhere)
+{
+    static const ms_diff::IgnoredKeys none;
+    const auto model = [](const char* json) {
+        return std::make_shared<const ms_diff::FlatModel>(ms_diff::flat_view(base::json::parse(json), none));
+    };
+    const ms_diff::FlatModelPtr kept = model(R"({"a": [1, 2, {"b": "x"}]})");
+    ms_diff::FlatModelPtr answer = model(R"({"a": [1, 3]})");
+    const std::weak_ptr<const ms_diff::FlatModel> freed = answer;
+    const ms_diff::GroupRules rules{[](const ms_diff::Path&) { return std::string("x"); }, {"x"}, "x"};
+    ms_diff::ModelCache models{{"kept.xlsx", kept}, {"answer.xlsx", answer}};
+    ms_diff::ChangesCache changes;
+    changes[{"kept.xlsx", "answer.xlsx"}] =
+        std::make_shared<const ms_diff::StepChanges>(ms_diff::step_changes(*kept, answer, rules));
+    answer.reset();
+    ms_diff::release_caches(models, changes);
+    EXPECT_TRUE(models.empty());
+    EXPECT_TRUE(changes.empty());
+    EXPECT_TRUE(freed.expired());
+    EXPECT_EQ(base::json::dumps_canonical(kept->tree), R"({"a":[1,2,{"b":"x"}]})");
+}
+
+} // namespace
+} // namespace zedo::subjects

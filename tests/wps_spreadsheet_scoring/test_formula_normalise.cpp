@@ -141,6 +141,45 @@ TEST(LinearFormulas, FormsAndBlocks)
     EXPECT_FALSE(_semantic_formula_expression(Value(deep)).has_value());
 }
 
+// A block matches a form that holds each of its cells exactly once with its share and nothing else, with or
+// without an evaluation context (which keeps the candidates' forms); cells outside the block, beyond the last
+// column or with another share never match, even when the count of cells is right.
+TEST(LinearFormulas, BlocksNeedEveryCellOnceWithItsShare)
+{
+    struct Case {
+        const char* formula;
+        const char* operation;
+        const char* range;
+        bool matches;
+    };
+    const Case cases[] = {
+        {"B2+C2+D2", "sum", "B2:D2", true},
+        {"SUM(B2:C3)", "sum", "B2:C3", true},
+        {"D2+C2+B2", "sum", "B2:D2", true},
+        {"B2+C2+E2", "sum", "B2:D2", false},
+        {"B2+C2+ZZZ2", "sum", "B2:D2", false},
+        {"B2+C2+D3", "sum", "B2:D2", false},
+        {"B2+B2+C2", "sum", "B2:D2", false},
+        {"SUM(B2:D2)*2", "sum", "B2:D2", false},
+        {"SUM(B2:D2)-D2+D2", "sum", "B2:D2", true},
+        {"(B2+C2)/2", "average", "B2:C2", true},
+        {"(B2+C2)/3", "average", "B2:C2", false},
+        {"AVERAGE(B2:C2)", "sum", "B2:C2", false},
+        {"SUM(B2:D2)", "max", "B2:D2", false},
+        {"SUM(B2:D2)", "sum", "D2:B2", false},
+        {"B9999999+C2", "sum", "B2:C2", false},
+    };
+    EvaluationContext context = create_evaluation_context();
+    for (const Case& c : cases) {
+        const Value expected(base::Map{{"operation", c.operation}, {"range", c.range}});
+        EXPECT_EQ(_formula_semantic_matches(Value(c.formula), expected), c.matches) << c.formula << " " << c.range;
+        // Twice with the context: the second time the form comes from it.
+        for (int round = 0; round < 2; ++round) {
+            EXPECT_EQ(_formula_semantic_matches(Value(c.formula), expected, context), c.matches) << c.formula;
+        }
+    }
+}
+
 TEST(LinearFormulas, Source37081Formulas)
 {
     const auto matches = [](const char* candidate, const char* expected) {
