@@ -597,6 +597,7 @@ void MockExamControlPage::open_choice()
     try {
         m_choice = new ChoiceExamPage(nullptr, m_user, m_subject, m_config, m_repository, std::move(callbacks), m_now);
         m_choice->setAttribute(Qt::WA_DeleteOnClose);
+        m_choice->set_answer_card(m_hooks.open_answer_card);
         m_choice->show();
         m_choice->raise();
         m_repository.save_choice_status(m_choice->session().attempt_id(), "in_progress");
@@ -636,7 +637,16 @@ bool MockExamControlPage::operation_return_choice()
     const double deadline = member_number(m_config.get("_mock_exam_deadline_at"));
     const double now = m_now ? m_now() : wall_clock_seconds();
     m_tick.start(deadline <= now ? 0 : TICK_MS);
+    if (m_hooks.returned)
+        m_hooks.returned(*this);
     return true;
+}
+
+void MockExamControlPage::set_strip_height(int height)
+{
+    m_strip_height = std::max(1, height);
+    if (m_mode != "choice" && !m_closed)
+        reserve_strip();
 }
 
 void MockExamControlPage::open_operation(std::int64_t index)
@@ -697,7 +707,7 @@ void MockExamControlPage::reserve_strip()
     if (!m_strip)
         return;
     try {
-        m_app_bar.reserve(m_strip, STRIP_HEIGHT);
+        m_app_bar.reserve(m_strip, m_strip_height);
     } catch (const std::exception& error) {
         show_box("模拟考试", std::string("顶部横条工作区预留失败：") + error.what(), true);
         m_strip->setWindowFlag(Qt::WindowStaysOnTopHint, true);

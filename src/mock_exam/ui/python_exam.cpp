@@ -57,8 +57,18 @@ PythonMockExam::PythonMockExam(QWidget* home, const Value& user, const Value& su
     hooks.open_operation = [this](MockExamControlPage&, std::int64_t index) { return open_operation(index); };
     hooks.submit = [this](MockExamControlPage&, bool automatic) { return request_submit(automatic); };
     hooks.confirm = m_options.confirm;
-    // The reminder opens over the window in front: the controller or the choice section.
-    hooks.before_tick = [this](MockExamControlPage&) { check_time_notice(front_window()); };
+    // The reminder opens over the window in front: the controller or the choice section. An open answer card
+    // of the choice section follows the program folders at most once a second.
+    hooks.before_tick = [this](MockExamControlPage&) {
+        check_time_notice(front_window());
+        if (PythonChoiceProgressDialog* card = choice_card(); card && !card->closed() && now() - card->refreshed_at() >= 1.0)
+            card->refresh(card->confirming(), false);
+    };
+    hooks.open_answer_card = [](ChoiceExamPage& page, bool confirming) -> QWidget* {
+        auto* card = new PythonChoiceProgressDialog(page, confirming);
+        card->show();
+        return card;
+    };
     hooks.strip_click = [this](MockExamControlPage& page, double x) {
         const std::optional<int> slot = python_header_action(x);
         if (slot == 2)
@@ -78,6 +88,16 @@ PythonMockExam::PythonMockExam(QWidget* home, const Value& user, const Value& su
     code_subject.as_map().set("code", "66");
     m_control = std::make_unique<MockExamControlPage>(home, m_user, code_subject, m_config, *m_repository,
                                                       std::move(hooks), m_options.now);
+    for (PythonProgressHost* host : {&m_control_host, &m_operation_host}) {
+        host->config = &m_config;
+        host->repository = m_repository;
+        host->now = m_options.now;
+    }
+    m_control_host.window = [this] { return m_control->controller_window(); };
+    m_control_host.closed = [this] { return m_control->closed(); };
+    m_control_host.mode = [this] { return m_control->mode(); };
+    m_operation_host.window = [this] { return m_operation ? m_operation->window() : nullptr; };
+    m_operation_host.closed = [this] { return !m_operation || m_operation->closed(); };
 }
 
 PythonMockExam::~PythonMockExam()
@@ -151,7 +171,7 @@ bool PythonMockExam::open_operation(std::int64_t index)
         return taken;
     };
     callbacks.on_closed = [this] { m_control->close_to_home(); };
-    callbacks.open_progress = [this] { open_progress(); };
+    callbacks.open_progress = [this] { open_progress(true); };
     callbacks.open_help = [this](QWidget* parent) { open_help(parent); };
     // The controller's position, pin and docking go over to the operation section.
     control_chrome().suspend();
@@ -260,8 +280,12 @@ void PythonMockExam::hide_layers()
         m_operation->hide_layers();
     if (ChoiceExamPage* choice = m_control->choice_page()) {
         choice->timer().stop();
+        choice->close_answer_sheet(false);
         choice->hide();
     }
+    for (PythonProgressHost* host : {&m_control_host, &m_operation_host})
+        if (host->progress)
+            host->progress->cancel();
 }
 
 void PythonMockExam::show_result(const Value& result, bool automatic)
@@ -272,7 +296,7 @@ void PythonMockExam::show_result(const Value& result, bool automatic)
         m_operation->shutdown(false, [] {});
     if (ChoiceExamPage* choice = m_control->choice_page())
         choice->deleteLater();
-    for (QDialog* open : {m_notice.data(), m_progress.data(), m_help.data()})
+    for (QDialog* open : {m_notice.data(), m_help.data()})
         if (open)
             open->close();
     auto* window = new PythonScoreResultWindow(m_home, result, automatic, [this] { m_control->close_to_home(); },
@@ -297,9 +321,15 @@ void PythonMockExam::check_time_notice(QWidget* parent)
     m_notice = show_python_time_notice(parent ? parent : m_control->controller_window(), [this] { return finished(); });
 }
 
-PythonFinalSubmissionDialog* PythonMockExam::progress_card() const
+PythonExamProgressDialog* PythonMockExam::progress_card() const
 {
-    return qobject_cast<PythonFinalSubmissionDialog*>(m_progress.data());
+    return m_operation_host.progress ? m_operation_host.progress.data() : m_control_host.progress.data();
+}
+
+PythonChoiceProgressDialog* PythonMockExam::choice_card() const
+{
+    ChoiceExamPage* choice = m_control->choice_page();
+    return choice ? qobject_cast<PythonChoiceProgressDialog*>(choice->answer_sheet_window()) : nullptr;
 }
 
 PythonControllerChrome& PythonMockExam::control_chrome()
@@ -318,26 +348,15 @@ PythonExamHelpWindow* PythonMockExam::help_window() const
     return qobject_cast<PythonExamHelpWindow*>(m_help.data());
 }
 
-void PythonMockExam::open_progress()
+PythonExamProgressDialog* PythonMockExam::open_progress(bool operation)
 {
-    if (finished())
-        return;
-    if (m_progress) {
-        if (auto* card = progress_card())
-            card->refresh();
-        m_progress->raise();
-        m_progress->activateWindow();
-        return;
+    try {
+        return open_python_exam_progress(operation ? m_operation_host : m_control_host);
+    } catch (const std::exception& error) {
+        // An admission number that is no safe folder name cannot be checked; the exam goes on.
+        QMessageBox::warning(front_window(), QStringLiteral("模拟考试"), QString::fromStdString(error.what()));
+        return nullptr;
     }
-    const std::string id = mock_exam::member_text(m_config, "_mock_exam_attempt_id");
-    m_progress = PythonFinalSubmissionDialog::open_read_only(
-        front_window(), id, *m_repository, config_path(m_config, "_mock_exam_candidate_root"), m_options.now,
-        [this, id] {
-            const double deadline = member_number(m_config.get("_mock_exam_deadline_at"));
-            const std::optional<Value> attempt = m_repository->load_attempt(id);
-            return !finished() && attempt && mock_exam::member_text(*attempt, "status") == "in_progress" &&
-                   (std::isnan(deadline) || now() < deadline);
-        });
 }
 
 void PythonMockExam::open_help(QWidget* parent)

@@ -13,6 +13,7 @@
 #include "mock_exam/python_hand_in.h"
 #include "mock_exam/ui/choice_page.h"
 #include "mock_exam/ui/control_page.h"
+#include "mock_exam/ui/python_choice_progress.h"
 #include "mock_exam/ui/python_chrome.h"
 #include "mock_exam/ui/python_operation_page.h"
 
@@ -65,11 +66,15 @@ public:
     std::string request_submit(bool automatic);
     /// The five-minute reminder when it is due, shown over `parent` (default: the controller).
     void check_time_notice(QWidget* parent = nullptr);
-    /// The header's answer card: read-only, refreshed while open; an open one is raised instead.
-    void open_progress();
+    /// The header's read-only answer card of the controller or (`operation`) of the operation section; an open
+    /// one is refreshed and raised instead. Null when the exam is closed or a hand-in runs or has finished.
+    PythonExamProgressDialog* open_progress(bool operation = false);
     /// The help window over `parent`; an open one is raised instead. Errors are shown, the exam goes on.
     void open_help(QWidget* parent);
-    PythonFinalSubmissionDialog* progress_card() const;
+    /// The header's open read-only card, of the controller or the operation section.
+    PythonExamProgressDialog* progress_card() const;
+    /// The choice section's open answer card.
+    PythonChoiceProgressDialog* choice_card() const;
     /// The title-bar buttons of the control page's controller (made at its first use).
     PythonControllerChrome& control_chrome();
     PythonExamHelpWindow* help_window() const;
@@ -100,7 +105,8 @@ private:
     std::string m_restore_mode = "control";
     QPointer<QWidget> m_result;
     QPointer<QDialog> m_notice;
-    QPointer<QDialog> m_progress;
+    PythonProgressHost m_control_host;
+    PythonProgressHost m_operation_host;
     QPointer<QDialog> m_help;
     std::unique_ptr<PythonControllerChrome> m_control_chrome;
     QPointer<QWidget> m_chrome_window;
