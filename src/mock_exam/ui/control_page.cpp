@@ -210,6 +210,8 @@ void MockExamControlPage::show_controller()
     const double deadline = member_number(m_config.get("_mock_exam_deadline_at"));
     const double now = m_now ? m_now() : wall_clock_seconds();
     m_tick.start(deadline <= now ? 0 : TICK_MS);
+    if (m_hooks.controller_shown)
+        m_hooks.controller_shown(*this);
 
     // A continued exam returns to the stage it was left in.
     const std::string resume_id = mock_exam::member_text(m_config, "_mock_exam_resume_attempt_id");
@@ -637,8 +639,8 @@ bool MockExamControlPage::operation_return_choice()
     const double deadline = member_number(m_config.get("_mock_exam_deadline_at"));
     const double now = m_now ? m_now() : wall_clock_seconds();
     m_tick.start(deadline <= now ? 0 : TICK_MS);
-    if (m_hooks.returned)
-        m_hooks.returned(*this);
+    if (m_hooks.controller_shown)
+        m_hooks.controller_shown(*this);
     return true;
 }
 

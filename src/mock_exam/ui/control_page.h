@@ -62,8 +62,8 @@ public:
         std::function<bool(MockExamControlPage& page, double x, double y)> controller_click;
         /// Opens the exam's own answer card in the choice section (see ChoiceExamPage::Callbacks).
         ChoiceExamPage::AnswerCardFactory open_answer_card;
-        /// After the controller is shown again (back from the choice or an operation section).
-        std::function<void(MockExamControlPage& page)> returned;
+        /// After the controller is shown: the first time and back from the choice or an operation section.
+        std::function<void(MockExamControlPage& page)> controller_shown;
     };
 
     /// Builds the controller and starts the exam. `home` is shown again at the end; it may be null.

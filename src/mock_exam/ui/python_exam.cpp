@@ -16,6 +16,7 @@
 #include "mock_exam/ui/python_help.h"
 #include "mock_exam/ui/exam_window_style.h"
 #include "mock_exam/ui/python_result.h"
+#include "ui_kit/ui/canvas.h"
 
 namespace zedo::mock_exam {
 
@@ -57,6 +58,16 @@ PythonMockExam::PythonMockExam(QWidget* home, const Value& user, const Value& su
     hooks.open_operation = [this](MockExamControlPage&, std::int64_t index) { return open_operation(index); };
     hooks.submit = [this](MockExamControlPage&, bool automatic) { return request_submit(automatic); };
     hooks.confirm = m_options.confirm;
+    if (!hooks.confirm)
+        hooks.confirm = [this](const std::string&) {
+            // Asked again every 200 ms: the controller closed, left its control mode or the deadline passed.
+            return open_choice_confirm(m_control->controller_window(), [this] {
+                const double deadline = member_number(m_config.get("_mock_exam_deadline_at"));
+                return m_control->closed() || m_control->mode() != "control" ||
+                       (!std::isnan(deadline) && now() >= deadline);
+            });
+        };
+    hooks.controller_shown = [this](MockExamControlPage& page) { attach_header(page); };
     // The reminder opens over the window in front: the controller or the choice section. An open answer card
     // of the choice section follows the program folders at most once a second.
     hooks.before_tick = [this](MockExamControlPage&) {
@@ -71,7 +82,9 @@ PythonMockExam::PythonMockExam(QWidget* home, const Value& user, const Value& su
     };
     hooks.strip_click = [this](MockExamControlPage& page, double x) {
         const std::optional<int> slot = python_header_action(x);
-        if (slot == 2)
+        if ((slot == 0 || slot == 1) && m_header)
+            m_header->handle_click(x);
+        else if (slot == 2)
             open_progress();
         else if (slot == 3)
             open_help(page.controller_window());
@@ -269,8 +282,26 @@ void PythonMockExam::state_changed(const std::string& state)
     }
 }
 
+void PythonMockExam::attach_header(MockExamControlPage& page)
+{
+    PythonHeaderHost host;
+    host.config = &m_config;
+    host.top_window = [&page] { return page.strip_window(); };
+    host.top_canvas = [&page] { return static_cast<QWidget*>(page.strip_canvas()); };
+    host.window = [&page] { return page.controller_window(); };
+    host.closed = [&page] { return page.closed(); };
+    host.chrome = [this] { return &control_chrome(); };
+    PythonExamTopBar& header =
+        attach_python_header(m_header, host, [&page](int height) { page.set_strip_height(height); });
+    // Back at the controller the strip keeps the collapsed state the other exam windows left.
+    page.set_strip_height(header.collapsed() ? 2 : header.height());
+    header.place();
+}
+
 void PythonMockExam::hide_layers()
 {
+    if (m_header)
+        m_header->dispose();
     m_control->clock_timer().stop();
     if (m_control->controller_window())
         m_control->controller_window()->hide();
@@ -368,10 +399,10 @@ void PythonMockExam::open_help(QWidget* parent)
     }
     try {
         auto* help = new PythonExamHelpWindow(parent, config_path(m_config, "_subject_content_root"),
-                                              [this] { return finished() || m_control->mode() == "result"; });
+                                              [this] { return finished() || m_control->mode() == "result"; },
+                                              &m_config);
         m_help = help;
         help->show();
-        help->raise();
     } catch (const std::exception& error) {
         QMessageBox::warning(parent, QStringLiteral("模拟考试"), QString::fromStdString(error.what()));
     }

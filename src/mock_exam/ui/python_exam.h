@@ -15,6 +15,7 @@
 #include "mock_exam/ui/control_page.h"
 #include "mock_exam/ui/python_choice_progress.h"
 #include "mock_exam/ui/python_chrome.h"
+#include "mock_exam/ui/python_header.h"
 #include "mock_exam/ui/python_operation_page.h"
 
 class QDialog;
@@ -33,7 +34,7 @@ class PythonSubmissionView;
 struct PythonExamOptions {
     std::function<double()> now;        ///< the exam clock; default: the wall clock
     int poll_ms = 50;                   ///< the hand-in's poll interval
-    /// Answers the control page's yes/no questions (the choice entry); default: a question box.
+    /// Answers the control page's yes/no questions (the choice entry); default: the exam's own confirmation.
     std::function<bool(const std::string& text)> confirm;
     /// Passed to every operation section: program start, folder open and error display (default: the system's).
     PythonOperationExamPage::Callbacks operation;
@@ -78,6 +79,8 @@ public:
     /// The title-bar buttons of the control page's controller (made at its first use).
     PythonControllerChrome& control_chrome();
     PythonExamHelpWindow* help_window() const;
+    /// The control page's status-strip header (made when the controller is first shown).
+    PythonExamTopBar* header() const { return m_header.get(); }
 
 private:
     void after(int ms, std::function<void()> job) override;
@@ -87,6 +90,7 @@ private:
     bool finished() const;
     void state_changed(const std::string& state);
     void hide_layers();
+    void attach_header(MockExamControlPage& page);
     void show_result(const base::Value& result, bool automatic);
     QWidget* front_window() const;
 
@@ -110,6 +114,7 @@ private:
     QPointer<QDialog> m_help;
     std::unique_ptr<PythonControllerChrome> m_control_chrome;
     QPointer<QWidget> m_chrome_window;
+    std::unique_ptr<PythonExamTopBar> m_header;
 };
 
 /// Starts a Python mock exam over a subject home; the exam lives as a child of the home (or until the

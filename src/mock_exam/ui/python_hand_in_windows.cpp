@@ -1,5 +1,6 @@
 #include "mock_exam/ui/python_hand_in_windows.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
@@ -16,6 +17,7 @@
 #include "mock_exam/record_access.h"
 #include "mock_exam/ui/exam_paint.h"
 #include "mock_exam/ui/python_choice_progress.h"
+#include "mock_exam/ui/python_help.h"
 #include "platform/desktop.h"
 #include "ui_kit/ui/canvas.h"
 
@@ -243,14 +245,21 @@ QDialog* show_python_time_notice(QWidget* parent, std::function<bool()> finished
         const QRect area = parent->frameGeometry();
         notice->move(area.x() + (area.width() - 423) / 2, area.y() + (area.height() - 171) / 2);
     }
-    if (finished) {
-        auto* watch = new QTimer(notice);
-        QObject::connect(watch, &QTimer::timeout, notice, [notice, finished] {
-            if (finished())
-                notice->close();
-        });
-        watch->start(250);
-    }
+    // Like the help window: closed once the exam is over or its parent went, the grab given back after.
+    auto* watch = new QTimer(notice);
+    QObject::connect(watch, &QTimer::timeout, notice, [notice, finished, watched = QPointer<QWidget>(parent)] {
+        if (help_parent_finished(watched, nullptr, finished))
+            notice->close();
+    });
+    watch->start(250);
+    const QPointer<QWidget> previous_grab = QApplication::activeModalWidget();
+    QObject::connect(notice, &QDialog::finished, notice, [previous_grab] {
+        if (previous_grab) {
+            previous_grab->raise();
+            previous_grab->activateWindow();
+        }
+    });
+    notice->setWindowModality(Qt::ApplicationModal);
     notice->show();
     notice->raise();
     ok->setFocus();

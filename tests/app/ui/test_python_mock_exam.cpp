@@ -26,6 +26,7 @@
 #include "mock_exam/ui/choice_page.h"
 #include "mock_exam/ui/finish_page.h"
 #include "mock_exam/ui/python_exam.h"
+#include "mock_exam/ui/python_choice_progress.h"
 #include "mock_exam/ui/python_hand_in_windows.h"
 #include "mock_exam/ui/python_result.h"
 #include "pages/ui/operation_page.h"
@@ -37,6 +38,7 @@
 #include "support/temp_dir.h"
 
 #include <QLabel>
+#include <QPushButton>
 
 namespace zedo::app {
 namespace {
@@ -283,6 +285,48 @@ TEST_F(PythonMockExamTest, TheFiveMinuteReminderAndTheDeadlineHandInOnAMovedCloc
     EXPECT_TRUE(exam->config().get("_mock_exam_submission_finished")->as_bool());
     exam->view()->finish_page()->exit_system();
     ASSERT_NE(exam->result_window(), nullptr);
+}
+
+TEST_F(PythonMockExamTest, TheHeaderCollapsesOnTheControllerAndTheAnswerCardsFollowTheExam)
+{
+    start_exam();
+    QWidget* strip = exam->control().strip_window();
+    exam->control().click_strip(1570); // collapse
+    EXPECT_EQ(exam->control().strip_height(), 2);
+    EXPECT_EQ(strip->geometry().y(), -(40 - 2));
+
+    // The progress slot opens the read-only card; it goes once the controller hands over to the choice section.
+    exam->control().click_strip(1650);
+    QPointer<mock_exam::PythonExamProgressDialog> card = exam->progress_card();
+    ASSERT_TRUE(card);
+    EXPECT_TRUE(card->isVisible());
+    EXPECT_EQ(card->card().summary()->text().toStdString(),
+              "总题量：【46题】    已作答：【0题】    未作答：【46题】    标记：【0题】");
+    exam->control().request_choice();
+    mock_exam::ChoiceExamPage* choice = exam->control().choice_page();
+    ASSERT_NE(choice, nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return card.isNull(); }, 1000));
+
+    // In the choice section the answer-sheet area opens the choice card; a number moves the page.
+    choice->session().choose("B");
+    choice->click_design(1672, 20);
+    mock_exam::PythonChoiceProgressDialog* sheet = exam->choice_card();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_TRUE(sheet->card().number(1)->answered());
+    sheet->card().number(5)->click();
+    EXPECT_EQ(choice->session().current_index(), 4);
+    EXPECT_EQ(exam->choice_card(), nullptr);
+
+    // The card as the end of the choice section; back at the controller the strip is still collapsed.
+    choice->click_design(1870, 20);
+    ASSERT_NE(exam->choice_card(), nullptr);
+    exam->choice_card()->confirm();
+    EXPECT_EQ(exam->control().mode(), "control");
+    EXPECT_EQ(exam->control().strip_height(), 2);
+    QEnterEvent enter(QPointF(5, 1), QPointF(5, 1), QPointF(5, 1));
+    QApplication::sendEvent(exam->control().strip_canvas(), &enter); // the pointer at the top edge reveals it
+    EXPECT_EQ(exam->control().strip_height(), 40);
+    EXPECT_EQ(strip->geometry().y(), 0);
 }
 
 TEST_F(PythonMockExamTest, AContinuedExamReturnsToTheQuestionItWasLeftAt)

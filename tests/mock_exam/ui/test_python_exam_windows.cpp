@@ -21,7 +21,10 @@
 #include "mock_exam/python_exam_fixture.h"
 #include "mock_exam/ui/choice_page.h"
 #include "mock_exam/ui/python_choice_progress.h"
+#include "mock_exam/python_operation.h"
+#include "mock_exam/ui/python_chrome.h"
 #include "mock_exam/ui/python_hand_in_windows.h"
+#include "mock_exam/ui/python_header.h"
 #include "mock_exam/ui/python_help.h"
 #include "support/temp_dir.h"
 
@@ -222,13 +225,16 @@ TEST_F(PythonExamWindows, TheReadOnlyCardFollowsEditedFilesWithinASecondAndClose
     EXPECT_EQ(open_python_exam_progress(host), nullptr);
 }
 
-TEST_F(PythonExamWindows, TheHelpWindowScrollsItsPictureAndClosesWhenTheExamEnds)
+TEST_F(PythonExamWindows, TheHelpWindowScrollsItsPictureAndClosesOnceTheHandInStarts)
 {
     EXPECT_THROW(PythonExamHelpWindow(nullptr, dir / "content", {}), base::ValueError); // no pictures yet
     picture("help_window_screen.png", 1428, 833);
     picture("help_content.png", 1762, 2000); // shown 881 wide, 1000 high
-    bool finished = false;
-    QPointer<PythonExamHelpWindow> help = new PythonExamHelpWindow(nullptr, dir / "content", [&] { return finished; });
+    QWidget parent;
+    parent.show();
+    int closed = 0;
+    QPointer<PythonExamHelpWindow> help =
+        new PythonExamHelpWindow(&parent, dir / "content", {}, &config, [&] { ++closed; });
     help->show();
     EXPECT_EQ(help->size(), QSize(936, 642));
     EXPECT_EQ(help->max_offset(), 1000 - 603);
@@ -236,12 +242,124 @@ TEST_F(PythonExamWindows, TheHelpWindowScrollsItsPictureAndClosesWhenTheExamEnds
     EXPECT_EQ(help->offset(), 397);
     help->scroll_to(-3);
     EXPECT_EQ(help->offset(), 0);
-    finished = true;
-    EXPECT_TRUE(QTest::qWaitFor([&] { return help.isNull(); }, 2000));
+    // 150 pixels a wheel step; a small turn still moves one step against its sign.
+    help->wheel(-240);
+    EXPECT_EQ(help->offset(), 300);
+    help->wheel(30);
+    EXPECT_EQ(help->offset(), 150);
+    config.as_map().set("_mock_exam_submission_in_progress", true);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return help.isNull(); }, 400));
+    EXPECT_EQ(closed, 1);
 
     picture("help_content.png", 881, 300); // shorter than the viewport: nothing to scroll
     PythonExamHelpWindow short_help(nullptr, dir / "content", {});
     EXPECT_EQ(short_help.max_offset(), 0);
+}
+
+TEST(PythonHeader, TheStripIdentityAreaTakesTheColourOfColumn1320)
+{
+    QImage strip(1400, 42, QImage::Format_RGB32);
+    strip.fill(Qt::black);
+    for (int y = 0; y < 42; ++y)
+        strip.setPixel(1320, y, qRgb(y, 100, 200));
+    const QImage cleared = clear_python_header_identity(strip);
+    EXPECT_EQ(cleared.pixel(838, 5), qRgb(5, 100, 200));
+    EXPECT_EQ(cleared.pixel(1279, 39), qRgb(39, 100, 200));
+    EXPECT_EQ(cleared.pixel(837, 5), qRgb(0, 0, 0));
+    EXPECT_EQ(cleared.pixel(1280, 5), qRgb(0, 0, 0));
+    EXPECT_EQ(cleared.pixel(900, 40), qRgb(0, 0, 0)); // only the first 40 rows
+    EXPECT_EQ(strip.pixel(900, 5), qRgb(0, 0, 0)); // the original stays
+}
+
+TEST(PythonHeader, ActionsCollapseAndRevealTheStripAndTheDockedControllerFollows)
+{
+    Value config = Value::map();
+    QWidget strip(nullptr, Qt::Window | Qt::FramelessWindowHint);
+    auto* canvas = new QWidget(&strip);
+    strip.setGeometry(0, 0, 960, 40);
+    canvas->setGeometry(0, 0, 960, 40);
+    strip.show();
+    QWidget controller;
+    controller.setGeometry(300, 300, 750, 450);
+    controller.show();
+    const WorkArea area{0, 0, 1600, 900};
+    PythonControllerChrome chrome(&controller, config, [&] { return area; }, {});
+    ASSERT_TRUE(chrome.handle_click(717, 20)); // dock left
+    std::vector<int> reserved;
+    PythonHeaderHost host;
+    host.config = &config;
+    host.top_window = [&] { return &strip; };
+    host.top_canvas = [&] { return canvas; };
+    host.window = [&] { return &controller; };
+    host.closed = [] { return false; };
+    host.chrome = [&] { return &chrome; };
+    std::unique_ptr<PythonExamTopBar> kept;
+    PythonExamTopBar& header = attach_python_header(kept, host, [&](int height) { reserved.push_back(height); });
+    EXPECT_EQ(&attach_python_header(kept, host), &header); // one per host
+
+    // The slots on a half-width canvas: design x 1719 is help, 1720 nothing.
+    EXPECT_EQ(python_header_action(QPointF(859.5, 20), canvas), 3);
+    EXPECT_EQ(python_header_action(QPointF(860, 20), canvas), std::nullopt);
+    EXPECT_EQ(python_header_action(QPointF(800, 40), canvas), std::nullopt); // below the canvas
+
+    EXPECT_FALSE(header.handle_click(1650)); // the card and help belong to the host
+    config.as_map().set("_mock_exam_submission_in_progress", true);
+    EXPECT_FALSE(header.handle_click(1570));
+    config.as_map().set("_mock_exam_submission_in_progress", false);
+    ASSERT_TRUE(header.handle_click(1570));
+    EXPECT_TRUE(config.get("_mock_exam_header_collapsed")->as_bool());
+    EXPECT_EQ(reserved, (std::vector<int>{2}));
+    EXPECT_EQ(strip.geometry().y(), -(40 - 2));
+    EXPECT_EQ(chrome.dock_edge(), "left");
+    EXPECT_EQ(controller.geometry(), QRect(0, 0, 500, 900)); // docked again after the strip shrank
+
+    QEnterEvent enter(QPointF(10, 1), QPointF(10, 1), QPointF(10, 1));
+    QApplication::sendEvent(canvas, &enter);
+    EXPECT_FALSE(config.get("_mock_exam_header_collapsed")->as_bool());
+    EXPECT_EQ(reserved, (std::vector<int>{2, 40}));
+    EXPECT_EQ(strip.geometry().y(), 0);
+    EXPECT_EQ(controller.geometry(), QRect(0, 0, 500, 900));
+
+    // A tooltip half a second after the pointer stops over a slot; leaving the strip takes it away.
+    header.hint_at(QPointF(1645 / 2.0, 20));
+    EXPECT_EQ(header.hint(), 2);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return header.tooltip() != nullptr; }, 1500));
+    EXPECT_EQ(header.tooltip()->text().toStdString(), "作答进度");
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(canvas, &leave);
+    EXPECT_EQ(header.tooltip(), nullptr);
+
+    header.dispose();
+    EXPECT_FALSE(header.handle_click(1570));
+    header.hint_at(QPointF(785, 20));
+    EXPECT_EQ(header.hint(), std::nullopt);
+}
+
+TEST(PythonChoiceConfirm, KeysAnswerAndTheFirstAnswerWins)
+{
+    QWidget parent;
+    parent.show();
+    const auto ask = [&](const std::function<void(QDialog&)>& answer) {
+        return open_choice_confirm(&parent, {}, answer);
+    };
+    EXPECT_TRUE(ask([](QDialog& dialog) {
+        EXPECT_EQ(dialog.windowTitle().toStdString(), "模拟考试");
+        QTest::keyClick(&dialog, Qt::Key_Return); // the focus starts on "是(Y)"
+    }));
+    EXPECT_FALSE(ask([](QDialog& dialog) {
+        dialog.findChildren<QPushButton*>().at(1)->setFocus(); // "否(N)"
+        QTest::keyClick(&dialog, Qt::Key_Return);
+    }));
+    EXPECT_FALSE(ask([](QDialog& dialog) { QTest::keyClick(&dialog, Qt::Key_Escape); }));
+    EXPECT_FALSE(ask([](QDialog& dialog) { QTest::keyClick(&dialog, Qt::Key_N, Qt::AltModifier); }));
+    EXPECT_TRUE(ask([](QDialog& dialog) {
+        QTest::keyClick(&dialog, Qt::Key_Y, Qt::AltModifier);
+        QTest::keyClick(&dialog, Qt::Key_Escape); // too late
+    }));
+    // The watch answers no once the controller leaves its control mode.
+    bool left = false;
+    QTimer::singleShot(50, [&] { left = true; });
+    EXPECT_FALSE(open_choice_confirm(&parent, [&] { return left; }));
 }
 
 } // namespace
