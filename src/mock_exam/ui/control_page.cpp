@@ -18,10 +18,12 @@
 #include "mock_exam/ui/exam_paint.h"
 #include "mock_exam/ui/exam_window_style.h"
 #include "mock_exam/ui/office_operation_hook.h"
+#include "mock_exam/ui/python_header.h"
 #include "mock_exam/ui/python_result.h"
 #include "mock_exam/ui/wps_hand_in.h"
 #include "ui_kit/ui/motion_animations.h"
 #include "ui_kit/ui/canvas.h"
+#include "ui_kit/ui/imaging.h"
 #include "ui_kit/ui_typography.h"
 
 namespace zedo::mock_exam {
@@ -268,13 +270,24 @@ void MockExamControlPage::draw_controller()
         const std::string root = mock_exam::member_text(m_config, "_subject_content_root");
         return root.empty() ? std::nullopt : std::optional<std::filesystem::path>(root);
     }();
-    const QImage strip_picture = load_exam_picture(reference_asset_folder(content_root) /
-                                                       "desktop_exam_top_bar_timer_base.png",
-                                                   strip.width(), strip.height());
+    const std::filesystem::path strip_path = reference_asset_folder(content_root) / "desktop_exam_top_bar_timer_base.png";
+    QImage strip_picture;
+    if (m_code == "66") {
+        // The Python strip carries the candidate over the picture's own identity area.
+        const QImage raw(QString::fromStdString(strip_path.string()));
+        if (!raw.isNull())
+            strip_picture = ui_kit::resize_lanczos(clear_python_header_identity(raw), std::max(1, strip.width()),
+                                                   std::max(1, strip.height()));
+    } else {
+        strip_picture = load_exam_picture(strip_path, strip.width(), strip.height());
+    }
     if (!strip_picture.isNull())
         exam_picture(strip, strip_picture);
     else
         rect(strip, 0, 0, strip.width(), strip.height(), palette("top_bar"));
+    if (m_code == "66")
+        draw_python_header_identity(strip, strip.width(), strip.height(), m_user,
+                                    mock_exam::member_text(m_config, "_mock_exam_admission_no"));
     if (m_office) {
         const StripOverlay band = wps_top_subject_overlay();
         rect(strip, static_cast<int>(band.left * sx), 0, static_cast<int>(band.right * sx), strip.height(),

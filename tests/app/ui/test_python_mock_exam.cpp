@@ -36,6 +36,7 @@
 #include "subjects/ui/python_score_report.h"
 #include "support/python_standin.h"
 #include "support/temp_dir.h"
+#include "ui_kit/ui/canvas.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -291,6 +292,7 @@ TEST_F(PythonMockExamTest, TheHeaderCollapsesOnTheControllerAndTheAnswerCardsFol
 {
     start_exam();
     QWidget* strip = exam->control().strip_window();
+    EXPECT_EQ(exam->control().strip_canvas()->find_withtag("python_identity").size(), 2u); // name and admission
     exam->control().click_strip(1570); // collapse
     EXPECT_EQ(exam->control().strip_height(), 2);
     EXPECT_EQ(strip->geometry().y(), -(40 - 2));
