@@ -61,6 +61,8 @@ void schedule_demo_capture(QApplication& app)
 #include "mock_exam/ui/entry_page.h"
 #include "mock_exam/ui/finish_page.h"
 #include "mock_exam/ui/preparation_page.h"
+#include "mock_exam/ui/python_choice_progress.h"
+#include "mock_exam/ui/python_exam.h"
 #include "mock_exam/ui/result_dialog.h"
 #include "mock_exam/ui/submission_dialogs.h"
 #include "shell/ui/subject_home.h"
@@ -95,7 +97,7 @@ void save_strip_and_controller(QWidget* strip, QWidget* controller, const QStrin
 }
 
 /// Starts a Python mock exam over the home, opens its operation section at question 41 and saves its controller
-/// together with the status strip above it.
+/// together with the status strip above it, then the answer card of the strip's progress slot.
 void open_demo_mock_exam(shell::SubjectHomeShell& home, const QString& folder, const QString& file,
                          const std::function<void()>& finish)
 {
@@ -122,7 +124,19 @@ void open_demo_mock_exam(shell::SubjectHomeShell& home, const QString& folder, c
                 return;
             }
             save_strip_and_controller(page->top_window(), page->window(), folder, file);
-            finish();
+            // The strip's progress slot: the read-only answer card of the operation section.
+            page->click_strip(1650, 20);
+            QPointer<mock_exam::PythonExamProgressDialog> card = exam->progress_card();
+            if (!card) {
+                std::fprintf(stderr, "demo: the answer card did not open\n");
+                finish();
+                return;
+            }
+            QTimer::singleShot(300, exam, [card, folder, finish] {
+                if (card)
+                    save_grab(card, folder, QStringLiteral("mock-python-progress.png"));
+                finish();
+            });
         });
     });
     poll->start(50);

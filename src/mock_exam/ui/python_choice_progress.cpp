@@ -10,6 +10,7 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <cmath>
@@ -22,6 +23,7 @@
 #include "mock_exam/ui/answer_sheet.h"
 #include "mock_exam/ui/choice_page.h"
 #include "mock_exam/ui/exam_paint.h"
+#include "mock_exam/ui/exam_window_style.h"
 #include "ui_kit/reference_exam_tokens.h"
 #include "ui_kit/ui/imaging.h"
 
@@ -92,27 +94,10 @@ double wall_or(const std::function<double()>& now)
     return now ? now() : wall_clock_seconds();
 }
 
-bool flag(const Value& config, const char* key)
-{
-    const Value* value = config.get(key);
-    return value && value->is_bool() && value->as_bool();
-}
-
 bool hand_in_under_way(const Value& config)
 {
-    return flag(config, "_mock_exam_submission_in_progress") || flag(config, "_mock_exam_submission_finished");
-}
-
-std::optional<fs::path> config_path(const Value& config, const char* key)
-{
-    const std::string text = mock_exam::member_text(config, key);
-    return text.empty() ? std::nullopt : std::optional<fs::path>(text);
-}
-
-QRect screen_of(const QWidget* widget)
-{
-    const QScreen* screen = widget && widget->screen() ? widget->screen() : QGuiApplication::primaryScreen();
-    return screen ? screen->geometry() : QRect(0, 0, 1920, 1080);
+    return member_flag(config, "_mock_exam_submission_in_progress") ||
+           member_flag(config, "_mock_exam_submission_finished");
 }
 
 /// The paper the card groups: a stored attempt's, else the choice page's paper, else the configuration's.
@@ -198,7 +183,7 @@ void PythonCardNumber::set_style(bool answered, bool marked)
 void PythonCardNumber::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    const bool active = isEnabled() && (underMouse() || isDown() || hasFocus());
+    const bool active = isEnabled() && (underMouse() || isDown());
     painter.drawPixmap(0, 0, python_card_circle(m_answered, m_marked, active, 27));
     painter.setPen(colour(m_answered ? "white" : "text"));
     painter.setFont(font());
@@ -237,6 +222,7 @@ PythonProgressCard::PythonProgressCard(QWidget* parent, const Value& paper, cons
         m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
         m_scroll->verticalScrollBar()->setFixedWidth(15);
         m_scroll->verticalScrollBar()->setSingleStep(42);
+        m_scroll->viewport()->installEventFilter(this);
         auto* area = new QWidget;
         area->setFixedSize(CARD_WIDTH - 15, m_content_bottom - HEADER_HEIGHT);
         area->setAutoFillBackground(true);
@@ -281,7 +267,12 @@ void PythonProgressCard::build_groups(QWidget* area, const PythonProgressLayout&
             icon->setPixmap(QPixmap::fromImage(icons.copy(QRect(QPoint(box[0], box[1]), QPoint(box[2] - 1, box[3] - 1)))));
             icon->setGeometry(17, y - 14, 24, 27);
         }
-        card_label(area, QString::fromStdString(group.title), QRect(46, y - 11, 130, 23), "text", 12, true);
+        // The title covers the group's line, as the exam system's label does.
+        QLabel* title = card_label(area, QString::fromStdString(group.title), QRect(46, y - 11, 130, 23), "text", 12, true);
+        title->setAutoFillBackground(true);
+        QPalette title_palette = title->palette();
+        title_palette.setColor(QPalette::Window, colour("panel_gray"));
+        title->setPalette(title_palette);
         for (std::size_t k = 0; k < group.numbers.size(); ++k) {
             const std::int64_t shown = group.numbers[k];
             auto* number = new PythonCardNumber(shown, area);
@@ -297,6 +288,21 @@ void PythonProgressCard::build_groups(QWidget* area, const PythonProgressLayout&
             m_numbers[shown] = number;
         }
     }
+}
+
+bool PythonProgressCard::eventFilter(QObject* watched, QEvent* event)
+{
+    // The wheel moves one row of numbers a notch (a short turn still moves one).
+    if (m_scroll && watched == m_scroll->viewport() && event->type() == QEvent::Wheel) {
+        const int delta = static_cast<QWheelEvent*>(event)->angleDelta().y();
+        if (delta != 0) {
+            const int units = std::abs(delta) >= 120 ? -(delta / 120) : (delta > 0 ? -1 : 1);
+            QScrollBar* bar = m_scroll->verticalScrollBar();
+            bar->setValue(bar->value() + units * bar->singleStep());
+        }
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 PythonCardNumber* PythonProgressCard::number(std::int64_t shown) const
@@ -337,7 +343,7 @@ PythonCardWindow::PythonCardWindow(QWidget* parent) : QDialog(parent, Qt::Dialog
 
 void PythonCardWindow::build_card(const Value& paper, const QImage& icons, std::int64_t selectable)
 {
-    m_card = new PythonProgressCard(this, paper, icons, selectable, screen_of(parentWidget()).height());
+    m_card = new PythonProgressCard(this, paper, icons, selectable, screen_geometry(parentWidget()).height());
     m_card->move(0, 0);
     m_card->on_cancel = [this] { cancel(); };
 }
@@ -394,7 +400,7 @@ PythonChoiceProgressDialog::PythonChoiceProgressDialog(ChoiceExamPage& page, boo
 {
     ChoiceSession& session = page.session();
     build_card(card_paper(session.attempt(), session.config()),
-               python_card_icons(config_path(session.config(), "_subject_content_root")), session.item_count());
+               python_card_icons(member_path(session.config(), "_subject_content_root")), session.item_count());
     setAttribute(Qt::WA_DeleteOnClose);
     m_card->on_number = [this](std::int64_t number) { select_question(number); };
     m_card->on_confirm = [this] { confirm(); };
@@ -410,7 +416,7 @@ void PythonChoiceProgressDialog::refresh(bool confirming, bool relocate)
     const int height = confirming ? m_card->full_height() : m_card->bottom();
     if (relocate) {
         setFixedSize(CARD_WIDTH, height);
-        move(python_answer_card_position(screen_of(m_page), CARD_WIDTH, height, confirming));
+        move(python_answer_card_position(screen_geometry(m_page), CARD_WIDTH, height, confirming));
     }
     const AnswerSheetSummary summary =
         answer_sheet_summary(session.total_question_count(), session.items(), session.answers(), session.marks());
@@ -419,7 +425,7 @@ void PythonChoiceProgressDialog::refresh(bool confirming, bool relocate)
     std::optional<Value> view;
     if (session.subject_code() == "66") {
         view = build_python_final_submission_view(session.attempt(), session.answers(), session.marks(),
-                                                  config_path(session.config(), "_mock_exam_candidate_root"));
+                                                  member_path(session.config(), "_mock_exam_candidate_root"));
         total = view->get("total")->as_int64();
         answered = view->get("answered")->as_int64();
         unanswered = view->get("unanswered")->as_int64();
@@ -519,7 +525,7 @@ PythonExamProgressDialog::PythonExamProgressDialog(PythonProgressHost& host, con
     setAttribute(Qt::WA_DeleteOnClose);
     const Value paper = card_paper(host_attempt(repository, *host.config), *host.config);
     m_selectable = paper_question_count(paper, *host.config);
-    build_card(paper, python_card_icons(config_path(*host.config, "_subject_content_root")), m_selectable);
+    build_card(paper, python_card_icons(member_path(*host.config, "_subject_content_root")), m_selectable);
     m_card->on_number = [this](std::int64_t number) { select_question(number); };
     m_card->footer()->hide();
     m_watch.setInterval(WATCH_MS);
@@ -543,13 +549,13 @@ void PythonExamProgressDialog::refresh(bool relocate)
     m_attempt = host_attempt(m_repository, *m_host.config);
     const std::string id = mock_exam::member_text(m_attempt, "id");
     m_view = build_python_final_submission_view(m_attempt, m_repository.load_answers(id), m_repository.load_marks(id),
-                                                config_path(*m_host.config, "_mock_exam_candidate_root"));
+                                                member_path(*m_host.config, "_mock_exam_candidate_root"));
     m_card->show_summary(m_view.get("total")->as_int64(), m_view.get("answered")->as_int64(),
                          m_view.get("unanswered")->as_int64(), m_view.get("marked")->as_int64());
     m_card->show_view_items(m_view);
     m_card->footer()->hide();
     if (relocate) {
-        const QRect screen = screen_of(parentWidget());
+        const QRect screen = screen_geometry(parentWidget());
         const int height = m_card->bottom();
         setFixedSize(CARD_WIDTH, height);
         move(screen.x() + std::max(0, (screen.width() - CARD_WIDTH) / 2),

@@ -98,6 +98,9 @@ public:
     std::function<void()> on_confirm;
     std::function<void()> on_cancel;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void build_groups(QWidget* area, const PythonProgressLayout& layout, const QImage& icons,
                       std::int64_t selectable, int shift);

@@ -27,12 +27,6 @@ namespace {
 
 constexpr int RETRY_MS = 30000;
 
-std::optional<fs::path> config_path(const Value& config, const char* key)
-{
-    const std::string text = mock_exam::member_text(config, key);
-    return text.empty() ? std::nullopt : std::optional<fs::path>(text);
-}
-
 bool finished_state(const std::string& state)
 {
     return state == "finish" || state == "score_result";
@@ -72,13 +66,26 @@ PythonMockExam::PythonMockExam(QWidget* home, const Value& user, const Value& su
     // of the choice section follows the program folders at most once a second.
     hooks.before_tick = [this](MockExamControlPage&) {
         check_time_notice(front_window());
-        if (PythonChoiceProgressDialog* card = choice_card(); card && !card->closed() && now() - card->refreshed_at() >= 1.0)
-            card->refresh(card->confirming(), false);
+        PythonChoiceProgressDialog* card = choice_card();
+        if (card && !card->closed() && now() - card->refreshed_at() >= 1.0) {
+            try {
+                card->refresh(card->confirming(), false);
+            } catch (const std::exception&) {
+                card->cancel(); // the folders cannot be checked any more
+            }
+        }
     };
+    // The card checks the program folders; an admission number that is no safe folder name keeps it closed
+    // with the error, and the choice section goes on.
     hooks.open_answer_card = [](ChoiceExamPage& page, bool confirming) -> QWidget* {
-        auto* card = new PythonChoiceProgressDialog(page, confirming);
-        card->show();
-        return card;
+        try {
+            auto* card = new PythonChoiceProgressDialog(page, confirming);
+            card->show();
+            return card;
+        } catch (const std::exception& error) {
+            QMessageBox::warning(&page, QStringLiteral("模拟考试"), QString::fromStdString(error.what()));
+            return nullptr;
+        }
     };
     hooks.strip_click = [this](MockExamControlPage& page, double x) {
         const std::optional<int> slot = python_header_action(x);
@@ -149,11 +156,8 @@ void PythonMockExam::report_callback_error(const std::string& message)
 
 bool PythonMockExam::finished() const
 {
-    const auto flag = [&](const char* key) {
-        const Value* value = m_config.get(key);
-        return value && value->is_bool() && value->as_bool();
-    };
-    return m_control->closed() || flag("_mock_exam_submission_in_progress") || flag("_mock_exam_submission_finished");
+    return m_control->closed() || member_flag(m_config, "_mock_exam_submission_in_progress") ||
+           member_flag(m_config, "_mock_exam_submission_finished");
 }
 
 bool PythonMockExam::open_operation(std::int64_t index)
@@ -215,12 +219,12 @@ std::string PythonMockExam::request_submit(bool automatic)
         }
         m_view = std::make_unique<PythonSubmissionView>(
             front_window(), [this](const Value& result, bool automatic_hand_in) { show_result(result, automatic_hand_in); },
-            *m_repository, config_path(m_config, "_mock_exam_candidate_root"),
-            config_path(m_config, "_subject_content_root"), m_options.now);
+            *m_repository, member_path(m_config, "_mock_exam_candidate_root"),
+            member_path(m_config, "_subject_content_root"), m_options.now);
         m_view->before_dialog = m_options.before_dialog;
         PythonFinalizeOptions finalize;
-        finalize.project_root = config_path(m_config, "_subject_content_root");
-        finalize.candidate_root = config_path(m_config, "_mock_exam_candidate_root");
+        finalize.project_root = member_path(m_config, "_subject_content_root");
+        finalize.candidate_root = member_path(m_config, "_mock_exam_candidate_root");
         const Value* catalog = m_config.get("_subject_runtime_catalog");
         finalize.catalog = catalog && catalog->is_map() ? *catalog : Value::map();
         // The coordinator's own progress callback is set once it exists; the finalizer runs on its worker.
@@ -398,7 +402,7 @@ void PythonMockExam::open_help(QWidget* parent)
         return;
     }
     try {
-        auto* help = new PythonExamHelpWindow(parent, config_path(m_config, "_subject_content_root"),
+        auto* help = new PythonExamHelpWindow(parent, member_path(m_config, "_subject_content_root"),
                                               [this] { return finished() || m_control->mode() == "result"; },
                                               &m_config);
         m_help = help;

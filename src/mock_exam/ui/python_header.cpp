@@ -15,6 +15,7 @@
 #include "mock_exam/exam_start.h"
 #include "mock_exam/mock_exam_config.h"
 #include "mock_exam/python_operation.h"
+#include "mock_exam/ui/exam_window_style.h"
 #include "mock_exam/ui/python_chrome.h"
 #include "ui_kit/reference_exam_tokens.h"
 #include "ui_kit/ui/canvas.h"
@@ -27,18 +28,6 @@ namespace {
 
 constexpr int TOOLTIP_DELAY_MS = 500;
 constexpr int COLLAPSED_HEIGHT = 2;
-
-bool flag(const Value& config, const char* key)
-{
-    const Value* value = config.get(key);
-    return value && value->is_bool() && value->as_bool();
-}
-
-QRect screen_of(const QWidget* widget)
-{
-    const QScreen* screen = widget && widget->screen() ? widget->screen() : QGuiApplication::primaryScreen();
-    return screen ? screen->geometry() : QRect(0, 0, 1920, 1080);
-}
 
 } // namespace
 
@@ -110,7 +99,7 @@ PythonExamTopBar::~PythonExamTopBar()
 
 bool PythonExamTopBar::collapsed() const
 {
-    return m_host.config && flag(*m_host.config, "_mock_exam_header_collapsed");
+    return m_host.config && member_flag(*m_host.config, "_mock_exam_header_collapsed");
 }
 
 bool PythonExamTopBar::host_open() const
@@ -123,7 +112,7 @@ void PythonExamTopBar::place()
     QWidget* strip = m_host.top_window ? m_host.top_window() : nullptr;
     if (!strip)
         return;
-    const QRect screen = screen_of(strip);
+    const QRect screen = screen_geometry(strip);
     const int top = collapsed() ? -(m_host.height - COLLAPSED_HEIGHT) : 0;
     strip->setGeometry(screen.x(), screen.y() + top, screen.width(), m_host.height);
 }
@@ -185,8 +174,8 @@ bool PythonExamTopBar::handle_click(double design_x)
     const std::optional<int> action = python_header_action(design_x);
     if (!action || *action > 1 || m_disposed || !host_open())
         return false;
-    if (m_host.config && (flag(*m_host.config, "_mock_exam_submission_in_progress") ||
-                          flag(*m_host.config, "_mock_exam_submission_finished")))
+    if (m_host.config && (member_flag(*m_host.config, "_mock_exam_submission_in_progress") ||
+                          member_flag(*m_host.config, "_mock_exam_submission_finished")))
         return false;
     hide_hint();
     if (*action == 0)
@@ -231,7 +220,7 @@ void PythonExamTopBar::show_tooltip()
     font.setPixelSize(12);
     tip->setFont(font);
     tip->adjustSize();
-    const QRect screen = screen_of(m_watched_strip);
+    const QRect screen = screen_geometry(m_watched_strip);
     tip->move(std::min(m_hint_at.x() + 12, screen.x() + screen.width() - 120), m_hint_at.y() + 22);
     tip->show();
     m_tooltip = tip;

@@ -46,12 +46,6 @@ QImage read_picture(const fs::path& path)
     return picture;
 }
 
-bool flag(const Value& config, const char* key)
-{
-    const Value* value = config.get(key);
-    return value && value->is_bool() && value->as_bool();
-}
-
 bool property_true(const QWidget* widget, const char* name)
 {
     const QVariant value = widget->property(name);
@@ -79,8 +73,8 @@ bool help_parent_finished(const QPointer<QWidget>& parent, const Value* config,
         if (mode == "result" || mode == "finished" || mode == "closed" || mode == "submitted")
             return true;
         if (config && config->is_map()) {
-            if (flag(*config, "_mock_exam_finished") || flag(*config, "_mock_exam_submission_in_progress") ||
-                flag(*config, "_mock_exam_submission_finished"))
+            if (member_flag(*config, "_mock_exam_finished") || member_flag(*config, "_mock_exam_submission_in_progress") ||
+                member_flag(*config, "_mock_exam_submission_finished"))
                 return true;
             const std::string status = mock_exam::member_text(*config, "_mock_exam_status");
             if (status == "submitted" || status == "auto_submitted" || status == "finished")

@@ -8,6 +8,8 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QWheelEvent>
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
 
@@ -112,6 +114,13 @@ TEST(PythonProgressCardLayout, GroupsSitAtTheirTopsAndScrollOnAShortScreen)
         EXPECT_EQ(card.scroll_area()->geometry(), QRect(0, 32, 753, c.bottom - 32));
         EXPECT_EQ(card.number(46)->pos(), QPoint(10, 366 + 21 - 32)); // shifted into the scrolling area
         EXPECT_EQ(card.scroll_area()->widget()->height(), 432 - 32);
+        // A wheel notch down moves one row of numbers, as far as there is more to see.
+        card.show();
+        QApplication::processEvents();
+        QWheelEvent notch(QPointF(5, 5), QPointF(5, 5), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(card.scroll_area()->viewport(), &notch);
+        EXPECT_EQ(card.scroll_area()->verticalScrollBar()->value(), std::min(42, 432 - c.bottom)) << c.screen;
     }
 
     // Sixty choice questions take three rows and push the other groups down.
