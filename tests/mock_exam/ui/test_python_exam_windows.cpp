@@ -179,6 +179,16 @@ TEST_F(PythonExamWindows, TheChoiceCardIsTheAnswerSheetAndEndsTheChoiceSection)
     EXPECT_EQ(page->session().current_index(), 6);
     EXPECT_EQ(page->answer_sheet_window(), nullptr);
 
+    // Past the deadline the card takes no selection either.
+    const double saved_clock = clock;
+    clock = member_number(config.get("_mock_exam_deadline_at"));
+    card = qobject_cast<PythonChoiceProgressDialog*>((page->open_answer_sheet(false), page->answer_sheet_window()));
+    ASSERT_NE(card, nullptr);
+    card->select_question(9);
+    EXPECT_EQ(page->session().current_index(), 6);
+    card->cancel();
+    clock = saved_clock;
+
     // The hand-in zone opens the card confirming: the footer's warning counts the open choice questions.
     page->click_design(1870, 20);
     card = qobject_cast<PythonChoiceProgressDialog*>(page->answer_sheet_window());
@@ -227,6 +237,15 @@ TEST_F(PythonExamWindows, TheReadOnlyCardFollowsEditedFilesWithinASecondAndClose
               "总题量：【46题】    已作答：【1题】    未作答：【45题】    标记：【0题】");
     card->select_question(3); // no selection callback: the number does nothing
     EXPECT_TRUE(card && !card->closed());
+    std::int64_t chosen = 0;
+    PythonProgressHost other = host;
+    QPointer<PythonExamProgressDialog> choosing =
+        new PythonExamProgressDialog(other, repo, [&](std::int64_t number) { chosen = number; });
+    choosing->select_question(47); // beyond the paper
+    EXPECT_EQ(chosen, 0);
+    choosing->card().number(45)->click(); // the card goes first, then the number is handed on
+    EXPECT_EQ(chosen, 45);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return choosing.isNull(); }, 1000));
 
     mode = "operation"; // the controller is left: the card goes within the watch's 200 ms
     EXPECT_TRUE(QTest::qWaitFor([&] { return card.isNull(); }, 1000));
