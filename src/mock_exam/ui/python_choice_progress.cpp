@@ -372,15 +372,19 @@ void PythonCardWindow::give_back_grab()
     }
 }
 
+bool press_focused_on_return(QWidget* window, const QKeyEvent* event)
+{
+    if (event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter)
+        return false;
+    if (auto* button = qobject_cast<QAbstractButton*>(window->focusWidget()); button && button->isEnabled())
+        button->click();
+    return true;
+}
+
 void PythonCardWindow::keyPressEvent(QKeyEvent* event)
 {
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        // Return presses the focused button.
-        if (auto* button = qobject_cast<QAbstractButton*>(focusWidget()); button && button->isEnabled())
-            button->click();
-        return;
-    }
-    QDialog::keyPressEvent(event);
+    if (!press_focused_on_return(this, event))
+        QDialog::keyPressEvent(event);
 }
 
 void PythonCardWindow::closeEvent(QCloseEvent* event)

@@ -17,6 +17,7 @@
 #include "base/value.h"
 #include "mock_exam/attempt_store.h"
 
+class QKeyEvent;
 class QLabel;
 class QPushButton;
 class QScrollArea;
@@ -46,6 +47,9 @@ int python_card_bottom(int content_bottom, int screen_height);
 /// `answer_sheet_content.png` of the exam pictures (RGB), or a null picture when it cannot be read: the card
 /// then shows its groups without icons.
 QImage python_card_icons(const std::optional<std::filesystem::path>& content_root);
+
+/// Return (or Enter) presses the window's focused button, if any: true when the key was Return.
+bool press_focused_on_return(QWidget* window, const QKeyEvent* event);
 
 /// A number of the card: a 27-pixel round control that shows its (answered, marked) style.
 class PythonCardNumber : public QAbstractButton {

@@ -139,13 +139,8 @@ void PythonFinalSubmissionDialog::on_click(double x, double y)
 void PythonFinalSubmissionDialog::keyPressEvent(QKeyEvent* event)
 {
     // Return presses the focused "确认" or "取消".
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        for (QPushButton* button : {m_card->confirm_button(), m_card->cancel_button()})
-            if (button->hasFocus())
-                button->click();
-        return;
-    }
-    ExamCanvasDialog::keyPressEvent(event);
+    if (!press_focused_on_return(this, event))
+        ExamCanvasDialog::keyPressEvent(event);
 }
 
 // ---- the view ----
