@@ -182,6 +182,9 @@ void ChoiceExamPage::click_design(double x, double y)
     if (y >= 0 && y <= 40) {
         if (x >= 1500 && x < 1625) {
             s.toggle_mark();
+        } else if (x > 1680 && x <= 1715 && s.subject_code() == "66" && m_open_help) {
+            m_open_help(*this);
+            return;
         } else if (x >= 1630 && x <= 1715) {
             open_answer_sheet(false);
             return;

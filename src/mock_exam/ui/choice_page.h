@@ -86,6 +86,8 @@ public:
     ChoiceAnswerSheet* answer_sheet() const { return m_sheet; }
     /// Answer-sheet requests open this card from now on.
     void set_answer_card(AnswerCardFactory factory) { m_answer_card = std::move(factory); }
+    /// The Python exam's help slot of the status bar (design x above 1680 up to 1715) opens help through this.
+    void set_help(std::function<void(ChoiceExamPage& page)> open_help) { m_open_help = std::move(open_help); }
     /// The open answer sheet or answer card, else null.
     QWidget* answer_sheet_window() const;
     /// Closes the open answer sheet or card; `restore_grab` gives the page the focus back.
@@ -125,6 +127,7 @@ private:
     QPointer<ChoiceAnswerSheet> m_sheet;
     QPointer<QWidget> m_card;
     AnswerCardFactory m_answer_card;
+    std::function<void(ChoiceExamPage&)> m_open_help;
     std::int64_t m_drawn_index = -1;
     QTimer m_timer;
     bool m_expired = false;

@@ -613,6 +613,7 @@ void MockExamControlPage::open_choice()
         m_choice = new ChoiceExamPage(nullptr, m_user, m_subject, m_config, m_repository, std::move(callbacks), m_now);
         m_choice->setAttribute(Qt::WA_DeleteOnClose);
         m_choice->set_answer_card(m_hooks.open_answer_card);
+        m_choice->set_help(m_hooks.open_choice_help);
         m_choice->show();
         m_choice->raise();
         m_repository.save_choice_status(m_choice->session().attempt_id(), "in_progress");

@@ -62,6 +62,8 @@ public:
         std::function<bool(MockExamControlPage& page, double x, double y)> controller_click;
         /// Opens the exam's own answer card in the choice section (see ChoiceExamPage::Callbacks).
         ChoiceExamPage::AnswerCardFactory open_answer_card;
+        /// Opens help over the choice section (its status bar's help slot in the Python exam).
+        std::function<void(ChoiceExamPage& page)> open_choice_help;
         /// After the controller is shown: the first time and back from the choice or an operation section.
         std::function<void(MockExamControlPage& page)> controller_shown;
     };

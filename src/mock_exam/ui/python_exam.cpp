@@ -62,6 +62,7 @@ PythonMockExam::PythonMockExam(QWidget* home, const Value& user, const Value& su
             });
         };
     hooks.controller_shown = [this](MockExamControlPage& page) { attach_header(page); };
+    hooks.open_choice_help = [this](ChoiceExamPage& page) { open_help(&page); };
     // The reminder opens over the window in front: the controller or the choice section. An open answer card
     // of the choice section follows the program folders at most once a second.
     hooks.before_tick = [this](MockExamControlPage&) {

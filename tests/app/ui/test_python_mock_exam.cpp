@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QImage>
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
@@ -28,6 +29,7 @@
 #include "mock_exam/ui/python_exam.h"
 #include "mock_exam/ui/python_choice_progress.h"
 #include "mock_exam/ui/python_hand_in_windows.h"
+#include "mock_exam/ui/python_help.h"
 #include "mock_exam/ui/python_result.h"
 #include "pages/ui/operation_page.h"
 #include "platform/data_folders.h"
@@ -308,6 +310,20 @@ TEST_F(PythonMockExamTest, TheHeaderCollapsesOnTheControllerAndTheAnswerCardsFol
     mock_exam::ChoiceExamPage* choice = exam->control().choice_page();
     ASSERT_NE(choice, nullptr);
     EXPECT_TRUE(QTest::qWaitFor([&] { return card.isNull(); }, 1000));
+
+    // The choice section's help slot opens the help window over it.
+    fs::create_directories(content_root() / "assets/mock_exam");
+    for (const auto& [name, size] : {std::pair{"help_window_screen.png", QSize(1428, 833)},
+                                     std::pair{"help_content.png", QSize(881, 900)}}) {
+        QImage picture(size, QImage::Format_RGB32);
+        picture.fill(Qt::white);
+        ASSERT_TRUE(picture.save(QString::fromStdString((content_root() / "assets/mock_exam" / name).string())));
+    }
+    choice->click_design(1700, 20);
+    ASSERT_NE(exam->help_window(), nullptr);
+    EXPECT_EQ(exam->help_window()->parentWidget(), choice);
+    exam->help_window()->close();
+    QApplication::processEvents();
 
     // In the choice section the answer-sheet area opens the choice card; a number moves the page.
     choice->session().choose("B");
