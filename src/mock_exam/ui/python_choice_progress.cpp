@@ -502,9 +502,8 @@ QPoint python_answer_card_position(const QRect& screen, int width, int height, b
 {
     if (screen.width() == 1920 && screen.height() == 1080)
         return {screen.x() + 583, screen.y() + (confirming ? 233 : 281)};
-    // Any other screen: centred, inside the margins (the standard sheet's rule; its reference places differ).
-    return answer_sheet_position(QRect(screen.x(), screen.y(), screen.width(), screen.height() + 1), width, height,
-                                 confirming);
+    // Any other screen: centred inside the margins, as the standard sheet (only its reference places differ).
+    return answer_sheet_position(screen, width, height, confirming);
 }
 
 // ---- the header's read-only card ----

@@ -126,6 +126,9 @@ PythonMockExam::~PythonMockExam()
     // A running hand-in finishes storing its result before the windows go.
     m_coordinator.reset();
     m_retired.clear();
+    // The read-only cards watch their host, which goes with this exam.
+    for (PythonProgressHost* host : {&m_control_host, &m_operation_host})
+        delete host->progress.data();
     delete m_operation.data();
     delete m_result.data();
 }
