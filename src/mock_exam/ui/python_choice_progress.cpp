@@ -24,6 +24,7 @@
 #include "mock_exam/ui/choice_page.h"
 #include "mock_exam/ui/exam_paint.h"
 #include "mock_exam/ui/exam_window_style.h"
+#include "mock_exam/ui/python_help.h"
 #include "ui_kit/reference_exam_tokens.h"
 #include "ui_kit/ui/imaging.h"
 
@@ -294,12 +295,9 @@ bool PythonProgressCard::eventFilter(QObject* watched, QEvent* event)
 {
     // The wheel moves one row of numbers a notch (a short turn still moves one).
     if (m_scroll && watched == m_scroll->viewport() && event->type() == QEvent::Wheel) {
-        const int delta = static_cast<QWheelEvent*>(event)->angleDelta().y();
-        if (delta != 0) {
-            const int units = std::abs(delta) >= 120 ? -(delta / 120) : (delta > 0 ? -1 : 1);
-            QScrollBar* bar = m_scroll->verticalScrollBar();
-            bar->setValue(bar->value() + units * bar->singleStep());
-        }
+        QScrollBar* bar = m_scroll->verticalScrollBar();
+        bar->setValue(bar->value() + python_wheel_steps(static_cast<QWheelEvent*>(event)->angleDelta().y()) *
+                                         bar->singleStep());
         return true;
     }
     return QWidget::eventFilter(watched, event);

@@ -191,12 +191,16 @@ int PythonExamHelpWindow::max_offset() const
     return std::max(0, m_view->widget()->height() - VIEW_HEIGHT);
 }
 
-void PythonExamHelpWindow::wheel(int delta)
+int python_wheel_steps(int delta)
 {
     if (delta == 0)
-        return;
-    const int steps = std::abs(delta) >= 120 ? -(delta / 120) : (delta > 0 ? -1 : 1);
-    scroll_to(offset() + steps * STEP);
+        return 0;
+    return std::abs(delta) >= 120 ? -(delta / 120) : (delta > 0 ? -1 : 1);
+}
+
+void PythonExamHelpWindow::wheel(int delta)
+{
+    scroll_to(offset() + python_wheel_steps(delta) * STEP);
 }
 
 bool PythonExamHelpWindow::eventFilter(QObject* watched, QEvent* event)

@@ -23,6 +23,10 @@ namespace zedo::mock_exam {
 bool help_parent_finished(const QPointer<QWidget>& parent, const base::Value* config,
                           const std::function<bool()>& should_close);
 
+/// The scroll steps of a wheel turn of `delta` (120 a notch): -(delta / 120) for a whole notch or more, else one
+/// step against the delta's sign; 0 for no turn.
+int python_wheel_steps(int delta);
+
 /// The confirmation "选择题部分只能进入一次，退出后不能再次进入，确认现在进入？" titled "模拟考试" with "是(Y)" and
 /// "否(N)", shown modally over `parent`: true for yes. Every 200 ms it answers no by itself once the parent is gone
 /// or `should_close` answers true. `on_shown` sees the dialog once it is up (tests answer it).
