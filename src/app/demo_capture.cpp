@@ -61,6 +61,8 @@ void schedule_demo_capture(QApplication& app)
 #include "mock_exam/ui/entry_page.h"
 #include "mock_exam/ui/finish_page.h"
 #include "mock_exam/ui/preparation_page.h"
+#include "mock_exam/ui/python_choice_progress.h"
+#include "mock_exam/ui/python_exam.h"
 #include "mock_exam/ui/result_dialog.h"
 #include "mock_exam/ui/submission_dialogs.h"
 #include "shell/ui/subject_home.h"
@@ -95,8 +97,8 @@ void save_strip_and_controller(QWidget* strip, QWidget* controller, const QStrin
 }
 
 /// Starts a Python mock exam over the home, opens its operation section at question 41 and saves its controller
-/// together with the status strip above it; then saves the comprehensive question maximised as
-/// "mock-python-operation.png".
+/// together with the status strip above it, then the answer card of the strip's progress slot, then the
+/// comprehensive question maximised as "mock-python-operation.png".
 void open_demo_mock_exam(shell::SubjectHomeShell& home, const QString& folder, const QString& file,
                          const std::function<void()>& finish)
 {
@@ -123,16 +125,35 @@ void open_demo_mock_exam(shell::SubjectHomeShell& home, const QString& folder, c
                 return;
             }
             save_strip_and_controller(page->top_window(), page->window(), folder, file);
-            // Then the comprehensive question with its picture, maximised to the work area: the controller's
-            // picture re-composed for the larger window and the question scrolled in its view.
-            page->click_controller(350, 20);
-            page->click_controller(695, 20);
-            QTimer::singleShot(300, exam, [exam, folder, finish] {
-                mock_exam::PythonOperationExamPage* shown = exam->operation_page();
-                if (shown != nullptr && shown->window() != nullptr)
-                    save_strip_and_controller(shown->top_window(), shown->window(), folder,
-                                              QStringLiteral("mock-python-operation.png"));
+            // The strip's progress slot: the read-only answer card of the operation section.
+            page->click_strip(1650, 20);
+            QPointer<mock_exam::PythonExamProgressDialog> card = exam->progress_card();
+            if (!card) {
+                std::fprintf(stderr, "demo: the answer card did not open\n");
                 finish();
+                return;
+            }
+            QTimer::singleShot(300, exam, [exam, card, folder, finish] {
+                if (card) {
+                    save_grab(card, folder, QStringLiteral("mock-python-progress.png"));
+                    card->cancel();
+                }
+                mock_exam::PythonOperationExamPage* operation = exam->operation_page();
+                if (operation == nullptr || operation->window() == nullptr) {
+                    finish();
+                    return;
+                }
+                // Then the comprehensive question with its picture, maximised to the work area: the controller's
+                // picture re-composed for the larger window and the question scrolled in its view.
+                operation->click_controller(350, 20);
+                operation->click_controller(695, 20);
+                QTimer::singleShot(300, exam, [exam, folder, finish] {
+                    mock_exam::PythonOperationExamPage* shown = exam->operation_page();
+                    if (shown != nullptr && shown->window() != nullptr)
+                        save_strip_and_controller(shown->top_window(), shown->window(), folder,
+                                                  QStringLiteral("mock-python-operation.png"));
+                    finish();
+                });
             });
         });
     });

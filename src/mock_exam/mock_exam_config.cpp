@@ -169,6 +169,18 @@ std::string member_text(const Value& map, std::string_view key)
     return value != nullptr && !value->is_null() ? config_text(*value) : std::string();
 }
 
+bool member_flag(const Value& map, std::string_view key)
+{
+    const Value* value = map.is_map() ? map.get(key) : nullptr;
+    return value != nullptr && value->is_bool() && value->as_bool();
+}
+
+std::optional<std::filesystem::path> member_path(const Value& map, std::string_view key)
+{
+    const std::string text = member_text(map, key);
+    return text.empty() ? std::nullopt : std::optional<std::filesystem::path>(text);
+}
+
 double member_number(const Value* value)
 {
     if (value == nullptr || !value->is_number())

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -42,6 +43,12 @@ std::string member_text(const Value& map, std::string_view key);
 
 /// A number's value as a double (a truth value is none); NaN for anything else, null included.
 double member_number(const Value* value);
+
+/// Whether a map member is the truth value true (the exam's shared flags); false for anything else.
+bool member_flag(const Value& map, std::string_view key);
+
+/// A map member naming a folder: its text as a path, none when empty or absent.
+std::optional<std::filesystem::path> member_path(const Value& map, std::string_view key);
 
 /// The wall clock in seconds since the epoch.
 double wall_clock_seconds();

@@ -105,7 +105,7 @@ std::string ChoiceExamPage::colour(const std::string& role) const
 
 bool ChoiceExamPage::accepts_input() const
 {
-    if (m_session->locked() || m_closing || (m_sheet && m_sheet->isVisible()))
+    if (m_session->locked() || m_closing || (m_sheet && m_sheet->isVisible()) || (m_card && m_card->isVisible()))
         return false;
     return !(m_session->subject_code() == "66" && m_session->deadline_passed());
 }
@@ -182,10 +182,13 @@ void ChoiceExamPage::click_design(double x, double y)
     if (y >= 0 && y <= 40) {
         if (x >= 1500 && x < 1625) {
             s.toggle_mark();
+        } else if (x > 1680 && x <= 1715 && s.subject_code() == "66" && m_open_help) {
+            m_open_help(*this);
+            return;
         } else if (x >= 1630 && x <= 1715) {
             open_answer_sheet(false);
             return;
-        } else if (x >= 1820 && !m_callbacks.confirm_finish) {
+        } else if (x >= 1820 && (m_answer_card || !m_callbacks.confirm_finish)) {
             open_answer_sheet(true);
             return;
         } else if (x >= 1820) {
@@ -255,10 +258,33 @@ std::optional<QPoint> ChoiceExamPage::option_point(const std::string& key) const
     return std::nullopt;
 }
 
+QWidget* ChoiceExamPage::answer_sheet_window() const
+{
+    if (m_card)
+        return m_card;
+    return m_sheet;
+}
+
+void ChoiceExamPage::close_answer_sheet(bool restore_grab)
+{
+    QWidget* open = answer_sheet_window();
+    m_card = nullptr;
+    if (open)
+        open->close();
+    if (restore_grab && !m_closing) {
+        raise();
+        activateWindow();
+    }
+}
+
 void ChoiceExamPage::open_answer_sheet(bool confirming)
 {
-    if ((m_sheet && m_sheet->isVisible()) || m_closing)
+    if ((m_sheet && m_sheet->isVisible()) || (m_card && m_card->isVisible()) || m_closing)
         return;
+    if (m_answer_card) {
+        m_card = m_answer_card(*this, confirming);
+        return;
+    }
     ChoiceAnswerSheet::Callbacks callbacks;
     callbacks.on_select = [this](std::int64_t index) {
         m_session->go_to(index);
@@ -277,8 +303,7 @@ void ChoiceExamPage::finish_choice_section()
 {
     if (m_closing)
         return;
-    if (m_sheet)
-        m_sheet->close(); // without giving the focus back: the page goes
+    close_answer_sheet(false); // without giving the focus back: the page goes
     m_session->finish_section();
     m_closing = true;
     m_timer.stop();
@@ -296,8 +321,7 @@ void ChoiceExamPage::return_home()
         return;
     m_closing = true;
     m_timer.stop();
-    if (m_sheet)
-        m_sheet->close();
+    close_answer_sheet(false);
     m_session->save_position();
     hide();
     deleteLater();

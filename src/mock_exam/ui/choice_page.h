@@ -46,6 +46,9 @@ public:
         /// Runs on every clock tick before the deadline (the Python exam's five-minute notice).
         std::function<void()> on_tick;
     };
+    /// Opens the exam's own answer card instead of the standard sheet (the Python exam's) and gives its window,
+    /// which the page then keeps as its answer-sheet window.
+    using AnswerCardFactory = std::function<QWidget*(ChoiceExamPage& page, bool confirming)>;
 
     /// Throws base::ValueError "选择题题库为空。" without items (and the session's binding errors).
     ChoiceExamPage(QWidget* parent, const Value& user, const Value& subject, Value& config,
@@ -81,6 +84,16 @@ public:
     /// Opens the answer sheet as a progress view or, `confirming`, to end the choice section.
     void open_answer_sheet(bool confirming);
     ChoiceAnswerSheet* answer_sheet() const { return m_sheet; }
+    /// Answer-sheet requests open this card from now on.
+    void set_answer_card(AnswerCardFactory factory) { m_answer_card = std::move(factory); }
+    /// The Python exam's help slot of the status bar (design x above 1680 up to 1715) opens help through this.
+    void set_help(std::function<void(ChoiceExamPage& page)> open_help) { m_open_help = std::move(open_help); }
+    /// The open answer sheet or answer card, else null.
+    QWidget* answer_sheet_window() const;
+    /// Closes the open answer sheet or card; `restore_grab` gives the page the focus back.
+    void close_answer_sheet(bool restore_grab = true);
+    /// The exam clock (empty: the wall clock).
+    const std::function<double()>& clock() const { return m_now; }
     /// The scrolled view of the question canvas.
     QScrollArea* question_scroll() const { return m_question_scroll; }
 
@@ -112,6 +125,9 @@ private:
     ui_kit::Canvas* m_question_canvas = nullptr;
     QScrollArea* m_question_scroll = nullptr;
     QPointer<ChoiceAnswerSheet> m_sheet;
+    QPointer<QWidget> m_card;
+    AnswerCardFactory m_answer_card;
+    std::function<void(ChoiceExamPage&)> m_open_help;
     std::int64_t m_drawn_index = -1;
     QTimer m_timer;
     bool m_expired = false;

@@ -18,12 +18,14 @@
 #include "mock_exam/ui/exam_paint.h"
 #include "mock_exam/ui/exam_window_style.h"
 #include "mock_exam/ui/office_operation_hook.h"
+#include "mock_exam/ui/python_header.h"
 #include "mock_exam/ui/python_result.h"
 #include "mock_exam/ui/python_window_surfaces.h"
 #include "mock_exam/python_window_layout.h"
 #include "mock_exam/ui/wps_hand_in.h"
 #include "ui_kit/ui/motion_animations.h"
 #include "ui_kit/ui/canvas.h"
+#include "ui_kit/ui/imaging.h"
 #include "ui_kit/ui_typography.h"
 
 namespace zedo::mock_exam {
@@ -227,6 +229,8 @@ void MockExamControlPage::show_controller()
     const double deadline = member_number(m_config.get("_mock_exam_deadline_at"));
     const double now = m_now ? m_now() : wall_clock_seconds();
     m_tick.start(deadline <= now ? 0 : TICK_MS);
+    if (m_hooks.controller_shown)
+        m_hooks.controller_shown(*this);
 
     // A continued exam returns to the stage it was left in.
     const std::string resume_id = mock_exam::member_text(m_config, "_mock_exam_resume_attempt_id");
@@ -283,13 +287,24 @@ void MockExamControlPage::draw_controller()
         const std::string root = mock_exam::member_text(m_config, "_subject_content_root");
         return root.empty() ? std::nullopt : std::optional<std::filesystem::path>(root);
     }();
-    const QImage strip_picture = load_exam_picture(reference_asset_folder(content_root) /
-                                                       "desktop_exam_top_bar_timer_base.png",
-                                                   strip.width(), strip.height());
+    const std::filesystem::path strip_path = reference_asset_folder(content_root) / "desktop_exam_top_bar_timer_base.png";
+    QImage strip_picture;
+    if (m_code == "66") {
+        // The Python strip carries the candidate over the picture's own identity area.
+        const QImage raw(QString::fromStdString(strip_path.string()));
+        if (!raw.isNull())
+            strip_picture = ui_kit::resize_lanczos(clear_python_header_identity(raw), std::max(1, strip.width()),
+                                                   std::max(1, strip.height()));
+    } else {
+        strip_picture = load_exam_picture(strip_path, strip.width(), strip.height());
+    }
     if (!strip_picture.isNull())
         exam_picture(strip, strip_picture);
     else
         rect(strip, 0, 0, strip.width(), strip.height(), palette("top_bar"));
+    if (m_code == "66")
+        draw_python_header_identity(strip, strip.width(), strip.height(), m_user,
+                                    mock_exam::member_text(m_config, "_mock_exam_admission_no"));
     if (m_office) {
         const StripOverlay band = wps_top_subject_overlay();
         rect(strip, static_cast<int>(band.left * sx), 0, static_cast<int>(band.right * sx), strip.height(),
@@ -640,6 +655,8 @@ void MockExamControlPage::open_choice()
     try {
         m_choice = new ChoiceExamPage(nullptr, m_user, m_subject, m_config, m_repository, std::move(callbacks), m_now);
         m_choice->setAttribute(Qt::WA_DeleteOnClose);
+        m_choice->set_answer_card(m_hooks.open_answer_card);
+        m_choice->set_help(m_hooks.open_choice_help);
         m_choice->show();
         m_choice->raise();
         m_repository.save_choice_status(m_choice->session().attempt_id(), "in_progress");
@@ -679,7 +696,16 @@ bool MockExamControlPage::operation_return_choice()
     const double deadline = member_number(m_config.get("_mock_exam_deadline_at"));
     const double now = m_now ? m_now() : wall_clock_seconds();
     m_tick.start(deadline <= now ? 0 : TICK_MS);
+    if (m_hooks.controller_shown)
+        m_hooks.controller_shown(*this);
     return true;
+}
+
+void MockExamControlPage::set_strip_height(int height)
+{
+    m_strip_height = std::max(1, height);
+    if (m_mode != "choice" && !m_closed)
+        reserve_strip();
 }
 
 void MockExamControlPage::open_operation(std::int64_t index)
@@ -744,7 +770,7 @@ void MockExamControlPage::reserve_strip()
     if (!m_strip)
         return;
     try {
-        m_app_bar.reserve(m_strip, STRIP_HEIGHT);
+        m_app_bar.reserve(m_strip, m_strip_height);
     } catch (const std::exception& error) {
         show_box("模拟考试", std::string("顶部横条工作区预留失败：") + error.what(), true);
         m_strip->setWindowFlag(Qt::WindowStaysOnTopHint, true);

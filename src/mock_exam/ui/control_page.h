@@ -61,6 +61,12 @@ public:
         std::function<bool(MockExamControlPage& page, double x)> strip_click;
         /// Takes a release on the controller first (750x450 design point); true when it handled it.
         std::function<bool(MockExamControlPage& page, double x, double y)> controller_click;
+        /// Opens the exam's own answer card in the choice section (see ChoiceExamPage::Callbacks).
+        ChoiceExamPage::AnswerCardFactory open_answer_card;
+        /// Opens help over the choice section (its status bar's help slot in the Python exam).
+        std::function<void(ChoiceExamPage& page)> open_choice_help;
+        /// After the controller is shown: the first time and back from the choice or an operation section.
+        std::function<void(MockExamControlPage& page)> controller_shown;
     };
 
     /// Builds the controller and starts the exam. `home` is shown again at the end; it may be null.
@@ -99,6 +105,10 @@ public:
     /// is then closed and deleted.
     void set_backdrop(QWidget* backdrop) { m_backdrop = backdrop; }
     QWidget* backdrop() const { return m_backdrop; }
+    /// Reserves `height` pixels of the screen top for the status strip from now on (the Python header
+    /// collapses it to 2); reserved at once unless the choice section covers the screen.
+    void set_strip_height(int height);
+    int strip_height() const { return m_strip_height; }
     /// A release on the controller at a design point (750x450).
     void click_controller(double x, double y);
     /// A release at a point of the controller window (window pixels): subject 66 maps it through its composed
@@ -171,6 +181,7 @@ private:
     QPointer<ChoiceExamPage> m_choice;
     ControllerSurfaceCache m_ms_surfaces;
     TopAppBar m_app_bar;
+    int m_strip_height = 40;
     std::unique_ptr<DrawingSplash> m_splash;
     std::unique_ptr<ui_kit::DelayedLoadingController> m_loading;
     std::unique_ptr<WpsHandIn> m_hand_in;

@@ -27,6 +27,12 @@ QScreen* screen_of(QWidget* window)
 
 } // namespace
 
+QRect screen_geometry(const QWidget* window)
+{
+    const QScreen* screen = screen_of(const_cast<QWidget*>(window));
+    return screen ? screen->geometry() : QRect(0, 0, 1920, 1080);
+}
+
 WorkArea desktop_work_area(QWidget* window)
 {
     WorkArea whole{0, 0, 1920, 1080};

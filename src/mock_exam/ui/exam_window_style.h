@@ -6,6 +6,7 @@
 #include <vector>
 
 #include <QPointF>
+#include <QRect>
 
 #include "mock_exam/exam_geometry.h"
 
@@ -22,6 +23,8 @@ class Canvas;
 // the two-step frame swap of its canvas.
 namespace zedo::mock_exam {
 
+/// The geometry of the window's screen (the primary screen without a window; 1920x1080 without any screen).
+QRect screen_geometry(const QWidget* window);
 /// The work area of the window's screen: the system's on Windows, else the whole screen.
 WorkArea desktop_work_area(QWidget* window);
 /// Square corners on Windows 11 after the window's geometry is applied; false elsewhere and on any failure.

@@ -16,6 +16,7 @@
 #include "mock_exam/ui/python_help.h"
 #include "mock_exam/ui/exam_window_style.h"
 #include "mock_exam/ui/python_result.h"
+#include "ui_kit/ui/canvas.h"
 
 namespace zedo::mock_exam {
 
@@ -25,12 +26,6 @@ using base::Value;
 namespace {
 
 constexpr int RETRY_MS = 30000;
-
-std::optional<fs::path> config_path(const Value& config, const char* key)
-{
-    const std::string text = mock_exam::member_text(config, key);
-    return text.empty() ? std::nullopt : std::optional<fs::path>(text);
-}
 
 bool finished_state(const std::string& state)
 {
@@ -57,11 +52,47 @@ PythonMockExam::PythonMockExam(QWidget* home, const Value& user, const Value& su
     hooks.open_operation = [this](MockExamControlPage&, std::int64_t index) { return open_operation(index); };
     hooks.submit = [this](MockExamControlPage&, bool automatic) { return request_submit(automatic); };
     hooks.confirm = m_options.confirm;
-    // The reminder opens over the window in front: the controller or the choice section.
-    hooks.before_tick = [this](MockExamControlPage&) { check_time_notice(front_window()); };
+    if (!hooks.confirm)
+        hooks.confirm = [this](const std::string&) {
+            // Asked again every 200 ms: the controller closed, left its control mode or the deadline passed.
+            return open_choice_confirm(m_control->controller_window(), [this] {
+                const double deadline = member_number(m_config.get("_mock_exam_deadline_at"));
+                return m_control->closed() || m_control->mode() != "control" ||
+                       (!std::isnan(deadline) && now() >= deadline);
+            });
+        };
+    hooks.controller_shown = [this](MockExamControlPage& page) { attach_header(page); };
+    hooks.open_choice_help = [this](ChoiceExamPage& page) { open_help(&page); };
+    // The reminder opens over the window in front: the controller or the choice section. An open answer card
+    // of the choice section follows the program folders at most once a second.
+    hooks.before_tick = [this](MockExamControlPage&) {
+        check_time_notice(front_window());
+        PythonChoiceProgressDialog* card = choice_card();
+        if (card && !card->closed() && now() - card->refreshed_at() >= 1.0) {
+            try {
+                card->refresh(card->confirming(), false);
+            } catch (const std::exception&) {
+                card->cancel(); // the folders cannot be checked any more
+            }
+        }
+    };
+    // The card checks the program folders; an admission number that is no safe folder name keeps it closed
+    // with the error, and the choice section goes on.
+    hooks.open_answer_card = [](ChoiceExamPage& page, bool confirming) -> QWidget* {
+        try {
+            auto* card = new PythonChoiceProgressDialog(page, confirming);
+            card->show();
+            return card;
+        } catch (const std::exception& error) {
+            QMessageBox::warning(&page, QStringLiteral("模拟考试"), QString::fromStdString(error.what()));
+            return nullptr;
+        }
+    };
     hooks.strip_click = [this](MockExamControlPage& page, double x) {
         const std::optional<int> slot = python_header_action(x);
-        if (slot == 2)
+        if ((slot == 0 || slot == 1) && m_header)
+            m_header->handle_click(x);
+        else if (slot == 2)
             open_progress();
         else if (slot == 3)
             open_help(page.controller_window());
@@ -78,6 +109,16 @@ PythonMockExam::PythonMockExam(QWidget* home, const Value& user, const Value& su
     code_subject.as_map().set("code", "66");
     m_control = std::make_unique<MockExamControlPage>(home, m_user, code_subject, m_config, *m_repository,
                                                       std::move(hooks), m_options.now);
+    for (PythonProgressHost* host : {&m_control_host, &m_operation_host}) {
+        host->config = &m_config;
+        host->repository = m_repository;
+        host->now = m_options.now;
+    }
+    m_control_host.window = [this] { return m_control->controller_window(); };
+    m_control_host.closed = [this] { return m_control->closed(); };
+    m_control_host.mode = [this] { return m_control->mode(); };
+    m_operation_host.window = [this] { return m_operation ? m_operation->window() : nullptr; };
+    m_operation_host.closed = [this] { return !m_operation || m_operation->closed(); };
 }
 
 PythonMockExam::~PythonMockExam()
@@ -85,6 +126,9 @@ PythonMockExam::~PythonMockExam()
     // A running hand-in finishes storing its result before the windows go.
     m_coordinator.reset();
     m_retired.clear();
+    // The read-only cards watch their host, which goes with this exam.
+    for (PythonProgressHost* host : {&m_control_host, &m_operation_host})
+        delete host->progress.data();
     delete m_operation.data();
     delete m_result.data();
 }
@@ -116,11 +160,8 @@ void PythonMockExam::report_callback_error(const std::string& message)
 
 bool PythonMockExam::finished() const
 {
-    const auto flag = [&](const char* key) {
-        const Value* value = m_config.get(key);
-        return value && value->is_bool() && value->as_bool();
-    };
-    return m_control->closed() || flag("_mock_exam_submission_in_progress") || flag("_mock_exam_submission_finished");
+    return m_control->closed() || member_flag(m_config, "_mock_exam_submission_in_progress") ||
+           member_flag(m_config, "_mock_exam_submission_finished");
 }
 
 bool PythonMockExam::open_operation(std::int64_t index)
@@ -151,7 +192,7 @@ bool PythonMockExam::open_operation(std::int64_t index)
         return taken;
     };
     callbacks.on_closed = [this] { m_control->close_to_home(); };
-    callbacks.open_progress = [this] { open_progress(); };
+    callbacks.open_progress = [this] { open_progress(true); };
     callbacks.open_help = [this](QWidget* parent) { open_help(parent); };
     // The controller's position, pin and docking go over to the operation section.
     control_chrome().suspend();
@@ -182,12 +223,12 @@ std::string PythonMockExam::request_submit(bool automatic)
         }
         m_view = std::make_unique<PythonSubmissionView>(
             front_window(), [this](const Value& result, bool automatic_hand_in) { show_result(result, automatic_hand_in); },
-            *m_repository, config_path(m_config, "_mock_exam_candidate_root"),
-            config_path(m_config, "_subject_content_root"), m_options.now);
+            *m_repository, member_path(m_config, "_mock_exam_candidate_root"),
+            member_path(m_config, "_subject_content_root"), m_options.now);
         m_view->before_dialog = m_options.before_dialog;
         PythonFinalizeOptions finalize;
-        finalize.project_root = config_path(m_config, "_subject_content_root");
-        finalize.candidate_root = config_path(m_config, "_mock_exam_candidate_root");
+        finalize.project_root = member_path(m_config, "_subject_content_root");
+        finalize.candidate_root = member_path(m_config, "_mock_exam_candidate_root");
         const Value* catalog = m_config.get("_subject_runtime_catalog");
         finalize.catalog = catalog && catalog->is_map() ? *catalog : Value::map();
         // The coordinator's own progress callback is set once it exists; the finalizer runs on its worker.
@@ -249,8 +290,26 @@ void PythonMockExam::state_changed(const std::string& state)
     }
 }
 
+void PythonMockExam::attach_header(MockExamControlPage& page)
+{
+    PythonHeaderHost host;
+    host.config = &m_config;
+    host.top_window = [&page] { return page.strip_window(); };
+    host.top_canvas = [&page] { return static_cast<QWidget*>(page.strip_canvas()); };
+    host.window = [&page] { return page.controller_window(); };
+    host.closed = [&page] { return page.closed(); };
+    host.chrome = [this] { return &control_chrome(); };
+    PythonExamTopBar& header =
+        attach_python_header(m_header, host, [&page](int height) { page.set_strip_height(height); });
+    // Back at the controller the strip keeps the collapsed state the other exam windows left.
+    page.set_strip_height(header.collapsed() ? 2 : header.height());
+    header.place();
+}
+
 void PythonMockExam::hide_layers()
 {
+    if (m_header)
+        m_header->dispose();
     m_control->clock_timer().stop();
     if (m_control->controller_window())
         m_control->controller_window()->hide();
@@ -260,8 +319,12 @@ void PythonMockExam::hide_layers()
         m_operation->hide_layers();
     if (ChoiceExamPage* choice = m_control->choice_page()) {
         choice->timer().stop();
+        choice->close_answer_sheet(false);
         choice->hide();
     }
+    for (PythonProgressHost* host : {&m_control_host, &m_operation_host})
+        if (host->progress)
+            host->progress->cancel();
 }
 
 void PythonMockExam::show_result(const Value& result, bool automatic)
@@ -272,7 +335,7 @@ void PythonMockExam::show_result(const Value& result, bool automatic)
         m_operation->shutdown(false, [] {});
     if (ChoiceExamPage* choice = m_control->choice_page())
         choice->deleteLater();
-    for (QDialog* open : {m_notice.data(), m_progress.data(), m_help.data()})
+    for (QDialog* open : {m_notice.data(), m_help.data()})
         if (open)
             open->close();
     auto* window = new PythonScoreResultWindow(m_home, result, automatic, [this] { m_control->close_to_home(); },
@@ -297,9 +360,15 @@ void PythonMockExam::check_time_notice(QWidget* parent)
     m_notice = show_python_time_notice(parent ? parent : m_control->controller_window(), [this] { return finished(); });
 }
 
-PythonFinalSubmissionDialog* PythonMockExam::progress_card() const
+PythonExamProgressDialog* PythonMockExam::progress_card() const
 {
-    return qobject_cast<PythonFinalSubmissionDialog*>(m_progress.data());
+    return m_operation_host.progress ? m_operation_host.progress.data() : m_control_host.progress.data();
+}
+
+PythonChoiceProgressDialog* PythonMockExam::choice_card() const
+{
+    ChoiceExamPage* choice = m_control->choice_page();
+    return choice ? qobject_cast<PythonChoiceProgressDialog*>(choice->answer_sheet_window()) : nullptr;
 }
 
 PythonControllerChrome& PythonMockExam::control_chrome()
@@ -318,26 +387,15 @@ PythonExamHelpWindow* PythonMockExam::help_window() const
     return qobject_cast<PythonExamHelpWindow*>(m_help.data());
 }
 
-void PythonMockExam::open_progress()
+PythonExamProgressDialog* PythonMockExam::open_progress(bool operation)
 {
-    if (finished())
-        return;
-    if (m_progress) {
-        if (auto* card = progress_card())
-            card->refresh();
-        m_progress->raise();
-        m_progress->activateWindow();
-        return;
+    try {
+        return open_python_exam_progress(operation ? m_operation_host : m_control_host);
+    } catch (const std::exception& error) {
+        // An admission number that is no safe folder name cannot be checked; the exam goes on.
+        QMessageBox::warning(front_window(), QStringLiteral("模拟考试"), QString::fromStdString(error.what()));
+        return nullptr;
     }
-    const std::string id = mock_exam::member_text(m_config, "_mock_exam_attempt_id");
-    m_progress = PythonFinalSubmissionDialog::open_read_only(
-        front_window(), id, *m_repository, config_path(m_config, "_mock_exam_candidate_root"), m_options.now,
-        [this, id] {
-            const double deadline = member_number(m_config.get("_mock_exam_deadline_at"));
-            const std::optional<Value> attempt = m_repository->load_attempt(id);
-            return !finished() && attempt && mock_exam::member_text(*attempt, "status") == "in_progress" &&
-                   (std::isnan(deadline) || now() < deadline);
-        });
 }
 
 void PythonMockExam::open_help(QWidget* parent)
@@ -348,11 +406,11 @@ void PythonMockExam::open_help(QWidget* parent)
         return;
     }
     try {
-        auto* help = new PythonExamHelpWindow(parent, config_path(m_config, "_subject_content_root"),
-                                              [this] { return finished() || m_control->mode() == "result"; });
+        auto* help = new PythonExamHelpWindow(parent, member_path(m_config, "_subject_content_root"),
+                                              [this] { return finished() || m_control->mode() == "result"; },
+                                              &m_config);
         m_help = help;
         help->show();
-        help->raise();
     } catch (const std::exception& error) {
         QMessageBox::warning(parent, QStringLiteral("模拟考试"), QString::fromStdString(error.what()));
     }

@@ -13,7 +13,9 @@
 #include "mock_exam/python_hand_in.h"
 #include "mock_exam/ui/choice_page.h"
 #include "mock_exam/ui/control_page.h"
+#include "mock_exam/ui/python_choice_progress.h"
 #include "mock_exam/ui/python_chrome.h"
+#include "mock_exam/ui/python_header.h"
 #include "mock_exam/ui/python_operation_page.h"
 
 class QDialog;
@@ -32,7 +34,7 @@ class PythonSubmissionView;
 struct PythonExamOptions {
     std::function<double()> now;        ///< the exam clock; default: the wall clock
     int poll_ms = 50;                   ///< the hand-in's poll interval
-    /// Answers the control page's yes/no questions (the choice entry); default: a question box.
+    /// Answers the control page's yes/no questions (the choice entry); default: the exam's own confirmation.
     std::function<bool(const std::string& text)> confirm;
     /// Passed to every operation section: program start, folder open and error display (default: the system's).
     PythonOperationExamPage::Callbacks operation;
@@ -65,14 +67,20 @@ public:
     std::string request_submit(bool automatic);
     /// The five-minute reminder when it is due, shown over `parent` (default: the controller).
     void check_time_notice(QWidget* parent = nullptr);
-    /// The header's answer card: read-only, refreshed while open; an open one is raised instead.
-    void open_progress();
+    /// The header's read-only answer card of the controller or (`operation`) of the operation section; an open
+    /// one is refreshed and raised instead. Null when the exam is closed or a hand-in runs or has finished.
+    PythonExamProgressDialog* open_progress(bool operation = false);
     /// The help window over `parent`; an open one is raised instead. Errors are shown, the exam goes on.
     void open_help(QWidget* parent);
-    PythonFinalSubmissionDialog* progress_card() const;
+    /// The header's open read-only card, of the controller or the operation section.
+    PythonExamProgressDialog* progress_card() const;
+    /// The choice section's open answer card.
+    PythonChoiceProgressDialog* choice_card() const;
     /// The title-bar buttons of the control page's controller (made at its first use).
     PythonControllerChrome& control_chrome();
     PythonExamHelpWindow* help_window() const;
+    /// The control page's status-strip header (made when the controller is first shown).
+    PythonExamTopBar* header() const { return m_header.get(); }
 
 private:
     void after(int ms, std::function<void()> job) override;
@@ -82,6 +90,7 @@ private:
     bool finished() const;
     void state_changed(const std::string& state);
     void hide_layers();
+    void attach_header(MockExamControlPage& page);
     void show_result(const base::Value& result, bool automatic);
     QWidget* front_window() const;
 
@@ -100,10 +109,12 @@ private:
     std::string m_restore_mode = "control";
     QPointer<QWidget> m_result;
     QPointer<QDialog> m_notice;
-    QPointer<QDialog> m_progress;
+    PythonProgressHost m_control_host;
+    PythonProgressHost m_operation_host;
     QPointer<QDialog> m_help;
     std::unique_ptr<PythonControllerChrome> m_control_chrome;
     QPointer<QWidget> m_chrome_window;
+    std::unique_ptr<PythonExamTopBar> m_header;
 };
 
 /// Starts a Python mock exam over a subject home; the exam lives as a child of the home (or until the

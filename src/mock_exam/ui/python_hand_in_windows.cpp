@@ -1,6 +1,8 @@
 #include "mock_exam/ui/python_hand_in_windows.h"
 
+#include <QApplication>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
@@ -14,6 +16,8 @@
 #include "mock_exam/python_submission.h"
 #include "mock_exam/record_access.h"
 #include "mock_exam/ui/exam_paint.h"
+#include "mock_exam/ui/python_choice_progress.h"
+#include "mock_exam/ui/python_help.h"
 #include "platform/desktop.h"
 #include "ui_kit/ui/canvas.h"
 
@@ -29,16 +33,6 @@ constexpr int CARD_WIDTH = 754;
 double clock_or_wall(const std::function<double()>& now)
 {
     return now ? now() : wall_clock_seconds();
-}
-
-void draw_card_circle(ui_kit::Canvas& canvas, double x, double y, std::int64_t number, bool answered, bool marked)
-{
-    ui_kit::ItemOptions circle;
-    circle.fill = exam_colour(answered ? "answered" : "white");
-    circle.outline = exam_colour(marked ? "marked" : answered ? "answered" : "border_blue_gray");
-    circle.width = 2;
-    canvas.create_oval(x, y, x + 27, y + 27, circle);
-    exam_text(canvas, x + 13.5, y + 13.5, std::to_string(number), answered ? "white" : "text", 9);
 }
 
 } // namespace
@@ -85,18 +79,25 @@ PythonMissingFilesDialog::PythonMissingFilesDialog(QWidget* parent, const Value&
 PythonFinalSubmissionDialog::PythonFinalSubmissionDialog(QWidget* parent, const Value& attempt,
                                                          const ExamRepository& repository,
                                                          std::optional<fs::path> candidate_root,
-                                                         std::function<double()> now)
-    : ExamCanvasDialog(parent, QStringLiteral("作答进度"), CARD_WIDTH,
-                       python_progress_groups(records::map_or_empty(attempt.get("paper"))).bottom + 96, 0),
-      m_attempt(attempt), m_repository(repository), m_candidate_root(std::move(candidate_root)), m_now(now)
+                                                         std::function<double()> now,
+                                                         const std::optional<fs::path>& content_root)
+    : ExamCanvasDialog(parent, QStringLiteral("作答进度"), CARD_WIDTH, 528, 0), m_attempt(attempt),
+      m_repository(repository), m_candidate_root(std::move(candidate_root)), m_now(now)
 {
-    setWindowFlag(Qt::WindowStaysOnTopHint, true);
-    m_canvas->set_background(exam_colour("panel_gray"));
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    if (screen) {
-        const QRect area = screen->geometry();
-        move(std::max(0, (area.width() - CARD_WIDTH) / 2), std::max(40, (area.height() - height() - 31) / 2));
-    }
+    // A titled window like the other cards, not the canvas dialogs' own frame.
+    setWindowFlags(Qt::Dialog | Qt::WindowStaysOnTopHint);
+    m_canvas->hide();
+    const Value paper = records::map_or_empty(attempt.get("paper"));
+    const Value* questions = paper.get("questions");
+    const auto count = questions && questions->is_sequence() ? static_cast<std::int64_t>(questions->items().size()) : 0;
+    const QScreen* screen = parent && parent->screen() ? parent->screen() : QGuiApplication::primaryScreen();
+    const QRect area = screen ? screen->geometry() : QRect(0, 0, 1920, 1080);
+    m_card = new PythonProgressCard(this, paper, python_card_icons(content_root), count, area.height());
+    m_card->on_confirm = [this] { finish(true); };
+    m_card->on_cancel = [this] { finish(false); };
+    setFixedSize(CARD_WIDTH, m_card->full_height());
+    move(area.x() + std::max(0, (area.width() - CARD_WIDTH) / 2),
+         area.y() + std::max(40, (area.height() - height() - 31) / 2));
     refresh();
     new DeadlineWatch(
         this, python_attempt_deadline(attempt), std::move(now), [this] { finish(true); },
@@ -107,92 +108,39 @@ PythonFinalSubmissionDialog::PythonFinalSubmissionDialog(QWidget* parent, const 
         });
 }
 
-PythonFinalSubmissionDialog* PythonFinalSubmissionDialog::open_read_only(
-    QWidget* parent, const std::string& attempt_id, const ExamRepository& repository,
-    std::optional<fs::path> candidate_root, std::function<double()> now, std::function<bool()> active)
+int PythonFinalSubmissionDialog::card_height() const
 {
-    const std::optional<Value> attempt = repository.load_attempt(attempt_id);
-    auto* card = new PythonFinalSubmissionDialog(parent, attempt ? *attempt : Value::map(), repository,
-                                                 std::move(candidate_root), now);
-    card->setAttribute(Qt::WA_DeleteOnClose);
-    card->m_read_only = true;
-    card->setFixedSize(CARD_WIDTH, card->m_bottom);
-    card->m_canvas->setGeometry(0, 0, CARD_WIDTH, card->m_bottom);
-    card->refresh();
-    auto* watch = new QTimer(card);
-    QObject::connect(watch, &QTimer::timeout, card, [card, active] {
-        if (!active()) {
-            card->close();
-            return;
-        }
-        if (clock_or_wall(card->m_now) - card->m_drawn_at >= 1.0)
-            card->refresh();
-    });
-    watch->start(200);
-    card->show();
-    card->raise();
-    return card;
+    return m_card->full_height();
 }
 
 void PythonFinalSubmissionDialog::refresh()
 {
-    if (const auto stored = m_repository.load_attempt(mock_exam::member_text(m_attempt, "id")); stored && m_read_only)
-        m_attempt = *stored;
     const std::string id = mock_exam::member_text(m_attempt, "id");
     m_view = build_python_final_submission_view(m_attempt, m_repository.load_answers(id), m_repository.load_marks(id),
                                                 m_candidate_root);
+    m_card->show_summary(m_view.get("total")->as_int64(), m_view.get("answered")->as_int64(),
+                         m_view.get("unanswered")->as_int64(), m_view.get("marked")->as_int64());
+    m_card->show_view_items(m_view);
+    m_card->warning()->setText(QString::fromStdString(mock_exam::member_text(m_view, "confirm_text")));
     m_drawn_at = clock_or_wall(m_now);
-    draw();
-}
-
-void PythonFinalSubmissionDialog::draw()
-{
-    ui_kit::Canvas& c = *m_canvas;
-    const PythonProgressLayout layout = python_progress_groups(records::map_or_empty(m_attempt.get("paper")));
-    m_bottom = layout.bottom;
-    c.delete_items("all");
-    const auto count = [&](const char* key) { return std::to_string(m_view.get(key)->as_int64()); };
-    exam_text(c, 20, 15, "总题量：【" + count("total") + "题】    已作答：【" + count("answered") + "题】    未作答：【" +
-                             count("unanswered") + "题】    标记：【" + count("marked") + "题】",
-              "text", 10, "w", true);
-    draw_card_circle(c, 528, 5, 0, true, false);
-    exam_text(c, 552, 15, "已作答", "text", 9, "w");
-    draw_card_circle(c, 606, 5, 0, false, false);
-    exam_text(c, 630, 15, "未作答", "text", 9, "w");
-    exam_text(c, 680, 12, "﹏", "marked", 16, "w");
-    exam_text(c, 714, 15, "标记", "text", 9, "w");
-    std::map<std::int64_t, const Value*> items;
-    for (const Value& item : m_view.get("items")->items())
-        items[item.get("number")->as_int64()] = &item;
-    for (const PythonProgressGroup& group : layout.groups) {
-        exam_box(c, 5, group.y, 740, group.y, "", "border_gray");
-        exam_text(c, 46, group.y + 1, group.title, "text", 10, "w", true);
-        for (std::size_t k = 0; k < group.numbers.size(); ++k) {
-            const std::int64_t number = group.numbers[k];
-            const auto found = items.find(number);
-            const bool answered = found != items.end() && found->second->get("answered")->as_bool();
-            const bool marked = found != items.end() && found->second->get("marked")->as_bool();
-            draw_card_circle(c, 10 + 36.0 * static_cast<double>(k % 20), group.y + 21 + 42.0 * static_cast<double>(k / 20),
-                             number, answered, marked);
-        }
-    }
-    if (m_read_only)
-        return;
-    exam_text(c, 10, m_bottom + 20, mock_exam::member_text(m_view, "confirm_text"), "marked", 14, "w");
-    exam_box(c, 233, m_bottom + 40, 353, m_bottom + 80, "selected");
-    exam_text(c, 293, m_bottom + 60, "确认", "white", 14);
-    exam_box(c, 392, m_bottom + 40, 512, m_bottom + 80, "selected");
-    exam_text(c, 452, m_bottom + 60, "取消", "white", 14);
 }
 
 void PythonFinalSubmissionDialog::on_click(double x, double y)
 {
-    if (m_read_only || y < m_bottom + 40 || y > m_bottom + 80)
+    const int bottom = m_card->bottom();
+    if (y < bottom + 40 || y > bottom + 80)
         return;
     if (x >= 233 && x <= 353)
-        finish(true);
+        m_card->confirm_button()->click();
     else if (x >= 392 && x <= 512)
-        finish(false);
+        m_card->cancel_button()->click();
+}
+
+void PythonFinalSubmissionDialog::keyPressEvent(QKeyEvent* event)
+{
+    // Return presses the focused "确认" or "取消".
+    if (!press_focused_on_return(this, event))
+        ExamCanvasDialog::keyPressEvent(event);
 }
 
 // ---- the view ----
@@ -249,7 +197,7 @@ bool PythonSubmissionView::show_missing_files(const std::string&, const Value& a
 
 bool PythonSubmissionView::show_final_confirm(const Value& attempt, bool)
 {
-    PythonFinalSubmissionDialog dialog(m_parent, attempt, m_repository, m_candidate_root, m_now);
+    PythonFinalSubmissionDialog dialog(m_parent, attempt, m_repository, m_candidate_root, m_now, m_content_root);
     if (before_dialog)
         before_dialog(dialog);
     return dialog.ask();
@@ -292,14 +240,21 @@ QDialog* show_python_time_notice(QWidget* parent, std::function<bool()> finished
         const QRect area = parent->frameGeometry();
         notice->move(area.x() + (area.width() - 423) / 2, area.y() + (area.height() - 171) / 2);
     }
-    if (finished) {
-        auto* watch = new QTimer(notice);
-        QObject::connect(watch, &QTimer::timeout, notice, [notice, finished] {
-            if (finished())
-                notice->close();
-        });
-        watch->start(250);
-    }
+    // Like the help window: closed once the exam is over or its parent went, the grab given back after.
+    auto* watch = new QTimer(notice);
+    QObject::connect(watch, &QTimer::timeout, notice, [notice, finished, watched = QPointer<QWidget>(parent)] {
+        if (help_parent_finished(watched, nullptr, finished))
+            notice->close();
+    });
+    watch->start(250);
+    const QPointer<QWidget> previous_grab = QApplication::activeModalWidget();
+    QObject::connect(notice, &QDialog::finished, notice, [previous_grab] {
+        if (previous_grab) {
+            previous_grab->raise();
+            previous_grab->activateWindow();
+        }
+    });
+    notice->setWindowModality(Qt::ApplicationModal);
     notice->show();
     notice->raise();
     ok->setFocus();

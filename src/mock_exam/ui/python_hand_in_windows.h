@@ -18,6 +18,8 @@
 // asynchronous coordinator drives, and the five-minute reminder.
 namespace zedo::mock_exam {
 
+class PythonProgressCard;
+
 /// Runs a check every min(200, milliseconds left) until the deadline; at the deadline it calls `reached`.
 class DeadlineWatch : public QObject {
     Q_OBJECT
@@ -45,41 +47,36 @@ public:
                              std::function<double()> now);
 };
 
-/// The answer-progress card as the final confirmation: the summary, one group per paper section with the
-/// numbers coloured by answer and file progress, and the footer with "确认" and "取消". It redraws from the
-/// files at most once a second while open and answers true at the deadline.
+/// The answer-progress card as the final confirmation: the card of the choice section with the paper's groups,
+/// the numbers coloured by answer and file progress (they do nothing when clicked), and the footer with the
+/// view's confirm text, "确认" and "取消". It refreshes from the files at most once a second while open and
+/// answers true at the deadline.
 class PythonFinalSubmissionDialog : public ExamCanvasDialog {
     Q_OBJECT
 public:
     PythonFinalSubmissionDialog(QWidget* parent, const base::Value& attempt, const ExamRepository& repository,
-                                std::optional<std::filesystem::path> candidate_root, std::function<double()> now);
-    /// The read-only card of the exam header's progress slot: no footer, not modal, redrawn from the store and
-    /// the files at most once a second, closed as soon as `active` answers false (checked every 200 ms).
-    static PythonFinalSubmissionDialog* open_read_only(QWidget* parent, const std::string& attempt_id,
-                                                       const ExamRepository& repository,
-                                                       std::optional<std::filesystem::path> candidate_root,
-                                                       std::function<double()> now, std::function<bool()> active);
-    bool read_only() const { return m_read_only; }
+                                std::optional<std::filesystem::path> candidate_root, std::function<double()> now,
+                                const std::optional<std::filesystem::path>& content_root = {});
     const base::Value& view() const { return m_view; }
-    /// The card's height: its content bottom plus the 96-pixel footer.
-    int card_height() const { return m_bottom + 96; }
-    /// Re-reads answers, marks and files and draws the card again.
+    PythonProgressCard& card() const { return *m_card; }
+    /// The card's height: its bottom plus the 96-pixel footer.
+    int card_height() const;
+    /// Re-reads answers, marks and files and shows them.
     void refresh();
 
 protected:
+    /// A click at a card point: the footer's buttons.
     void on_click(double x, double y) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    void draw();
-
     base::Value m_attempt;
     const ExamRepository& m_repository;
     std::optional<std::filesystem::path> m_candidate_root;
     std::function<double()> m_now;
     base::Value m_view;
-    int m_bottom = 432;
+    PythonProgressCard* m_card = nullptr;
     double m_drawn_at = 0;
-    bool m_read_only = false;
 };
 
 /// The view of the Python hand-in: the missing-programs checks of the numbered folders, the deadline-aware

@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QImage>
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
@@ -26,7 +27,9 @@
 #include "mock_exam/ui/choice_page.h"
 #include "mock_exam/ui/finish_page.h"
 #include "mock_exam/ui/python_exam.h"
+#include "mock_exam/ui/python_choice_progress.h"
 #include "mock_exam/ui/python_hand_in_windows.h"
+#include "mock_exam/ui/python_help.h"
 #include "mock_exam/ui/python_result.h"
 #include "pages/ui/operation_page.h"
 #include "platform/data_folders.h"
@@ -35,8 +38,10 @@
 #include "subjects/ui/python_score_report.h"
 #include "support/python_standin.h"
 #include "support/temp_dir.h"
+#include "ui_kit/ui/canvas.h"
 
 #include <QLabel>
+#include <QPushButton>
 
 namespace zedo::app {
 namespace {
@@ -283,6 +288,63 @@ TEST_F(PythonMockExamTest, TheFiveMinuteReminderAndTheDeadlineHandInOnAMovedCloc
     EXPECT_TRUE(exam->config().get("_mock_exam_submission_finished")->as_bool());
     exam->view()->finish_page()->exit_system();
     ASSERT_NE(exam->result_window(), nullptr);
+}
+
+TEST_F(PythonMockExamTest, TheHeaderCollapsesOnTheControllerAndTheAnswerCardsFollowTheExam)
+{
+    start_exam();
+    QWidget* strip = exam->control().strip_window();
+    EXPECT_EQ(exam->control().strip_canvas()->find_withtag("python_identity").size(), 2u); // name and admission
+    exam->control().click_strip(1570); // collapse
+    EXPECT_EQ(exam->control().strip_height(), 2);
+    EXPECT_EQ(strip->geometry().y(), -(40 - 2));
+
+    // The progress slot opens the read-only card; it goes once the controller hands over to the choice section.
+    exam->control().click_strip(1650);
+    QPointer<mock_exam::PythonExamProgressDialog> card = exam->progress_card();
+    ASSERT_TRUE(card);
+    EXPECT_TRUE(card->isVisible());
+    EXPECT_EQ(card->card().summary()->text().toStdString(),
+              "总题量：【46题】    已作答：【0题】    未作答：【46题】    标记：【0题】");
+    exam->control().request_choice();
+    mock_exam::ChoiceExamPage* choice = exam->control().choice_page();
+    ASSERT_NE(choice, nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return card.isNull(); }, 1000));
+
+    // The choice section's help slot opens the help window over it.
+    fs::create_directories(content_root() / "assets/mock_exam");
+    for (const auto& [name, size] : {std::pair{"help_window_screen.png", QSize(1428, 833)},
+                                     std::pair{"help_content.png", QSize(881, 900)}}) {
+        QImage picture(size, QImage::Format_RGB32);
+        picture.fill(Qt::white);
+        ASSERT_TRUE(picture.save(QString::fromStdString((content_root() / "assets/mock_exam" / name).string())));
+    }
+    choice->click_design(1700, 20);
+    ASSERT_NE(exam->help_window(), nullptr);
+    EXPECT_EQ(exam->help_window()->parentWidget(), choice);
+    exam->help_window()->close();
+    QApplication::processEvents();
+
+    // In the choice section the answer-sheet area opens the choice card; a number moves the page.
+    choice->session().choose("B");
+    choice->click_design(1672, 20);
+    mock_exam::PythonChoiceProgressDialog* sheet = exam->choice_card();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_TRUE(sheet->card().number(1)->answered());
+    sheet->card().number(5)->click();
+    EXPECT_EQ(choice->session().current_index(), 4);
+    EXPECT_EQ(exam->choice_card(), nullptr);
+
+    // The card as the end of the choice section; back at the controller the strip is still collapsed.
+    choice->click_design(1870, 20);
+    ASSERT_NE(exam->choice_card(), nullptr);
+    exam->choice_card()->confirm();
+    EXPECT_EQ(exam->control().mode(), "control");
+    EXPECT_EQ(exam->control().strip_height(), 2);
+    QEnterEvent enter(QPointF(5, 1), QPointF(5, 1), QPointF(5, 1));
+    QApplication::sendEvent(exam->control().strip_canvas(), &enter); // the pointer at the top edge reveals it
+    EXPECT_EQ(exam->control().strip_height(), 40);
+    EXPECT_EQ(strip->geometry().y(), 0);
 }
 
 TEST_F(PythonMockExamTest, AContinuedExamReturnsToTheQuestionItWasLeftAt)
