@@ -4,10 +4,7 @@ section icons in the boxes the card crops, the confirmation strip below), and th
 (help_window_screen.png, the frame at (492, 191)-(1428, 833) with its title strip and close button) and content
 (help_content.png, taller than the viewport so that it scrolls). Flat colours and simple shapes only."""
 
-import struct
-import zlib
-
-from demo_content.common import write_bytes
+from demo_content.common import png_bytes, write_bytes
 
 PANEL = (240, 240, 240)
 WHITE = (255, 255, 255)
@@ -21,15 +18,7 @@ ICON_BOXES = [(17, 37, 40, 64), (17, 202, 41, 225), (17, 277, 41, 300), (17, 355
 
 def encode(width, height, rows):
     """A PNG (RGB, 8 bits) from a list of `height` rows of `width` * 3 bytes."""
-    raw = b"".join(b"\x00" + bytes(row) for row in rows)
-
-    def chunk(kind, data):
-        body = kind + data
-        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
-
-    header = struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)
-    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(raw, 9))
-            + chunk(b"IEND", b""))
+    return png_bytes(width, height, b"".join(b"\x00" + bytes(row) for row in rows))
 
 
 def canvas(width, height, colour):

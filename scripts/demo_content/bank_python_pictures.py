@@ -3,11 +3,9 @@ wanted program (a terminal window with its output lines drawn as bars, our own n
 the exam's operation section scrolls it. A program question's pictures are the files of the folder
 assets/<section>/<id>/images of the content root."""
 
-import struct
-import zlib
-
 from demo_content.bank_python_exam import PROGRAMS
-from demo_content.common import write_bytes
+from demo_content.common import png_bytes, write_bytes
+
 WIDTH, HEIGHT = 560, 760
 BACKGROUND = (30, 36, 46)
 TITLE_BAR = (64, 86, 120)
@@ -41,14 +39,7 @@ def picture(seed):
     for y in range(HEIGHT):
         pixels[y][0] = pixels[y][WIDTH - 1] = FRAME
     rows = b"".join(b"\x00" + b"".join(bytes(p) for p in row) for row in pixels)
-
-    def chunk(kind, data):
-        body = kind + data
-        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
-
-    header = struct.pack(">IIBBBBB", WIDTH, HEIGHT, 8, 2, 0, 0, 0)
-    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(rows, 9))
-            + chunk(b"IEND", b""))
+    return png_bytes(WIDTH, HEIGHT, rows)
 
 
 def write():

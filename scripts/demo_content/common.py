@@ -35,13 +35,18 @@ def png(width, height, top, bottom, frame):
         for x in range(width):
             edge = x in (0, width - 1) or y in (0, height - 1)
             rows += bytes(frame) if edge else colour
+    return png_bytes(width, height, bytes(rows))
+
+
+def png_bytes(width, height, scanlines):
+    """An 8-bit RGB PNG from its scanlines: `height` rows, each a filter byte 0 and `width` * 3 colour bytes."""
 
     def chunk(kind, data):
         body = kind + data
         return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
 
     header = struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)
-    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(bytes(rows), 9))
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(scanlines, 9))
             + chunk(b"IEND", b""))
 
 
