@@ -701,11 +701,11 @@ bool MockExamControlPage::operation_return_choice()
     return true;
 }
 
-void MockExamControlPage::set_strip_height(int height)
+void MockExamControlPage::set_strip_height(int height, QWidget* window)
 {
     m_strip_height = std::max(1, height);
     if (m_mode != "choice" && !m_closed)
-        reserve_strip();
+        reserve_strip(window);
 }
 
 void MockExamControlPage::open_operation(std::int64_t index)
@@ -765,15 +765,18 @@ void MockExamControlPage::close_to_home()
     emit exam_closed();
 }
 
-void MockExamControlPage::reserve_strip()
+void MockExamControlPage::reserve_strip(QWidget* window)
 {
-    if (!m_strip)
+    // The strip in front holds the reservation: the shell places (and shows) the window it registers, so the
+    // hidden controller strip must not take it while an operation section shows its own.
+    QWidget* strip = window ? window : m_strip.data();
+    if (!strip)
         return;
     try {
-        m_app_bar.reserve(m_strip, m_strip_height);
+        m_app_bar.reserve(strip, m_strip_height);
     } catch (const std::exception& error) {
         show_box("模拟考试", std::string("顶部横条工作区预留失败：") + error.what(), true);
-        m_strip->setWindowFlag(Qt::WindowStaysOnTopHint, true);
+        strip->setWindowFlag(Qt::WindowStaysOnTopHint, true);
     }
 }
 

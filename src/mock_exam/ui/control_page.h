@@ -106,8 +106,9 @@ public:
     void set_backdrop(QWidget* backdrop) { m_backdrop = backdrop; }
     QWidget* backdrop() const { return m_backdrop; }
     /// Reserves `height` pixels of the screen top for the status strip from now on (the Python header
-    /// collapses it to 2); reserved at once unless the choice section covers the screen.
-    void set_strip_height(int height);
+    /// collapses it to 2); reserved at once unless the choice section covers the screen. `window` is the strip
+    /// window in front (the operation section's own strip); default: the controller's strip.
+    void set_strip_height(int height, QWidget* window = nullptr);
     int strip_height() const { return m_strip_height; }
     /// A release on the controller at a design point (750x450).
     void click_controller(double x, double y);
@@ -148,7 +149,7 @@ private:
     void choice_finished();
     bool hand_in(bool automatic, bool announce);
     void open_operation(std::int64_t index);
-    void reserve_strip();
+    void reserve_strip(QWidget* window = nullptr);
     void show_box(const std::string& title, const std::string& text, bool warning = false);
     bool ask(const std::string& text);
     std::string palette(const std::string& role) const;

@@ -194,6 +194,8 @@ bool PythonMockExam::open_operation(std::int64_t index)
     callbacks.on_closed = [this] { m_control->close_to_home(); };
     callbacks.open_progress = [this] { open_progress(true); };
     callbacks.open_help = [this](QWidget* parent) { open_help(parent); };
+    // The section's strip holds the top reservation while it is in front (2 pixels while collapsed).
+    callbacks.set_header_height = [this](int height, QWidget* strip) { m_control->set_strip_height(height, strip); };
     // The controller's position, pin and docking go over to the operation section.
     control_chrome().suspend();
     delete m_operation.data();

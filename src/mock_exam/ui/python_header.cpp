@@ -165,6 +165,9 @@ void PythonExamTopBar::show_question()
     if (!window)
         return;
     window->showNormal();
+    // A controller the chrome minimised gets its borderless frame back.
+    if (PythonControllerChrome* chrome = m_host.chrome ? m_host.chrome() : nullptr)
+        chrome->restore_minimized();
     window->raise();
     window->activateWindow();
 }

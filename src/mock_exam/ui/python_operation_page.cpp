@@ -7,6 +7,7 @@
 #include <QMouseEvent>
 #include <QScreen>
 #include <QScrollArea>
+#include <QVBoxLayout>
 
 #include <algorithm>
 #include <cmath>
@@ -91,6 +92,10 @@ PythonOperationExamPage::PythonOperationExamPage(const Value& user, Value& confi
     m_strip->setGeometry(area.left, area.top, std::max(1, area.right - area.left), STRIP_HEIGHT);
     m_strip_canvas = new ui_kit::Canvas(m_strip);
     m_strip_canvas->setGeometry(0, 0, m_strip->width(), m_strip->height());
+    // The canvas fills the strip wherever the header puts it.
+    auto* strip_layout = new QVBoxLayout(m_strip);
+    strip_layout->setContentsMargins(0, 0, 0, 0);
+    strip_layout->addWidget(m_strip_canvas);
     m_strip_canvas->installEventFilter(this);
 
     m_window = new QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
@@ -113,6 +118,13 @@ PythonOperationExamPage::PythonOperationExamPage(const Value& user, Value& confi
     m_window->installEventFilter(this);
     load_pictures();
 
+    ui_kit::register_question_colors(m_content, [guard = QPointer<QWidget>(m_content), this] {
+        if (guard)
+            redraw(true);
+    });
+    m_tick.setSingleShot(true);
+    connect(&m_tick, &QTimer::timeout, this, &PythonOperationExamPage::tick);
+
     // Any failure from here on takes both windows (and the side bar) down again and reaches the caller.
     try {
         // The folders are laid out once per attempt; the binder normally did it already.
@@ -126,7 +138,13 @@ PythonOperationExamPage::PythonOperationExamPage(const Value& user, Value& confi
         // Position, pin and docking carry over from the previous exam window.
         m_window->setWindowOpacity(0);
         m_chrome->resume(false);
+        m_strip->show();
+        m_window->show();
+        // The picture follows the window's own size (set by the chrome), which is known before it is first exposed.
+        redraw(true);
+        attach_header(ui_kit::layout_int(layout, "top_bar_height"));
     } catch (...) {
+        m_header.reset();
         if (m_chrome)
             m_chrome->sidebar().release();
         m_chrome.reset();
@@ -134,16 +152,6 @@ PythonOperationExamPage::PythonOperationExamPage(const Value& user, Value& confi
         delete m_strip.data();
         throw;
     }
-    ui_kit::register_question_colors(m_content, [guard = QPointer<QWidget>(m_content), this] {
-        if (guard)
-            redraw(true);
-    });
-    m_tick.setSingleShot(true);
-    connect(&m_tick, &QTimer::timeout, this, &PythonOperationExamPage::tick);
-    m_strip->show();
-    m_window->show();
-    // The picture follows the window's own size (set by the chrome), which is known before it is first exposed.
-    redraw(true);
     force_square_corners(m_window);
     force_square_corners(m_strip);
     ui_kit::animate_window_opacity(m_window, 0, 1, "page", "enter");
@@ -158,6 +166,26 @@ PythonOperationExamPage::~PythonOperationExamPage()
     m_tick.stop();
     delete m_window.data();
     delete m_strip.data();
+}
+
+void PythonOperationExamPage::attach_header(int height)
+{
+    PythonHeaderHost host;
+    host.config = &m_config;
+    host.top_window = [this] { return m_strip.data(); };
+    host.top_canvas = [this] { return static_cast<QWidget*>(m_strip_canvas); };
+    host.window = [this] { return m_window.data(); };
+    host.closed = [this] { return m_closed; };
+    host.chrome = [this] { return m_chrome.get(); };
+    host.height = height > 0 ? height : STRIP_HEIGHT;
+    const auto reserve = [this](int reserved) {
+        if (m_callbacks.set_header_height && m_strip)
+            m_callbacks.set_header_height(reserved, m_strip);
+    };
+    PythonExamTopBar& header = attach_python_header(m_header, host, reserve);
+    // The strip comes up as the other exam windows of the attempt left it: collapsed or at full height.
+    reserve(header.collapsed() ? 2 : header.height());
+    header.place();
 }
 
 double PythonOperationExamPage::now() const
@@ -192,32 +220,6 @@ void PythonOperationExamPage::redraw(bool force)
     const QSize view(std::max(1, m_window->width() - 4), std::max(1, m_window->height() - 140));
     if (force || m_drawn_index != m_index || view != m_drawn_size)
         draw_content();
-}
-
-void PythonOperationExamPage::draw_strip()
-{
-    ui_kit::Canvas& strip = *m_strip_canvas;
-    const auto old = begin_canvas_frame(strip);
-    const double sx = std::max(1, strip.width()) / 1920.0;
-    const fs::path folder = reference_asset_folder(config_path(m_config, "_subject_content_root"));
-    const QImage picture = load_exam_picture(folder / "exam_top_bar_timer_base.png", strip.width(), strip.height());
-    if (!picture.isNull())
-        exam_picture(strip, picture);
-    else
-        exam_box(strip, 0, 0, strip.width(), strip.height(), "top_dark_blue");
-    // The texts shrink with a strip narrower than the 1920-unit design, so the slots keep apart.
-    const auto size = [sx](int design) { return std::max(6, static_cast<int>(std::lround(design * std::min(1.0, sx)))); };
-    const double middle = strip.height() / 2.0;
-    exam_text(strip, 850 * sx, middle, candidate_name(m_user), "white", size(14), "w");
-    exam_text(strip, 1060 * sx, middle, admission(), "white", size(14), "w");
-    static const char* const hints[] = {"收起", "试题", "进度", "帮助"};
-    for (int slot = 0; slot < 4; ++slot)
-        exam_text(strip, (1580 + slot * 40) * sx, middle, hints[slot], "white", size(10));
-    const double deadline = member_number(m_config.get("_mock_exam_deadline_at"));
-    exam_text(strip, 1767 * sx, middle, clock_text(remaining_seconds(deadline, now())), "white", size(18));
-    exam_box(strip, 1824 * sx, 4, 1916 * sx, strip.height() - 4, "submit_red");
-    exam_text(strip, 1870 * sx, middle, "交卷", "white", size(14), "center", true);
-    commit_canvas_frame(strip, old);
 }
 
 void PythonOperationExamPage::set_index(std::int64_t index)
@@ -283,14 +285,9 @@ void PythonOperationExamPage::click_strip(double x, double y)
     if (input_blocked())
         return;
     const std::optional<int> slot = python_header_action(x);
-    if (slot == 1) {
-        m_window->showNormal();
-        m_chrome->restore_minimized(); // a controller the chrome minimised gets its borderless frame back
-        m_window->raise();
-        m_window->activateWindow();
-    } else if (slot == 0) {
-        m_config.as_map().set("_mock_exam_header_collapsed", true);
-        m_strip->move(m_strip->x(), -(STRIP_HEIGHT - 2));
+    if (slot == 0 || slot == 1) {
+        if (m_header)
+            m_header->handle_click(x); // collapse the strip, or show the question window
     } else if (slot == 2 && m_callbacks.open_progress) {
         m_callbacks.open_progress();
     } else if (slot == 3 && m_callbacks.open_help) {
@@ -473,6 +470,8 @@ void PythonOperationExamPage::shutdown(bool save_stage, const std::function<void
 void PythonOperationExamPage::hide_layers()
 {
     m_tick.stop();
+    if (m_header)
+        m_header->dispose();
     if (m_chrome) {
         m_chrome->hide_pin_hint();
         m_chrome->sidebar().release();

@@ -15,6 +15,7 @@
 #include "mock_exam/attempt_store.h"
 #include "mock_exam/exam_geometry.h"
 #include "mock_exam/ui/python_chrome.h"
+#include "mock_exam/ui/python_header.h"
 
 class QScrollArea;
 
@@ -44,6 +45,9 @@ public:
         std::function<void()> open_progress;
         /// Opens the help window over the controller (the strip's help slot).
         std::function<void(QWidget* parent)> open_help;
+        /// Reserves `height` pixels of the screen top for this section's strip window (the Python header's
+        /// reservation: 2 while collapsed); none: nothing is reserved.
+        std::function<void(int height, QWidget* strip)> set_header_height;
         /// The choice tab: true when the control page took over (this section then closes).
         std::function<bool()> on_choice_requested;
         /// After the section closed to go home.
@@ -85,6 +89,8 @@ public:
     const Value& items() const { return m_items; }
     QTimer& timer() { return m_tick; }
     PythonControllerChrome& chrome() { return *m_chrome; }
+    /// The status-strip header (collapse, reveal, the question window, tooltips).
+    PythonExamTopBar& header() { return *m_header; }
     /// The folder of the current question.
     std::filesystem::path question_folder() const;
 
@@ -114,6 +120,8 @@ protected:
 
 private:
     double now() const;
+    /// Attaches the status-strip header and reserves the strip's height (2 while collapsed).
+    void attach_header(int height);
     bool input_blocked() const;
     void set_index(std::int64_t index);
     void draw_strip();
@@ -154,6 +162,7 @@ private:
     bool m_content_scrolls = false;
     bool m_badge_bound = false;
     std::unique_ptr<PythonControllerChrome> m_chrome;
+    std::unique_ptr<PythonExamTopBar> m_header;
 };
 
 } // namespace zedo::mock_exam

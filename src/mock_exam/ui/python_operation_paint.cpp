@@ -13,6 +13,7 @@
 #include <cmath>
 
 #include "base/record_text.h"
+#include "mock_exam/controller_surface.h"
 #include "mock_exam/mock_exam_config.h"
 #include "mock_exam/reference_theme.h"
 #include "mock_exam/ui/exam_paint.h"
@@ -23,6 +24,7 @@
 #include "services/ui/notes_ui.h"
 #include "ui_kit/reference_exam_tokens.h"
 #include "ui_kit/ui/canvas.h"
+#include "ui_kit/ui/imaging.h"
 #include "ui_kit/ui/question_colors.h"
 #include "ui_kit/ui/typography_fonts.h"
 #include "ui_kit/ui_typography.h"
@@ -117,6 +119,40 @@ QImage plain_shell(int active_tab, bool first, bool last)
 }
 
 } // namespace
+
+void PythonOperationExamPage::draw_strip()
+{
+    ui_kit::Canvas& strip = *m_strip_canvas;
+    const auto old = begin_canvas_frame(strip);
+    const double sx = std::max(1, strip.width()) / 1920.0;
+    const double middle = strip.height() / 2.0;
+    const fs::path folder = reference_asset_folder(member_path(m_config, "_subject_content_root"));
+    const QImage raw(QString::fromStdString((folder / "exam_top_bar_timer_base.png").string()));
+    if (!raw.isNull()) {
+        // The picture carries the header's slots and the hand-in button; the candidate goes over its own
+        // identity area.
+        exam_picture(strip, ui_kit::resize_lanczos(clear_python_header_identity(raw), std::max(1, strip.width()),
+                                                   std::max(1, strip.height())));
+    } else {
+        // Without the installed picture the slots and the hand-in button are drawn plainly.
+        exam_box(strip, 0, 0, strip.width(), strip.height(), "top_dark_blue");
+        const auto size = [sx](int design) {
+            return std::max(6, static_cast<int>(std::lround(design * std::min(1.0, sx))));
+        };
+        static const char* const labels[] = {"收起", "试题", "进度", "帮助"};
+        for (int slot = 0; slot < 4; ++slot)
+            exam_text(strip, (1580 + slot * 40) * sx, middle, labels[slot], "white", size(10));
+        exam_box(strip, 1824 * sx, 4, 1916 * sx, strip.height() - 4, "submit_red");
+        exam_text(strip, 1870 * sx, middle, "交卷", "white", size(14), "center", true);
+    }
+    draw_python_header_identity(strip, strip.width(), strip.height(), m_user, admission());
+    const QSize screen = screen_size();
+    const double scale = std::min(screen.width() / 1920.0, screen.height() / 1080.0);
+    const double deadline = member_number(m_config.get("_mock_exam_deadline_at"));
+    text_item(strip, 1767 * sx, middle, clock_text(remaining_seconds(deadline, now())),
+              exam_colour("white"), operation_font(18, scale), "center", {"python_clock"});
+    commit_canvas_frame(strip, old);
+}
 
 QSize PythonOperationExamPage::screen_size() const
 {

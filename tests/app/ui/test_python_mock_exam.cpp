@@ -388,5 +388,41 @@ TEST_F(PythonMockExamTest, TheControllerDockingCarriesOverBetweenTheControlPageA
     EXPECT_EQ(exam->control_chrome().dock_edge(), "");
 }
 
+TEST_F(PythonMockExamTest, TheCollapsedStripHoldsFromTheControllerThroughTheOperationSectionAndBack)
+{
+    start_exam();
+    const int top = QGuiApplication::primaryScreen()->geometry().y();
+    QEnterEvent enter(QPointF(5, 39), QPointF(5, 39), QPointF(5, 39));
+    exam->control().click_strip(1570); // collapsed on the controller
+    exam->control().click_controller(100, 20); // the first basic question
+    mock_exam::PythonOperationExamPage* operation = exam->operation_page();
+    ASSERT_NE(operation, nullptr);
+    EXPECT_EQ(operation->top_window()->geometry().y(), top - (40 - 2));
+    EXPECT_EQ(exam->control().strip_height(), 2);
+
+    // The section's strip comes back under the pointer and collapses again, reserving through the controller.
+    QApplication::sendEvent(operation->top_canvas(), &enter);
+    EXPECT_EQ(operation->top_window()->geometry().y(), top);
+    EXPECT_EQ(exam->control().strip_height(), 40);
+    operation->click_strip(1570);
+    EXPECT_EQ(operation->top_window()->geometry().y(), top - (40 - 2));
+    EXPECT_EQ(exam->control().strip_height(), 2);
+
+    operation->click_controller(40, 20); // back to the control page, still collapsed
+    ASSERT_EQ(exam->control().mode(), "control");
+    QWidget* strip = exam->control().strip_window();
+    EXPECT_EQ(strip->geometry().y(), top - (40 - 2));
+    EXPECT_EQ(exam->control().strip_height(), 2);
+    QApplication::sendEvent(exam->control().strip_canvas(), &enter);
+    EXPECT_EQ(strip->geometry().y(), top);
+    EXPECT_EQ(exam->control().strip_height(), 40);
+
+    // Revealed on the controller, the next operation section opens at full height.
+    exam->control().click_controller(200, 20);
+    ASSERT_NE(exam->operation_page(), nullptr);
+    EXPECT_EQ(exam->operation_page()->top_window()->geometry().y(), top);
+    EXPECT_EQ(exam->control().strip_height(), 40);
+}
+
 } // namespace
 } // namespace zedo::app

@@ -3,6 +3,7 @@
 // may refuse, and the title-bar buttons whose state carries over to the next exam window.
 
 #include <QApplication>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -48,6 +49,8 @@ protected:
     bool answer_yes = true;
     std::vector<std::string> notices;
     int closed_home = 0;
+    /// The strip heights the section reserved, with the window that holds them.
+    std::vector<std::pair<int, QWidget*>> reserved;
 
     std::unique_ptr<PythonOperationExamPage> open(std::optional<std::int64_t> start = {})
     {
@@ -63,6 +66,7 @@ protected:
         callbacks.show_notice = [this](const std::string& text) { notices.push_back(text); };
         callbacks.confirm = [this](const std::string&) { return answer_yes; };
         callbacks.on_closed = [this] { ++closed_home; };
+        callbacks.set_header_height = [this](int height, QWidget* strip) { reserved.emplace_back(height, strip); };
         callbacks.on_choice_requested = [this] {
             ++choice_requests;
             return take_choice;
@@ -89,6 +93,13 @@ protected:
             if (item.kind == ui_kit::ItemKind::Image)
                 return item.options.image.toImage().convertToFormat(QImage::Format_RGB32);
         return {};
+    }
+
+    /// The pointer moving over a point of a widget, through the event loop's filters.
+    static void move_to(QWidget* widget, QPointF at)
+    {
+        QMouseEvent move(QEvent::MouseMove, at, widget->mapToGlobal(at), Qt::NoButton, Qt::NoButton, {});
+        QApplication::sendEvent(widget, &move);
     }
 
     /// A left click released at a point of a canvas, through the event loop's filters.
@@ -326,6 +337,78 @@ TEST_F(PythonOperationPage, TheNumberBadgeOpensTheQuestionsNote)
             editor->hide();
     page.reset();
     controller->close();
+}
+
+TEST_F(PythonOperationPage, TheStripHeaderCollapsesRevealsAndKeepsADockedControllerDocked)
+{
+    auto page = open(0);
+    QWidget* strip = page->top_window();
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    // Opened at full height: the section's own strip holds the reservation.
+    EXPECT_EQ(reserved, (std::vector<std::pair<int, QWidget*>>{{40, strip}}));
+    EXPECT_EQ(strip->geometry(), QRect(screen.x(), screen.y(), screen.width(), 40));
+    EXPECT_EQ(page->top_canvas()->size(), strip->size());
+    EXPECT_EQ(page->top_canvas()->find_withtag("python_identity").size(), 2u); // name and admission number
+
+    page->click_controller(740, 20); // dock right
+    const QRect docked = page->window()->geometry();
+    page->click_strip(1570); // collapse
+    EXPECT_TRUE(member_flag(config, "_mock_exam_header_collapsed"));
+    EXPECT_EQ(reserved.back(), std::make_pair(2, strip));
+    EXPECT_EQ(strip->geometry().y(), screen.y() - (40 - 2));
+    EXPECT_EQ(page->chrome().dock_edge(), "right"); // docked again once the top shrank
+    EXPECT_EQ(page->window()->geometry(), docked);
+
+    QEnterEvent enter(QPointF(10, 39), QPointF(10, 39), QPointF(10, 39));
+    QApplication::sendEvent(page->top_canvas(), &enter); // the pointer on the 2-pixel edge
+    EXPECT_FALSE(member_flag(config, "_mock_exam_header_collapsed"));
+    EXPECT_EQ(reserved, (std::vector<std::pair<int, QWidget*>>{{40, strip}, {2, strip}, {40, strip}}));
+    EXPECT_EQ(strip->geometry().y(), screen.y());
+    EXPECT_EQ(page->chrome().dock_edge(), "right");
+
+    // During a hand-in the strip keeps its height.
+    config.as_map().set("_mock_exam_submission_in_progress", true);
+    page->click_strip(1570);
+    EXPECT_FALSE(member_flag(config, "_mock_exam_header_collapsed"));
+    config.as_map().set("_mock_exam_submission_in_progress", false);
+
+    // Once the layers are hidden for the result the header ignores the strip.
+    page->hide_layers();
+    page->click_strip(1570);
+    EXPECT_FALSE(member_flag(config, "_mock_exam_header_collapsed"));
+    EXPECT_TRUE(page->header().disposed());
+}
+
+TEST_F(PythonOperationPage, AStripCollapsedOnAnotherExamWindowOpensCollapsed)
+{
+    config.as_map().set("_mock_exam_header_collapsed", true);
+    auto page = open(0);
+    EXPECT_EQ(reserved, (std::vector<std::pair<int, QWidget*>>{{2, page->top_window()}}));
+    EXPECT_EQ(page->top_window()->geometry().y(), QGuiApplication::primaryScreen()->geometry().y() - (40 - 2));
+}
+
+TEST_F(PythonOperationPage, TheStripSlotsShowTheirTooltipsAndTheQuestionWindowComesBack)
+{
+    auto page = open(0);
+    ui_kit::Canvas* canvas = page->top_canvas();
+    const double unit = canvas->width() / 1920.0;
+    move_to(canvas, QPointF(1700 * unit, 20)); // help
+    EXPECT_EQ(canvas->cursor().shape(), Qt::PointingHandCursor);
+    EXPECT_EQ(page->header().tooltip(), nullptr); // not before half a second
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->header().tooltip() != nullptr; }, 1500));
+    EXPECT_EQ(page->header().tooltip()->text().toStdString(), "帮助");
+    move_to(canvas, QPointF(1620 * unit, 20)); // the question window: the old tip goes at once
+    EXPECT_EQ(page->header().tooltip(), nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->header().tooltip() != nullptr; }, 1500));
+    EXPECT_EQ(page->header().tooltip()->text().toStdString(), "显示试题窗口");
+    move_to(canvas, QPointF(1000 * unit, 20)); // off the slots
+    EXPECT_EQ(page->header().tooltip(), nullptr);
+    EXPECT_EQ(canvas->cursor().shape(), Qt::ArrowCursor);
+
+    page->window()->hide();
+    page->click_strip(1610); // show the question window
+    EXPECT_TRUE(page->window()->isVisible());
+    EXPECT_FALSE(member_flag(config, "_mock_exam_header_collapsed"));
 }
 
 } // namespace
