@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -131,6 +132,8 @@ private:
     void open_originals();
     void error(const std::string& text);
     std::string admission() const;
+    /// The section's colour of a design-token role (see python_operation_colours).
+    const std::string& role_colour(const std::string& role) const;
 
     Value& m_config;
     const ExamRepository& m_repository;
@@ -139,6 +142,7 @@ private:
     Value m_items;
     Callbacks m_callbacks;
     std::function<double()> m_now;
+    std::map<std::string, std::string> m_colours;
     std::int64_t m_index = 0;
     bool m_closed = false;
     std::int64_t m_drawn_index = -1;
