@@ -66,7 +66,8 @@ public:
     };
 
     /// Opens the section at `start_index` (default: the attempt's `operation_index`). Throws base::ValueError
-    /// "操作题题库不足，无法生成本次考试题目。" when the paper gives no item, and the folder errors.
+    /// "操作题题库不足，无法生成本次考试题目。" when the paper gives no item or a catalogue paper not six
+    /// (python_operation_section_items), and the folder errors.
     PythonOperationExamPage(const Value& user, Value& config, const ExamRepository& repository, const Value& attempt,
                             std::optional<std::int64_t> start_index, Callbacks callbacks,
                             std::function<double()> now = {});
