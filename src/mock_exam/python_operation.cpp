@@ -5,7 +5,10 @@
 #include <cmath>
 
 #include "mock_exam/mock_exam_config.h"
+#include "mock_exam/python_paper_detail.h"
 #include "mock_exam/record_access.h"
+#include "mock_exam/reference_theme.h"
+#include "ui_kit/ui_tokens.h"
 
 namespace zedo::mock_exam {
 
@@ -29,6 +32,34 @@ bool ends_with_py(const std::string& name)
 }
 
 } // namespace
+
+std::map<std::string, std::string> python_operation_colours(const ReferenceRandomTheme* theme)
+{
+    std::map<std::string, std::string> colours = ui_kit::COLORS();
+    if (theme == nullptr)
+        return colours;
+    // design-token role, exam-room colour
+    static const char* const roles[][2] = {
+        {"card_background", "white"}, {"secondary_background", "panel_gray"}, {"primary_text", "text"},
+        {"text_primary", "text"},     {"border_control", "border_blue_gray"}, {"on_primary", "white"},
+        {"border_hover", "selected"}, {"primary_pressed", "tab_blue"},
+    };
+    for (const auto& role : roles)
+        colours[role[0]] = reference_color(theme, role[1]);
+    return colours;
+}
+
+std::string python_item_section(const Value& item)
+{
+    const std::string code = mock_exam::member_text(item, "section_code");
+    if (!code.empty())
+        return code;
+    const std::string title = mock_exam::member_text(item, "section");
+    for (const detail::PythonSection& section : detail::PYTHON_SECTIONS)
+        if (title == section.title)
+            return section.code;
+    return "";
+}
 
 std::optional<int> python_header_action(double design_x)
 {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,6 +16,17 @@
 namespace zedo::mock_exam {
 
 using base::Value;
+
+struct ReferenceRandomTheme;
+
+/// The colours of the operation section by design-token role: a copy of the design tokens in which, under the
+/// exam-room theme, the card, panel, text, control border, on-colour, hover and pressed roles take the exam
+/// room's colours (`theme` null: the tokens unchanged).
+std::map<std::string, std::string> python_operation_colours(const ReferenceRandomTheme* theme);
+
+/// The section code of an operation item: its `section_code`, else the code of its section title (a
+/// catalogue item carries only the title); empty for neither.
+std::string python_item_section(const Value& item);
 
 /// The header slot (0 collapse, 1 question window, 2 answer card, 3 help) at a design x of the 1920-wide strip.
 std::optional<int> python_header_action(double design_x);

@@ -17,6 +17,7 @@
 #include "mock_exam/controller_surface.h"
 #include "mock_exam/exam_start.h"
 #include "mock_exam/mock_exam_config.h"
+#include "mock_exam/python_catalogue_items.h"
 #include "mock_exam/python_operation.h"
 #include "mock_exam/python_paper.h"
 #include "mock_exam/python_submission.h"
@@ -72,15 +73,10 @@ PythonOperationExamPage::PythonOperationExamPage(const Value& user, Value& confi
                                                  const Value& attempt, std::optional<std::int64_t> start_index,
                                                  Callbacks callbacks, std::function<double()> now)
     : m_config(config), m_repository(repository), m_user(user), m_attempt(attempt),
-      m_callbacks(std::move(callbacks)), m_now(std::move(now))
+      m_callbacks(std::move(callbacks)), m_now(std::move(now)),
+      m_colours(python_operation_colours(exam_theme_for_config(config)))
 {
-    const Value* stored = attempt.get("paper");
-    const Value paper = stored && stored->is_map() && !stored->as_map().empty()
-                            ? *stored
-                            : records::map_or_empty(config.get("_mock_exam_paper"));
-    m_items = build_python_operation_items(paper);
-    if (!m_items.is_sequence() || m_items.items().empty())
-        throw base::ValueError("操作题题库不足，无法生成本次考试题目。");
+    m_items = python_operation_section_items(config, attempt);
     const double saved = member_number(attempt.get("operation_index"));
     const std::int64_t wanted = start_index.value_or(std::isnan(saved) ? 0 : static_cast<std::int64_t>(saved));
     m_index = std::clamp<std::int64_t>(wanted, 0, static_cast<std::int64_t>(m_items.items().size()) - 1);
@@ -113,7 +109,7 @@ PythonOperationExamPage::PythonOperationExamPage(const Value& user, Value& confi
     m_scroll->setWidgetResizable(false);
     m_scroll->setStyleSheet(QStringLiteral("QScrollBar:vertical { width: 15px; }"));
     m_content = new ui_kit::Canvas;
-    m_content->set_background(exam_colour("white"));
+    m_content->set_background(role_colour("card_background"));
     m_scroll->setWidget(m_content);
     m_window->installEventFilter(this);
     load_pictures();

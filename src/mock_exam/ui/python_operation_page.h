@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -69,7 +70,8 @@ public:
     };
 
     /// Opens the section at `start_index` (default: the attempt's `operation_index`). Throws base::ValueError
-    /// "操作题题库不足，无法生成本次考试题目。" when the paper gives no item, and the folder errors.
+    /// "操作题题库不足，无法生成本次考试题目。" when the paper gives no item or a catalogue paper not six
+    /// (python_operation_section_items), and the folder errors.
     PythonOperationExamPage(const Value& user, Value& config, const ExamRepository& repository, const Value& attempt,
                             std::optional<std::int64_t> start_index, Callbacks callbacks,
                             std::function<double()> now = {});
@@ -139,6 +141,8 @@ private:
     void open_originals();
     void error(const std::string& text);
     std::string admission() const;
+    /// The section's colour of a design-token role (see python_operation_colours).
+    const std::string& role_colour(const std::string& role) const;
 
     Value& m_config;
     const ExamRepository& m_repository;
@@ -147,6 +151,7 @@ private:
     Value m_items;
     Callbacks m_callbacks;
     std::function<double()> m_now;
+    std::map<std::string, std::string> m_colours;
     std::int64_t m_index = 0;
     bool m_closed = false;
     std::int64_t m_drawn_index = -1;

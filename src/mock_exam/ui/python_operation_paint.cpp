@@ -15,6 +15,7 @@
 #include "base/record_text.h"
 #include "mock_exam/controller_surface.h"
 #include "mock_exam/mock_exam_config.h"
+#include "mock_exam/python_operation.h"
 #include "mock_exam/reference_theme.h"
 #include "mock_exam/ui/exam_paint.h"
 #include "mock_exam/ui/exam_window_style.h"
@@ -150,8 +151,13 @@ void PythonOperationExamPage::draw_strip()
     const double scale = std::min(screen.width() / 1920.0, screen.height() / 1080.0);
     const double deadline = member_number(m_config.get("_mock_exam_deadline_at"));
     text_item(strip, 1767 * sx, middle, clock_text(remaining_seconds(deadline, now())),
-              exam_colour("white"), operation_font(18, scale), "center", {"python_clock"});
+              role_colour("on_primary"), operation_font(18, scale), "center", {"python_clock"});
     commit_canvas_frame(strip, old);
+}
+
+const std::string& PythonOperationExamPage::role_colour(const std::string& role) const
+{
+    return m_colours.at(role);
 }
 
 QSize PythonOperationExamPage::screen_size() const
@@ -165,7 +171,7 @@ QSize PythonOperationExamPage::screen_size() const
 QImage PythonOperationExamPage::compose_shell() const
 {
     const Value& item = m_items.items().at(static_cast<std::size_t>(m_index));
-    const std::string section = mock_exam::member_text(item, "section_code");
+    const std::string section = python_item_section(item);
     const int active = section == "simple_application" ? 2 : section == "comprehensive_application" ? 3 : 1;
     const bool first = m_index == 0;
     const bool last = m_index == static_cast<std::int64_t>(m_items.items().size()) - 1;
@@ -221,7 +227,9 @@ void PythonOperationExamPage::draw_footer_numbers()
     const double scale = std::min(screen.width() / 1920.0, screen.height() / 1080.0);
     const auto count = static_cast<std::int64_t>(m_items.items().size());
     const int height = c.height();
-    exam_box(c, 1, height - 45, count <= 6 ? 230 : 540, height - 1, "panel_gray");
+    ui_kit::ItemOptions panel;
+    panel.fill = role_colour("secondary_background");
+    c.create_rectangle(1, height - 45, count <= 6 ? 230 : 540, height - 1, panel);
     const std::int64_t page_start = m_index / PAGE_SIZE * PAGE_SIZE;
     for (std::int64_t k = 0; k < PAGE_SIZE && page_start + k < count; ++k) {
         const bool current = page_start + k == m_index;
@@ -229,12 +237,12 @@ void PythonOperationExamPage::draw_footer_numbers()
         const double x = 20 + static_cast<double>(k) * 36;
         const double y = height - 27;
         ui_kit::ItemOptions circle;
-        circle.fill = exam_colour("white");
-        circle.outline = exam_colour("border_blue_gray");
+        circle.fill = role_colour("card_background");
+        circle.outline = role_colour("border_control");
         circle.tags = {"question_number"};
         c.create_oval(x - radius, y - radius, x + radius, y + radius, circle);
         text_item(c, x, y, mock_exam::member_text(m_items.items().at(static_cast<std::size_t>(page_start + k)), "number"),
-                  exam_colour("text"), operation_font(current ? 10 : 9, scale), "center", {"question_number"});
+                  role_colour("text_primary"), operation_font(current ? 10 : 9, scale), "center", {"question_number"});
     }
 }
 
@@ -266,18 +274,18 @@ void PythonOperationExamPage::draw_content()
         const double top = std::max(8.0, 10 * sy);
         const double badge = std::max(28.0, 35 * scale);
         ui_kit::ItemOptions circle;
-        circle.fill = exam_colour("white");
-        circle.outline = exam_colour("border_blue_gray");
+        circle.fill = role_colour("card_background");
+        circle.outline = role_colour("border_control");
         circle.tags = {"cloud_note_badge"};
         c.create_oval(left, top, left + badge, top + badge, circle);
-        text_item(c, left + badge / 2, top + badge / 2, mock_exam::member_text(item, "number"), exam_colour("text"),
+        text_item(c, left + badge / 2, top + badge / 2, mock_exam::member_text(item, "number"), role_colour("text_primary"),
                   operation_font(12, scale), "center", {"cloud_note_badge"});
         const ui_kit::FontSpec body = operation_font(OPERATION_BODY_FONT_SIZE, scale);
         const QFontMetrics metrics(ui_kit::to_qfont(body));
         const double text_x = left + badge + std::max(8.0, 7 * sx);
         const int limit = std::max(180, static_cast<int>(width - text_x - 20 * sx));
         const double line_height = metrics.lineSpacing() + std::max(6.0, 7 * sy);
-        const std::string ink = ui_kit::question_text_color(exam_colour("text"));
+        const std::string ink = ui_kit::question_text_color(role_colour("text_primary"));
         double y = top;
         for (const std::string& line : wrap_text(mock_exam::member_text(item, "title"), limit, body.size, body.family)) {
             if (!line.empty())

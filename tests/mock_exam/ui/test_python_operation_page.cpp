@@ -15,6 +15,7 @@
 #include "mock_exam/exam_repository_fixture.h"
 #include "mock_exam/mock_exam_config.h"
 #include "mock_exam/python_exam_fixture.h"
+#include "mock_exam/reference_theme.h"
 #include "mock_exam/ui/python_operation_page.h"
 #include "services/notes_service.h"
 #include "services/notes_store.h"
@@ -22,6 +23,7 @@
 #include "support/scripted_opener.h"
 #include "support/temp_dir.h"
 #include "ui_kit/ui/canvas.h"
+#include "ui_kit/ui_tokens.h"
 
 namespace zedo::mock_exam {
 namespace {
@@ -409,6 +411,55 @@ TEST_F(PythonOperationPage, TheStripSlotsShowTheirTooltipsAndTheQuestionWindowCo
     page->click_strip(1610); // show the question window
     EXPECT_TRUE(page->window()->isVisible());
     EXPECT_FALSE(member_flag(config, "_mock_exam_header_collapsed"));
+}
+
+} // namespace
+} // namespace zedo::mock_exam
+
+namespace zedo::mock_exam {
+namespace {
+
+/// The outline of the footer's number circles and the fill of the note badge.
+std::pair<std::string, std::string> number_colours(PythonOperationExamPage& page)
+{
+    std::string outline, badge;
+    for (const ui_kit::CanvasItem& item : page.canvas()->items())
+        if (item.kind == ui_kit::ItemKind::Oval && item.has_tag("question_number"))
+            outline = item.options.outline;
+    for (const ui_kit::CanvasItem& item : page.content_canvas()->items())
+        if (item.kind == ui_kit::ItemKind::Oval && item.has_tag("cloud_note_badge"))
+            badge = item.options.fill;
+    return {outline, badge};
+}
+
+TEST_F(PythonOperationPage, ACataloguePaperShowsSixCatalogueQuestionsInTheProductsColours)
+{
+    {
+        // The drawn paper of subject 66 has the exam room's look.
+        auto page = open(0);
+        EXPECT_EQ(number_colours(*page), std::make_pair(reference_visual_color("border_blue_gray"),
+                                                        reference_visual_color("white")));
+    }
+    // A paper of another subject, put together from chosen sets: the catalogue's questions at the attempt's
+    // identities, drawn in the design tokens' colours.
+    config.as_map().set("_mock_exam_paper", Value(base::Map{{"subject_code", "14"}, {"strategy", "custom"}}));
+    Value attempt = *repo.load_attempt(id);
+    attempt.as_map().set("paper", Value::map());
+    PythonOperationExamPage::Callbacks callbacks;
+    callbacks.show_error = [this](const std::string& text) { errors.push_back(text); };
+    PythonOperationExamPage page(user, config, repo, attempt, 3, std::move(callbacks), [this] { return clock; });
+    std::vector<std::string> shown, wanted;
+    for (const Value& item : page.items().items()) {
+        shown.push_back(mock_exam::member_text(item, "id"));
+        EXPECT_EQ(item.get("section_code"), nullptr);
+    }
+    for (std::size_t i = 40; i < 46; ++i)
+        wanted.push_back(base::text_of(&attempt.get("question_ids")->items().at(i)));
+    EXPECT_EQ(shown, wanted);
+    EXPECT_EQ(number_colours(page), std::make_pair(ui_kit::color("border_control"), ui_kit::color("card_background")));
+    page.click_controller(350, 20); // the comprehensive tab finds its question without a section code
+    EXPECT_EQ(page.current_index(), 5);
+    EXPECT_TRUE(errors.empty());
 }
 
 } // namespace
