@@ -120,6 +120,14 @@ Value::Storage Value::int_storage(Integer number)
     return number;
 }
 
+Value Value::static_text(const std::string& text)
+{
+    Value value;
+    value.m_data = detail::StaticText{&text};
+    value.m_kind = Kind::Text;
+    return value;
+}
+
 Value Value::bytes(std::string data)
 {
     Value value(std::move(data));
@@ -204,7 +212,7 @@ std::size_t Value::size() const
     switch (m_kind) {
     case Kind::Text: {
         std::size_t count = 0;
-        for (const unsigned char byte : std::get<std::string>(m_data)) {
+        for (const unsigned char byte : as_text()) {
             count += (byte & 0xC0) != 0x80 ? 1 : 0;
         }
         return count;
