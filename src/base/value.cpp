@@ -120,14 +120,6 @@ Value::Storage Value::int_storage(Integer number)
     return number;
 }
 
-Value Value::static_text(const std::string& text)
-{
-    Value value;
-    value.m_data = detail::StaticText{&text};
-    value.m_kind = Kind::Text;
-    return value;
-}
-
 Value Value::bytes(std::string data)
 {
     Value value(std::move(data));

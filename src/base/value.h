@@ -262,8 +262,10 @@ public:
     /// A text value that refers to `text` instead of copying it, so that making and copying it never
     /// allocates. `text` must live until the program ends (a static string) and never change; the value is
     /// equal to, hashes as and reads as the text copied.
-    static Value static_text(const std::string& text);
+    static Value static_text(const std::string& text) { return Value(detail::StaticText{&text}); }
     static Value static_text(std::string&&) = delete;
+    /// The same, made in place (as a map entry's key) from `detail::StaticText{&text}`.
+    Value(detail::StaticText text) : m_data(std::in_place_type<detail::StaticText>, text), m_kind(Kind::Text) {}
     static Value bytes(std::string data);
     static Value list(Items items = {});
     static Value tuple(Items items = {});

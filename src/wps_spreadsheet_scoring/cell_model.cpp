@@ -231,7 +231,8 @@ const std::array<std::string, CELL_KEY_COUNT>& cell_keys()
 
 template <class Item> void entry(std::vector<base::MapEntry>& entries, CellKey key, Item&& value)
 {
-    entries.emplace_back(Value::static_text(cell_keys()[key]), std::forward<Item>(value));
+    // The key is made in its place from the static text, as the value is from its argument.
+    entries.emplace_back(base::detail::StaticText{&cell_keys()[key]}, std::forward<Item>(value));
 }
 
 // The cell record in its fixed key order.
