@@ -204,7 +204,7 @@ std::size_t Value::size() const
     switch (m_kind) {
     case Kind::Text: {
         std::size_t count = 0;
-        for (const unsigned char byte : std::get<std::string>(m_data)) {
+        for (const unsigned char byte : as_text()) {
             count += (byte & 0xC0) != 0x80 ? 1 : 0;
         }
         return count;

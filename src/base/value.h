@@ -147,6 +147,12 @@ private:
     bool m_exposed = false;
 };
 
+/// A text kept elsewhere for the whole run (a static string), which copies of a value share without
+/// allocating or counting owners. Record keys that many values repeat are kept this way.
+struct StaticText {
+    const std::string* text;
+};
+
 /// A map that takes `entries` as they are. Their keys must already be distinct under `strict_equal`; the JSON
 /// reader, which has checked that while reading, uses it to skip a second check.
 Map adopt_distinct_entries(std::vector<MapEntry> entries);
@@ -232,8 +238,9 @@ public:
     using Items = std::vector<Value>;
     // Text and Bytes share std::string; List, Tuple, Set and FrozenSet share Items; the kind tells them apart.
     // Ints that fit 64 bits are SmallInt, all others Integer; the constructors keep to that.
+    // A Text is a std::string of its own or, for texts made by `static_text`, a StaticText.
     using Storage = std::variant<std::monostate, bool, Integer, detail::DecimalBox, double, std::string,
-                                 detail::Shared<Items>, detail::Shared<Map>, detail::SmallInt>;
+                                 detail::Shared<Items>, detail::Shared<Map>, detail::SmallInt, detail::StaticText>;
 
     Value() = default;
     Value(std::nullptr_t) {}
@@ -252,6 +259,13 @@ public:
     Value(std::string_view text) : m_data(std::in_place_type<std::string>, text), m_kind(Kind::Text) {}
     Value(Map map) : m_data(detail::Shared<Map>(std::move(map))), m_kind(Kind::Map) {}
 
+    /// A text value that refers to `text` instead of copying it, so that making and copying it never
+    /// allocates. `text` must live until the program ends (a static string) and never change; the value is
+    /// equal to, hashes as and reads as the text copied.
+    static Value static_text(const std::string& text) { return Value(detail::StaticText{&text}); }
+    static Value static_text(std::string&&) = delete;
+    /// The same, made in place (as a map entry's key) from `detail::StaticText{&text}`.
+    Value(detail::StaticText text) : m_data(std::in_place_type<detail::StaticText>, text), m_kind(Kind::Text) {}
     static Value bytes(std::string data);
     static Value list(Items items = {});
     static Value tuple(Items items = {});
@@ -303,7 +317,14 @@ public:
     std::int64_t as_int64() const;
     const Decimal& as_decimal() const { return std::get_if<detail::DecimalBox>(&require(Kind::Decimal))->get(); }
     double as_float() const { return *std::get_if<double>(&require(Kind::Float)); }
-    const std::string& as_text() const { return *std::get_if<std::string>(&require(Kind::Text)); }
+    const std::string& as_text() const
+    {
+        const Storage& data = require(Kind::Text);
+        if (const auto* fixed = std::get_if<detail::StaticText>(&data)) {
+            return *fixed->text;
+        }
+        return *std::get_if<std::string>(&data);
+    }
     const std::string& as_bytes() const { return *std::get_if<std::string>(&require(Kind::Bytes)); }
     /// The items of a list, tuple, set or frozenset.
     const Items& items() const

@@ -1,5 +1,6 @@
 // Cells of a worksheet: value typing, the numeric lexer, date serials and evaluated number formats.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <set>
 
@@ -16,6 +17,9 @@ namespace {
 
 using base::Map;
 using base::Value;
+
+// Digits of an integer that always fits 64 bits.
+constexpr std::size_t SMALL_INTEGER_DIGITS = 18;
 
 // The numeric reading of a cell's `v` text.
 struct NumericReading {
@@ -42,7 +46,15 @@ NumericReading read_numeric(const std::string& text)
         reading.oversized = true;
         return reading;
     }
-    if (lexeme.kind == NumericLexeme::Kind::Integer) {
+    if (lexeme.kind == NumericLexeme::Kind::Integer && lexeme.coefficient.size() <= SMALL_INTEGER_DIGITS) {
+        // Most cells hold integers that fit 64 bits: read without a GMP number, which the value would only
+        // turn back into a 64-bit one.
+        std::int64_t number = 0;
+        for (const char digit : lexeme.coefficient) {
+            number = number * 10 + (digit - '0');
+        }
+        reading.value = lexeme.negative ? -number : number;
+    } else if (lexeme.kind == NumericLexeme::Kind::Integer) {
         reading.value = lexeme_integer(lexeme);
     } else {
         reading.value = lexeme_decimal(lexeme);
@@ -194,6 +206,35 @@ template <class Item> void entry(std::vector<base::MapEntry>& entries, std::stri
     entries.emplace_back(key, std::forward<Item>(value));
 }
 
+// The keys of a cell record in their fixed order. Kept for the whole run, so that records refer to them
+// instead of copying them: several are too long to be stored inside a string.
+// clang-format off
+enum CellKey : std::size_t {
+    KEY_REFERENCE, KEY_RAW_ATTRIBUTES, KEY_DATA_TYPE, KEY_VALUE_TYPE, KEY_VALUE_RAW, KEY_VALUE,
+    KEY_NUMERIC_LEXICAL, KEY_NUMERIC_TYPE, KEY_NUMERIC_IS_OVERSIZED, KEY_DATE_VALUE, KEY_DATE_SERIAL,
+    KEY_DATE_IS_EXCEL_LEAP_DAY, KEY_DATE_FICTIONAL_VALUE, KEY_INLINE_STRING, KEY_FORMULA, KEY_FORMULA_RAW,
+    KEY_FORMULA_ATTRIBUTES, KEY_FORMULA_MASTER, KEY_FORMULA_INCOMPLETE, KEY_FORMULA_INCOMPLETE_REASON,
+    KEY_STYLE_ID, KEY_STYLE, CELL_KEY_COUNT
+};
+
+const std::array<std::string, CELL_KEY_COUNT>& cell_keys()
+{
+    static const std::array<std::string, CELL_KEY_COUNT> keys = {
+        "reference", "raw_attributes", "data_type", "value_type", "value_raw", "value",
+        "numeric_lexical", "numeric_type", "numeric_is_oversized", "date_value", "date_serial",
+        "date_is_excel_leap_day", "date_fictional_value", "inline_string", "formula", "formula_raw",
+        "formula_attributes", "formula_master", "formula_incomplete", "formula_incomplete_reason",
+        "style_id", "style"};
+    return keys;
+}
+// clang-format on
+
+template <class Item> void entry(std::vector<base::MapEntry>& entries, CellKey key, Item&& value)
+{
+    // The key is made in its place from the static text, as the value is from its argument.
+    entries.emplace_back(base::detail::StaticText{&cell_keys()[key]}, std::forward<Item>(value));
+}
+
 // The cell record in its fixed key order.
 Map cell_record(const CellParts& parts, std::string_view reference, const std::string& data_type, Value style_id,
                 CellFields&& fields)
@@ -203,29 +244,29 @@ Map cell_record(const CellParts& parts, std::string_view reference, const std::s
     // The keys are distinct by construction, so the entries are taken as they are instead of being looked up
     // one by one as they are added.
     std::vector<base::MapEntry> cell;
-    cell.reserve(22);
-    entry(cell, "reference", reference);
-    entry(cell, "raw_attributes", raw_attributes(parts.attributes));
-    entry(cell, "data_type", data_type);
-    entry(cell, "value_type", std::move(fields.value_type));
-    entry(cell, "value_raw", parts.value ? Value(*parts.value) : Value());
-    entry(cell, "value", std::move(fields.value));
-    entry(cell, "numeric_lexical", std::move(fields.numeric_lexical));
-    entry(cell, "numeric_type", std::move(fields.numeric_type));
-    entry(cell, "numeric_is_oversized", fields.numeric_is_oversized);
-    entry(cell, "date_value", std::move(fields.date_value));
-    entry(cell, "date_serial", std::move(fields.date_serial));
-    entry(cell, "date_is_excel_leap_day", fields.date_is_excel_leap_day);
-    entry(cell, "date_fictional_value", std::move(fields.date_fictional_value));
-    entry(cell, "inline_string", std::move(fields.inline_string));
-    entry(cell, "formula", formula);
-    entry(cell, "formula_raw", formula);
-    entry(cell, "formula_attributes", raw_attributes(parts.formula_attributes));
-    entry(cell, "formula_master", Value());
-    entry(cell, "formula_incomplete", false);
-    entry(cell, "formula_incomplete_reason", Value());
-    entry(cell, "style_id", std::move(style_id));
-    entry(cell, "style", std::move(fields.style));
+    cell.reserve(CELL_KEY_COUNT);
+    entry(cell, KEY_REFERENCE, reference);
+    entry(cell, KEY_RAW_ATTRIBUTES, raw_attributes(parts.attributes));
+    entry(cell, KEY_DATA_TYPE, data_type);
+    entry(cell, KEY_VALUE_TYPE, std::move(fields.value_type));
+    entry(cell, KEY_VALUE_RAW, parts.value ? Value(*parts.value) : Value());
+    entry(cell, KEY_VALUE, std::move(fields.value));
+    entry(cell, KEY_NUMERIC_LEXICAL, std::move(fields.numeric_lexical));
+    entry(cell, KEY_NUMERIC_TYPE, std::move(fields.numeric_type));
+    entry(cell, KEY_NUMERIC_IS_OVERSIZED, fields.numeric_is_oversized);
+    entry(cell, KEY_DATE_VALUE, std::move(fields.date_value));
+    entry(cell, KEY_DATE_SERIAL, std::move(fields.date_serial));
+    entry(cell, KEY_DATE_IS_EXCEL_LEAP_DAY, fields.date_is_excel_leap_day);
+    entry(cell, KEY_DATE_FICTIONAL_VALUE, std::move(fields.date_fictional_value));
+    entry(cell, KEY_INLINE_STRING, std::move(fields.inline_string));
+    entry(cell, KEY_FORMULA, formula);
+    entry(cell, KEY_FORMULA_RAW, formula);
+    entry(cell, KEY_FORMULA_ATTRIBUTES, raw_attributes(parts.formula_attributes));
+    entry(cell, KEY_FORMULA_MASTER, Value());
+    entry(cell, KEY_FORMULA_INCOMPLETE, false);
+    entry(cell, KEY_FORMULA_INCOMPLETE_REASON, Value());
+    entry(cell, KEY_STYLE_ID, std::move(style_id));
+    entry(cell, KEY_STYLE, std::move(fields.style));
     return base::detail::adopt_distinct_entries(std::move(cell));
 }
 

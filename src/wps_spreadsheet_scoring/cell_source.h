@@ -2,8 +2,6 @@
 
 // What the sheets of one workbook model share to make cell records on demand. Not part of the public API.
 
-#include <mutex>
-
 #include "formats/xml_tree.h"
 #include "wps_spreadsheet_scoring/model_builders.h"
 
@@ -16,9 +14,9 @@ struct CellSource {
     /// namespace rewriting of the package's own parts.
     formats::XmlDocument parse(std::string_view part_name, std::string_view fragment) const;
 
-    // The context's evaluation caches fill as cells are read; the lock keeps concurrent readers apart.
-    mutable std::mutex lock;
-    mutable CellContext context;
+    // The context the model was built with; every sheet starts its own copy of it, whose evaluation caches
+    // fill as that sheet's cells are read. Never changed after the model is built.
+    const CellContext context;
     formats::XmlParseOptions options;
 };
 

@@ -101,6 +101,10 @@ formats::XmlDocument CellSource::parse(std::string_view part_name, std::string_v
     }
 }
 
+SheetModel::SheetModel(const CellContext& context) : m_context(std::make_unique<CellContext>(context)) {}
+
+SheetModel::~SheetModel() = default;
+
 const Value* SheetModel::field(std::string_view key) const
 {
     return key == "cells" || key == "rows" ? nullptr : m_fields.find(key);
@@ -132,11 +136,11 @@ void SheetModel::visit_items(bool rows, const std::vector<std::uint32_t>& items,
                 bytes.push_back(m_bytes.substr(item.bytes.begin, item.bytes.size));
             }
         }
-        std::unique_lock lock(m_source->lock, std::defer_lock);
+        std::unique_lock lock(m_lock, std::defer_lock);
         if (own == nullptr) {
             lock.lock();
         }
-        CellContext& context = own != nullptr ? *own : m_source->context;
+        CellContext& context = own != nullptr ? *own : *m_context;
         const std::vector<Value> records = make_records(*m_index, *m_source, m_part_name, rows, bytes, context);
         std::size_t next = 0;
         for (std::size_t i = first; i < last; ++i) {
@@ -268,7 +272,7 @@ void SheetModel::resolve_shared_formulas()
     if (references.empty()) {
         return;
     }
-    for (Value& record : make_records(*m_index, *m_source, m_part_name, false, bytes, m_source->context)) {
+    for (Value& record : make_records(*m_index, *m_source, m_part_name, false, bytes, *m_context)) {
         Value reference = *record.get("reference");
         m_resolved.set(std::move(reference), std::move(record));
     }

@@ -271,7 +271,7 @@ void WorkbookModel::keep_sheets(const XlsxPackage& package, base::Map sheets, Ce
 {
     m_source = std::make_unique<CellSource>(std::move(cells));
     for (auto& entry : sheets.entries()) {
-        auto sheet = std::unique_ptr<SheetModel>(new SheetModel());
+        auto sheet = std::unique_ptr<SheetModel>(new SheetModel(m_source->context));
         sheet->m_name = entry.key.as_text();
         sheet->m_fields = entry.value.as_map();
         sheet->m_part_name = sheet->m_fields.find("part_name")->as_text();
@@ -312,7 +312,7 @@ const Value* WorkbookModel::block(std::string_view key) const
 Value WorkbookModel::to_value() const
 {
     // Large sheets make their records on threads of their own, each with a copy of the cell context: its
-    // caches only keep evaluations, so every copy makes the same records as the shared context would.
+    // caches only keep evaluations, so every copy makes the same records as the sheet's own context would.
     constexpr std::size_t CELLS_APART = 1024;
     std::vector<std::future<Value>> apart(m_sheets.size());
     for (std::size_t index = 0; index < m_sheets.size() && m_sheets.size() > 1; ++index) {
@@ -321,8 +321,8 @@ Value WorkbookModel::to_value() const
             continue;
         }
         CellContext context = [&] {
-            const std::lock_guard lock(m_source->lock);
-            return m_source->context;
+            const std::lock_guard lock(sheet->m_lock);
+            return *sheet->m_context;
         }();
         apart[index] = std::async(std::launch::async, [sheet, context = std::move(context)]() mutable {
             return sheet->to_value(&context);

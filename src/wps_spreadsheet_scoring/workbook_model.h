@@ -49,11 +49,15 @@ public:
     /// The whole sheet record, cells and rows included.
     base::Value to_value() const;
 
+    ~SheetModel();
+    SheetModel(const SheetModel&) = delete;
+    SheetModel& operator=(const SheetModel&) = delete;
+
 private:
     friend class WorkbookModel;
-    SheetModel() = default;
-    /// Makes the records with `own` when given (a context of the caller's, used without the source's lock),
-    /// else with the source's shared context under its lock.
+    explicit SheetModel(const CellContext& context);
+    /// Makes the records with `own` when given (a context of the caller's, used without the sheet's lock),
+    /// else with the sheet's own context under the sheet's lock.
     void visit_items(bool rows, const std::vector<std::uint32_t>& items,
                      const std::function<void(const std::string&, const base::Value&)>& visit,
                      CellContext* own = nullptr) const;
@@ -70,6 +74,10 @@ private:
     // The records of cells with shared formulas, resolved against their groups when the model was built.
     base::Map m_resolved;
     const CellSource* m_source = nullptr;
+    // The sheet's own cell context: its evaluation caches fill as records are made, so readers of this sheet
+    // take turns under `m_lock`, while readers of other sheets go on at the same time.
+    mutable std::mutex m_lock;
+    std::unique_ptr<CellContext> m_context;
 };
 
 /// The read-only workbook model of a verified package: the workbook block, sheets with their cells, rows,

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -287,4 +288,40 @@ TEST(Value, DecimalsSurviveCopiesAndMoves)
     EXPECT_EQ(moved.as_decimal().to_sci_string(), "1.50");
     EXPECT_EQ(copy.as_decimal().to_sci_string(), "-2E+3");
     EXPECT_TRUE(strict_equal(Value::list({moved}), Value::list({dec("1.5")})));
+}
+
+TEST(Value, StaticTextsActAsCopiedTexts)
+{
+    // A static text is only another way of keeping a text: every reading of it must be that of the copy.
+    static const std::string long_key = "formula_incomplete_reason";
+    static const std::string accented = "宽度";
+    for (const std::string* text : {&long_key, &accented}) {
+        const Value fixed = Value::static_text(*text);
+        const Value copied(*text);
+        EXPECT_TRUE(fixed.is_text());
+        EXPECT_EQ(&fixed.as_text(), text);
+        EXPECT_EQ(fixed.size(), copied.size());
+        EXPECT_TRUE(strict_equal(fixed, copied));
+        EXPECT_TRUE(loose_equal(copied, fixed));
+        EXPECT_EQ(hash_value(fixed), hash_value(copied));
+        EXPECT_FALSE(strict_equal(fixed, Value::bytes(*text)));
+        Value moved = fixed;
+        Value target = std::move(moved);
+        EXPECT_EQ(&target.as_text(), text);
+        target = Value("other");
+        EXPECT_EQ(fixed.as_text(), *text);
+    }
+    // As map keys they are found by either form and by text, also once the map has its hash index.
+    Map map;
+    for (int i = 0; i < 40; ++i) {
+        map.set(Value("k" + std::to_string(i)), i);
+    }
+    EXPECT_TRUE(map.set(Value::static_text(long_key), 1));
+    EXPECT_FALSE(map.set(Value(long_key), 2));
+    EXPECT_FALSE(map.insert_new(Value::static_text(long_key), 3));
+    EXPECT_EQ(map.at(long_key).as_int64(), 2);
+    EXPECT_EQ(map.find(Value::static_text(long_key))->as_int64(), 2);
+    EXPECT_TRUE(map.erase(Value(long_key)));
+    EXPECT_FALSE(map.contains(long_key));
+    EXPECT_THROW(static_cast<void>(Value::static_text(long_key).as_bytes()), ValueError);
 }

@@ -69,6 +69,12 @@ TEST(CellModel, TypesValuesByKind)
         {cell("A1", "", "<v>1.50</v>"), "number", "Decimal(1.50)", "\"decimal\""},
         {cell("A1", "", "<v>007</v>"), "number", "7", "\"integer\""},
         {cell("A1", "", "<v>-12</v>"), "number", "-12", "\"integer\""},
+        // Integers either side of the 64-bit boundary, and a negative zero, keep their exact value.
+        {cell("A1", "", "<v>-0</v>"), "number", "0", "\"integer\""},
+        {cell("A1", "", "<v>+999999999999999999</v>"), "number", "999999999999999999", "\"integer\""},
+        {cell("A1", "", "<v>-0009223372036854775808</v>"), "number", "-9223372036854775808", "\"integer\""},
+        {cell("A1", "", "<v>9223372036854775808</v>"), "number", "9223372036854775808", "\"integer\""},
+        {cell("A1", "", "<v>-123456789012345678901</v>"), "number", "-123456789012345678901", "\"integer\""},
         {cell("A1", "", "<v>1e5</v>"), "number", "Decimal(1E+5)", "\"decimal\""},
         {cell("A1", "", "<v>abc</v>"), "number", "\"abc\"", "\"invalid\""},
         {cell("A1", "", "<v> 1</v>"), "number", "\" 1\"", "\"invalid\""},

@@ -2,6 +2,8 @@
 // records of the whole tree, in the same order, whatever way the sheet writes its cell table.
 #include <gtest/gtest.h>
 
+#include <future>
+
 #include "support/temp_dir.h"
 #include "wps_spreadsheet_scoring/model_json.h"
 #include "wps_spreadsheet_scoring/package_reader.h"
@@ -198,6 +200,70 @@ TEST(SheetCells, LargeSheetReadsAsCellByCell)
         EXPECT_EQ(sheet.cell("D500")->get("formula")->as_text(), "C500*2");
         EXPECT_EQ(sheet.cell("A500")->get("value_type")->as_text(), "date");
     }
+}
+
+// Readers on several threads at once, some on the same sheet and some on others, with lookups, batches, visits
+// and whole records mixed: every sheet fills its own format caches, and each reader gets the records a model
+// read on one thread gives.
+TEST(SheetCells, ConcurrentReadersGetTheRecordsOfOneReader)
+{
+    std::string rows;
+    for (int r = 1; r <= 300; ++r) {
+        const std::string n = std::to_string(r);
+        rows += "<row r=\"" + n + "\"><c r=\"A" + n + "\" s=\"1\"><v>" + std::to_string(44000 + r) + "</v></c>" +
+                "<c r=\"B" + n + "\" t=\"s\"><v>" + std::to_string(r % 2) + "</v></c><c r=\"C" + n + "\" s=\"1\"><v>" +
+                n + ".5</v></c><c r=\"D" + n + "\"><v>-" + n + "</v></c></row>";
+    }
+    XlsxFixture fixture;
+    fixture.styles = STYLES;
+    fixture.shared_strings = std::vector<std::string>{"<t>甲</t>", "<t>乙</t>"};
+    const std::vector<std::string> names = {"S1", "S2", "S3"};
+    for (const auto& name : names) {
+        fixture.sheet(name, "<sheetData>" + rows + "</sheetData>");
+    }
+    testing::TempDir dir;
+    const auto path = fixture.write(dir.path());
+    const std::string expected = json_of(XlsxPackage(path).workbook_model());
+    std::vector<std::string> references;
+    for (int r = 300; r >= 1; r -= 7) {
+        references.push_back("C" + std::to_string(r));
+        references.push_back("A" + std::to_string(r));
+    }
+
+    const XlsxPackage package(path);
+    const WorkbookModel& model = package.model();
+    const Value tree = XlsxPackage(path).workbook_model();
+    std::vector<std::future<std::string>> readers;
+    for (int reader = 0; reader < 8; ++reader) {
+        readers.push_back(std::async(std::launch::async, [&, reader] {
+            if (reader == 7) {
+                return json_of(model.to_value()) == expected ? std::string() : std::string("whole model differs");
+            }
+            const std::string& name = names[static_cast<std::size_t>(reader) % names.size()];
+            const SheetModel& sheet = *model.sheet(name);
+            const Value& cells = *tree.get("sheets")->get(name)->get("cells");
+            std::string fault;
+            const auto batch = sheet.cells(references);
+            for (std::size_t i = 0; i < references.size(); ++i) {
+                if (!batch[i] || json_of(*batch[i]) != json_of(*cells.get(references[i]))) {
+                    fault += name + " batch " + references[i] + "; ";
+                }
+            }
+            sheet.for_each_cell([&](const std::string& key, const Value& record) {
+                if (json_of(record) != json_of(*cells.get(key))) {
+                    fault += name + " visit " + key + "; ";
+                }
+            });
+            if (json_of(*sheet.cell("D17")) != json_of(*cells.get("D17"))) {
+                fault += name + " lookup D17; ";
+            }
+            return fault;
+        }));
+    }
+    for (auto& reader : readers) {
+        EXPECT_EQ(reader.get(), "");
+    }
+    EXPECT_EQ(json_of(model.to_value()), expected);
 }
 
 TEST(SheetCells, NavigationOfTheModel)
