@@ -384,14 +384,8 @@ void PythonOperationExamPage::draw_pointer()
     m_canvas->setCursor(m_pointer_box ? Qt::PointingHandCursor : Qt::ArrowCursor);
     if (!m_pointer_box)
         return;
-    const double fx = std::max(1, m_canvas->width()) / 750.0;
-    const double fy = std::max(1, m_canvas->height()) / 450.0;
-    ui_kit::ItemOptions options;
-    options.outline = role_colour(m_pointer_pressed ? "primary_pressed" : "border_hover");
-    options.width = m_pointer_pressed ? 3 : 2;
-    options.tags = {"pointer_feedback"};
-    m_canvas->create_rectangle(m_pointer_box->left * fx, m_pointer_box->top * fy, m_pointer_box->right * fx,
-                               m_pointer_box->bottom * fy, options);
+    pointer_outline(*m_canvas, *m_pointer_box, role_colour(m_pointer_pressed ? "primary_pressed" : "border_hover"),
+                    m_pointer_pressed);
 }
 
 void PythonOperationExamPage::bind_note_badge()

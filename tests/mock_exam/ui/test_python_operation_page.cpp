@@ -505,7 +505,7 @@ struct PointerOutline {
     std::string colour;
     double width = 0;
 };
-std::optional<PointerOutline> pointer_outline(ui_kit::Canvas& canvas)
+std::optional<PointerOutline> shown_outline(ui_kit::Canvas& canvas)
 {
     for (const ui_kit::CanvasItem& item : canvas.items())
         if (item.has_tag("pointer_feedback"))
@@ -592,7 +592,7 @@ TEST_F(PythonOperationPage, ACataloguePaperOutlinesTheControlUnderThePointerAndW
     };
     for (const auto& c : cases) {
         mouse_at(canvas, QEvent::MouseMove, c.point);
-        const std::optional<PointerOutline> outline = pointer_outline(*canvas);
+        const std::optional<PointerOutline> outline = shown_outline(*canvas);
         ASSERT_EQ(outline.has_value(), c.box.has_value()) << c.point.x() << "," << c.point.y();
         EXPECT_EQ(canvas->cursor().shape(), c.box ? Qt::PointingHandCursor : Qt::ArrowCursor);
         if (!c.box)
@@ -606,19 +606,19 @@ TEST_F(PythonOperationPage, ACataloguePaperOutlinesTheControlUnderThePointerAndW
     mouse_at(canvas, QEvent::MouseMove, {140, 70});
     mouse_at(canvas, QEvent::MouseButtonPress, {140, 70}, Qt::LeftButton);
     page->tick();
-    std::optional<PointerOutline> outline = pointer_outline(*canvas);
+    std::optional<PointerOutline> outline = shown_outline(*canvas);
     ASSERT_TRUE(outline);
     EXPECT_EQ(outline->colour, pressed);
     EXPECT_EQ(outline->width, 3);
     // The release acts and takes the outline away until the pointer moves again.
     mouse_at(canvas, QEvent::MouseButtonRelease, {140, 70});
     EXPECT_EQ(page->current_index(), 1);
-    EXPECT_FALSE(pointer_outline(*canvas));
+    EXPECT_FALSE(shown_outline(*canvas));
     mouse_at(canvas, QEvent::MouseMove, {140, 70});
-    ASSERT_TRUE(pointer_outline(*canvas));
+    ASSERT_TRUE(shown_outline(*canvas));
     QEvent leave(QEvent::Leave);
     QApplication::sendEvent(canvas, &leave);
-    EXPECT_FALSE(pointer_outline(*canvas));
+    EXPECT_FALSE(shown_outline(*canvas));
 
     // The drawn Python paper keeps its look: the hand cursor only.
     page.reset();
@@ -627,7 +627,7 @@ TEST_F(PythonOperationPage, ACataloguePaperOutlinesTheControlUnderThePointerAndW
     ASSERT_TRUE(exam_room->python_paper());
     mouse_at(exam_room->canvas(), QEvent::MouseMove, {300, 70});
     EXPECT_EQ(exam_room->canvas()->cursor().shape(), Qt::PointingHandCursor);
-    EXPECT_FALSE(pointer_outline(*exam_room->canvas()));
+    EXPECT_FALSE(shown_outline(*exam_room->canvas()));
 }
 
 TEST_F(PythonOperationPage, ACataloguePapersStripHasOnlyTheHelpAndHandInZones)
