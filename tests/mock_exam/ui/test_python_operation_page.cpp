@@ -620,6 +620,15 @@ TEST_F(PythonOperationPage, ACataloguePaperOutlinesTheControlUnderThePointerAndW
     QApplication::sendEvent(canvas, &leave);
     EXPECT_FALSE(shown_outline(*canvas));
 
+    // The blank of the title bar drags the window through the chrome; the press there outlines nothing.
+    const QPoint before = page->window()->pos();
+    mouse_at(canvas, QEvent::MouseButtonPress, {500, 20}, Qt::LeftButton);
+    EXPECT_FALSE(shown_outline(*canvas));
+    mouse_at(canvas, QEvent::MouseMove, {530, 40}, Qt::LeftButton);
+    mouse_at(canvas, QEvent::MouseButtonRelease, {530, 40});
+    EXPECT_EQ(page->window()->pos(), before + QPoint(30, 20));
+    EXPECT_EQ(page->current_index(), 1);
+
     // The drawn Python paper keeps its look: the hand cursor only.
     page.reset();
     config.as_map().erase(Value("_mock_exam_paper"));
