@@ -17,15 +17,15 @@ namespace {
 constexpr std::size_t FIRST_OPERATION_POSITION = 40;
 constexpr std::size_t OPERATION_COUNT = 6;
 
-const Value& section_paper(const Value& config, const Value& attempt)
+} // namespace
+
+const Value& python_operation_section_paper(const Value& config, const Value& attempt)
 {
     const Value* stored = attempt.is_map() ? attempt.get("paper") : nullptr;
     if (stored && stored->is_map() && !stored->as_map().empty())
         return *stored;
     return records::map_or_empty(config.is_map() ? config.get("_mock_exam_paper") : nullptr);
 }
-
-} // namespace
 
 std::vector<std::string> attempt_operation_ids(const Value& attempt)
 {
@@ -42,7 +42,7 @@ std::vector<std::string> attempt_operation_ids(const Value& attempt)
 Value python_operation_section_items(const Value& config, const Value& attempt,
                                      const std::function<Value()>& load_catalogue)
 {
-    const Value& paper = section_paper(config, attempt);
+    const Value& paper = python_operation_section_paper(config, attempt);
     if (mock_exam::member_text(paper, "subject_code") == "66") {
         Value items = build_python_operation_items(paper);
         if (!items.is_sequence() || items.items().empty())

@@ -19,6 +19,10 @@ inline constexpr const char* OPERATION_ITEMS_MISSING = "操作题题库不足，
 /// 46); empty when the list does not reach question 41.
 std::vector<std::string> attempt_operation_ids(const Value& attempt);
 
+/// The paper the operation section shows: the attempt's `paper` when it is a non-empty map, else
+/// `_mock_exam_paper` of the configuration, else an empty map.
+const Value& python_operation_section_paper(const Value& config, const Value& attempt);
+
 /// The operation section's items for an attempt. The paper is the attempt's `paper`, else `_mock_exam_paper`
 /// of the configuration. A paper of subject "66" gives its frozen operation items (any non-empty list).
 /// Otherwise six items come from the catalogue (`_subject_runtime_catalog`, else `load_catalogue`, else the

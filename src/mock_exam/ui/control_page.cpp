@@ -568,13 +568,7 @@ void MockExamControlPage::point_controller(double x, double y, bool pressed)
         return;
     }
     m_canvas->setCursor(Qt::PointingHandCursor);
-    const double cx = std::max(1, m_canvas->width()) / 750.0;
-    const double cy = std::max(1, m_canvas->height()) / 450.0;
-    ui_kit::ItemOptions options;
-    options.outline = palette(pressed ? "button" : "tab_inactive");
-    options.width = pressed ? 3 : 2;
-    options.tags = {"pointer_feedback"};
-    m_canvas->create_rectangle(box->left * cx, box->top * cy, box->right * cx, box->bottom * cy, options);
+    pointer_outline(*m_canvas, *box, palette(pressed ? "button" : "tab_inactive"), pressed);
 }
 
 void MockExamControlPage::release_on_controller(double x, double y)

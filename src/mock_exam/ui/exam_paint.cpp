@@ -39,6 +39,17 @@ int exam_box(ui_kit::Canvas& canvas, double x1, double y1, double x2, double y2,
     return canvas.create_rectangle(x1, y1, x2, y2, options);
 }
 
+int pointer_outline(ui_kit::Canvas& canvas, const DesignBox& box, const std::string& colour, bool pressed)
+{
+    const double cx = std::max(1, canvas.width()) / 750.0;
+    const double cy = std::max(1, canvas.height()) / 450.0;
+    ui_kit::ItemOptions options;
+    options.outline = colour;
+    options.width = pressed ? 3 : 2;
+    options.tags = {"pointer_feedback"};
+    return canvas.create_rectangle(box.left * cx, box.top * cy, box.right * cx, box.bottom * cy, options);
+}
+
 QImage load_exam_picture(const std::filesystem::path& path, int width, int height)
 {
     QImage image;

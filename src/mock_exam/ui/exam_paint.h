@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 
+#include "mock_exam/controller_surface.h"
 #include "ui_kit/ui/canvas.h"
 
 // Small drawing helpers of the exam-room windows: exam colours by key, text and boxes on a canvas in the
@@ -20,6 +21,10 @@ int exam_text(ui_kit::Canvas& canvas, double x, double y, const std::string& tex
 /// A rectangle filled (and outlined when given) with exam colours by key; empty keys draw nothing.
 int exam_box(ui_kit::Canvas& canvas, double x1, double y1, double x2, double y2, const std::string& fill_key,
              const std::string& outline_key = {}, const std::vector<std::string>& tags = {});
+
+/// The outline of a controller box under the pointer: the 750x450 design box scaled to the canvas, 3 pixels
+/// wide while pressed and 2 otherwise, in `colour` (a colour text), tagged "pointer_feedback".
+int pointer_outline(ui_kit::Canvas& canvas, const DesignBox& box, const std::string& colour, bool pressed);
 
 /// A screenshot scaled to exactly width × height (Lanczos) when its size differs; a null picture when the file
 /// is missing or unreadable.

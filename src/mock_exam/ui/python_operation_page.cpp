@@ -25,6 +25,7 @@
 #include "mock_exam/reference_theme.h"
 #include "mock_exam/ui/exam_paint.h"
 #include "mock_exam/ui/exam_window_style.h"
+#include "mock_exam/ui/python_help.h"
 #include "mock_exam/python_window_layout.h"
 #include "ui_kit/reference_exam_tokens.h"
 #include "ui_kit/ui/motion_animations.h"
@@ -71,12 +72,14 @@ CandidateFileService file_service(const Value& config)
 
 PythonOperationExamPage::PythonOperationExamPage(const Value& user, Value& config, const ExamRepository& repository,
                                                  const Value& attempt, std::optional<std::int64_t> start_index,
-                                                 Callbacks callbacks, std::function<double()> now)
+                                                 Callbacks callbacks, std::function<double()> now,
+                                                 bool work_area_has_top_bar)
     : m_config(config), m_repository(repository), m_user(user), m_attempt(attempt),
       m_callbacks(std::move(callbacks)), m_now(std::move(now)),
       m_colours(python_operation_colours(exam_theme_for_config(config)))
 {
     m_items = python_operation_section_items(config, attempt);
+    m_python_paper = mock_exam::member_text(python_operation_section_paper(config, attempt), "subject_code") == "66";
     const double saved = member_number(attempt.get("operation_index"));
     const std::int64_t wanted = start_index.value_or(std::isnan(saved) ? 0 : static_cast<std::int64_t>(saved));
     m_index = std::clamp<std::int64_t>(wanted, 0, static_cast<std::int64_t>(m_items.items().size()) - 1);
@@ -85,7 +88,8 @@ PythonOperationExamPage::PythonOperationExamPage(const Value& user, Value& confi
     const ui_kit::LayoutContract layout = ui_kit::mock_exam_layout("operation");
     m_strip = new QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     m_strip->setWindowTitle("二级Python考试状态栏");
-    m_strip->setGeometry(area.left, area.top, std::max(1, area.right - area.left), STRIP_HEIGHT);
+    m_strip->setGeometry(area.left, area.top - (work_area_has_top_bar ? STRIP_HEIGHT : 0),
+                         std::max(1, area.right - area.left), STRIP_HEIGHT);
     m_strip_canvas = new ui_kit::Canvas(m_strip);
     m_strip_canvas->setGeometry(0, 0, m_strip->width(), m_strip->height());
     // The canvas fills the strip wherever the header puts it.
@@ -130,15 +134,22 @@ PythonOperationExamPage::PythonOperationExamPage(const Value& user, Value& confi
         }
         m_chrome = std::make_unique<PythonControllerChrome>(
             m_window, m_config, [window = m_window] { return desktop_work_area(window); }, [this] { redraw(); });
-        m_chrome->track_pointer(m_canvas);
+        // The exam room's picture maps the pointer through its docked layout; a stretched catalogue shell
+        // drives the chrome's tooltip and drag from this page's own pointer handling.
+        if (m_python_paper)
+            m_chrome->track_pointer(m_canvas);
         // Position, pin and docking carry over from the previous exam window.
-        m_window->setWindowOpacity(0);
+        if (m_python_paper)
+            m_window->setWindowOpacity(0);
         m_chrome->resume(false);
-        m_strip->show();
-        m_window->show();
+        if (m_python_paper) {
+            m_strip->show();
+            m_window->show();
+        }
         // The picture follows the window's own size (set by the chrome), which is known before it is first exposed.
         redraw(true);
-        attach_header(ui_kit::layout_int(layout, "top_bar_height"));
+        if (m_python_paper)
+            attach_header(ui_kit::layout_int(layout, "top_bar_height"));
     } catch (...) {
         m_header.reset();
         if (m_chrome)
@@ -148,6 +159,8 @@ PythonOperationExamPage::PythonOperationExamPage(const Value& user, Value& confi
         delete m_strip.data();
         throw;
     }
+    m_strip->show();
+    m_window->show();
     force_square_corners(m_window);
     force_square_corners(m_strip);
     ui_kit::animate_window_opacity(m_window, 0, 1, "page", "enter");
@@ -160,6 +173,7 @@ PythonOperationExamPage::PythonOperationExamPage(const Value& user, Value& confi
 PythonOperationExamPage::~PythonOperationExamPage()
 {
     m_tick.stop();
+    delete m_help.data();
     delete m_window.data();
     delete m_strip.data();
 }
@@ -213,6 +227,14 @@ void PythonOperationExamPage::redraw(bool force)
         return;
     draw_strip();
     draw_controller();
+    if (!m_python_paper) {
+        // A catalogue paper's body follows the stretched shell; its question is laid out again for another
+        // question, when forced, and when the body changed size (a docked window would clip the old lines).
+        place_content();
+        if (force || m_drawn_index != m_index || m_scroll->size() != m_drawn_size)
+            draw_content();
+        return;
+    }
     const QSize view(std::max(1, m_window->width() - 4), std::max(1, m_window->height() - 140));
     if (force || m_drawn_index != m_index || view != m_drawn_size)
         draw_content();
@@ -235,6 +257,11 @@ void PythonOperationExamPage::set_index(std::int64_t index)
 
 void PythonOperationExamPage::release_on_controller(double x, double y)
 {
+    if (!m_python_paper) {
+        clear_pointer();
+        click_controller(x * 750 / std::max(1, m_window->width()), y * 450 / std::max(1, m_window->height()));
+        return;
+    }
     const ReferencePoint point =
         operation_point(x, y, m_window->width(), m_window->height(), m_chrome ? m_chrome->dock_edge() : "");
     if (point.live())
@@ -280,16 +307,46 @@ void PythonOperationExamPage::click_strip(double x, double y)
 {
     if (input_blocked())
         return;
+    if (!m_python_paper) {
+        // A catalogue paper's strip has the help zone and the hand-in zone only.
+        if (x > 1680 && x <= 1715)
+            open_help();
+        else if (is_submit_top_point(x, y))
+            confirm_submit();
+        return;
+    }
     const std::optional<int> slot = python_header_action(x);
     if (slot == 0 || slot == 1) {
         if (m_header)
             m_header->handle_click(x); // collapse the strip, or show the question window
     } else if (slot == 2 && m_callbacks.open_progress) {
         m_callbacks.open_progress();
-    } else if (slot == 3 && m_callbacks.open_help) {
-        m_callbacks.open_help(m_window);
+    } else if (slot == 3) {
+        open_help();
     } else if (is_submit_top_point(x, y)) {
         confirm_submit();
+    }
+}
+
+void PythonOperationExamPage::open_help()
+{
+    if (m_callbacks.open_help) {
+        m_callbacks.open_help(m_window);
+        return;
+    }
+    if (m_help) {
+        m_help->raise();
+        m_help->activateWindow();
+        return;
+    }
+    try {
+        auto* help = new PythonExamHelpWindow(
+            m_window, config_path(m_config, "_subject_content_root"),
+            [guard = QPointer<PythonOperationExamPage>(this)] { return !guard || guard->closed(); }, &m_config);
+        m_help = help;
+        help->show();
+    } catch (const std::exception& failure) {
+        error(failure.what());
     }
 }
 
@@ -480,7 +537,9 @@ void PythonOperationExamPage::hide_layers()
 
 bool PythonOperationExamPage::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_canvas && event->type() == QEvent::MouseMove && m_window) {
+    if (watched == m_canvas && !m_python_paper && m_window)
+        track_catalogue_pointer(event);
+    if (watched == m_canvas && m_python_paper && event->type() == QEvent::MouseMove && m_window) {
         // Only the hand cursor shows where a click acts; the picture keeps its look.
         const QPointF at = static_cast<QMouseEvent*>(event)->position();
         const ReferencePoint point = operation_point(at.x(), at.y(), m_window->width(), m_window->height(),
@@ -499,6 +558,40 @@ bool PythonOperationExamPage::eventFilter(QObject* watched, QEvent* event)
                                  [this](double x, double y) { click_strip(x, y); },
                                  [this] { close_to_home(); }};
     return route_exam_event(watched, event, routes) || QObject::eventFilter(watched, event);
+}
+
+void PythonOperationExamPage::track_catalogue_pointer(QEvent* event)
+{
+    if (!m_chrome)
+        return;
+    if (event->type() == QEvent::Leave) {
+        m_chrome->hide_pin_hint();
+        clear_pointer();
+        return;
+    }
+    if (event->type() != QEvent::MouseMove && event->type() != QEvent::MouseButtonPress &&
+        event->type() != QEvent::MouseButtonRelease)
+        return;
+    const auto* mouse = static_cast<QMouseEvent*>(event);
+    const QPointF at = mouse->position();
+    const QPoint global = mouse->globalPosition().toPoint();
+    const double x = at.x() * 750 / std::max(1, m_window->width());
+    const double y = at.y() * 450 / std::max(1, m_window->height());
+    if (event->type() == QEvent::MouseButtonRelease) {
+        if (m_dragging)
+            m_chrome->end_drag();
+        m_dragging = false;
+    } else if (event->type() == QEvent::MouseButtonPress) {
+        if (mouse->button() != Qt::LeftButton)
+            return;
+        m_dragging = m_chrome->begin_drag(at.toPoint(), global);
+        point_controller(x, y, true);
+    } else if (m_dragging && mouse->buttons().testFlag(Qt::LeftButton)) {
+        m_chrome->drag(global);
+    } else {
+        m_chrome->hover_pin(x, y, global);
+        point_controller(x, y, false);
+    }
 }
 
 } // namespace zedo::mock_exam

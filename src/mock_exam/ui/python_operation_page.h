@@ -14,6 +14,7 @@
 
 #include "base/value.h"
 #include "mock_exam/attempt_store.h"
+#include "mock_exam/controller_surface.h"
 #include "mock_exam/exam_geometry.h"
 #include "mock_exam/ui/python_chrome.h"
 #include "mock_exam/ui/python_header.h"
@@ -31,6 +32,10 @@ class NotesController;
 // the hand-in zone, and the small controller that shows one program question at a time, with the question
 // tabs, the numbers, and the toolbox that starts IDLE of the student's Python 3.5 in the question's folder.
 // The candidate writes the answers with IDLE; this window never watches the files.
+// A frozen paper of the Python subject (66) gets the exam room's surfaces: the picture follows the window's size
+// and docking, the strip carries the Python header, and the question badge opens its cloud note. A catalogue
+// paper of another subject stretches the 750x450 shell to the window, places the footer and the content by the
+// window's scale against it, outlines the control under the pointer and has only the strip's help zone.
 namespace zedo::mock_exam {
 
 class PythonOperationExamPage : public QObject {
@@ -44,7 +49,8 @@ public:
         std::function<void(QWidget* parent)> check_time_notice;
         /// Opens the answer card (the strip's progress slot).
         std::function<void()> open_progress;
-        /// Opens the help window over the controller (the strip's help slot).
+        /// Opens the help window over the controller (the strip's help slot); default: the section's own
+        /// PythonExamHelpWindow, raised when it is open already.
         std::function<void(QWidget* parent)> open_help;
         /// Reserves `height` pixels of the screen top for this section's strip window (the Python header's
         /// reservation: 2 while collapsed); none: nothing is reserved.
@@ -71,10 +77,11 @@ public:
 
     /// Opens the section at `start_index` (default: the attempt's `operation_index`). Throws base::ValueError
     /// "操作题题库不足，无法生成本次考试题目。" when the paper gives no item or a catalogue paper not six
-    /// (python_operation_section_items), and the folder errors.
+    /// (python_operation_section_items), and the folder errors. `work_area_has_top_bar`: the work area already
+    /// lies below a reserved top bar, so the strip sits its height above the work area's top.
     PythonOperationExamPage(const Value& user, Value& config, const ExamRepository& repository, const Value& attempt,
                             std::optional<std::int64_t> start_index, Callbacks callbacks,
-                            std::function<double()> now = {});
+                            std::function<double()> now = {}, bool work_area_has_top_bar = false);
     ~PythonOperationExamPage() override;
 
     QWidget* window() const { return m_window; }
@@ -87,11 +94,16 @@ public:
     /// Whether the question is more than 2 pixels taller than its view (the scroll bar is then shown).
     bool content_scrolls() const { return m_content_scrolls; }
     bool closed() const { return m_closed; }
+    /// Whether the section shows a frozen paper of the Python subject (66) rather than a catalogue paper.
+    bool python_paper() const { return m_python_paper; }
+    /// The help window the section opened itself (no `open_help`), or null.
+    QWidget* help_window() const { return m_help.data(); }
     std::int64_t current_index() const { return m_index; }
     const Value& items() const { return m_items; }
     QTimer& timer() { return m_tick; }
     PythonControllerChrome& chrome() { return *m_chrome; }
-    /// The status-strip header (collapse, reveal, the question window, tooltips).
+    /// The status-strip header (collapse, reveal, the question window, tooltips); null on a catalogue paper.
+    PythonExamTopBar* header_or_null() { return m_header.get(); }
     PythonExamTopBar& header() { return *m_header; }
     /// The folder of the current question.
     std::filesystem::path question_folder() const;
@@ -131,6 +143,14 @@ private:
     void draw_footer_numbers();
     void draw_content();
     void place_content();
+    /// A catalogue paper's pointer at a design point: the control box under it outlined (2 pixels in
+    /// `border_hover`, 3 in `primary_pressed` while pressed), or none.
+    void point_controller(double x, double y, bool pressed);
+    void clear_pointer();
+    void draw_pointer();
+    /// A catalogue paper's pointer events on the controller canvas (the chrome's tooltip and drag, outlines).
+    void track_catalogue_pointer(QEvent* event);
+    void open_help();
     QImage compose_shell() const;
     void load_pictures();
     QSize screen_size() const;
@@ -154,6 +174,7 @@ private:
     std::map<std::string, std::string> m_colours;
     std::int64_t m_index = 0;
     bool m_closed = false;
+    bool m_python_paper = true;
     std::int64_t m_drawn_index = -1;
     QTimer m_tick;
     QPointer<QWidget> m_window;
@@ -166,6 +187,11 @@ private:
     QSize m_drawn_size;
     bool m_content_scrolls = false;
     bool m_badge_bound = false;
+    int m_scroll_bar_width = 15;
+    std::optional<DesignBox> m_pointer_box; ///< a catalogue paper's outlined control (design space)
+    bool m_pointer_pressed = false;
+    bool m_dragging = false;
+    QPointer<QWidget> m_help;
     std::unique_ptr<PythonControllerChrome> m_chrome;
     std::unique_ptr<PythonExamTopBar> m_header;
 };

@@ -1,7 +1,8 @@
 // The pictures of the Python exam's operation section: the 750x450 shell composed from the reference
 // screenshots (the active tab, the toolbar and footer bands, the navigation buttons in their states), turned
-// into a picture of the window's size, the question numbers in the footer, and the question itself on its
-// scrolled canvas, with fonts and pictures scaled by the screen against 1920x1080.
+// into a picture of the window's size (a catalogue paper's shell is stretched to it), the question numbers in
+// the footer, the question itself on its scrolled canvas, with fonts and pictures scaled by the screen against
+// 1920x1080, and a catalogue paper's outline of the control under the pointer.
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QPainter>
@@ -40,6 +41,11 @@ constexpr int PAGE_SIZE = 14;
 constexpr int SCROLL_BAR_WIDTH = 15;
 constexpr int CONTENT_TOP = 95;
 constexpr int OPERATION_BODY_FONT_SIZE = 14;
+constexpr int CONTENT_HEIGHT = 310;
+
+/// The controls a catalogue paper outlines under the pointer, in design space: the tab strip, the footer and
+/// the toolbar's left and right parts.
+constexpr DesignBox POINTER_BOXES[] = {{0, 10, 430, 48}, {0, 405, 750, 450}, {0, 50, 405, 95}, {620, 50, 750, 95}};
 
 /// The section screenshots, in the order the shell reads them.
 constexpr const char* SHELL_PICTURES[] = {"desktop_control_start.png", "operation_basic_shell.png",
@@ -214,10 +220,15 @@ void PythonOperationExamPage::draw_controller()
     m_canvas->setGeometry(0, 0, width, height);
     ui_kit::Canvas& c = *m_canvas;
     const auto old = begin_canvas_frame(c);
-    exam_picture(c, operation_surface(compose_shell(), width, height, m_chrome ? m_chrome->dock_edge() : "",
-                                      m_chrome && m_chrome->maximized(), !m_chrome || m_chrome->topmost()));
+    if (m_python_paper)
+        exam_picture(c, operation_surface(compose_shell(), width, height, m_chrome ? m_chrome->dock_edge() : "",
+                                          m_chrome && m_chrome->maximized(), !m_chrome || m_chrome->topmost()));
+    else
+        exam_picture(c, ui_kit::resize_lanczos(compose_shell(), width, height));
     draw_footer_numbers();
     commit_canvas_frame(c, old);
+    if (!m_python_paper)
+        draw_pointer(); // the outline under the pointer outlives the clock's redraws
 }
 
 void PythonOperationExamPage::draw_footer_numbers()
@@ -227,15 +238,20 @@ void PythonOperationExamPage::draw_footer_numbers()
     const double scale = std::min(screen.width() / 1920.0, screen.height() / 1080.0);
     const auto count = static_cast<std::int64_t>(m_items.items().size());
     const int height = c.height();
+    // The exam room's footer is the window's bottom 45 pixels; a stretched shell's is design y 405 to 449.
+    const double fx = m_python_paper ? 1.0 : std::max(1, c.width()) / 750.0;
+    const double fy = m_python_paper ? 1.0 : std::max(1, height) / 450.0;
+    const double panel_top = m_python_paper ? height - 45 : 405 * fy;
+    const double panel_bottom = m_python_paper ? height - 1 : 449 * fy;
     ui_kit::ItemOptions panel;
     panel.fill = role_colour("secondary_background");
-    c.create_rectangle(1, height - 45, count <= 6 ? 230 : 540, height - 1, panel);
+    c.create_rectangle(1 * fx, panel_top, (count <= 6 ? 230 : 540) * fx, panel_bottom, panel);
     const std::int64_t page_start = m_index / PAGE_SIZE * PAGE_SIZE;
     for (std::int64_t k = 0; k < PAGE_SIZE && page_start + k < count; ++k) {
         const bool current = page_start + k == m_index;
         const double radius = std::max(8.0, (current ? 16 : 13) * scale);
-        const double x = 20 + static_cast<double>(k) * 36;
-        const double y = height - 27;
+        const double x = (20 + static_cast<double>(k) * 36) * fx;
+        const double y = m_python_paper ? height - 27 : 423 * fy;
         ui_kit::ItemOptions circle;
         circle.fill = role_colour("card_background");
         circle.outline = role_colour("border_control");
@@ -249,8 +265,22 @@ void PythonOperationExamPage::draw_footer_numbers()
 void PythonOperationExamPage::place_content()
 {
     const int width = std::max(1, m_window->width() - 4);
-    const int height = std::max(1, m_window->height() - 140);
-    m_scroll->setGeometry(2, CONTENT_TOP, width, height);
+    int top = CONTENT_TOP;
+    int height = std::max(1, m_window->height() - 140);
+    int bar = SCROLL_BAR_WIDTH;
+    if (!m_python_paper) {
+        // The stretched shell's body: design y 95, 310 high, the scroll bar scaled with it.
+        const double fx = std::max(1, m_window->width()) / 750.0;
+        const double fy = std::max(1, m_window->height()) / 450.0;
+        top = static_cast<int>(std::lround(CONTENT_TOP * fy));
+        height = std::max(1, static_cast<int>(std::lround(CONTENT_HEIGHT * fy)));
+        bar = std::max(12, static_cast<int>(std::lround(SCROLL_BAR_WIDTH * std::min(fx, fy))));
+    }
+    if (bar != m_scroll_bar_width) {
+        m_scroll_bar_width = bar;
+        m_scroll->setStyleSheet(QStringLiteral("QScrollBar:vertical { width: %1px; }").arg(bar));
+    }
+    m_scroll->setGeometry(2, top, width, height);
     m_scroll->verticalScrollBar()->setSingleStep(std::max(1, height / 10));
 }
 
@@ -259,7 +289,8 @@ void PythonOperationExamPage::draw_content()
     place_content();
     const QSize view(m_scroll->width(), m_scroll->height());
     const bool same_question = m_drawn_index == m_index;
-    const int kept_scroll = same_question ? m_scroll->verticalScrollBar()->value() : 0;
+    // The exam room keeps the reading place of the same question; a catalogue paper starts at the top.
+    const int kept_scroll = same_question && m_python_paper ? m_scroll->verticalScrollBar()->value() : 0;
     const Value& item = m_items.items().at(static_cast<std::size_t>(m_index));
     const QSize screen = screen_size();
     const double sx = screen.width() / 1920.0;
@@ -315,7 +346,7 @@ void PythonOperationExamPage::draw_content()
     int content_height = lay_out(width);
     m_content_scrolls = content_height > view.height() + 2;
     if (m_content_scrolls) {
-        width = std::max(1, view.width() - SCROLL_BAR_WIDTH);
+        width = std::max(1, view.width() - m_scroll_bar_width);
         content_height = lay_out(width);
     }
     m_scroll->setVerticalScrollBarPolicy(m_content_scrolls ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
@@ -323,7 +354,38 @@ void PythonOperationExamPage::draw_content()
     m_scroll->verticalScrollBar()->setValue(kept_scroll);
     m_drawn_index = m_index;
     m_drawn_size = view;
-    bind_note_badge();
+    if (m_python_paper)
+        bind_note_badge(); // cloud notes belong to the Python subject's questions
+}
+
+void PythonOperationExamPage::point_controller(double x, double y, bool pressed)
+{
+    m_pointer_box.reset();
+    for (const DesignBox& box : POINTER_BOXES)
+        if (point_inside(x, y, box)) {
+            m_pointer_box = box;
+            break;
+        }
+    m_pointer_pressed = pressed;
+    draw_pointer();
+}
+
+void PythonOperationExamPage::clear_pointer()
+{
+    m_pointer_box.reset();
+    draw_pointer();
+}
+
+void PythonOperationExamPage::draw_pointer()
+{
+    if (!m_canvas)
+        return;
+    m_canvas->delete_items("pointer_feedback");
+    m_canvas->setCursor(m_pointer_box ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    if (!m_pointer_box)
+        return;
+    pointer_outline(*m_canvas, *m_pointer_box, role_colour(m_pointer_pressed ? "primary_pressed" : "border_hover"),
+                    m_pointer_pressed);
 }
 
 void PythonOperationExamPage::bind_note_badge()

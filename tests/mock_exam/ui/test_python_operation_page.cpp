@@ -14,8 +14,10 @@
 #include "mock_exam/attempt_store.h"
 #include "mock_exam/exam_repository_fixture.h"
 #include "mock_exam/mock_exam_config.h"
+#include "mock_exam/python_catalogue_items.h"
 #include "mock_exam/python_exam_fixture.h"
 #include "mock_exam/reference_theme.h"
+#include "mock_exam/ui/exam_window_style.h"
 #include "mock_exam/ui/python_operation_page.h"
 #include "services/notes_service.h"
 #include "services/notes_store.h"
@@ -54,7 +56,8 @@ protected:
     /// The strip heights the section reserved, with the window that holds them.
     std::vector<std::pair<int, QWidget*>> reserved;
 
-    std::unique_ptr<PythonOperationExamPage> open(std::optional<std::int64_t> start = {})
+    std::unique_ptr<PythonOperationExamPage> open(std::optional<std::int64_t> start = {},
+                                                  const Value* attempt = nullptr)
     {
         PythonOperationExamPage::Callbacks callbacks;
         callbacks.notes = notes;
@@ -73,8 +76,46 @@ protected:
             ++choice_requests;
             return take_choice;
         };
-        return std::make_unique<PythonOperationExamPage>(user, config, repo, *repo.load_attempt(id), start,
-                                                         std::move(callbacks), [this] { return clock; });
+        return std::make_unique<PythonOperationExamPage>(user, config, repo, attempt ? *attempt : *repo.load_attempt(id),
+                                                         start, std::move(callbacks), [this] { return clock; });
+    }
+
+    /// The section over a catalogue paper of subject 14 (the attempt holds no frozen paper).
+    std::unique_ptr<PythonOperationExamPage> open_catalogue(std::optional<std::int64_t> start = {})
+    {
+        config.as_map().set("_mock_exam_paper", Value(base::Map{{"subject_code", "14"}, {"strategy", "custom"}}));
+        Value attempt = *repo.load_attempt(id);
+        attempt.as_map().set("paper", Value::map());
+        auto page = open(start, &attempt);
+        EXPECT_FALSE(page->python_paper());
+        return page;
+    }
+
+    /// Writes a one-colour picture into the content's exam-room assets.
+    void exam_asset(const char* name, int width, int height, const QColor& colour)
+    {
+        const fs::path folder = dir / "content" / "assets" / "mock_exam";
+        fs::create_directories(folder);
+        QImage shot(width, height, QImage::Format_RGB32);
+        shot.fill(colour);
+        ASSERT_TRUE(shot.save(QString::fromStdString((folder / name).string())));
+    }
+
+    /// The four controller screenshots, each in a colour of its own.
+    void coloured_screenshots(const QColor& base, const QColor& basic, const QColor& simple, const QColor& comprehensive)
+    {
+        exam_asset("desktop_control_start.png", 750, 450, base);
+        exam_asset("operation_basic_shell.png", 750, 450, basic);
+        exam_asset("operation_simple_shell.png", 750, 450, simple);
+        exam_asset("operation_comprehensive_shell.png", 750, 450, comprehensive);
+    }
+
+    /// A mouse event of `type` at a point of a widget, through the event loop's filters.
+    static void mouse_at(QWidget* widget, QEvent::Type type, QPointF at, Qt::MouseButtons held = Qt::NoButton)
+    {
+        const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+        QMouseEvent event(type, at, widget->mapToGlobal(at), button, held, {});
+        QApplication::sendEvent(widget, &event);
     }
 
     double stored_index() { return member_number(repo.load_attempt(id)->get("operation_index")); }
@@ -250,18 +291,8 @@ TEST_F(PythonOperationPage, DockingRecomposesThePictureAndClicksAreMappedThrough
 TEST_F(PythonOperationPage, TheShellTakesEachPartFromTheScreenshotThatShowsItsState)
 {
     // Each screenshot in a colour of its own: the base, and the basic, simple and comprehensive sections.
-    const fs::path folder = dir / "content" / "assets" / "mock_exam";
-    fs::create_directories(folder);
     const QColor base(200, 0, 0), basic(0, 200, 0), simple(0, 0, 200), comprehensive(200, 200, 0);
-    const std::pair<const char*, QColor> shots[] = {{"desktop_control_start.png", base},
-                                                    {"operation_basic_shell.png", basic},
-                                                    {"operation_simple_shell.png", simple},
-                                                    {"operation_comprehensive_shell.png", comprehensive}};
-    for (const auto& [name, colour] : shots) {
-        QImage shot(750, 450, QImage::Format_RGB32);
-        shot.fill(colour);
-        ASSERT_TRUE(shot.save(QString::fromStdString((folder / name).string())));
-    }
+    coloured_screenshots(base, basic, simple, comprehensive);
     auto page = open(0);
     QImage shown = picture(*page->canvas());
     EXPECT_EQ(shown.pixelColor(200, 300), base);    // the body
@@ -460,6 +491,189 @@ TEST_F(PythonOperationPage, ACataloguePaperShowsSixCatalogueQuestionsInTheProduc
     page.click_controller(350, 20); // the comprehensive tab finds its question without a section code
     EXPECT_EQ(page.current_index(), 5);
     EXPECT_TRUE(errors.empty());
+}
+
+} // namespace
+} // namespace zedo::mock_exam
+
+namespace zedo::mock_exam {
+namespace {
+
+/// The outline drawn under the pointer: its box on the canvas, colour and width; none without one.
+struct PointerOutline {
+    QRectF box;
+    std::string colour;
+    double width = 0;
+};
+std::optional<PointerOutline> shown_outline(ui_kit::Canvas& canvas)
+{
+    for (const ui_kit::CanvasItem& item : canvas.items())
+        if (item.has_tag("pointer_feedback"))
+            return PointerOutline{QRectF(QPointF(item.coords[0], item.coords[1]), QPointF(item.coords[2], item.coords[3])),
+                                  item.options.outline, item.options.width};
+    return std::nullopt;
+}
+
+TEST_F(PythonOperationPage, ACataloguePapersShellFooterAndContentStretchWithTheWindow)
+{
+    const QColor base(200, 0, 0), basic(0, 200, 0), simple(0, 0, 200), comprehensive(200, 200, 0);
+    coloured_screenshots(base, basic, simple, comprehensive);
+    // A tall picture for the first catalogue question, looked for when the section opens.
+    config.as_map().set("_mock_exam_paper", Value(base::Map{{"subject_code", "14"}}));
+    Value attempt = *repo.load_attempt(id);
+    attempt.as_map().set("paper", Value::map());
+    const std::string first = mock_exam::member_text(python_operation_section_items(config, attempt).items().at(0), "id");
+    const fs::path images = dir / "content" / "assets" / "basic_operation" / first / "images";
+    fs::create_directories(images);
+    QImage tall(600, 1500, QImage::Format_RGB32);
+    tall.fill(Qt::darkCyan);
+    ASSERT_TRUE(tall.save(QString::fromStdString((images / "a.png").string())));
+
+    auto page = open_catalogue(0);
+    page->click_controller(740, 20); // dock right: the window takes the side rectangle
+    QApplication::processEvents();
+    const QSize size = page->window()->size();
+    ASSERT_EQ(size.width(), std::min(500, QGuiApplication::primaryScreen()->geometry().width()));
+    ASSERT_NE(size.height(), 450);
+    const double fx = size.width() / 750.0, fy = size.height() / 450.0;
+
+    // The whole 750x450 shell is stretched: every band lies at its design place scaled, the title bar too.
+    const QImage shown = picture(*page->canvas());
+    ASSERT_EQ(shown.size(), size);
+    const auto at = [&](double x, double y) { return shown.pixelColor(int(x * fx), int(y * fy)); };
+    EXPECT_EQ(at(200, 20), basic);  // the current section's tabs
+    EXPECT_EQ(at(300, 70), basic);  // the toolbar band
+    EXPECT_EQ(at(375, 250), base);  // the body
+    EXPECT_EQ(at(700, 430), basic); // the footer's "next"
+    EXPECT_EQ(at(700, 20), base);   // the title-bar buttons stay in the base picture's place
+
+    // The numbers and their panel sit in the scaled footer band; the content in the scaled body.
+    const std::optional<QRectF> numbers = page->canvas()->bbox("question_number");
+    ASSERT_TRUE(numbers);
+    EXPECT_NEAR(numbers->center().y(), 423 * fy, 1);
+    EXPECT_EQ(page->content_view()->geometry(),
+              QRect(2, int(std::lround(95 * fy)), size.width() - 4, int(std::lround(310 * fy))));
+    ASSERT_TRUE(page->content_scrolls());
+    const int bar = std::max(12, int(std::lround(15 * std::min(fx, fy))));
+    EXPECT_EQ(page->content_canvas()->width(), page->content_view()->width() - bar);
+
+    // A click is mapped by the same scale: the footer's "next" moves on.
+    release_at(page->canvas(), QPointF(700 * fx, 430 * fy));
+    EXPECT_EQ(page->current_index(), 1);
+
+    // Every forced redraw of a catalogue question starts again at its top.
+    page->click_controller(50, 70); // back to the first question, with the picture
+    QScrollBar* scroll = page->content_view()->verticalScrollBar();
+    ASSERT_GT(scroll->maximum(), 100);
+    scroll->setValue(100);
+    page->redraw();
+    EXPECT_EQ(scroll->value(), 100); // the clock's redraw leaves the question alone
+    page->redraw(true);
+    EXPECT_EQ(scroll->value(), 0);
+}
+
+TEST_F(PythonOperationPage, ACataloguePaperOutlinesTheControlUnderThePointerAndWhilePressed)
+{
+    auto page = open_catalogue(0);
+    ui_kit::Canvas* canvas = page->canvas();
+    const std::string hover = ui_kit::color("border_hover"), pressed = ui_kit::color("primary_pressed");
+    ASSERT_NE(hover, pressed);
+
+    const struct {
+        QPointF point;
+        std::optional<QRectF> box; ///< the outlined control, none over the body or the title bar's blank
+    } cases[] = {
+        {{150, 30}, QRectF(0, 10, 430, 38)},   // the tab strip
+        {{300, 70}, QRectF(0, 50, 405, 45)},   // the toolbar's left part
+        {{680, 70}, QRectF(620, 50, 130, 45)}, // its right part
+        {{100, 430}, QRectF(0, 405, 750, 45)}, // the footer
+        {{500, 70}, std::nullopt},             // between the toolbar's parts
+        {{375, 250}, std::nullopt},            // the body
+    };
+    for (const auto& c : cases) {
+        mouse_at(canvas, QEvent::MouseMove, c.point);
+        const std::optional<PointerOutline> outline = shown_outline(*canvas);
+        ASSERT_EQ(outline.has_value(), c.box.has_value()) << c.point.x() << "," << c.point.y();
+        EXPECT_EQ(canvas->cursor().shape(), c.box ? Qt::PointingHandCursor : Qt::ArrowCursor);
+        if (!c.box)
+            continue;
+        EXPECT_EQ(outline->box, *c.box);
+        EXPECT_EQ(outline->colour, hover);
+        EXPECT_EQ(outline->width, 2);
+    }
+
+    // Pressed on the toolbar's "next": 3 pixels in the pressed colour, kept over the clock's redraw.
+    mouse_at(canvas, QEvent::MouseMove, {140, 70});
+    mouse_at(canvas, QEvent::MouseButtonPress, {140, 70}, Qt::LeftButton);
+    page->tick();
+    std::optional<PointerOutline> outline = shown_outline(*canvas);
+    ASSERT_TRUE(outline);
+    EXPECT_EQ(outline->colour, pressed);
+    EXPECT_EQ(outline->width, 3);
+    // The release acts and takes the outline away until the pointer moves again.
+    mouse_at(canvas, QEvent::MouseButtonRelease, {140, 70});
+    EXPECT_EQ(page->current_index(), 1);
+    EXPECT_FALSE(shown_outline(*canvas));
+    mouse_at(canvas, QEvent::MouseMove, {140, 70});
+    ASSERT_TRUE(shown_outline(*canvas));
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(canvas, &leave);
+    EXPECT_FALSE(shown_outline(*canvas));
+
+    // The blank of the title bar drags the window through the chrome; the press there outlines nothing.
+    const QPoint before = page->window()->pos();
+    mouse_at(canvas, QEvent::MouseButtonPress, {500, 20}, Qt::LeftButton);
+    EXPECT_FALSE(shown_outline(*canvas));
+    mouse_at(canvas, QEvent::MouseMove, {530, 40}, Qt::LeftButton);
+    mouse_at(canvas, QEvent::MouseButtonRelease, {530, 40});
+    EXPECT_EQ(page->window()->pos(), before + QPoint(30, 20));
+    EXPECT_EQ(page->current_index(), 1);
+
+    // The drawn Python paper keeps its look: the hand cursor only.
+    page.reset();
+    config.as_map().erase(Value("_mock_exam_paper"));
+    auto exam_room = open(0);
+    ASSERT_TRUE(exam_room->python_paper());
+    mouse_at(exam_room->canvas(), QEvent::MouseMove, {300, 70});
+    EXPECT_EQ(exam_room->canvas()->cursor().shape(), Qt::PointingHandCursor);
+    EXPECT_FALSE(shown_outline(*exam_room->canvas()));
+}
+
+TEST_F(PythonOperationPage, ACataloguePapersStripHasOnlyTheHelpAndHandInZones)
+{
+    auto page = open_catalogue(0);
+    // No Python header: nothing reserved, the strip at the work area's top, its slots without meaning.
+    EXPECT_EQ(page->header_or_null(), nullptr);
+    EXPECT_TRUE(reserved.empty());
+    const WorkArea area = desktop_work_area(nullptr);
+    EXPECT_EQ(page->top_window()->geometry(), QRect(area.left, area.top, area.right - area.left, 40));
+    ui_kit::Canvas* strip = page->top_canvas();
+    const double unit = strip->width() / 1920.0;
+    const auto click = [&](double x) { release_at(strip, QPointF(x * unit, 20)); };
+    click(1570); // the collapse slot of the Python header
+    click(1610); // its question window slot
+    EXPECT_FALSE(member_flag(config, "_mock_exam_header_collapsed"));
+    click(1680); // just left of the help zone
+    EXPECT_EQ(page->help_window(), nullptr);
+    EXPECT_TRUE(errors.empty());
+
+    // The help zone without the help pictures says which one is missing.
+    click(1700);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find("无法读取帮助图片"), std::string::npos);
+    exam_asset("help_window_screen.png", 1428, 833, Qt::white);
+    exam_asset("help_content.png", 881, 1200, Qt::lightGray);
+    click(1715);
+    QWidget* help = page->help_window();
+    ASSERT_NE(help, nullptr);
+    EXPECT_TRUE(help->isVisible());
+    EXPECT_EQ(help->parentWidget(), page->window());
+    click(1690); // open already: the same window comes to the front
+    EXPECT_EQ(page->help_window(), help);
+    click(1716);
+    EXPECT_TRUE(submitted.empty());
+    click(1870); // the hand-in zone
+    EXPECT_EQ(submitted, std::vector<bool>{false});
 }
 
 } // namespace
