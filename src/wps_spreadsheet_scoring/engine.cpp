@@ -1,10 +1,10 @@
 #include "wps_spreadsheet_scoring/engine.h"
 
 #include <algorithm>
-#include <future>
 #include <set>
 #include <utility>
 
+#include "base/worker_pool.h"
 #include "wps_spreadsheet_scoring/package_reader.h"
 #include "wps_spreadsheet_scoring/result.h"
 #include "wps_spreadsheet_scoring/rules.h"
@@ -80,27 +80,29 @@ Value WpsSpreadsheetScorer::score(const std::string& workbook_path, const Value&
         prepare_evaluation_rule(rule, context);
     }
     // The rows' standard answers depend on the rules alone (a large expected value takes long to summarise):
-    // they are made while the workbook is opened and read.
-    std::future<std::vector<Value>> standards = std::async(std::launch::async, [&ordered] {
-        std::vector<Value> answers;
-        answers.reserve(ordered.size());
-        for (const Value& rule : ordered) {
-            answers.push_back(safe_standard_answer(rule));
-        }
-        return answers;
-    });
+    // they are made on the worker pool while the workbook is opened and read, a few rules per task.
+    constexpr std::size_t RULES_PER_TASK = 4;
+    std::vector<base::PoolTask<std::vector<Value>>> standards;
+    for (std::size_t first = 0; first < ordered.size(); first += RULES_PER_TASK) {
+        standards.push_back(base::submit_task([&ordered, first] {
+            std::vector<Value> answers;
+            for (std::size_t index = first; index < std::min(first + RULES_PER_TASK, ordered.size()); ++index) {
+                answers.push_back(safe_standard_answer(ordered[index]));
+            }
+            return answers;
+        }));
+    }
     const std::unique_ptr<XlsxPackage> package = m_package_factory(workbook_path);
     const WorkbookModel& model = package->model();
-    std::vector<Value> answers = standards.get();
-    for (std::size_t index = 0; index < ordered.size(); ++index) {
-        context.standard_answers.emplace(&ordered[index], std::move(answers[index]));
+    for (std::size_t task = 0; task < standards.size(); ++task) {
+        std::vector<Value> answers = standards[task].get();
+        for (std::size_t i = 0; i < answers.size(); ++i) {
+            context.standard_answers.emplace(&ordered[task * RULES_PER_TASK + i], std::move(answers[i]));
+        }
     }
-    Value::Items rows;
-    rows.reserve(ordered.size());
-    for (const Value& rule : ordered) {
-        rows.push_back(evaluate_validated_rule(model, rule, &context));
-    }
-    return summarize_rows(rows);
+    // Rules read different sheets and cells, and range rules take long: they are evaluated on threads.
+    constexpr unsigned MAX_WORKERS = 6;
+    return summarize_rows(evaluate_validated_rules(model, ordered, context, MAX_WORKERS));
 }
 
 WorkbookScorer wps_spreadsheet_workbook_scorer()

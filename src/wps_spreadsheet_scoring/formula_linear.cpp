@@ -503,6 +503,79 @@ bool matches_target(const LinearForm& form, const SemanticTarget& target)
 
 } // namespace
 
+namespace {
+
+// A cell reference of the plainest form: one to three capitals and a row of one to seven digits without a
+// leading zero; its length, or 0.
+std::size_t plain_reference_length(std::string_view text)
+{
+    std::size_t i = 0;
+    while (i < text.size() && i < 4 && upper_letter(text[i])) {
+        ++i;
+    }
+    if (i == 0 || i > 3 || i >= text.size() || text[i] < '1' || text[i] > '9') {
+        return 0;
+    }
+    const std::size_t letters = i;
+    while (i < text.size() && digit(text[i])) {
+        ++i;
+    }
+    return i - letters <= 7 ? i : 0;
+}
+
+// A formula written exactly "SUM(C2:I2)" or "AVERAGE(C2:I2)" (an optional "="; capitals, no "$", no spaces):
+// the normaliser keeps such a text as it is, and its linear form is each cell of the block once, scaled by
+// one over their count for AVERAGE. Such formulas fill whole columns of a sheet.
+struct PlainBlockCall {
+    RangeBounds bounds;
+    bool average = false;
+};
+
+std::optional<PlainBlockCall> plain_block_call(std::string_view text)
+{
+    if (text.starts_with('=')) {
+        text.remove_prefix(1);
+    }
+    PlainBlockCall call;
+    if (text.starts_with("SUM(")) {
+        text.remove_prefix(4);
+    } else if (text.starts_with("AVERAGE(")) {
+        text.remove_prefix(8);
+        call.average = true;
+    } else {
+        return std::nullopt;
+    }
+    if (!text.ends_with(')')) {
+        return std::nullopt;
+    }
+    text.remove_suffix(1);
+    const std::size_t first = plain_reference_length(text);
+    if (first == 0 || first >= text.size() || text[first] != ':' ||
+        plain_reference_length(text.substr(first + 1)) != text.size() - first - 1) {
+        return std::nullopt;
+    }
+    const auto bounds = try_cell_range_bounds(text);
+    if (!bounds) {
+        return std::nullopt;
+    }
+    call.bounds = *bounds;
+    return call;
+}
+
+// `matches_target` of the form of a plain block call, without making the form.
+bool block_call_matches(const PlainBlockCall& call, const SemanticTarget& target)
+{
+    const RangeBounds& block = call.bounds;
+    const RangeBounds& wanted = target.bounds;
+    const std::size_t count = block.columns() * block.rows();
+    const Rational coefficient = call.average ? Rational(1, static_cast<long>(count)) : Rational(1);
+    return count == wanted.columns() * wanted.rows() && block.first_column >= wanted.first_column &&
+           block.last_column <= wanted.last_column && block.first_row >= wanted.first_row &&
+           block.last_row <= wanted.last_row && coefficient == target.coefficient;
+}
+
+} // namespace
+
 bool _formula_semantic_matches(const Value& candidate, const Value& expected)
 {
     const auto target = semantic_target(expected);
@@ -522,6 +595,9 @@ bool _formula_semantic_matches(const Value& candidate, const Value& expected, Ev
     if (!candidate.is_text()) {
         const auto form = _semantic_formula_expression(candidate);
         return form && matches_target(*form, *target);
+    }
+    if (const auto call = plain_block_call(candidate.as_text())) {
+        return block_call_matches(*call, *target);
     }
     auto found = context.linear_forms.find(candidate.as_text());
     if (found == context.linear_forms.end()) {

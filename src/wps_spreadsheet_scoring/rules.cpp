@@ -1,9 +1,12 @@
 #include "wps_spreadsheet_scoring/rules.h"
 
 #include "base/safe_json.h"
+#include "base/worker_pool.h"
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <exception>
 #include <vector>
 
 #include "wps_spreadsheet_scoring/formula_normalise.h"
@@ -262,6 +265,85 @@ Value evaluate_validated_rule(const RuleModel& model, const Value& rule, Evaluat
     } catch (const WorkLimitReached&) {
         return row_of(rule, "wrong", base::safe_json_value(state_answer("work_limit")), used);
     }
+}
+
+namespace {
+
+// What one top-level rule gave when evaluated alone from no work: its row or its error, and the work it
+// consumed until then. `over` when its own work passed the limit (or it was never started).
+struct RuleOutcome {
+    Value row;
+    std::exception_ptr error;
+    long work = 0;
+    bool over = true;
+};
+
+RuleOutcome evaluate_alone(const RuleModel& model, const Value& rule, EvaluationContext& context)
+{
+    RuleOutcome outcome;
+    context.work = 0;
+    try {
+        outcome.row = evaluate_tree(model, rule, context);
+        outcome.over = false;
+    } catch (const WorkLimitReached&) {
+    } catch (...) {
+        outcome.error = std::current_exception();
+        outcome.over = false;
+    }
+    outcome.work = context.work;
+    return outcome;
+}
+
+} // namespace
+
+Value::Items evaluate_validated_rules(const RuleModel& model, const Value::Items& rules, EvaluationContext& context,
+                                      unsigned workers)
+{
+    // A rule's row depends on the work before it only through the limit: evaluated alone it consumes the same
+    // work and gives the same row or error, unless the work before it plus its own passes the limit, when the
+    // sequential evaluation would have stopped it with a work-limit row. So the rules run apart and are settled
+    // in order. Once the work of the finished rules alone passes the limit, every rule not yet started would
+    // be stopped too, and none is started any more: the work done stays within a few limits.
+    std::vector<RuleOutcome> outcomes(rules.size());
+    std::atomic<std::size_t> next{0};
+    std::atomic<long> finished_work{0};
+    std::atomic<bool> failed{false};
+    base::run_on_workers(std::min<std::size_t>(workers, rules.size()), [&] {
+        std::optional<EvaluationContext> own;
+        // The stop is checked before a rule is taken, so every rule taken is evaluated and every finished one
+        // lies before those never taken.
+        while (finished_work.load() <= context.limit && !failed.load()) {
+            const std::size_t index = next++;
+            if (index >= rules.size()) {
+                break;
+            }
+            if (!own) {
+                own.emplace(context);
+            }
+            outcomes[index] = evaluate_alone(model, rules[index], *own);
+            finished_work += outcomes[index].work;
+            if (outcomes[index].error) {
+                failed = true;
+            }
+        }
+    });
+    Value::Items rows;
+    rows.reserve(rules.size());
+    for (std::size_t index = 0; index < rules.size(); ++index) {
+        RuleOutcome& outcome = outcomes[index];
+        if (!outcome.over && context.work + outcome.work <= context.limit) {
+            if (outcome.error) {
+                context.work += outcome.work;
+                std::rethrow_exception(outcome.error);
+            }
+            rows.push_back(std::move(outcome.row));
+            context.work += outcome.work;
+        } else {
+            context.work = std::max(context.work, context.limit) + 1;
+            rows.push_back(row_of(rules[index], "wrong", base::safe_json_value(state_answer("work_limit")), context));
+        }
+    }
+    return rows;
 }
 
 Value evaluate_rule(const RuleModel& model, const Value& rule)

@@ -180,6 +180,34 @@ TEST(LinearFormulas, BlocksNeedEveryCellOnceWithItsShare)
     }
 }
 
+// Plain SUM/AVERAGE calls of one block are matched without making their form; every such text and its near
+// misses must match exactly the blocks that the full path (without a context) matches.
+TEST(LinearFormulas, PlainBlockCallsMatchAsTheirForms)
+{
+    const char* const formulas[] = {
+        "SUM(B2:D2)",  "=SUM(B2:D2)",     "AVERAGE(B2:D2)", "=AVERAGE(B2:C3)", "SUM(B2:B2)",      "AVERAGE(C3:C3)",
+        "SUM(D2:B2)",  "SUM(B2:XFD2)",    "SUM(B2:XFE2)",   "SUM(B2:D1048576)", "SUM(B2:D1048577)", "SUM(A0:B2)",
+        "SUM(b2:d2)",  "SUM($B$2:D2)",    "SUM( B2:D2)",    "SUM(B2:D2) ",     "SUM(B2:D2)+0",    "SUM(B2:D02)",
+        "SUM(B2)",     "SUM(B2:D2:E2)",   "SUMX(B2:D2)",    "AVERAGE(B2:D2",   "SUM(AAAA2:B2)",   "SUM(B2:D99999999)",
+        "SUM(B2,D2)",  "AVERAGEA(B2:D2)", "=sum(B2:D2)",    "SUM(B2:C3)"};
+    const char* const ranges[] = {"B2:D2", "B2:B2", "C3:C3", "B2:C3", "B2:XFD2", "D2:B2", "B2:D1048576", "A1:D2"};
+    EvaluationContext context = create_evaluation_context();
+    for (const char* formula : formulas) {
+        for (const char* range : ranges) {
+            for (const char* operation : {"sum", "average"}) {
+                const Value expected(base::Map{{"operation", operation}, {"range", range}});
+                EXPECT_EQ(_formula_semantic_matches(Value(formula), expected, context),
+                          _formula_semantic_matches(Value(formula), expected))
+                    << formula << " " << operation << " " << range;
+            }
+        }
+    }
+    EXPECT_TRUE(_formula_semantic_matches(Value("=AVERAGE(C3:C3)"),
+                                          Value(base::Map{{"operation", "sum"}, {"range", "C3:C3"}}), context));
+    EXPECT_FALSE(_formula_semantic_matches(Value("SUM(B2:XFD2)"),
+                                           Value(base::Map{{"operation", "average"}, {"range", "B2:XFD2"}}), context));
+}
+
 TEST(LinearFormulas, Source37081Formulas)
 {
     const auto matches = [](const char* candidate, const char* expected) {

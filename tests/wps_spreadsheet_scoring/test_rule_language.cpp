@@ -408,6 +408,42 @@ TEST(WorkBudget, StopsTheCrossingRuleAndEveryLaterOne)
     EXPECT_EQ(evaluate_validated_rule(model, single).get("status")->as_text(), "correct");
 }
 
+// Rules evaluated on threads give exactly the rows and leave exactly the work of one evaluation after another,
+// wherever the limit falls among them.
+TEST(WorkBudget, RulesOnThreadsSettleTheBudgetInOrder)
+{
+    const Value model = json(R"({"a": 1, "b": [1, 2, 3]})");
+    Value::Items rules;
+    for (const char* body : {R"("selector": "a", "expected": 1)",
+                             R"("operator": "all", "assertions": [{"selector": "a", "expected": 1},
+                                                                  {"selector": "b", "expected": [1, 2, 3]}])",
+                             R"("selector": "missing", "expected": 1)",
+                             R"("operator": "any", "assertions": [{"selector": "a", "expected": 2},
+                                                                  {"selector": "a", "expected": 3},
+                                                                  {"selector": "a", "expected": 1}])",
+                             R"("selector": "b", "operator": "contains", "expected": 2)"}) {
+        rules.push_back(rule(body));
+    }
+    for (long limit = 0; limit <= 14; ++limit) {
+        EvaluationContext sequential = create_evaluation_context();
+        sequential.limit = limit;
+        Value::Items expected;
+        for (const Value& each : rules) {
+            expected.push_back(evaluate_validated_rule(model, each, &sequential));
+        }
+        for (const unsigned workers : {1U, 3U, 8U}) {
+            EvaluationContext parallel = create_evaluation_context();
+            parallel.limit = limit;
+            const Value::Items rows = evaluate_validated_rules(model, rules, parallel, workers);
+            ASSERT_EQ(rows.size(), expected.size());
+            for (std::size_t i = 0; i < rows.size(); ++i) {
+                EXPECT_TRUE(base::strict_equal(rows[i], expected[i])) << "limit " << limit << " rule " << i;
+            }
+            EXPECT_EQ(parallel.work, sequential.work) << "limit " << limit;
+        }
+    }
+}
+
 TEST(RuleValues, RulesAreNotChanged)
 {
     const Value model = sample_model();
