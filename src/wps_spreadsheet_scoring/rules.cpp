@@ -270,28 +270,40 @@ Value evaluate_validated_rule(const RuleModel& model, const Value& rule, Evaluat
 namespace {
 
 // What one top-level rule gave when evaluated alone from no work: its row or its error, and the work it
-// consumed until then. `over` when its own work passed the limit (or it was never started).
+// consumed until then. `over` when its own work passed the limit; `taken` once a worker evaluated it.
 struct RuleOutcome {
     Value row;
     std::exception_ptr error;
     long work = 0;
-    bool over = true;
+    bool over = false;
+    bool taken = false;
 };
 
 RuleOutcome evaluate_alone(const RuleModel& model, const Value& rule, EvaluationContext& context)
 {
     RuleOutcome outcome;
+    outcome.taken = true;
     context.work = 0;
     try {
         outcome.row = evaluate_tree(model, rule, context);
-        outcome.over = false;
     } catch (const WorkLimitReached&) {
+        outcome.over = true;
     } catch (...) {
         outcome.error = std::current_exception();
-        outcome.over = false;
     }
     outcome.work = context.work;
     return outcome;
+}
+
+// Whether a rule compares ranges of cells (itself or through a child): such rules take far longer than others.
+bool compares_ranges(const Value& rule)
+{
+    const std::string op = operator_of(rule);
+    if (composite(op)) {
+        const auto& entries = assertions_of(rule);
+        return std::any_of(entries.begin(), entries.end(), [](const Value& entry) { return compares_ranges(entry); });
+    }
+    return is_range_operator(op);
 }
 
 } // namespace
@@ -301,28 +313,37 @@ Value::Items evaluate_validated_rules(const RuleModel& model, const Value::Items
 {
     // A rule's row depends on the work before it only through the limit: evaluated alone it consumes the same
     // work and gives the same row or error, unless the work before it plus its own passes the limit, when the
-    // sequential evaluation would have stopped it with a work-limit row. So the rules run apart and are settled
-    // in order. Once the work of the finished rules alone passes the limit, every rule not yet started would
-    // be stopped too, and none is started any more: the work done stays within a few limits.
+    // sequential evaluation would have stopped it with a work-limit row. So the rules run apart, the ones that
+    // compare ranges first (they take longest), and are settled in order. Once the work of the finished rules
+    // passes the limit, or a rule raised, no rule is started any more, so the work done stays within a few
+    // limits; a rule that was not started is evaluated while settling, on the context itself, if it is reached.
+    std::vector<std::size_t> order;
+    order.reserve(rules.size());
+    for (const bool ranges : {true, false}) {
+        for (std::size_t index = 0; index < rules.size(); ++index) {
+            if (compares_ranges(rules[index]) == ranges) {
+                order.push_back(index);
+            }
+        }
+    }
     std::vector<RuleOutcome> outcomes(rules.size());
     std::atomic<std::size_t> next{0};
     std::atomic<long> finished_work{0};
     std::atomic<bool> failed{false};
     base::run_on_workers(std::min<std::size_t>(workers, rules.size()), [&] {
         std::optional<EvaluationContext> own;
-        // The stop is checked before a rule is taken, so every rule taken is evaluated and every finished one
-        // lies before those never taken.
         while (finished_work.load() <= context.limit && !failed.load()) {
-            const std::size_t index = next++;
-            if (index >= rules.size()) {
+            const std::size_t position = next++;
+            if (position >= order.size()) {
                 break;
             }
             if (!own) {
                 own.emplace(context);
             }
-            outcomes[index] = evaluate_alone(model, rules[index], *own);
-            finished_work += outcomes[index].work;
-            if (outcomes[index].error) {
+            RuleOutcome& outcome = outcomes[order[position]];
+            outcome = evaluate_alone(model, rules[order[position]], *own);
+            finished_work += outcome.work;
+            if (outcome.error) {
                 failed = true;
             }
         }
@@ -331,13 +352,14 @@ Value::Items evaluate_validated_rules(const RuleModel& model, const Value::Items
     rows.reserve(rules.size());
     for (std::size_t index = 0; index < rules.size(); ++index) {
         RuleOutcome& outcome = outcomes[index];
-        if (!outcome.over && context.work + outcome.work <= context.limit) {
+        if (!outcome.taken) {
+            rows.push_back(evaluate_validated_rule(model, rules[index], &context));
+        } else if (!outcome.over && context.work + outcome.work <= context.limit) {
+            context.work += outcome.work;
             if (outcome.error) {
-                context.work += outcome.work;
                 std::rethrow_exception(outcome.error);
             }
             rows.push_back(std::move(outcome.row));
-            context.work += outcome.work;
         } else {
             context.work = std::max(context.work, context.limit) + 1;
             rows.push_back(row_of(rules[index], "wrong", base::safe_json_value(state_answer("work_limit")), context));

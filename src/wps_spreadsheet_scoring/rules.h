@@ -82,8 +82,8 @@ base::Value evaluate_validated_rule(const RuleModel& model, const base::Value& r
 /// The rows of validated top-level rules, in their order, exactly as `evaluate_validated_rule` would give them
 /// one after another on `context` (the work budget runs on from rule to rule, and an error of a rule is raised
 /// only when the rules before it ended without one). The rules are evaluated on up to `workers` threads of the
-/// worker pool, each with its own copy of the prepared context; the budget is then settled in order. The context's work ends as
-/// the sequential evaluation would leave it; its caches are not filled by the evaluation.
+/// worker pool, each with its own copy of the prepared context; the budget is then settled in order. The
+/// context's work ends as the sequential evaluation would leave it.
 base::Value::Items evaluate_validated_rules(const RuleModel& model, const base::Value::Items& rules,
                                             EvaluationContext& context, unsigned workers);
 

@@ -412,19 +412,23 @@ TEST(WorkBudget, StopsTheCrossingRuleAndEveryLaterOne)
 // wherever the limit falls among them.
 TEST(WorkBudget, RulesOnThreadsSettleTheBudgetInOrder)
 {
-    const Value model = json(R"({"a": 1, "b": [1, 2, 3]})");
+    const Value model = json(R"({"a": 1, "b": [1, 2, 3], "sqref": "A1:C3"})");
     Value::Items rules;
+    // Rules that compare ranges are started first, whatever their place.
     for (const char* body : {R"("selector": "a", "expected": 1)",
+                             R"("operator": "cell_range_covers", "selector": "sqref", "expected": "B2:C2")",
                              R"("operator": "all", "assertions": [{"selector": "a", "expected": 1},
                                                                   {"selector": "b", "expected": [1, 2, 3]}])",
                              R"("selector": "missing", "expected": 1)",
                              R"("operator": "any", "assertions": [{"selector": "a", "expected": 2},
                                                                   {"selector": "a", "expected": 3},
                                                                   {"selector": "a", "expected": 1}])",
-                             R"("selector": "b", "operator": "contains", "expected": 2)"}) {
+                             R"("selector": "b", "operator": "contains", "expected": 2)",
+                             R"J("operator": "all", "assertions": [
+                                 {"operator": "cell_range_covers", "selector": "sqref", "expected": "C3:D4"}])J"}) {
         rules.push_back(rule(body));
     }
-    for (long limit = 0; limit <= 14; ++limit) {
+    for (long limit = 0; limit <= 18; ++limit) {
         EvaluationContext sequential = create_evaluation_context();
         sequential.limit = limit;
         Value::Items expected;
