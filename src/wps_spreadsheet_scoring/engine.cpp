@@ -1,6 +1,8 @@
 #include "wps_spreadsheet_scoring/engine.h"
 
 #include <algorithm>
+#include <atomic>
+#include <exception>
 #include <set>
 #include <utility>
 
@@ -16,6 +18,8 @@ using base::Integer;
 using base::Value;
 
 namespace {
+
+constexpr std::size_t MAX_VALIDATION_WORKERS = 4;
 
 const Value& ordinal_of(const Value& rule)
 {
@@ -37,11 +41,27 @@ Value::Items ordered_scoring_rules(const Value& rules)
     if (items.size() > MAX_RESULT_ROWS) {
         throw RuleConfigurationError("scoring rule count exceeds the supported limit");
     }
+    // Each rule is validated on the worker pool (a large expected value takes a while); the errors are then
+    // raised in the rules' order, each before the checks of the rules after it.
+    std::vector<std::exception_ptr> refusals(items.size());
+    std::atomic<std::size_t> next{0};
+    base::run_on_workers(MAX_VALIDATION_WORKERS, [&] {
+        for (std::size_t index = next++; index < items.size(); index = next++) {
+            try {
+                validate_rule(items[index], true);
+            } catch (...) {
+                refusals[index] = std::current_exception();
+            }
+        }
+    });
     std::set<std::string> ids;
     std::set<std::int64_t> ordinals;
     Integer total = 0;
-    for (const Value& rule : items) {
-        validate_rule(rule, true);
+    for (std::size_t index = 0; index < items.size(); ++index) {
+        const Value& rule = items[index];
+        if (refusals[index]) {
+            std::rethrow_exception(refusals[index]);
+        }
         const std::string& id = rule.get("id")->as_text();
         if (!ids.insert(id).second) {
             throw RuleConfigurationError("duplicate scoring rule id: " + id);

@@ -69,7 +69,8 @@ Value safe_field(const Value& rule, std::string_view key, const Value& fallback)
     return base::safe_json_value(found != nullptr ? *found : fallback);
 }
 
-void check_row(const Value& row)
+// Checks a row and returns the length of its JSON text.
+std::size_t check_row(const Value& row)
 {
     if (!row.is_map() || row.as_map().size() != ROW_FIELDS.size() ||
         !std::all_of(ROW_FIELDS.begin(), ROW_FIELDS.end(), [&](std::string_view key) { return row.get(key); })) {
@@ -92,7 +93,7 @@ void check_row(const Value& row)
     validate_rule_ordinal(*row.get("ordinal"), false);
     validate_rule_id(*row.get("rule_id"), true);
     try {
-        base::json::dumps_sorted_unicode(row);
+        return base::json::dumps_sorted_unicode(row).size();
     } catch (const base::ValueError& error) {
         throw RuleConfigurationError(std::string("scoring row is not JSON serializable: ") + error.what());
     }
@@ -207,11 +208,14 @@ Value summarize_rows(const Value::Items& rows)
     long wrong = 0;
     long incomplete = 0;
     Value::Items kept;
+    // The result's text is its fields around the rows' texts joined with ", " (the form writes no newlines or
+    // indentation), so its length follows from the lengths of the rows' texts without writing it again.
+    std::size_t rows_length = 0;
     for (const Value& row : rows) {
         if (kept.size() == MAX_RESULT_ROWS) {
             throw RuleConfigurationError("scoring result row count exceeds the supported limit");
         }
-        check_row(row);
+        rows_length += check_row(row) + (kept.empty() ? 0 : 2);
         earned += row.get("earned_units")->as_int();
         maximum += row.get("max_units")->as_int();
         if (earned > MAX_TOTAL_UNITS || maximum > MAX_TOTAL_UNITS) {
@@ -226,15 +230,15 @@ Value summarize_rows(const Value::Items& rows)
     result.set("earned_units", Value(earned));
     result.set("max_units", Value(maximum));
     result.set("status", Value(incomplete > 0 ? "incomplete" : wrong > 0 ? "wrong" : "correct"));
-    result.set("rows", Value::list(std::move(kept)));
+    result.set("rows", Value::list());
     result.set("correct_count", Value(correct));
     result.set("wrong_count", Value(wrong));
     result.set("incomplete_count", Value(incomplete));
-    Value value(std::move(result));
-    if (base::json::dumps_sorted_unicode(value).size() > MAX_RESULT_JSON_BYTES) {
+    if (base::json::dumps_sorted_unicode(Value(result)).size() + rows_length > MAX_RESULT_JSON_BYTES) {
         throw RuleConfigurationError("scoring result JSON exceeds the supported size");
     }
-    return value;
+    result.set("rows", Value::list(std::move(kept)));
+    return Value(std::move(result));
 }
 
 } // namespace zedo::wps_spreadsheet_scoring

@@ -142,6 +142,10 @@ void SheetModel::visit_items(bool rows, const std::vector<std::uint32_t>& items,
         }
         CellContext& context = own != nullptr ? *own : *m_context;
         const std::vector<Value> records = make_records(*m_index, *m_source, m_part_name, rows, bytes, context);
+        // The records are the caller's now: other readers of the sheet go on while this one visits them.
+        if (lock.owns_lock()) {
+            lock.unlock();
+        }
         std::size_t next = 0;
         for (std::size_t i = first; i < last; ++i) {
             const IndexedItem& item = list[items[i]];

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include "base/json.h"
 #include "wps_spreadsheet_scoring/result.h"
 
 namespace {
@@ -142,6 +143,19 @@ TEST(Summary, RefusesResultsAboveTheJsonSizeLimit)
     Value row = make_score_row(rule_with({}), "correct", Value());
     row.as_map().set(Value("candidate_answer"), Value(std::string(4194304, 'x')));
     EXPECT_EQ(message_of([&] { summarize_rows({row}); }), "scoring result JSON exceeds the supported size");
+
+    // The limit holds to the byte for results of several rows: a text exactly at it passes, one byte more fails.
+    const auto rows_with = [](std::size_t length) {
+        Value first = make_score_row(rule_with({}), "correct", Value());
+        first.as_map().set(Value("candidate_answer"), Value(std::string(length, 'y')));
+        return Value::Items{first, make_score_row(rule_with({}), "wrong", Value()),
+                            make_score_row(rule_with({}), "incomplete", Value())};
+    };
+    const std::size_t small = zedo::base::json::dumps_sorted_unicode(summarize_rows(rows_with(1))).size();
+    const std::size_t exact = MAX_RESULT_JSON_BYTES - small + 1;
+    EXPECT_EQ(zedo::base::json::dumps_sorted_unicode(summarize_rows(rows_with(exact))).size(), MAX_RESULT_JSON_BYTES);
+    EXPECT_EQ(message_of([&] { summarize_rows(rows_with(exact + 1)); }),
+              "scoring result JSON exceeds the supported size");
 }
 
 } // namespace
