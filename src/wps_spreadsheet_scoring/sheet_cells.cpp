@@ -101,7 +101,10 @@ formats::XmlDocument CellSource::parse(std::string_view part_name, std::string_v
     }
 }
 
-SheetModel::SheetModel(const CellContext& context) : m_context(std::make_unique<CellContext>(context)) {}
+SheetModel::SheetModel(const CellContext& context)
+    : m_context(std::make_unique<CellContext>(context)), m_first_context(std::make_unique<const CellContext>(context))
+{
+}
 
 SheetModel::~SheetModel() = default;
 
@@ -136,12 +139,17 @@ void SheetModel::visit_items(bool rows, const std::vector<std::uint32_t>& items,
                 bytes.push_back(m_bytes.substr(item.bytes.begin, item.bytes.size));
             }
         }
+        // The sheet's own context when it is free; while another reader holds it, a fresh copy of the context
+        // as the model was built (its caches only save work, they never change a record).
         std::unique_lock lock(m_lock, std::defer_lock);
-        if (own == nullptr) {
-            lock.lock();
+        std::optional<CellContext> spare;
+        CellContext* context = own;
+        if (context == nullptr && lock.try_lock()) {
+            context = m_context.get();
+        } else if (context == nullptr) {
+            context = &spare.emplace(*m_first_context);
         }
-        CellContext& context = own != nullptr ? *own : *m_context;
-        const std::vector<Value> records = make_records(*m_index, *m_source, m_part_name, rows, bytes, context);
+        const std::vector<Value> records = make_records(*m_index, *m_source, m_part_name, rows, bytes, *context);
         // The records are the caller's now: other readers of the sheet go on while this one visits them.
         if (lock.owns_lock()) {
             lock.unlock();

@@ -74,10 +74,12 @@ private:
     // The records of cells with shared formulas, resolved against their groups when the model was built.
     base::Map m_resolved;
     const CellSource* m_source = nullptr;
-    // The sheet's own cell context: its evaluation caches fill as records are made, so readers of this sheet
-    // take turns under `m_lock`, while readers of other sheets go on at the same time.
+    // The sheet's own cell context: its evaluation caches fill as records are made under `m_lock`. A reader
+    // that finds it taken makes its records with a copy of `m_first_context`, the context as the sheet was
+    // built, which nobody changes.
     mutable std::mutex m_lock;
     std::unique_ptr<CellContext> m_context;
+    std::unique_ptr<const CellContext> m_first_context;
 };
 
 /// The read-only workbook model of a verified package: the workbook block, sheets with their cells, rows,
