@@ -106,9 +106,9 @@ struct MemberJob {
     std::exception_ptr failure;
 };
 
-// Inflated bytes per worker below which another thread costs more than it saves.
-constexpr std::uint64_t BYTES_PER_WORKER = 64 * 1024;
-constexpr std::size_t MAX_WORKERS = 6;
+// Inflated bytes below which the members are read on the calling thread alone, and the most threads used.
+constexpr std::uint64_t MIN_SHARED_BYTES = 128 * 1024;
+constexpr std::uint64_t MAX_WORKERS = 6;
 
 // Reads and checks every job, largest first, on the calling thread and on a few workers that are always joined
 // before it returns. Each job is touched by the one thread that claimed it; nothing here throws but a failure
@@ -145,12 +145,18 @@ void run_member_jobs(const formats::ZipArchive& archive, std::vector<MemberJob>&
             }
         }
     };
+    // About one thread per largest member's worth of bytes, as no member is split; a small package is read on
+    // the calling thread alone, as starting a thread costs more than its members take.
     std::uint64_t total = 0;
+    std::uint64_t largest = 1;
     for (const MemberJob& job : jobs) {
         total += job.member->uncompressed_size;
+        largest = std::max(largest, job.member->uncompressed_size);
     }
-    const std::size_t wanted = static_cast<std::size_t>(
-        std::min<std::uint64_t>({total / BYTES_PER_WORKER, jobs.size(), MAX_WORKERS}));
+    const std::size_t wanted =
+        total < MIN_SHARED_BYTES
+            ? 1
+            : static_cast<std::size_t>(std::min<std::uint64_t>({(total + largest - 1) / largest, MAX_WORKERS}));
     std::vector<std::future<void>> workers;
     for (std::size_t i = 1; i < wanted; ++i) {
         try {
