@@ -68,6 +68,17 @@ private:
     std::string_view name();
     bool split(std::string_view qname, std::string_view& prefix, std::string_view& local) const;
     bool characters(const Stops& stops, std::string* out);
+    // The position of the first stop at or after the current one, or the end.
+    std::size_t plain_run(const Stops& stops) const
+    {
+        const char* const data = m_in.data();
+        const std::size_t size = m_in.size();
+        std::size_t pos = m_pos;
+        while (pos < size && !stops[static_cast<unsigned char>(data[pos])]) {
+            ++pos;
+        }
+        return pos;
+    }
     bool declaration();
     bool start_tag();
     bool attribute(Attribute& attribute);
@@ -163,15 +174,10 @@ bool QuickChecker::characters(const Stops& stops, std::string* out)
 {
     for (;;) {
         const std::size_t from = m_pos;
-        const char* const data = m_in.data();
-        const std::size_t size = m_in.size();
-        std::size_t pos = from;
-        while (pos < size && !stops[static_cast<unsigned char>(data[pos])]) {
-            ++pos;
-        }
+        const std::size_t pos = plain_run(stops);
         m_pos = pos;
         if (out != nullptr && pos != from) {
-            out->append(data + from, pos - from);
+            out->append(m_in.data() + from, pos - from);
         }
         const unsigned char c = static_cast<unsigned char>(at(m_pos));
         if (m_pos >= m_in.size() || c == '<' || c == '"' || c == '\'') {
@@ -257,6 +263,12 @@ bool QuickChecker::run()
             return false;
         }
         if (m_in[m_pos] != '<') {
+            // A plain text that no scanner keeps ends at the next "<", with nothing to decode.
+            const std::size_t plain = plain_run(TEXT_STOPS);
+            if ((m_strings == nullptr || !m_strings->wants_text()) && plain < m_in.size() && m_in[plain] == '<') {
+                m_pos = plain;
+                continue;
+            }
             m_text.clear();
             // Texts are decoded only where the string scanner keeps them; elsewhere they are only checked.
             std::string* out = m_strings != nullptr && m_strings->wants_text() ? &m_text : nullptr;
@@ -294,6 +306,15 @@ bool QuickChecker::attribute(Attribute& attribute)
     }
     ++m_pos;
     attribute.value_at = m_tag.size();
+    // Most values are a plain run up to the quote: copied with the quote, which then becomes the NUL.
+    const std::size_t plain = plain_run(ATTRIBUTE_STOPS);
+    if (plain < m_in.size() && m_in[plain] == quote) {
+        m_tag.append(m_in.data() + m_pos, plain + 1 - m_pos);
+        m_tag.back() = '\0';
+        attribute.value_size = plain - m_pos;
+        m_pos = plain + 1;
+        return true;
+    }
     for (;;) {
         if (!characters(ATTRIBUTE_STOPS, &m_tag) || m_pos >= m_in.size() || at(m_pos) == '<') {
             return false;
@@ -464,8 +485,12 @@ bool QuickChecker::list_attributes(std::size_t count)
         }
         attribute.expanded_at = m_tag.size();
         if (attribute.prefix.empty()) {
-            m_tag.append(attribute.local);
-        } else if (same(attribute.prefix, "xml")) {
+            // The name is followed in the part by "=" or white space, copied along to become the NUL.
+            m_tag.append(attribute.local.data(), attribute.local.size() + 1);
+            m_tag.back() = '\0';
+            continue;
+        }
+        if (same(attribute.prefix, "xml")) {
             m_tag.append(XML_NAMESPACE);
             m_tag += NS_SEPARATOR;
             m_tag.append(attribute.local);
