@@ -106,9 +106,11 @@ struct MemberJob {
     std::exception_ptr failure;
 };
 
-// Inflated bytes below which the members are read on the calling thread alone, and the most threads used.
+// Inflated bytes below which the members are read on the calling thread alone; the most threads used; and
+// about how many bytes of members may be in work at once.
 constexpr std::uint64_t MIN_SHARED_BYTES = 128 * 1024;
 constexpr std::uint64_t MAX_WORKERS = 6;
+constexpr std::uint64_t IN_FLIGHT_BYTES = 512 * 1024;
 
 // Reads and checks every job, largest first, on the calling thread and on a few workers that are always joined
 // before it returns. Each job is touched by the one thread that claimed it; nothing here throws but a failure
@@ -145,8 +147,10 @@ void run_member_jobs(const formats::ZipArchive& archive, std::vector<MemberJob>&
             }
         }
     };
-    // About one thread per largest member's worth of bytes, as no member is split; a small package is read on
-    // the calling thread alone, as starting a thread costs more than its members take.
+    // About one thread per largest member's worth of bytes, as no member is split, and no more than keep about
+    // IN_FLIGHT_BYTES of members in work at once, as each check in flight holds state in proportion to its
+    // part; a small package is read on the calling thread alone, as starting a thread costs more than its
+    // members take.
     std::uint64_t total = 0;
     std::uint64_t largest = 1;
     for (const MemberJob& job : jobs) {
@@ -156,7 +160,8 @@ void run_member_jobs(const formats::ZipArchive& archive, std::vector<MemberJob>&
     const std::size_t wanted =
         total < MIN_SHARED_BYTES
             ? 1
-            : static_cast<std::size_t>(std::min<std::uint64_t>({(total + largest - 1) / largest, MAX_WORKERS}));
+            : static_cast<std::size_t>(std::min<std::uint64_t>(
+                  {(total + largest - 1) / largest, std::max<std::uint64_t>(2, IN_FLIGHT_BYTES / largest), MAX_WORKERS}));
     std::vector<std::future<void>> workers;
     for (std::size_t i = 1; i < wanted; ++i) {
         try {
