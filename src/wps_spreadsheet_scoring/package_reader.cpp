@@ -110,7 +110,7 @@ struct MemberJob {
 // about how many bytes of members may be in work at once.
 constexpr std::uint64_t MIN_SHARED_BYTES = 128 * 1024;
 constexpr std::uint64_t MAX_WORKERS = 6;
-constexpr std::uint64_t IN_FLIGHT_BYTES = 512 * 1024;
+constexpr std::uint64_t IN_FLIGHT_BYTES = 768 * 1024;
 
 // Reads and checks every job, largest first, on the calling thread and on a few workers that are always joined
 // before it returns. Each job is touched by the one thread that claimed it; nothing here throws but a failure
