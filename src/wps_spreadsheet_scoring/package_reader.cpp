@@ -1,7 +1,11 @@
 #include "wps_spreadsheet_scoring/package_reader.h"
 
 #include <algorithm>
+#include <atomic>
 #include <future>
+#include <numeric>
+#include <system_error>
+#include <vector>
 
 #include "formats/zip_reader.h"
 #include "wps_spreadsheet_scoring/member_reads.h"
@@ -91,6 +95,87 @@ formats::ZipOptions xlsx_zip_options(std::uint64_t max_bytes)
     return options;
 }
 
+// One member to read: what it counts after the declared sizes before it, and where its bytes are kept when it
+// is an XML part; then what the read found.
+struct MemberJob {
+    const formats::ZipMember* member = nullptr;
+    std::uint64_t counted_before = 0;
+    std::string* bytes = nullptr;
+    std::uint64_t size = 0;
+    PartCheck check;
+    std::exception_ptr failure;
+};
+
+// Inflated bytes below which the members are read on the calling thread alone; the most threads used; and
+// about how many bytes of members may be in work at once.
+constexpr std::uint64_t MIN_SHARED_BYTES = 128 * 1024;
+constexpr std::uint64_t MAX_WORKERS = 6;
+constexpr std::uint64_t IN_FLIGHT_BYTES = 768 * 1024;
+
+// Reads and checks every job, largest first, on the calling thread and on a few workers that are always joined
+// before it returns. Each job is touched by the one thread that claimed it; nothing here throws but a failure
+// to start a worker, which only means fewer workers.
+void run_member_jobs(const formats::ZipArchive& archive, std::vector<MemberJob>& jobs)
+{
+    std::vector<std::size_t> order(jobs.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        return jobs[a].member->compressed_size > jobs[b].member->compressed_size;
+    });
+    std::atomic<std::size_t> next{0};
+    // The index of the first member in name order known to fail; members after it are never judged.
+    std::atomic<std::size_t> first_failure{jobs.size()};
+    const auto work = [&] {
+        for (std::size_t claimed = next++; claimed < order.size(); claimed = next++) {
+            const std::size_t index = order[claimed];
+            if (index > first_failure.load()) {
+                continue;
+            }
+            MemberJob& job = jobs[index];
+            try {
+                MemberRead read = read_member(archive, *job.member, job.counted_before);
+                job.size = read.size;
+                if (job.bytes != nullptr) {
+                    *job.bytes = std::move(read.bytes);
+                    job.check = check_part(*job.bytes);
+                }
+            } catch (...) {
+                job.failure = std::current_exception();
+                std::size_t known = first_failure.load();
+                while (index < known && !first_failure.compare_exchange_weak(known, index)) {
+                }
+            }
+        }
+    };
+    // About one thread per largest member's worth of bytes, as no member is split, and no more than keep about
+    // IN_FLIGHT_BYTES of members in work at once, as each check in flight holds state in proportion to its
+    // part; a small package is read on the calling thread alone, as starting a thread costs more than its
+    // members take.
+    std::uint64_t total = 0;
+    std::uint64_t largest = 1;
+    for (const MemberJob& job : jobs) {
+        total += job.member->uncompressed_size;
+        largest = std::max(largest, job.member->uncompressed_size);
+    }
+    const std::size_t wanted =
+        total < MIN_SHARED_BYTES
+            ? 1
+            : static_cast<std::size_t>(std::min<std::uint64_t>(
+                  {(total + largest - 1) / largest, std::max<std::uint64_t>(2, IN_FLIGHT_BYTES / largest), MAX_WORKERS}));
+    std::vector<std::future<void>> workers;
+    for (std::size_t i = 1; i < wanted; ++i) {
+        try {
+            workers.push_back(std::async(std::launch::async, work));
+        } catch (const std::system_error&) {
+            break;
+        }
+    }
+    work();
+    for (std::future<void>& worker : workers) {
+        worker.get();
+    }
+}
+
 } // namespace
 
 const std::map<std::string, std::string, std::less<>>& namespaces()
@@ -162,29 +247,38 @@ void XlsxPackage::open_archive()
 
 std::map<std::string, PartCheck, std::less<>> XlsxPackage::read_members()
 {
-    // Members are read one after another in name order, each counted after those before it, so the first one
-    // that breaks a limit is the one reported. Each XML part is checked as soon as it is read, while its bytes
-    // are fresh in the cache; the checks never throw and are judged once every member has been read.
-    // Large parts (worksheets, shared strings) are checked on threads of their own while later members are
-    // read; a check depends on its part's bytes alone, and a member that breaks a limit still stops the read
-    // (the pending checks are waited for and dropped).
-    constexpr std::size_t CHECKED_APART = 32 * 1024;
-    std::map<std::string, PartCheck, std::less<>> checks;
-    std::vector<std::pair<std::string_view, std::future<PartCheck>>> pending;
+    // Members are counted in name order, each after those before it, and the first one that breaks a limit is
+    // the one reported. A member that is read whole has exactly its declared size (any other size is refused),
+    // so when every member before it passed, the bytes counted before it are the declared sizes before it.
+    // That lets every member be read and checked on its own, concurrently, counting the declared sizes before
+    // it: judged in name order afterwards, the first failure is the one the sequential read meets, because
+    // every member before it passed with the count it would have had there. A failure's later members are
+    // never judged, so workers skip them. Each XML part is checked by the worker that inflated it, while its
+    // bytes are fresh in the cache; the checks never throw and are judged after every read passed.
+    std::vector<MemberJob> jobs;
+    jobs.reserve(m_part_names.size());
+    std::uint64_t declared_before = 0;
     for (const std::string& name : m_part_names) {
-        MemberRead read = read_member(*m_archive, *m_archive->find(name), m_actual_bytes);
-        m_actual_bytes += read.size;
-        if (read.is_xml) {
-            const std::string& bytes = m_xml_bytes.emplace(name, std::move(read.bytes)).first->second;
-            if (bytes.size() >= CHECKED_APART) {
-                pending.emplace_back(name, std::async(std::launch::async, [&bytes] { return check_part(bytes); }));
-            } else {
-                checks.emplace(name, check_part(bytes));
-            }
-        }
+        const formats::ZipMember* member = m_archive->find(name);
+        // Kept XML bytes get their map node up front, so workers fill distinct, stable strings and the map
+        // itself is not changed while they run.
+        std::string* bytes = is_xml_part(name) ? &m_xml_bytes[name] : nullptr;
+        MemberJob& job = jobs.emplace_back();
+        job.member = member;
+        job.counted_before = declared_before;
+        job.bytes = bytes;
+        declared_before += member->uncompressed_size;
     }
-    for (auto& [name, check] : pending) {
-        checks.emplace(name, check.get());
+    run_member_jobs(*m_archive, jobs);
+    std::map<std::string, PartCheck, std::less<>> checks;
+    for (MemberJob& job : jobs) {
+        if (job.failure) {
+            std::rethrow_exception(job.failure);
+        }
+        m_actual_bytes += job.size;
+        if (job.bytes != nullptr) {
+            checks.emplace(job.member->name, std::move(job.check));
+        }
     }
     return checks;
 }

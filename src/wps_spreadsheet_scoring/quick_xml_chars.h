@@ -12,25 +12,34 @@
 namespace zedo::wps_spreadsheet_scoring::quick_xml {
 
 /// White space inside markup; a carriage return is left to the full pass, which normalises line ends.
-inline bool is_space(char c)
+inline constexpr bool is_space(char c)
 {
     return c == ' ' || c == '\t' || c == '\n';
 }
 
 /// The ASCII characters a name may start with.
-inline bool is_name_start(char c)
+inline constexpr bool is_name_start(char c)
 {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
 }
 
 /// The ASCII characters a name may go on with, ":" aside.
-inline bool is_name_char(char c)
+inline constexpr bool is_name_char(char c)
 {
     return is_name_start(c) || (c >= '0' && c <= '9') || c == '.' || c == '-';
 }
 
 /// Bytes that end a run of plain characters, by byte value.
 using Stops = std::array<bool, 256>;
+
+/// The bytes a name may go on with, ":" included, by byte value.
+inline constexpr std::array<bool, 256> NAME_CHARS = [] {
+    std::array<bool, 256> table{};
+    for (int c = 0; c < 256; ++c) {
+        table[c] = is_name_char(static_cast<char>(c)) || c == ':';
+    }
+    return table;
+}();
 /// The stops of text: markup, references, "]", carriage returns, control characters, DEL and non-ASCII.
 extern const Stops TEXT_STOPS;
 /// The stops of attribute values: as in text, with both quotes, tabs and line feeds but without "]".

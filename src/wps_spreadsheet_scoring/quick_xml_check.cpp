@@ -28,12 +28,15 @@ struct Binding {
     std::size_t depth = 0;
 };
 
+// One attribute of the tag being read. Its decoded value, and later its expanded name, are written into the
+// tag's one buffer, each ended by a NUL, so that no attribute holds strings of its own.
 struct Attribute {
     std::string_view name;
     std::string_view prefix;
     std::string_view local;
-    std::string value;
-    std::string expanded;
+    std::size_t value_at = 0;
+    std::size_t value_size = 0;
+    std::size_t expanded_at = 0;
     bool declares = false;
 };
 
@@ -48,6 +51,10 @@ public:
 
 private:
     char at(std::size_t i) const { return i < m_in.size() ? m_in[i] : '\0'; }
+    std::string_view value_of(const Attribute& attribute) const
+    {
+        return std::string_view(m_tag).substr(attribute.value_at, attribute.value_size);
+    }
     bool take(std::string_view literal);
     bool take(char c)
     {
@@ -61,6 +68,17 @@ private:
     std::string_view name();
     bool split(std::string_view qname, std::string_view& prefix, std::string_view& local) const;
     bool characters(const Stops& stops, std::string* out);
+    // The position of the first stop at or after the current one, or the end.
+    std::size_t plain_run(const Stops& stops) const
+    {
+        const char* const data = m_in.data();
+        const std::size_t size = m_in.size();
+        std::size_t pos = m_pos;
+        while (pos < size && !stops[static_cast<unsigned char>(data[pos])]) {
+            ++pos;
+        }
+        return pos;
+    }
     bool declaration();
     bool start_tag();
     bool attribute(Attribute& attribute);
@@ -83,6 +101,8 @@ private:
     std::vector<Binding> m_bindings;
     std::vector<Attribute> m_attributes;
     std::vector<const char*> m_list;
+    // The decoded values and expanded names of the current tag's attributes, NUL-terminated.
+    std::string m_tag;
     std::string m_name;
     std::string m_text;
     // Bumped whenever a binding comes or goes; the element name's namespace part is cached against it.
@@ -104,7 +124,7 @@ bool QuickChecker::take(std::string_view literal)
 bool QuickChecker::skip_spaces()
 {
     const std::size_t from = m_pos;
-    while (is_space(at(m_pos))) {
+    while (m_pos < m_in.size() && is_space(m_in[m_pos])) {
         ++m_pos;
     }
     return m_pos != from;
@@ -117,10 +137,14 @@ std::string_view QuickChecker::name()
     if (!is_name_start(at(m_pos))) {
         return {};
     }
-    while (is_name_char(at(m_pos)) || at(m_pos) == ':') {
-        ++m_pos;
+    const char* const data = m_in.data();
+    const std::size_t size = m_in.size();
+    std::size_t pos = m_pos + 1;
+    while (pos < size && NAME_CHARS[static_cast<unsigned char>(data[pos])]) {
+        ++pos;
     }
-    return m_in.substr(from, m_pos - from);
+    m_pos = pos;
+    return m_in.substr(from, pos - from);
 }
 
 // Splits a qualified name; false unless it has at most one ":" with a name on either side.
@@ -150,11 +174,10 @@ bool QuickChecker::characters(const Stops& stops, std::string* out)
 {
     for (;;) {
         const std::size_t from = m_pos;
-        while (m_pos < m_in.size() && !stops[static_cast<unsigned char>(m_in[m_pos])]) {
-            ++m_pos;
-        }
-        if (out != nullptr) {
-            out->append(m_in.substr(from, m_pos - from));
+        const std::size_t pos = plain_run(stops);
+        m_pos = pos;
+        if (out != nullptr && pos != from) {
+            out->append(m_in.data() + from, pos - from);
         }
         const unsigned char c = static_cast<unsigned char>(at(m_pos));
         if (m_pos >= m_in.size() || c == '<' || c == '"' || c == '\'') {
@@ -240,6 +263,12 @@ bool QuickChecker::run()
             return false;
         }
         if (m_in[m_pos] != '<') {
+            // A plain text that no scanner keeps ends at the next "<", with nothing to decode.
+            const std::size_t plain = plain_run(TEXT_STOPS);
+            if ((m_strings == nullptr || !m_strings->wants_text()) && plain < m_in.size() && m_in[plain] == '<') {
+                m_pos = plain;
+                continue;
+            }
             m_text.clear();
             // Texts are decoded only where the string scanner keeps them; elsewhere they are only checked.
             std::string* out = m_strings != nullptr && m_strings->wants_text() ? &m_text : nullptr;
@@ -276,16 +305,27 @@ bool QuickChecker::attribute(Attribute& attribute)
         return false;
     }
     ++m_pos;
-    attribute.value.clear();
+    attribute.value_at = m_tag.size();
+    // Most values are a plain run up to the quote: copied with the quote, which then becomes the NUL.
+    const std::size_t plain = plain_run(ATTRIBUTE_STOPS);
+    if (plain < m_in.size() && m_in[plain] == quote) {
+        m_tag.append(m_in.data() + m_pos, plain + 1 - m_pos);
+        m_tag.back() = '\0';
+        attribute.value_size = plain - m_pos;
+        m_pos = plain + 1;
+        return true;
+    }
     for (;;) {
-        if (!characters(ATTRIBUTE_STOPS, &attribute.value) || m_pos >= m_in.size() || at(m_pos) == '<') {
+        if (!characters(ATTRIBUTE_STOPS, &m_tag) || m_pos >= m_in.size() || at(m_pos) == '<') {
             return false;
         }
         if (at(m_pos) == quote) {
             ++m_pos;
+            attribute.value_size = m_tag.size() - attribute.value_at;
+            m_tag += '\0';
             return true;
         }
-        attribute.value += at(m_pos++); // The other quote.
+        m_tag += at(m_pos++); // The other quote.
     }
 }
 
@@ -299,11 +339,12 @@ bool QuickChecker::bind(Attribute& attribute)
         return true;
     }
     const std::string_view prefix = is_default ? std::string_view{} : attribute.local;
-    if ((prefix.size() >= 3 && strncasecmp(prefix.data(), "xml", 3) == 0) || (!is_default && attribute.value.empty()) ||
-        attribute.value == XML_NAMESPACE || attribute.value == XMLNS_NAMESPACE) {
+    const std::string_view value = value_of(attribute);
+    if ((prefix.size() >= 3 && strncasecmp(prefix.data(), "xml", 3) == 0) || (!is_default && value.empty()) ||
+        value == XML_NAMESPACE || value == XMLNS_NAMESPACE) {
         return false;
     }
-    m_bindings.push_back({prefix, attribute.value, m_open.size()});
+    m_bindings.push_back({prefix, std::string(value), m_open.size()});
     ++m_generation;
     return true;
 }
@@ -318,10 +359,9 @@ const std::string* QuickChecker::uri_of(std::string_view prefix) const
     return nullptr;
 }
 
-// The name as expat reports it: "uri\x01local", or the local name alone outside any namespace.
+// Appends the name as expat reports it: "uri\x01local", or the local name alone outside any namespace.
 bool QuickChecker::expand(std::string_view prefix, std::string_view local, std::string& out) const
 {
-    out.clear();
     const std::string* uri = uri_of(prefix);
     if (!prefix.empty() && uri == nullptr) {
         return false;
@@ -339,6 +379,7 @@ bool QuickChecker::expand(std::string_view prefix, std::string_view local, std::
 bool QuickChecker::expand_element(std::string_view prefix, std::string_view local)
 {
     if (m_cached_generation != m_generation || !same(m_cached_prefix, prefix)) {
+        m_name.clear();
         if (!expand(prefix, {}, m_name)) {
             return false;
         }
@@ -359,6 +400,7 @@ bool QuickChecker::start_tag()
     std::string_view local;
     std::size_t count = 0;
     bool empty = false;
+    m_tag.clear();
     if (!split(qname, prefix, local) || prefix.starts_with("xml") || m_open.size() >= m_max_depth ||
         !read_attributes(count, empty) || !declare(count) || !expand_element(prefix, local) || !list_attributes(count)) {
         return false;
@@ -367,6 +409,10 @@ bool QuickChecker::start_tag()
     const std::uint64_t size = m_pos - offset;
     if (m_strings != nullptr) {
         m_strings->start(m_name.c_str());
+        // Below a root that is no shared-string table the scanner keeps nothing, so it is no longer told.
+        if (m_open.size() == 1 && !m_strings->reads_table()) {
+            m_strings = nullptr;
+        }
     }
     if (m_scanner != nullptr) {
         m_scanner->start(m_name.c_str(), m_list.data(), offset, size);
@@ -432,23 +478,35 @@ bool QuickChecker::declare(std::size_t count)
 // The null-terminated name/value list of the attributes that declare no namespace, names expanded.
 bool QuickChecker::list_attributes(std::size_t count)
 {
-    m_list.clear();
     for (std::size_t i = 0; i < count; ++i) {
         Attribute& attribute = m_attributes[i];
         if (attribute.declares) {
             continue;
         }
-        if (attribute.prefix == "xml") {
-            attribute.expanded.assign(XML_NAMESPACE);
-            attribute.expanded += NS_SEPARATOR;
-            attribute.expanded.append(attribute.local);
-        } else if (attribute.prefix.empty()) {
-            attribute.expanded.assign(attribute.local);
-        } else if (!expand(attribute.prefix, attribute.local, attribute.expanded)) {
+        attribute.expanded_at = m_tag.size();
+        if (attribute.prefix.empty()) {
+            // The name is followed in the part by "=" or white space, copied along to become the NUL.
+            m_tag.append(attribute.local.data(), attribute.local.size() + 1);
+            m_tag.back() = '\0';
+            continue;
+        }
+        if (same(attribute.prefix, "xml")) {
+            m_tag.append(XML_NAMESPACE);
+            m_tag += NS_SEPARATOR;
+            m_tag.append(attribute.local);
+        } else if (!expand(attribute.prefix, attribute.local, m_tag)) {
             return false;
         }
-        m_list.push_back(attribute.expanded.c_str());
-        m_list.push_back(attribute.value.c_str());
+        m_tag += '\0';
+    }
+    // The buffer is complete, so pointers into it stay valid until the next tag.
+    m_list.clear();
+    for (std::size_t i = 0; i < count; ++i) {
+        const Attribute& attribute = m_attributes[i];
+        if (!attribute.declares) {
+            m_list.push_back(m_tag.data() + attribute.expanded_at);
+            m_list.push_back(m_tag.data() + attribute.value_at);
+        }
     }
     m_list.push_back(nullptr);
     return true;

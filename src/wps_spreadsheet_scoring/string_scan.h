@@ -23,6 +23,9 @@ public:
     void text(const char* data, int size);
     /// Whether `text` would keep anything now: only the texts inside a table's items are kept.
     bool wants_text() const { return m_in_item; }
+    /// Whether the root seen so far is a shared-string table; below any other root the scanner keeps nothing
+    /// and `finish` gives nothing, so the pass need not tell it more.
+    bool reads_table() const { return m_table; }
 
     /// The texts in item order, or nothing when the part is no table or one that nests too deep for the pass
     /// (the model then reads it from a tree, which refuses what it must).

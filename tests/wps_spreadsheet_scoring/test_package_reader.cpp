@@ -224,8 +224,24 @@ TEST(XlsxPackage, SharedReadingReportsTheFirstFaultInOrder)
     const auto broken = [](ZipBuilder& z, const std::string& name) {
         z.file(name, "abc").compressed = "\xff\xff\xff";
     };
+    testing::TempDir dir;
+    // The honest package's inflated size, so that a limit can be set that only the last member's lie breaks.
+    const std::uint64_t honest = XlsxPackage(fixture.write(dir.path())).actual_uncompressed_bytes();
+    const auto lying = [](ZipBuilder& z, const std::string& name) {
+        z.file(name, "abcd").uncompressed_size = 3;
+    };
     const RefusalCase cases[] = {
         {"honest", [](ZipBuilder&) {}, ""},
+        // The last member's fourth byte passes the total limit only when every member before it is counted.
+        {"the total limit counts the members before",
+         [&](ZipBuilder& z) { lying(z, "zz.bin"); },
+         "XLSX uncompressed size exceeds safety limit", honest + 3},
+        {"an earlier size lie before the total limit",
+         [&](ZipBuilder& z) {
+             lying(z, "zz.bin");
+             lying(z, "xl/media/a.bin");
+         },
+         "XLSX member size declaration mismatch: xl/media/a.bin", honest + 6},
         {"a read fault before an XML fault",
          [&](ZipBuilder& z) {
              z.file("xl/a.xml", "<a><b></a>");
