@@ -1,10 +1,10 @@
 #include "wps_spreadsheet_scoring/package_reader.h"
 
+#include "base/worker_pool.h"
+
 #include <algorithm>
 #include <atomic>
-#include <future>
 #include <numeric>
-#include <system_error>
 #include <vector>
 
 #include "formats/zip_reader.h"
@@ -162,18 +162,7 @@ void run_member_jobs(const formats::ZipArchive& archive, std::vector<MemberJob>&
             ? 1
             : static_cast<std::size_t>(std::min<std::uint64_t>(
                   {(total + largest - 1) / largest, std::max<std::uint64_t>(2, IN_FLIGHT_BYTES / largest), MAX_WORKERS}));
-    std::vector<std::future<void>> workers;
-    for (std::size_t i = 1; i < wanted; ++i) {
-        try {
-            workers.push_back(std::async(std::launch::async, work));
-        } catch (const std::system_error&) {
-            break;
-        }
-    }
-    work();
-    for (std::future<void>& worker : workers) {
-        worker.get();
-    }
+    base::run_on_workers(wanted, work);
 }
 
 } // namespace
