@@ -146,8 +146,8 @@ class DifferenceWalk {
 public:
     using Visit = std::function<bool(const Path&, const Value*)>;
 
-    DifferenceWalk(const IgnoredKeys& ignored, bool null_is_absent, const Visit& visit)
-        : m_ignored(ignored), m_null_is_absent(null_is_absent), m_visit(visit)
+    DifferenceWalk(const IgnoredKeys& ignored, bool null_is_absent, const Visit& visit, const Path& prefix = {})
+        : m_ignored(ignored), m_null_is_absent(null_is_absent), m_visit(visit), m_path(prefix)
     {
     }
 
@@ -279,11 +279,11 @@ private:
 };
 
 template <class Components>
-const Value* leaf_in(const Value& tree, const Components& path, const IgnoredMatcher& ignored)
+const Value* leaf_in(const Value& tree, const Components& path, const IgnoredMatcher& ignored, std::size_t first = 0)
 {
     const Value* node = &tree;
-    for (const auto& component : path) {
-        node = child_of(node, component, ignored);
+    for (std::size_t index = first; index < path.size(); ++index) {
+        node = child_of(node, path[index], ignored);
         if (node == nullptr) {
             return nullptr;
         }
@@ -370,7 +370,7 @@ std::string lower_joined(const Path& path, std::vector<std::string>* components)
 
 FlatModel flat_view(Value tree, const IgnoredKeys& ignored)
 {
-    return FlatModel{std::move(tree), &ignored};
+    return FlatModel{std::move(tree), &ignored, nullptr};
 }
 
 void for_each_difference(const FlatModel& before, const FlatModel& after, bool null_is_absent,
@@ -378,12 +378,53 @@ void for_each_difference(const FlatModel& before, const FlatModel& after, bool n
 {
     const IgnoredKeys* keys = before.ignored != nullptr ? before.ignored : after.ignored;
     const IgnoredKeys& ignored = keys != nullptr ? *keys : no_keys();
-    DifferenceWalk(ignored, null_is_absent, visit).walk(&before.tree, &after.tree);
+    if (before.outside == nullptr && after.outside == nullptr) {
+        DifferenceWalk(ignored, null_is_absent, visit).walk(&before.tree, &after.tree);
+        return;
+    }
+    if (before.outside != nullptr && after.outside != nullptr && before.outside->comparable(*after.outside)) {
+        bool more = true;
+        const DifferenceVisit tree_visit = [&](const Path& path, const Value* leaf) { return more = visit(path, leaf); };
+        DifferenceWalk(ignored, null_is_absent, tree_visit).walk(&before.tree, &after.tree);
+        if (more) {
+            before.outside->for_each_difference(*after.outside, ignored, null_is_absent, visit);
+        }
+        return;
+    }
+    // Models kept in different ways compare as whole trees.
+    const Value first = before.outside != nullptr ? before.outside->whole(before.tree) : before.tree;
+    const Value second = after.outside != nullptr ? after.outside->whole(after.tree) : after.tree;
+    DifferenceWalk(ignored, null_is_absent, visit).walk(&first, &second);
 }
 
-const Value* leaf_at(const FlatModel& model, const Path& path)
+bool for_each_difference_at(const Path& prefix, const Value* before, const Value* after, const IgnoredKeys& ignored,
+                            bool null_is_absent, const DifferenceVisit& visit)
 {
-    return leaf_in(model.tree, path, IgnoredMatcher(model.ignored != nullptr ? *model.ignored : no_keys()));
+    return DifferenceWalk(ignored, null_is_absent, visit, prefix).walk(before, after);
+}
+
+LeafFinder leaf_finder(const IgnoredKeys& ignored)
+{
+    return [matcher = IgnoredMatcher(ignored)](const Value& node, const std::vector<std::string>& path,
+                                               std::size_t first) { return leaf_in(node, path, matcher, first); };
+}
+
+bool same_leaves(const Value* first, const Value* second)
+{
+    return same_leaf(first, second);
+}
+
+std::optional<Value> leaf_at(const FlatModel& model, const Path& path)
+{
+    const IgnoredKeys& ignored = model.ignored != nullptr ? *model.ignored : no_keys();
+    if (model.outside != nullptr) {
+        const std::vector<std::string> components(path.begin(), path.end());
+        if (model.outside->holds(components)) {
+            return model.outside->leaves({&components}, ignored).front();
+        }
+    }
+    const Value* leaf = leaf_in(model.tree, path, IgnoredMatcher(ignored));
+    return leaf != nullptr ? std::optional<Value>(*leaf) : std::nullopt;
 }
 
 bool same_model(const FlatModel& first, const FlatModel& second)
@@ -396,7 +437,7 @@ bool same_model(const FlatModel& first, const FlatModel& second)
 std::size_t non_null_leaves(const FlatModel& model)
 {
     std::size_t count = 0;
-    const FlatModel empty{Value(), model.ignored};
+    const FlatModel empty{Value(), model.ignored, nullptr};
     for_each_difference(empty, model, true, [&](const Path&, const Value*) {
         ++count;
         return true;
@@ -446,13 +487,27 @@ void release_caches(ModelCache& models, ChangesCache& changes) noexcept
 std::vector<DiffGroup> step_groups(const StepChanges& changes, const FlatModel& candidate, const GroupRules& rules)
 {
     std::map<std::string, DiffGroup> groups;
-    const IgnoredMatcher ignored(candidate.ignored != nullptr ? *candidate.ignored : no_keys());
+    const IgnoredKeys& keys = candidate.ignored != nullptr ? *candidate.ignored : no_keys();
+    const IgnoredMatcher ignored(keys);
     PathCursor cursor(candidate.tree, ignored);
+    // The changes that lie in the candidate's outside parts are looked up there all at once.
+    std::vector<const StepChange*> outside;
     for (const StepChange& change : changes.changes) {
         DiffGroup& group = groups[change.category];
         ++group.expected;
-        if (same_leaf(cursor.leaf(change.path), &change.expected)) {
+        if (candidate.outside != nullptr && candidate.outside->holds(change.path)) {
+            outside.push_back(&change);
+        } else if (same_leaf(cursor.leaf(change.path), &change.expected)) {
             ++group.matched;
+        }
+    }
+    if (!outside.empty()) {
+        const OutsideParts* answer = changes.answer != nullptr ? changes.answer->outside.get() : nullptr;
+        const std::vector<bool> matched = candidate.outside->matches(outside, answer, keys);
+        for (std::size_t index = 0; index < outside.size(); ++index) {
+            if (matched[index]) {
+                ++groups[outside[index]->category].matched;
+            }
         }
     }
     std::vector<DiffGroup> ordered;

@@ -1,5 +1,6 @@
 #include "subjects/ms_spreadsheet_scoring.h"
 
+#include <algorithm>
 #include <array>
 #include <future>
 #include <tuple>
@@ -10,6 +11,7 @@
 #include "base/paths.h"
 #include "base/text.h"
 #include "wps_spreadsheet_scoring/package_reader.h"
+#include "wps_spreadsheet_scoring/workbook_model.h"
 #include "wps_spreadsheet_scoring/wps_spreadsheet_session.h"
 
 namespace zedo::subjects {
@@ -180,10 +182,196 @@ std::string path_category(const ms_diff::Path& path)
 
 } // namespace
 
+namespace {
+
+namespace wps = wps_spreadsheet_scoring;
+
+// A workbook's cell and row tables, left in its package: two workbooks compare them sheet by sheet, making
+// records only of the cells whose bytes or reading differ, and a candidate makes records only of the cells
+// that a step changed.
+class WorkbookTables final : public ms_diff::OutsideParts {
+public:
+    explicit WorkbookTables(std::shared_ptr<const wps::XlsxPackage> package)
+        : m_package(std::move(package)), m_model(m_package->model())
+    {
+    }
+
+    bool comparable(const OutsideParts& other) const override
+    {
+        return dynamic_cast<const WorkbookTables*>(&other) != nullptr;
+    }
+
+    bool for_each_difference(const OutsideParts& other_parts, const ms_diff::IgnoredKeys& ignored,
+                             bool null_is_absent, const ms_diff::DifferenceVisit& visit) const override
+    {
+        const wps::WorkbookModel& other = static_cast<const WorkbookTables&>(other_parts).m_model;
+        if (ignored.contains(SHEETS)) {
+            return true;
+        }
+        // The sheets of this workbook, then those only the other one has, as a walk of the trees meets them.
+        std::vector<std::string> names = m_model.sheet_names();
+        for (const std::string& name : other.sheet_names()) {
+            if (m_model.sheet(name) == nullptr) {
+                names.push_back(name);
+            }
+        }
+        for (const std::string& name : names) {
+            if (ignored.contains(name)) {
+                continue;
+            }
+            for (const bool rows : {false, true}) {
+                const std::string& table = rows ? ROWS : CELLS;
+                if (ignored.contains(table)) {
+                    continue;
+                }
+                ms_diff::Path path{SHEETS, name, table};
+                const bool more = wps::for_each_differing_item(
+                    m_model.sheet(name), other.sheet(name), rows,
+                    [&](const std::string& key, const Value* first, const Value* second) {
+                        if (ignored.contains(key)) {
+                            return true;
+                        }
+                        path.push_back(key);
+                        const bool go_on =
+                            ms_diff::for_each_difference_at(path, first, second, ignored, null_is_absent, visit);
+                        path.pop_back();
+                        return go_on;
+                    });
+                if (!more) {
+                    return false;
+                }
+            }
+        }
+        return true;
+    }
+
+    bool holds(const std::vector<std::string>& path) const override
+    {
+        return path.size() >= 3 && path[0] == SHEETS && (path[2] == CELLS || path[2] == ROWS);
+    }
+
+    std::vector<std::optional<Value>> leaves(const std::vector<const std::vector<std::string>*>& paths,
+                                             const ms_diff::IgnoredKeys& ignored) const override
+    {
+        std::vector<std::optional<Value>> found(paths.size());
+        // The wanted cells of each sheet, made in one batch.
+        std::map<std::string, std::vector<std::size_t>, std::less<>> cells;
+        for (std::size_t index = 0; index < paths.size(); ++index) {
+            const std::vector<std::string>& path = *paths[index];
+            const wps::SheetModel* sheet = in_table(path, ignored) ? m_model.sheet(path[1]) : nullptr;
+            if (sheet == nullptr) {
+                continue;
+            }
+            if (path[2] == CELLS) {
+                cells[path[1]].push_back(index);
+            } else if (const std::optional<Value> row = sheet->row(path[3])) {
+                found[index] = leaf(*row, path, ignored);
+            }
+        }
+        for (const auto& [name, wanted] : cells) {
+            std::vector<std::string> references;
+            std::map<std::string_view, std::size_t> slot;
+            for (const std::size_t index : wanted) {
+                if (slot.emplace((*paths[index])[3], references.size()).second) {
+                    references.push_back((*paths[index])[3]);
+                }
+            }
+            const std::vector<std::optional<Value>> records = m_model.sheet(name)->cells(references);
+            for (const std::size_t index : wanted) {
+                if (const std::optional<Value>& record = records[slot.at((*paths[index])[3])]) {
+                    found[index] = leaf(*record, *paths[index], ignored);
+                }
+            }
+        }
+        return found;
+    }
+
+    std::vector<bool> matches(const std::vector<const ms_diff::StepChange*>& changes, const OutsideParts* answer_parts,
+                              const ms_diff::IgnoredKeys& ignored) const override
+    {
+        const auto* answer = dynamic_cast<const WorkbookTables*>(answer_parts);
+        std::vector<bool> matched(changes.size(), false);
+        // The changes under one cell or row come one after the other; each such run is looked up once, and the
+        // runs of one table in one batch.
+        struct Table {
+            std::vector<std::string> keys;
+            std::vector<std::pair<std::size_t, std::size_t>> runs;
+        };
+        std::map<std::pair<std::string_view, bool>, Table> tables;
+        for (std::size_t begin = 0; begin < changes.size();) {
+            const std::vector<std::string>& path = changes[begin]->path;
+            std::size_t end = begin + 1;
+            if (!in_table(path, ignored)) {
+                matched[begin] = ms_diff::same_leaves(nullptr, &changes[begin]->expected);
+                begin = end;
+                continue;
+            }
+            while (end < changes.size() && changes[end]->path.size() >= 4 &&
+                   std::equal(path.begin(), path.begin() + 4, changes[end]->path.begin())) {
+                ++end;
+            }
+            Table& table = tables[{path[1], path[2] == ROWS}];
+            table.keys.push_back(path[3]);
+            table.runs.emplace_back(begin, end);
+            begin = end;
+        }
+        const ms_diff::LeafFinder find = ms_diff::leaf_finder(ignored);
+        for (const auto& [place, table] : tables) {
+            const wps::SheetModel* sheet = m_model.sheet(place.first);
+            const wps::SheetModel* reference = answer != nullptr ? answer->m_model.sheet(place.first) : nullptr;
+            const std::vector<wps::ItemAgainst> found =
+                sheet != nullptr ? wps::items_against(*sheet, reference, place.second, table.keys)
+                                 : std::vector<wps::ItemAgainst>(table.keys.size());
+            for (std::size_t run = 0; run < table.runs.size(); ++run) {
+                const wps::ItemAgainst& item = found[run];
+                for (std::size_t index = table.runs[run].first; index < table.runs[run].second; ++index) {
+                    const Value& expected = changes[index]->expected;
+                    // An item held as the answer holds it has the answer's leaf, which the expected one copies.
+                    const Value* leaf = item.same     ? &expected
+                                        : item.record ? find(*item.record, changes[index]->path, 4)
+                                                      : nullptr;
+                    matched[index] = ms_diff::same_leaves(leaf, &expected);
+                }
+            }
+        }
+        return matched;
+    }
+
+    Value whole(const Value&) const override { return m_model.to_value(); }
+
+private:
+    // Whether a path lies under a cell or row that the walk keeps (no component up to it ignored).
+    static bool in_table(const std::vector<std::string>& path, const ms_diff::IgnoredKeys& ignored)
+    {
+        return path.size() >= 4 && path[0] == SHEETS && (path[2] == CELLS || path[2] == ROWS) &&
+               std::none_of(path.begin(), path.begin() + 4,
+                            [&](const std::string& key) { return ignored.contains(key); });
+    }
+
+    static std::optional<Value> leaf(const Value& record, const std::vector<std::string>& path,
+                                     const ms_diff::IgnoredKeys& ignored)
+    {
+        const Value* found = ms_diff::leaf_finder(ignored)(record, path, 4);
+        return found != nullptr ? std::optional<Value>(*found) : std::nullopt;
+    }
+
+    static inline const std::string SHEETS = "sheets";
+    static inline const std::string CELLS = "cells";
+    static inline const std::string ROWS = "rows";
+
+    std::shared_ptr<const wps::XlsxPackage> m_package;
+    const wps::WorkbookModel& m_model;
+};
+
+} // namespace
+
 ms_diff::FlatModel flattened_workbook(const fs::path& path)
 {
-    const wps_spreadsheet_scoring::XlsxPackage package(path);
-    return ms_diff::flat_view(package.workbook_model(), ms_spreadsheet_ignored_keys());
+    auto package = std::make_shared<const wps::XlsxPackage>(path);
+    ms_diff::FlatModel model =
+        ms_diff::flat_view(package->model().to_value_without_cells(), ms_spreadsheet_ignored_keys());
+    model.outside = std::make_shared<const WorkbookTables>(std::move(package));
+    return model;
 }
 
 Value score_workbook_step(const fs::path& before, const fs::path& after, const fs::path& candidate, std::int64_t units)
