@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <exception>
 #include <future>
 #include <tuple>
 #include <unordered_map>
@@ -437,15 +438,18 @@ struct MsSpreadsheetScorer::Prefetch {
 
 ms_diff::FlatModelPtr MsSpreadsheetScorer::cached_model(const fs::path& path, const std::string& role, Prefetch* prefetch)
 {
+    // Steps are checked on threads of their own: each takes its own copy of a read's future.
+    std::shared_future<ms_diff::FlatModelPtr> task;
     {
         const std::lock_guard lock(m_cache_mutex);
         if (const auto found = m_cache.find(path); found != m_cache.end()) {
             return found->second;
         }
+        if (prefetch != nullptr && prefetch->models.contains(path)) {
+            task = prefetch->models.at(path);
+        }
     }
-    ms_diff::FlatModelPtr model = prefetch != nullptr && prefetch->models.contains(path)
-                                      ? prefetch->models.at(path).get()
-                                      : read_model(path, role);
+    ms_diff::FlatModelPtr model = task.valid() ? task.get() : read_model(path, role);
     const std::lock_guard lock(m_cache_mutex);
     return m_cache.emplace(path, std::move(model)).first->second;
 }
@@ -454,18 +458,21 @@ ms_diff::StepChangesPtr MsSpreadsheetScorer::cached_changes(const fs::path& mate
                                                             Prefetch* prefetch)
 {
     const auto key = std::make_pair(material, answer);
+    std::shared_future<ms_diff::StepChangesPtr> task;
     {
         const std::lock_guard lock(m_cache_mutex);
         if (const auto found = m_changes.find(key); found != m_changes.end()) {
             return found->second;
         }
+        if (prefetch != nullptr && prefetch->changes.contains(key)) {
+            task = prefetch->changes.at(key);
+        }
     }
     const ms_diff::FlatModelPtr before = cached_model(material, "reference", prefetch);
     const ms_diff::FlatModelPtr after = cached_model(answer, "reference", prefetch);
     ms_diff::StepChangesPtr changes =
-        prefetch != nullptr && prefetch->changes.contains(key)
-            ? prefetch->changes.at(key).get()
-            : std::make_shared<const ms_diff::StepChanges>(ms_diff::step_changes(*before, after, group_rules()));
+        task.valid() ? task.get()
+                     : std::make_shared<const ms_diff::StepChanges>(ms_diff::step_changes(*before, after, group_rules()));
     const std::lock_guard lock(m_cache_mutex);
     return m_changes.emplace(key, std::move(changes)).first->second;
 }
@@ -560,22 +567,48 @@ Value MsSpreadsheetScorer::score(const std::string& workbook_path, const Value* 
     std::future<bool> same = std::async(std::launch::async, [&candidate, &full_answer] {
         return ms_diff::same_model(*candidate, *full_answer);
     });
-    std::vector<std::tuple<const Value*, std::int64_t, std::string, std::vector<ms_diff::DiffGroup>>> steps;
+    struct Step {
+        const Value* rule;
+        std::int64_t units;
+        std::string logic;
+        std::future<std::vector<ms_diff::DiffGroup>> groups;
+    };
+    std::vector<Step> steps;
+    // The steps are checked each on a thread of its own once their rules are read in order; their results are
+    // taken in order, so the first step that fails raises its error, and a rule that cannot be read raises its
+    // error after every step before it.
+    std::exception_ptr unread_rule;
     for (const Value& rule : ordered) {
-        const std::int64_t units = ms_diff::rule_integer(rule, "score_units", KIND);
-        const Value* logic_value = rule.get("logic");
-        const std::string logic =
-            logic_value != nullptr && logic_value->is_text() ? logic_value->as_text() : std::string("单一");
-        const fs::path material_path = reference_workbook(Value(ms_diff::rule_text(rule, "reference_material_dir", KIND)));
-        const fs::path answer_path = reference_workbook(Value(ms_diff::rule_text(rule, "reference_answer_dir", KIND)));
-        steps.emplace_back(&rule, units, logic,
-                           ms_diff::step_groups(*cached_changes(material_path, answer_path, started), *candidate,
-                                                group_rules()));
+        try {
+            const std::int64_t units = ms_diff::rule_integer(rule, "score_units", KIND);
+            const Value* logic_value = rule.get("logic");
+            const std::string logic =
+                logic_value != nullptr && logic_value->is_text() ? logic_value->as_text() : std::string("单一");
+            const fs::path material = reference_workbook(Value(ms_diff::rule_text(rule, "reference_material_dir", KIND)));
+            const fs::path answer = reference_workbook(Value(ms_diff::rule_text(rule, "reference_answer_dir", KIND)));
+            const auto check = [this, material, answer, started, &candidate] {
+                return ms_diff::step_groups(*cached_changes(material, answer, started), *candidate, group_rules());
+            };
+            steps.push_back({&rule, units, logic,
+                             started != nullptr ? std::async(std::launch::async, check)
+                                                : std::async(std::launch::deferred, check)});
+        } catch (const std::exception&) {
+            unread_rule = std::current_exception();
+            break;
+        }
+    }
+    Value::Items rows;
+    std::vector<std::vector<ms_diff::DiffGroup>> groups;
+    for (Step& step : steps) {
+        groups.push_back(step.groups.get());
+    }
+    if (unread_rule) {
+        std::rethrow_exception(unread_rule);
     }
     const bool exact = same.get();
-    Value::Items rows;
-    for (const auto& [rule, units, logic, groups] : steps) {
-        ms_diff::append_group_rows(rows, groups, units, row_style(), *rule, logic, exact);
+    for (std::size_t index = 0; index < steps.size(); ++index) {
+        ms_diff::append_group_rows(rows, groups[index], steps[index].units, row_style(), *steps[index].rule,
+                                   steps[index].logic, exact);
     }
     return ms_diff::diff_result(std::move(rows));
 }
