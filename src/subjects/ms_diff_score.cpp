@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <deque>
 #include <future>
+#include <iterator>
 #include <map>
 #include <unordered_set>
 
@@ -386,8 +387,11 @@ void for_each_difference(const FlatModel& before, const FlatModel& after, bool n
         bool more = true;
         const DifferenceVisit tree_visit = [&](const Path& path, const Value* leaf) { return more = visit(path, leaf); };
         DifferenceWalk(ignored, null_is_absent, tree_visit).walk(&before.tree, &after.tree);
-        if (more) {
-            before.outside->for_each_difference(*after.outside, ignored, null_is_absent, visit);
+        const std::size_t parts = more ? before.outside->part_count(*after.outside) : 0;
+        for (std::size_t part = 0; part < parts; ++part) {
+            if (!before.outside->for_each_difference_in(part, *after.outside, ignored, null_is_absent, visit)) {
+                return;
+            }
         }
         return;
     }
@@ -449,11 +453,46 @@ StepChanges step_changes(const FlatModel& material, const FlatModelPtr& answer, 
 {
     StepChanges found;
     found.answer = answer;
-    for_each_difference(material, *answer, true, [&](const Path& path, const Value* expected) {
-        found.changes.push_back({std::vector<std::string>(path.begin(), path.end()),
-                                 expected != nullptr ? *expected : Value(), rules.categorise(path)});
-        return true;
-    });
+    const auto collect = [&rules](std::vector<StepChange>& changes) {
+        return [&rules, &changes](const Path& path, const Value* expected) {
+            changes.push_back({std::vector<std::string>(path.begin(), path.end()),
+                               expected != nullptr ? *expected : Value(), rules.categorise(path)});
+            return true;
+        };
+    };
+    const OutsideParts* before = material.outside.get();
+    const OutsideParts* after = answer->outside.get();
+    if (before == nullptr || after == nullptr || !before->comparable(*after)) {
+        for_each_difference(material, *answer, true, collect(found.changes));
+        return found;
+    }
+    // Models with outside parts compare each part on a thread of its own (the first on this one, after the
+    // trees), and the changes are put together in the order of a comparison one part after the other.
+    const IgnoredKeys* keys = material.ignored != nullptr ? material.ignored : answer->ignored;
+    const IgnoredKeys& ignored = keys != nullptr ? *keys : no_keys();
+    const std::size_t parts = before->part_count(*after);
+    std::vector<std::vector<StepChange>> part_changes(parts);
+    std::vector<std::future<void>> tasks;
+    for (std::size_t part = 1; part < parts; ++part) {
+        tasks.push_back(std::async(std::launch::async, [&, part] {
+            before->for_each_difference_in(part, *after, ignored, true, collect(part_changes[part]));
+        }));
+    }
+    DifferenceWalk(ignored, true, collect(found.changes)).walk(&material.tree, &answer->tree);
+    if (parts > 0) {
+        before->for_each_difference_in(0, *after, ignored, true, collect(part_changes[0]));
+    }
+    for (std::future<void>& task : tasks) {
+        task.get();
+    }
+    std::size_t total = found.changes.size();
+    for (const auto& changes : part_changes) {
+        total += changes.size();
+    }
+    found.changes.reserve(total);
+    for (auto& changes : part_changes) {
+        std::move(changes.begin(), changes.end(), std::back_inserter(found.changes));
+    }
     return found;
 }
 

@@ -38,10 +38,13 @@ public:
     virtual ~OutsideParts() = default;
     /// Whether `other` keeps the same parts outside, so that the two compare part by part.
     virtual bool comparable(const OutsideParts& other) const = 0;
-    /// Calls `visit` as `for_each_difference` does for the differences of these parts from `other`'s (a
-    /// comparable one). Returns false when `visit` stopped.
-    virtual bool for_each_difference(const OutsideParts& other, const IgnoredKeys& ignored, bool null_is_absent,
-                                     const DifferenceVisit& visit) const = 0;
+    /// How many parts of their own (a workbook's sheets) these parts and `other`'s (a comparable one) are
+    /// compared in, which a caller may compare at the same time.
+    virtual std::size_t part_count(const OutsideParts& other) const = 0;
+    /// Calls `visit` as `for_each_difference` does for the differences of one of those parts. Returns false when
+    /// `visit` stopped.
+    virtual bool for_each_difference_in(std::size_t part, const OutsideParts& other, const IgnoredKeys& ignored,
+                                        bool null_is_absent, const DifferenceVisit& visit) const = 0;
     /// Whether a path lies in these parts.
     virtual bool holds(const std::vector<std::string>& path) const = 0;
     /// The leaves at these paths, each one that `holds` (nothing where there is no leaf).

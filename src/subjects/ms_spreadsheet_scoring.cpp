@@ -202,50 +202,58 @@ public:
         return dynamic_cast<const WorkbookTables*>(&other) != nullptr;
     }
 
-    bool for_each_difference(const OutsideParts& other_parts, const ms_diff::IgnoredKeys& ignored,
-                             bool null_is_absent, const ms_diff::DifferenceVisit& visit) const override
+    // One part per sheet: those of this workbook, then those only the other one has, as a walk of the trees
+    // meets them.
+    std::size_t part_count(const OutsideParts& other) const override { return sheet_names(other).size(); }
+
+    bool for_each_difference_in(std::size_t part, const OutsideParts& other_parts, const ms_diff::IgnoredKeys& ignored,
+                                bool null_is_absent, const ms_diff::DifferenceVisit& visit) const override
     {
         const wps::WorkbookModel& other = static_cast<const WorkbookTables&>(other_parts).m_model;
-        if (ignored.contains(SHEETS)) {
+        const std::vector<std::string> names = sheet_names(other_parts);
+        const std::string& name = names.at(part);
+        if (ignored.contains(SHEETS) || ignored.contains(name)) {
             return true;
         }
-        // The sheets of this workbook, then those only the other one has, as a walk of the trees meets them.
+        for (const bool rows : {false, true}) {
+            const std::string& table = rows ? ROWS : CELLS;
+            if (ignored.contains(table)) {
+                continue;
+            }
+            ms_diff::Path path{SHEETS, name, table};
+            const bool more = wps::for_each_differing_item(
+                m_model.sheet(name), other.sheet(name), rows,
+                [&](const std::string& key, const Value* first, const Value* second) {
+                    if (ignored.contains(key)) {
+                        return true;
+                    }
+                    path.push_back(key);
+                    const bool go_on =
+                        ms_diff::for_each_difference_at(path, first, second, ignored, null_is_absent, visit);
+                    path.pop_back();
+                    return go_on;
+                });
+            if (!more) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+private:
+    std::vector<std::string> sheet_names(const OutsideParts& other_parts) const
+    {
+        const wps::WorkbookModel& other = static_cast<const WorkbookTables&>(other_parts).m_model;
         std::vector<std::string> names = m_model.sheet_names();
         for (const std::string& name : other.sheet_names()) {
             if (m_model.sheet(name) == nullptr) {
                 names.push_back(name);
             }
         }
-        for (const std::string& name : names) {
-            if (ignored.contains(name)) {
-                continue;
-            }
-            for (const bool rows : {false, true}) {
-                const std::string& table = rows ? ROWS : CELLS;
-                if (ignored.contains(table)) {
-                    continue;
-                }
-                ms_diff::Path path{SHEETS, name, table};
-                const bool more = wps::for_each_differing_item(
-                    m_model.sheet(name), other.sheet(name), rows,
-                    [&](const std::string& key, const Value* first, const Value* second) {
-                        if (ignored.contains(key)) {
-                            return true;
-                        }
-                        path.push_back(key);
-                        const bool go_on =
-                            ms_diff::for_each_difference_at(path, first, second, ignored, null_is_absent, visit);
-                        path.pop_back();
-                        return go_on;
-                    });
-                if (!more) {
-                    return false;
-                }
-            }
-        }
-        return true;
+        return names;
     }
 
+public:
     bool holds(const std::vector<std::string>& path) const override
     {
         return path.size() >= 3 && path[0] == SHEETS && (path[2] == CELLS || path[2] == ROWS);
