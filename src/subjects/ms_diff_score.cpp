@@ -498,10 +498,12 @@ StepChanges step_changes(const FlatModel& material, const FlatModelPtr& answer, 
 
 void release_caches(ModelCache& models, ChangesCache& changes) noexcept
 {
-    std::vector<FlatModelPtr> held;
+    // A step's changes are as many as its model's leaves, and take as long to free: each goes to a thread too.
+    std::vector<std::shared_ptr<const void>> held;
     for (auto& [files, found] : changes) {
         if (found) {
             held.push_back(found->answer);
+            held.push_back(std::move(found));
         }
     }
     changes.clear();
@@ -510,12 +512,12 @@ void release_caches(ModelCache& models, ChangesCache& changes) noexcept
     }
     models.clear();
     std::vector<std::future<void>> tasks;
-    for (FlatModelPtr& model : held) {
-        auto release = [model = std::move(model)]() mutable { model.reset(); };
+    for (std::shared_ptr<const void>& item : held) {
+        auto release = [item = std::move(item)]() mutable { item.reset(); };
         try {
             tasks.push_back(std::async(std::launch::async, std::move(release)));
         } catch (...) {
-            // No thread could be started: the model is freed here, with the task that was not made.
+            // No thread could be started: the item is freed here, with the task that was not made.
         }
     }
     for (std::future<void>& task : tasks) {

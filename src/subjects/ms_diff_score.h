@@ -153,8 +153,9 @@ using StepChangesPtr = std::shared_ptr<const StepChanges>;
 using ModelCache = std::map<std::filesystem::path, FlatModelPtr>;
 using ChangesCache = std::map<std::pair<std::filesystem::path, std::filesystem::path>, StepChangesPtr>;
 
-/// Empties both caches. The models they were the last to hold are freed on threads of their own, all at once:
-/// a workbook's tree takes about as long to free as to compare. Returns when every one is freed.
+/// Empties both caches. The models and step changes they were the last to hold are freed on threads of their
+/// own, all at once: a workbook's tree or a step's changes take about as long to free as to compare. Returns
+/// when every one is freed.
 void release_caches(ModelCache& models, ChangesCache& changes) noexcept;
 
 /// The leaves whose values differ between `material` and `answer` (a missing leaf counts as null).
