@@ -5,7 +5,9 @@
 #include <future>
 #include <iterator>
 #include <map>
+#include <unordered_map>
 #include <unordered_set>
+#include <system_error>
 
 #include "base/errors.h"
 #include "base/record_text.h"
@@ -474,9 +476,15 @@ StepChanges step_changes(const FlatModel& material, const FlatModelPtr& answer, 
     std::vector<std::vector<StepChange>> part_changes(parts);
     std::vector<std::future<void>> tasks;
     for (std::size_t part = 1; part < parts; ++part) {
-        tasks.push_back(std::async(std::launch::async, [&, part] {
+        const auto compare = [&, part] {
             before->for_each_difference_in(part, *after, ignored, true, collect(part_changes[part]));
-        }));
+        };
+        try {
+            tasks.push_back(std::async(std::launch::async, compare));
+        } catch (const std::system_error&) {
+            // No thread could be started: the part is compared on this thread when its result is taken.
+            tasks.push_back(std::async(std::launch::deferred, compare));
+        }
     }
     DifferenceWalk(ignored, true, collect(found.changes)).walk(&material.tree, &answer->tree);
     if (parts > 0) {
@@ -533,11 +541,19 @@ std::vector<DiffGroup> step_groups(const StepChanges& changes, const FlatModel& 
     PathCursor cursor(candidate.tree, ignored);
     // The changes that lie in the candidate's outside parts are looked up there all at once.
     std::vector<const StepChange*> outside;
+    std::vector<DiffGroup*> outside_groups;
+    // A step has thousands of changes in a few categories: each category's group is found by hash.
+    std::unordered_map<std::string_view, DiffGroup*> by_category;
     for (const StepChange& change : changes.changes) {
-        DiffGroup& group = groups[change.category];
+        DiffGroup*& slot = by_category[change.category];
+        if (slot == nullptr) {
+            slot = &groups[change.category];
+        }
+        DiffGroup& group = *slot;
         ++group.expected;
         if (candidate.outside != nullptr && candidate.outside->holds(change.path)) {
             outside.push_back(&change);
+            outside_groups.push_back(&group);
         } else if (same_leaf(cursor.leaf(change.path), &change.expected)) {
             ++group.matched;
         }
@@ -547,7 +563,7 @@ std::vector<DiffGroup> step_groups(const StepChanges& changes, const FlatModel& 
         const std::vector<bool> matched = candidate.outside->matches(outside, answer, keys);
         for (std::size_t index = 0; index < outside.size(); ++index) {
             if (matched[index]) {
-                ++groups[outside[index]->category].matched;
+                ++outside_groups[index]->matched;
             }
         }
     }

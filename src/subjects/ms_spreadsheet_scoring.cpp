@@ -597,9 +597,14 @@ Value MsSpreadsheetScorer::score(const std::string& workbook_path, const Value* 
             const auto check = [this, material, answer, started, &candidate] {
                 return ms_diff::step_groups(*cached_changes(material, answer, started), *candidate, group_rules());
             };
-            steps.push_back({&rule, units, logic,
-                             started != nullptr ? std::async(std::launch::async, check)
-                                                : std::async(std::launch::deferred, check)});
+            std::future<std::vector<ms_diff::DiffGroup>> groups;
+            try {
+                groups = std::async(started != nullptr ? std::launch::async : std::launch::deferred, check);
+            } catch (const std::system_error&) {
+                // No thread could be started: the step is checked on this thread when its result is taken.
+                groups = std::async(std::launch::deferred, check);
+            }
+            steps.push_back({&rule, units, logic, std::move(groups)});
         } catch (const std::exception&) {
             unread_rule = std::current_exception();
             break;

@@ -175,7 +175,14 @@ TEST_F(MsSpreadsheetScorerTest, FilesReadTogetherFailInScoreOrder)
     rules.items()[1].as_map().erase(Value("score_units"));
     EXPECT_EQ(testing::value_error_message([&] { score_file("step1", &rules); }, "scored"),
               "MS spreadsheet rule " + rules.items()[1].get("id")->as_text() + " needs an integer score_units");
+    // Steps are checked at the same time, yet a step's broken file still fails before a later rule.
+    Value third_unread = *question.get("scoring_rules");
+    third_unread.items()[2].as_map().erase(Value("score_units"));
+    EXPECT_EQ(testing::value_error_message([&] { score_file("step1", &third_unread); }, "scored"),
+              "reference workbook is missing: " + second_answer.string());
     fs::copy_file(MsSpreadsheetAssets::workbook("step2"), second_answer);
+    EXPECT_EQ(testing::value_error_message([&] { score_file("step1", &third_unread); }, "scored"),
+              "MS spreadsheet rule " + third_unread.items()[2].get("id")->as_text() + " needs an integer score_units");
     EXPECT_EQ(units_of(score_file("step3"), "earned_units"), 2000);
 }
 
