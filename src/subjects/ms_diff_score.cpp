@@ -5,9 +5,9 @@
 #include <future>
 #include <iterator>
 #include <map>
+#include <system_error>
 #include <unordered_map>
 #include <unordered_set>
-#include <system_error>
 
 #include "base/errors.h"
 #include "base/record_text.h"
@@ -387,7 +387,9 @@ void for_each_difference(const FlatModel& before, const FlatModel& after, bool n
     }
     if (before.outside != nullptr && after.outside != nullptr && before.outside->comparable(*after.outside)) {
         bool more = true;
-        const DifferenceVisit tree_visit = [&](const Path& path, const Value* leaf) { return more = visit(path, leaf); };
+        const DifferenceVisit tree_visit = [&](const Path& path, const Value* leaf) {
+            return more = visit(path, leaf);
+        };
         DifferenceWalk(ignored, null_is_absent, tree_visit).walk(&before.tree, &after.tree);
         const std::size_t parts = more ? before.outside->part_count(*after.outside) : 0;
         for (std::size_t part = 0; part < parts; ++part) {

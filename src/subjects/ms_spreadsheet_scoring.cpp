@@ -4,9 +4,9 @@
 #include <array>
 #include <exception>
 #include <future>
+#include <system_error>
 #include <tuple>
 #include <unordered_map>
-#include <system_error>
 
 #include "base/errors.h"
 #include "base/paths.h"
@@ -221,18 +221,18 @@ public:
                 continue;
             }
             ms_diff::Path path{SHEETS, name, table};
-            const bool more = wps::for_each_differing_item(
-                m_model.sheet(name), other.sheet(name), rows,
-                [&](const std::string& key, const Value* first, const Value* second) {
-                    if (ignored.contains(key)) {
-                        return true;
-                    }
-                    path.push_back(key);
-                    const bool go_on =
-                        ms_diff::for_each_difference_at(path, first, second, ignored, null_is_absent, visit);
-                    path.pop_back();
-                    return go_on;
-                });
+            const bool more =
+                wps::for_each_differing_item(m_model.sheet(name), other.sheet(name), rows,
+                                             [&](const std::string& key, const Value* first, const Value* second) {
+                                                 if (ignored.contains(key)) {
+                                                     return true;
+                                                 }
+                                                 path.push_back(key);
+                                                 const bool go_on = ms_diff::for_each_difference_at(
+                                                     path, first, second, ignored, null_is_absent, visit);
+                                                 path.pop_back();
+                                                 return go_on;
+                                             });
             if (!more) {
                 return false;
             }
@@ -479,8 +479,9 @@ ms_diff::StepChangesPtr MsSpreadsheetScorer::cached_changes(const fs::path& mate
     const ms_diff::FlatModelPtr before = cached_model(material, "reference", prefetch);
     const ms_diff::FlatModelPtr after = cached_model(answer, "reference", prefetch);
     ms_diff::StepChangesPtr changes =
-        task.valid() ? task.get()
-                     : std::make_shared<const ms_diff::StepChanges>(ms_diff::step_changes(*before, after, group_rules()));
+        task.valid()
+            ? task.get()
+            : std::make_shared<const ms_diff::StepChanges>(ms_diff::step_changes(*before, after, group_rules()));
     const std::lock_guard lock(m_cache_mutex);
     return m_changes.emplace(key, std::move(changes)).first->second;
 }
@@ -592,7 +593,8 @@ Value MsSpreadsheetScorer::score(const std::string& workbook_path, const Value* 
             const Value* logic_value = rule.get("logic");
             const std::string logic =
                 logic_value != nullptr && logic_value->is_text() ? logic_value->as_text() : std::string("单一");
-            const fs::path material = reference_workbook(Value(ms_diff::rule_text(rule, "reference_material_dir", KIND)));
+            const fs::path material =
+                reference_workbook(Value(ms_diff::rule_text(rule, "reference_material_dir", KIND)));
             const fs::path answer = reference_workbook(Value(ms_diff::rule_text(rule, "reference_answer_dir", KIND)));
             const auto check = [this, material, answer, started, &candidate] {
                 return ms_diff::step_groups(*cached_changes(material, answer, started), *candidate, group_rules());

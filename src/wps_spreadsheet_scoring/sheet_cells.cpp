@@ -300,8 +300,7 @@ public:
         bool all_styles = m_first_styles.size() == m_second_styles.size();
         m_same_style.resize(common);
         for (std::size_t index = 0; index < common; ++index) {
-            m_same_style[index] = base::strict_equal(m_first_styles[index], m_second_styles[index]) &&
-                                  same_code(index);
+            m_same_style[index] = base::strict_equal(m_first_styles[index], m_second_styles[index]) && same_code(index);
             all_styles = all_styles && m_same_style[index];
         }
         m_all = m_tables && m_dates && all_styles &&
@@ -339,9 +338,8 @@ public:
             const auto index = parts->value ? base::parse_uint32(*parts->value) : std::nullopt;
             const bool in_first = index && *index < m_first.shared_strings.size();
             const bool in_second = index && *index < m_second.shared_strings.size();
-            if (in_first != in_second ||
-                (in_first && !base::strict_equal(m_first.shared_strings.items()[*index],
-                                                 m_second.shared_strings.items()[*index]))) {
+            if (in_first != in_second || (in_first && !base::strict_equal(m_first.shared_strings.items()[*index],
+                                                                          m_second.shared_strings.items()[*index]))) {
                 return false;
             }
         }
@@ -484,9 +482,8 @@ bool for_each_differing_item(const SheetModel* first, const SheetModel* second, 
             std::vector<Value> records;
             records.reserve(positions.size());
             if (!positions.empty()) {
-                sheet->visit_items(rows, positions, [&](const std::string&, const Value& record) {
-                    records.push_back(record);
-                });
+                sheet->visit_items(rows, positions,
+                                   [&](const std::string&, const Value& record) { records.push_back(record); });
             }
             return records;
         };
@@ -547,7 +544,8 @@ std::vector<ItemAgainst> items_against(const SheetModel& sheet, const SheetModel
         slots.push_back(i);
     }
     std::size_t next = 0;
-    sheet.visit_items(rows, positions, [&](const std::string&, const Value& record) { found[slots[next++]].record = record; });
+    sheet.visit_items(rows, positions,
+                      [&](const std::string&, const Value& record) { found[slots[next++]].record = record; });
     return found;
 }
 

@@ -34,8 +34,8 @@ bool for_each_differing_item(const SheetModel* first, const SheetModel* second, 
 
 /// How a sheet holds one cell or row against a reference sheet.
 struct ItemAgainst {
-    bool same = false;                  ///< surely as the reference does (the same bytes, read the same way)
-    std::optional<base::Value> record;  ///< otherwise the sheet's record, nothing when it lacks the item
+    bool same = false;                 ///< surely as the reference does (the same bytes, read the same way)
+    std::optional<base::Value> record; ///< otherwise the sheet's record, nothing when it lacks the item
 };
 
 /// `ItemAgainst` for each of these cell references (or with `rows`, row keys) in order; `reference` may be

@@ -416,7 +416,8 @@ TEST(SheetCells, DifferingItemsAreThoseWhoseBytesOrReadingDiffer)
                               "<c r=\"C1\" s=\"1\"><v>5</v></c><c r=\"D1\"><v>7</v></c></row>";
     const auto styles = [](const std::string& xf) {
         return "<fonts><font/><font><b/></font></fonts><fills><fill/></fills><borders><border/></borders>"
-               "<cellXfs><xf/>" + xf + "</cellXfs>";
+               "<cellXfs><xf/>" +
+               xf + "</cellXfs>";
     };
     struct Book {
         std::vector<std::string> strings;
@@ -424,7 +425,8 @@ TEST(SheetCells, DifferingItemsAreThoseWhoseBytesOrReadingDiffer)
         std::string rows;
         std::string properties;
     };
-    const Book first{{"<t>x</t>", "<t>y</t>"}, styles("<xf fontId=\"1\"/>"), "<row r=\"2\"><c r=\"A2\"><v>1</v></c></row>", ""};
+    const Book first{
+        {"<t>x</t>", "<t>y</t>"}, styles("<xf fontId=\"1\"/>"), "<row r=\"2\"><c r=\"A2\"><v>1</v></c></row>", ""};
     struct Case {
         const char* label;
         Book second;
@@ -434,11 +436,18 @@ TEST(SheetCells, DifferingItemsAreThoseWhoseBytesOrReadingDiffer)
     const Case cases[] = {
         {"same reading", first, {}, {}},
         {"another string under the same index", {{"<t>x</t>", "<t>z</t>"}, first.style, first.rows, ""}, {"B1"}, {}},
-        {"another cell format", {first.strings, styles("<xf fontId=\"1\" applyFont=\"1\"/>"), first.rows, ""}, {"C1"}, {}},
-        {"another date system", {first.strings, first.style, first.rows, "<workbookPr date1904=\"1\"/>"},
-         {"A1", "B1", "C1", "D1", "A2"}, {}},
-        {"cells and rows of one side", {first.strings, first.style, "<row r=\"3\" ht=\"20\"><c r=\"A3\"><v>1</v></c></row>", ""},
-         {"A2", "A3"}, {"2", "3"}},
+        {"another cell format",
+         {first.strings, styles("<xf fontId=\"1\" applyFont=\"1\"/>"), first.rows, ""},
+         {"C1"},
+         {}},
+        {"another date system",
+         {first.strings, first.style, first.rows, "<workbookPr date1904=\"1\"/>"},
+         {"A1", "B1", "C1", "D1", "A2"},
+         {}},
+        {"cells and rows of one side",
+         {first.strings, first.style, "<row r=\"3\" ht=\"20\"><c r=\"A3\"><v>1</v></c></row>", ""},
+         {"A2", "A3"},
+         {"2", "3"}},
     };
     const auto write = [](const Book& book, const std::string& cells, const testing::TempDir& dir, const char* name) {
         XlsxFixture fixture;
