@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <deque>
 #include <future>
+#include <iterator>
 #include <map>
+#include <system_error>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "base/errors.h"
@@ -146,8 +149,8 @@ class DifferenceWalk {
 public:
     using Visit = std::function<bool(const Path&, const Value*)>;
 
-    DifferenceWalk(const IgnoredKeys& ignored, bool null_is_absent, const Visit& visit)
-        : m_ignored(ignored), m_null_is_absent(null_is_absent), m_visit(visit)
+    DifferenceWalk(const IgnoredKeys& ignored, bool null_is_absent, const Visit& visit, const Path& prefix = {})
+        : m_ignored(ignored), m_null_is_absent(null_is_absent), m_visit(visit), m_path(prefix)
     {
     }
 
@@ -279,11 +282,11 @@ private:
 };
 
 template <class Components>
-const Value* leaf_in(const Value& tree, const Components& path, const IgnoredMatcher& ignored)
+const Value* leaf_in(const Value& tree, const Components& path, const IgnoredMatcher& ignored, std::size_t first = 0)
 {
     const Value* node = &tree;
-    for (const auto& component : path) {
-        node = child_of(node, component, ignored);
+    for (std::size_t index = first; index < path.size(); ++index) {
+        node = child_of(node, path[index], ignored);
         if (node == nullptr) {
             return nullptr;
         }
@@ -370,7 +373,7 @@ std::string lower_joined(const Path& path, std::vector<std::string>* components)
 
 FlatModel flat_view(Value tree, const IgnoredKeys& ignored)
 {
-    return FlatModel{std::move(tree), &ignored};
+    return FlatModel{std::move(tree), &ignored, nullptr};
 }
 
 void for_each_difference(const FlatModel& before, const FlatModel& after, bool null_is_absent,
@@ -378,12 +381,58 @@ void for_each_difference(const FlatModel& before, const FlatModel& after, bool n
 {
     const IgnoredKeys* keys = before.ignored != nullptr ? before.ignored : after.ignored;
     const IgnoredKeys& ignored = keys != nullptr ? *keys : no_keys();
-    DifferenceWalk(ignored, null_is_absent, visit).walk(&before.tree, &after.tree);
+    if (before.outside == nullptr && after.outside == nullptr) {
+        DifferenceWalk(ignored, null_is_absent, visit).walk(&before.tree, &after.tree);
+        return;
+    }
+    if (before.outside != nullptr && after.outside != nullptr && before.outside->comparable(*after.outside)) {
+        bool more = true;
+        const DifferenceVisit tree_visit = [&](const Path& path, const Value* leaf) {
+            return more = visit(path, leaf);
+        };
+        DifferenceWalk(ignored, null_is_absent, tree_visit).walk(&before.tree, &after.tree);
+        const std::size_t parts = more ? before.outside->part_count(*after.outside) : 0;
+        for (std::size_t part = 0; part < parts; ++part) {
+            if (!before.outside->for_each_difference_in(part, *after.outside, ignored, null_is_absent, visit)) {
+                return;
+            }
+        }
+        return;
+    }
+    // Models kept in different ways compare as whole trees.
+    const Value first = before.outside != nullptr ? before.outside->whole(before.tree) : before.tree;
+    const Value second = after.outside != nullptr ? after.outside->whole(after.tree) : after.tree;
+    DifferenceWalk(ignored, null_is_absent, visit).walk(&first, &second);
 }
 
-const Value* leaf_at(const FlatModel& model, const Path& path)
+bool for_each_difference_at(const Path& prefix, const Value* before, const Value* after, const IgnoredKeys& ignored,
+                            bool null_is_absent, const DifferenceVisit& visit)
 {
-    return leaf_in(model.tree, path, IgnoredMatcher(model.ignored != nullptr ? *model.ignored : no_keys()));
+    return DifferenceWalk(ignored, null_is_absent, visit, prefix).walk(before, after);
+}
+
+LeafFinder leaf_finder(const IgnoredKeys& ignored)
+{
+    return [matcher = IgnoredMatcher(ignored)](const Value& node, const std::vector<std::string>& path,
+                                               std::size_t first) { return leaf_in(node, path, matcher, first); };
+}
+
+bool same_leaves(const Value* first, const Value* second)
+{
+    return same_leaf(first, second);
+}
+
+std::optional<Value> leaf_at(const FlatModel& model, const Path& path)
+{
+    const IgnoredKeys& ignored = model.ignored != nullptr ? *model.ignored : no_keys();
+    if (model.outside != nullptr) {
+        const std::vector<std::string> components(path.begin(), path.end());
+        if (model.outside->holds(components)) {
+            return model.outside->leaves({&components}, ignored).front();
+        }
+    }
+    const Value* leaf = leaf_in(model.tree, path, IgnoredMatcher(ignored));
+    return leaf != nullptr ? std::optional<Value>(*leaf) : std::nullopt;
 }
 
 bool same_model(const FlatModel& first, const FlatModel& second)
@@ -396,7 +445,7 @@ bool same_model(const FlatModel& first, const FlatModel& second)
 std::size_t non_null_leaves(const FlatModel& model)
 {
     std::size_t count = 0;
-    const FlatModel empty{Value(), model.ignored};
+    const FlatModel empty{Value(), model.ignored, nullptr};
     for_each_difference(empty, model, true, [&](const Path&, const Value*) {
         ++count;
         return true;
@@ -408,20 +457,63 @@ StepChanges step_changes(const FlatModel& material, const FlatModelPtr& answer, 
 {
     StepChanges found;
     found.answer = answer;
-    for_each_difference(material, *answer, true, [&](const Path& path, const Value* expected) {
-        found.changes.push_back({std::vector<std::string>(path.begin(), path.end()),
-                                 expected != nullptr ? *expected : Value(), rules.categorise(path)});
-        return true;
-    });
+    const auto collect = [&rules](std::vector<StepChange>& changes) {
+        return [&rules, &changes](const Path& path, const Value* expected) {
+            changes.push_back({std::vector<std::string>(path.begin(), path.end()),
+                               expected != nullptr ? *expected : Value(), rules.categorise(path)});
+            return true;
+        };
+    };
+    const OutsideParts* before = material.outside.get();
+    const OutsideParts* after = answer->outside.get();
+    if (before == nullptr || after == nullptr || !before->comparable(*after)) {
+        for_each_difference(material, *answer, true, collect(found.changes));
+        return found;
+    }
+    // Models with outside parts compare each part on a thread of its own (the first on this one, after the
+    // trees), and the changes are put together in the order of a comparison one part after the other.
+    const IgnoredKeys* keys = material.ignored != nullptr ? material.ignored : answer->ignored;
+    const IgnoredKeys& ignored = keys != nullptr ? *keys : no_keys();
+    const std::size_t parts = before->part_count(*after);
+    std::vector<std::vector<StepChange>> part_changes(parts);
+    std::vector<std::future<void>> tasks;
+    for (std::size_t part = 1; part < parts; ++part) {
+        const auto compare = [&, part] {
+            before->for_each_difference_in(part, *after, ignored, true, collect(part_changes[part]));
+        };
+        try {
+            tasks.push_back(std::async(std::launch::async, compare));
+        } catch (const std::system_error&) {
+            // No thread could be started: the part is compared on this thread when its result is taken.
+            tasks.push_back(std::async(std::launch::deferred, compare));
+        }
+    }
+    DifferenceWalk(ignored, true, collect(found.changes)).walk(&material.tree, &answer->tree);
+    if (parts > 0) {
+        before->for_each_difference_in(0, *after, ignored, true, collect(part_changes[0]));
+    }
+    for (std::future<void>& task : tasks) {
+        task.get();
+    }
+    std::size_t total = found.changes.size();
+    for (const auto& changes : part_changes) {
+        total += changes.size();
+    }
+    found.changes.reserve(total);
+    for (auto& changes : part_changes) {
+        std::move(changes.begin(), changes.end(), std::back_inserter(found.changes));
+    }
     return found;
 }
 
 void release_caches(ModelCache& models, ChangesCache& changes) noexcept
 {
-    std::vector<FlatModelPtr> held;
+    // A step's changes are as many as its model's leaves, and take as long to free: each goes to a thread too.
+    std::vector<std::shared_ptr<const void>> held;
     for (auto& [files, found] : changes) {
         if (found) {
             held.push_back(found->answer);
+            held.push_back(std::move(found));
         }
     }
     changes.clear();
@@ -430,12 +522,12 @@ void release_caches(ModelCache& models, ChangesCache& changes) noexcept
     }
     models.clear();
     std::vector<std::future<void>> tasks;
-    for (FlatModelPtr& model : held) {
-        auto release = [model = std::move(model)]() mutable { model.reset(); };
+    for (std::shared_ptr<const void>& item : held) {
+        auto release = [item = std::move(item)]() mutable { item.reset(); };
         try {
             tasks.push_back(std::async(std::launch::async, std::move(release)));
         } catch (...) {
-            // No thread could be started: the model is freed here, with the task that was not made.
+            // No thread could be started: the item is freed here, with the task that was not made.
         }
     }
     for (std::future<void>& task : tasks) {
@@ -446,13 +538,35 @@ void release_caches(ModelCache& models, ChangesCache& changes) noexcept
 std::vector<DiffGroup> step_groups(const StepChanges& changes, const FlatModel& candidate, const GroupRules& rules)
 {
     std::map<std::string, DiffGroup> groups;
-    const IgnoredMatcher ignored(candidate.ignored != nullptr ? *candidate.ignored : no_keys());
+    const IgnoredKeys& keys = candidate.ignored != nullptr ? *candidate.ignored : no_keys();
+    const IgnoredMatcher ignored(keys);
     PathCursor cursor(candidate.tree, ignored);
+    // The changes that lie in the candidate's outside parts are looked up there all at once.
+    std::vector<const StepChange*> outside;
+    std::vector<DiffGroup*> outside_groups;
+    // A step has thousands of changes in a few categories: each category's group is found by hash.
+    std::unordered_map<std::string_view, DiffGroup*> by_category;
     for (const StepChange& change : changes.changes) {
-        DiffGroup& group = groups[change.category];
+        DiffGroup*& slot = by_category[change.category];
+        if (slot == nullptr) {
+            slot = &groups[change.category];
+        }
+        DiffGroup& group = *slot;
         ++group.expected;
-        if (same_leaf(cursor.leaf(change.path), &change.expected)) {
+        if (candidate.outside != nullptr && candidate.outside->holds(change.path)) {
+            outside.push_back(&change);
+            outside_groups.push_back(&group);
+        } else if (same_leaf(cursor.leaf(change.path), &change.expected)) {
             ++group.matched;
+        }
+    }
+    if (!outside.empty()) {
+        const OutsideParts* answer = changes.answer != nullptr ? changes.answer->outside.get() : nullptr;
+        const std::vector<bool> matched = candidate.outside->matches(outside, answer, keys);
+        for (std::size_t index = 0; index < outside.size(); ++index) {
+            if (matched[index]) {
+                ++outside_groups[index]->matched;
+            }
         }
     }
     std::vector<DiffGroup> ordered;

@@ -26,12 +26,47 @@ using IgnoredKeys = std::set<std::string, std::less<>>;
 /// A path from a model's root to a leaf: map keys (as text) and list positions (as decimal text).
 using Path = std::vector<std::string_view>;
 
+/// Calls back with a path and a leaf (null for none) until it returns false.
+using DifferenceVisit = std::function<bool(const Path& path, const base::Value* leaf)>;
+
+struct StepChange;
+
+/// Parts of a model that its producer keeps outside the tree, compared on their own: a workbook's cell tables,
+/// whose records are made only where two models may differ. The tree holds nothing where these parts lie.
+class OutsideParts {
+public:
+    virtual ~OutsideParts() = default;
+    /// Whether `other` keeps the same parts outside, so that the two compare part by part.
+    virtual bool comparable(const OutsideParts& other) const = 0;
+    /// How many parts of their own (a workbook's sheets) these parts and `other`'s (a comparable one) are
+    /// compared in, which a caller may compare at the same time.
+    virtual std::size_t part_count(const OutsideParts& other) const = 0;
+    /// Calls `visit` as `for_each_difference` does for the differences of one of those parts. Returns false when
+    /// `visit` stopped.
+    virtual bool for_each_difference_in(std::size_t part, const OutsideParts& other, const IgnoredKeys& ignored,
+                                        bool null_is_absent, const DifferenceVisit& visit) const = 0;
+    /// Whether a path lies in these parts.
+    virtual bool holds(const std::vector<std::string>& path) const = 0;
+    /// The leaves at these paths, each one that `holds` (nothing where there is no leaf).
+    virtual std::vector<std::optional<base::Value>> leaves(const std::vector<const std::vector<std::string>*>& paths,
+                                                           const IgnoredKeys& ignored) const = 0;
+    /// Whether this model holds each change's expected leaf (each change one that `holds`), in order. `answer`
+    /// is the outside parts of the model the changes were found in (null when unknown): parts held as it holds
+    /// them match without being read.
+    virtual std::vector<bool> matches(const std::vector<const StepChange*>& changes, const OutsideParts* answer,
+                                      const IgnoredKeys& ignored) const = 0;
+    /// The whole tree with these parts in their places.
+    virtual base::Value whole(const base::Value& tree) const = 0;
+};
+
 /// A model tree read as a map from path to leaf: leaves are null, booleans, integers, doubles and texts; empty
 /// maps and lists, and every other kind (decimals included), hold no leaf; an entry under an ignored key is
-/// left out with all under it. The tree is walked where it is needed, never copied into a list of paths.
+/// left out with all under it. The tree is walked where it is needed, never copied into a list of paths. With
+/// `outside`, the model is the tree and those parts together.
 struct FlatModel {
     base::Value tree;
     const IgnoredKeys* ignored = nullptr;
+    std::shared_ptr<const OutsideParts> outside;
 };
 using FlatModelPtr = std::shared_ptr<const FlatModel>;
 
@@ -44,8 +79,21 @@ FlatModel flat_view(base::Value tree, const IgnoredKeys& ignored);
 void for_each_difference(const FlatModel& before, const FlatModel& after, bool null_is_absent,
                          const std::function<bool(const Path& path, const base::Value* after_leaf)>& visit);
 
-/// The leaf of `model` at `path`, or null when it has none there.
-const base::Value* leaf_at(const FlatModel& model, const Path& path);
+/// `for_each_difference` of two subtrees found at `prefix` in their models (either null for none). Returns
+/// false when `visit` stopped.
+bool for_each_difference_at(const Path& prefix, const base::Value* before, const base::Value* after,
+                            const IgnoredKeys& ignored, bool null_is_absent, const DifferenceVisit& visit);
+
+/// Finds the leaf below a node at a path's components from `first` on, or null.
+using LeafFinder =
+    std::function<const base::Value*(const base::Value& node, const std::vector<std::string>& path, std::size_t first)>;
+LeafFinder leaf_finder(const IgnoredKeys& ignored);
+
+/// Whether two leaves (null for none) are the same as the comparison counts them.
+bool same_leaves(const base::Value* first, const base::Value* second);
+
+/// The leaf of `model` at `path`, or nothing when it has none there.
+std::optional<base::Value> leaf_at(const FlatModel& model, const Path& path);
 
 /// Whether two flattened models hold the same paths with equal leaves (numbers by value).
 bool same_model(const FlatModel& first, const FlatModel& second);
@@ -105,8 +153,9 @@ using StepChangesPtr = std::shared_ptr<const StepChanges>;
 using ModelCache = std::map<std::filesystem::path, FlatModelPtr>;
 using ChangesCache = std::map<std::pair<std::filesystem::path, std::filesystem::path>, StepChangesPtr>;
 
-/// Empties both caches. The models they were the last to hold are freed on threads of their own, all at once:
-/// a workbook's tree takes about as long to free as to compare. Returns when every one is freed.
+/// Empties both caches. The models and step changes they were the last to hold are freed on threads of their
+/// own, all at once: a workbook's tree or a step's changes take about as long to free as to compare. Returns
+/// when every one is freed.
 void release_caches(ModelCache& models, ChangesCache& changes) noexcept;
 
 /// The leaves whose values differ between `material` and `answer` (a missing leaf counts as null).

@@ -1,15 +1,18 @@
 #include "subjects/ms_spreadsheet_scoring.h"
 
+#include <algorithm>
 #include <array>
+#include <exception>
 #include <future>
+#include <system_error>
 #include <tuple>
 #include <unordered_map>
-#include <system_error>
 
 #include "base/errors.h"
 #include "base/paths.h"
 #include "base/text.h"
 #include "wps_spreadsheet_scoring/package_reader.h"
+#include "wps_spreadsheet_scoring/workbook_model.h"
 #include "wps_spreadsheet_scoring/wps_spreadsheet_session.h"
 
 namespace zedo::subjects {
@@ -180,10 +183,204 @@ std::string path_category(const ms_diff::Path& path)
 
 } // namespace
 
+namespace {
+
+namespace wps = wps_spreadsheet_scoring;
+
+// A workbook's cell and row tables, left in its package: two workbooks compare them sheet by sheet, making
+// records only of the cells whose bytes or reading differ, and a candidate makes records only of the cells
+// that a step changed.
+class WorkbookTables final : public ms_diff::OutsideParts {
+public:
+    explicit WorkbookTables(std::shared_ptr<const wps::XlsxPackage> package)
+        : m_package(std::move(package)), m_model(m_package->model())
+    {
+    }
+
+    bool comparable(const OutsideParts& other) const override
+    {
+        return dynamic_cast<const WorkbookTables*>(&other) != nullptr;
+    }
+
+    // One part per sheet: those of this workbook, then those only the other one has, as a walk of the trees
+    // meets them.
+    std::size_t part_count(const OutsideParts& other) const override { return sheet_names(other).size(); }
+
+    bool for_each_difference_in(std::size_t part, const OutsideParts& other_parts, const ms_diff::IgnoredKeys& ignored,
+                                bool null_is_absent, const ms_diff::DifferenceVisit& visit) const override
+    {
+        const wps::WorkbookModel& other = static_cast<const WorkbookTables&>(other_parts).m_model;
+        const std::vector<std::string> names = sheet_names(other_parts);
+        const std::string& name = names.at(part);
+        if (ignored.contains(SHEETS) || ignored.contains(name)) {
+            return true;
+        }
+        for (const bool rows : {false, true}) {
+            const std::string& table = rows ? ROWS : CELLS;
+            if (ignored.contains(table)) {
+                continue;
+            }
+            ms_diff::Path path{SHEETS, name, table};
+            const bool more =
+                wps::for_each_differing_item(m_model.sheet(name), other.sheet(name), rows,
+                                             [&](const std::string& key, const Value* first, const Value* second) {
+                                                 if (ignored.contains(key)) {
+                                                     return true;
+                                                 }
+                                                 path.push_back(key);
+                                                 const bool go_on = ms_diff::for_each_difference_at(
+                                                     path, first, second, ignored, null_is_absent, visit);
+                                                 path.pop_back();
+                                                 return go_on;
+                                             });
+            if (!more) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+private:
+    std::vector<std::string> sheet_names(const OutsideParts& other_parts) const
+    {
+        const wps::WorkbookModel& other = static_cast<const WorkbookTables&>(other_parts).m_model;
+        std::vector<std::string> names = m_model.sheet_names();
+        for (const std::string& name : other.sheet_names()) {
+            if (m_model.sheet(name) == nullptr) {
+                names.push_back(name);
+            }
+        }
+        return names;
+    }
+
+public:
+    bool holds(const std::vector<std::string>& path) const override
+    {
+        return path.size() >= 3 && path[0] == SHEETS && (path[2] == CELLS || path[2] == ROWS);
+    }
+
+    std::vector<std::optional<Value>> leaves(const std::vector<const std::vector<std::string>*>& paths,
+                                             const ms_diff::IgnoredKeys& ignored) const override
+    {
+        std::vector<std::optional<Value>> found(paths.size());
+        // The wanted cells of each sheet, made in one batch.
+        std::map<std::string, std::vector<std::size_t>, std::less<>> cells;
+        for (std::size_t index = 0; index < paths.size(); ++index) {
+            const std::vector<std::string>& path = *paths[index];
+            const wps::SheetModel* sheet = in_table(path, ignored) ? m_model.sheet(path[1]) : nullptr;
+            if (sheet == nullptr) {
+                continue;
+            }
+            if (path[2] == CELLS) {
+                cells[path[1]].push_back(index);
+            } else if (const std::optional<Value> row = sheet->row(path[3])) {
+                found[index] = leaf(*row, path, ignored);
+            }
+        }
+        for (const auto& [name, wanted] : cells) {
+            std::vector<std::string> references;
+            std::map<std::string_view, std::size_t> slot;
+            for (const std::size_t index : wanted) {
+                if (slot.emplace((*paths[index])[3], references.size()).second) {
+                    references.push_back((*paths[index])[3]);
+                }
+            }
+            const std::vector<std::optional<Value>> records = m_model.sheet(name)->cells(references);
+            for (const std::size_t index : wanted) {
+                if (const std::optional<Value>& record = records[slot.at((*paths[index])[3])]) {
+                    found[index] = leaf(*record, *paths[index], ignored);
+                }
+            }
+        }
+        return found;
+    }
+
+    std::vector<bool> matches(const std::vector<const ms_diff::StepChange*>& changes, const OutsideParts* answer_parts,
+                              const ms_diff::IgnoredKeys& ignored) const override
+    {
+        const auto* answer = dynamic_cast<const WorkbookTables*>(answer_parts);
+        std::vector<bool> matched(changes.size(), false);
+        // The changes under one cell or row come one after the other; each such run is looked up once, and the
+        // runs of one table in one batch.
+        struct Table {
+            std::vector<std::string> keys;
+            std::vector<std::pair<std::size_t, std::size_t>> runs;
+        };
+        std::map<std::pair<std::string_view, bool>, Table> tables;
+        for (std::size_t begin = 0; begin < changes.size();) {
+            const std::vector<std::string>& path = changes[begin]->path;
+            std::size_t end = begin + 1;
+            if (!in_table(path, ignored)) {
+                matched[begin] = ms_diff::same_leaves(nullptr, &changes[begin]->expected);
+                begin = end;
+                continue;
+            }
+            while (end < changes.size() && changes[end]->path.size() >= 4 &&
+                   std::equal(path.begin(), path.begin() + 4, changes[end]->path.begin())) {
+                ++end;
+            }
+            Table& table = tables[{path[1], path[2] == ROWS}];
+            table.keys.push_back(path[3]);
+            table.runs.emplace_back(begin, end);
+            begin = end;
+        }
+        const ms_diff::LeafFinder find = ms_diff::leaf_finder(ignored);
+        for (const auto& [place, table] : tables) {
+            const wps::SheetModel* sheet = m_model.sheet(place.first);
+            const wps::SheetModel* reference = answer != nullptr ? answer->m_model.sheet(place.first) : nullptr;
+            const std::vector<wps::ItemAgainst> found =
+                sheet != nullptr ? wps::items_against(*sheet, reference, place.second, table.keys)
+                                 : std::vector<wps::ItemAgainst>(table.keys.size());
+            for (std::size_t run = 0; run < table.runs.size(); ++run) {
+                const wps::ItemAgainst& item = found[run];
+                for (std::size_t index = table.runs[run].first; index < table.runs[run].second; ++index) {
+                    const Value& expected = changes[index]->expected;
+                    // An item held as the answer holds it has the answer's leaf, which the expected one copies.
+                    const Value* leaf = item.same     ? &expected
+                                        : item.record ? find(*item.record, changes[index]->path, 4)
+                                                      : nullptr;
+                    matched[index] = ms_diff::same_leaves(leaf, &expected);
+                }
+            }
+        }
+        return matched;
+    }
+
+    Value whole(const Value&) const override { return m_model.to_value(); }
+
+private:
+    // Whether a path lies under a cell or row that the walk keeps (no component up to it ignored).
+    static bool in_table(const std::vector<std::string>& path, const ms_diff::IgnoredKeys& ignored)
+    {
+        return path.size() >= 4 && path[0] == SHEETS && (path[2] == CELLS || path[2] == ROWS) &&
+               std::none_of(path.begin(), path.begin() + 4,
+                            [&](const std::string& key) { return ignored.contains(key); });
+    }
+
+    static std::optional<Value> leaf(const Value& record, const std::vector<std::string>& path,
+                                     const ms_diff::IgnoredKeys& ignored)
+    {
+        const Value* found = ms_diff::leaf_finder(ignored)(record, path, 4);
+        return found != nullptr ? std::optional<Value>(*found) : std::nullopt;
+    }
+
+    static inline const std::string SHEETS = "sheets";
+    static inline const std::string CELLS = "cells";
+    static inline const std::string ROWS = "rows";
+
+    std::shared_ptr<const wps::XlsxPackage> m_package;
+    const wps::WorkbookModel& m_model;
+};
+
+} // namespace
+
 ms_diff::FlatModel flattened_workbook(const fs::path& path)
 {
-    const wps_spreadsheet_scoring::XlsxPackage package(path);
-    return ms_diff::flat_view(package.workbook_model(), ms_spreadsheet_ignored_keys());
+    auto package = std::make_shared<const wps::XlsxPackage>(path);
+    ms_diff::FlatModel model =
+        ms_diff::flat_view(package->model().to_value_without_cells(), ms_spreadsheet_ignored_keys());
+    model.outside = std::make_shared<const WorkbookTables>(std::move(package));
+    return model;
 }
 
 Value score_workbook_step(const fs::path& before, const fs::path& after, const fs::path& candidate, std::int64_t units)
@@ -249,15 +446,18 @@ struct MsSpreadsheetScorer::Prefetch {
 
 ms_diff::FlatModelPtr MsSpreadsheetScorer::cached_model(const fs::path& path, const std::string& role, Prefetch* prefetch)
 {
+    // Steps are checked on threads of their own: each takes its own copy of a read's future.
+    std::shared_future<ms_diff::FlatModelPtr> task;
     {
         const std::lock_guard lock(m_cache_mutex);
         if (const auto found = m_cache.find(path); found != m_cache.end()) {
             return found->second;
         }
+        if (prefetch != nullptr && prefetch->models.contains(path)) {
+            task = prefetch->models.at(path);
+        }
     }
-    ms_diff::FlatModelPtr model = prefetch != nullptr && prefetch->models.contains(path)
-                                      ? prefetch->models.at(path).get()
-                                      : read_model(path, role);
+    ms_diff::FlatModelPtr model = task.valid() ? task.get() : read_model(path, role);
     const std::lock_guard lock(m_cache_mutex);
     return m_cache.emplace(path, std::move(model)).first->second;
 }
@@ -266,17 +466,21 @@ ms_diff::StepChangesPtr MsSpreadsheetScorer::cached_changes(const fs::path& mate
                                                             Prefetch* prefetch)
 {
     const auto key = std::make_pair(material, answer);
+    std::shared_future<ms_diff::StepChangesPtr> task;
     {
         const std::lock_guard lock(m_cache_mutex);
         if (const auto found = m_changes.find(key); found != m_changes.end()) {
             return found->second;
         }
+        if (prefetch != nullptr && prefetch->changes.contains(key)) {
+            task = prefetch->changes.at(key);
+        }
     }
     const ms_diff::FlatModelPtr before = cached_model(material, "reference", prefetch);
     const ms_diff::FlatModelPtr after = cached_model(answer, "reference", prefetch);
     ms_diff::StepChangesPtr changes =
-        prefetch != nullptr && prefetch->changes.contains(key)
-            ? prefetch->changes.at(key).get()
+        task.valid()
+            ? task.get()
             : std::make_shared<const ms_diff::StepChanges>(ms_diff::step_changes(*before, after, group_rules()));
     const std::lock_guard lock(m_cache_mutex);
     return m_changes.emplace(key, std::move(changes)).first->second;
@@ -372,22 +576,54 @@ Value MsSpreadsheetScorer::score(const std::string& workbook_path, const Value* 
     std::future<bool> same = std::async(std::launch::async, [&candidate, &full_answer] {
         return ms_diff::same_model(*candidate, *full_answer);
     });
-    std::vector<std::tuple<const Value*, std::int64_t, std::string, std::vector<ms_diff::DiffGroup>>> steps;
+    struct Step {
+        const Value* rule;
+        std::int64_t units;
+        std::string logic;
+        std::future<std::vector<ms_diff::DiffGroup>> groups;
+    };
+    std::vector<Step> steps;
+    // The steps are checked each on a thread of its own once their rules are read in order; their results are
+    // taken in order, so the first step that fails raises its error, and a rule that cannot be read raises its
+    // error after every step before it.
+    std::exception_ptr unread_rule;
     for (const Value& rule : ordered) {
-        const std::int64_t units = ms_diff::rule_integer(rule, "score_units", KIND);
-        const Value* logic_value = rule.get("logic");
-        const std::string logic =
-            logic_value != nullptr && logic_value->is_text() ? logic_value->as_text() : std::string("单一");
-        const fs::path material_path = reference_workbook(Value(ms_diff::rule_text(rule, "reference_material_dir", KIND)));
-        const fs::path answer_path = reference_workbook(Value(ms_diff::rule_text(rule, "reference_answer_dir", KIND)));
-        steps.emplace_back(&rule, units, logic,
-                           ms_diff::step_groups(*cached_changes(material_path, answer_path, started), *candidate,
-                                                group_rules()));
+        try {
+            const std::int64_t units = ms_diff::rule_integer(rule, "score_units", KIND);
+            const Value* logic_value = rule.get("logic");
+            const std::string logic =
+                logic_value != nullptr && logic_value->is_text() ? logic_value->as_text() : std::string("单一");
+            const fs::path material =
+                reference_workbook(Value(ms_diff::rule_text(rule, "reference_material_dir", KIND)));
+            const fs::path answer = reference_workbook(Value(ms_diff::rule_text(rule, "reference_answer_dir", KIND)));
+            const auto check = [this, material, answer, started, &candidate] {
+                return ms_diff::step_groups(*cached_changes(material, answer, started), *candidate, group_rules());
+            };
+            std::future<std::vector<ms_diff::DiffGroup>> groups;
+            try {
+                groups = std::async(started != nullptr ? std::launch::async : std::launch::deferred, check);
+            } catch (const std::system_error&) {
+                // No thread could be started: the step is checked on this thread when its result is taken.
+                groups = std::async(std::launch::deferred, check);
+            }
+            steps.push_back({&rule, units, logic, std::move(groups)});
+        } catch (const std::exception&) {
+            unread_rule = std::current_exception();
+            break;
+        }
+    }
+    Value::Items rows;
+    std::vector<std::vector<ms_diff::DiffGroup>> groups;
+    for (Step& step : steps) {
+        groups.push_back(step.groups.get());
+    }
+    if (unread_rule) {
+        std::rethrow_exception(unread_rule);
     }
     const bool exact = same.get();
-    Value::Items rows;
-    for (const auto& [rule, units, logic, groups] : steps) {
-        ms_diff::append_group_rows(rows, groups, units, row_style(), *rule, logic, exact);
+    for (std::size_t index = 0; index < steps.size(); ++index) {
+        ms_diff::append_group_rows(rows, groups[index], steps[index].units, row_style(), *steps[index].rule,
+                                   steps[index].logic, exact);
     }
     return ms_diff::diff_result(std::move(rows));
 }

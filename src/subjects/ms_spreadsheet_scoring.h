@@ -30,7 +30,8 @@ std::string ms_spreadsheet_category(const ms_diff::Path& path);
 /// Reads the workbook model of the file at a path as one tree of plain values.
 using WorkbookModelReader = std::function<base::Value(const std::filesystem::path& path)>;
 
-/// The flattened workbook model of a file, read by the strict package reader.
+/// The flattened workbook model of a file, read by the strict package reader. Its sheets' cells and rows stay
+/// in the package as the model's outside parts, so the tree holds every other entry.
 ms_diff::FlatModel flattened_workbook(const std::filesystem::path& path);
 
 /// Scores one step given as files: the changes from `before` to `after`, checked in `candidate`, worth

@@ -1,6 +1,8 @@
 // The sheets of a workbook model: cell and row records made from the package's indexed bytes on demand.
 #include <algorithm>
 
+#include "base/numbers.h"
+
 #include "wps_spreadsheet_scoring/cell_scan.h"
 #include "wps_spreadsheet_scoring/cell_source.h"
 #include "wps_spreadsheet_scoring/package_names.h"
@@ -289,6 +291,274 @@ void SheetModel::resolve_shared_formulas()
         m_resolved.set(std::move(reference), std::move(record));
     }
     wps_spreadsheet_scoring::resolve_shared_formulas(m_resolved, std::move(references));
+}
+
+namespace {
+
+// Whether two sheets' cell tables read equal bytes into equal records, in full or cell by cell.
+class SameReading {
+public:
+    SameReading(const SheetIndex& first_index, const CellContext& first_context, const SheetIndex& second_index,
+                const CellContext& second_context)
+        : m_first(first_context), m_second(second_context), m_scanner(first_index),
+          m_first_styles(style_list(first_context)), m_second_styles(style_list(second_context))
+    {
+        // Attribute names are expanded by the namespaces in scope, so equal bytes read alike only under equal ones.
+        m_tables = first_index.wrapper_start == second_index.wrapper_start &&
+                   first_index.prefixes == second_index.prefixes &&
+                   first_index.default_main == second_index.default_main;
+        m_dates = first_context.date_1904 == second_context.date_1904;
+        const std::size_t common = std::min(m_first_styles.size(), m_second_styles.size());
+        bool all_styles = m_first_styles.size() == m_second_styles.size();
+        m_same_style.resize(common);
+        for (std::size_t index = 0; index < common; ++index) {
+            m_same_style[index] = base::strict_equal(m_first_styles[index], m_second_styles[index]) && same_code(index);
+            all_styles = all_styles && m_same_style[index];
+        }
+        m_all = m_tables && m_dates && all_styles &&
+                base::strict_equal(first_context.shared_strings, second_context.shared_strings);
+    }
+
+    /// Whether the table's items are parsed alike at all (rows need nothing more).
+    bool tables() const { return m_tables; }
+
+    /// Whether a cell written with these bytes in both tables has equal records in both.
+    bool same_cell(std::string_view bytes)
+    {
+        if (!m_tables || !m_dates) {
+            return false;
+        }
+        if (m_all) {
+            return true;
+        }
+        const CellParts* parts = m_scanner.cell(bytes);
+        if (parts == nullptr) {
+            return false;
+        }
+        // The record copies the cell format its "s" names and evaluates that format's number format.
+        const Value style_id = uint32_attribute(parts->attributes, "s", Value(0));
+        if (style_id.is_int()) {
+            const auto index = static_cast<std::uint64_t>(style_id.as_int64());
+            const bool in_first = index < m_first_styles.size();
+            if (in_first != (index < m_second_styles.size()) || (in_first && !m_same_style[index])) {
+                return false;
+            }
+        }
+        // A shared-string cell holds the text its value names.
+        const auto type = attribute(parts->attributes, "t");
+        if (type.has_value() && *type == "s") {
+            const auto index = parts->value ? base::parse_uint32(*parts->value) : std::nullopt;
+            const bool in_first = index && *index < m_first.shared_strings.size();
+            const bool in_second = index && *index < m_second.shared_strings.size();
+            if (in_first != in_second || (in_first && !base::strict_equal(m_first.shared_strings.items()[*index],
+                                                                          m_second.shared_strings.items()[*index]))) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+private:
+    static const Value::Items& style_list(const CellContext& context)
+    {
+        static const Value::Items none;
+        const Value* list = context.styles.is_map() ? context.styles.get("cell_xfs") : nullptr;
+        return list != nullptr && list->is_sequence() ? list->items() : none;
+    }
+
+    bool same_code(std::size_t index) const
+    {
+        const auto& first = m_first.cell_format_codes;
+        const auto& second = m_second.cell_format_codes;
+        if (index >= first.size() || index >= second.size()) {
+            return index >= first.size() && index >= second.size();
+        }
+        return first[index].id == second[index].id && first[index].code == second[index].code;
+    }
+
+    const CellContext& m_first;
+    const CellContext& m_second;
+    CellScanner m_scanner;
+    // The cell formats of both, and which of the formats they both have are equal, number formats included.
+    const Value::Items& m_first_styles;
+    const Value::Items& m_second_styles;
+    std::vector<bool> m_same_style;
+    bool m_tables = false;
+    bool m_dates = false;
+    bool m_all = false;
+};
+
+// Two items that a comparison makes records of: positions in their tables, or nothing where one is absent.
+struct ItemPair {
+    std::string key;
+    std::optional<std::uint32_t> first;
+    std::optional<std::uint32_t> second;
+};
+
+} // namespace
+
+base::Map SheetModel::item_records(bool rows) const
+{
+    if (m_index == nullptr) {
+        return m_fields.find(rows ? "rows" : "cells")->as_map();
+    }
+    const std::size_t count = rows ? m_index->rows.size() : m_index->cells.size();
+    std::vector<base::MapEntry> entries;
+    entries.reserve(count);
+    visit_items(rows, all_items(count), [&](const std::string& key, const Value& value) {
+        entries.push_back({Value(key), value});
+    });
+    return base::detail::adopt_distinct_entries(std::move(entries));
+}
+
+bool for_each_differing_item(const SheetModel* first, const SheetModel* second, bool rows,
+                             const DifferingItemVisit& visit)
+{
+    const bool indexed =
+        (first == nullptr || first->m_index != nullptr) && (second == nullptr || second->m_index != nullptr);
+    if (!indexed) {
+        // A table read from a tree: every record of both, paired by key.
+        const base::Map none;
+        const base::Map first_records = first != nullptr ? first->item_records(rows) : none;
+        const base::Map second_records = second != nullptr ? second->item_records(rows) : none;
+        for (const auto& entry : first_records) {
+            if (!visit(entry.key.as_text(), &entry.value, second_records.find(entry.key))) {
+                return false;
+            }
+        }
+        for (const auto& entry : second_records) {
+            if (!first_records.contains(entry.key) && !visit(entry.key.as_text(), nullptr, &entry.value)) {
+                return false;
+            }
+        }
+        return true;
+    }
+    static const std::vector<IndexedItem> no_items;
+    const auto items_of = [rows](const SheetModel* sheet) -> const std::vector<IndexedItem>& {
+        return sheet == nullptr ? no_items : (rows ? sheet->m_index->rows : sheet->m_index->cells);
+    };
+    const auto key_of = [rows](const SheetModel& sheet, const IndexedItem& item) {
+        return rows ? sheet.m_index->row_key(item) : sheet.m_index->cell_key(item);
+    };
+    // The other table's item under the same key; tables of one producer mostly hold it at the same position.
+    const auto counterpart = [&](const SheetModel* other, std::size_t position, const IndexedItem& item,
+                                 const std::string& key) -> std::optional<std::size_t> {
+        if (other == nullptr) {
+            return std::nullopt;
+        }
+        const auto& list = items_of(other);
+        if (position < list.size() && item.number() != 0 && list[position].number() == item.number()) {
+            return position;
+        }
+        return rows ? other->m_index->find_row(key) : other->m_index->find_cell(key);
+    };
+    const auto& first_items = items_of(first);
+    const auto& second_items = items_of(second);
+    std::optional<SameReading> same;
+    if (first != nullptr && second != nullptr) {
+        same.emplace(*first->m_index, first->m_source->context, *second->m_index, second->m_source->context);
+    }
+    std::vector<ItemPair> pairs;
+    for (std::size_t i = 0; i < first_items.size(); ++i) {
+        const IndexedItem& item = first_items[i];
+        std::string key = key_of(*first, item);
+        const auto other = counterpart(second, i, item, key);
+        if (other) {
+            const IndexedItem& paired = second_items[*other];
+            const std::string_view bytes = first->m_bytes.substr(item.bytes.begin, item.bytes.size);
+            const bool equal_bytes = bytes == second->m_bytes.substr(paired.bytes.begin, paired.bytes.size);
+            // A shared formula's record is resolved against its group, which equal bytes do not show.
+            const bool shared = !rows && (item.shared_formula() || paired.shared_formula());
+            if (equal_bytes && !shared && (rows ? same->tables() : same->same_cell(bytes))) {
+                continue;
+            }
+        }
+        pairs.push_back({std::move(key), static_cast<std::uint32_t>(i),
+                         other ? std::optional<std::uint32_t>(static_cast<std::uint32_t>(*other)) : std::nullopt});
+    }
+    for (std::size_t i = 0; i < second_items.size(); ++i) {
+        std::string key = key_of(*second, second_items[i]);
+        if (!counterpart(first, i, second_items[i], key)) {
+            pairs.push_back({std::move(key), std::nullopt, static_cast<std::uint32_t>(i)});
+        }
+    }
+    for (std::size_t begin = 0; begin < pairs.size(); begin += BATCH_ITEMS) {
+        const std::size_t end = std::min(pairs.size(), begin + BATCH_ITEMS);
+        const auto records_of = [&](const SheetModel* sheet, std::optional<std::uint32_t> ItemPair::*side) {
+            std::vector<std::uint32_t> positions;
+            for (std::size_t i = begin; i < end; ++i) {
+                if (const auto position = pairs[i].*side) {
+                    positions.push_back(*position);
+                }
+            }
+            std::vector<Value> records;
+            records.reserve(positions.size());
+            if (!positions.empty()) {
+                sheet->visit_items(rows, positions,
+                                   [&](const std::string&, const Value& record) { records.push_back(record); });
+            }
+            return records;
+        };
+        const std::vector<Value> first_records = records_of(first, &ItemPair::first);
+        const std::vector<Value> second_records = records_of(second, &ItemPair::second);
+        std::size_t next_first = 0;
+        std::size_t next_second = 0;
+        for (std::size_t i = begin; i < end; ++i) {
+            const Value* mine = pairs[i].first ? &first_records[next_first++] : nullptr;
+            const Value* theirs = pairs[i].second ? &second_records[next_second++] : nullptr;
+            if (!visit(pairs[i].key, mine, theirs)) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+std::vector<ItemAgainst> items_against(const SheetModel& sheet, const SheetModel* reference, bool rows,
+                                       const std::vector<std::string>& keys)
+{
+    std::vector<ItemAgainst> found(keys.size());
+    if (sheet.m_index == nullptr) {
+        for (std::size_t i = 0; i < keys.size(); ++i) {
+            found[i].record = rows ? sheet.row(keys[i]) : sheet.cell(keys[i]);
+        }
+        return found;
+    }
+    const SheetIndex& index = *sheet.m_index;
+    const bool compared = reference != nullptr && reference->m_index != nullptr;
+    std::optional<SameReading> same;
+    if (compared) {
+        same.emplace(index, sheet.m_source->context, *reference->m_index, reference->m_source->context);
+    }
+    std::vector<std::uint32_t> positions;
+    std::vector<std::size_t> slots;
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        const auto position = rows ? index.find_row(keys[i]) : index.find_cell(keys[i]);
+        if (!position) {
+            continue;
+        }
+        const IndexedItem& item = (rows ? index.rows : index.cells)[*position];
+        if (compared) {
+            const SheetIndex& other = *reference->m_index;
+            const auto paired = rows ? other.find_row(keys[i]) : other.find_cell(keys[i]);
+            if (paired) {
+                const IndexedItem& theirs = (rows ? other.rows : other.cells)[*paired];
+                const std::string_view bytes = sheet.m_bytes.substr(item.bytes.begin, item.bytes.size);
+                const bool shared = !rows && (item.shared_formula() || theirs.shared_formula());
+                if (!shared && bytes == reference->m_bytes.substr(theirs.bytes.begin, theirs.bytes.size) &&
+                    (rows ? same->tables() : same->same_cell(bytes))) {
+                    found[i].same = true;
+                    continue;
+                }
+            }
+        }
+        positions.push_back(static_cast<std::uint32_t>(*position));
+        slots.push_back(i);
+    }
+    std::size_t next = 0;
+    sheet.visit_items(rows, positions,
+                      [&](const std::string&, const Value& record) { found[slots[next++]].record = record; });
+    return found;
 }
 
 Value SheetModel::to_value() const

@@ -340,6 +340,22 @@ Value WorkbookModel::to_value() const
     return model;
 }
 
+Value WorkbookModel::to_value_without_cells() const
+{
+    std::vector<base::MapEntry> sheets;
+    sheets.reserve(m_sheets.size());
+    for (const auto& sheet : m_sheets) {
+        Map record = sheet->m_fields;
+        record.erase(Value("cells"));
+        record.erase(Value("rows"));
+        sheets.push_back({Value(sheet->name()), std::move(record)});
+    }
+    Map model = m_blocks;
+    model.set("sheets", base::detail::adopt_distinct_entries(std::move(sheets)));
+    model.set("shared_string_items", *block("shared_string_items"));
+    return model;
+}
+
 Value build_workbook_model(const XlsxPackage& package)
 {
     return package.model().to_value();

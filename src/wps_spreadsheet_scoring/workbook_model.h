@@ -17,6 +17,31 @@ class XlsxPackage;
 struct SheetIndex;
 struct CellSource;
 struct CellContext;
+class SheetModel;
+
+/// Visits one cell or row that two sheets may hold differently: its key and the two records (null where a
+/// sheet lacks it). Returns false to stop.
+using DifferingItemVisit =
+    std::function<bool(const std::string& key, const base::Value* first, const base::Value* second)>;
+
+/// Calls `visit` with every cell (or with `rows`, every row) whose record may differ between two sheets of
+/// two models, either of which may be null for a sheet that is absent: each item that only one of them holds,
+/// and each pair under one key unless the two are written with the same bytes and read the same way (the same
+/// namespaces, date system, shared string and cell format), which makes their records equal. The records are
+/// made in batches and only for the items visited. Returns false when `visit` stopped.
+bool for_each_differing_item(const SheetModel* first, const SheetModel* second, bool rows,
+                             const DifferingItemVisit& visit);
+
+/// How a sheet holds one cell or row against a reference sheet.
+struct ItemAgainst {
+    bool same = false;                 ///< surely as the reference does (the same bytes, read the same way)
+    std::optional<base::Value> record; ///< otherwise the sheet's record, nothing when it lacks the item
+};
+
+/// `ItemAgainst` for each of these cell references (or with `rows`, row keys) in order; `reference` may be
+/// null. Records are made in one batch and only for the items not known to be the same.
+std::vector<ItemAgainst> items_against(const SheetModel& sheet, const SheetModel* reference, bool rows,
+                                       const std::vector<std::string>& keys);
 
 /// The version of the model's key layout.
 inline constexpr int WORKBOOK_MODEL_SCHEMA_VERSION = 1;
@@ -55,6 +80,11 @@ public:
 
 private:
     friend class WorkbookModel;
+    friend bool for_each_differing_item(const SheetModel*, const SheetModel*, bool, const DifferingItemVisit&);
+    friend std::vector<ItemAgainst> items_against(const SheetModel&, const SheetModel*, bool,
+                                                  const std::vector<std::string>&);
+    /// The records of every cell or row by key.
+    base::Map item_records(bool rows) const;
     explicit SheetModel(const CellContext& context);
     /// Makes the records with `own` when given (a context of the caller's, used without the sheet's lock),
     /// else with the sheet's own context under the sheet's lock.
@@ -104,6 +134,9 @@ public:
 
     /// The whole model as one tree of plain values.
     base::Value to_value() const;
+    /// The same tree without any sheet's "cells" and "rows" entries, which `for_each_differing_item` compares
+    /// without making the records that are equal.
+    base::Value to_value_without_cells() const;
 
 private:
     void keep_sheets(const XlsxPackage& package, base::Map sheets, CellContext&& cells);

@@ -175,7 +175,14 @@ TEST_F(MsSpreadsheetScorerTest, FilesReadTogetherFailInScoreOrder)
     rules.items()[1].as_map().erase(Value("score_units"));
     EXPECT_EQ(testing::value_error_message([&] { score_file("step1", &rules); }, "scored"),
               "MS spreadsheet rule " + rules.items()[1].get("id")->as_text() + " needs an integer score_units");
+    // Steps are checked at the same time, yet a step's broken file still fails before a later rule.
+    Value third_unread = *question.get("scoring_rules");
+    third_unread.items()[2].as_map().erase(Value("score_units"));
+    EXPECT_EQ(testing::value_error_message([&] { score_file("step1", &third_unread); }, "scored"),
+              "reference workbook is missing: " + second_answer.string());
     fs::copy_file(MsSpreadsheetAssets::workbook("step2"), second_answer);
+    EXPECT_EQ(testing::value_error_message([&] { score_file("step1", &third_unread); }, "scored"),
+              "MS spreadsheet rule " + third_unread.items()[2].get("id")->as_text() + " needs an integer score_units");
     EXPECT_EQ(units_of(score_file("step3"), "earned_units"), 2000);
 }
 
@@ -336,6 +343,84 @@ TEST(MsDiffScore, ReleasedCachesLeaveModelsHeldElsewhere)
     EXPECT_TRUE(changes.empty());
     EXPECT_TRUE(freed.expired());
     EXPECT_EQ(base::json::dumps_canonical(kept->tree), R"({"a":[1,2,{"b":"x"}]})");
+}
+
+} // namespace
+} // namespace zedo::subjects
+
+namespace zedo::subjects {
+namespace {
+
+// Every (path, leaf) difference of two models, sorted.
+std::vector<std::string> differences(const ms_diff::FlatModel& before, const ms_diff::FlatModel& after,
+                                     bool null_is_absent)
+{
+    std::vector<std::string> found;
+    ms_diff::for_each_difference(before, after, null_is_absent, [&](const ms_diff::Path& path, const Value* leaf) {
+        std::string line;
+        for (const std::string_view component : path) {
+            line += std::string(component) + "/";
+        }
+        found.push_back(line + "=" + (leaf != nullptr ? base::json::dumps_canonical(*leaf) : "-"));
+        return true;
+    });
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+// A workbook's cell tables are compared in its package, making records only where bytes or their reading
+// differ: every pair of LibreOffice workbooks gives the differences, step changes and matches of the whole
+// trees.
+TEST(MsSpreadsheetModel, WorkbooksComparedInTheirPackagesAsWholeTrees)
+{
+    const std::vector<std::string> names = {"before", "step1", "step2", "step3", "half", "other_sheet"};
+    std::map<std::string, ms_diff::FlatModelPtr> lazy;
+    std::map<std::string, ms_diff::FlatModelPtr> whole;
+    for (const std::string& name : names) {
+        const fs::path path = MsSpreadsheetAssets::workbook(name);
+        lazy[name] = std::make_shared<const ms_diff::FlatModel>(flattened_workbook(path));
+        whole[name] = std::make_shared<const ms_diff::FlatModel>(ms_diff::flat_view(
+            wps_spreadsheet_scoring::XlsxPackage(path).workbook_model(), ms_spreadsheet_ignored_keys()));
+        // The tree leaves the cell tables to the package.
+        EXPECT_EQ(lazy[name]->tree.get("sheets")->get("Sheet1")->get("cells"), nullptr) << name;
+    }
+    const ms_diff::GroupRules rules{ms_spreadsheet_category, ms_spreadsheet_detail_order(), "工作簿设置"};
+    const auto groups_text = [](const std::vector<ms_diff::DiffGroup>& groups) {
+        std::string text;
+        for (const ms_diff::DiffGroup& group : groups) {
+            text += group.category + " " + std::to_string(group.matched) + "/" + std::to_string(group.expected) + "; ";
+        }
+        return text;
+    };
+    for (const std::string& first : names) {
+        for (const std::string& second : names) {
+            const std::string label = first + " -> " + second;
+            for (const bool null_is_absent : {false, true}) {
+                EXPECT_EQ(differences(*lazy[first], *lazy[second], null_is_absent),
+                          differences(*whole[first], *whole[second], null_is_absent))
+                    << label << " " << null_is_absent;
+            }
+            EXPECT_EQ(ms_diff::same_model(*lazy[first], *lazy[second]), first == second) << label;
+            // A model kept in its package against a whole tree compares as two trees.
+            EXPECT_EQ(ms_diff::same_model(*lazy[first], *whole[second]), first == second) << label;
+            const ms_diff::StepChanges lazy_changes = ms_diff::step_changes(*lazy[first], lazy[second], rules);
+            const ms_diff::StepChanges whole_changes = ms_diff::step_changes(*whole[first], whole[second], rules);
+            EXPECT_EQ(lazy_changes.changes.size(), whole_changes.changes.size()) << label;
+            for (const std::string& candidate : names) {
+                EXPECT_EQ(groups_text(ms_diff::step_groups(lazy_changes, *lazy[candidate], rules)),
+                          groups_text(ms_diff::step_groups(whole_changes, *whole[candidate], rules)))
+                    << label << " on " << candidate;
+            }
+        }
+    }
+    // A leaf is found in the cell tables as in the tree.
+    const ms_diff::Path value_path = {"sheets", "Sheet1", "cells", "A1", "value"};
+    const std::optional<Value> leaf = ms_diff::leaf_at(*lazy["step1"], value_path);
+    const std::optional<Value> tree_leaf = ms_diff::leaf_at(*whole["step1"], value_path);
+    ASSERT_TRUE(leaf.has_value());
+    ASSERT_TRUE(tree_leaf.has_value());
+    EXPECT_EQ(base::json::dumps_canonical(*leaf), base::json::dumps_canonical(*tree_leaf));
+    EXPECT_FALSE(ms_diff::leaf_at(*lazy["step1"], {"sheets", "Sheet1", "cells", "Z99", "value"}).has_value());
 }
 
 } // namespace

@@ -403,3 +403,127 @@ TEST(SheetCells, SheetWithoutCellsKeepsItsOtherSettings)
 
 } // namespace
 } // namespace zedo::wps_spreadsheet_scoring
+
+namespace zedo::wps_spreadsheet_scoring {
+namespace {
+
+// Two workbooks whose sheets write some cells with the same bytes: a cell is passed over only when its bytes
+// and the string, cell format and date system they are read with are the same in both, and every item that
+// is visited comes with the records of the whole trees.
+TEST(SheetCells, DifferingItemsAreThoseWhoseBytesOrReadingDiffer)
+{
+    const std::string cells = "<sheetData><row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"B1\" t=\"s\"><v>1</v></c>"
+                              "<c r=\"C1\" s=\"1\"><v>5</v></c><c r=\"D1\"><v>7</v></c></row>";
+    const auto styles = [](const std::string& xf) {
+        return "<fonts><font/><font><b/></font></fonts><fills><fill/></fills><borders><border/></borders>"
+               "<cellXfs><xf/>" +
+               xf + "</cellXfs>";
+    };
+    struct Book {
+        std::vector<std::string> strings;
+        std::string style;
+        std::string rows;
+        std::string properties;
+    };
+    const Book first{
+        {"<t>x</t>", "<t>y</t>"}, styles("<xf fontId=\"1\"/>"), "<row r=\"2\"><c r=\"A2\"><v>1</v></c></row>", ""};
+    struct Case {
+        const char* label;
+        Book second;
+        std::vector<std::string> cells;
+        std::vector<std::string> rows;
+    };
+    const Case cases[] = {
+        {"same reading", first, {}, {}},
+        {"another string under the same index", {{"<t>x</t>", "<t>z</t>"}, first.style, first.rows, ""}, {"B1"}, {}},
+        {"another cell format",
+         {first.strings, styles("<xf fontId=\"1\" applyFont=\"1\"/>"), first.rows, ""},
+         {"C1"},
+         {}},
+        {"another date system",
+         {first.strings, first.style, first.rows, "<workbookPr date1904=\"1\"/>"},
+         {"A1", "B1", "C1", "D1", "A2"},
+         {}},
+        {"cells and rows of one side",
+         {first.strings, first.style, "<row r=\"3\" ht=\"20\"><c r=\"A3\"><v>1</v></c></row>", ""},
+         {"A2", "A3"},
+         {"2", "3"}},
+    };
+    const auto write = [](const Book& book, const std::string& cells, const testing::TempDir& dir, const char* name) {
+        XlsxFixture fixture;
+        fixture.styles = book.style;
+        fixture.shared_strings = book.strings;
+        fixture.workbook_properties = book.properties;
+        fixture.sheet("S", cells + book.rows + "</sheetData>");
+        return fixture.write(dir.path(), name);
+    };
+    for (const Case& c : cases) {
+        testing::TempDir dir;
+        const XlsxPackage one(write(first, cells, dir, "one.xlsx"));
+        const XlsxPackage two(write(c.second, cells, dir, "two.xlsx"));
+        const Value one_tree = *one.workbook_model().get("sheets")->get("S");
+        const Value two_tree = *two.workbook_model().get("sheets")->get("S");
+        for (const bool rows : {false, true}) {
+            const char* kind = rows ? "rows" : "cells";
+            std::vector<std::string> visited;
+            EXPECT_TRUE(for_each_differing_item(
+                one.model().sheet("S"), two.model().sheet("S"), rows,
+                [&](const std::string& key, const Value* mine, const Value* theirs) {
+                    visited.push_back(key);
+                    const Value* want_mine = one_tree.get(kind)->get(key);
+                    const Value* want_theirs = two_tree.get(kind)->get(key);
+                    EXPECT_EQ(mine != nullptr ? json_of(*mine) : "", want_mine != nullptr ? json_of(*want_mine) : "")
+                        << c.label << " " << key;
+                    EXPECT_EQ(theirs != nullptr ? json_of(*theirs) : "",
+                              want_theirs != nullptr ? json_of(*want_theirs) : "")
+                        << c.label << " " << key;
+                    return true;
+                }));
+            EXPECT_EQ(visited, rows ? c.rows : c.cells) << c.label << " " << kind;
+        }
+        // Against an absent sheet every item is visited; a visit that stops ends the comparison.
+        std::size_t count = 0;
+        EXPECT_TRUE(for_each_differing_item(nullptr, two.model().sheet("S"), false,
+                                            [&](const std::string&, const Value* mine, const Value* theirs) {
+                                                EXPECT_EQ(mine, nullptr);
+                                                EXPECT_NE(theirs, nullptr);
+                                                return ++count > 0;
+                                            }));
+        EXPECT_EQ(count, two_tree.get("cells")->size()) << c.label;
+        EXPECT_FALSE(for_each_differing_item(one.model().sheet("S"), nullptr, false,
+                                             [](const std::string&, const Value*, const Value*) { return false; }));
+    }
+}
+
+// A cell looked up against a reference sheet is known to be the same without a record only when it is written
+// and read as the reference's is.
+TEST(SheetCells, ItemsAgainstAReferenceSheet)
+{
+    testing::TempDir dir;
+    const auto write = [&](const std::string& strings_b1, const char* name) {
+        XlsxFixture fixture;
+        fixture.shared_strings = std::vector<std::string>{"<t>x</t>", strings_b1};
+        fixture.sheet("S", "<sheetData><row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"B1\" t=\"s\"><v>1</v></c>"
+                           "</row></sheetData>");
+        return fixture.write(dir.path(), name);
+    };
+    const XlsxPackage one(write("<t>y</t>", "one.xlsx"));
+    const XlsxPackage two(write("<t>z</t>", "two.xlsx"));
+    const std::vector<ItemAgainst> found =
+        items_against(*one.model().sheet("S"), two.model().sheet("S"), false, {"A1", "B1", "C9"});
+    ASSERT_EQ(found.size(), 3U);
+    EXPECT_TRUE(found[0].same);
+    EXPECT_FALSE(found[0].record);
+    EXPECT_FALSE(found[1].same);
+    ASSERT_TRUE(found[1].record);
+    EXPECT_EQ(found[1].record->get("value")->as_text(), "y");
+    EXPECT_FALSE(found[2].same);
+    EXPECT_FALSE(found[2].record);
+    // Without a reference every record is made.
+    const std::vector<ItemAgainst> alone = items_against(*one.model().sheet("S"), nullptr, true, {"1"});
+    ASSERT_TRUE(alone[0].record);
+    EXPECT_FALSE(alone[0].same);
+}
+
+} // namespace
+} // namespace zedo::wps_spreadsheet_scoring
