@@ -18,6 +18,11 @@ const std::string& exam_colour(const std::string& key)
     return reference_visual_color(key);
 }
 
+QColor exam_qcolour(const std::string& key)
+{
+    return QColor(QString::fromStdString(exam_colour(key)));
+}
+
 int exam_text(ui_kit::Canvas& canvas, double x, double y, const std::string& text, const std::string& colour_key,
               int size, const std::string& anchor, bool bold, const std::string& family)
 {

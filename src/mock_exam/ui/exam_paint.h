@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QImage>
 #include <QString>
 #include <filesystem>
@@ -14,6 +15,8 @@ namespace zedo::mock_exam {
 
 /// The "#RRGGBB" text of an exam-room colour.
 const std::string& exam_colour(const std::string& key);
+/// The same colour as a QColor.
+QColor exam_qcolour(const std::string& key);
 
 /// A text item at (x, y) in the exam font (or `family`), colour by exam key.
 int exam_text(ui_kit::Canvas& canvas, double x, double y, const std::string& text, const std::string& colour_key,

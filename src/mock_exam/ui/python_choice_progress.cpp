@@ -43,11 +43,6 @@ constexpr int WATCH_MS = 200;
 /// The icon boxes (left, top, right, bottom) of the four groups in the icon picture.
 constexpr int ICON_BOXES[4][4] = {{17, 37, 40, 64}, {17, 202, 41, 225}, {17, 277, 41, 300}, {17, 355, 41, 378}};
 
-QColor colour(const char* key)
-{
-    return QColor(QString::fromStdString(exam_colour(key)));
-}
-
 QFont detail_font(int pixels, bool bold = false)
 {
     QFont font(QString::fromUtf8(ui_kit::REFERENCE_DETAIL_FONT));
@@ -64,7 +59,7 @@ QLabel* card_label(QWidget* parent, const QString& text, QRect place, const char
     label->setFont(detail_font(pixels, bold));
     label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, colour(colour_key));
+    palette.setColor(QPalette::WindowText, exam_qcolour(colour_key));
     label->setPalette(palette);
     return label;
 }
@@ -132,12 +127,12 @@ const QPixmap& python_card_circle(bool answered, bool marked, bool active, int s
         return found->second;
     // Drawn at four times the 27-pixel size and scaled down, so the edge is smooth at any size.
     QImage large(108, 108, QImage::Format_ARGB32);
-    large.fill(colour("panel_gray"));
+    large.fill(exam_qcolour("panel_gray"));
     QPainter painter(&large);
     painter.setRenderHint(QPainter::Antialiasing);
     const char* outline = active ? "selected" : marked ? "marked" : answered ? "answered" : "border_blue_gray";
-    painter.setPen(QPen(colour(outline), 7));
-    painter.setBrush(colour(answered ? "answered" : "white"));
+    painter.setPen(QPen(exam_qcolour(outline), 7));
+    painter.setBrush(exam_qcolour(answered ? "answered" : "white"));
     painter.drawEllipse(QRectF(QPointF(6, 6), QPointF(102, 102)));
     painter.end();
     return cache.emplace(key, QPixmap::fromImage(ui_kit::resize_lanczos(large, size, size))).first->second;
@@ -186,7 +181,7 @@ void PythonCardNumber::paintEvent(QPaintEvent*)
     QPainter painter(this);
     const bool active = isEnabled() && (underMouse() || isDown());
     painter.drawPixmap(0, 0, python_card_circle(m_answered, m_marked, active, 27));
-    painter.setPen(colour(m_answered ? "white" : "text"));
+    painter.setPen(exam_qcolour(m_answered ? "white" : "text"));
     painter.setFont(font());
     painter.drawText(rect(), Qt::AlignCenter, text());
 }
@@ -203,7 +198,7 @@ PythonProgressCard::PythonProgressCard(QWidget* parent, const Value& paper, cons
     setFixedSize(CARD_WIDTH, full_height());
     setAutoFillBackground(true);
     QPalette background = palette();
-    background.setColor(QPalette::Window, colour("panel_gray"));
+    background.setColor(QPalette::Window, exam_qcolour("panel_gray"));
     setPalette(background);
 
     m_summary = card_label(this, {}, QRect(20, 3, 485, 25), "text", 12, true);
@@ -260,7 +255,7 @@ void PythonProgressCard::build_groups(QWidget* area, const PythonProgressLayout&
         line->setGeometry(5, y, 735, 1);
         line->setAutoFillBackground(true);
         QPalette palette = line->palette();
-        palette.setColor(QPalette::Window, colour("border_gray"));
+        palette.setColor(QPalette::Window, exam_qcolour("border_gray"));
         line->setPalette(palette);
         if (!icons.isNull()) {
             const int* box = ICON_BOXES[g];
@@ -272,7 +267,7 @@ void PythonProgressCard::build_groups(QWidget* area, const PythonProgressLayout&
         QLabel* title = card_label(area, QString::fromStdString(group.title), QRect(46, y - 11, 130, 23), "text", 12, true);
         title->setAutoFillBackground(true);
         QPalette title_palette = title->palette();
-        title_palette.setColor(QPalette::Window, colour("panel_gray"));
+        title_palette.setColor(QPalette::Window, exam_qcolour("panel_gray"));
         title->setPalette(title_palette);
         for (std::size_t k = 0; k < group.numbers.size(); ++k) {
             const std::int64_t shown = group.numbers[k];

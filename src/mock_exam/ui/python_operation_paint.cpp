@@ -56,11 +56,6 @@ QRect box(int left, int top, int right, int bottom)
     return QRect(left, top, right - left, bottom - top);
 }
 
-QColor colour(const char* key)
-{
-    return QColor(QString::fromStdString(exam_colour(key)));
-}
-
 /// The font of a size: 18 in the reference random family, the others in the detail family; the pixel height
 /// (16 for the body size, 24 for 18, else the size) scaled by the screen, at least 8.
 ui_kit::FontSpec operation_font(int size, double scale, const std::string& weight = "normal")
@@ -90,15 +85,15 @@ QImage plain_shell(int active_tab, bool first, bool last)
     QPainter painter(&shell);
     QFont font = ui_kit::to_qfont({ui_kit::REFERENCE_RANDOM_FONT, -13, "normal"});
     painter.setFont(font);
-    painter.fillRect(box(0, 0, 750, 47), colour("controller_blue"));
+    painter.fillRect(box(0, 0, 750, 47), exam_qcolour("controller_blue"));
     static const struct {
         int left, right;
         const char* label;
     } tabs[] = {{0, 80, "选择题"}, {80, 195, "基本操作题"}, {195, 310, "简单应用题"}, {310, 430, "综合应用题"}};
     for (int i = 0; i < 4; ++i) {
         const bool active = i == active_tab;
-        painter.fillRect(box(tabs[i].left + 1, 1, tabs[i].right, 47), colour(active ? "white" : "tab_blue"));
-        painter.setPen(colour(active ? "tab_blue" : "white"));
+        painter.fillRect(box(tabs[i].left + 1, 1, tabs[i].right, 47), exam_qcolour(active ? "white" : "tab_blue"));
+        painter.setPen(exam_qcolour(active ? "tab_blue" : "white"));
         painter.drawText(box(tabs[i].left + 1, 1, tabs[i].right, 47), Qt::AlignCenter, tabs[i].label);
     }
     static const char* const controls[] = {"⊙", "–", "□", "◀", "▶"};
@@ -106,13 +101,13 @@ QImage plain_shell(int active_tab, bool first, bool last)
     painter.setPen(Qt::white);
     for (int i = 0; i < 5; ++i)
         painter.drawText(box(control_left[i], 1, control_left[i + 1], 46), Qt::AlignCenter, controls[i]);
-    painter.fillRect(box(0, 47, 750, 96), colour("panel_gray"));
-    painter.fillRect(box(0, 404, 750, 450), colour("panel_gray"));
+    painter.fillRect(box(0, 47, 750, 96), exam_qcolour("panel_gray"));
+    painter.fillRect(box(0, 404, 750, 450), exam_qcolour("panel_gray"));
     const auto button = [&](const QRect& rect, const char* label, bool disabled) {
-        painter.setPen(colour("border_blue_gray"));
+        painter.setPen(exam_qcolour("border_blue_gray"));
         painter.setBrush(Qt::white);
         painter.drawRect(rect.adjusted(0, 0, -1, -1));
-        painter.setPen(colour(disabled ? "disabled" : "text"));
+        painter.setPen(exam_qcolour(disabled ? "disabled" : "text"));
         painter.drawText(rect, Qt::AlignCenter, label);
     };
     button(box(7, 54, 95, 84), "上一题", first);
