@@ -144,7 +144,8 @@ std::size_t worker_pool_width()
 
 void run_on_workers(std::size_t width, const std::function<void()>& body)
 {
-    const std::size_t helpers = std::min(width, worker_pool_width()) > 0 ? std::min(width, worker_pool_width()) - 1 : 0;
+    const std::size_t threads = std::min(width, worker_pool_width());
+    const std::size_t helpers = threads > 0 ? threads - 1 : 0;
     std::vector<std::shared_ptr<worker_pool_detail::Job>> jobs;
     jobs.reserve(helpers);
     for (std::size_t i = 0; i < helpers; ++i) {

@@ -112,9 +112,8 @@ constexpr std::uint64_t MIN_SHARED_BYTES = 128 * 1024;
 constexpr std::uint64_t MAX_WORKERS = 6;
 constexpr std::uint64_t IN_FLIGHT_BYTES = 768 * 1024;
 
-// Reads and checks every job, largest first, on the calling thread and on a few workers that are always joined
-// before it returns. Each job is touched by the one thread that claimed it; nothing here throws but a failure
-// to start a worker, which only means fewer workers.
+// Reads and checks every job, largest first, on the calling thread and on a few workers of the pool, all done
+// before it returns. Each job is touched by the one thread that claimed it; a job's failure is kept in the job.
 void run_member_jobs(const formats::ZipArchive& archive, std::vector<MemberJob>& jobs)
 {
     std::vector<std::size_t> order(jobs.size());
@@ -149,8 +148,8 @@ void run_member_jobs(const formats::ZipArchive& archive, std::vector<MemberJob>&
     };
     // About one thread per largest member's worth of bytes, as no member is split, and no more than keep about
     // IN_FLIGHT_BYTES of members in work at once, as each check in flight holds state in proportion to its
-    // part; a small package is read on the calling thread alone, as starting a thread costs more than its
-    // members take.
+    // part; a small package is read on the calling thread alone, as handing out its members costs more than
+    // they take.
     std::uint64_t total = 0;
     std::uint64_t largest = 1;
     for (const MemberJob& job : jobs) {

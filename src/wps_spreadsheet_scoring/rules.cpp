@@ -165,6 +165,12 @@ Value row_of(const Value& rule, std::string_view status, Value safe_answer, cons
                                          found != context.standard_answers.end() ? &found->second : nullptr);
 }
 
+// The row of a rule stopped by the work budget.
+Value work_limit_row(const Value& rule, const EvaluationContext& context)
+{
+    return row_of(rule, "wrong", base::safe_json_value(state_answer("work_limit")), context);
+}
+
 Value evaluate_composite(const RuleModel& model, const Value& rule, const std::string& op, EvaluationContext& context)
 {
     const bool all = op == "all";
@@ -263,7 +269,7 @@ Value evaluate_validated_rule(const RuleModel& model, const Value& rule, Evaluat
     try {
         return evaluate_tree(model, rule, used);
     } catch (const WorkLimitReached&) {
-        return row_of(rule, "wrong", base::safe_json_value(state_answer("work_limit")), used);
+        return work_limit_row(rule, used);
     }
 }
 
@@ -362,7 +368,7 @@ Value::Items evaluate_validated_rules(const RuleModel& model, const Value::Items
             rows.push_back(std::move(outcome.row));
         } else {
             context.work = std::max(context.work, context.limit) + 1;
-            rows.push_back(row_of(rules[index], "wrong", base::safe_json_value(state_answer("work_limit")), context));
+            rows.push_back(work_limit_row(rules[index], context));
         }
     }
     return rows;
