@@ -16,8 +16,8 @@ if(ZEDO_SANITIZE)
     add_link_options(-fsanitize=address,undefined)
 endif()
 
-# Each of the ~200 test programs carries the debug information of every library it links; compressing it in the
-# linked programs (objects stay as they are, so the compiler cache is unaffected) keeps a build tree a few GB smaller.
+# A program linked statically carries the debug information of every library it links; compressing it in the
+# linked files (objects stay as they are, so the compiler cache is unaffected) keeps a build tree a few GB smaller.
 if(NOT WIN32)
     add_link_options(LINKER:--compress-debug-sections=zlib)
 endif()
@@ -28,10 +28,23 @@ if(ZEDO_FUZZ)
     add_link_options(-fsanitize=fuzzer-no-link)
 endif()
 
+# The product's libraries are static, so that a program is one file. The test builds make them shared instead: every
+# one of the ~340 test programs then holds only its own code, not a copy of every library it links, which keeps a
+# sanitizer build tree a few GB instead of about 40 GB and each link short.
+if(ZEDO_SHARED_LIBS)
+    set(ZEDO_LIBRARY_TYPE SHARED)
+    # Calls inside one library may still be inlined and bound locally, as they are in the static build.
+    if(NOT WIN32)
+        add_compile_options(-fno-semantic-interposition)
+    endif()
+else()
+    set(ZEDO_LIBRARY_TYPE STATIC)
+endif()
+
 # zedo_core_library(NAME SOURCES ... [LIBS ...]): a library that must never include or link Qt.
 function(zedo_core_library name)
     cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
-    add_library(${name} STATIC ${ARG_SOURCES})
+    add_library(${name} ${ZEDO_LIBRARY_TYPE} ${ARG_SOURCES})
     _zedo_common(${name})
     target_link_libraries(${name} PUBLIC ${ARG_LIBS})
     set_property(GLOBAL APPEND PROPERTY ZEDO_CORE_TARGETS ${name})
@@ -40,7 +53,7 @@ endfunction()
 # zedo_ui_library(NAME SOURCES ... [LIBS ...]): a library of windows and widgets, built with moc.
 function(zedo_ui_library name)
     cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
-    add_library(${name} STATIC ${ARG_SOURCES})
+    add_library(${name} ${ZEDO_LIBRARY_TYPE} ${ARG_SOURCES})
     _zedo_common(${name})
     set_target_properties(${name} PROPERTIES AUTOMOC ON)
     target_link_libraries(${name} PUBLIC Qt6::Widgets ${ARG_LIBS})

@@ -84,8 +84,8 @@ TEST(PythonScoreReport, FilterKeepsAVisibleSelectionAndIgnoresHiddenIndices) {
     EXPECT_EQ(report.count_text(), QStringLiteral("2 项"));
     EXPECT_EQ(report.selected_index(), std::optional<std::size_t>(1));
     EXPECT_TRUE(report.cards()[0]->isHidden());
-    EXPECT_EQ(report.filter_button(true)->palette_in_use().rest, SELECTED_PALETTE.rest);
-    EXPECT_EQ(report.filter_button(false)->palette_in_use().rest, PLAIN_PALETTE.rest);
+    EXPECT_STREQ(report.filter_button(true)->palette_in_use().rest, SELECTED_PALETTE.rest);
+    EXPECT_STREQ(report.filter_button(false)->palette_in_use().rest, PLAIN_PALETTE.rest);
     report.select_point(0); // hidden by the filter
     EXPECT_EQ(report.selected_index(), std::optional<std::size_t>(1));
     report.select_point(3);
