@@ -319,8 +319,21 @@ public:
                 base::strict_equal(first_context.shared_strings, second_context.shared_strings);
     }
 
-    /// Whether the table's items are parsed alike at all (rows need nothing more).
-    bool tables() const { return m_tables; }
+    /// Whether two items under one key, at these places of their tables' bytes, have equal records: they are
+    /// written with the same bytes and read alike. A shared formula's record is resolved against its group,
+    /// which equal bytes do not show.
+    bool same_item(std::string_view first_bytes, const IndexedItem& first, std::string_view second_bytes,
+                   const IndexedItem& second, bool rows)
+    {
+        const std::string_view bytes = first_bytes.substr(first.bytes.begin, first.bytes.size);
+        if (bytes != second_bytes.substr(second.bytes.begin, second.bytes.size)) {
+            return false;
+        }
+        if (rows) {
+            return m_tables; // rows need nothing more than tables parsed alike
+        }
+        return !first.shared_formula() && !second.shared_formula() && same_cell(bytes);
+    }
 
     /// Whether a cell written with these bytes in both tables has equal records in both.
     bool same_cell(std::string_view bytes)
@@ -463,15 +476,8 @@ bool for_each_differing_item(const SheetModel* first, const SheetModel* second, 
         const IndexedItem& item = first_items[i];
         std::string key = key_of(*first, item);
         const auto other = counterpart(second, i, item, key);
-        if (other) {
-            const IndexedItem& paired = second_items[*other];
-            const std::string_view bytes = first->m_bytes.substr(item.bytes.begin, item.bytes.size);
-            const bool equal_bytes = bytes == second->m_bytes.substr(paired.bytes.begin, paired.bytes.size);
-            // A shared formula's record is resolved against its group, which equal bytes do not show.
-            const bool shared = !rows && (item.shared_formula() || paired.shared_formula());
-            if (equal_bytes && !shared && (rows ? same->tables() : same->same_cell(bytes))) {
-                continue;
-            }
+        if (other && same->same_item(first->m_bytes, item, second->m_bytes, second_items[*other], rows)) {
+            continue;
         }
         pairs.push_back({std::move(key), static_cast<std::uint32_t>(i),
                          other ? std::optional<std::uint32_t>(static_cast<std::uint32_t>(*other)) : std::nullopt});
@@ -525,9 +531,8 @@ std::vector<ItemAgainst> items_against(const SheetModel& sheet, const SheetModel
         return found;
     }
     const SheetIndex& index = *sheet.m_index;
-    const bool compared = reference != nullptr && reference->m_index != nullptr;
     std::optional<SameReading> same;
-    if (compared) {
+    if (reference != nullptr && reference->m_index != nullptr) {
         same.emplace(index, sheet.m_source->context, *reference->m_index, reference->m_source->context);
     }
     std::vector<std::uint32_t> positions;
@@ -538,18 +543,13 @@ std::vector<ItemAgainst> items_against(const SheetModel& sheet, const SheetModel
             continue;
         }
         const IndexedItem& item = (rows ? index.rows : index.cells)[*position];
-        if (compared) {
+        if (same) {
             const SheetIndex& other = *reference->m_index;
             const auto paired = rows ? other.find_row(keys[i]) : other.find_cell(keys[i]);
-            if (paired) {
-                const IndexedItem& theirs = (rows ? other.rows : other.cells)[*paired];
-                const std::string_view bytes = sheet.m_bytes.substr(item.bytes.begin, item.bytes.size);
-                const bool shared = !rows && (item.shared_formula() || theirs.shared_formula());
-                if (!shared && bytes == reference->m_bytes.substr(theirs.bytes.begin, theirs.bytes.size) &&
-                    (rows ? same->tables() : same->same_cell(bytes))) {
-                    found[i].same = true;
-                    continue;
-                }
+            if (paired && same->same_item(sheet.m_bytes, item, reference->m_bytes,
+                                          (rows ? other.rows : other.cells)[*paired], rows)) {
+                found[i].same = true;
+                continue;
             }
         }
         positions.push_back(static_cast<std::uint32_t>(*position));
