@@ -5,13 +5,13 @@
 #include <future>
 #include <iterator>
 #include <map>
-#include <system_error>
 #include <unordered_map>
 #include <unordered_set>
 
 #include "base/errors.h"
 #include "base/record_text.h"
 #include "base/text.h"
+#include "base/worker_pool.h"
 
 namespace zedo::subjects::ms_diff {
 
@@ -470,29 +470,23 @@ StepChanges step_changes(const FlatModel& material, const FlatModelPtr& answer, 
         for_each_difference(material, *answer, true, collect(found.changes));
         return found;
     }
-    // Models with outside parts compare each part on a thread of its own (the first on this one, after the
+    // Models with outside parts compare each part on the worker pool (the first on this thread, after the
     // trees), and the changes are put together in the order of a comparison one part after the other.
     const IgnoredKeys* keys = material.ignored != nullptr ? material.ignored : answer->ignored;
     const IgnoredKeys& ignored = keys != nullptr ? *keys : no_keys();
     const std::size_t parts = before->part_count(*after);
     std::vector<std::vector<StepChange>> part_changes(parts);
-    std::vector<std::future<void>> tasks;
+    std::vector<base::PoolTask<bool>> tasks;
     for (std::size_t part = 1; part < parts; ++part) {
-        const auto compare = [&, part] {
-            before->for_each_difference_in(part, *after, ignored, true, collect(part_changes[part]));
-        };
-        try {
-            tasks.push_back(std::async(std::launch::async, compare));
-        } catch (const std::system_error&) {
-            // No thread could be started: the part is compared on this thread when its result is taken.
-            tasks.push_back(std::async(std::launch::deferred, compare));
-        }
+        tasks.push_back(base::submit_task([&, part] {
+            return before->for_each_difference_in(part, *after, ignored, true, collect(part_changes[part]));
+        }));
     }
     DifferenceWalk(ignored, true, collect(found.changes)).walk(&material.tree, &answer->tree);
     if (parts > 0) {
         before->for_each_difference_in(0, *after, ignored, true, collect(part_changes[0]));
     }
-    for (std::future<void>& task : tasks) {
+    for (base::PoolTask<bool>& task : tasks) {
         task.get();
     }
     std::size_t total = found.changes.size();
