@@ -240,20 +240,6 @@ public:
         return true;
     }
 
-private:
-    std::vector<std::string> sheet_names(const OutsideParts& other_parts) const
-    {
-        const wps::WorkbookModel& other = static_cast<const WorkbookTables&>(other_parts).m_model;
-        std::vector<std::string> names = m_model.sheet_names();
-        for (const std::string& name : other.sheet_names()) {
-            if (m_model.sheet(name) == nullptr) {
-                names.push_back(name);
-            }
-        }
-        return names;
-    }
-
-public:
     bool holds(const std::vector<std::string>& path) const override
     {
         return path.size() >= 3 && path[0] == SHEETS && (path[2] == CELLS || path[2] == ROWS);
@@ -349,6 +335,19 @@ public:
     Value whole(const Value&) const override { return m_model.to_value(); }
 
 private:
+    // The sheets of this workbook, then those only the other one has.
+    std::vector<std::string> sheet_names(const OutsideParts& other_parts) const
+    {
+        const wps::WorkbookModel& other = static_cast<const WorkbookTables&>(other_parts).m_model;
+        std::vector<std::string> names = m_model.sheet_names();
+        for (const std::string& name : other.sheet_names()) {
+            if (m_model.sheet(name) == nullptr) {
+                names.push_back(name);
+            }
+        }
+        return names;
+    }
+
     // Whether a path lies under a cell or row that the walk keeps (no component up to it ignored).
     static bool in_table(const std::vector<std::string>& path, const ms_diff::IgnoredKeys& ignored)
     {
