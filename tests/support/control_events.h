@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QEnterEvent>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QTest>
 #include <QWidget>
 #include <chrono>
@@ -53,10 +54,22 @@ inline void click(QWidget* widget, QPointF at = {5, 5})
     release(widget, at);
 }
 
+/// How long a test waits for something that is bound to happen. It is reached only when the product is broken,
+/// so it is long enough for a loaded machine running the sanitizers.
+inline constexpr int WAIT_MS = 20000;
+
 // Runs the event loop until the condition holds or the time is up.
-inline bool wait_until(const std::function<bool()>& condition, int timeout_ms = 3000)
+inline bool wait_until(const std::function<bool()>& condition, int timeout_ms = WAIT_MS)
 {
     return QTest::qWaitFor(condition, timeout_ms);
+}
+
+/// Runs the event loop, deferred deletes included, until the object is destroyed: a closed window that deletes
+/// itself later. The object must still exist when this is called.
+inline bool wait_until_gone(QObject* object, int timeout_ms = WAIT_MS)
+{
+    const QPointer<QObject> guard(object);
+    return wait_until([&] { return guard.isNull(); }, timeout_ms);
 }
 
 } // namespace zedo::testing

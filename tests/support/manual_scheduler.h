@@ -2,7 +2,7 @@
 
 // Timers run by hand, standing in for a window's timers in tests of the scoring task controller: run_due runs
 // every pending call in scheduling order (calls scheduled meanwhile wait for the next round), and
-// poll_until_idle runs rounds until the controller has nothing left to do, at most a few seconds.
+// poll_until_idle runs rounds until the controller has nothing left to do, at most 20 seconds.
 
 #include <chrono>
 #include <functional>
@@ -42,7 +42,7 @@ private:
 
 inline void poll_until_idle(ManualScheduler& scheduler, const ui_kit::ScoringTaskController& controller)
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (controller.active() && std::chrono::steady_clock::now() < deadline) {
         scheduler.run_due();
         std::this_thread::sleep_for(std::chrono::milliseconds(1));

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "support/control_events.h"
 #include "support/screenshot.h"
 
 namespace zedo::testing {
@@ -39,6 +40,21 @@ public:
     int prompts_seen = 0;
 
     std::string last_box() const { return boxes.empty() ? std::string() : boxes.back(); }
+
+    /// Runs the event loop until `count` message boxes have been seen in all.
+    bool wait_for_boxes(std::size_t count) const
+    {
+        return wait_until([&] { return boxes.size() >= count; });
+    }
+
+    /// Runs the event loop until a message box has been seen since the last call (or since the start): a box
+    /// that a step shows at once or one it shows later.
+    bool wait_for_next_box()
+    {
+        const bool seen = wait_for_boxes(m_waited + 1);
+        m_waited = boxes.size();
+        return seen;
+    }
 
 private:
     void answer()
@@ -72,6 +88,7 @@ private:
     }
 
     QTimer m_timer;
+    std::size_t m_waited = 0;
 };
 
 /// A brand logo for an assets folder: a generated neutral disc with a letter, never a real product logo.

@@ -143,7 +143,7 @@ void TlsTestServer::start()
         fail("cannot bind 127.0.0.1");
     }
     m_thread = std::thread([this] { m_server->listen_after_bind(); });
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (!m_server->is_running() && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
