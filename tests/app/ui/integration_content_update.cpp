@@ -22,6 +22,7 @@
 #include "shell/ui/subject_selector.h"
 #include "support/dev_server_process.h"
 #include "support/temp_dir.h"
+#include "support/timer_wait.h"
 
 namespace zedo::app {
 namespace {
@@ -66,13 +67,14 @@ TEST(ContentUpdateIntegration, ClosingTheDialogMidDownloadDropsTheLateResult)
     updater->start(&parent, "18", [&](shell::SubjectContentResult) { ++done; }, [&] { ++closed; });
 
     QDialog* dialog = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (dialog = open_dialog()) != nullptr; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (dialog = open_dialog()) != nullptr; }, 20000));
     // Closed while the server holds the archive request, so the download is under way.
     ASSERT_TRUE(QTest::qWaitFor([&] { return server.received("/app/updates/subjects/18/releases/1"); }, 10000));
     dialog->close();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return closed == 1; }, 5000));
-    // The worker finishes the download after the delay; its result reaches nobody and the window is gone.
-    QTest::qWait(3000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return closed == 1; }, 20000));
+    // The worker finishes the download after the delay; its result reaches nobody and the window is gone. A window
+    // twice the server's delay: the result must not arrive within it.
+    zedo::testing::run_timers_due_within(3000);
     EXPECT_EQ(done, 0);
     EXPECT_EQ(closed, 1);
     EXPECT_EQ(open_dialog(), nullptr);
@@ -101,7 +103,8 @@ TEST(ContentUpdateIntegration, StartUpWithLearningSwitchedOffLeavesTheHooksOff)
     auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
     std::unique_ptr<shell::SubjectSelectorApp> selector = start_application(*app, StartupOptions{});
     ASSERT_TRUE(selector->isVisible());
-    QTest::qWait(100);
+    // Start-up's deferred steps run first: none of them may switch the hooks on.
+    zedo::testing::run_timers_due_within(100);
     EXPECT_FALSE(services::learning_runtime_enabled());
     // The hooks do nothing and open no database while the runtime is off.
     services::PracticePage page;

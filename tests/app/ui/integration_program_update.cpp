@@ -96,7 +96,7 @@ TEST(ProgramUpdateIntegration, TheHomesCheckInstallsTheNewerReleaseAndRestartsTh
     // The home, the selector and the dialog are the only windows, so the restart goes ahead.
     ASSERT_TRUE(QTest::qWaitFor([&] { return fs::exists(record); }, 30000))
         << controller->dialog()->status_label()->text().toStdString();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ts::read_file_text(record).ends_with("\n"); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ts::read_file_text(record).ends_with("\n"); }, 20000));
     EXPECT_EQ(ts::read_file_text(record), "root=" + fs::canonical(root).string() + "\nhealth=unset\n");
     EXPECT_FALSE(home->isVisible());
     EXPECT_FALSE(selector->isVisible());

@@ -28,8 +28,10 @@
 #include "shell/ui/subject_selector.h"
 #include "support/account_test_helpers.h"
 #include "support/box_catcher.h"
+#include "support/control_events.h"
 #include "support/dev_server_process.h"
 #include "support/temp_dir.h"
+#include "support/timer_wait.h"
 #include "ui_kit/ui/pill_button.h"
 
 namespace zedo::app {
@@ -81,8 +83,7 @@ TEST(StartupIntegration, StartsSignsInOpensAHomeAndReturns)
     EXPECT_EQ(selector->size(), QSize(786, 563));
     EXPECT_TRUE(services::learning_runtime_enabled()); // the uploader started with the hooks on
     EXPECT_FALSE(fs::exists(marker));
-    QTest::qWait(50);
-    ASSERT_TRUE(fs::exists(marker));
+    ASSERT_TRUE(zedo::testing::wait_until([&] { return fs::exists(marker); }));
     const base::Value health = base::json::parse(testing::read_file_text(marker));
     EXPECT_EQ(health.as_map().size(), 2u);
     EXPECT_EQ(health.get("version")->as_text(), "1.2.57"); // the version this program reports everywhere
@@ -99,7 +100,8 @@ TEST(StartupIntegration, StartsSignsInOpensAHomeAndReturns)
     click(selector->subject_label("18"));
     click(selector->badge_label("18"));
     ASSERT_TRUE(opened.wait(20000));
-    QTest::qWait(200);
+    // A window for a second home to open in: none may.
+    zedo::testing::run_timers_due_within(200);
     EXPECT_EQ(opened.count(), 1);
     EXPECT_EQ(prompt->calls, 1);
     EXPECT_FALSE(selector->isVisible());
@@ -117,7 +119,8 @@ TEST(StartupIntegration, StartsSignsInOpensAHomeAndReturns)
     EXPECT_TRUE(fs::is_directory(installed));
     EXPECT_EQ(services::load_subject_version_info(dir / "user" / "KarvoZEDO", "18").version, 1);
     // The catalogue synchronisation pass ran in the application folder shortly after start.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return fs::exists(dir / "root" / "sync_data" / "catalog-cache.sqlite3"); }, 5000));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return fs::exists(dir / "root" / "sync_data" / "catalog-cache.sqlite3"); }, 20000));
 
     // The cloud services hang off the selector: notes are reachable from the home, and the usage heartbeat
     // heard of the sign-in and reported the account online.
@@ -153,7 +156,7 @@ TEST(StartupIntegration, StartsSignsInOpensAHomeAndReturns)
 
     // Closing the home returns to the selector; opening again builds a new home.
     home->close();
-    QTest::qWait(100);
+    EXPECT_TRUE(zedo::testing::wait_until([&] { return home.isNull(); }));
     EXPECT_TRUE(selector->isVisible());
     EXPECT_EQ(selector->subject_homes().count("18"), 0u);
     EXPECT_TRUE(home.isNull());

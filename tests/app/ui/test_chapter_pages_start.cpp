@@ -27,6 +27,7 @@
 #include "shell/subject_bank_loaders.h"
 #include "shell/ui/subject_home.h"
 #include "shell/ui/subject_selector.h"
+#include "support/control_events.h"
 #include "support/modal_answers.h"
 #include "support/offline_selector.h"
 #include "support/temp_dir.h"
@@ -92,13 +93,17 @@ struct DemoHome {
         // A page that fails to open shows the home's error box, answered here so that the test reports it.
         zedo::testing::ModalAnswers boxes;
         QTest::mouseClick(home->feature_button(group, button), Qt::LeftButton);
-        QTest::qWait(30);
+        Page* shown = nullptr;
+        const auto find = [&shown] {
+            for (QWidget* window : QApplication::topLevelWidgets()) {
+                if (auto* page = qobject_cast<Page*>(window); page && page->isVisible())
+                    shown = page;
+            }
+            return shown != nullptr;
+        };
+        zedo::testing::wait_until([&] { return find() || !boxes.boxes.empty(); });
         EXPECT_EQ(boxes.last_box(), "");
-        for (QWidget* window : QApplication::topLevelWidgets()) {
-            if (auto* page = qobject_cast<Page*>(window); page && page->isVisible())
-                return page;
-        }
-        return nullptr;
+        return shown;
     }
 
     struct ScopedEnv {
@@ -134,7 +139,7 @@ struct WpsWriterChapter {
     {
         if (page != nullptr) {
             page->close();
-            QTest::qWait(60);
+            EXPECT_TRUE(zedo::testing::wait_until_gone(page));
         }
     }
 };
@@ -274,7 +279,7 @@ TEST(ChapterPagesStartTest, AWpsWriterChapterQuestionIsWorkedFromTheHome)
     EXPECT_EQ(page->timer_label()->text().toStdString(), "00:00:00");
     zedo::testing::ModalAnswers boxes;
     QTest::mouseClick(page->toolbar_button("side:满分答案"), Qt::LeftButton);
-    QTest::qWait(60);
+    ASSERT_TRUE(boxes.wait_for_boxes(1));
     EXPECT_EQ(boxes.last_box(), "满分答案|满分答案生成成功，文件已经保存到考生文件夹。");
     QTest::mouseClick(page->toolbar_button("side:总评分"), Qt::LeftButton);
     ASSERT_EQ(page->question_states()[1], "correct");
@@ -338,10 +343,9 @@ TEST(ChapterPagesStartTest, TheSearchFindsOneSeveralOrNoQuestions)
     zedo::testing::ModalAnswers boxes;
     const auto search = [&](const std::string& keyword) {
         boxes.prompt_answers.push_back(keyword);
-        // A second click at once would be a double click.
-        QTest::qWait(QApplication::doubleClickInterval() + 50);
+        const int prompts = boxes.prompts_seen;
         QTest::mouseClick(page->toolbar_button("查找"), Qt::LeftButton);
-        QTest::qWait(60);
+        EXPECT_TRUE(zedo::testing::wait_until([&] { return boxes.prompts_seen > prompts; }));
     };
 
     // A text found in exactly one record of another category switches the rail to it.
@@ -376,7 +380,7 @@ TEST(ChapterPagesStartTest, TheSearchFindsOneSeveralOrNoQuestions)
               pages::chapter_search_line(chosen));
     window->result_list()->setCurrentRow(window->result_list()->count() - 1);
     QTest::keyClick(window->result_list(), Qt::Key_Return);
-    QTest::qWait(30);
+    EXPECT_TRUE(zedo::testing::wait_until([&] { return page->search_window() == nullptr; }));
     EXPECT_EQ(record_id(*page), base::member_text(chosen, "id"));
     EXPECT_EQ(page->current_question_index() + 1,
               static_cast<std::size_t>(*base::integer_member(chosen, "category_index")));
@@ -384,7 +388,9 @@ TEST(ChapterPagesStartTest, TheSearchFindsOneSeveralOrNoQuestions)
 
     // No match: the box, and the page stays as it was.
     const std::string before = record_id(*page);
+    const std::size_t seen = boxes.boxes.size();
     search("没有这种题目");
+    ASSERT_TRUE(boxes.wait_for_boxes(seen + 1));
     EXPECT_EQ(boxes.last_box(), "查找题目|没有找到相关题目。");
     EXPECT_EQ(record_id(*page), before);
 }
@@ -398,13 +404,12 @@ TEST(ChapterPagesStartTest, TheParagraphMarkQuestionExplainsItsSetting)
     ASSERT_EQ(record_id(*page), "WPSWORD-CH014");
     zedo::testing::ModalAnswers boxes;
     QTest::mouseClick(page->toolbar_button("side:满分答案"), Qt::LeftButton);
-    QTest::qWait(60);
+    ASSERT_TRUE(boxes.wait_for_boxes(1));
     EXPECT_EQ(boxes.last_box(), "显示段落标记 - 操作提示|本题文档已还原。请通过“工具箱”打开文档，在WPS文字“开始”选项卡中开启"
                                 "“显示段落标记”。\n\n评分读取WPS当前实际显示状态，请完成上述操作后再点击“总评分”。");
     // The live setting cannot be read here, so scoring fails with the question's own advice.
-    QTest::qWait(QApplication::doubleClickInterval() + 50);
     QTest::mouseClick(page->toolbar_button("side:总评分"), Qt::LeftButton);
-    QTest::qWait(60);
+    ASSERT_TRUE(boxes.wait_for_boxes(2));
     EXPECT_EQ(boxes.last_box(), "暂不能评分|请在WPS文字中激活通过“工具箱”打开的本题考生文档，然后重新点击“总评分”。");
 }
 
@@ -432,7 +437,7 @@ TEST(ChapterPagesStartTest, ACategoryWhoseSessionsCannotBeMadeLeavesThePageAsItW
     const std::string shown = record_id(*page);
     zedo::testing::ModalAnswers boxes;
     QTest::mouseClick(page->category_buttons().back(), Qt::LeftButton);
-    QTest::qWait(60);
+    ASSERT_TRUE(boxes.wait_for_boxes(1));
     // The error is shown, not thrown into the event loop, and the page stays on its category and question.
     ASSERT_EQ(boxes.boxes.size(), 1u);
     EXPECT_EQ(boxes.last_box().rfind(broken + "|", 0), 0u) << boxes.last_box();
@@ -441,7 +446,7 @@ TEST(ChapterPagesStartTest, ACategoryWhoseSessionsCannotBeMadeLeavesThePageAsItW
     page->_next_question();
     EXPECT_EQ(page->current_question_index(), 2u);
     page->close();
-    QTest::qWait(60);
+    EXPECT_TRUE(zedo::testing::wait_until_gone(page));
 }
 
 // The reviewed chapters of the schema-2 bank score through their explicit rules from the page: the
@@ -467,7 +472,7 @@ TEST(ChapterPagesStartTest, ReviewedWpsChaptersScoreTheirFullAnswerFromThePage)
         ASSERT_EQ(record_id(*page), item.id);
         zedo::testing::ModalAnswers boxes;
         QTest::mouseClick(page->toolbar_button("side:满分答案"), Qt::LeftButton);
-        QTest::qWait(60);
+        ASSERT_TRUE(boxes.wait_for_boxes(1));
         QTest::mouseClick(page->toolbar_button("side:总评分"), Qt::LeftButton);
         auto* report = qobject_cast<pages::OfficeReferenceScoreWindow*>(page->last_score_window());
         ASSERT_NE(report, nullptr) << boxes.last_box();
@@ -480,7 +485,7 @@ TEST(ChapterPagesStartTest, ReviewedWpsChaptersScoreTheirFullAnswerFromThePage)
         EXPECT_EQ(page->question_states()[item.index], "correct");
         report->close();
         page->close();
-        QTest::qWait(60);
+        EXPECT_TRUE(zedo::testing::wait_until_gone(page));
     }
 }
 
@@ -529,7 +534,7 @@ TEST(ChapterPagesStartTest, AnMsChapterQuestionScoresAPreparedAnswerAndRestartsF
     const fs::path material = DEMO / base::member_text(record, "materials_dir") / candidate.filename();
     EXPECT_EQ(fs::file_size(candidate), fs::file_size(material));
     page->close();
-    QTest::qWait(60);
+    EXPECT_TRUE(zedo::testing::wait_until_gone(page));
 }
 
 TEST(ChapterPagesStartTest, TheMsWriterToolboxOpensTheCandidateWithItsRegisteredProgram)
@@ -545,7 +550,7 @@ TEST(ChapterPagesStartTest, TheMsWriterToolboxOpensTheCandidateWithItsRegistered
         {demo.home, demo.home, demo.home->subject(), settings, std::nullopt}, "ms_word"));
     zedo::testing::ModalAnswers boxes;
     QTest::mouseClick(page->toolbar_button("side:工具箱"), Qt::LeftButton);
-    QTest::qWait(30);
+    zedo::testing::wait_until([&] { return !opened.empty() || !boxes.boxes.empty(); });
     EXPECT_EQ(boxes.last_box(), "");
     const fs::path candidate = page->_current_wps_session().candidate_file_path();
     ASSERT_EQ(opened.size(), 1u);
@@ -593,7 +598,7 @@ TEST(ChapterPagesStartTest, TheSpreadsheetPageNarrowsToOneKnowledgePoint)
     EXPECT_EQ(page->question_bank().size(), 20u);
     EXPECT_FALSE(page->question_indices().has_value());
     page->close();
-    QTest::qWait(60);
+    EXPECT_TRUE(zedo::testing::wait_until_gone(page));
 }
 
 } // namespace

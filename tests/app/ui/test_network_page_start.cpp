@@ -127,7 +127,7 @@ TEST_F(NetworkPageStart, BothHomeButtonsOpenTheFillInPage)
         EXPECT_EQ(page->windowFlags(), flags);
         page->_return_home();
         EXPECT_TRUE(m_home->isVisible());
-        QTest::qWait(40);
+        ASSERT_TRUE(zedo::testing::wait_until_gone(page)) << "the closed page deletes itself";
     }
 }
 
@@ -225,10 +225,10 @@ TEST_F(NetworkPageStart, WheelScrollsTheQuestionAreaOneUnitPerNotch)
     network::FillBlankQuestionPage* page = open("综合题");
     ASSERT_NE(page, nullptr);
     page->resize(960, 600);
-    QTest::qWait(20);
     QScrollArea* scroll = page->network_scroll();
     QScrollBar* bar = scroll->horizontalScrollBar();
-    ASSERT_GT(bar->maximum(), 0) << "the address table is wider than the narrow window's question area";
+    ASSERT_TRUE(zedo::testing::wait_until([&] { return bar->maximum() > 0; }))
+        << "the address table is wider than the narrow window's question area";
     const auto wheel = [&](Qt::KeyboardModifiers modifiers, int delta = -120) {
         QWheelEvent event(QPointF(20, 20), scroll->viewport()->mapToGlobal(QPointF(20, 20)), QPoint(), QPoint(0, delta),
                           Qt::NoButton, modifiers, Qt::NoScrollPhase, false);
@@ -241,13 +241,12 @@ TEST_F(NetworkPageStart, WheelScrollsTheQuestionAreaOneUnitPerNotch)
 
     // Without Shift: one unit down per notch (not the platform's lines per notch), and a part notch moves nothing.
     page->_return_home();
-    QTest::qWait(40);
+    ASSERT_TRUE(zedo::testing::wait_until_gone(page));
     page = open("应用题");
     ASSERT_NE(page, nullptr);
     scroll = page->network_scroll();
-    QTest::qWait(20);
     QScrollBar* vertical = scroll->verticalScrollBar();
-    ASSERT_GT(vertical->maximum(), 3 * vertical->singleStep());
+    ASSERT_TRUE(zedo::testing::wait_until([&] { return vertical->maximum() > 3 * vertical->singleStep(); }));
     vertical->setValue(0);
     wheel(Qt::NoModifier, -240);
     EXPECT_EQ(vertical->value(), 2 * vertical->singleStep());

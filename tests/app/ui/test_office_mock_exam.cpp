@@ -301,7 +301,7 @@ TEST_F(OfficeMockExam, AFullExamFromTheHomeIsScoredIntoTheResultWindow)
     EXPECT_NE(window->header_text().toStdString().find(std::to_string(choice_points + 25)), std::string::npos)
         << window->header_text().toStdString();
     window->close();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return home->isVisible(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return home->isVisible(); }, 20000));
 }
 
 TEST_F(OfficeMockExam, TheHomeOfSubject15DrawsItsPaperFromTheDemoBanks)

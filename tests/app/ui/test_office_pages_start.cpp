@@ -11,6 +11,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "app/app_startup.h"
@@ -23,6 +24,7 @@
 #include "shell/signed_in_state.h"
 #include "shell/ui/subject_home.h"
 #include "shell/ui/subject_selector.h"
+#include "support/control_events.h"
 #include "support/modal_answers.h"
 #include "support/temp_dir.h"
 #include "ui_kit/ui/pill_button.h"
@@ -110,7 +112,7 @@ protected:
         EXPECT_EQ(base::member_text(page->_current_question(), "internal_id"), internal_id);
         zedo::testing::ModalAnswers boxes;
         QTest::mouseClick(page->toolbar_button("side:抽取资源"), Qt::LeftButton);
-        QTest::qWait(60);
+        EXPECT_TRUE(boxes.wait_for_boxes(1));
         EXPECT_TRUE(boxes.last_box().starts_with("抽取资源|抽取资源成功")) << boxes.last_box();
         const fs::path candidate = page->_current_wps_session().candidate_file_path();
         EXPECT_TRUE(fs::is_regular_file(candidate)) << candidate;
@@ -122,18 +124,22 @@ protected:
 
     void TearDown() override
     {
+        std::vector<QPointer<QWidget>> closed;
         if (auto* report = open_window<pages::OfficeScoreWindow>())
-            report->close();
+            closed.emplace_back(report)->close();
         if (auto* report = open_window<pages::OfficeReferenceScoreWindow>())
-            report->close();
+            closed.emplace_back(report)->close();
         if (auto* page = open_window<pages::WpsOfficeOperationQuestionPage>())
-            page->close();
-        QTest::qWait(60);
+            closed.emplace_back(page)->close();
+        EXPECT_TRUE(zedo::testing::wait_until([&] {
+            return std::all_of(closed.begin(), closed.end(),
+                               [](const QPointer<QWidget>& window) { return window.isNull(); });
+        })) << "the closed windows delete themselves";
         if (home.isNull())
             return;
         EXPECT_TRUE(home->isVisible()) << "closing the page brings its home back";
         home->_return_to_selector();
-        EXPECT_TRUE(QTest::qWaitFor([this] { return home.isNull(); }, 5000));
+        EXPECT_TRUE(zedo::testing::wait_until([this] { return home.isNull(); }));
     }
 
     static inline zedo::testing::TempDir* work = nullptr;

@@ -13,6 +13,7 @@
 #include "app/python66_launcher.h"
 #include "shell/ui/subject_selector.h"
 #include "support/temp_dir.h"
+#include "support/timer_wait.h"
 
 namespace zedo::app {
 namespace {
@@ -48,7 +49,9 @@ TEST(Python66Launcher, StartsTheSelectorForSubject66Alone) {
     EXPECT_EQ(selector->subject_label("18"), nullptr);
     EXPECT_EQ(selector->setup().catalog.levels, std::vector<std::string>{"二级"});
     EXPECT_TRUE(fs::exists(dir / "root" / "subject_catalog.json")); // the shared set-up ran
-    QTest::qWait(1500);
+    // The full start writes the health marker at the first idle moment and starts the catalogue pass 800 ms in;
+    // this start must do neither within a window past both.
+    zedo::testing::run_timers_due_within(1500);
     EXPECT_FALSE(fs::exists(marker));
     EXPECT_FALSE(fs::exists(dir / "root" / "sync_data"));
     EXPECT_FALSE(services::learning_runtime_enabled());

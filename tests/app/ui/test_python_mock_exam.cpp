@@ -228,7 +228,7 @@ TEST_F(PythonMockExamTest, AFullExamFromTheHomeScoresLikeThePracticePage)
 
     // The result window's close returns home; the practice page scores the same program of the same question.
     exam->result_window()->close();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return exam->control().closed(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return exam->control().closed(); }, 20000));
     const std::string question_41 = mock_exam::member_text(
         stored.get("paper")->get("questions")->items().at(40), "exam_id");
     Value record;
@@ -309,7 +309,7 @@ TEST_F(PythonMockExamTest, TheHeaderCollapsesOnTheControllerAndTheAnswerCardsFol
     exam->control().request_choice();
     mock_exam::ChoiceExamPage* choice = exam->control().choice_page();
     ASSERT_NE(choice, nullptr);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return card.isNull(); }, 1000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return card.isNull(); }, 20000));
 
     // The choice section's help slot opens the help window over it.
     fs::create_directories(content_root() / "assets/mock_exam");
