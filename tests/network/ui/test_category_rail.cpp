@@ -37,9 +37,8 @@ TEST(CategoryRail, WheelMovesOneUnitPerEventAndClicksReportTheCard)
     CategoryRail rail(nullptr, categories(12), [&clicked](int index) { clicked = index; });
     rail.resize(248, 320);
     rail.show();
-    QTest::qWait(20);
     QScrollBar* bar = rail.scroll()->verticalScrollBar();
-    ASSERT_GT(bar->maximum(), 2 * bar->singleStep());
+    ASSERT_TRUE(QTest::qWaitFor([bar] { return bar->maximum() > 2 * bar->singleStep(); }, 20000)) << bar->maximum();
     const auto& cards = rail.cards();
     wheel(cards[1], -360);
     EXPECT_EQ(bar->value(), bar->singleStep());

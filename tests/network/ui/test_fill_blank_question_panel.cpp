@@ -19,13 +19,7 @@ class FillBlankPanel : public ::testing::Test {
 protected:
     void SetUp() override { ui_kit::set_asset_root(m_root.path()); }
 
-    bool wait_for(const std::function<bool()>& condition)
-    {
-        for (int i = 0; i < 300 && !condition(); ++i) {
-            QTest::qWait(10);
-        }
-        return condition();
-    }
+    bool wait_for(const std::function<bool()>& condition) { return QTest::qWaitFor(condition, 20000); }
 
     zedo::testing::TempDir m_root;
     FillBlankPageModel model{{"综合题", "35", ""}, base::Value()};

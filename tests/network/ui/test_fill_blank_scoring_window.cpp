@@ -9,6 +9,7 @@
 #include <QScrollArea>
 #include <QTest>
 
+#include "support/timer_wait.h"
 #include "ui_kit/ui/pill_button.h"
 
 namespace zedo::network {
@@ -51,10 +52,7 @@ std::shared_ptr<const NetworkRuleContent> content()
 
 bool wait_for(const std::function<bool()>& condition)
 {
-    for (int i = 0; i < 300 && !condition(); ++i) {
-        QTest::qWait(10);
-    }
-    return condition();
+    return QTest::qWaitFor(condition, 20000);
 }
 
 QStringList label_texts(QWidget* root)
@@ -119,7 +117,8 @@ TEST(FillBlankScoringWindow, ClosingTheProgressWindowDropsTheResult)
     FillBlankScoring scoring(&page.window, content(), page.hooks());
     scoring.open();
     scoring.run().dialog()->close();
-    QTest::qWait(200);
+    // The scoring of one blank ends well within this window: its result must not reach the page.
+    zedo::testing::run_timers_due_within(200);
     EXPECT_TRUE(page.records.empty());
     EXPECT_TRUE(page.applied.empty());
 }

@@ -72,8 +72,8 @@ protected:
         page->_open_scoring_result_window();
         if (meanwhile)
             meanwhile();
-        for (int i = 0; i < 300 && page->score_report() == nullptr; ++i)
-            QTest::qWait(50);
+        // A real interpreter runs the rules: a minute, for a loaded machine under the sanitizers.
+        zedo::testing::wait_until([this] { return page->score_report() != nullptr; }, 60000);
         return page->score_report();
     }
 
@@ -104,7 +104,7 @@ TEST_F(PythonPageScoringTest, ScoresTheQuestionShownWhenScoringStarted)
     EXPECT_TRUE(shows_label(report, "6"));
     EXPECT_TRUE(shows_label(report, "/ 6 分"));
     EXPECT_TRUE(shows_label(report, "二级Python · 基本操作题 · 第 1 题"));
-    QTest::qWait(100); // the report lays itself out in the scoring window
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest); // the report lays itself out
     EXPECT_TRUE(zedo::testing::save_screenshot(report->window(), "python_score_report.png"));
     const std::vector<base::Value> events = score_events();
     ASSERT_EQ(events.size(), events_before + 1);
@@ -142,6 +142,7 @@ TEST_F(PythonPageScoringTest, ClosingTheScoringWindowEndsTheRunningProgram)
     page->scoring_run()->dialog()->close();
     QElapsedTimer since_close;
     since_close.start();
+    // A window twice the program's own time: its late file must not appear within it.
     const bool wrote_late = QTest::qWaitFor([&] { return fs::exists(candidate_folder() / "late.txt"); }, 4000);
     EXPECT_FALSE(wrote_late) << "the program ran on for " << since_close.elapsed() << " ms after the close";
     EXPECT_EQ(page->score_report(), nullptr);

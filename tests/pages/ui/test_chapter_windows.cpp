@@ -19,6 +19,7 @@
 #include "pages/ui/office_chapter_search.h"
 #include "pages/ui/operation_chapter_picker.h"
 #include "ui_kit/ui_tokens.h"
+#include "support/control_events.h"
 #include "support/screenshot.h"
 #include "ui_kit/ui/canvas.h"
 #include "ui_kit/ui/pill_button.h"
@@ -141,8 +142,7 @@ TEST(ChapterQuestionPicker, GroupsByTopicAndMovesOnlyWhenThePageAgrees) {
     picker->confirm();
     QApplication::processEvents();
     EXPECT_EQ(moves, (std::vector<std::size_t>{9, 9}));
-    QTest::qWait(10);
-    EXPECT_TRUE(picker.isNull() || !picker->isVisible());
+    EXPECT_TRUE(zedo::testing::wait_until([&] { return picker.isNull() || !picker->isVisible(); }));
 }
 
 TEST(ChapterQuestionPicker, PreviewOfAnImageQuestionAndTheModelRefusals) {
@@ -252,22 +252,18 @@ TEST(ChapterSearchWindow, ListsEveryMatchAndEntersTheSelectedOne) {
     // Return on the list, a double click and the button each enter the selected match and close the window.
     window->result_list()->setCurrentRow(2);
     QTest::keyClick(window->result_list(), Qt::Key_Return);
-    QTest::qWait(10);
-    EXPECT_TRUE(window.isNull());
+    EXPECT_TRUE(zedo::testing::wait_until([&] { return window.isNull(); }));
     window = open();
     QListWidget* list = window->result_list();
     const QRect second = list->visualItemRect(list->item(1));
     ASSERT_FALSE(second.isEmpty());
     // A double click is a press and release followed by the double-click press.
-    QTest::qWait(QApplication::doubleClickInterval() + 50);
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, second.center());
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, second.center());
-    QTest::qWait(10);
-    EXPECT_TRUE(window.isNull());
+    EXPECT_TRUE(zedo::testing::wait_until([&] { return window.isNull(); }));
     window = open();
     click(window->enter_button());
-    QTest::qWait(10);
-    EXPECT_TRUE(window.isNull());
+    EXPECT_TRUE(zedo::testing::wait_until([&] { return window.isNull(); }));
     EXPECT_EQ(entered, (std::vector<std::string>{"WPSWORD-CH041", "WPSWORD-CH040", "WPSWORD-CH002"}));
 }
 
@@ -317,10 +313,10 @@ TEST(KnowledgePointWindow, ListsEveryChoiceAndHandsOverACopyOfItsSelection) {
     EXPECT_EQ(window->empty_label(), nullptr);
     EXPECT_TRUE(save_screenshot(window, "knowledge_point_window.png"));
     window->choose(std::vector<std::size_t>{5, 9});
-    QTest::qWait(10);
+    ASSERT_TRUE(zedo::testing::wait_until([&] { return !chosen.empty(); }));
     ASSERT_EQ(chosen.size(), 1U);
     EXPECT_EQ(chosen[0], (std::vector<std::size_t>{5, 9}));
-    EXPECT_TRUE(window.isNull() || !window->isVisible());
+    EXPECT_TRUE(zedo::testing::wait_until([&] { return window.isNull() || !window->isVisible(); }));
 }
 
 /// A page of ten questions whose records 5 and 9 carry the label "图表": it records what it is told to show.
@@ -355,7 +351,7 @@ TEST(KnowledgePointFilterMixin, NarrowsThePageToAChoiceAndBackToTheWholeBank) {
     }
     EXPECT_EQ(texts, (std::vector<std::string>{"全部题目（10题）", "图表（2题）", "未标注知识点（8题）"}));
     click(window->choice_buttons()[1]);
-    QTest::qWait(10);
+    ASSERT_TRUE(zedo::testing::wait_until([&] { return !host.shown.empty(); }));
     ASSERT_EQ(host.shown.size(), 1U);
     EXPECT_EQ(host.shown[0].first, (std::vector<std::size_t>{5, 9}));
     EXPECT_EQ(host.shown[0].second, 2U);
@@ -390,8 +386,7 @@ TEST(KnowledgePointWindow, EmptyBanksAndFailingCallbacks) {
     EXPECT_EQ(window->choice_buttons().size(), 1U);
     // The window closes even though the callback fails, and the error reaches the caller.
     EXPECT_THROW(window->choose(std::nullopt), base::ValueError);
-    QTest::qWait(10);
-    EXPECT_TRUE(window.isNull() || !window->isVisible());
+    EXPECT_TRUE(zedo::testing::wait_until([&] { return window.isNull() || !window->isVisible(); }));
 }
 
 } // namespace

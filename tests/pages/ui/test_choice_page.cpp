@@ -172,7 +172,7 @@ TEST_F(ChoicePageTest, TimerCountsFromZeroAfterEveryLoad)
 {
     open();
     EXPECT_EQ(text_of(page->timer_label()), "00:00:00");
-    ASSERT_TRUE(wait_until([&] { return text_of(page->timer_label()) == "00:00:01"; }, 2500));
+    ASSERT_TRUE(wait_until([&] { return text_of(page->timer_label()) == "00:00:01"; }, 20000));
     page->_next_question();
     EXPECT_EQ(text_of(page->timer_label()), "00:00:00");
     EXPECT_EQ(page->elapsed_seconds(), 0);

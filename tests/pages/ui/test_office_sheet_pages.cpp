@@ -51,7 +51,7 @@ TEST_F(OfficeSheetPageTest, ExactCaseCandidatesAreNeverReinstalledByTheToolbox)
     fs::rename(folder / "ET.xlsx", folder / "et.xlsx");
     ModalAnswers boxes;
     sheet->_open_toolbox();
-    QTest::qWait(60);
+    ASSERT_TRUE(boxes.wait_for_next_box());
     const std::string path = (folder / "ET.xlsx").string();
     EXPECT_EQ(boxes.last_box(), "无法启动WPS表格|操作：启动工具箱\n题号：第1题\n路径：" + path +
                                     "\n原因：候选工作簿不存在、不是普通文件或文件名大小写不匹配：" + path);
@@ -64,7 +64,7 @@ TEST_F(OfficeSheetPageTest, ScoreFailuresNameTheirCauseAndRecordNothing)
     fs::remove(sheet->_current_wps_session().candidate_file_path());
     ModalAnswers boxes;
     sheet->_open_scoring_result_window();
-    QTest::qWait(60);
+    ASSERT_TRUE(boxes.wait_for_next_box());
     EXPECT_TRUE(boxes.last_box().starts_with("评分失败|暂时无法完成WPS表格评分，请先抽取资源并确认考生工作簿未损坏。\n\n"))
         << boxes.last_box();
     EXPECT_EQ(sheet->question_states()[0], "unanswered");
@@ -76,7 +76,7 @@ TEST_F(OfficeSheetPageTest, AQuestionWithoutRulesCannotBeScoredYet)
     auto* sheet = open_sheet([](base::Map& record) { record["scoring_rules"] = Value::list(); });
     ModalAnswers boxes;
     sheet->open_score("Q017-P01");
-    QTest::qWait(60);
+    ASSERT_TRUE(boxes.wait_for_next_box());
     EXPECT_EQ(boxes.last_box(),
               "暂不能评分|WPS表格自动评分规则尚未配置，当前版本仅提供题目、素材和参考答案，暂不能自动评分。");
 }

@@ -120,7 +120,7 @@ TEST_F(OfficeWordPageTest, WpsWordPageInstallsShowsStepsAndOpensOnlyItsDocument)
     fs::create_symlink(dir / "elsewhere.docx", folder / "WPS.docx");
     ModalAnswers boxes;
     word->_open_toolbox();
-    QTest::qWait(60);
+    ASSERT_TRUE(boxes.wait_for_next_box());
     EXPECT_EQ(opened_documents.size(), 1u);
     EXPECT_TRUE(boxes.last_box().starts_with("无法启动WPS文字|操作：启动工具箱\n题号：第1题\n")) << boxes.last_box();
     EXPECT_TRUE(zedo::testing::save_screenshot(word, "wps_word_page.png"));
@@ -156,7 +156,7 @@ TEST_F(OfficeWordPageTest, ScoringRecordsTheResultAndOpensTheReport)
     // A missing candidate is a score failure that changes nothing.
     fs::remove(word->_current_wps_session().candidate_folder() / "WPS.docx");
     word->_open_scoring_result_window();
-    QTest::qWait(60);
+    ASSERT_TRUE(boxes.wait_for_next_box());
     EXPECT_TRUE(boxes.last_box().starts_with("评分失败|暂时无法完成WPS文字评分")) << boxes.last_box();
     EXPECT_EQ(word->question_states()[0], "correct");
 }
@@ -166,7 +166,7 @@ TEST_F(OfficeWordPageTest, StepActionErrorsNameTheStep)
     auto* word = open_word<WpsWordQuestionPage>("14", "WPSWORD-Q001", "WPS.docx");
     ModalAnswers boxes;
     word->_extract_step_resources("Q001-P09");
-    QTest::qWait(60);
+    ASSERT_TRUE(boxes.wait_for_next_box());
     const std::string folder = word->_current_wps_session().candidate_folder().string();
     EXPECT_EQ(boxes.last_box(), "步骤资源失败|操作：步骤资源\n题号：第1题\n步骤：Q001-P09\n路径：" + folder +
                                     "\n原因：unknown WPS word practice step: Q001-P09");
@@ -211,8 +211,7 @@ TEST_F(OfficeWordPageTest, AnEmptyBankLeavesNoPageAndClosingTwiceReturnsOnce)
     word->close();
     EXPECT_TRUE(word->returning_home());
     EXPECT_EQ(word->property("_returning_home").toBool(), true);
-    QTest::qWait(60);
-    EXPECT_TRUE(page.isNull()); // destroyed 20 ms after leaving
+    EXPECT_TRUE(zedo::testing::wait_until([&] { return page.isNull(); })) << "destroyed soon after leaving";
     EXPECT_EQ(shown, 1);
 }
 

@@ -70,7 +70,7 @@ TEST_F(BasicOperationPageTest, ScoringMarksTheQuestionAndShowsTheTable)
     EXPECT_EQ(basic->question_states()[0], "wrong");
     ModalAnswers boxes;
     basic->_extract_materials(); // reinstalling forgets the result
-    QTest::qWait(60);
+    ASSERT_TRUE(boxes.wait_for_next_box());
     EXPECT_EQ(basic->question_states()[0], "unanswered");
     EXPECT_TRUE(boxes.last_box().starts_with("抽取资源|抽取资源成功，请打开考生文件夹做题。\n\n"));
 }
@@ -80,13 +80,13 @@ TEST_F(BasicOperationPageTest, FullScoreAnswerAndOriginalEntries)
     open_basic();
     ModalAnswers boxes;
     basic->_apply_reference_answer();
-    QTest::qWait(60);
+    ASSERT_TRUE(boxes.wait_for_next_box());
     EXPECT_EQ(boxes.last_box(), "满分答案|满分答案生成成功，文件已经保存到考生文件夹。");
     EXPECT_TRUE(fs::exists(folder() / "f.txt"));
     basic->_open_original_materials_window();
     ASSERT_NE(basic->session_materials_window(), nullptr);
     basic->session_materials_window()->copy_selected();
-    QTest::qWait(60);
+    ASSERT_TRUE(boxes.wait_for_next_box());
     EXPECT_EQ(boxes.last_box(), "未选择素材|请先选择需要恢复的原始素材。");
     basic->_open_candidate_folder();
     ASSERT_EQ(opened_folders.size(), 1u);

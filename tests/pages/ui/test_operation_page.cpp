@@ -13,6 +13,7 @@
 #include "pages/ui/operation_dialogs.h"
 #include "pages/ui/operation_reference_picker.h"
 #include "support/modal_answers.h"
+#include "support/timer_wait.h"
 #include "ui_kit/ui/practice_buttons.h"
 #include "ui_kit/ui/question_badges.h"
 
@@ -53,8 +54,9 @@ TEST_F(OperationPageTest, ShowsTheBanksQuestionsAndMovesWithinTheList)
     EXPECT_EQ(text_of(strip[4]), " 满分: 5分");
     EXPECT_EQ(text_of(page->source_text_label()), "本题为第77次考试真题；最近一次考试时间为2026年3月。");
     EXPECT_EQ(text_of(page->timer_label()), "01:15:00");
-    QTest::qWait(300);                            // the prompt's fitting and its colour blend settle
-    EXPECT_LE(page->prompt_text()->height(), 60); // one line of prompt, not the seven it starts with
+    // The prompt fits itself to one line, not the seven it starts with.
+    EXPECT_TRUE(zedo::testing::wait_until([&] { return page->prompt_text()->height() <= 60; }))
+        << page->prompt_text()->height();
     EXPECT_TRUE(save_screenshot(page, "python_operation_page.png"));
 
     page->_previous_question(); // the first question: nothing happens
@@ -95,7 +97,7 @@ TEST_F(OperationPageTest, NavigatingTheBasicPageExtractsMaterialsSilently)
     EXPECT_TRUE(page->resource_toast()->isVisible());
     page->_hide_resource_toast();
     page->_next_question(); // no materials configured: no box, no toast, the folder is left as it was
-    QTest::qWait(50);
+    zedo::testing::run_timers_due_within(50); // a box would have been answered within this window
     EXPECT_TRUE(boxes.boxes.empty());
     EXPECT_FALSE(page->resource_toast()->isVisible());
     EXPECT_TRUE(fs::exists(candidate_folder() / "PY103.py"));
@@ -115,14 +117,14 @@ TEST_F(OperationPageTest, SidePanelActionsWorkInTheCandidateFolder)
     EXPECT_FALSE(fs::exists(candidate_folder() / "mine.py"));
     EXPECT_TRUE(page->resource_toast()->isVisible());
     click(page->side_action_button("满分答案"));
-    QTest::qWait(60);
+    ASSERT_TRUE(boxes.wait_for_next_box());
     EXPECT_EQ(boxes.last_box(), "|满分答案生成成功，文件已经保存到考生文件夹");
     std::ifstream answer(candidate_folder() / "PY102.py");
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(answer), {}), "print(1.6)\n");
     page->_next_question();
     page->_next_question();
     page->_apply_reference_answer();
-    QTest::qWait(60);
+    ASSERT_TRUE(boxes.wait_for_next_box());
     EXPECT_EQ(boxes.last_box(), "参考答案未配置|当前题目尚未配置参考答案文件或目录，请先在题库研发工具中配置。");
 }
 
@@ -133,7 +135,7 @@ TEST_F(OperationPageTest, AFolderThatCannotBeOpenedSaysWhereAndWhy)
     open();
     ModalAnswers boxes;
     page->_open_candidate_folder();
-    QTest::qWait(60);
+    ASSERT_TRUE(boxes.wait_for_next_box());
     EXPECT_EQ(boxes.last_box(), "无法打开考生文件夹|路径：" + candidate_folder().string() + "\n\nno file manager");
 }
 
@@ -149,7 +151,7 @@ TEST_F(OperationPageTest, OriginalMaterialsWindowCopiesTickedFilesOnly)
     ASSERT_EQ(window->row_boxes().size(), 2u);
     QApplication::clipboard()->setText("before");
     window->copy_selected();
-    QTest::qWait(60);
+    ASSERT_TRUE(boxes.wait_for_next_box());
     EXPECT_EQ(boxes.last_box(), "未选择文件|请先选择需要复制的原始素材文件。");
     EXPECT_EQ(QApplication::clipboard()->text().toStdString(), "before");
     window->select_all_box()->setChecked(true);
@@ -213,9 +215,7 @@ TEST_F(OperationPageTest, ReturningHomeShowsTheHomeAndEndsThePage)
     EXPECT_TRUE(home.isVisible());
     EXPECT_FALSE(page->timer_pending());
     EXPECT_TRUE(page->dock_mode().empty());
-    QTest::qWait(80);
-    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_TRUE(page.isNull());
+    EXPECT_TRUE(zedo::testing::wait_until([&] { return page.isNull(); })) << "the closed page deletes itself";
 }
 
 TEST_F(OperationPageTest, BankFilterKeepsChosenSessionsAndResetsStates)
@@ -279,8 +279,12 @@ TEST_F(OperationPageTest, PickerAndSearchJumpToQuestions)
     EXPECT_EQ(picker->summary_label()->text().toStdString(), "总题量：3  做对：0  做错：0  标记：0");
     EXPECT_EQ(picker->selected_label()->text().toStdString(), "选中第1题  内部编号：20054");
     EXPECT_EQ(picker->preview_text()->toPlainText().toStdString(), "补全 PY102.py。\n提示：使用 IDLE。");
-    QTest::qWait(50);
-    EXPECT_EQ(picker->columns(), std::max(1, picker->number_buttons().front()->parentWidget()->width() / 46));
+    // The number grid lays itself out to the width it is given.
+    const auto fitting_columns = [&] {
+        return std::max(1, picker->number_buttons().front()->parentWidget()->width() / 46);
+    };
+    EXPECT_TRUE(zedo::testing::wait_until([&] { return picker->columns() == fitting_columns(); }))
+        << picker->columns() << " columns for " << fitting_columns();
     click(picker->number_buttons()[2]);
     EXPECT_EQ(picker->selected_label()->text().toStdString(), "选中第3题  内部编号：20056");
     QTest::keyClick(picker, Qt::Key_Escape); // leaves the question shown

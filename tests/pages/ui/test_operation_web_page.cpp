@@ -47,7 +47,7 @@ TEST_F(WebQuestionPageTest, ShowsTheTasksAndInstallsTheSession)
         (settings.app_dir / "workspace" / "wps_web").string()));
     web->_next_question(); // an empty source text falls back to session 77
     EXPECT_EQ(web->source_text_label()->text().toStdString(), "本题为第77次考试真题；最近一次考试时间为2026年3月。");
-    QTest::qWait(50); // the side panel lays the longer source line out
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest); // the side panel lays the longer line out
     EXPECT_TRUE(zedo::testing::save_screenshot(web, "wps_web_question_page.png"));
 }
 
