@@ -90,10 +90,12 @@ TEST(ScoringTaskController, StartDuringARunIsRefusedAndLateEventsAfterCancelAreD
     std::promise<void> release;
     auto gate = release.get_future().share();
     std::atomic<int> runs = 0;
-    auto slow = [gate, &runs](const ScoringReport& report) -> std::any {
+    std::atomic<bool> reported = false;
+    auto slow = [gate, &runs, &reported](const ScoringReport& report) -> std::any {
         ++runs;
         gate.wait();
         report(Value(90), Value(100), "旧");
+        reported = true;
         return 1;
     };
     ASSERT_TRUE(controller->start(slow));
@@ -103,8 +105,13 @@ TEST(ScoringTaskController, StartDuringARunIsRefusedAndLateEventsAfterCancelAreD
     EXPECT_EQ(scheduler.pending(), 0u);
     release.set_value();
 
-    // The new run starts while the old worker's events may still be queued; they must not show up.
-    std::this_thread::sleep_for(50ms);
+    // The new run starts once the old worker's late progress is queued (its result follows at once); neither may
+    // show up.
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    while (!reported && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(1ms);
+    }
+    ASSERT_TRUE(reported);
     ASSERT_TRUE(controller->start([](const ScoringReport& report) -> std::any {
         report(Value(1), Value(10), "新");
         return 2;
@@ -130,6 +137,7 @@ TEST(ScoringTaskController, SuccessAfterCancelCallsNothing)
     while (!finished) {
         std::this_thread::sleep_for(1ms);
     }
+    // The result is queued as the worker returns; a short window for it to be there, delivered or not.
     std::this_thread::sleep_for(10ms);
     controller->cancel();
     scheduler.run_due(); // nothing is pending, and a stale timer would find the generation changed

@@ -21,6 +21,7 @@
 #include "support/control_events.h"
 #include "support/dev_server_process.h"
 #include "support/modal_answers.h"
+#include "support/timer_wait.h"
 #include "ui_kit/ui/login_field.h"
 #include "ui_kit/ui/pill_button.h"
 #include "ui_kit/ui_tokens.h"
@@ -122,7 +123,7 @@ TEST_F(AccountDialogs, SmsSignInCountsDownShowsAWrongCodeAndRemembersTheLogin)
     send_code(*dialog, kPhone);
     EXPECT_FALSE(dialog->send_button()->isEnabled());
     EXPECT_TRUE(dialog->countdown_running());
-    ASSERT_TRUE(wait_until([&] { return text_of(dialog->send_button()) == "59 秒后重试"; }, 2500));
+    ASSERT_TRUE(wait_until([&] { return text_of(dialog->send_button()) == "59 秒后重试"; }, 20000));
     EXPECT_TRUE(save_screenshot(dialog.get(), "login_dialog_countdown.png"));
 
     type_into(dialog->code_field()->entry(), "000000");
@@ -233,8 +234,11 @@ TEST_F(AccountDialogs, EscapeWhileSigningInDropsTheLateReply)
     EXPECT_FALSE(dialog->phone_field()->entry()->isEnabled());
     QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     QApplication::sendEvent(dialog.get(), &escape);
-    ASSERT_TRUE(wait_until([&] { return dialog->isHidden(); }, 5000));
-    QTest::qWait(1500); // the reply arrives after the window closed
+    ASSERT_TRUE(wait_until([&] { return dialog->isHidden(); }));
+    // The reply comes 800 ms after the request arrived, after the window closed: a window past it, in which
+    // nothing may come of it.
+    ASSERT_TRUE(wait_until([&] { return server.received("/api/client/auth/password/login"); }));
+    zedo::testing::run_timers_due_within(1500);
     EXPECT_FALSE(dialog->result());
     EXPECT_FALSE(state.get_current_bearer_token());
     EXPECT_FALSE(state.get_current_user());

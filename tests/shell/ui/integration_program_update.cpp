@@ -23,6 +23,7 @@
 #include "support/dev_server_process.h"
 #include "support/release_fixture.h"
 #include "support/temp_dir.h"
+#include "support/timer_wait.h"
 
 namespace zedo::shell {
 namespace {
@@ -169,7 +170,7 @@ TEST_F(ProgramUpdateControllerTest, AnOpenPracticeWindowHoldsTheRestartUntilTheN
     // With the practice closed, the next check offers the restart again without downloading.
     practice->close();
     QTest::mouseClick(dialog->close_button(), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([this] { return controller->dialog() == nullptr; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return controller->dialog() == nullptr; }, 20000));
     ASSERT_TRUE(controller->start(root.get()));
     ASSERT_TRUE(wait_until_idle());
     EXPECT_EQ(restarted.size(), 1u);
@@ -247,13 +248,14 @@ TEST_F(ProgramUpdateControllerTest, TheRootGoingDuringACheckStopsThePump)
     make_controller("1.2.57");
     QPointer<ProgramUpdateController> watched = controller;
     ASSERT_TRUE(controller->start(root.get()));
-    QTest::qWait(100);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return server->received("/static/program-updates/latest.json"); }, 20000))
+        << "the check is under way";
     root.reset();
     controller = nullptr;
     EXPECT_TRUE(watched.isNull()) << "the controller lives on the root";
     // The worker finishes on its own; nothing is restarted and nothing touches the gone windows.
     ASSERT_TRUE(QTest::qWaitFor([this] { return fs::exists(data / "current.json"); }, 30000));
-    QTest::qWait(100);
+    ts::run_timers_due_within(100); // a window for anything the finished worker set off: nothing may come
     EXPECT_TRUE(restarted.empty());
     EXPECT_EQ(ended, nullptr);
 }

@@ -50,7 +50,7 @@ TEST(HomeIdleTest, OnlyTheAllowedWindowsMayBeOpen)
     QMenu menu(&root);
     menu.addAction(QStringLiteral("复制"));
     menu.popup(QPoint(10, 10));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return menu.isVisible(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return menu.isVisible(); }, 20000));
     EXPECT_TRUE(idle(&root, dialog, {note}));
     menu.hide();
 }

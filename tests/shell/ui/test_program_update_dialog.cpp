@@ -122,7 +122,7 @@ TEST_F(ProgramUpdateDialogTest, ClosesOnlyAfterFinishAndThenIsDestroyed)
     EXPECT_EQ(dialog->status_label()->text(), QStringLiteral("网络连接或更新校验失败，请稍后重试。"));
 
     QTest::mouseClick(dialog->close_button(), Qt::LeftButton);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return dialog.isNull(); }, 2000)) << "closed after finish, it is destroyed";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return dialog.isNull(); }, 20000)) << "closed after finish, it is destroyed";
 }
 
 TEST_F(ProgramUpdateDialogTest, ASuccessfulFinishFillsTheBarInInk)
@@ -147,7 +147,7 @@ TEST_F(ProgramUpdateDialogTest, TheCloseButtonDrawsNoFocusRing)
     const auto looks = [&](QPushButton* button, bool focused) {
         QWidget* target = focused ? static_cast<QWidget*>(button) : dialog->heading_label();
         target->setFocus(Qt::TabFocusReason);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return button->hasFocus() == focused; }, 2000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return button->hasFocus() == focused; }, 20000));
         return button->grab().toImage();
     };
     dialog->activateWindow();

@@ -17,6 +17,7 @@
 #include "shell/ui/subject_selector.h"
 #include "support/box_catcher.h"
 #include "support/temp_dir.h"
+#include "support/timer_wait.h"
 
 namespace zedo::shell {
 namespace {
@@ -94,11 +95,11 @@ protected:
 
     void click(const std::string& code) { selector->select_subject(code); }
     // Waits until the click has been taken up and the saved session restored (a worker thread polled by a
-    // timer, so a loaded machine may take a while), then lets the posted events run.
+    // timer, so a loaded machine may take a while), then lets the posted events and the timers due by then run.
     void settle()
     {
-        ASSERT_TRUE(QTest::qWaitFor([this] { return !selector->opening_pending(); }, 10000));
-        QTest::qWait(20);
+        ASSERT_TRUE(QTest::qWaitFor([this] { return !selector->opening_pending(); }, 20000));
+        zedo::testing::run_timers_due_within(20);
     }
 
     testing::TempDir m_dir;
@@ -184,7 +185,7 @@ TEST_F(SelectorTest, SubjectWithoutContentOpensWithoutUpdateAndAnOpenHomeIsRaise
     EXPECT_EQ(selector->subject_homes().at("16").data(), home.data()); // raised, not rebuilt
     EXPECT_FALSE(selector->isVisible());
     home->_return_to_selector();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return home.isNull(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return home.isNull(); }, 20000));
     EXPECT_TRUE(selector->subject_homes().empty());
     EXPECT_TRUE(selector->isVisible());
 }

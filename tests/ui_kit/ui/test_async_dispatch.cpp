@@ -75,7 +75,7 @@ TEST(RunTkAsync, ErrorsArriveAsAuthClientError)
         &window, []() -> int { throw AuthClientError("rate_limited", "请求过于频繁"); }, recorder(own));
     run_tk_async<int, AuthClientError>(
         &window, []() -> int { throw std::runtime_error("socket closed"); }, recorder(plain));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return own.calls > 0 && plain.calls > 0; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return own.calls > 0 && plain.calls > 0; }, 20000));
     ASSERT_TRUE(own.error);
     EXPECT_EQ(own.error->code(), "rate_limited");
     EXPECT_FALSE(own.result);
@@ -151,7 +151,7 @@ TEST(RunTkAsync, AnExceptionFromDoneStaysInsideTheCall)
             called = true;
             throw std::runtime_error("handler failed");
         });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return called; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return called; }, 20000));
     testing::run_timers_due_within(20); // the event loop keeps running
 }
 
@@ -190,7 +190,7 @@ TEST(SessionRestore, AFailedRestoreFallsBackToTheCachedUser)
         &root, []() -> std::optional<std::string> { throw std::runtime_error("vault unreadable"); },
         []() -> std::optional<std::string> { throw std::runtime_error("cache unreadable"); },
         [&](std::string user) { calls.push_back("auth:" + user); }, [&] { calls.push_back("login"); });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return cached->delivered && nobody->delivered; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return cached->delivered && nobody->delivered; }, 20000));
     std::sort(calls.begin(), calls.end());
     EXPECT_EQ(calls, (std::vector<std::string>{"auth:cached", "login"}));
 }

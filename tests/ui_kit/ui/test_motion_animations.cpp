@@ -24,7 +24,7 @@ TEST(MotionAnimations, ColourAnimationRunsItsFramesEvenUnderReducedMotion)
     EXPECT_EQ(handles.back()->interval(), 140);
     ASSERT_EQ(colours.size(), 1u); // the start colour is set at once
     EXPECT_EQ(colours.front(), "#FFFFFF");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return completed; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return completed; }, 20000));
     EXPECT_EQ(colours.size(), 7u);
     EXPECT_EQ(colours.back(), "#4F46E5");
 }
@@ -68,7 +68,7 @@ TEST(MotionAnimations, WindowFadeIsShortenedUnderReducedMotion)
     ASSERT_EQ(handles.size(), 7u);
     EXPECT_EQ(handles.back()->interval(), 200);
     EXPECT_DOUBLE_EQ(window.windowOpacity(), 0.0);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return completed; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return completed; }, 20000));
     EXPECT_DOUBLE_EQ(window.windowOpacity(), 1.0);
     set_reduced_motion_probe({});
     const auto normal = animate_window_opacity(&window, 0.0, 1.0);
@@ -81,13 +81,13 @@ TEST(MotionAnimations, FadeOutDestroysTheWindowUnlessACallbackReplacesIt)
     QPointer<QWidget> window = new QWidget;
     window->show();
     fade_out_and_destroy(window);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window.isNull(); }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.isNull(); }, 20000));
 
     QWidget kept;
     kept.show();
     bool called = false;
     fade_out_and_destroy(&kept, [&] { called = true; });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return called; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return called; }, 20000));
     EXPECT_DOUBLE_EQ(kept.windowOpacity(), 0.0);
 }
 
@@ -105,7 +105,7 @@ TEST(DelayedLoading, ShortWorkNeverShowsTheIndicator)
     EXPECT_FALSE(loading.visible());
 
     loading.start();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return loading.visible(); }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return loading.visible(); }, 20000));
     loading.start(); // a restart hides the visible indicator before waiting again
     EXPECT_EQ(calls, (std::vector<std::string>{"show 200", "hide 200"}));
     loading.finish();

@@ -4,6 +4,7 @@
 #include <QMessageBox>
 
 #include "support/control_events.h"
+#include "support/timer_wait.h"
 #include "ui_kit/ui/login_field.h"
 #include "ui_kit/ui/pill_button.h"
 #include "ui_kit/ui_motion.h"
@@ -110,11 +111,17 @@ TEST(PillButton, DisabledAndLoadingBlockPresses)
     button.redraw();
     button.redraw();
     EXPECT_TRUE(button.spinner_scheduled());
-    QTest::qWait(250); // the spinner turns
+    const auto spinner_start = [&button] {
+        const std::vector<int> spinner = button.find_withtag("spinner");
+        return spinner.empty() ? -1.0 : button.item(spinner[0])->options.start;
+    };
+    const double start = spinner_start();
+    ASSERT_TRUE(wait_until([&] { return spinner_start() != start; })) << "the spinner turns";
     EXPECT_EQ(button.find_withtag("spinner").size(), 1u);
     button.set_loading(false);
     EXPECT_FALSE(button.spinner_scheduled());
-    QTest::qWait(150);
+    // A window of a few spinner steps: no step may come back.
+    zedo::testing::run_timers_due_within(3 * motion_duration("instant"));
     EXPECT_FALSE(button.spinner_scheduled());
     EXPECT_EQ(captions(button), std::vector<std::string>{"登录"});
 }
@@ -133,8 +140,11 @@ TEST(PillButton, RedrawingWhileLoadingKeepsOneSpinnerTimer)
         return count;
     };
     EXPECT_EQ(active_timers(), 1);
-    QTest::qWait(200);
-    EXPECT_EQ(active_timers(), 1);
+    // Each step replaces its timer: over a window of a few steps there is never more than one.
+    for (int step = 0; step < 3; ++step) {
+        zedo::testing::run_timers_due_within(motion_duration("instant"));
+        EXPECT_EQ(active_timers(), 1) << step;
+    }
     button.set_loading(false);
     EXPECT_EQ(active_timers(), 0);
 }

@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "support/control_events.h"
+#include "support/timer_wait.h"
 #include "ui_kit/ui/containers.h"
 #include "ui_kit/ui/scoring_progress_dialog.h"
 #include "ui_kit/ui/scoring_run.h"
@@ -133,15 +134,19 @@ TEST(ScoringProgressDialog, CloseCancelsTheBoundControllerAndDropsLateResults)
     ScoringTaskController controller(scheduler, {}, [&succeeded](const std::any&) { succeeded = true; }, {});
     dialog->bind_controller(&controller);
     std::atomic<bool> go = false;
-    controller.start([&go](const ScoringReport&) -> std::any {
+    std::atomic<bool> returned = false;
+    controller.start([&go, &returned](const ScoringReport&) -> std::any {
         while (!go) {
             std::this_thread::yield();
         }
+        returned = true;
         return 1;
     });
     dialog->close();
     go = true;
-    QTest::qWait(100);
+    ASSERT_TRUE(wait_until([&returned] { return returned.load(); }));
+    // The polls that would have delivered the finished work fall within this window; none may.
+    zedo::testing::run_timers_due_within(5 * ScoringTaskController::POLL_INTERVAL_MS);
     EXPECT_FALSE(succeeded);
     EXPECT_FALSE(controller.active());
 }

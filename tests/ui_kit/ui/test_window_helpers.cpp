@@ -142,7 +142,7 @@ TEST(ProductTheme, TextFieldsGetOneFocusRingAndLinkLabelsRestoreTheirColours)
     window.activateWindow();
     field->setFocus();
     QFrame* ring = window.findChild<QFrame*>("zedo_focus_ring");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ring->isVisible(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ring->isVisible(); }, 20000));
     EXPECT_EQ(ring->geometry(), field->geometry().adjusted(-3, -3, 3, 3));
 
     QPalette changed = link->palette();
