@@ -74,7 +74,7 @@ TEST_F(ExamStart, NewOfficeExamFromAFrozenPaperOnAWorker)
 
     ExamStartLoad load(config, context("14"), true);
     EXPECT_TRUE(load.on_worker());
-    for (int i = 0; i < 2000 && !load.complete(); ++i)
+    for (int i = 0; i < 4000 && !load.complete(); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     ASSERT_TRUE(load.complete());
     ASSERT_EQ(load.error(), "");

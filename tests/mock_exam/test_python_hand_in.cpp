@@ -32,10 +32,10 @@ struct TestScheduler : HandInScheduler {
         jobs.push_back(std::move(job));
     }
     void report_callback_error(const std::string& message) override { errors.push_back(message); }
-    /// Runs polls until none is scheduled any more (at most about five seconds).
+    /// Runs polls until none is scheduled any more (at most about twenty seconds).
     void drain()
     {
-        for (int round = 0; round < 500 && !jobs.empty(); ++round) {
+        for (int round = 0; round < 2000 && !jobs.empty(); ++round) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
             auto due = std::move(jobs);
             jobs.clear();

@@ -120,9 +120,7 @@ TEST_F(ChoicePage, AnswerMarkNavigateAndFinish)
     const auto attempt = repo.load_attempt(id);
     EXPECT_EQ(mock_exam::member_text(*attempt, "choice_status"), "submitted");
     EXPECT_EQ(mock_exam::member_text(*attempt, "stage"), "operation");
-    QTest::qWait(0);
-    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_TRUE(page.isNull());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return page.isNull(); }, 20000)) << "the handed-in page deletes itself";
 }
 
 TEST_F(ChoicePage, DeadlineHandsInAndRetriesAFailedHandIn)

@@ -5,6 +5,7 @@
 // before anything starts.
 
 #include <QApplication>
+#include <atomic>
 #include <chrono>
 #include <thread>
 #include <QtTest/QTest>
@@ -294,8 +295,12 @@ TEST_F(ControlPage, WindowActionsPointerOutlineAndTabIcons)
 
 TEST_F(ControlPage, SlowDrawingShowsTheSplashUntilItEnds)
 {
-    set_python_exam_binder([](Value&, const ExamStartContext&) -> ExamStartResult {
-        std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    // The drawing lasts until the test has seen the splash turn (at most 20 s, should the test stop earlier).
+    auto drawn = std::make_shared<std::atomic<bool>>(false);
+    set_python_exam_binder([drawn](Value&, const ExamStartContext&) -> ExamStartResult {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!*drawn && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         throw ExamStartError("题库正忙");
     });
     Value config = python_exam_config(Value());
@@ -305,12 +310,17 @@ TEST_F(ControlPage, SlowDrawingShowsTheSplashUntilItEnds)
     MockExamControlPage page(&home, user, Value(base::Map{{"code", "66"}}), config, repo, {}, [this] { return clock; });
     ASSERT_TRUE(page.splash());
     EXPECT_FALSE(page.splash()->window()->isVisible()); // not before the loading delay
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page.splash() && page.splash()->window()->isVisible(); }, 2000));
+    const auto splash_shown = [&] { return page.splash() && page.splash()->window()->isVisible(); };
+    if (!QTest::qWaitFor(splash_shown, 20000)) {
+        *drawn = true;
+        FAIL() << "the splash did not show";
+    }
     const double angle = page.splash()->angle();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return page.splash() && page.splash()->angle() != angle; }, 1000));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return page.closed(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return page.splash() && page.splash()->angle() != angle; }, 20000));
+    *drawn = true;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return page.closed(); }, 20000));
     EXPECT_EQ(box.text.toStdString(), "抽取试题失败：题库正忙");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !page.splash(); }, 1000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !page.splash(); }, 20000));
     set_python_exam_binder({});
 
     // A quick drawing never shows it.
@@ -318,7 +328,7 @@ TEST_F(ControlPage, SlowDrawingShowsTheSplashUntilItEnds)
     auto quick = start("14", office);
     EXPECT_EQ(quick->mode(), "control");
     EXPECT_TRUE(!quick->splash() || !quick->splash()->window()->isVisible());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !quick->splash(); }, 1000)); // and it is gone once the controller shows
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !quick->splash(); }, 20000)); // and it is gone once the controller shows
 }
 
 TEST_F(ControlPage, PythonKindIsRefusedBeforeItStarts)

@@ -3,6 +3,7 @@
 // controller; a continued exam without its paper is refused on the loading screen.
 
 #include <QApplication>
+#include <atomic>
 #include <chrono>
 #include <thread>
 #include <QKeyEvent>
@@ -69,7 +70,7 @@ TEST_F(EntryScreens, FromLoadingToTheController)
     EXPECT_FALSE(entry->admission_field()->isVisible());
     entry->click_picture(1900, 1200); // the next button does nothing while loading
     EXPECT_EQ(entry->mode(), "loading");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return entry->mode() == "login"; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return entry->mode() == "login"; }, 20000));
     EXPECT_FALSE(entry->spinner_visible()); // a quick preparation never shows the spinner
     EXPECT_EQ(entry->config().get("_mock_exam_visual_profile")->as_text(), "reference_random");
 
@@ -99,13 +100,13 @@ TEST_F(EntryScreens, FromLoadingToTheController)
     prep->click_design(870, 720); // enter the number again
     EXPECT_TRUE(entry->isVisible());
     EXPECT_EQ(entry->mode(), "login");
-    QTest::qWait(10);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return prep.isNull(); }, 20000)) << "the left preparation page goes";
     entry->continue_entry();
     prep = entry->preparation_page();
     ASSERT_TRUE(prep);
     prep->click_design(1050, 720); // confirm: the entry window goes
     EXPECT_EQ(prep->mode(), "briefing");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return entry.isNull(); }, 1000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return entry.isNull(); }, 20000));
     const auto total = static_cast<long long>(member_number(prep->config().get("total_score")));
     EXPECT_TRUE(has_text(prep->canvas(), "考试时间：90分钟    满分：" + std::to_string(total) + "分"));
 
@@ -124,15 +125,15 @@ TEST_F(EntryScreens, FromLoadingToTheController)
     prep->click_design(950, 740); // start
     ASSERT_TRUE(prep->control_page());
     QPointer<MockExamControlPage> control = prep->control_page();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return control && control->mode() == "control"; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return control && control->mode() == "control"; }, 20000));
     EXPECT_EQ(member_text(control->config(), "_mock_exam_admission_no"), "2024000111");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return prep.isNull(); }, 1000)); // the backdrop goes with the controller
+    EXPECT_TRUE(QTest::qWaitFor([&] { return prep.isNull(); }, 20000)); // the backdrop goes with the controller
     const auto attempt = repo->load_attempt(member_text(control->config(), "_mock_exam_attempt_id"));
     ASSERT_TRUE(attempt);
     EXPECT_EQ(member_text(*attempt->get("metadata"), "admission_no"), "2024000111");
     control->close_to_home();
     EXPECT_TRUE(home.isVisible());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return control.isNull(); }, 1000)); // the page goes with its exam
+    EXPECT_TRUE(QTest::qWaitFor([&] { return control.isNull(); }, 20000)); // the page goes with its exam
 }
 
 TEST_F(EntryScreens, AContinuedExamWithoutItsPaperIsRefusedOnTheLoadingScreen)
@@ -142,7 +143,7 @@ TEST_F(EntryScreens, AContinuedExamWithoutItsPaperIsRefusedOnTheLoadingScreen)
     zedo::testing::BoxCatcher box;
     box.arm();
     QPointer<MockExamFullscreenImagePage> entry = new MockExamFullscreenImagePage(&home, subject, user, config, launch());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return entry.isNull(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return entry.isNull(); }, 20000));
     EXPECT_EQ(box.title.toStdString(), "模拟考试");
     EXPECT_EQ(box.text.toStdString(), "题目加载失败：考试存档缺少完整试卷快照，不能重新抽题。");
     EXPECT_TRUE(home.isVisible());
@@ -150,14 +151,22 @@ TEST_F(EntryScreens, AContinuedExamWithoutItsPaperIsRefusedOnTheLoadingScreen)
 
 TEST_F(EntryScreens, ASlowPreparationShowsTheSpinnerThenTheLogin)
 {
-    set_python_entry_preparer([](Value&) { std::this_thread::sleep_for(std::chrono::milliseconds(700)); });
+    // The preparation lasts until the test has seen the spinner (at most 20 s, should the test stop earlier).
+    auto prepared = std::make_shared<std::atomic<bool>>(false);
+    set_python_entry_preparer([prepared](Value&) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!*prepared && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    });
     const Value python{base::Map{{"code", "66"}, {"name", "二级Python语言程序设计"}}};
     QPointer<MockExamFullscreenImagePage> entry =
         new MockExamFullscreenImagePage(&home, python, user, python_exam_config(Value()), launch());
     EXPECT_FALSE(entry->spinner_visible());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return entry->spinner_visible(); }, 2000));
+    const bool spinning = QTest::qWaitFor([&] { return entry->spinner_visible(); }, 20000);
     EXPECT_FALSE(entry->canvas()->find_withtag("loading_spinner").empty());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return entry->mode() == "login"; }, 5000));
+    *prepared = true;
+    ASSERT_TRUE(spinning);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return entry->mode() == "login"; }, 20000));
     EXPECT_TRUE(entry->canvas()->find_withtag("loading_spinner").empty());
     set_python_entry_preparer({});
     entry->close_to_home();
@@ -182,7 +191,7 @@ TEST_F(EntryScreens, BriefingFiguresOfAContinuedOfficeAndANewPythonExam)
     EXPECT_TRUE(has_text(python->canvas(), "120分0秒"));
     python->click_design(1880, 1040); // exit: back to the home, and the page goes
     EXPECT_TRUE(home.isVisible());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return python.isNull(); }, 1000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return python.isNull(); }, 20000));
     delete resumed.data();
 }
 

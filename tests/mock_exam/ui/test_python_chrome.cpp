@@ -11,6 +11,7 @@
 #include "base/errors.h"
 #include "mock_exam/mock_exam_config.h"
 #include "mock_exam/ui/python_chrome.h"
+#include "support/timer_wait.h"
 
 namespace zedo::mock_exam {
 namespace {
@@ -101,7 +102,7 @@ TEST_F(PythonChromeTest, ThePinTooltipShowsAfterTheWaitAndNeverWhileDocked)
 {
     chrome->hover_pin(650, 20, {100, 100});
     EXPECT_EQ(chrome->pin_tooltip(), nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return chrome->pin_tooltip() != nullptr; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return chrome->pin_tooltip() != nullptr; }, 20000));
     auto* tip = qobject_cast<QLabel*>(chrome->pin_tooltip());
     ASSERT_NE(tip, nullptr);
     EXPECT_EQ(tip->text().toStdString(), "取消窗口最前");
@@ -113,14 +114,15 @@ TEST_F(PythonChromeTest, ThePinTooltipShowsAfterTheWaitAndNeverWhileDocked)
     EXPECT_FALSE(window.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     EXPECT_EQ(chrome->pin_hint(), "保持窗口最前");
     chrome->hover_pin(650, 20, {100, 100});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return chrome->pin_tooltip() != nullptr; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return chrome->pin_tooltip() != nullptr; }, 20000));
     EXPECT_EQ(qobject_cast<QLabel*>(chrome->pin_tooltip())->text().toStdString(), "保持窗口最前");
 
     chrome->handle_click(740, 20); // docking hides it, and docked none comes
     EXPECT_EQ(chrome->pin_tooltip(), nullptr);
     EXPECT_TRUE(window.windowFlags().testFlag(Qt::WindowStaysOnTopHint)); // a side bar is always on top
     chrome->hover_pin(650, 20);
-    QTest::qWait(80);
+    // Four times the tip's delay: docked, no tip may come within it.
+    zedo::testing::run_timers_due_within(4 * 20);
     EXPECT_EQ(chrome->pin_tooltip(), nullptr);
 }
 

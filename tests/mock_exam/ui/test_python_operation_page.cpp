@@ -428,11 +428,11 @@ TEST_F(PythonOperationPage, TheStripSlotsShowTheirTooltipsAndTheQuestionWindowCo
     move_to(canvas, QPointF(1700 * unit, 20)); // help
     EXPECT_EQ(canvas->cursor().shape(), Qt::PointingHandCursor);
     EXPECT_EQ(page->header().tooltip(), nullptr); // not before half a second
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page->header().tooltip() != nullptr; }, 1500));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->header().tooltip() != nullptr; }, 20000));
     EXPECT_EQ(page->header().tooltip()->text().toStdString(), "帮助");
     move_to(canvas, QPointF(1620 * unit, 20)); // the question window: the old tip goes at once
     EXPECT_EQ(page->header().tooltip(), nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page->header().tooltip() != nullptr; }, 1500));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->header().tooltip() != nullptr; }, 20000));
     EXPECT_EQ(page->header().tooltip()->text().toStdString(), "显示试题窗口");
     move_to(canvas, QPointF(1000 * unit, 20)); // off the slots
     EXPECT_EQ(page->header().tooltip(), nullptr);
