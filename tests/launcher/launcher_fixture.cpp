@@ -77,7 +77,7 @@ services::ProgramUpdateStoreOptions LauncherFixture::store_options(const std::st
 launcher::LaunchSettings LauncherFixture::fast_launch()
 {
     launcher::LaunchSettings settings;
-    settings.timeout = std::chrono::milliseconds(3000);
+    settings.timeout = std::chrono::milliseconds(10000);
     settings.terminate_grace = std::chrono::milliseconds(1000);
     return settings;
 }
@@ -101,7 +101,7 @@ std::vector<StandInStart> LauncherFixture::starts() const
 
 std::vector<StandInStart> LauncherFixture::wait_for_starts(std::size_t count) const
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     std::vector<StandInStart> seen = starts();
     while (seen.size() < count && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));

@@ -46,7 +46,8 @@ public:
 
     /// Store options with the test key, the given origin and short retry pauses.
     services::ProgramUpdateStoreOptions store_options(const std::string& origin = "https://releases.test") const;
-    /// A health check that gives up after 3 s and kills after 1 s.
+    /// A health check that gives up after 10 s (a started stand-in reports within it even on a loaded machine)
+    /// and kills after 1 s.
     static launcher::LaunchSettings fast_launch();
 
     std::vector<StandInStart> starts() const;

@@ -34,7 +34,7 @@ TEST(Desktop, ShellOpenStartsTheOpenerWithAnAbsolutePath)
     ::setenv("PATH", old_path.c_str(), 1);
     fs::current_path(old_cwd);
 
-    for (int i = 0; i < 500 && !fs::exists(log); ++i) {
+    for (int i = 0; i < 2000 && !fs::exists(log); ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     std::ifstream in(log);

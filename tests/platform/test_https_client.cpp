@@ -81,7 +81,10 @@ protected:
             res.status = 404;
             res.set_content("no such thing", "text/plain");
         });
-        http.Get("/drip", [](const httplib::Request&, httplib::Response& res) { drip(res); });
+        http.Get("/drip", [this](const httplib::Request&, httplib::Response& res) {
+            ++drips;
+            drip(res);
+        });
         http.Get("/to-hello", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/hello"); });
         http.Get("/to-http", [this](const httplib::Request&, httplib::Response& res) {
             res.set_redirect("http://127.0.0.1:" + std::to_string(server.port()) + "/hello");
@@ -121,6 +124,7 @@ protected:
     TlsTestServer server;
     TlsTestServer other;
     std::atomic<int> posts{0};
+    std::atomic<int> drips{0};
     CurlHttpsOpener opener{HttpsSettings{server.ca_file().string()}};
 };
 
@@ -240,8 +244,13 @@ TEST_F(HttpsClientTest, TimeOutAndCancellationFromAnotherThread)
     auto token = std::make_shared<CancelToken>();
     request.timeout = 30s;
     request.cancel = token;
+    // Cancelled once the server is answering the request.
+    const int before = drips;
     std::thread canceller([&] {
-        std::this_thread::sleep_for(200ms);
+        const auto deadline = std::chrono::steady_clock::now() + 20s;
+        while (drips == before && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(5ms);
+        }
         token->cancel();
     });
     auto started = std::chrono::steady_clock::now();

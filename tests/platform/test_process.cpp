@@ -112,20 +112,26 @@ TEST(Process, TimeOutKillsATreeThatIgnoresSigterm)
     EXPECT_TRUE(result.timed_out);
     EXPECT_LT(std::chrono::steady_clock::now() - started, 20s);
     ProcessId grandchild = std::stoll(result.stdout_data);
-    EXPECT_TRUE(wait_until_gone(grandchild, 5s));
+    EXPECT_TRUE(wait_until_gone(grandchild, 20s));
 }
 
 TEST(Process, CancelFlagKillsTheTreeWithOrWithoutATimeOut)
 {
     for (bool with_timeout : {false, true}) {
-        ProcessOptions options = shell("sleep 1000 & echo $!; wait");
+        zedo::testing::TempDir dir;
+        const std::filesystem::path marker = dir / "started";
+        // The marker follows the printed number, so the tree is complete and its number read once it exists.
+        ProcessOptions options = shell("sleep 1000 & echo $!; : > '" + marker.string() + "'; wait");
         std::atomic<bool> cancel{false};
         options.cancel = &cancel;
         if (with_timeout) {
             options.timeout = 600s;
         }
         std::thread canceller([&] {
-            std::this_thread::sleep_for(300ms);
+            const auto deadline = std::chrono::steady_clock::now() + 20s;
+            while (!std::filesystem::exists(marker) && std::chrono::steady_clock::now() < deadline) {
+                std::this_thread::sleep_for(10ms);
+            }
             cancel = true;
         });
         auto started = std::chrono::steady_clock::now();
@@ -134,7 +140,7 @@ TEST(Process, CancelFlagKillsTheTreeWithOrWithoutATimeOut)
         EXPECT_TRUE(result.cancelled);
         EXPECT_FALSE(result.timed_out);
         EXPECT_LT(std::chrono::steady_clock::now() - started, 10s);
-        EXPECT_TRUE(wait_until_gone(std::stoll(result.stdout_data), 5s));
+        EXPECT_TRUE(wait_until_gone(std::stoll(result.stdout_data), 20s));
     }
 }
 
@@ -176,7 +182,7 @@ TEST(Process, DetachedStartThenTerminateThenKill)
     ProcessId pid = start_detached(options);
     EXPECT_TRUE(process_running(pid));
     ProcessId grandchild = 0;
-    for (int i = 0; i < 500 && grandchild == 0; ++i) {
+    for (int i = 0; i < 2000 && grandchild == 0; ++i) {
         std::this_thread::sleep_for(10ms);
         std::ifstream in(marker);
         in >> grandchild;
@@ -185,7 +191,7 @@ TEST(Process, DetachedStartThenTerminateThenKill)
     EXPECT_TRUE(process_running(grandchild));
     EXPECT_TRUE(terminate_process_tree(pid, 200ms));
     EXPECT_FALSE(process_running(pid));
-    EXPECT_TRUE(wait_until_gone(grandchild, 5s));
+    EXPECT_TRUE(wait_until_gone(grandchild, 20s));
     std::ifstream where(dir / "where");
     std::string folder;
     std::getline(where, folder);

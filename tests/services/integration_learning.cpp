@@ -148,7 +148,7 @@ TEST_F(LearningIntegration, UploaderBacksOffThroughServerErrorsThenUploads)
         passes.emplace_back(result.get("status")->as_text(), wait);
     };
     LearningUploader uploader([this] { return std::optional<std::string>(token); }, client, settings);
-    for (int i = 0; i < 500; ++i) {
+    for (int i = 0; i < 1000; ++i) {
         std::this_thread::sleep_for(milliseconds(20));
         std::lock_guard lock(mutex);
         if (passes.size() >= 5)

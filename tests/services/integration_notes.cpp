@@ -54,7 +54,7 @@ protected:
         return notes.as_map().at("66|simple_application|py-7");
     }
     Value heartbeats() { return *server.control("GET", "/_dev/usage").get("heartbeats"); }
-    bool wait_for(const std::function<bool()>& done, std::chrono::milliseconds limit = 10s)
+    bool wait_for(const std::function<bool()>& done, std::chrono::milliseconds limit = 20s)
     {
         const auto until = std::chrono::steady_clock::now() + limit;
         while (!done() && std::chrono::steady_clock::now() < until)

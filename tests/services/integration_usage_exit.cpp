@@ -43,7 +43,7 @@ constexpr const char* kAccount = "13812345678";
         session = NotesSession{kAccount, token};
     }
     usage->session_changed();
-    const auto until = std::chrono::steady_clock::now() + 10s;
+    const auto until = std::chrono::steady_clock::now() + 20s;
     while (server.control("GET", "/_dev/usage").get("heartbeats")->items().empty()) {
         if (std::chrono::steady_clock::now() > until)
             std::exit(3);

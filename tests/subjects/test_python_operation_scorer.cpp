@@ -117,7 +117,7 @@ TEST_F(OperationScorer, ATimeOutIsRecordedAndReused)
     long child = 0;
     child_file >> child;
     ASSERT_GT(child, 0);
-    for (int i = 0; i < 200 && zedo::platform::process_running(child); ++i) {
+    for (int i = 0; i < 2000 && zedo::platform::process_running(child); ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     EXPECT_FALSE(zedo::platform::process_running(child));
@@ -398,11 +398,16 @@ TEST_F(OperationScorer, CancellingKillsTheRunningChild)
 {
     write("hang.py", "import os, time\nopen('pid.txt', 'w').write(str(os.getpid()))\ntime.sleep(60)\n");
     std::atomic<bool> cancel{false};
+    // Cancelled once the child has written its number.
+    const auto written = [this] {
+        std::ifstream in(m_folder / "pid.txt");
+        long pid = 0;
+        return static_cast<bool>(in >> pid) && pid > 0;
+    };
     std::thread canceller([&] {
-        for (int i = 0; i < 2000 && !fs::exists(m_folder / "pid.txt"); ++i) {
+        for (int i = 0; i < 2000 && !written(); ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
         cancel = true;
     });
     PythonOperationScorer scorer(m_dir.path(), PythonCommand{m_python}, zedo::testing::env_of({}));

@@ -34,7 +34,7 @@ TEST(UsageObserver, InputInTheRootsWindowsMarksActivity)
     std::shared_ptr<DesktopUsageService> service = configure_desktop_usage(root.get(), provider, client, "1.2.57", on);
     ASSERT_NE(service, nullptr);
     EXPECT_EQ(configure_desktop_usage(root.get(), provider, client, "1.2.57", on), service);
-    QTest::qWait(100);
+    ASSERT_TRUE(QTest::qWaitFor([&reads] { return reads.load() >= 1; }, 20000)) << "the worker reads the session first";
 
     const int before = reads.load();
     QTest::keyClick(field, Qt::Key_A);
