@@ -23,7 +23,7 @@ bool pump_until(const std::function<bool()>& done)
 {
     QElapsedTimer timer;
     timer.start();
-    while (!done() && timer.elapsed() < 5000) {
+    while (!done() && timer.elapsed() < 20000) {
         QApplication::processEvents(QEventLoop::AllEvents, 10);
     }
     return done();

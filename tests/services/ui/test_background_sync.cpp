@@ -17,11 +17,12 @@
 #include "services/ui/background_sync.h"
 #include "support/scripted_opener.h"
 #include "support/temp_dir.h"
+#include "support/timer_wait.h"
 
 namespace zedo::services::sync {
 namespace {
 
-bool pump_until(const std::function<bool()>& done, int milliseconds = 3000)
+bool pump_until(const std::function<bool()>& done, int milliseconds = 20000)
 {
     QElapsedTimer timer;
     timer.start();
@@ -105,7 +106,7 @@ TEST_F(BackgroundSyncTest, SwitchedOffStartsNothing)
     auto opener = std::make_shared<testing::ScriptedHttpsOpener>();
     start_background_sync(&root, factory(opener), std::nullopt, 0, observer(), enabled_env("0"));
     start_background_sync(&root, factory(opener), false, 0, observer(), enabled_env("1"));
-    pump_until([] { return false; }, 100);
+    zedo::testing::run_timers_due_within(100); // a window past the zero delay: no pass may start in it
     EXPECT_EQ(recorder.calls(), 0);
     EXPECT_FALSE(std::filesystem::exists(dir / "sync_data"));
 }

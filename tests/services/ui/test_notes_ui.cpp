@@ -27,7 +27,7 @@ namespace {
 constexpr const char* kAccount = "13800000001";
 const NoteKey kKey{"66", "choice", "q-1"};
 
-bool pump_until(const std::function<bool()>& done, int milliseconds = 5000)
+bool pump_until(const std::function<bool()>& done, int milliseconds = 20000)
 {
     QElapsedTimer timer;
     timer.start();

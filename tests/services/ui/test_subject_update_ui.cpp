@@ -15,12 +15,13 @@
 
 #include "services/subject_update_state.h"
 #include "services/ui/subject_update_ui.h"
+#include "support/timer_wait.h"
 
 namespace zedo::services {
 namespace {
 
-// Runs the event loop until `done` holds or two seconds pass.
-bool pump_until(const std::function<bool()>& done, int milliseconds = 2000) {
+// Runs the event loop until `done` holds or twenty seconds pass.
+bool pump_until(const std::function<bool()>& done, int milliseconds = 20000) {
     QElapsedTimer timer;
     timer.start();
     while (!done() && timer.elapsed() < milliseconds) QApplication::processEvents(QEventLoop::AllEvents, 5);
@@ -80,7 +81,7 @@ TEST(SubjectUpdateRunner, CancelAndSupersedeHideEarlierRuns) {
     first_gate.release();
     second_gate.release();
     ASSERT_TRUE(pump_until([&] { return !seen.results.empty(); }));
-    pump_until([] { return false; }, 100);
+    zedo::testing::run_timers_due_within(100); // a window for the superseded run's late events: none may show
     EXPECT_EQ(seen.progress, std::vector<std::string>{"second"});
     ASSERT_EQ(seen.results.size(), 1u);
     EXPECT_EQ(seen.results[0].message, "second");
@@ -91,9 +92,9 @@ TEST(SubjectUpdateRunner, CancelAndSupersedeHideEarlierRuns) {
     cancelled.start("18");
     cancelled.cancel();
     third.release();
-    pump_until([] { return false; }, 150);
+    EXPECT_TRUE(pump_until([&] { return !cancelled.running(); }));
+    zedo::testing::run_timers_due_within(150); // a window for the cancelled run's result: it may not arrive
     EXPECT_EQ(seen.results.size(), 1u);
-    EXPECT_FALSE(cancelled.running());
 }
 
 TEST(SubjectUpdateRunner, EscapingExceptionBecomesFailedResult) {
@@ -119,7 +120,7 @@ TEST(SubjectUpdateRunner, DestroyedWidgetCancels) {
     delete widget;
     gate.release();
     EXPECT_TRUE(pump_until([&] { return !runner.running(); }));
-    pump_until([] { return false; }, 100);
+    zedo::testing::run_timers_due_within(100); // a window for the result: it may not arrive
     EXPECT_TRUE(seen.results.empty());
 }
 

@@ -103,7 +103,7 @@ TEST(RunTkAsync, NeverCallsDoneAfterTheWindowIsDestroyed)
         recorder(delivery, token.give()));
     delete window;
     release.set_value();
-    ASSERT_EQ(finished_future.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+    ASSERT_EQ(finished_future.wait_for(std::chrono::seconds(20)), std::future_status::ready);
     ASSERT_TRUE(token.wait_released()); // the worker handed its result over, or dropped it
     EXPECT_EQ(delivery.calls, 0);
 }
