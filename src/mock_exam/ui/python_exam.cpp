@@ -61,7 +61,14 @@ PythonMockExam::PythonMockExam(QWidget* home, const Value& user, const Value& su
                        (!std::isnan(deadline) && now() >= deadline);
             });
         };
-    hooks.controller_shown = [this](MockExamControlPage& page) { attach_header(page); };
+    hooks.controller_shown = [this](MockExamControlPage& page) {
+        attach_header(page);
+        // A hand-in that its program left unfinished is finished as soon as the exam is back.
+        if (member_flag(m_config, "_mock_exam_finish_hand_in")) {
+            m_config.as_map().erase(Value("_mock_exam_finish_hand_in"));
+            QTimer::singleShot(0, this, [this] { request_submit(true); });
+        }
+    };
     hooks.open_choice_help = [this](ChoiceExamPage& page) { open_help(&page); };
     // The reminder opens over the window in front: the controller or the choice section. An open answer card
     // of the choice section follows the program folders at most once a second.
