@@ -190,6 +190,23 @@ TEST_F(HomeExamStart, AnAttemptWhoseTimeIsUpIsHandedInFromTheHome)
     EXPECT_TRUE(shown);
 }
 
+TEST_F(HomeExamStart, AHandInLeftByAnEndedProgramIsFinishedAtOnce)
+{
+    // A reservation that no running hand-in holds: its program ended in the middle of the hand-in.
+    const std::string id = saved_attempt(paper());
+    repo->mark_status(id, "submitting");
+    zedo::testing::BoxAnswers boxes;
+    EXPECT_FALSE(continue_wps_mock_exam(context()));
+    EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes.front();
+    const Value stored = *repo->load_attempt(id);
+    EXPECT_EQ(member_text(stored, "status"), "auto_submitted");
+    EXPECT_GT(stored.get("result")->get("operation_score")->as_float(), 0.0);
+    EXPECT_EQ(entry_window(), nullptr);
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (qobject_cast<WpsMockResultDialog*>(widget) && widget->isVisible())
+            widget->close();
+}
+
 TEST_F(HomeExamStart, OfficeSelectionBuildsThePaperOfTheChosenSets)
 {
     std::optional<Value> chosen;
@@ -366,6 +383,38 @@ TEST_F(PythonHomeExamStart, ARunningHandInWaitsAndADamagedAttemptStaysStored)
     EXPECT_TRUE(window.isVisible());
     EXPECT_TRUE(started.empty());
     EXPECT_EQ(member_text(*repo->load_attempt(id), "status"), "in_progress");
+}
+
+TEST_F(PythonHomeExamStart, AHandInLeftByAnEndedProgramIsHandedInWhenContinued)
+{
+    const std::string id = saved_python_attempt();
+    repo->mark_status(id, "submitting"); // no running hand-in holds it
+    zedo::testing::BoxAnswers boxes;
+    EXPECT_TRUE(continue_python_mock_exam(python_context()));
+    EXPECT_TRUE(boxes.boxes.empty());
+    ASSERT_EQ(started.size(), 1u);
+    EXPECT_TRUE(member_flag(started.front(), "_mock_exam_finish_hand_in"));
+    EXPECT_EQ(member_text(*repo->load_attempt(id), "status"), "in_progress"); // for the exam to claim again
+}
+
+TEST_F(PythonHomeExamStart, TheSetSelectionUsesTheServersTemplateAndStartsTheCustomPaper)
+{
+    run_home_mock_action(python_context(), shell::MockAction::python_custom);
+    EXPECT_EQ(resolved, std::vector<std::string>{"66"});
+    CustomPaperSelectionDialog* dialog = nullptr;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* found = qobject_cast<CustomPaperSelectionDialog*>(widget); found && found->isVisible())
+            dialog = found;
+    ASSERT_NE(dialog, nullptr);
+    dialog->confirm();
+    MockExamFullscreenImagePage* entry = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (entry = entry_window()) != nullptr; }, 10000));
+    const Value* paper = entry->config().get("_mock_exam_prebuilt_paper");
+    ASSERT_TRUE(paper && paper->is_map());
+    EXPECT_EQ(member_text(*paper, "strategy"), "custom");
+    EXPECT_EQ(paper->get("question_ids")->items().size(), 46u);
+    EXPECT_EQ(member_number(entry->config().get("duration_minutes")), 100); // the template the dialog was given
+    entry->close_to_home();
 }
 
 TEST_F(PythonHomeExamStart, ANewExamEntersThroughTheAdmissionWithTheServersTemplate)
