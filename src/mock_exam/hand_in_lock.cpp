@@ -31,11 +31,21 @@ fs::path lock_file(const fs::path& database, const std::string& attempt_id)
            (base::sha256_hex(attempt_id).substr(0, 32) + ".lock");
 }
 
-std::optional<platform::FileLock> try_take(const fs::path& file)
+// The lock of `file` when nobody holds it, in this process (the registry, locked by the caller) or another;
+// `unavailable` tells that the lock file cannot be made.
+std::optional<platform::FileLock> free_lock(const HeldLocks& locks, const fs::path& file, bool& unavailable)
 {
-    std::error_code ignored;
-    fs::create_directories(file.parent_path(), ignored);
-    return platform::FileLock::try_lock(file);
+    unavailable = false;
+    if (locks.locks.count(file.string()) != 0)
+        return std::nullopt;
+    try {
+        std::error_code ignored;
+        fs::create_directories(file.parent_path(), ignored);
+        return platform::FileLock::try_lock(file);
+    } catch (const base::FileSystemError&) {
+        unavailable = true;
+        return std::nullopt;
+    }
 }
 
 } // namespace
@@ -45,18 +55,12 @@ bool take_hand_in_lock(const fs::path& database, const std::string& attempt_id)
     const fs::path file = lock_file(database, attempt_id);
     HeldLocks& locks = held();
     std::lock_guard guard(locks.mutex);
-    if (locks.locks.count(file.string()) != 0)
-        return false;
-    std::optional<platform::FileLock> lock;
-    try {
-        lock = try_take(file);
-    } catch (const base::FileSystemError&) {
-        return true; // the reservation in the store still excludes a second hand-in
-    }
-    if (!lock)
-        return false;
-    locks.locks.emplace(file.string(), std::move(*lock));
-    return true;
+    bool unavailable = false;
+    std::optional<platform::FileLock> lock = free_lock(locks, file, unavailable);
+    if (lock)
+        locks.locks.emplace(file.string(), std::move(*lock));
+    // Without a lock file the reservation in the store still excludes a second hand-in.
+    return lock.has_value() || unavailable;
 }
 
 void drop_hand_in_lock(const fs::path& database, const std::string& attempt_id)
@@ -69,17 +73,10 @@ void drop_hand_in_lock(const fs::path& database, const std::string& attempt_id)
 bool with_free_hand_in_lock(const fs::path& database, const std::string& attempt_id,
                             const std::function<void()>& action)
 {
-    const fs::path file = lock_file(database, attempt_id);
     HeldLocks& locks = held();
     std::lock_guard guard(locks.mutex);
-    if (locks.locks.count(file.string()) != 0)
-        return false;
-    std::optional<platform::FileLock> lock;
-    try {
-        lock = try_take(file);
-    } catch (const base::FileSystemError&) {
-        return false;
-    }
+    bool unavailable = false;
+    const std::optional<platform::FileLock> lock = free_lock(locks, lock_file(database, attempt_id), unavailable);
     if (!lock)
         return false;
     action();

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "mock_exam/attempt_store.h"
+#include "mock_exam/exam_repository_fixture.h"
 #include "mock_exam/mock_exam_config.h"
 #include "mock_exam/choice_session.h"
 #include "mock_exam/python_paper.h"
@@ -59,18 +60,24 @@ Child spawn(const std::vector<std::string>& args)
     return child;
 }
 
-TEST(CrashResume, KilledCandidateLosesNothingAndHandsInOnce)
+// Kills the child and checks that it died of the signal.
+void kill_child(Child& child)
 {
-    zedo::testing::TempDir dir;
-    const fs::path database = dir / "mock_exam.db";
-    Child child = spawn({ZEDO_CRASH_CHILD, database.string(), (dir / "candidates").string()});
-    const std::vector<std::string> lines = zedo::testing::read_until_ready(child.out);
     ASSERT_EQ(kill(child.pid, SIGKILL), 0);
     int status = 0;
     ASSERT_EQ(waitpid(child.pid, &status, 0), child.pid);
     close(child.out);
     close(child.in);
     ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+}
+
+TEST(CrashResume, KilledCandidateLosesNothingAndHandsInOnce)
+{
+    zedo::testing::TempDir dir;
+    const fs::path database = dir / "mock_exam.db";
+    Child child = spawn({ZEDO_CRASH_CHILD, database.string(), (dir / "candidates").string()});
+    const std::vector<std::string> lines = zedo::testing::read_until_ready(child.out);
+    kill_child(child);
     ASSERT_FALSE(lines.empty());
     ASSERT_EQ(lines.back(), "ready") << lines.back();
 
@@ -118,17 +125,6 @@ TEST(CrashResume, KilledCandidateLosesNothingAndHandsInOnce)
     EXPECT_EQ(mock_exam::member_text(*repo.load_attempt(attempt_id), "status"), "submitted");
 }
 
-// Kills the child and checks that it died of the signal.
-void kill_child(Child& child)
-{
-    ASSERT_EQ(kill(child.pid, SIGKILL), 0);
-    int status = 0;
-    ASSERT_EQ(waitpid(child.pid, &status, 0), child.pid);
-    close(child.out);
-    close(child.in);
-    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
-}
-
 TEST(CrashResume, AHandInReservationIsFreedOnlyWhenItsProcessIsGone)
 {
     zedo::testing::TempDir dir;
@@ -139,11 +135,8 @@ TEST(CrashResume, AHandInReservationIsFreedOnlyWhenItsProcessIsGone)
     ASSERT_EQ(lines.back(), "ready") << lines.back();
     const std::string attempt_id = lines.front().substr(std::string("attempt ").size());
 
-    ExamRepositoryOptions options;
-    options.path = database;
-    options.snapshot_recorder = [](const fs::path&, const std::string&) {};
-    options.event_recorder = [](const std::string&, const Value&, const std::string&) {};
-    const ExamRepository repo(options);
+    const double clock = wall_clock_seconds();
+    const ExamRepository repo = testing::quiet_repository(dir.path(), clock);
     // While the hand-in's process runs, its reservation holds.
     EXPECT_FALSE(repo.release_abandoned_submission(attempt_id));
     EXPECT_FALSE(repo.claim_submission(attempt_id));

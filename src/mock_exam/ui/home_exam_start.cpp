@@ -100,18 +100,32 @@ std::optional<std::filesystem::path> content_root_of(const HomeExamContext& cont
 
 /// What a "submitting" attempt's reservation turned out to be when the candidate asks to continue.
 enum class HandInClaim {
+    none,      ///< the attempt was not reserved
     running,   ///< a hand-in still runs: nothing is released
     stale,     ///< its holder still runs, but nothing changed for an hour: released, the exam goes on
     abandoned, ///< its holder is gone: released, the hand-in is finished at once
 };
 
-HandInClaim release_hand_in_claim(const ExamRepository& store, const std::string& id, double now)
+/// Gives a "submitting" attempt's reservation back unless a hand-in still runs (which a box says) and reads the
+/// attempt again.
+HandInClaim release_for_continue(const HomeExamContext& context, Value& attempt)
 {
+    if (member_text(attempt, "status") != "submitting")
+        return HandInClaim::none;
+    const ExamRepository& store = store_of(context);
+    const std::string id = member_text(attempt, "id");
+    HandInClaim claim = HandInClaim::running;
     if (store.release_abandoned_submission(id))
-        return HandInClaim::abandoned;
-    if (store.release_stale_submission(id, now - SUBMISSION_STALE_SECONDS))
-        return HandInClaim::stale;
-    return HandInClaim::running;
+        claim = HandInClaim::abandoned;
+    else if (store.release_stale_submission(id, now_of(context) - SUBMISSION_STALE_SECONDS))
+        claim = HandInClaim::stale;
+    if (claim == HandInClaim::running) {
+        box(context, false, "继续考试", "考试正在交卷评分，请稍后查看结果。");
+        return claim;
+    }
+    if (const auto reread = store.load_attempt(id))
+        attempt = *reread;
+    return claim;
 }
 
 Value python_subject(const HomeExamContext& context)
@@ -264,18 +278,12 @@ bool continue_wps_mock_exam(const HomeExamContext& given)
     const std::string id = member_text(attempt, "id");
     const double now = now_of(context);
     std::string status = member_text(attempt, "status");
-    bool abandoned = false;
-    if (status == "submitting") {
-        const HandInClaim claim = release_hand_in_claim(store, id, now);
-        if (claim == HandInClaim::running) {
-            box(context, false, "继续考试", "考试正在交卷评分，请稍后查看结果。");
-            return false;
-        }
-        abandoned = claim == HandInClaim::abandoned;
-        if (const auto reread = store.load_attempt(id))
-            attempt = *reread;
+    const HandInClaim claim = release_for_continue(context, attempt);
+    if (claim == HandInClaim::running)
+        return false;
+    const bool abandoned = claim == HandInClaim::abandoned;
+    if (claim != HandInClaim::none)
         status = "in_progress";
-    }
     const Value* stored_paper = attempt.get("paper");
     const Value paper = stored_paper && stored_paper->is_map() ? *stored_paper : Value::map();
     const double deadline = member_number(attempt.get("deadline_at"));
@@ -339,17 +347,10 @@ bool continue_python_mock_exam(const HomeExamContext& given)
         }
         Value attempt = *latest;
         const std::string id = member_text(attempt, "id");
-        bool abandoned = false;
-        if (member_text(attempt, "status") == "submitting") {
-            const HandInClaim claim = release_hand_in_claim(store, id, now_of(context));
-            if (claim == HandInClaim::running) {
-                box(context, false, "继续考试", "考试正在交卷评分，请稍后查看结果。");
-                return false;
-            }
-            abandoned = claim == HandInClaim::abandoned;
-            if (const auto reread = store.load_attempt(id))
-                attempt = *reread;
-        }
+        const HandInClaim claim = release_for_continue(context, attempt);
+        if (claim == HandInClaim::running)
+            return false;
+        const bool abandoned = claim == HandInClaim::abandoned;
         // An older attempt without a frozen paper gets one from its question list, stored once.
         const Value migrated =
             migrate_python_attempt(attempt, shell::catalog_for_home(context.runtime), content_root_of(context));

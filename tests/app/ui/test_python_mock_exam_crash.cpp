@@ -11,13 +11,9 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
-
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include "app/mock_exam_start.h"
 #include "app/python_mock_exam_start.h"
@@ -40,7 +36,7 @@
 #include "shell/ui/subject_home.h"
 #include "shell/ui/subject_selector.h"
 #include "support/box_answers.h"
-#include "support/child_lines.h"
+#include "support/killed_candidate.h"
 #include "support/offline_selector.h"
 #include "support/python_standin.h"
 #include "support/temp_dir.h"
@@ -64,14 +60,7 @@ const std::vector<std::string> PROGRAMS{"PY101.py", "PY102.py", "PY103.py"};
 constexpr const char* FAST_PROGRAM = "s = input()\nprint(s.upper())\n";
 constexpr const char* SLOW_PROGRAM = "import time\ns = input()\ntime.sleep(20)\nprint(s.upper())\n";
 
-template <class Window> Window* shown_window()
-{
-    for (QWidget* window : QApplication::topLevelWidgets()) {
-        if (auto* found = qobject_cast<Window*>(window); found && found->isVisible())
-            return found;
-    }
-    return nullptr;
-}
+using zedo::testing::shown_window;
 
 /// Answers the hand-in's dialogs as they open: consent to the missing answers and go on, then confirm.
 class DialogAnswers {
@@ -228,25 +217,8 @@ protected:
     /// Runs this test's candidate process with `mode` and kills it once it says "ready"; the attempt's id.
     std::string run_killed_candidate(const char* mode)
     {
-        int out[2];
-        EXPECT_EQ(pipe(out), 0);
-        const pid_t pid = fork();
-        if (pid == 0) {
-            dup2(out[1], STDOUT_FILENO);
-            close(out[0]);
-            ::setenv(CHILD_FOLDER, root.c_str(), 1);
-            ::setenv(CHILD_MODE, mode, 1);
-            execl("/proc/self/exe", "/proc/self/exe", "--gtest_filter=PythonMockExamCrash.Candidate", nullptr);
-            _exit(127);
-        }
-        close(out[1]);
-        const std::vector<std::string> lines = zedo::testing::read_until_ready(out[0]);
-        EXPECT_EQ(kill(pid, SIGKILL), 0);
-        int status = 0;
-        EXPECT_EQ(waitpid(pid, &status, 0), pid);
-        close(out[0]);
-        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
-        EXPECT_FALSE(lines.empty());
+        const std::vector<std::string> lines = zedo::testing::run_killed_candidate(
+            "PythonMockExamCrash.Candidate", {{CHILD_FOLDER, root.string()}, {CHILD_MODE, mode}});
         if (lines.empty() || lines.back() != "ready") {
             ADD_FAILURE() << "the candidate did not get ready: " << (lines.empty() ? "" : lines.back());
             return {};

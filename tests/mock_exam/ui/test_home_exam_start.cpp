@@ -10,6 +10,8 @@
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "base/json.h"
 #include "mock_exam/exam_repository_fixture.h"
 #include "mock_exam/mock_exam_config.h"
@@ -62,8 +64,14 @@ protected:
             section.as_map().set("bank_key", "questions");
         }
         const Value catalog(base::Map{{"subjects", Value::list({Value(base::Map{{"code", "14"}, {"mock_exam", block}})})}});
-        const Value subject(base::Map{{"code", "14"}, {"name", "一级计算机基础及WPS Office应用"}});
-        home.runtime = shell::build_subject_runtime(
+        home.runtime = runtime_over(Value(base::Map{{"code", "14"}, {"name", "一级计算机基础及WPS Office应用"}}), catalog);
+        window.show();
+    }
+
+    /// A subject runtime over `catalog` with the content root `dir/content` and no banks of its own.
+    shell::SubjectRuntimeContext runtime_over(const Value& subject, const Value& catalog)
+    {
+        return shell::build_subject_runtime(
             subject, base::json::parse(R"({"feature_groups": []})"), dir.path(), dir / "content",
             [catalog](std::string_view, const fs::path& root) {
                 return Value(base::Map{{"content_root", root.string()},
@@ -72,7 +80,6 @@ protected:
                                        {"operation_banks", Value::map()},
                                        {"chapter_banks", Value::map()}});
             });
-        window.show();
     }
 
     HomeExamContext context()
@@ -173,38 +180,29 @@ TEST_F(HomeExamStart, ContinueWaitsForARunningHandInAndResumesThroughTheEntry)
 
 TEST_F(HomeExamStart, AnAttemptWhoseTimeIsUpIsHandedInFromTheHome)
 {
-    const std::string id = saved_attempt(paper());
-    clock += 3601;
-    zedo::testing::BoxAnswers boxes;
-    EXPECT_FALSE(continue_wps_mock_exam(context()));
-    EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes.front();
-    const Value stored = *repo->load_attempt(id);
-    EXPECT_EQ(member_text(stored, "status"), "auto_submitted");
-    EXPECT_GT(stored.get("result")->get("operation_score")->as_float(), 0.0);
-    bool shown = false;
-    for (QWidget* widget : QApplication::topLevelWidgets())
-        if (qobject_cast<WpsMockResultDialog*>(widget) && widget->isVisible()) {
-            shown = true;
-            widget->close();
-        }
-    EXPECT_TRUE(shown);
-}
-
-TEST_F(HomeExamStart, AHandInLeftByAnEndedProgramIsFinishedAtOnce)
-{
-    // A reservation that no running hand-in holds: its program ended in the middle of the hand-in.
-    const std::string id = saved_attempt(paper());
-    repo->mark_status(id, "submitting");
-    zedo::testing::BoxAnswers boxes;
-    EXPECT_FALSE(continue_wps_mock_exam(context()));
-    EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes.front();
-    const Value stored = *repo->load_attempt(id);
-    EXPECT_EQ(member_text(stored, "status"), "auto_submitted");
-    EXPECT_GT(stored.get("result")->get("operation_score")->as_float(), 0.0);
-    EXPECT_EQ(entry_window(), nullptr);
-    for (QWidget* widget : QApplication::topLevelWidgets())
-        if (qobject_cast<WpsMockResultDialog*>(widget) && widget->isVisible())
-            widget->close();
+    // The time ran out, or a reservation that no running hand-in holds: its program ended in the hand-in.
+    const std::vector<std::pair<const char*, std::function<void(const std::string&)>>> cases{
+        {"time up", [this](const std::string&) { clock += 3601; }},
+        {"hand-in left", [this](const std::string& id) { repo->mark_status(id, "submitting"); }},
+    };
+    for (const auto& [name, make] : cases) {
+        const std::string id = saved_attempt(paper());
+        make(id);
+        zedo::testing::BoxAnswers boxes;
+        EXPECT_FALSE(continue_wps_mock_exam(context())) << name;
+        EXPECT_TRUE(boxes.boxes.empty()) << name << ": " << boxes.boxes.front();
+        const Value stored = *repo->load_attempt(id);
+        EXPECT_EQ(member_text(stored, "status"), "auto_submitted") << name;
+        EXPECT_GT(stored.get("result")->get("operation_score")->as_float(), 0.0) << name;
+        EXPECT_EQ(entry_window(), nullptr) << name;
+        bool shown = false;
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (qobject_cast<WpsMockResultDialog*>(widget) && widget->isVisible()) {
+                shown = true;
+                widget->close();
+            }
+        EXPECT_TRUE(shown) << name;
+    }
 }
 
 TEST_F(HomeExamStart, OfficeSelectionBuildsThePaperOfTheChosenSets)
@@ -279,16 +277,7 @@ protected:
             section.as_map().set("bank_key", banks.at(member_text(section, "code")));
         }
         catalog.as_map().set("subjects", Value::list({Value(base::Map{{"code", "66"}, {"mock_exam", block}})}));
-        const Value subject(base::Map{{"code", "66"}, {"name", "二级Python语言程序设计"}});
-        python_home.runtime = shell::build_subject_runtime(
-            subject, base::json::parse(R"({"feature_groups": []})"), dir.path(), dir / "content",
-            [this](std::string_view, const fs::path& root) {
-                return Value(base::Map{{"content_root", root.string()},
-                                       {"catalog", catalog},
-                                       {"choice_bank", Value::map()},
-                                       {"operation_banks", Value::map()},
-                                       {"chapter_banks", Value::map()}});
-            });
+        python_home.runtime = runtime_over(Value(base::Map{{"code", "66"}, {"name", "二级Python语言程序设计"}}), catalog);
         set_python_exam_starter([this](QWidget*, const Value&, const Value& subject, const Value& given,
                                        const ExamLaunch&) -> MockExamControlPage* {
             EXPECT_EQ(member_text(subject, "code"), "66");
