@@ -3,7 +3,10 @@ paper (20 choice questions, file operations, internet, the word processor, the s
 in the order and with the points the draw checks them against. Every section is drawn from the subject's own
 banks loaded by the subject runtime (the demo banks at the content root), so the block names no bank of the
 catalogue itself (external_bank). Subject 15's spreadsheet and presentation sections are not scored in the mock
-exam yet and stay pending, as the exam expects."""
+exam yet and stay pending, as the exam expects.
+
+Subject 66's block is the level-2 Python paper over the catalogue's own Python bank: 40 choice questions, three
+basic operation, two simple application and one comprehensive application question, 100 points in 120 minutes."""
 
 import json
 import os
@@ -39,6 +42,20 @@ def block(code):
             "sections": common_sections() + office}
 
 
+def python_block():
+    def python_section(code, title, bank_key, count, points):
+        return {"code": code, "title": title, "question_count": count, "section_score": points,
+                "score_each": points // count if points % count == 0 else points / count, "status": "ready",
+                "question_bank": "python_question_bank", "bank_key": bank_key}
+
+    return {"enabled": True, "subject_code": "66", "duration_minutes": 120, "total_score": 100,
+            "sections": [python_section("choice", "选择题", "choice_questions", 40, 40),
+                         python_section("basic_operation", "基本操作题", "basic_operation_questions", 3, 15),
+                         python_section("simple_application", "简单应用题", "simple_application_questions", 2, 25),
+                         python_section("comprehensive_application", "综合应用题",
+                                        "comprehensive_application_questions", 1, 20)]}
+
+
 def write():
     path = os.path.join(ROOT, "subject_catalog.json")
     with open(path, encoding="utf-8") as handle:
@@ -46,4 +63,6 @@ def write():
     for row in catalog["subjects"]:
         if row["code"] in ("14", "15"):
             row["mock_exam"] = block(row["code"])
+        elif row["code"] == "66":
+            row["mock_exam"] = python_block()
     write_json("subject_catalog.json", catalog)

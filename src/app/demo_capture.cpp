@@ -36,8 +36,8 @@ void schedule_demo_capture(QApplication& app)
             if (!widget->isVisible()) {
                 continue;
             }
-            const QString name = index == 0 ? QStringLiteral("screenshot.png")
-                                            : QStringLiteral("screenshot-%1.png").arg(index);
+            const QString name =
+                index == 0 ? QStringLiteral("screenshot.png") : QStringLiteral("screenshot-%1.png").arg(index);
             widget->grab().save(QDir(folder).filePath(name));
             ++index;
         }
@@ -55,7 +55,6 @@ void schedule_demo_capture(QApplication& app)
 #include <QPushButton>
 
 #include "app/office_pages_start.h"
-#include "app/python_mock_exam_start.h"
 #include "mock_exam/ui/choice_page.h"
 #include "mock_exam/ui/control_page.h"
 #include "mock_exam/ui/entry_page.h"
@@ -96,23 +95,15 @@ void save_strip_and_controller(QWidget* strip, QWidget* controller, const QStrin
         std::fprintf(stderr, "demo: could not save %s\n", qPrintable(file));
 }
 
-/// Starts a Python mock exam over the home, opens its operation section at question 41 and saves its controller
-/// together with the status strip above it, then the answer card of the strip's progress slot, then the
-/// comprehensive question maximised as "mock-python-operation.png".
-void open_demo_mock_exam(shell::SubjectHomeShell& home, const QString& folder, const QString& file,
-                         const std::function<void()>& finish)
+/// Opens the operation section of a running Python exam at question 41 and saves its controller together with
+/// the status strip above it, then the answer card of the strip's progress slot, then the comprehensive
+/// question maximised as "mock-python-operation.png".
+void capture_demo_python_exam(mock_exam::PythonMockExam* exam, const QString& folder, const QString& file,
+                              const std::function<void()>& finish)
 {
-    mock_exam::PythonMockExam* exam = nullptr;
-    try {
-        exam = start_python_mock_exam_from_home(home);
-    } catch (const std::exception& error) {
-        std::fprintf(stderr, "demo: the mock exam did not start: %s\n", error.what());
-        finish();
-        return;
-    }
-    auto* poll = new QTimer(&home);
+    auto* poll = new QTimer(exam);
     auto rounds = std::make_shared<int>(0);
-    QObject::connect(poll, &QTimer::timeout, &home, [exam, poll, rounds, folder, file, finish] {
+    QObject::connect(poll, &QTimer::timeout, exam, [exam, poll, rounds, folder, file, finish] {
         if (exam->control().mode() != "control" && ++*rounds < 200)
             return;
         poll->deleteLater();
@@ -167,6 +158,40 @@ template <class Window> Window* visible_window()
             return found;
     }
     return nullptr;
+}
+
+/// Takes the Python mock exam from the home of subject 66 (随机选题): saves the admission screen as
+/// "mock-python-admission.png", confirms the number, reads the briefing, starts, and captures the exam.
+void open_demo_mock_exam(shell::SubjectHomeShell& home, const QString& folder, const QString& file,
+                         const std::function<void()>& finish)
+{
+    home._handle_feature_action("随机选题", "模拟考试");
+    auto* poll = new QTimer(&home);
+    QObject::connect(poll, &QTimer::timeout, &home, [&home, poll, folder, file, finish] {
+        auto* entry = visible_window<mock_exam::MockExamFullscreenImagePage>();
+        if (entry == nullptr || entry->mode() != "login")
+            return;
+        poll->stop();
+        poll->deleteLater();
+        entry->admission_field()->setText(QStringLiteral("2024000111"));
+        QApplication::processEvents();
+        save_grab(entry, folder, QStringLiteral("mock-python-admission.png"));
+        entry->click_picture(1900, 1200);
+        mock_exam::MockExamPreparationPage* preparation = entry->preparation_page();
+        if (preparation != nullptr) {
+            preparation->click_design(1050, 720); // the number is right
+            preparation->click_design(840, 740);  // the rules were read
+            preparation->click_design(950, 740);  // start
+        }
+        auto* exam = home.findChild<mock_exam::PythonMockExam*>();
+        if (exam == nullptr) {
+            std::fprintf(stderr, "demo: the mock exam did not start\n");
+            finish();
+            return;
+        }
+        capture_demo_python_exam(exam, folder, file, finish);
+    });
+    poll->start(50);
 }
 
 /// Answers the questions of the office exam as they open: yes to every question box, consent and go on in the
@@ -247,7 +272,8 @@ void take_demo_office_exam(shell::SubjectHomeShell& home, const QString& folder,
     poll->start(100);
 }
 
-/// Opens the home's feature button `page` (in the group "全真题库" or ZEDO_DEMO_GROUP) and saves the page window that it opens.
+/// Opens the home's feature button `page` (in the group "全真题库" or ZEDO_DEMO_GROUP) and saves the page window that
+/// it opens.
 void open_demo_page(shell::SubjectHomeShell& home, const QString& page, const QString& folder, const QString& file,
                     const std::function<void()>& finish)
 {
@@ -289,9 +315,7 @@ void schedule_demo_run(QApplication& app, shell::SubjectSelectorApp& selector)
     const std::string subject = qEnvironmentVariable("ZEDO_DEMO_SUBJECT").toStdString();
     const QString page = qEnvironmentVariable("ZEDO_DEMO_PAGE");
     const QString page_file = qEnvironmentVariable("ZEDO_DEMO_PAGE_FILE", QStringLiteral("page.png"));
-    auto finish = [quit] {
-        end_demo_run(quit);
-    };
+    auto finish = [quit] { end_demo_run(quit); };
     QObject::connect(&selector, &shell::SubjectSelectorApp::home_opened, &selector,
                      [&selector, folder, finish, page, page_file](const QString& code) {
                          QTimer::singleShot(600, &selector, [&selector, folder, finish, code, page, page_file] {

@@ -2,10 +2,10 @@
 
 #include <QPointer>
 
+#include "mock_exam/exam_entry_model.h"
 #include "mock_exam/exam_start.h"
 #include "mock_exam/python_exam_start.h"
-#include "mock_exam/ui/home_exam_start.h"
-#include "mock_exam/ui/paper_selection.h"
+#include "mock_exam/ui/exam_launch.h"
 #include "services/ui/notes_ui.h"
 #include "shell/subject_runtime.h"
 #include "shell/ui/subject_home.h"
@@ -16,33 +16,14 @@ using base::Value;
 
 namespace {
 
-/// Subject 66's home actions: a drawn paper, a paper of chosen sets (the selection dialog first), or the
-/// unfinished attempt.
-bool run_python_home_action(const mock_exam::HomeExamContext& context, const std::string& action)
+/// The operation section's number badge opens the question's cloud note of the application's notes.
+void attach_notes(QWidget& home, mock_exam::PythonExamOptions& options)
 {
-    auto* home = qobject_cast<shell::SubjectHomeShell*>(context.home.data());
-    if (home == nullptr)
-        return false;
-    if (action == "resume")
-        return continue_python_mock_exam_from_home(*home) != nullptr;
-    if (action == "custom") {
-        QPointer<shell::SubjectHomeShell> target(home);
-        auto* dialog = new mock_exam::CustomPaperSelectionDialog(
-            home, shell::catalog_for_home(home),
-            [target](const mock_exam::PythonPaperDraw& paper, const Value&) {
-                if (!target)
-                    return;
-                Value ids = Value::list();
-                for (const std::string& id : paper.question_ids)
-                    ids.append(Value(id));
-                start_python_mock_exam_from_home(*target, Value(base::Map{{"_mock_exam_custom_question_ids", ids}}));
-            },
-            python_mock_exam_config(*home));
-        dialog->setAttribute(Qt::WA_DeleteOnClose);
-        dialog->show();
-        return false;
+    if (!options.operation.notes) {
+        options.operation.notes = [target = QPointer<QWidget>(&home)] {
+            return target ? services::controller_for(target) : nullptr;
+        };
     }
-    return start_python_mock_exam_from_home(*home) != nullptr;
 }
 
 } // namespace
@@ -50,7 +31,18 @@ bool run_python_home_action(const mock_exam::HomeExamContext& context, const std
 void register_python_mock_exam()
 {
     mock_exam::set_python_exam_binder(mock_exam::bind_python_exam);
-    mock_exam::set_python_home_exam(run_python_home_action);
+    mock_exam::set_python_entry_preparer(mock_exam::prepare_python_entry_paper);
+    // After the briefing of a new exam, and for a continued attempt, the Python exam takes the home over.
+    mock_exam::set_python_exam_starter([](QWidget* home, const Value& user, const Value& subject, const Value& config,
+                                          const mock_exam::ExamLaunch& launch) -> mock_exam::MockExamControlPage* {
+        mock_exam::PythonExamOptions options;
+        options.now = launch.now;
+        if (home != nullptr)
+            attach_notes(*home, options);
+        mock_exam::PythonMockExam* exam =
+            mock_exam::start_python_mock_exam(home, user, subject, config, launch.repository, std::move(options));
+        return &exam->control();
+    });
 }
 
 Value python_mock_exam_config(const shell::SubjectHomeShell& home, const Value& extra)
@@ -91,20 +83,16 @@ mock_exam::PythonMockExam* start_python_mock_exam_from_home(shell::SubjectHomeSh
         repository = std::make_shared<const mock_exam::ExamRepository>();
     const shell::SubjectIdentity& subject = home.subject();
     const Value subject_map(base::Map{{"code", "66"}, {"name", subject.name}});
-    if (!options.operation.notes) {
-        // The operation section's number badge opens the question's cloud note of the application's notes.
-        options.operation.notes = [target = QPointer<QWidget>(&home)] {
-            return target ? services::controller_for(target) : nullptr;
-        };
-    }
+    attach_notes(home, options);
     return mock_exam::start_python_mock_exam(&home, python_mock_exam_user(home), subject_map,
                                              python_mock_exam_config(home, extra), std::move(repository),
                                              std::move(options));
 }
 
-mock_exam::PythonMockExam* continue_python_mock_exam_from_home(shell::SubjectHomeShell& home,
-                                                               std::shared_ptr<const mock_exam::ExamRepository> repository,
-                                                               mock_exam::PythonExamOptions options)
+mock_exam::PythonMockExam*
+continue_python_mock_exam_from_home(shell::SubjectHomeShell& home,
+                                    std::shared_ptr<const mock_exam::ExamRepository> repository,
+                                    mock_exam::PythonExamOptions options)
 {
     if (!repository)
         repository = std::make_shared<const mock_exam::ExamRepository>();

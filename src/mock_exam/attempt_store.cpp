@@ -6,6 +6,7 @@
 #include "base/ids.h"
 #include "base/text.h"
 #include "mock_exam/attempt_rows.h"
+#include "mock_exam/hand_in_lock.h"
 #include "mock_exam/mock_exam_config.h"
 #include "platform/data_folders.h"
 #include "platform/environment.h"
@@ -243,24 +244,53 @@ void ExamRepository::save_choice_status(const std::string& attempt_id, const std
 void ExamRepository::mark_status(const std::string& attempt_id, const std::string& status) const
 {
     update_row(attempt_id, std::string("status = ?, ") + kTouch, {Value(status)});
+    if (status != "submitting")
+        detail::drop_hand_in_lock(m_path, attempt_id);
 }
 
 bool ExamRepository::claim_submission(const std::string& attempt_id) const
 {
-    return update_row(attempt_id, "status = 'submitting', updated_at = MAX(updated_at, ?)", {},
-                      " AND status IN ('in_progress', 'expired')") == 1;
+    // The lock first: a reservation is never seen without its holder's lock while the holder runs.
+    if (!detail::take_hand_in_lock(m_path, attempt_id))
+        return false;
+    bool claimed = false;
+    try {
+        claimed = update_row(attempt_id, "status = 'submitting', updated_at = MAX(updated_at, ?)", {},
+                             " AND status IN ('in_progress', 'expired')") == 1;
+    } catch (...) {
+        detail::drop_hand_in_lock(m_path, attempt_id);
+        throw;
+    }
+    if (!claimed)
+        detail::drop_hand_in_lock(m_path, attempt_id);
+    return claimed;
 }
 
 bool ExamRepository::release_submission(const std::string& attempt_id) const
 {
-    return update_row(attempt_id, "status = 'in_progress', updated_at = MAX(updated_at, ?)", {},
-                      " AND status = 'submitting'") == 1;
+    const bool released = update_row(attempt_id, "status = 'in_progress', updated_at = MAX(updated_at, ?)", {},
+                                     " AND status = 'submitting'") == 1;
+    detail::drop_hand_in_lock(m_path, attempt_id);
+    return released;
 }
 
 bool ExamRepository::release_stale_submission(const std::string& attempt_id, double stale_before) const
 {
-    return update_row(attempt_id, "status = 'in_progress', updated_at = MAX(updated_at, ?)", {},
-                      " AND status = 'submitting' AND updated_at <= ?", {Value(stale_before)}) == 1;
+    const bool released = update_row(attempt_id, "status = 'in_progress', updated_at = MAX(updated_at, ?)", {},
+                                     " AND status = 'submitting' AND updated_at <= ?", {Value(stale_before)}) == 1;
+    if (released)
+        detail::drop_hand_in_lock(m_path, attempt_id);
+    return released;
+}
+
+bool ExamRepository::release_abandoned_submission(const std::string& attempt_id) const
+{
+    bool released = false;
+    detail::with_free_hand_in_lock(m_path, attempt_id, [&] {
+        released = update_row(attempt_id, "status = 'in_progress', updated_at = MAX(updated_at, ?)", {},
+                              " AND status = 'submitting'") == 1;
+    });
+    return released;
 }
 
 void ExamRepository::save_operation_state(const std::string& attempt_id, const Value& state) const
@@ -290,6 +320,7 @@ void ExamRepository::save_result(const std::string& attempt_id, const Value& res
         throw base::ValueError("unsupported final status: " + final_status);
     update_row(attempt_id, std::string("result_json = ?, status = ?, ") + kTouch,
                {Value(detail::store_json(result)), Value(final_status)});
+    detail::drop_hand_in_lock(m_path, attempt_id);
     request_snapshot(attempt_id);
 }
 

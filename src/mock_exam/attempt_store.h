@@ -86,12 +86,16 @@ public:
     void save_choice_status(const std::string& attempt_id, const std::string& choice_status) const;
     void mark_status(const std::string& attempt_id, const std::string& status) const;
 
-    /// Reserves the attempt for one hand-in: true only when it was "in_progress" or "expired".
+    /// Reserves the attempt for one hand-in: true only when it was "in_progress" or "expired" and no hand-in of
+    /// it runs (the reservation's lock is held by this process until the result or the release).
     bool claim_submission(const std::string& attempt_id) const;
     /// Gives a reservation back ("submitting" to "in_progress").
     bool release_submission(const std::string& attempt_id) const;
     /// The same, only when the row was last changed at or before `stale_before`.
     bool release_stale_submission(const std::string& attempt_id, double stale_before) const;
+    /// The same, only when the process that reserved the attempt no longer runs: a running hand-in holds a
+    /// lock beside the store from its claim until its result is stored or its reservation given back.
+    bool release_abandoned_submission(const std::string& attempt_id) const;
 
     /// The following require maps and throw base::ValueError before writing anything otherwise.
     void save_operation_state(const std::string& attempt_id, const Value& state) const;

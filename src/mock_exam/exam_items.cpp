@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "base/record_text.h"
+#include "base/text.h"
 #include "mock_exam/mock_exam_config.h"
 #include "mock_exam/record_access.h"
 
@@ -99,43 +100,19 @@ std::string operation_id(const Value& record, const char* bank, std::size_t inde
     return own.empty() ? std::string(bank) + "-" + std::to_string(index) : own;
 }
 
-Value question_pictures(const std::optional<fs::path>& content_root, const char* folder, const std::string& id)
+Value operation_item(const Value& record, const OperationSection& section, std::int64_t number, const std::string& id,
+                     const std::optional<fs::path>& content_root)
 {
-    Value paths = Value::list();
-    if (!content_root || id.empty() || id.find('/') != std::string::npos || id.find('\\') != std::string::npos ||
-        id == "." || id == "..")
-        return paths;
-    const fs::path images = *content_root / "assets" / folder / id / "images";
-    std::error_code error;
-    std::vector<fs::path> found;
-    for (fs::directory_iterator it(images, error), end; !error && it != end; it.increment(error)) {
-        std::string extension = it->path().extension().string();
-        std::transform(extension.begin(), extension.end(), extension.begin(),
-                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-        if ((extension == ".png" || extension == ".jpg" || extension == ".jpeg" || extension == ".bmp" ||
-             extension == ".gif") &&
-            it->is_regular_file(error))
-            found.push_back(it->path());
-    }
-    std::sort(found.begin(), found.end(),
-              [](const fs::path& a, const fs::path& b) { return a.filename() < b.filename(); });
-    for (const fs::path& path : found)
-        paths.append(path.string());
-    return paths;
-}
-
-Value operation_item(const Value& record, const OperationSection& section, std::int64_t number,
-                     const std::string& id, const std::optional<fs::path>& content_root)
-{
-    return Value(base::Map{{"id", id},
-                           {"internal_id", id},
-                           {"number", number},
-                           {"section", section.title},
-                           {"title", records::text_or_empty(record, "title")},
-                           {"source_text", records::text_or_empty(record, "source_text")},
-                           {"candidate_folder", records::text_or_empty(record, "candidate_folder")},
-                           {"raw_materials_folder", records::text_or_empty(record, "raw_materials_folder")},
-                           {"image_paths", question_pictures(content_root, section.folder, id)}});
+    return Value(base::Map{
+        {"id", id},
+        {"internal_id", id},
+        {"number", number},
+        {"section", section.title},
+        {"title", records::text_or_empty(record, "title")},
+        {"source_text", records::text_or_empty(record, "source_text")},
+        {"candidate_folder", records::text_or_empty(record, "candidate_folder")},
+        {"raw_materials_folder", records::text_or_empty(record, "raw_materials_folder")},
+        {"image_paths", content_root ? question_picture_paths(*content_root, section.folder, id) : Value::list()}});
 }
 
 } // namespace
@@ -206,8 +183,8 @@ Value build_operation_items(const Value& catalog, const std::optional<std::vecto
             const std::int64_t number = section.first_number + k;
             if (!question_ids) {
                 if (static_cast<std::size_t>(k) < bank.size())
-                    items.append(operation_item(bank[k], section, number,
-                                                operation_id(bank[k], section.bank, k), content_root));
+                    items.append(
+                        operation_item(bank[k], section, number, operation_id(bank[k], section.bank, k), content_root));
                 continue;
             }
             if (position >= question_ids->size())
@@ -279,6 +256,29 @@ std::vector<AnswerSheetGroup> wps_answer_sheet_groups(const Value& sections)
         groups.push_back(std::move(group));
     }
     return groups;
+}
+
+Value question_picture_paths(const fs::path& content_root, const std::string& folder, const std::string& id)
+{
+    Value paths = Value::list();
+    if (id.empty() || id.find('/') != std::string::npos || id.find('\\') != std::string::npos || id == "." ||
+        id == "..")
+        return paths;
+    const fs::path images = content_root / "assets" / folder / id / "images";
+    std::error_code error;
+    std::vector<fs::path> found;
+    for (fs::directory_iterator it(images, error), end; !error && it != end; it.increment(error)) {
+        const std::string extension = base::to_lower(it->path().extension().string());
+        if ((extension == ".png" || extension == ".jpg" || extension == ".jpeg" || extension == ".bmp" ||
+             extension == ".gif") &&
+            it->is_regular_file(error))
+            found.push_back(it->path());
+    }
+    std::sort(found.begin(), found.end(),
+              [](const fs::path& a, const fs::path& b) { return a.filename() < b.filename(); });
+    for (const fs::path& path : found)
+        paths.append(path.lexically_normal().string());
+    return paths;
 }
 
 } // namespace zedo::mock_exam

@@ -30,6 +30,12 @@ Value build_operation_items(const Value& catalog,
                             const std::optional<std::vector<std::string>>& question_ids = std::nullopt,
                             const std::optional<std::filesystem::path>& content_root = std::nullopt);
 
+/// The pictures of an operation question: the image files (.png, .jpg, .jpeg, .bmp, .gif) in
+/// `assets/<folder>/<id>/images` under the content root, by file name. None for an id that is no plain folder
+/// name, or when the folder is missing.
+Value question_picture_paths(const std::filesystem::path& content_root, const std::string& folder,
+                             const std::string& id);
+
 /// Answered and unanswered counts of a list of items against an answer map.
 struct ChoiceProgress {
     std::int64_t total = 0;

@@ -4,6 +4,7 @@
 
 #include "mock_exam/candidate_files.h"
 #include "mock_exam/exam_profile.h"
+#include "mock_exam/exam_templates.h"
 #include "mock_exam/mock_exam_config.h"
 #include "mock_exam/python_paper.h"
 #include "mock_exam/python_submission.h"
@@ -123,7 +124,8 @@ void prepare_folders(Value& attempt, Value& config, const ExamStartContext& cont
     const Value baselines = python_file_baselines(attempt, service.candidate_folder(admission));
     bool changed = false;
     if (baselines.is_map() && !baselines.as_map().empty() &&
-        !(metadata.get("question_file_baselines") && base::strict_equal(*metadata.get("question_file_baselines"), baselines))) {
+        !(metadata.get("question_file_baselines") &&
+          base::strict_equal(*metadata.get("question_file_baselines"), baselines))) {
         metadata.as_map().set("question_file_baselines", baselines);
         changed = true;
     }
@@ -150,10 +152,16 @@ ExamStartResult bind_python_exam(Value& config, const ExamStartContext& context)
     std::optional<Value> at_hand;
     if (!resume_id.empty()) {
         at_hand = store.load_attempt(resume_id);
-        if (!at_hand || mock_exam::member_text(*at_hand, "subject_code") != "66" || mock_exam::member_text(*at_hand, "user_key") != user_key)
+        if (!at_hand || mock_exam::member_text(*at_hand, "subject_code") != "66" ||
+            mock_exam::member_text(*at_hand, "user_key") != user_key)
             throw ExamStartError("考试存档不属于当前考生或科目。");
     } else {
         at_hand = active;
+        // An attempt whose time ran out, or whose hand-in is under way, is handed in, never drawn over.
+        const std::optional<Value> latest = active ? active : store.load_latest_attempt(user_key, "66");
+        const std::string status = latest ? mock_exam::member_text(*latest, "status") : std::string();
+        if (status == "expired" || status == "submitting")
+            throw ExamStartError("存在未完成考试，请先使用继续考试。");
     }
 
     Value attempt;
@@ -173,8 +181,8 @@ ExamStartResult bind_python_exam(Value& config, const ExamStartContext& context)
         for (const Value& id : paper.get("question_ids")->items())
             ids.push_back(config_text(id));
         const double deadline = ensure_exam_deadline(config, now_of(context));
-        auto [stored, resumed] = store.get_or_create_active(user_key, "66", attempt_duration_seconds(deadline, now_of(context)),
-                                                            ids, paper, metadata);
+        auto [stored, resumed] = store.get_or_create_active(
+            user_key, "66", attempt_duration_seconds(deadline, now_of(context)), ids, paper, metadata);
         if (resumed) {
             attempt = continued_attempt(stored, config, context);
         } else {
@@ -207,16 +215,34 @@ ExamStartResult bind_python_exam(Value& config, const ExamStartContext& context)
     return {profile, controller_tab_targets(profile), mock_exam::member_text(attempt, "id"), created};
 }
 
+void prepare_python_entry_paper(Value& config)
+{
+    const Value* given = config.get("_mock_exam_prebuilt_paper");
+    Value paper;
+    if (given && given->is_map()) {
+        paper = *given;
+    } else if (!mock_exam::member_text(config, "_mock_exam_resume_attempt_id").empty()) {
+        throw ExamStartError("考试存档缺少完整试卷快照，不能重新抽题。");
+    } else {
+        paper = new_paper(config, ExamStartContext{}, custom_ids(config));
+    }
+    validate_python_paper_snapshot(paper);
+    Value next = config_from_frozen_paper(config, paper, "66");
+    next.as_map().set("_mock_exam_prebuilt_paper", paper);
+    config = std::move(next);
+}
+
 Value python_continue_keys(const Value& attempt)
 {
     const std::string id = mock_exam::member_text(attempt, "id");
-    base::Map keys{{"_mock_exam_resume_attempt_id", id},
-                   {"_mock_exam_attempt_id", id},
-                   {"_mock_exam_prebuilt_paper", records::map_or_empty(attempt.get("paper"))},
-                   {"_mock_exam_question_ids", attempt.get("question_ids") ? *attempt.get("question_ids") : Value::list()},
-                   {"_mock_exam_deadline_at", member_number(attempt.get("deadline_at"))},
-                   {"_mock_exam_admission_no", python_admission_no(attempt)},
-                   {"_mock_exam_visual_profile", REFERENCE_RANDOM_PROFILE}};
+    base::Map keys{
+        {"_mock_exam_resume_attempt_id", id},
+        {"_mock_exam_attempt_id", id},
+        {"_mock_exam_prebuilt_paper", records::map_or_empty(attempt.get("paper"))},
+        {"_mock_exam_question_ids", attempt.get("question_ids") ? *attempt.get("question_ids") : Value::list()},
+        {"_mock_exam_deadline_at", member_number(attempt.get("deadline_at"))},
+        {"_mock_exam_admission_no", python_admission_no(attempt)},
+        {"_mock_exam_visual_profile", REFERENCE_RANDOM_PROFILE}};
     return Value(std::move(keys));
 }
 

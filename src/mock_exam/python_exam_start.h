@@ -11,6 +11,12 @@ namespace zedo::mock_exam {
 /// paper, store and folder errors.
 ExamStartResult bind_python_exam(Value& config, const ExamStartContext& context);
 
+/// Freezes the paper of a new subject-66 exam into the configuration while the entry window loads: the given
+/// `_mock_exam_prebuilt_paper`, else the paper of `_mock_exam_custom_question_ids` or a drawn one (a continued
+/// exam must bring its own). The configuration takes the paper's sections, length and points. Throws the
+/// paper's errors; the entry preparer that `set_python_entry_preparer` takes.
+void prepare_python_entry_paper(Value& config);
+
 /// The configuration keys that continue a saved subject-66 attempt without the entry screens: the resume and
 /// attempt ids, its paper as the prebuilt paper, its question ids, deadline and admission number, and the
 /// exam-room look.

@@ -10,6 +10,7 @@
 #include "base/ids.h"
 #include "base/json.h"
 #include "base/text.h"
+#include "mock_exam/exam_items.h"
 #include "mock_exam/mock_exam_config.h"
 #include "mock_exam/python_paper.h"
 #include "mock_exam/python_paper_detail.h"
@@ -112,20 +113,7 @@ Value operation_images(const Value& record, const path& root, const std::string&
         }
         return images;
     }
-    std::vector<path> found;
-    std::error_code error;
-    const path folder = root / "assets" / section / id / "images";
-    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
-        const std::string extension = base::to_lower(entry.path().extension().string());
-        if (entry.is_regular_file(error) &&
-            (extension == ".png" || extension == ".jpg" || extension == ".jpeg" || extension == ".bmp" ||
-             extension == ".gif"))
-            found.push_back(entry.path());
-    }
-    std::sort(found.begin(), found.end(), [](const path& a, const path& b) { return a.filename() < b.filename(); });
-    for (const path& image : found)
-        images.append(image.lexically_normal().string());
-    return images;
+    return question_picture_paths(root, section, id);
 }
 
 Value scoring_config(const Value& record, const path& root, const std::string& section, const std::string& id,
@@ -200,8 +188,12 @@ Value question_entry(const Value& record, const std::string& id, std::size_t pos
 {
     const std::string code = section.get("code")->as_text();
     Value payload = payload_of(record, id, section, points);
-    base::Map entry{{"exam_id", id},     {"source_id", id},       {"number", static_cast<std::int64_t>(position + 1)},
-                    {"section_code", code}, {"section_title", *section.get("title")}, {"status", "ready"},
+    base::Map entry{{"exam_id", id},
+                    {"source_id", id},
+                    {"number", static_cast<std::int64_t>(position + 1)},
+                    {"section_code", code},
+                    {"section_title", *section.get("title")},
+                    {"status", "ready"},
                     {"max_score", points}};
     if (code == "choice") {
         detail::check_choice_content(payload, id);
@@ -220,8 +212,8 @@ std::int64_t checked_points(const Value& record, std::size_t position, bool sche
 {
     const Value* score = record.get("score");
     const double own = detail::number_of(score);
-    const double expected = schema_one ? static_cast<double>(detail::standard_points(static_cast<std::int64_t>(position)))
-                                       : own;
+    const double expected =
+        schema_one ? static_cast<double>(detail::standard_points(static_cast<std::int64_t>(position))) : own;
     if (score == nullptr || !score->is_number() || own != expected || !detail::native_points(code, own))
         fail("第" + std::to_string(position + 1) + "题的题型或分值与考试题号不一致");
     return static_cast<std::int64_t>(own);
@@ -282,11 +274,17 @@ Value build_python_paper_snapshot(const Value& catalog, const std::vector<std::s
     Value ids = Value::list();
     for (const std::string& id : question_ids)
         ids.append(id);
-    base::Map paper{{"subject_code", "66"}, {"exam_kind", "python"}, {"schema_version", schema_one ? 1 : 2},
-                    {"paper_id", base::uuid4()}, {"strategy", strategy},
-                    {"created_at", created_at.value_or(wall_clock_seconds())}, {"question_ids", ids},
-                    {"questions", questions}, {"duration_minutes", *normalised.get("duration_minutes")},
-                    {"total_score", total}, {"sections", sections}};
+    base::Map paper{{"subject_code", "66"},
+                    {"exam_kind", "python"},
+                    {"schema_version", schema_one ? 1 : 2},
+                    {"paper_id", base::uuid4()},
+                    {"strategy", strategy},
+                    {"created_at", created_at.value_or(wall_clock_seconds())},
+                    {"question_ids", ids},
+                    {"questions", questions},
+                    {"duration_minutes", *normalised.get("duration_minutes")},
+                    {"total_score", total},
+                    {"sections", sections}};
     const Value* revision = normalised.get("_template_revision");
     if (!schema_one && revision != nullptr)
         paper.set("template_revision", *revision);

@@ -1,9 +1,10 @@
 // A candidate for the crash test: starts a catalogue exam in the given database, answers the first ten
-// choice questions, marks the tenth, and reports each step on standard output. After "ready" it waits on
-// standard input until it is killed.
+// choice questions, marks the tenth, and reports each step on standard output; with "hand-in" it then
+// reserves the attempt for its hand-in. After "ready" it waits on standard input until it is killed.
 
 #include <cstdio>
 #include <iostream>
+#include <stdexcept>
 #include <string>
 
 #include "mock_exam/attempt_store.h"
@@ -16,8 +17,9 @@ using namespace zedo::mock_exam;
 
 int main(int argc, char** argv)
 {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: %s DATABASE CANDIDATE_ROOT\n", argv[0]);
+    const bool hand_in = argc == 4 && std::string(argv[3]) == "hand-in";
+    if (argc != 3 && !hand_in) {
+        std::fprintf(stderr, "usage: %s DATABASE CANDIDATE_ROOT [hand-in]\n", argv[0]);
         return 2;
     }
     try {
@@ -50,6 +52,8 @@ int main(int argc, char** argv)
                 session.next();
             std::cout << "answered " << session.item_id(i) << ' ' << keys[i % 4] << std::endl;
         }
+        if (hand_in && !repo.claim_submission(zedo::mock_exam::member_text(config, "_mock_exam_attempt_id")))
+            throw std::runtime_error("the hand-in was not reserved");
         std::cout << "ready" << std::endl;
         std::string line;
         while (std::getline(std::cin, line)) {

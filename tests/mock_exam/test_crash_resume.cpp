@@ -1,6 +1,7 @@
 // A candidate process killed with SIGKILL in the middle of the choice section loses nothing: reopening its
 // attempt restores every stored answer, the mark, the question and the remaining time, and the attempt can be
-// handed in exactly once.
+// handed in exactly once. A hand-in reservation stays with its process while that runs and is free to be
+// given back as soon as the process is gone.
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,7 @@
 #include <unistd.h>
 
 #include "mock_exam/attempt_store.h"
+#include "mock_exam/exam_repository_fixture.h"
 #include "mock_exam/mock_exam_config.h"
 #include "mock_exam/choice_session.h"
 #include "mock_exam/python_paper.h"
@@ -58,18 +60,24 @@ Child spawn(const std::vector<std::string>& args)
     return child;
 }
 
-TEST(CrashResume, KilledCandidateLosesNothingAndHandsInOnce)
+// Kills the child and checks that it died of the signal.
+void kill_child(Child& child)
 {
-    zedo::testing::TempDir dir;
-    const fs::path database = dir / "mock_exam.db";
-    Child child = spawn({ZEDO_CRASH_CHILD, database.string(), (dir / "candidates").string()});
-    const std::vector<std::string> lines = zedo::testing::read_until_ready(child.out);
     ASSERT_EQ(kill(child.pid, SIGKILL), 0);
     int status = 0;
     ASSERT_EQ(waitpid(child.pid, &status, 0), child.pid);
     close(child.out);
     close(child.in);
     ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+}
+
+TEST(CrashResume, KilledCandidateLosesNothingAndHandsInOnce)
+{
+    zedo::testing::TempDir dir;
+    const fs::path database = dir / "mock_exam.db";
+    Child child = spawn({ZEDO_CRASH_CHILD, database.string(), (dir / "candidates").string()});
+    const std::vector<std::string> lines = zedo::testing::read_until_ready(child.out);
+    kill_child(child);
     ASSERT_FALSE(lines.empty());
     ASSERT_EQ(lines.back(), "ready") << lines.back();
 
@@ -114,6 +122,36 @@ TEST(CrashResume, KilledCandidateLosesNothingAndHandsInOnce)
     ASSERT_TRUE(repo.claim_submission(attempt_id));
     repo.save_result(attempt_id, Value(base::Map{{"score", 10}}), "submitted");
     EXPECT_FALSE(repo.claim_submission(attempt_id));
+    EXPECT_EQ(mock_exam::member_text(*repo.load_attempt(attempt_id), "status"), "submitted");
+}
+
+TEST(CrashResume, AHandInReservationIsFreedOnlyWhenItsProcessIsGone)
+{
+    zedo::testing::TempDir dir;
+    const fs::path database = dir / "mock_exam.db";
+    Child child = spawn({ZEDO_CRASH_CHILD, database.string(), (dir / "candidates").string(), "hand-in"});
+    const std::vector<std::string> lines = zedo::testing::read_until_ready(child.out);
+    ASSERT_FALSE(lines.empty());
+    ASSERT_EQ(lines.back(), "ready") << lines.back();
+    const std::string attempt_id = lines.front().substr(std::string("attempt ").size());
+
+    const double clock = wall_clock_seconds();
+    const ExamRepository repo = testing::quiet_repository(dir.path(), clock);
+    // While the hand-in's process runs, its reservation holds.
+    EXPECT_FALSE(repo.release_abandoned_submission(attempt_id));
+    EXPECT_FALSE(repo.claim_submission(attempt_id));
+    EXPECT_EQ(mock_exam::member_text(*repo.load_attempt(attempt_id), "status"), "submitting");
+
+    kill_child(child);
+    ASSERT_TRUE(repo.release_abandoned_submission(attempt_id));
+    EXPECT_EQ(mock_exam::member_text(*repo.load_attempt(attempt_id), "status"), "in_progress");
+    EXPECT_FALSE(repo.release_abandoned_submission(attempt_id)); // nothing reserved any more
+
+    // This process's own running hand-in is no abandoned one either.
+    ASSERT_TRUE(repo.claim_submission(attempt_id));
+    EXPECT_FALSE(repo.release_abandoned_submission(attempt_id));
+    repo.save_result(attempt_id, Value(base::Map{{"score", 3}}), "submitted");
+    EXPECT_FALSE(repo.release_abandoned_submission(attempt_id));
     EXPECT_EQ(mock_exam::member_text(*repo.load_attempt(attempt_id), "status"), "submitted");
 }
 

@@ -1,5 +1,6 @@
 #include "mock_exam/ui/exam_launch.h"
 
+#include "mock_exam/mock_exam_config.h"
 #include "mock_exam/registered_hook.h"
 #include "mock_exam/ui/choice_page.h"
 
@@ -11,6 +12,12 @@ RegisteredHook<ExamLaunch>& registered_launch()
 {
     static RegisteredHook<ExamLaunch> launch;
     return launch;
+}
+
+RegisteredHook<PythonExamStarter>& python_starter()
+{
+    static RegisteredHook<PythonExamStarter> starter;
+    return starter;
 }
 
 // Keeps the configuration and the store alive as long as the control page that refers to them.
@@ -47,12 +54,26 @@ ExamLaunch default_exam_launch()
     return launch;
 }
 
+void set_python_exam_starter(PythonExamStarter starter)
+{
+    python_starter().set(std::move(starter));
+}
+
+bool python_exam_registered()
+{
+    return static_cast<bool>(python_starter().get());
+}
+
 MockExamControlPage* start_control_page(QWidget* home, const base::Value& user, const base::Value& subject,
                                         const base::Value& config, const ExamLaunch& launch)
 {
     ExamLaunch filled = launch;
     if (!filled.repository)
         filled.repository = std::make_shared<const ExamRepository>();
+    if (mock_exam::member_text(subject, "code") == "66") {
+        if (const PythonExamStarter starter = python_starter().get())
+            return starter(home, user, subject, config, filled);
+    }
     auto* run = new ControlPageRun(home, user, subject, config, filled);
     return run->page();
 }

@@ -15,7 +15,8 @@
 
 // What the subject home does before the exam windows take over: at most one unfinished exam per user and
 // subject, a new exam with a drawn or an assembled paper, the continuation of an unfinished Office attempt
-// (or its automatic hand-in once its time is up), all through the entry window.
+// (or its automatic hand-in once its time is up) through the entry window, and the continuation of an unfinished
+// Python attempt straight into its controller.
 namespace zedo::mock_exam {
 
 struct HomeExamContext {
@@ -41,12 +42,13 @@ void open_wps_custom_dialog(const HomeExamContext& context);
 /// automatic hand-in of an attempt whose time is up).
 bool continue_wps_mock_exam(const HomeExamContext& context);
 
-/// Subject 66's home actions, registered by the Python exam: "new", "custom" or "resume"; answers whether an
-/// exam window opened. Without one the Python kind is refused with a message box.
-using PythonHomeExam = std::function<bool(const HomeExamContext& context, const std::string& action)>;
-void set_python_home_exam(PythonHomeExam handler);
+/// Continues the user's unfinished Python attempt (subject 66) with its frozen paper, deadline and answers,
+/// straight into its controller; a hand-in whose program ended is finished at once. True when the exam opened.
+/// Failures are shown in "继续考试"; the attempt stays stored.
+bool continue_python_mock_exam(const HomeExamContext& context);
 
-/// Performs a mock-exam route of the home; true when an exam window opened.
+/// Performs a mock-exam route of the home; true when an exam window opened. Subject 66 is refused with a
+/// message box until its exam is registered (`set_python_exam_starter`).
 bool run_home_mock_action(const HomeExamContext& context, shell::MockAction action);
 
 } // namespace zedo::mock_exam

@@ -34,25 +34,20 @@ PythonControllerChrome::PythonControllerChrome(QWidget* window, Value& config, s
 {
     if (!config.is_map())
         config = Value::map();
-    PythonChromeBinding* binding = PythonChromeBinding::of(window);
-    if (!binding)
-        binding = new PythonChromeBinding(window, config, std::move(options.sidebar));
+    // One chrome per window: its owner makes it with the window and asks it for every title-bar action.
+    if (PythonChromeBinding::of(window))
+        throw base::ValueError("the controller window already has its title-bar chrome");
+    auto* binding = new PythonChromeBinding(window, config, std::move(options.sidebar));
     m_binding = binding;
     binding->state(); // the shared map exists from the first controller window on
-    binding->join({this, std::move(work_area), std::move(on_redraw), std::move(options.show_error)});
+    binding->owner = {std::move(work_area), std::move(on_redraw), std::move(options.show_error)};
     binding->hint_delay_ms = options.hint_delay_ms;
 }
 
 PythonControllerChrome::~PythonControllerChrome()
 {
-    if (!m_binding)
-        return;
-    if (!m_binding->m_window) {
-        // Made without a window: nothing else holds the state.
-        delete m_binding.data();
-        return;
-    }
-    m_binding->leave(this);
+    // The tooltip goes and the side bar is released with the state (a window's end takes both with it).
+    delete m_binding.data();
 }
 
 std::string PythonControllerChrome::pin_hint() const

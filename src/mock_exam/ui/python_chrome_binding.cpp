@@ -66,13 +66,7 @@ PythonChromeBinding* PythonChromeBinding::of(QWidget* window)
 {
     if (!window)
         return nullptr;
-    return dynamic_cast<PythonChromeBinding*>(
-        window->findChild<QObject*>(BINDING_NAME, Qt::FindDirectChildrenOnly));
-}
-
-void PythonChromeBinding::leave(const void* id)
-{
-    std::erase_if(owners, [id](const Owner& owner) { return owner.id == id; });
+    return dynamic_cast<PythonChromeBinding*>(window->findChild<QObject*>(BINDING_NAME, Qt::FindDirectChildrenOnly));
 }
 
 base::Map& PythonChromeBinding::state()
@@ -93,17 +87,17 @@ void PythonChromeBinding::apply_geometry(const std::string& text)
 
 void PythonChromeBinding::call_redraw()
 {
-    // A copy: the redraw may make or drop a chrome of this window.
-    if (const Owner* owner = active(); owner && owner->redraw) {
-        const auto redraw = owner->redraw;
+    // A copy: the redraw may drop the chrome of this window.
+    if (owner.redraw) {
+        const auto redraw = owner.redraw;
         redraw();
     }
 }
 
 void PythonChromeBinding::report(const std::string& text)
 {
-    if (const Owner* owner = active(); owner && owner->show_error)
-        owner->show_error(text);
+    if (owner.show_error)
+        owner.show_error(text);
     else
         QMessageBox::warning(m_window, QStringLiteral("模拟考试"), QString::fromStdString(text));
 }
@@ -121,16 +115,15 @@ void PythonChromeBinding::set_topmost(bool on)
 
 WorkArea PythonChromeBinding::current_area() const
 {
-    const Owner* owner = active();
-    return owner && owner->work_area ? owner->work_area() : WorkArea{0, 0, 1920, 1080};
+    return owner.work_area ? owner.work_area() : WorkArea{0, 0, 1920, 1080};
 }
 
 void PythonChromeBinding::dock(const std::string& edge)
 {
     m_sidebar->release();
     set_topmost(true);
-    const WorkArea rect = m_sidebar->reserve(m_window ? static_cast<std::uintptr_t>(m_window->winId()) : 0, edge,
-                                             current_area());
+    const WorkArea rect =
+        m_sidebar->reserve(m_window ? static_cast<std::uintptr_t>(m_window->winId()) : 0, edge, current_area());
     if (m_window)
         m_window->setGeometry(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
     m_dock_edge = edge;

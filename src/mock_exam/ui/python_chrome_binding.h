@@ -22,8 +22,8 @@
 // The state behind PythonControllerChrome (python_chrome.h), which only that module uses.
 namespace zedo::mock_exam {
 
-/// The chrome state of one controller window, a child of that window; every PythonControllerChrome made for the
-/// window works on it. It watches the window (mapped again after a minimise: restore; hidden: the tooltip goes)
+/// The chrome state of one controller window, a child of that window, made and dropped with the window's one
+/// PythonControllerChrome. It watches the window (mapped again after a minimise: restore; hidden: the tooltip goes)
 /// and the widgets whose pointer it tracks.
 class PythonChromeBinding : public QObject {
 public:
@@ -34,16 +34,12 @@ public:
     /// The binding of a window, or null.
     static PythonChromeBinding* of(QWidget* window);
 
-    /// What one owner's chrome gave. The latest owner's callbacks apply; when it goes, the previous one's.
+    /// What the window's chrome gave.
     struct Owner {
-        const void* id;
         std::function<WorkArea()> work_area;
         std::function<void()> redraw;
         std::function<void(const std::string&)> show_error;
     };
-    void join(Owner owner) { owners.push_back(std::move(owner)); }
-    void leave(const void* id);
-    const Owner* active() const { return owners.empty() ? nullptr : &owners.back(); }
 
     /// The shared map in the configuration, made empty when absent.
     base::Map& state();
@@ -68,7 +64,7 @@ public:
     void drag(QPoint global);
     void end_drag();
 
-    std::vector<Owner> owners;
+    Owner owner;
     int hint_delay_ms = 500;
     QPointer<QWidget> m_window;
     base::Value* m_config;

@@ -12,9 +12,9 @@
 #include "mock_exam/record_access.h"
 #include "mock_exam/reference_theme.h"
 #include "mock_exam/ui/choice_page.h"
+#include "mock_exam/ui/exam_window_style.h"
 #include "mock_exam/ui/python_hand_in_windows.h"
 #include "mock_exam/ui/python_help.h"
-#include "mock_exam/ui/exam_window_style.h"
 #include "mock_exam/ui/python_result.h"
 #include "ui_kit/ui/canvas.h"
 
@@ -61,7 +61,14 @@ PythonMockExam::PythonMockExam(QWidget* home, const Value& user, const Value& su
                        (!std::isnan(deadline) && now() >= deadline);
             });
         };
-    hooks.controller_shown = [this](MockExamControlPage& page) { attach_header(page); };
+    hooks.controller_shown = [this](MockExamControlPage& page) {
+        attach_header(page);
+        // A hand-in that its program left unfinished is finished as soon as the exam is back.
+        if (member_flag(m_config, "_mock_exam_finish_hand_in")) {
+            m_config.as_map().erase(Value("_mock_exam_finish_hand_in"));
+            QTimer::singleShot(0, this, [this] { request_submit(true); });
+        }
+    };
     hooks.open_choice_help = [this](ChoiceExamPage& page) { open_help(&page); };
     // The reminder opens over the window in front: the controller or the choice section. An open answer card
     // of the choice section follows the program folders at most once a second.
@@ -224,7 +231,8 @@ std::string PythonMockExam::request_submit(bool automatic)
             m_retired_views.push_back(std::move(m_view));
         }
         m_view = std::make_unique<PythonSubmissionView>(
-            front_window(), [this](const Value& result, bool automatic_hand_in) { show_result(result, automatic_hand_in); },
+            front_window(),
+            [this](const Value& result, bool automatic_hand_in) { show_result(result, automatic_hand_in); },
             *m_repository, member_path(m_config, "_mock_exam_candidate_root"),
             member_path(m_config, "_subject_content_root"), m_options.now);
         m_view->before_dialog = m_options.before_dialog;
@@ -340,8 +348,8 @@ void PythonMockExam::show_result(const Value& result, bool automatic)
     for (QDialog* open : {m_notice.data(), m_help.data()})
         if (open)
             open->close();
-    auto* window = new PythonScoreResultWindow(m_home, result, automatic, [this] { m_control->close_to_home(); },
-                                               exam_theme_for_config(m_config));
+    auto* window = new PythonScoreResultWindow(
+        m_home, result, automatic, [this] { m_control->close_to_home(); }, exam_theme_for_config(m_config));
     m_result = window;
     window->show();
     window->raise();
@@ -375,13 +383,10 @@ PythonChoiceProgressDialog* PythonMockExam::choice_card() const
 
 PythonControllerChrome& PythonMockExam::control_chrome()
 {
-    QWidget* window = m_control->controller_window();
-    if (!m_control_chrome || m_chrome_window != window) {
-        m_control_chrome = std::make_unique<PythonControllerChrome>(
-            window, m_config, [window] { return desktop_work_area(window); }, [this] { m_control->draw_controller(); });
-        m_chrome_window = window;
-    }
-    return *m_control_chrome;
+    PythonControllerChrome* chrome = m_control->python_chrome();
+    if (!chrome)
+        throw base::ValueError("答题控制程序尚未显示。");
+    return *chrome;
 }
 
 PythonExamHelpWindow* PythonMockExam::help_window() const
@@ -408,9 +413,9 @@ void PythonMockExam::open_help(QWidget* parent)
         return;
     }
     try {
-        auto* help = new PythonExamHelpWindow(parent, member_path(m_config, "_subject_content_root"),
-                                              [this] { return finished() || m_control->mode() == "result"; },
-                                              &m_config);
+        auto* help = new PythonExamHelpWindow(
+            parent, member_path(m_config, "_subject_content_root"),
+            [this] { return finished() || m_control->mode() == "result"; }, &m_config);
         m_help = help;
         help->show();
     } catch (const std::exception& error) {

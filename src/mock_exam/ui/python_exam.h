@@ -32,8 +32,8 @@ class PythonScoreResultWindow;
 class PythonSubmissionView;
 
 struct PythonExamOptions {
-    std::function<double()> now;        ///< the exam clock; default: the wall clock
-    int poll_ms = 50;                   ///< the hand-in's poll interval
+    std::function<double()> now; ///< the exam clock; default: the wall clock
+    int poll_ms = 50;            ///< the hand-in's poll interval
     /// Answers the control page's yes/no questions (the choice entry); default: the exam's own confirmation.
     std::function<bool(const std::string& text)> confirm;
     /// Passed to every operation section: program start, folder open and error display (default: the system's).
@@ -76,7 +76,8 @@ public:
     PythonExamProgressDialog* progress_card() const;
     /// The choice section's open answer card.
     PythonChoiceProgressDialog* choice_card() const;
-    /// The title-bar buttons of the control page's controller (made at its first use).
+    /// The title-bar buttons of the control page's controller, which the control page makes with the window;
+    /// base::ValueError before the controller is shown.
     PythonControllerChrome& control_chrome();
     PythonExamHelpWindow* help_window() const;
     /// The control page's status-strip header (made when the controller is first shown).
@@ -112,8 +113,6 @@ private:
     PythonProgressHost m_control_host;
     PythonProgressHost m_operation_host;
     QPointer<QDialog> m_help;
-    std::unique_ptr<PythonControllerChrome> m_control_chrome;
-    QPointer<QWidget> m_chrome_window;
     std::unique_ptr<PythonExamTopBar> m_header;
 };
 

@@ -42,7 +42,7 @@
 #include "shell/ui/subject_selector.h"
 #include "support/box_answers.h"
 #include "support/offline_selector.h"
-#include "support/child_lines.h"
+#include "support/killed_candidate.h"
 #include "support/temp_dir.h"
 
 namespace zedo::app {
@@ -57,14 +57,7 @@ const fs::path DEMO = ZEDO_CONTENT_DEMO;
 constexpr const char* CHILD_FOLDER = "ZEDO_OFFICE_EXAM_CHILD_FOLDER";
 constexpr const char* ADMISSION = "2024000111";
 
-template <class Window> Window* shown_window()
-{
-    for (QWidget* window : QApplication::topLevelWidgets()) {
-        if (auto* found = qobject_cast<Window*>(window); found && found->isVisible())
-            return found;
-    }
-    return nullptr;
-}
+using zedo::testing::shown_window;
 
 /// Answers the hand-in's dialogs as they open: consent to the missing files and go on, then confirm.
 class DialogAnswers {
@@ -345,23 +338,8 @@ TEST_F(OfficeMockExam, ContinueAfterAKilledExamResumesTheSameAttempt)
 {
     if (std::getenv(CHILD_FOLDER) != nullptr)
         GTEST_SKIP() << "the crash test's child runs only its own case";
-    int out[2];
-    ASSERT_EQ(pipe(out), 0);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        dup2(out[1], STDOUT_FILENO);
-        close(out[0]);
-        ::setenv(CHILD_FOLDER, root.c_str(), 1);
-        execl("/proc/self/exe", "/proc/self/exe", "--gtest_filter=OfficeMockExam.CrashChild", nullptr);
-        _exit(127);
-    }
-    close(out[1]);
-    const std::vector<std::string> lines = zedo::testing::read_until_ready(out[0]);
-    ASSERT_EQ(kill(pid, SIGKILL), 0);
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    close(out[0]);
-    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    const std::vector<std::string> lines =
+        zedo::testing::run_killed_candidate("OfficeMockExam.CrashChild", {{CHILD_FOLDER, root.string()}});
     ASSERT_FALSE(lines.empty());
     ASSERT_EQ(lines.back(), "ready") << lines.back();
     std::string attempt_id;

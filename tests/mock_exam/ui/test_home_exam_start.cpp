@@ -1,13 +1,16 @@
 // The mock exam from the subject home, offscreen: one unfinished exam per user and subject, a new exam with
 // an assembled paper through the entry window, continuing an attempt (a running hand-in blocks it until its
 // claim is stale), the automatic hand-in of an attempt whose time is up, the Office paper selection, and the
-// Python kind refused until its exam registers.
+// Python exam: refused until it registers, continued straight into its controller, entered through the
+// admission screen with the server's template.
 
 #include <QApplication>
 #include <QComboBox>
 #include <QMouseEvent>
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
+
+#include <functional>
 
 #include "base/json.h"
 #include "mock_exam/exam_repository_fixture.h"
@@ -17,6 +20,7 @@
 #include "mock_exam/python_bank_fixture.h"
 #include "mock_exam/python_paper.h"
 #include "mock_exam/ui/entry_page.h"
+#include "mock_exam/ui/exam_launch.h"
 #include "mock_exam/ui/home_exam_start.h"
 #include "mock_exam/ui/paper_selection.h"
 #include "mock_exam/ui/python_result.h"
@@ -60,8 +64,14 @@ protected:
             section.as_map().set("bank_key", "questions");
         }
         const Value catalog(base::Map{{"subjects", Value::list({Value(base::Map{{"code", "14"}, {"mock_exam", block}})})}});
-        const Value subject(base::Map{{"code", "14"}, {"name", "一级计算机基础及WPS Office应用"}});
-        home.runtime = shell::build_subject_runtime(
+        home.runtime = runtime_over(Value(base::Map{{"code", "14"}, {"name", "一级计算机基础及WPS Office应用"}}), catalog);
+        window.show();
+    }
+
+    /// A subject runtime over `catalog` with the content root `dir/content` and no banks of its own.
+    shell::SubjectRuntimeContext runtime_over(const Value& subject, const Value& catalog)
+    {
+        return shell::build_subject_runtime(
             subject, base::json::parse(R"({"feature_groups": []})"), dir.path(), dir / "content",
             [catalog](std::string_view, const fs::path& root) {
                 return Value(base::Map{{"content_root", root.string()},
@@ -70,7 +80,6 @@ protected:
                                        {"operation_banks", Value::map()},
                                        {"chapter_banks", Value::map()}});
             });
-        window.show();
     }
 
     HomeExamContext context()
@@ -171,21 +180,29 @@ TEST_F(HomeExamStart, ContinueWaitsForARunningHandInAndResumesThroughTheEntry)
 
 TEST_F(HomeExamStart, AnAttemptWhoseTimeIsUpIsHandedInFromTheHome)
 {
-    const std::string id = saved_attempt(paper());
-    clock += 3601;
-    zedo::testing::BoxAnswers boxes;
-    EXPECT_FALSE(continue_wps_mock_exam(context()));
-    EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes.front();
-    const Value stored = *repo->load_attempt(id);
-    EXPECT_EQ(member_text(stored, "status"), "auto_submitted");
-    EXPECT_GT(stored.get("result")->get("operation_score")->as_float(), 0.0);
-    bool shown = false;
-    for (QWidget* widget : QApplication::topLevelWidgets())
-        if (qobject_cast<WpsMockResultDialog*>(widget) && widget->isVisible()) {
-            shown = true;
-            widget->close();
-        }
-    EXPECT_TRUE(shown);
+    // The time ran out, or a reservation that no running hand-in holds: its program ended in the hand-in.
+    const std::vector<std::pair<const char*, std::function<void(const std::string&)>>> cases{
+        {"time up", [this](const std::string&) { clock += 3601; }},
+        {"hand-in left", [this](const std::string& id) { repo->mark_status(id, "submitting"); }},
+    };
+    for (const auto& [name, make] : cases) {
+        const std::string id = saved_attempt(paper());
+        make(id);
+        zedo::testing::BoxAnswers boxes;
+        EXPECT_FALSE(continue_wps_mock_exam(context())) << name;
+        EXPECT_TRUE(boxes.boxes.empty()) << name << ": " << boxes.boxes.front();
+        const Value stored = *repo->load_attempt(id);
+        EXPECT_EQ(member_text(stored, "status"), "auto_submitted") << name;
+        EXPECT_GT(stored.get("result")->get("operation_score")->as_float(), 0.0) << name;
+        EXPECT_EQ(entry_window(), nullptr) << name;
+        bool shown = false;
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (qobject_cast<WpsMockResultDialog*>(widget) && widget->isVisible()) {
+                shown = true;
+                widget->close();
+            }
+        EXPECT_TRUE(shown) << name;
+    }
 }
 
 TEST_F(HomeExamStart, OfficeSelectionBuildsThePaperOfTheChosenSets)
@@ -238,21 +255,173 @@ TEST_F(HomeExamStart, PythonSelectionRowsAndTheFirstSets)
     EXPECT_EQ(chosen->question_ids.size(), 46u);
 }
 
-TEST_F(HomeExamStart, PythonIsRefusedUntilItsExamRegisters)
+// Subject 66's home over the fixture's Python bank, with the exam starter recording what it is asked to start.
+class PythonHomeExamStart : public HomeExamStart {
+protected:
+    Home python_home;
+    Value catalog = testing::python_catalog();
+    std::vector<Value> started;
+    std::vector<std::string> resolved;
+
+    void SetUp() override
+    {
+        HomeExamStart::SetUp();
+        Value block = python_exam_config(Value());
+        block.as_map().set("enabled", true);
+        const std::map<std::string, std::string> banks{{"choice", "choice_questions"},
+                                                       {"basic_operation", "basic_operation_questions"},
+                                                       {"simple_application", "simple_application_questions"},
+                                                       {"comprehensive_application", "comprehensive_application_questions"}};
+        for (Value& section : block.as_map().find("sections")->items()) {
+            section.as_map().set("question_bank", "python_question_bank");
+            section.as_map().set("bank_key", banks.at(member_text(section, "code")));
+        }
+        catalog.as_map().set("subjects", Value::list({Value(base::Map{{"code", "66"}, {"mock_exam", block}})}));
+        python_home.runtime = runtime_over(Value(base::Map{{"code", "66"}, {"name", "二级Python语言程序设计"}}), catalog);
+        set_python_exam_starter([this](QWidget*, const Value&, const Value& subject, const Value& given,
+                                       const ExamLaunch&) -> MockExamControlPage* {
+            EXPECT_EQ(member_text(subject, "code"), "66");
+            started.push_back(given);
+            return nullptr;
+        });
+    }
+
+    void TearDown() override { set_python_exam_starter({}); }
+
+    HomeExamContext python_context()
+    {
+        HomeExamContext result = context();
+        result.runtime = &python_home;
+        result.subject = python_home.runtime.subject;
+        result.resolve = [this](const Value& c, const std::string& code) {
+            resolved.push_back(code);
+            Value merged = c;
+            merged.as_map().set("duration_minutes", 100); // the server's length
+            return merged;
+        };
+        return result;
+    }
+
+    std::string saved_python_attempt()
+    {
+        const PythonPaperDraw draw = draw_mock_exam(catalog, seeded_random(3));
+        const Value paper =
+            build_python_paper_snapshot(catalog, draw.question_ids, "random", clock, dir / "content", Value());
+        return repo->get_or_create_active(user_key_from_user(user), "66", 3600, draw.question_ids, paper)
+            .first.get("id")
+            ->as_text();
+    }
+};
+
+TEST_F(PythonHomeExamStart, NothingToContinueAndTheKindRefusedUntilItsExamRegisters)
 {
-    HomeExamContext python = context();
-    python.subject.code = "66";
     zedo::testing::BoxAnswers boxes;
-    EXPECT_FALSE(run_home_mock_action(python, shell::MockAction::python_resume));
-    EXPECT_EQ(boxes.boxes, std::vector<std::string>{"继续考试|二级Python模拟考试暂未开放。"});
-    std::string asked;
-    set_python_home_exam([&](const HomeExamContext&, const std::string& action) {
-        asked = action;
-        return true;
-    });
-    EXPECT_TRUE(run_home_mock_action(python, shell::MockAction::python_custom));
-    EXPECT_EQ(asked, "custom");
-    set_python_home_exam({});
+    EXPECT_FALSE(run_home_mock_action(python_context(), shell::MockAction::python_resume));
+    set_python_exam_starter({});
+    EXPECT_FALSE(run_home_mock_action(python_context(), shell::MockAction::python_resume));
+    EXPECT_FALSE(run_home_mock_action(python_context(), shell::MockAction::python_custom));
+    EXPECT_EQ(boxes.boxes, (std::vector<std::string>{"继续考试|当前没有可以继续的二级Python模拟考试。",
+                                                     "继续考试|二级Python模拟考试暂未开放。",
+                                                     "模拟考试|二级Python模拟考试暂未开放。"}));
+    EXPECT_TRUE(started.empty());
+}
+
+TEST_F(PythonHomeExamStart, ContinueOpensTheControllerOfTheAttemptWithItsKeys)
+{
+    const std::string id = saved_python_attempt();
+    const double deadline = member_number(repo->load_attempt(id)->get("deadline_at"));
+    zedo::testing::BoxAnswers boxes;
+    EXPECT_TRUE(run_home_mock_action(python_context(), shell::MockAction::python_resume));
+    EXPECT_TRUE(boxes.boxes.empty());
+    ASSERT_EQ(started.size(), 1u);
+    const Value& keys = started.front();
+    EXPECT_EQ(member_text(keys, "_mock_exam_resume_attempt_id"), id);
+    EXPECT_EQ(member_text(keys, "_mock_exam_attempt_id"), id);
+    EXPECT_EQ(member_text(keys, "_mock_exam_admission_no"), "1163386350592016");
+    EXPECT_EQ(member_text(keys, "_mock_exam_visual_profile"), "reference_random");
+    EXPECT_DOUBLE_EQ(member_number(keys.get("_mock_exam_deadline_at")), deadline);
+    EXPECT_EQ(member_text(keys, "_subject_content_root"), (dir / "content").string());
+    EXPECT_FALSE(member_flag(keys, "_mock_exam_finish_hand_in"));
+    EXPECT_FALSE(window.isVisible());
+
+    // A new exam while the attempt is unfinished continues it instead of drawing a paper.
+    window.show();
+    EXPECT_TRUE(open_new_mock_exam(python_context()).opened);
+    ASSERT_EQ(started.size(), 2u);
+    EXPECT_EQ(member_text(started.back(), "_mock_exam_resume_attempt_id"), id);
+    EXPECT_EQ(entry_window(), nullptr);
+}
+
+TEST_F(PythonHomeExamStart, ARunningHandInWaitsAndADamagedAttemptStaysStored)
+{
+    const std::string id = saved_python_attempt();
+    ASSERT_TRUE(repo->claim_submission(id)); // this process's hand-in runs
+    {
+        zedo::testing::BoxAnswers boxes;
+        EXPECT_FALSE(continue_python_mock_exam(python_context()));
+        EXPECT_EQ(boxes.boxes, std::vector<std::string>{"继续考试|考试正在交卷评分，请稍后查看结果。"});
+    }
+    ASSERT_TRUE(repo->release_submission(id));
+    repo->save_paper_snapshot(id, base::json::parse(R"({"schema_version": 2, "questions": "none"})"));
+    window.hide();
+    zedo::testing::BoxAnswers boxes;
+    EXPECT_FALSE(continue_python_mock_exam(python_context()));
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes.front().rfind("继续考试|恢复考试失败：", 0), 0u) << boxes.boxes.front();
+    EXPECT_NE(boxes.boxes.front().find("\n原考试存档仍保留。"), std::string::npos);
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_TRUE(started.empty());
+    EXPECT_EQ(member_text(*repo->load_attempt(id), "status"), "in_progress");
+}
+
+TEST_F(PythonHomeExamStart, AHandInLeftByAnEndedProgramIsHandedInWhenContinued)
+{
+    const std::string id = saved_python_attempt();
+    repo->mark_status(id, "submitting"); // no running hand-in holds it
+    zedo::testing::BoxAnswers boxes;
+    EXPECT_TRUE(continue_python_mock_exam(python_context()));
+    EXPECT_TRUE(boxes.boxes.empty());
+    ASSERT_EQ(started.size(), 1u);
+    EXPECT_TRUE(member_flag(started.front(), "_mock_exam_finish_hand_in"));
+    EXPECT_EQ(member_text(*repo->load_attempt(id), "status"), "in_progress"); // for the exam to claim again
+}
+
+TEST_F(PythonHomeExamStart, TheSetSelectionUsesTheServersTemplateAndStartsTheCustomPaper)
+{
+    run_home_mock_action(python_context(), shell::MockAction::python_custom);
+    EXPECT_EQ(resolved, std::vector<std::string>{"66"});
+    CustomPaperSelectionDialog* dialog = nullptr;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* found = qobject_cast<CustomPaperSelectionDialog*>(widget); found && found->isVisible())
+            dialog = found;
+    ASSERT_NE(dialog, nullptr);
+    dialog->confirm();
+    MockExamFullscreenImagePage* entry = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (entry = entry_window()) != nullptr; }, 10000));
+    const Value* paper = entry->config().get("_mock_exam_prebuilt_paper");
+    ASSERT_TRUE(paper && paper->is_map());
+    EXPECT_EQ(member_text(*paper, "strategy"), "custom");
+    EXPECT_EQ(paper->get("question_ids")->items().size(), 46u);
+    EXPECT_EQ(member_number(entry->config().get("duration_minutes")), 100); // the template the dialog was given
+    entry->close_to_home();
+}
+
+TEST_F(PythonHomeExamStart, ANewExamEntersThroughTheAdmissionWithTheServersTemplate)
+{
+    zedo::testing::BoxAnswers boxes;
+    const MockExamOpenResult result = open_new_mock_exam(python_context());
+    ASSERT_TRUE(result.opened) << result.message;
+    EXPECT_EQ(resolved, std::vector<std::string>{"66"});
+    MockExamFullscreenImagePage* entry = entry_window();
+    ASSERT_TRUE(entry);
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_EQ(member_text(entry->config(), "_mock_exam_visual_profile"), "reference_random");
+    EXPECT_EQ(member_number(entry->config().get("duration_minutes")), 100);
+    EXPECT_EQ(entry->config().get("sections")->items().size(), 4u);
+    entry->close_to_home();
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_TRUE(started.empty());
+    EXPECT_TRUE(boxes.boxes.empty());
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 // The Python controller's chrome on a real window and event loop: minimise and the restore when the window is
 // mapped again, dragging by the blank title strip, the pin's tooltip, maximise and docking with the restore
-// geometry they keep, a side bar the shell refuses, and two chromes of one window sharing one state.
+// geometry they keep, a side bar the shell refuses, and one chrome per window.
 
 #include <QApplication>
 #include <QLabel>
@@ -166,20 +166,19 @@ TEST(PythonChromeRefused, ARefusedSideBarLeavesTheWindowWhereItWas)
     EXPECT_THROW(chrome.resume(false), base::Error);
 }
 
-TEST_F(PythonChromeTest, ChromesOfOneWindowShareTheStateAndTheLatestRedraw)
+TEST_F(PythonChromeTest, AWindowHasOneChromeThatGoesWithIt)
 {
-    int other_redraws = 0;
-    auto second = std::make_unique<PythonControllerChrome>(&window, config, [this] { return area; },
-                                                           [&] { ++other_redraws; });
-    second->handle_click(717, 20);
-    EXPECT_EQ(chrome->dock_edge(), "left");
-    EXPECT_EQ(other_redraws, 1);
-    EXPECT_FALSE(chrome->begin_drag({430, 20}, {0, 0}));
-    second.reset(); // the first chrome's redraw applies again
+    EXPECT_THROW(PythonControllerChrome(&window, config, [this] { return area; }, {}), base::ValueError);
     const int before = redraws;
-    chrome->handle_click(695, 20);
+    chrome->handle_click(717, 20); // the window's own chrome still answers
+    EXPECT_EQ(chrome->dock_edge(), "left");
     EXPECT_EQ(redraws, before + 1);
-    EXPECT_EQ(window.geometry(), QRect(300, 200, 750, 450));
+    chrome->suspend();
+    chrome.reset();
+    // Once the chrome is gone the window can be given a new one, which takes the state from the shared map.
+    PythonControllerChrome next(&window, config, [this] { return area; }, {});
+    next.resume(false);
+    EXPECT_EQ(next.dock_edge(), "left");
 }
 
 TEST_F(PythonChromeTest, SuspendAndResumeCarryTheStateToTheNextWindow)
