@@ -62,11 +62,9 @@ ChoiceQuestionPicker::ChoiceQuestionPicker(ChoiceQuestionPage& page)
     auto* summary_row = new QHBoxLayout(summary);
     summary_row->setContentsMargins(m_reference ? 12 : 18, 0, 0, 0);
     // The summary and the buttons are a snapshot taken when the picker opens.
-    const std::size_t total = practice.question_bank.size();
-    const std::size_t answered = total - std::min(total, practice.count_state(STATE_UNANSWERED));
     m_summary = choice_label(summary,
-                             "总题量：" + std::to_string(total) + "    试用：" + std::to_string(answered) +
-                                 "    做对：" + std::to_string(practice.count_state(STATE_CORRECT)) + "    做错：" +
+                             "总题量：" + std::to_string(practice.question_bank.size()) + "    做对：" +
+                                 std::to_string(practice.count_state(STATE_CORRECT)) + "    做错：" +
                                  std::to_string(practice.count_state(STATE_WRONG)) + "    标记：" +
                                  std::to_string(practice.marked_count()),
                              m_reference ? "body" : "body_strong", "ink");

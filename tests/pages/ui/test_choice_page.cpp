@@ -191,7 +191,7 @@ TEST_F(ChoicePageTest, MarksShowInThePickerWhichLoadsTheChosenNumber)
     ASSERT_EQ(picker->buttons().size(), 3u);
     EXPECT_EQ(picker->buttons()[1]->state(), "marked");
     EXPECT_EQ(picker->buttons()[0]->state(), "unanswered");
-    EXPECT_EQ(picker->summary()->text().toStdString(), "总题量：3    试用：1    做对：0    做错：1    标记：1");
+    EXPECT_EQ(picker->summary()->text().toStdString(), "总题量：3    做对：0    做错：1    标记：1");
     EXPECT_TRUE(picker->buttons()[1]->selected());
     click(picker->buttons()[2]);
     EXPECT_EQ(picker->selected(), 2);
