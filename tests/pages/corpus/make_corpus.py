@@ -32,13 +32,13 @@ MS65 = os.path.join(ROOT, "subjects", "ms65", "operation_content")
 # office questions are left out while their rules are rewritten; the chapter records name only a topic, so there
 # is no instruction text to follow.
 SELECTION = [
-    ("14", "wps_presentation_bank.json", [1, 7, 17]),
+    ("14", "wps_presentation_bank.json", [1, 7, 16, 17]),
     ("14", "wps_word_bank.json", [1, 2]),
     ("15", "ms_word_bank.json", [1, 2]),
     ("65", "ms_word_bank.json", [1]),
     ("15", "ms_spreadsheet_bank.json", [1, 2, 3]),
     ("65", "ms_spreadsheet_bank.json", [1]),
-    ("15", "ms_presentation_bank.json", [1, 3, 4, 31]),
+    ("15", "ms_presentation_bank.json", [1, 2, 3, 4, 31, 32]),
     ("65", "ms_presentation_bank.json", [1]),
 ]
 
