@@ -28,9 +28,9 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(HERE, "..", "..", "..", "content", "demo"))
 MS65 = os.path.join(ROOT, "subjects", "ms65", "operation_content")
 
-# (subject, bank file under its root, question ordinals). The WPS spreadsheet questions of 14 and subject 67's
-# office questions are left out while their rules are rewritten; the chapter records name only a topic, so there
-# is no instruction text to follow.
+# (subject, bank file under its root, question ordinals or chapter record ids). The WPS spreadsheet questions of
+# 14 and subject 67's office questions are left out while their rules are rewritten; the WPS chapter records
+# name only a topic, so there is no instruction text to follow.
 SELECTION = [
     ("14", "wps_presentation_bank.json", [1, 7, 16, 17]),
     ("14", "wps_word_bank.json", [1, 2]),
@@ -40,6 +40,8 @@ SELECTION = [
     ("65", "ms_spreadsheet_bank.json", [1]),
     ("15", "ms_presentation_bank.json", [1, 2, 3, 4, 31, 32]),
     ("65", "ms_presentation_bank.json", [1]),
+    ("15", "ms_chapter_bank.json", ["MSWORD-CH001", "MSEXCEL-CH001", "MSPRESENT-CH001"]),
+    ("65", "ms_chapter_bank.json", ["MSWORD-CH001"]),
 ]
 
 FONT_SIZES = {"初号": 42, "小初": 36, "一号": 26, "小一": 24, "二号": 22, "小二": 18, "三号": 16, "小三": 15,
@@ -54,7 +56,11 @@ def quoted(text):
 
 
 def steps_of(prompt):
-    """The numbered instruction lines of a prompt, without their numbers."""
+    """The numbered instruction lines of a prompt, without their numbers; a chapter record's prompt gives its
+    task after the colon, its steps numbered in one line."""
+    if "\n" not in prompt and "：" in prompt:
+        task = prompt.split("：", 1)[1]
+        return [part.rstrip("；;。") for part in re.split(r"（\d+）", task) if part.rstrip("；;。")]
     lines = []
     for line in prompt.split("\n")[1:]:
         match = re.match(r"^\s*(?:（\d+）|\d+\.)\s*(.*?)[；;。]?\s*$", line)
@@ -258,6 +264,8 @@ def apply_sheet_step(step, put, merge, width):
         column = re.match(r"[A-Z]+", first).group(0)
         for row in range(int(first[len(column):]), int(last[len(column):]) + 1):
             put(f"{column}{row}", f"={function}(B{row}:D{row})")
+    for cell, function, area in re.findall(r"在 ([A-Z]+\d+) 单元格中用 ([A-Z]+) 函数计算 ([A-Z]+\d+:[A-Z]+\d+)", step):
+        put(cell, f"={function}({area})")
     for ref in re.findall(r"将 ([A-Z]+\d+:[A-Z]+\d+) 单元格合并", step):
         merge(ref)
     for column, value in re.findall(r"将 ([A-Z]+) 列列宽设置为 (\d+)", step):
@@ -339,7 +347,7 @@ def main():
             root = MS65 if subject == "65" else ROOT
             bank = json.load(open(os.path.join(root, bank_file), encoding="utf-8"))
             for question in bank["questions"]:
-                if question["ordinal"] not in ordinals:
+                if question.get("ordinal", question["id"]) not in ordinals:
                     continue
                 material, name, material_dir = material_of(subject, question)
                 if material is not None:
@@ -353,9 +361,9 @@ def main():
                 folder = os.path.join(HERE, subject, question["id"])
                 os.makedirs(folder, exist_ok=True)
                 makers = []
-                if "presentation" in bank_file:
+                if extension == ".pptx":
                     makers.append(("libreoffice", lambda m, n, t: lo_presentation(office, m, steps, n, t)))
-                elif "word" in bank_file:
+                elif extension == ".docx":
                     makers.append(("libreoffice", lambda m, n, t: lo_word(office, m, steps, n, t)))
                     makers.append(("python-docx", lambda m, n, t: docx_word(m, steps, n, t)))
                 else:
@@ -363,7 +371,10 @@ def main():
                     makers.append(("openpyxl", lambda m, n, t: openpyxl_sheet(m, steps, n, t)))
                 for producer, make in makers:
                     files = {}
-                    for variant, count in (("full", len(steps)), ("half", 1), ("material", 0)):
+                    # A task of one step has no half answer.
+                    variants = (("full", len(steps)),) + ((("half", 1),) if len(steps) > 1 else ()) + (
+                        ("material", 0),)
+                    for variant, count in variants:
                         # A question made from scratch has no material: its "material" is a blank file.
                         target = os.path.join(folder, f"{producer}_{variant}{extension}")
                         make(material, count, target)

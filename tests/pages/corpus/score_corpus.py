@@ -4,7 +4,8 @@ full answers, the half answers and the saved materials earn (run by hand, to com
 
     tests/pages/corpus/score_corpus.py ZEDO_CLI [CONTENT_ROOT]
 
-Subject 65 is scored against its own content root, which every version of office-score reads as subject 65."""
+Subject 65 is scored against its own content root, which every version of office-score reads as subject 65. The
+chapter records are left to the table test (test_office_corpus.cpp), which scores them through their sessions."""
 
 import json
 import os
@@ -23,6 +24,8 @@ def main():
     refused = defaultdict(int)
     for answer in listing:
         subject, question = answer["subject"], answer["question"]
+        if "-CH" in question:
+            continue  # chapter records are scored by their chapter sessions, which office-score does not run
         kind = f'{subject} {question.split("-")[0]}'
         subject_root = os.path.join(root, "subjects", "ms65", "operation_content") if subject == "65" else root
         for variant in ("full", "half", "material"):
