@@ -102,9 +102,10 @@ def kind_of(section):
     return section.split("_", 1)[1]
 
 
-def package(kind, title, answer):
+def package(kind, title, answer, placeholders=False):
     """The material (answer False) or full-answer package of a category: the answer bolds and centres the
-    title, fills in the total or adds the summary slide."""
+    title, fills in the total or adds the summary slide (with `placeholders`, from a layout's placeholders, as
+    an office program adds it)."""
     if kind == "word":
         head = {"bold": True, "align": "center", "size": 32} if answer else {}
         return docx([(title, head), ("请按题目要求完成本文档的操作。", {})])
@@ -113,8 +114,15 @@ def package(kind, title, answer):
         return xlsx([["项目", "金额"], ["一月", 120], ["二月", 180], ["合计", total]])
     slides = [[title, "章节练习素材"]]
     if answer:
-        slides.append(["小结", "已完成本章节的操作"])
-    return pptx(slides)
+        slides.append(("content", ["小结", "已完成本章节的操作"]) if placeholders else ["小结", "已完成本章节的操作"])
+    return pptx(slides, placeholders=placeholders)
+
+
+# What an MS chapter's answer does, as its prompt asks it: the Word rules check the title's alignment and bold
+# face, the difference rules of the other kinds every value the answer changed.
+MS_TASKS = {"word": "（1）将标题段文字设置为加粗；（2）将标题段设置为居中对齐。",
+            "spreadsheet": "在 B4 单元格中用 SUM 函数计算 B2:B3 之和。",
+            "presentation": "在末尾新增一张幻灯片，标题为“小结”，正文为“已完成本章节的操作”。"}
 
 
 def members(data):
@@ -263,8 +271,8 @@ def ms_category_assets(section, number, category):
     kind = kind_of(section)
     base = f"assets/chapters/ms/{section}/c{number:02d}"
     candidate = MS_CANDIDATES[kind]
-    materials = write_files(f"{base}/materials", {candidate: package(kind, f"{category}练习", False)})
-    answers = write_files(f"{base}/answer", {candidate: package(kind, f"{category}练习", True)})
+    materials = write_files(f"{base}/materials", {candidate: package(kind, f"{category}练习", False, True)})
+    answers = write_files(f"{base}/answer", {candidate: package(kind, f"{category}练习", True, True)})
     return {"candidate_file": candidate, "materials_dir": f"{base}/materials", "material_files": materials,
             "material_sha256": tree_digest([(e["path"], e["sha256"]) for e in materials]),
             "full_answer_dir": f"{base}/answer", "answer_files": answers,
@@ -276,6 +284,8 @@ def ms_bank():
     in tenths only, so the pages must never read their units as hundredths."""
     questions = []
     for _, _, record in questions_of(MS_SECTIONS, ms_category_assets, 40000, 25):
+        # The prompt says what the answer does: a student's file can only meet what the prompt asks.
+        record["prompt"] = record["prompt"][:-1] + "：" + MS_TASKS[kind_of(record["section_code"])]
         if record["section_code"] == "ms_word":
             record["score_rows"] = score_rows(record["topic"], 25, exact=True)
             record["score_hundredths"] = 250

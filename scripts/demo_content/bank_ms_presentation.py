@@ -1,9 +1,11 @@
 """The MS presentation operation bank of subject 15 (ms_presentation_bank.json with
 assets/ms_presentation/exact_prompts.json): 32 questions scored by the difference of captured step snapshots.
 A question is a short presentation on a topic of its own: its steps add a contents slide, add a closing slide and
-give the first slide a transition. The step units of most questions leave a residual (100 units, or -40 where
-the steps are worth more than the question), some questions take three steps with no residual, and the last two
-are made from scratch: their materials hold only the outline text, step 1 creates the presentation."""
+give the first slide a transition. The step units of some questions leave a residual of -40 (the steps are worth
+more than the question), the others none, some questions take three steps, and the last two
+are made from scratch: their materials hold only the outline text, step 1 creates the presentation and is compared
+with a blank presentation. Slides are added from layout placeholders, as a program adds them, and a transition is
+written without a speed, which no prompt asks for."""
 
 from demo_content.common import SubjectCopies, declared_entry, write_bytes, write_json
 from demo_content.ooxml import pptx
@@ -31,7 +33,8 @@ def plan(ordinal):
         return [500, 500, 500], 0
     if ordinal % 4 == 3:
         return [800, 740], -40
-    return [700, 700], 100
+    # No positive residual: it is earned only by a file equal to the full answer, which no program writes.
+    return [750, 750], 0
 
 
 def deck(ordinal, stage):
@@ -39,13 +42,21 @@ def deck(ordinal, stage):
     topic = TOPICS[COPIES.seed(ordinal) - 1]
     if ordinal in SCRATCH and stage == 0:
         return None
-    slides = [[topic, "主题宣讲"]]
+    # A presentation made from scratch starts with the title slide of a new file; the slides a student adds are
+    # made from the layout's placeholders, the body holding one paragraph per entry.
+    slides = [("title", [topic, "主题宣讲"]) if ordinal in SCRATCH else [topic, "主题宣讲"]]
     if stage >= 1:
-        slides.append(["目录"] + COPIES.pick(CONTENTS))
+        slides.append(("content", ["目录"] + COPIES.pick(CONTENTS)))
     if stage >= 2:
-        slides.append([f"{topic}总结", "谢谢观看"])
+        slides.append(("content", [f"{topic}总结", "谢谢观看"]))
     transitions = {1: TRANSITIONS[COPIES.seed(ordinal) % len(TRANSITIONS)]} if stage >= 3 else None
-    return pptx(slides, transitions)
+    return pptx(slides, transitions, placeholders=True, speed=None)
+
+
+def blank():
+    """A new, empty presentation as a program saves it: one title slide with empty placeholders. A question made
+    from scratch compares its first step with it, so that nothing every new file has earns marks."""
+    return pptx([("title", ["", ""])], placeholders=True, speed=None)
 
 
 def tasks(ordinal):
@@ -83,6 +94,7 @@ def question(ordinal):
         if data is not None:
             write_bytes(f"{folder}/{name}/{CANDIDATE}", data)
     if ordinal in SCRATCH:
+        write_bytes(f"{folder}/blank/{CANDIDATE}", blank())
         write_bytes(f"{folder}/material/{OUTLINE}", "\n".join(["目录"] + COPIES.pick(CONTENTS)).encode("utf-8") + b"\n")
 
     def files(name):
@@ -96,8 +108,10 @@ def question(ordinal):
         steps.append({"id": step, "ordinal": i, "score_units": step_units, "step_materials_dir": before,
                       "material_files": files(names[i - 1]), "step_answers_dir": after,
                       "answer_files": files(names[i]), "label": labels(ordinal)[i - 1]})
+        reference_before = f"{folder}/blank" if ordinal in SCRATCH and i == 1 else before
         rules.append({"id": f"{step}-R01", "practice_step_id": step, "source_ordinal": i,
-                      "score_units": step_units, "reference_material_dir": before, "reference_answer_dir": after})
+                      "score_units": step_units, "reference_material_dir": reference_before,
+                      "reference_answer_dir": after})
     return {"id": f"MSPRESENT-{q}", "ordinal": ordinal, "source_internal_id": COPIES.internal_id(ordinal), "score": 15,
             "score_units": 1500, "prompt": prompt(ordinal), "candidate_presentation": CANDIDATE,
             "materials_dir": f"{folder}/material", "material_files": files("material"),

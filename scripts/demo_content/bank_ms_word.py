@@ -18,6 +18,7 @@ TOPICS = ["人工智能的发展", "绿色低碳生活", "中国航天成就", "
 FONTS = {"15": ["黑体", "楷体", "仿宋", "隶书"], "65": ["华文中宋", "幼圆", "华文行楷", "方正姚体"]}
 SIZES = [(22, "二号"), (18, "小二"), (16, "三号")]
 INDENT = 420  # two characters of 10.5 points
+BODY_SIZE = 21  # 10.5 points (五号), in half-points
 
 # Subject 15's copy at the content root and subject 65's own in its nested root.
 COPIES = SubjectCopies(len(TOPICS), 11, {"15": 15100, "65": 65100})
@@ -41,7 +42,9 @@ def paragraphs(ordinal, stage):
         title.update(font=font, bold=True)
     if stage >= 2:
         title.update(align="center", size=size * 2)
-    body = {"first_line": INDENT} if stage >= 3 else {}
+    # The body's size is written out: two characters of indent are 420 twips only at 10.5 points, and a program
+    # reading a document without a size takes its own default.
+    body = {"size": BODY_SIZE, **({"first_line": INDENT} if stage >= 3 else {})}
     return [(topic, title),
             (f"{topic}是社会各界普遍关注的话题。本文简要介绍{topic}的由来、现状与意义，帮助读者形成整体认识。", body),
             (f"了解{topic}，有助于我们在学习和生活中做出更好的选择。请同学们结合实际，谈谈自己的体会。", body)]

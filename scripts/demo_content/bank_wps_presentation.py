@@ -5,7 +5,9 @@ Twenty questions, each a short presentation on a topic of its own. The step unit
 registered reference totals of the presentation session (a step is worth the difference of two consecutive
 registered totals), so that every installed step snapshot scores exactly its registered total. Step 1 rewrites the
 subtitle of the first slide, the even steps each add a slide with a title and a body, the other steps give the
-slide added last a transition. Every scored clause of a prompt is one fragment of its numbered section, and the
+slide added last a transition. A rule finds its shape by what every program's file has: the title placeholder,
+or the text the prompt asks for; the added slides are made from the layout's placeholders, as a program makes
+them, and a transition is checked for its effect only. Every scored clause of a prompt is one fragment of its numbered section, and the
 contract lists them by question id and prompt digest; each rule binds one clause.
 
 The bank's canonical digest and the contract's size and digest are pinned in the presentation scoring code
@@ -77,14 +79,14 @@ def actions(ordinal):
     for index, units in enumerate(step_units(ordinal), 1):
         kind = step_kind(index)
         if kind == "subtitle":
-            rules = [("text", {"slide": 1, "name": "文本 2"}, f"{topic}主题宣讲",
+            rules = [("text", {"slide": 1, "text": f"{topic}主题宣讲"}, f"{topic}主题宣讲",
                       f"将第 1 张幻灯片的副标题改为“{topic}主题宣讲”")]
         elif kind == "slide":
             slides += 1
             title, body = slide_title(ordinal, slides), slide_body(ordinal, slides)
-            rules = [("text", {"slide": slides, "name": "文本 1"}, title,
+            rules = [("text", {"slide": slides, "placeholder_type": "title"}, title,
                       f"在末尾新增第 {slides} 张幻灯片并输入标题“{title}”"),
-                     ("text", {"slide": slides, "name": "文本 2"}, body, f"在该幻灯片正文中输入“{body}”")]
+                     ("text", {"slide": slides, "text": body}, body, f"在该幻灯片正文中输入“{body}”")]
         else:
             effect, name = TRANSITIONS[(ordinal + index) % len(TRANSITIONS)]
             rules = [("transition", {"slide": slides}, {"type": effect},
@@ -110,10 +112,10 @@ def deck(ordinal, stage):
         if kind == "subtitle":
             slides[0][1] = rules[0][2]
         elif kind == "slide":
-            slides.append([rules[0][2], rules[1][2]])
+            slides.append(("content", [rules[0][2], rules[1][2]]))
         else:
             transitions[slide] = rules[0][2]["type"]
-    return pptx(slides, transitions)
+    return pptx(slides, transitions, placeholders=True, speed=None)
 
 
 def clauses_and_rules(ordinal):

@@ -119,9 +119,45 @@ def pptx_text_shape(shape_id, name, text, y):
             '</a:p></p:txBody></p:sp>')
 
 
-def pptx(slides, transitions=None):
-    """A presentation; each slide is a list of texts, the first placed as its title line. `transitions` maps a
-    slide number (from 1) to the name of its transition effect ("fade", "push" ...)."""
+# The placeholders of a slide made from a layout, as an office program makes them: (name, placeholder
+# attributes) of the title and of the body that holds the other texts, one paragraph each.
+PLACEHOLDER_SHAPES = {"title": [("标题 1", 'type="ctrTitle"'), ("副标题 2", 'type="subTitle" idx="1"')],
+                      "content": [("标题 1", 'type="title"'), ("内容占位符 2", 'idx="1"')]}
+
+
+def pptx_paragraphs(texts):
+    return "".join(f'<a:p><a:r><a:rPr lang="zh-CN"/><a:t>{xml_text(text)}</a:t></a:r></a:p>' for text in texts)
+
+
+def pptx_placeholder_shape(shape_id, name, attributes, texts):
+    """A placeholder that takes its place and size from the layout."""
+    return (f'<p:sp><p:nvSpPr><p:cNvPr id="{shape_id}" name="{name}"/><p:cNvSpPr><a:spLocks noGrp="1"/>'
+            f'</p:cNvSpPr><p:nvPr><p:ph {attributes}/></p:nvPr></p:nvSpPr><p:spPr/>'
+            f'<p:txBody><a:bodyPr/><a:lstStyle/>{pptx_paragraphs(texts)}</p:txBody></p:sp>')
+
+
+def pptx_layout_placeholder(shape_id, name, attributes, y, height):
+    return (f'<p:sp><p:nvSpPr><p:cNvPr id="{shape_id}" name="{name}"/><p:cNvSpPr><a:spLocks noGrp="1"/>'
+            f'</p:cNvSpPr><p:nvPr><p:ph {attributes}/></p:nvPr></p:nvSpPr><p:spPr><a:xfrm>'
+            f'<a:off x="457200" y="{y}"/><a:ext cx="8229600" cy="{height}"/></a:xfrm></p:spPr>'
+            '<p:txBody><a:bodyPr/><a:lstStyle/><a:p><a:endParaRPr lang="zh-CN"/></a:p></p:txBody></p:sp>')
+
+
+def pptx_slide_shapes(slide):
+    """A slide is a list of texts, each a loose text box, the first placed as its title line; or a pair of the
+    layout kind ("title" or "content") and the texts of its title and body placeholders."""
+    if isinstance(slide, tuple):
+        kind, texts = slide
+        (title_name, title_ph), (body_name, body_ph) = PLACEHOLDER_SHAPES[kind]
+        shapes = pptx_placeholder_shape(2, title_name, title_ph, texts[:1])
+        return shapes + (pptx_placeholder_shape(3, body_name, body_ph, texts[1:]) if texts[1:] else "")
+    return "".join(pptx_text_shape(n + 2, f"文本 {n + 1}", text, 457200 + n * 1371600) for n, text in enumerate(slide))
+
+
+def pptx(slides, transitions=None, placeholders=False, speed="med"):
+    """A presentation (see pptx_slide_shapes for a slide). `transitions` maps a slide number (from 1) to the name
+    of its transition effect ("fade", "push" ...), written with `speed` (None: the program's default). With
+    `placeholders` the layout holds a title and a body placeholder, as a program's "title and content" layout."""
     transitions = transitions or {}
     tree_head = ('<p:cSld><p:spTree><p:nvGrpSpPr><p:cNvPr id="1" name=""/><p:cNvGrpSpPr/><p:nvPr/></p:nvGrpSpPr>'
                  '<p:grpSpPr/>')
@@ -144,7 +180,11 @@ def pptx(slides, transitions=None):
               'accent3="accent3" accent4="accent4" accent5="accent5" accent6="accent6" hlink="hlink" '
               'folHlink="folHlink"/><p:sldLayoutIdLst><p:sldLayoutId id="2147483649" r:id="rId1"/>'
               '</p:sldLayoutIdLst></p:sldMaster>')
-    layout = f'<p:sldLayout {ns}>{tree_head}</p:spTree></p:cSld><p:clrMapOvr><a:masterClrMapping/></p:clrMapOvr></p:sldLayout>'
+    layout_shapes = (pptx_layout_placeholder(2, "标题 1", 'type="title"', 274638, 1143000)
+                     + pptx_layout_placeholder(3, "内容占位符 2", 'idx="1"', 1600200, 4525963)) if placeholders else ""
+    layout_type = ' type="obj"' if placeholders else ""
+    layout = (f'<p:sldLayout {ns}{layout_type}>{tree_head}{layout_shapes}</p:spTree>'
+              '</p:cSld><p:clrMapOvr><a:masterClrMapping/></p:clrMapOvr></p:sldLayout>')
     prefix = "application/vnd.openxmlformats-officedocument.presentationml."
     overrides = [("/ppt/presentation.xml", prefix + "presentation.main+xml"),
                  ("/ppt/slideMasters/slideMaster1.xml", prefix + "slideMaster+xml"),
@@ -154,9 +194,10 @@ def pptx(slides, transitions=None):
     slide_ids = ""
     pres_rels = [("rId1", "slideMaster", "slideMasters/slideMaster1.xml"), ("rId2", "theme", "theme/theme1.xml")]
     for index, texts in enumerate(slides, 1):
-        shapes = "".join(pptx_text_shape(n + 2, f"文本 {n + 1}", text, 457200 + n * 1371600)
-                         for n, text in enumerate(texts))
-        effect = f'<p:transition spd="med"><p:{transitions[index]}/></p:transition>' if index in transitions else ""
+        shapes = pptx_slide_shapes(texts)
+        speed_attribute = f' spd="{speed}"' if speed else ""
+        effect = (f'<p:transition{speed_attribute}><p:{transitions[index]}/></p:transition>'
+                  if index in transitions else "")
         parts.append((f"ppt/slides/slide{index}.xml",
                       f'<p:sld {ns}>{tree_head}{shapes}</p:spTree></p:cSld>{effect}</p:sld>'))
         parts.append((f"ppt/slides/_rels/slide{index}.xml.rels",

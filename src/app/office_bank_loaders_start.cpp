@@ -1,6 +1,7 @@
 #include "app/office_bank_loaders_start.h"
 
 #include "mock_exam/office_paper.h"
+#include "pages/office_sessions.h"
 #include "subjects/ms_word_bank.h"
 #include "wps_spreadsheet_scoring/wps_spreadsheet_bank.h"
 
@@ -8,10 +9,7 @@ namespace zedo::app {
 
 void register_office_bank_loaders(shell::BankLoaderTable& table)
 {
-    // The spreadsheet bank verifies every declared asset on each load, so the request's switch changes nothing.
-    table.register_loader("wps_spreadsheet", [](const shell::BankLoadRequest& request) {
-        return wps_spreadsheet_scoring::load_wps_spreadsheet_bank(request.content_root / request.file);
-    });
+    pages::register_office_bank_loaders(table);
     mock_exam::register_default_office_loader("wps_spreadsheet",
                                               [] { return wps_spreadsheet_scoring::load_wps_spreadsheet_bank(); });
     mock_exam::register_default_office_loader("ms_word", [] { return subjects::load_ms_word_bank(); });

@@ -7,9 +7,11 @@
 #include "shell/subject_bank_loaders.h"
 #include "subjects/ms_presentation_session.h"
 #include "subjects/ms_spreadsheet_session.h"
+#include "subjects/ms65_content.h"
 #include "subjects/ms_word_session.h"
 #include "wps_presentation_scoring/wps_presentation_session.h"
 #include "wps_spreadsheet_scoring/engine.h"
+#include "wps_spreadsheet_scoring/wps_spreadsheet_bank.h"
 #include "wps_word_scoring/wps_word_session.h"
 
 namespace zedo::pages {
@@ -98,11 +100,23 @@ OfficeSessionKind office_session_kind(const std::string& subject_code, const std
     throw base::ValueError("not an office operation bank: " + bank);
 }
 
+void register_office_bank_loaders(shell::BankLoaderTable& table)
+{
+    // The spreadsheet bank verifies every declared asset on each load, so the request's switch changes nothing.
+    table.register_loader("wps_spreadsheet", [](const shell::BankLoadRequest& request) {
+        return wps_spreadsheet_scoring::load_wps_spreadsheet_bank(request.content_root / request.file);
+    });
+}
+
 Value score_office_candidate(const fs::path& content_root, const std::string& subject_code,
                              const std::string& question_id, const fs::path& candidate, const fs::path& work_root)
 {
+    shell::BankLoaderTable& loaders = shell::bank_loader_table();
+    if (!loaders.supports("wps_spreadsheet"))
+        register_office_bank_loaders(loaders);
     const shell::SubjectBankLayout* layout = shell::subject_bank_layout(subject_code);
-    const fs::path root = fs::absolute(content_root);
+    const fs::path given = fs::absolute(content_root);
+    const fs::path root = subject_code == "65" ? subjects::get_ms65_source_root(given) : given;
     std::string load_error;
     bool has_office_bank = false;
     for (const shell::BankSource& source : layout ? layout->operations : std::vector<shell::BankSource>{}) {
@@ -122,6 +136,14 @@ Value score_office_candidate(const fs::path& content_root, const std::string& su
         for (const Value& record : bank.is_sequence() ? bank.items() : Value::Items{}) {
             if (base::member_text(record, "id") != question_id)
                 continue;
+            // The candidate is read as the file it names, as the difference scorers read theirs: a link could make
+            // the score read any file of the machine.
+            std::error_code status_error;
+            const fs::file_status status = fs::symlink_status(candidate, status_error);
+            if (fs::is_symlink(status))
+                throw base::ValueError("candidate file is a link: " + candidate.string());
+            if (!fs::is_regular_file(status))
+                throw base::ValueError("candidate file is missing: " + candidate.string());
             auto session = make_office_session(office_session_kind(subject_code, bank_key), work_root, record, root);
             session->extract_resources();
             fs::copy_file(candidate, session->candidate_file_path(), fs::copy_options::overwrite_existing);

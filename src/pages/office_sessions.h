@@ -9,6 +9,9 @@
 namespace zedo::wps_spreadsheet_scoring {
 class OperationQuestionSession;
 }
+namespace zedo::shell {
+class BankLoaderTable;
+}
 
 // The sessions of the office document questions, made the one way the pages and the developer tools share.
 namespace zedo::pages {
@@ -27,10 +30,16 @@ make_office_session(OfficeSessionKind kind, const std::filesystem::path& work_ro
 /// for subjects 15 and 65. Raises ValueError for another bank.
 OfficeSessionKind office_session_kind(const std::string& subject_code, const std::string& bank);
 
+/// Registers the loaders of the office banks whose readers live above the shell (the WPS spreadsheet bank), as
+/// the application does at start-up.
+void register_office_bank_loaders(shell::BankLoaderTable& table);
+
 /// Scores `candidate` as the answer of the office question `question_id` of a content root: the question is
 /// looked up in the subject's Word, spreadsheet and presentation banks, its session installs the materials
-/// under `work_root`, the file replaces the candidate file and the session scores it. Raises ValueError for an
-/// unknown subject or question (with the first bank's load error when a bank could not be read).
+/// under `work_root`, the file replaces the candidate file and the session scores it. Subject 65 is read from its
+/// isolated content, as its home reads it; every office bank kind the application registers is read. Raises
+/// ValueError for an unknown subject or question (with the first bank's load error when a bank could not be
+/// read) and for a candidate that is a link or not a regular file.
 base::Value score_office_candidate(const std::filesystem::path& content_root, const std::string& subject_code,
                                    const std::string& question_id, const std::filesystem::path& candidate,
                                    const std::filesystem::path& work_root);

@@ -133,11 +133,52 @@ std::string ms_presentation_category(const ms_diff::Path& path)
     return "幻灯片结构";
 }
 
+void normalise_placeholders(Value& tree)
+{
+    Value* slides = tree.is_map() ? tree.as_map().find("slides") : nullptr;
+    if (slides == nullptr || !slides->is_sequence()) {
+        return;
+    }
+    for (Value& slide : slides->items()) {
+        Value* shapes = slide.is_map() ? slide.as_map().find("shapes") : nullptr;
+        if (shapes == nullptr || !shapes->is_sequence()) {
+            continue;
+        }
+        for (Value& shape : shapes->items()) {
+            if (!shape.is_map()) {
+                continue;
+            }
+            base::Map& fields = shape.as_map();
+            const Value* type = fields.find("placeholder_type");
+            const Value* index = fields.find("placeholder_index");
+            const bool placeholder = (type != nullptr && !type->is_null()) || (index != nullptr && !index->is_null());
+            if (!placeholder) {
+                continue;
+            }
+            const std::string given = type != nullptr && type->is_text() ? type->as_text() : std::string();
+            const std::string role = given == "ctrTitle"                                ? "title"
+                                     : given.empty() || given == "obj" || given == "body" ? "body"
+                                                                                          : given;
+            fields.set("placeholder_type", Value(role));
+            fields.set("placeholder_index", Value());
+            fields.erase(Value("name"));
+            // A placeholder's outline comes from its layout unless it draws one of its own.
+            if (const Value* shape_type = fields.find("shape_type");
+                shape_type != nullptr && shape_type->is_text() &&
+                (shape_type->as_text() == "sp" || shape_type->as_text() == "rect")) {
+                fields.set("shape_type", Value());
+            }
+        }
+    }
+}
+
 ms_diff::FlatModel flattened_presentation(const fs::path& path)
 {
     const wps_presentation_scoring::PptxPackage package(path);
     const auto model = wps_presentation_scoring::PresentationModel::from_package(package);
-    return ms_diff::flat_view(model.canonical_dict(), ms_presentation_ignored_keys());
+    Value tree = model.canonical_dict();
+    normalise_placeholders(tree);
+    return ms_diff::flat_view(std::move(tree), ms_presentation_ignored_keys());
 }
 
 Value score_presentation_step(const fs::path& before, const fs::path& after, const fs::path& candidate,

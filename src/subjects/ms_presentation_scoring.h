@@ -28,7 +28,13 @@ const std::set<std::string, std::less<>>& ms_presentation_ignored_keys();
 /// The detail category of a presentation model path.
 std::string ms_presentation_category(const ms_diff::Path& path);
 
-/// The flattened presentation model of a file, read by the strict package reader.
+/// Gives the slides' placeholders of a canonical model tree one form whatever program wrote them: the role as
+/// `placeholder_type` ("title" for a centred title too, "body" for a content placeholder of any index or of
+/// none), no `placeholder_index` and no `name` (each program names and numbers them its own way), and no
+/// `shape_type` where the placeholder draws the plain rectangle it takes from its layout.
+void normalise_placeholders(base::Value& tree);
+
+/// The flattened presentation model of a file, read by the strict package reader, its placeholders normalised.
 ms_diff::FlatModel flattened_presentation(const std::filesystem::path& path);
 
 /// Scores one step given as files: the changes from `before` (absent: a presentation created from scratch) to

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <exception>
 #include <future>
 #include <system_error>
@@ -85,7 +86,14 @@ const std::vector<std::string>& ms_spreadsheet_detail_order()
 const std::set<std::string, std::less<>>& ms_spreadsheet_ignored_keys()
 {
     static const std::set<std::string, std::less<>> keys = {
-        "part_name", "relationship_id", "relationships", "raw", "raw_attributes", "sheet_id", "producer", "id"};
+        "part_name", "relationship_id", "relationships", "raw", "raw_attributes", "sheet_id", "producer", "id",
+        // How a cell's value is stored, not what it is: a text is a shared string in one program's file and an
+        // inline one in another's (with the index of its table entry as the raw value); the value itself, the
+        // lexical form of a number and the date reading stay compared.
+        "data_type", "value_type", "value_raw", "inline_string",
+        // The position of a cell's or column's format in its program's own style table; the format it names is
+        // compared as the cell's `style`.
+        "style_id"};
     return keys;
 }
 
@@ -317,6 +325,9 @@ public:
             const std::vector<wps::ItemAgainst> found =
                 sheet != nullptr ? wps::items_against(*sheet, reference, place.second, table.keys)
                                  : std::vector<wps::ItemAgainst>(table.keys.size());
+            // The answer's records of the cells whose candidate holds a formula without its result, made only
+            // when there are such cells.
+            std::optional<std::vector<std::optional<Value>>> answer_records;
             for (std::size_t run = 0; run < table.runs.size(); ++run) {
                 const wps::ItemAgainst& item = found[run];
                 for (std::size_t index = table.runs[run].first; index < table.runs[run].second; ++index) {
@@ -326,6 +337,14 @@ public:
                                         : item.record ? find(*item.record, changes[index]->path, 4)
                                                       : nullptr;
                     matched[index] = ms_diff::same_leaves(leaf, &expected);
+                    if (!matched[index] && !place.second && item.record && reference != nullptr &&
+                        is_result_field(changes[index]->path) && uncached_formula(*item.record)) {
+                        if (!answer_records) {
+                            answer_records = reference->cells(table.keys);
+                        }
+                        const std::optional<Value>& answer_record = (*answer_records)[run];
+                        matched[index] = answer_record && same_formula(*item.record, *answer_record);
+                    }
                 }
             }
         }
@@ -346,6 +365,35 @@ private:
             }
         }
         return names;
+    }
+
+    // Whether a cell path names a field of the result a formula gives (the value and its readings), which a
+    // program that writes formulas without computing them leaves empty.
+    static bool is_result_field(const std::vector<std::string>& path)
+    {
+        static const std::set<std::string, std::less<>> fields = {
+            "value",       "numeric_lexical", "numeric_type",           "numeric_is_oversized",
+            "date_value",  "date_serial",     "date_is_excel_leap_day", "date_fictional_value"};
+        return path.size() == 5 && fields.contains(path[4]);
+    }
+
+    // Whether a cell record holds a formula stored without the result it gives (no value, or an empty one as
+    // openpyxl writes it).
+    static bool uncached_formula(const Value& record)
+    {
+        const Value* formula = record.get("formula");
+        const Value* raw = record.get("value_raw");
+        return formula != nullptr && formula->is_text() && !formula->as_text().empty() &&
+               (raw == nullptr || raw->is_null() || (raw->is_text() && raw->as_text().empty()));
+    }
+
+    // Whether two cell records hold the same formula: a formula's result follows from it and the sheet.
+    static bool same_formula(const Value& first, const Value& second)
+    {
+        const Value* one = first.get("formula");
+        const Value* other = second.get("formula");
+        return one != nullptr && other != nullptr && one->is_text() && other->is_text() &&
+               one->as_text() == other->as_text();
     }
 
     // Whether a path lies under a cell or row that the walk keeps (no component up to it ignored).
@@ -373,11 +421,52 @@ private:
 
 } // namespace
 
+Value shown_column_width(const Value& width)
+{
+    if (!width.is_float()) {
+        return width;
+    }
+    const double stored = width.as_float();
+    if (!std::isfinite(stored) || stored < 0 || stored > 1e6) {
+        return width;
+    }
+    // The padding Excel adds to the characters set: five pixels of seven at its default font, kept in 256ths.
+    constexpr double PADDING = 0.7109375;
+    const double fraction = stored - std::floor(stored);
+    const double characters = fraction >= PADDING - 0.005 && fraction <= PADDING + 0.005 ? stored - PADDING : stored;
+    return Value(static_cast<std::int64_t>(std::llround(characters)));
+}
+
+void normalise_column_widths(Value& tree)
+{
+    Value* sheets = tree.is_map() ? tree.as_map().find("sheets") : nullptr;
+    if (sheets == nullptr || !sheets->is_map()) {
+        return;
+    }
+    std::vector<Value> names;
+    for (const base::MapEntry& entry : sheets->as_map().entries()) {
+        names.push_back(entry.key);
+    }
+    for (const Value& name : names) {
+        Value* sheet = sheets->as_map().find(name);
+        Value* columns = sheet->is_map() ? sheet->as_map().find("columns") : nullptr;
+        if (columns == nullptr || !columns->is_list()) {
+            continue;
+        }
+        for (Value& column : columns->items()) {
+            if (Value* width = column.is_map() ? column.as_map().find("width") : nullptr) {
+                *width = shown_column_width(*width);
+            }
+        }
+    }
+}
+
 ms_diff::FlatModel flattened_workbook(const fs::path& path)
 {
     auto package = std::make_shared<const wps::XlsxPackage>(path);
-    ms_diff::FlatModel model =
-        ms_diff::flat_view(package->model().to_value_without_cells(), ms_spreadsheet_ignored_keys());
+    Value tree = package->model().to_value_without_cells();
+    normalise_column_widths(tree);
+    ms_diff::FlatModel model = ms_diff::flat_view(std::move(tree), ms_spreadsheet_ignored_keys());
     model.outside = std::make_shared<const WorkbookTables>(std::move(package));
     return model;
 }
@@ -417,8 +506,10 @@ ms_diff::FlatModelPtr MsSpreadsheetScorer::read_model(const fs::path& path, cons
 {
     require_plain_file(path, role);
     if (m_reader) {
+        Value tree = m_reader(path);
+        normalise_column_widths(tree);
         return std::make_shared<const ms_diff::FlatModel>(
-            ms_diff::flat_view(m_reader(path), ms_spreadsheet_ignored_keys()));
+            ms_diff::flat_view(std::move(tree), ms_spreadsheet_ignored_keys()));
     }
     return std::make_shared<const ms_diff::FlatModel>(flattened_workbook(path));
 }

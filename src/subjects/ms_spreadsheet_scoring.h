@@ -27,6 +27,15 @@ const std::set<std::string, std::less<>>& ms_spreadsheet_ignored_keys();
 /// The detail category of a workbook model path.
 std::string ms_spreadsheet_category(const ms_diff::Path& path);
 
+/// A column width (a `width` of the model's columns) as the whole characters it was set to: Excel stores the
+/// characters with five pixels of padding (16 → 16.7109375), LibreOffice its own conversion (16 → 15.81), other
+/// programs the number set. Anything but a finite, non-negative double is returned unchanged.
+base::Value shown_column_width(const base::Value& width);
+
+/// Puts every column width of a workbook model tree (its sheets' `columns`) in the form of `shown_column_width`,
+/// as the flattened workbook holds them: each program stores the same setting its own way.
+void normalise_column_widths(base::Value& tree);
+
 /// Reads the workbook model of the file at a path as one tree of plain values.
 using WorkbookModelReader = std::function<base::Value(const std::filesystem::path& path)>;
 

@@ -79,7 +79,11 @@ NodePtr ModelBuilder::read_shape(const XmlElement& element, const PartContext& c
     shape->set("source_id", xml::text_attr(names, "id"));
     const XmlElement* placeholder = xml::child(xml::descendant(&element, Ns::p, "nvPr"), Ns::p, "ph");
     shape->set("placeholder_type", xml::text_attr(placeholder, "type"));
-    shape->set("placeholder_index", xml::whole(placeholder, "idx"));
+    // A placeholder element without a type or an index is the placeholder of index 0 (a program writes the
+    // body of its "title, content" slides so); it stays told apart from a shape that is no placeholder.
+    const base::Value index = xml::whole(placeholder, "idx");
+    const bool bare = placeholder != nullptr && index.is_null() && !placeholder->attribute("type").has_value();
+    shape->set("placeholder_index", bare ? base::Value(0) : index);
     const XmlElement* properties = shape_properties(element);
     const XmlElement* transform = xml::child(properties, Ns::a, "xfrm");
     set_geometry(*shape, read_geometry(transform != nullptr ? transform : xml::child(&element, Ns::p, "xfrm")));

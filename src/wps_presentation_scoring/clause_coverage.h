@@ -32,7 +32,7 @@ inline constexpr ClauseContractPin RUNTIME_CONTRACT_PIN{
 /// The SHA-256 of the canonical text of the approved legacy bank: the demo content's wps_presentation_bank.json,
 /// whose clauses may come from its own rules when no contract file lies beside it. A test keeps it in step too.
 inline constexpr std::string_view APPROVED_LEGACY_BANK_SHA256 =
-    "fec9b974a47319f49171299c22ee757d99ef124bd99aa67307d1ba15b5c71993";
+    "1ad74f3371133e39a2fc3d37dfb6f898217fc561f5da0e2fb19220658a4e34a7";
 
 /// (question id, SHA-256 of the prompt) to the question's clauses, each {id, step_ordinal, text}, in prompt order.
 using ClauseContract = std::map<std::pair<std::string, std::string>, base::Value>;

@@ -217,10 +217,15 @@ std::string resolve_internal_target(std::string_view source_part, std::string_vi
     if (!decode_strict_escapes(target, decoded, escaped)) {
         invalid_target();
     }
-    const UriParts parts = split_uri(target);
-    if (!parts.scheme.empty() || parts.has_authority || parts.has_query || parts.has_fragment || target[0] == '/' ||
+    UriParts parts = split_uri(target);
+    if (!parts.scheme.empty() || parts.has_authority || parts.has_query || parts.has_fragment ||
         has_drive_prefix(target)) {
         invalid_target();
+    }
+    // A path that begins with "/" is an absolute part name, resolved from the package root.
+    if (!parts.path.empty() && parts.path.front() == '/') {
+        parts.path.remove_prefix(1);
+        source_part = {};
     }
     if (!decode_strict_escapes(parts.path, decoded, escaped) || decoded.empty() ||
         decoded.find('\0') != std::string::npos || decoded.find('\\') != std::string::npos) {

@@ -27,8 +27,9 @@ std::string member_identity(std::string_view name);
 bool decode_strict_escapes(std::string_view text, std::string& decoded, bool& escaped);
 
 /// Resolves an internal relationship target against the folder of `source_part` (empty for the package
-/// relationships). Throws PptxPackageError "invalid relationship target" when the target is not a relative,
-/// canonical reference to a safe part name.
+/// relationships); a target that begins with "/" names a part from the package root. Throws PptxPackageError
+/// "invalid relationship target" when the target is not a canonical reference to a safe part name inside the
+/// package.
 std::string resolve_internal_target(std::string_view source_part, std::string_view target);
 
 /// Throws PptxPackageError "unsafe relationship target" unless `target` is an absolute URI with a scheme,

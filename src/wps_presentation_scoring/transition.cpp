@@ -111,6 +111,12 @@ NodePtr read_transition(const XmlElement& root, const SoundResolver& sound)
         return model;
     }
     read_effect(*model, *transition);
+    // An element without an effect, a sound or an automatic advance, that keeps advancing on a click, sets
+    // nothing a slide show could show: some programs write it on every untouched slide.
+    if (model->value("effect").is_null() && xml::descendant(transition, Ns::p, "snd") == nullptr &&
+        xml::whole(transition, "advTm").is_null() && xml::read_bool(transition, "advClick", true)) {
+        return make_node("TransitionModel");
+    }
     if (const XmlElement* snd = xml::descendant(transition, Ns::p, "snd"); snd != nullptr && sound) {
         if (const auto id = xml::relationship_id(snd)) {
             model->set("sound", sound(*id));

@@ -1,5 +1,5 @@
 // The strict range text of range rules: two upper-case references joined by ":", no "$", no sheet, within
-// the sheet's bounds and at most 10000 cells.
+// the sheet's bounds and at most 10000 cells; and the looser area text a workbook stores.
 
 #include <cctype>
 #include <variant>
@@ -37,16 +37,26 @@ std::optional<Corner> corner(std::string_view text)
     return Corner{static_cast<long>(*column_number(text.substr(0, letters))), std::stol(std::string(digits))};
 }
 
+// How far a range text may go: a rule's range is two corners within the cell limit; an area a workbook
+// stores may also be a single cell and span the whole sheet.
+enum class RangeKind { Rule, StoredArea };
+
 // The bounds, or the message of the first check that fails.
-std::variant<RangeBounds, std::string> read_range(const Value& range)
+std::variant<RangeBounds, std::string> read_range(const Value& range, RangeKind kind = RangeKind::Rule)
 {
     if (!range.is_text()) {
         return std::string("cell_range_equals range must be text");
     }
     const std::string& text = range.as_text();
     const std::size_t colon = text.find(':');
-    const auto first = colon == std::string::npos ? std::nullopt : corner(std::string_view(text).substr(0, colon));
-    const auto last = colon == std::string::npos ? std::nullopt : corner(std::string_view(text).substr(colon + 1));
+    // A single cell stands for the range from it to itself.
+    const bool single = colon == std::string::npos && kind == RangeKind::StoredArea;
+    const std::string_view first_text = std::string_view(text).substr(0, colon);
+    const std::string_view last_text = single ? first_text
+                                              : std::string_view(text).substr(colon == std::string::npos ? text.size()
+                                                                                                         : colon + 1);
+    const auto first = colon == std::string::npos && !single ? std::nullopt : corner(first_text);
+    const auto last = colon == std::string::npos && !single ? std::nullopt : corner(last_text);
     if (!first || !last) {
         return std::string("cell_range_equals range must contain two A1 references");
     }
@@ -60,7 +70,7 @@ std::variant<RangeBounds, std::string> read_range(const Value& range)
         return std::string("cell_range_equals range bounds are reversed");
     }
     const RangeBounds bounds{first->column, first->row, last->column, last->row};
-    if (bounds.columns() * bounds.rows() > MAX_CELL_RANGE_ITEMS) {
+    if (kind == RangeKind::Rule && bounds.columns() * bounds.rows() > MAX_CELL_RANGE_ITEMS) {
         return std::string("cell_range_equals range exceeds the supported cell count");
     }
     return bounds;
@@ -85,6 +95,15 @@ RangeBounds cell_range_bounds(const Value& range)
 std::optional<RangeBounds> try_cell_range_bounds(std::string_view text)
 {
     auto read = read_range(Value(text));
+    if (auto* bounds = std::get_if<RangeBounds>(&read)) {
+        return *bounds;
+    }
+    return std::nullopt;
+}
+
+std::optional<RangeBounds> try_stored_area_bounds(std::string_view text)
+{
+    auto read = read_range(Value(text), RangeKind::StoredArea);
     if (auto* bounds = std::get_if<RangeBounds>(&read)) {
         return *bounds;
     }

@@ -59,6 +59,9 @@ struct RangeBounds {
 RangeBounds cell_range_bounds(const base::Value& range);
 /// The bounds, or nothing instead of an error.
 std::optional<RangeBounds> try_cell_range_bounds(std::string_view text);
+/// The bounds of an area as a workbook stores it ("C5", "C1:C1048576"): a single cell or two corners of the
+/// strict form within the sheet, of any size; nothing when the text is not one.
+std::optional<RangeBounds> try_stored_area_bounds(std::string_view text);
 /// "B2" for column 2, row 2.
 std::string cell_name(long column, long row);
 

@@ -159,8 +159,14 @@ std::string resolve_internal_target(std::string_view target, std::string_view so
     const auto unsafe = [&]() { return base::ValueError("unsafe relationship target: " + printed(target)); };
     if (target.empty() || target.find('\0') != std::string_view::npos || target.find('\\') != std::string_view::npos ||
         has_uri_scheme(target) || target.substr(0, 2) == "//" || target.find_first_of("?#") != std::string_view::npos ||
-        target.front() == '/' || starts_with_drive(target)) {
+        starts_with_drive(target)) {
         throw unsafe();
+    }
+    // A target that begins with "/" is an absolute part name, resolved from the package root.
+    const bool absolute = target.front() == '/';
+    if (absolute) {
+        target.remove_prefix(1);
+        source_folder = {};
     }
     const std::string path = percent_decode(target);
     if (path.empty() || path.find('\0') != std::string::npos || path.find('\\') != std::string::npos) {

@@ -32,9 +32,10 @@ std::string relationships_part_name(std::string_view part);
 /// The folder of a part name ("xl/worksheets/sheet1.xml" → "xl/worksheets"; "x.xml" → "").
 std::string part_folder(std::string_view part);
 
-/// Resolves an internal relationship target against the folder of its source part. Throws base::ValueError
-/// with the reason when the target has a scheme, authority, query or fragment, is absolute, has empty or "."
-/// segments or climbs above the package root, or when the result is not a safe part name.
+/// Resolves an internal relationship target against the folder of its source part; a target that begins with
+/// "/" names a part from the package root. Throws base::ValueError with the reason when the target has a scheme,
+/// authority, query or fragment, has empty or "." segments or climbs above the package root, or when the result
+/// is not a safe part name.
 std::string resolve_internal_target(std::string_view target, std::string_view source_folder);
 
 /// Whether a text starts with a URI scheme ("https:").

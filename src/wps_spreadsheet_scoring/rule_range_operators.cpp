@@ -293,35 +293,57 @@ bool column_range_matches(const Value& rule, const Value& candidate, EvaluationC
     return true;
 }
 
+// The parts of `area` outside `hole`: up to four rectangles (the rows above and below, then the columns left and
+// right of the overlap).
+void subtract(const RangeBounds& area, const RangeBounds& hole, std::vector<RangeBounds>& out)
+{
+    if (hole.last_row < area.first_row || hole.first_row > area.last_row || hole.last_column < area.first_column ||
+        hole.first_column > area.last_column) {
+        out.push_back(area);
+        return;
+    }
+    const long top = std::max(area.first_row, hole.first_row);
+    const long bottom = std::min(area.last_row, hole.last_row);
+    if (area.first_row < top) {
+        out.push_back({area.first_column, area.first_row, area.last_column, top - 1});
+    }
+    if (bottom < area.last_row) {
+        out.push_back({area.first_column, bottom + 1, area.last_column, area.last_row});
+    }
+    if (area.first_column < hole.first_column) {
+        out.push_back({area.first_column, top, hole.first_column - 1, bottom});
+    }
+    if (hole.last_column < area.last_column) {
+        out.push_back({hole.last_column + 1, top, area.last_column, bottom});
+    }
+}
+
+// The candidate is an area list as a workbook stores it (a conditional format's `sqref`: cells and ranges of any
+// size); it covers the wanted range when nothing of that range is left after taking away each of its areas.
 bool covers_matches(const Value& rule, const Value& candidate)
 {
     if (!candidate.is_text()) {
         return false;
     }
-    std::set<std::pair<long, long>> covered;
+    // The uncovered rest stays a handful of rectangles for any real list; a list that splits it into more
+    // than the cell limit is not a stored area list.
+    std::vector<RangeBounds> uncovered{cell_range_bounds(expected_of(rule))};
+    std::vector<RangeBounds> next;
     for (const std::string& part : base::split_whitespace(candidate.as_text())) {
-        const auto bounds = try_cell_range_bounds(part);
+        const auto bounds = try_stored_area_bounds(part);
         if (!bounds) {
             return false;
         }
-        for (long row = bounds->first_row; row <= bounds->last_row; ++row) {
-            for (long column = bounds->first_column; column <= bounds->last_column; ++column) {
-                covered.emplace(column, row);
-                if (covered.size() > MAX_CELL_RANGE_ITEMS) {
-                    return false;
-                }
-            }
+        next.clear();
+        for (const RangeBounds& area : uncovered) {
+            subtract(area, *bounds, next);
         }
-    }
-    const RangeBounds wanted = cell_range_bounds(expected_of(rule));
-    for (long row = wanted.first_row; row <= wanted.last_row; ++row) {
-        for (long column = wanted.first_column; column <= wanted.last_column; ++column) {
-            if (!covered.contains({column, row})) {
-                return false;
-            }
+        if (next.size() > MAX_CELL_RANGE_ITEMS) {
+            return false;
         }
+        uncovered.swap(next);
     }
-    return true;
+    return uncovered.empty();
 }
 
 void check_sort_key(const Value& key, const RangeBounds& bounds, std::set<long>& columns, std::size_t rows)

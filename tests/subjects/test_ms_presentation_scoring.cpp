@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "base/json.h"
 #include "subjects/ms_presentation_scoring.h"
 #include "support/value_error.h"
 #include "ms_presentation_fixture.h"
@@ -171,6 +172,31 @@ TEST_F(MsPresentationScorerTest, ReferencesReadTogetherFailInScoreOrder)
     MsPresentationScorer scorer(question, assets.root());
     EXPECT_EQ(testing::value_error_message([&] { scorer.score(MsPresentationAssets::deck("step1")); }, "scored"),
               "candidate presentation is missing: " + (fs::canonical(assets.root()) / "steps/p1a/deck.pptx").string());
+}
+
+// The placeholders of one slide as PowerPoint, LibreOffice and a placeholder of another role write them: the
+// title and body of each read the same, the picture placeholder keeps its role, loose shapes are left as they are.
+TEST(MsPresentationModel, PlaceholdersReadTheSameFromEveryProgram)
+{
+    const auto normalised = [](const char* shapes) {
+        Value tree = base::json::parse(std::string(R"({"slides": [{"shapes": )") + shapes + "}]}");
+        normalise_placeholders(tree);
+        return base::json::dumps_canonical(*tree.get("slides")->items()[0].get("shapes"));
+    };
+    const char* office = R"([{"name": "标题 1", "placeholder_type": "title", "placeholder_index": null, "shape_type": "sp"},
+        {"name": "内容占位符 2", "placeholder_type": null, "placeholder_index": 1, "shape_type": "sp"}])";
+    const char* libreoffice = R"([{"name": "PlaceHolder 1", "placeholder_type": "title", "placeholder_index": null,
+        "shape_type": "rect"}, {"name": "PlaceHolder 2", "placeholder_type": null, "placeholder_index": 0,
+        "shape_type": "rect"}])";
+    EXPECT_EQ(normalised(office), normalised(libreoffice));
+    EXPECT_EQ(normalised(office), R"([{"placeholder_index":null,"placeholder_type":"title","shape_type":null},)"
+                                  R"({"placeholder_index":null,"placeholder_type":"body","shape_type":null}])");
+    EXPECT_EQ(normalised(R"([{"name": "a", "placeholder_type": "ctrTitle", "shape_type": "ellipse"},
+                             {"name": "b", "placeholder_type": "pic", "placeholder_index": 2}])"),
+              R"([{"placeholder_index":null,"placeholder_type":"title","shape_type":"ellipse"},)"
+              R"({"placeholder_index":null,"placeholder_type":"pic"}])");
+    const char* loose = R"([{"name":"文本 1","placeholder_index":null,"placeholder_type":null,"shape_type":"rect"}])";
+    EXPECT_EQ(normalised(loose), loose);
 }
 
 TEST(MsPresentationCategory, PathsFallIntoTheirDetailCategory)

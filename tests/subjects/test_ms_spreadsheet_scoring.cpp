@@ -379,8 +379,10 @@ TEST(MsSpreadsheetModel, WorkbooksComparedInTheirPackagesAsWholeTrees)
     for (const std::string& name : names) {
         const fs::path path = MsSpreadsheetAssets::workbook(name);
         lazy[name] = std::make_shared<const ms_diff::FlatModel>(flattened_workbook(path));
-        whole[name] = std::make_shared<const ms_diff::FlatModel>(ms_diff::flat_view(
-            wps_spreadsheet_scoring::XlsxPackage(path).workbook_model(), ms_spreadsheet_ignored_keys()));
+        Value tree = wps_spreadsheet_scoring::XlsxPackage(path).workbook_model();
+        normalise_column_widths(tree);
+        whole[name] = std::make_shared<const ms_diff::FlatModel>(
+            ms_diff::flat_view(std::move(tree), ms_spreadsheet_ignored_keys()));
         // The tree leaves the cell tables to the package.
         EXPECT_EQ(lazy[name]->tree.get("sheets")->get("Sheet1")->get("cells"), nullptr) << name;
     }
@@ -421,6 +423,32 @@ TEST(MsSpreadsheetModel, WorkbooksComparedInTheirPackagesAsWholeTrees)
     ASSERT_TRUE(tree_leaf.has_value());
     EXPECT_EQ(base::json::dumps_canonical(*leaf), base::json::dumps_canonical(*tree_leaf));
     EXPECT_FALSE(ms_diff::leaf_at(*lazy["step1"], {"sheets", "Sheet1", "cells", "Z99", "value"}).has_value());
+}
+
+} // namespace
+} // namespace zedo::subjects
+
+namespace zedo::subjects {
+namespace {
+
+// A width reads back as the characters set in whichever program set it; other values pass unchanged.
+TEST(MsSpreadsheetModel, ColumnWidthsAreTheCharactersSet)
+{
+    const std::pair<Value, Value> cases[] = {
+        {Value(16.7109375), Value(16)},  // Excel: 16 characters and its padding
+        {Value(18.7109375), Value(18)},
+        {Value(15.81), Value(16)},       // LibreOffice's conversion of 16
+        {Value(16.0), Value(16)},        // openpyxl, the number set
+        {Value(8.43), Value(8)},
+        {Value(17.7109375), Value(17)},  // a column one character wider stays apart
+        {Value(16), Value(16)},
+        {Value("16"), Value("16")},
+        {Value(), Value()},
+        {Value(-1.5), Value(-1.5)},
+    };
+    for (const auto& [stored, shown] : cases) {
+        EXPECT_TRUE(base::strict_equal(shown_column_width(stored), shown)) << base::json::dumps_canonical(stored);
+    }
 }
 
 } // namespace

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <tuple>
 
 #include "base/json.h"
 #include "support/run_command.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -39,6 +42,46 @@ TEST(CliOfficeScore, LevelTwoQuestionsInstallWithoutAFileManifest)
                                               demo("assets/wps_office_level2/spreadsheet/Q001/answer/ET.xlsx"));
     EXPECT_EQ(sheet.status, 1);
     EXPECT_NE(sheet.output.find("rules must contain at least one scoring rule"), std::string::npos) << sheet.output;
+}
+
+// Every bank the application reads is scored: the WPS spreadsheet bank, whose loader lives above the shell, and
+// subject 65's banks from its own content, where its questions differ from subject 15's of the same id.
+TEST(CliOfficeScore, ScoresEveryBankTheApplicationReads)
+{
+    const std::string ms65 = "subjects/ms65/operation_content/";
+    const std::tuple<const char*, const char*, std::string> cases[] = {
+        {"14", "WPSSHEET-Q001", demo("assets/wps_spreadsheet/Q001/full_answer/ET.xlsx")},
+        {"65", "MSWORD-Q001", demo(ms65 + "assets/ms_word/Q001/answer/WORD.docx")},
+        {"65", "MSEXCEL-Q001", demo(ms65 + "assets/ms_spreadsheet/Q001/answer/EXCEL.xlsx")},
+    };
+    for (const auto& [subject, question, answer] : cases) {
+        const auto run =
+            zedo::testing::run_cli("office-score " + demo("") + " " + subject + " " + question + " " + answer);
+        ASSERT_EQ(run.status, 0) << question << ": " << run.output;
+        const zedo::base::Value result = zedo::base::json::parse(run.output);
+        EXPECT_GT(result.get("max_units")->as_int64(), 0) << question;
+        EXPECT_EQ(result.get("earned_units")->as_int64(), result.get("max_units")->as_int64()) << question;
+    }
+    // Subject 15's answer to the question of the same id is not subject 65's.
+    const auto other = zedo::testing::run_cli("office-score " + demo("") + " 65 MSWORD-Q001 " +
+                                              demo("assets/ms_word/Q001/answer/WORD.docx"));
+    ASSERT_EQ(other.status, 0) << other.output;
+    const zedo::base::Value result = zedo::base::json::parse(other.output);
+    EXPECT_LT(result.get("earned_units")->as_int64(), result.get("max_units")->as_int64());
+}
+
+TEST(CliOfficeScore, RefusesACandidateThatIsALink)
+{
+    zedo::testing::TempDir folder;
+    const std::filesystem::path link = folder / "WPS.docx";
+    std::filesystem::create_symlink(demo("assets/wps_word/Q003/answer/WPS.docx"), link);
+    const auto run = zedo::testing::run_cli("office-score " + demo("") + " 14 WPSWORD-Q003 " + link.string());
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.output.find("candidate file is a link: " + link.string()), std::string::npos) << run.output;
+    const auto missing =
+        zedo::testing::run_cli("office-score " + demo("") + " 14 WPSWORD-Q003 " + (folder / "none.docx").string());
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_NE(missing.output.find("candidate file is missing"), std::string::npos) << missing.output;
 }
 
 TEST(CliOfficeScore, RefusalsNameTheirCause)

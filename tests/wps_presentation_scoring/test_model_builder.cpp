@@ -412,3 +412,27 @@ TEST(ModelEquality, ProjectionSortsMapKeysAtEveryDepth)
     EXPECT_EQ(projected.as_map().entries()[0].key.as_text(), "kind");
     EXPECT_EQ(projected.as_map().entries()[5].key.as_text(), "color_transforms");
 }
+
+// A placeholder element with neither type nor index (LibreOffice's body of a "title, content" slide) is the
+// placeholder of index 0; a shape without one is no placeholder, and written attributes are read as they are.
+TEST(ModelBuilder, BarePlaceholderIsTheOneOfIndexZero)
+{
+    const auto with = [](const std::string& placeholder, const std::string& name) {
+        std::string shape = zedo::testing::shape_xml(name, "<a:p/>");
+        shape.replace(shape.find("<p:nvPr/>"), 9, "<p:nvPr>" + placeholder + "</p:nvPr>");
+        return shape;
+    };
+    Built built(zedo::testing::minimal_presentation(with("<p:ph/>", "Bare") + with("", "Loose") +
+                                                     with(R"(<p:ph type="title"/>)", "Title") +
+                                                     with(R"(<p:ph idx="1"/>)", "Body")));
+    const NodePtr slide = built.model->slide(1);
+    ASSERT_TRUE(slide);
+    const auto placeholder = [&](const char* name) {
+        const NodePtr shape = shape_named(*slide, name);
+        return json(shape->value("placeholder_type")) + " " + json(shape->value("placeholder_index"));
+    };
+    EXPECT_EQ(placeholder("Bare"), "null 0");
+    EXPECT_EQ(placeholder("Loose"), "null null");
+    EXPECT_EQ(placeholder("Title"), R"("title" null)");
+    EXPECT_EQ(placeholder("Body"), "null 1");
+}

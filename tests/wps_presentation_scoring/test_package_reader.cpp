@@ -225,7 +225,10 @@ TEST(PptxPackage, XmlAndRelationshipsPartsAreValidatedAtOpening)
 TEST(PptxPackage, RelationshipTargetsAndDiscovery)
 {
     auto parts = minimal_presentation();
+    // An absolute part name is the part it names from the package root; one that leaves the package is not.
     parts.parts["_rels/.rels"] = relationships_xml({{"rId1", "officeDocument", "/ppt/presentation.xml", false}});
+    EXPECT_EQ(parts_error(parts), "opened");
+    parts.parts["_rels/.rels"] = relationships_xml({{"rId1", "officeDocument", "/../ppt/presentation.xml", false}});
     EXPECT_EQ(parts_error(parts), "invalid relationship target");
 
     parts = minimal_presentation();
@@ -275,9 +278,12 @@ TEST(PptxPackageNames, InternalTargetsFollowTheStrictEscapeRule)
     EXPECT_EQ(resolve_internal_target(slide, "media/%C3%A4.png"), "ppt/slides/media/\xC3\xA4.png");
     EXPECT_THROW(resolve_internal_target(slide, "../media/%C3%A4.png"), PptxPackageError);
     EXPECT_EQ(resolve_internal_target("", "ppt/presentation.xml"), "ppt/presentation.xml");
+    // An absolute part name is read from the package root, from any part.
+    EXPECT_EQ(resolve_internal_target(slide, "/ppt/media/image1.png"), "ppt/media/image1.png");
+    EXPECT_EQ(resolve_internal_target("", "/ppt/presentation.xml"), "ppt/presentation.xml");
     for (const char* refused : {"media/a%20b.png", "%2E%2E/x", "../media/%c3%a4.png", "%C3", "../../../x",
                                 "media/./a.png", "media//a.png", "http://x/y", "a.png#frag", "a.png?q", "C:a.png",
-                                "/ppt/a.png", "../%C3%A4/../x", ""}) {
+                                "/../ppt/a.png", "/", "//ppt/a.png", "../%C3%A4/../x", ""}) {
         EXPECT_THROW(resolve_internal_target(slide, refused), PptxPackageError) << refused;
     }
     EXPECT_NO_THROW(check_external_target("https://example.org:8080/a%C3%A4?x=1#top"));

@@ -172,9 +172,18 @@ TEST(SlideTransition, DirectChoiceAndFallback)
     };
     EXPECT_EQ(transition(""), R"({"advance_after_ms":null,"advance_on_click":true,"duration":null,"duration_ms":null,)"
                               R"("effect":null,"effect_options":{},"present":false,"sound":null})");
-    EXPECT_EQ(transition("<p:transition/>"),
-              R"({"advance_after_ms":null,"advance_on_click":true,"duration":null,"duration_ms":null,)"
-              R"("effect":null,"effect_options":{},"present":true,"sound":null})");
+    // An element that sets no effect, sound or automatic advance is no transition, with a speed or without:
+    // programs write one on every untouched slide.
+    for (const char* empty : {"<p:transition/>", R"(<p:transition spd="slow"></p:transition>)",
+                              R"(<mc:AlternateContent><mc:Choice Requires="p14"><p:transition spd="slow" p14:dur="2000">)"
+                              R"(</p:transition></mc:Choice><mc:Fallback><p:transition spd="slow"/></mc:Fallback>)"
+                              R"(</mc:AlternateContent>)"}) {
+        EXPECT_EQ(transition(empty), transition("")) << empty;
+    }
+    // Without an effect, a slide that waits, stops advancing on a click or plays a sound still has one.
+    for (const char* kept : {R"(<p:transition advTm="3000"/>)", R"(<p:transition advClick="0"/>)"}) {
+        EXPECT_NE(transition(kept).find(R"("present":true)"), std::string::npos) << kept;
+    }
     EXPECT_EQ(transition(R"(<p:transition spd="fast" advClick="0" advTm="3000"><p:sndAc/><p:wipe/></p:transition>)"),
               R"({"advance_after_ms":3000,"advance_on_click":false,"duration":"fast","duration_ms":null,)"
               R"("effect":"wipe","effect_options":{"dir":"l"},"present":true,"sound":null})");

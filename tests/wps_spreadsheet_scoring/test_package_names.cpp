@@ -52,7 +52,13 @@ TEST(PackageNames, RelationshipPartsAndTargets)
     EXPECT_EQ(resolve_internal_target("../x.xml", "xl"), "x.xml");
     EXPECT_EQ(resolve_internal_target("../media/a%20b.png", "xl/drawings"), "xl/media/a b.png");
     EXPECT_EQ(resolve_internal_target("xl/workbook.xml", ""), "xl/workbook.xml");
-    for (const char* bad : {"../../x.xml", "a.xml?x=1", "a.xml#frag", "/xl/a.xml", "C:/a.xml", "http://x/a", "//host/a",
+    // An absolute part name (as openpyxl writes its targets) is read from the package root, from any part.
+    EXPECT_EQ(resolve_internal_target("/xl/worksheets/sheet1.xml", "xl"), "xl/worksheets/sheet1.xml");
+    EXPECT_EQ(resolve_internal_target("/xl/workbook.xml", ""), "xl/workbook.xml");
+    EXPECT_EQ(resolve_internal_target("/xl/media/a%20b.png", "xl/drawings"), "xl/media/a b.png");
+    EXPECT_EQ(resolve_internal_target("/xl/../x.xml", "xl"), "x.xml");
+    for (const char* bad : {"../../x.xml", "a.xml?x=1", "a.xml#frag", "/../a.xml", "/", "//a.xml", "/xl//a.xml",
+                            "C:/a.xml", "http://x/a", "//host/a",
                             "a//b.xml", "./a.xml", "a/", "", "a%5Cb.xml", "a%00b", "a%ffb"}) {
         EXPECT_THROW(resolve_internal_target(bad, "xl"), base::ValueError) << bad;
     }

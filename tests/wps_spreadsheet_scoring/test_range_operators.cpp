@@ -115,14 +115,42 @@ TEST(CellRangeEquals, ValidationMessages)
 
 TEST(RangeOperators, CoversSortsAndUniqueRecords)
 {
-    const auto covers = [](const char* sqref) {
-        const Value model = json(std::string(R"({"sqref": ")") + sqref + R"("})");
-        return run(model, R"("operator": "cell_range_covers", "selector": "sqref", "expected": "A2:A10")");
+    const auto covers = [](const std::string& sqref, const std::string& wanted) {
+        const Value model = json(R"({"sqref": ")" + sqref + R"("})");
+        return run(model, R"("operator": "cell_range_covers", "selector": "sqref", "expected": ")" + wanted + "\"");
     };
-    EXPECT_EQ(covers("A1:A20"), "correct");
-    EXPECT_EQ(covers("A1:A5 A6:A10"), "correct");
-    EXPECT_EQ(covers("A1:A5 A7:A10"), "wrong");
-    EXPECT_EQ(covers("A1:A20 C5"), "wrong");
+    // Areas as programs store them: whole columns, single cells, pieces in any order and overlapping.
+    const struct {
+        const char* sqref;
+        const char* wanted;
+        const char* status;
+    } areas[] = {
+        {"A1:A20", "A2:A10", "correct"},
+        {"A1:A5 A6:A10", "A2:A10", "correct"},
+        {"A1:A5 A7:A10", "A2:A10", "wrong"},
+        {"A1:A20 C5", "A2:A10", "correct"},
+        {"C1:C1048576", "C3:C224", "correct"},
+        {"A1:XFD1048576", "B2:K1001", "correct"},
+        {"C1:C1048576", "B3:C224", "wrong"},
+        {"A2", "A2:A2", "correct"},
+        {"A2 A3 A4", "A2:A4", "correct"},
+        {"A2 A4", "A2:A4", "wrong"},
+        {"A6:B10 A1:B5", "A1:B10", "correct"},
+        {"A1:B6 A5:B10", "A1:B10", "correct"},
+        {"A1:A10 C1:C10", "A1:C10", "wrong"},
+        {"B1:B3 A1:C1 A3:C3 A2 C2", "A1:C3", "correct"},
+        {"B1:B3 A1:C1 A3:C3 A2", "A1:C3", "wrong"},
+        {"", "A2:A10", "wrong"},
+        {"A1:A20 c5", "A2:A10", "wrong"},
+        {"A1:A20 $C$5", "A2:A10", "wrong"},
+        {"A20:A1", "A2:A10", "wrong"},
+        {"A1:A1048577", "A2:A10", "wrong"},
+    };
+    for (const auto& area : areas) {
+        EXPECT_EQ(covers(area.sqref, area.wanted), area.status) << area.sqref << " / " << area.wanted;
+    }
+    // The wanted range keeps the cell limit of every rule range.
+    EXPECT_EQ(covers("A1:J1001", "A1:J1001"), "cell_range_equals range exceeds the supported cell count");
 
     const auto sorted = [](const std::string& cells, const std::string& key) {
         return run(sheet_model(cells), R"("operator": "cell_range_sorted_by", "selector": "sheets.S.cells",

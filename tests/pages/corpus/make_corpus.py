@@ -1,0 +1,398 @@
+#!/usr/bin/python3
+"""Writes the cross-producer answer corpus of tests/pages/corpus/ (run by hand, never in CI).
+
+For a selection of the demo's office questions, each producer makes from the question's material, following
+only the prompt's instruction text:
+  full      every step of the prompt,
+  half      the first step only,
+  material  nothing: the material opened and saved again,
+  damaged   the full answer cut to half its bytes.
+Producers: LibreOffice through python3-uno (every kind), openpyxl (spreadsheets), python-docx (Word documents).
+The files land in <subject>/<question id>/<producer>_<variant>.<ext>; corpus.json lists them for the table test
+(test_office_corpus.cpp). Needs: libreoffice-writer, libreoffice-calc, libreoffice-impress, python3-uno,
+python3-openpyxl, python3-docx, run with the system's /usr/bin/python3.
+
+    tests/pages/corpus/make_corpus.py [CONTENT_ROOT]
+"""
+
+import json
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(HERE, "..", "..", "..", "content", "demo"))
+MS65 = os.path.join(ROOT, "subjects", "ms65", "operation_content")
+
+# (subject, bank file under its root, question ordinals or chapter record ids). The WPS spreadsheet questions of
+# 14 and subject 67's office questions are left out while their rules are rewritten; the WPS chapter records
+# name only a topic, so there is no instruction text to follow.
+SELECTION = [
+    ("14", "wps_presentation_bank.json", [1, 7, 16, 17]),
+    ("14", "wps_word_bank.json", [1, 2]),
+    ("15", "ms_word_bank.json", [1, 2]),
+    ("65", "ms_word_bank.json", [1]),
+    ("15", "ms_spreadsheet_bank.json", [1, 2, 3]),
+    ("65", "ms_spreadsheet_bank.json", [1]),
+    ("15", "ms_presentation_bank.json", [1, 2, 3, 4, 31, 32]),
+    ("65", "ms_presentation_bank.json", [1]),
+    ("15", "ms_chapter_bank.json", ["MSWORD-CH001", "MSEXCEL-CH001", "MSPRESENT-CH001"]),
+    ("65", "ms_chapter_bank.json", ["MSWORD-CH001"]),
+]
+
+FONT_SIZES = {"初号": 42, "小初": 36, "一号": 26, "小一": 24, "二号": 22, "小二": 18, "三号": 16, "小三": 15,
+              "四号": 14, "小四": 12, "五号": 10.5}
+NOT_FONTS = {"居中对齐", "加粗"}
+WPS_TRANSITIONS = {"淡出": "fade", "推进": "push", "擦除": "wipe", "分割": "split", "溶解": "dissolve",
+                   "百叶窗": "blinds", "棋盘": "checker", "随机线条": "randomBar"}
+
+
+def quoted(text):
+    return re.findall(r"“([^”]*)”", text)
+
+
+def steps_of(prompt):
+    """The numbered instruction lines of a prompt, without their numbers; a chapter record's prompt gives its
+    task after the colon, its steps numbered in one line."""
+    if "\n" not in prompt and "：" in prompt:
+        task = prompt.split("：", 1)[1]
+        return [part.rstrip("；;。") for part in re.split(r"（\d+）", task) if part.rstrip("；;。")]
+    lines = []
+    for line in prompt.split("\n")[1:]:
+        match = re.match(r"^\s*(?:（\d+）|\d+\.)\s*(.*?)[；;。]?\s*$", line)
+        if match:
+            lines.append(match.group(1))
+    return lines
+
+
+# ---------------------------------------------------------------------------------------------- LibreOffice
+
+FILTERS = {".docx": "MS Word 2007 XML", ".xlsx": "Calc MS Excel 2007 XML", ".pptx": "Impress MS PowerPoint 2007 XML"}
+
+
+class Office:
+    """One headless LibreOffice with a private profile, reached over a named pipe."""
+
+    def __init__(self):
+        import uno
+        self.uno = uno
+        self.profile = tempfile.mkdtemp(prefix="zedo-corpus-profile-")
+        self.pipe = f"zedo_corpus_{os.getpid()}"
+        self.process = subprocess.Popen(
+            ["soffice", "--headless", "--invisible", "--norestore", "--nologo",
+             f"-env:UserInstallation=file://{self.profile}", f"--accept=pipe,name={self.pipe};urp;"],
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        local = uno.getComponentContext()
+        resolver = local.ServiceManager.createInstanceWithContext("com.sun.star.bridge.UnoUrlResolver", local)
+        for _ in range(200):
+            try:
+                self.context = resolver.resolve(f"uno:pipe,name={self.pipe};urp;StarOffice.ComponentContext")
+                break
+            except Exception:
+                time.sleep(0.2)
+        else:
+            raise RuntimeError("LibreOffice did not start")
+        self.desktop = self.context.ServiceManager.createInstanceWithContext("com.sun.star.frame.Desktop",
+                                                                             self.context)
+
+    def prop(self, name, value):
+        from com.sun.star.beans import PropertyValue
+        item = PropertyValue()
+        item.Name, item.Value = name, value
+        return item
+
+    def load(self, url, filter_name=None):
+        # A fresh profile is still being set up for a while after the office answers: loads give nothing. The
+        # filter is named, since type detection may pick another module's filter once that module is loaded.
+        options = (self.prop("Hidden", True),) + ((self.prop("FilterName", filter_name),) if filter_name else ())
+        for _ in range(100):
+            document = self.desktop.loadComponentFromURL(url, "_blank", 0, options)
+            if document is not None:
+                return document
+            time.sleep(0.3)
+        raise RuntimeError("LibreOffice cannot open " + url)
+
+    def open(self, path):
+        return self.load(self.uno.systemPathToFileUrl(path), FILTERS[os.path.splitext(path)[1]])
+
+    def new(self, kind):
+        return self.load(f"private:factory/{kind}")
+
+    def save(self, document, path, filter_name):
+        document.storeToURL(self.uno.systemPathToFileUrl(path), (self.prop("FilterName", filter_name),))
+        document.close(True)
+
+    def close(self):
+        try:
+            self.desktop.terminate()
+        except Exception:
+            pass
+        self.process.wait(timeout=60)
+        shutil.rmtree(self.profile, ignore_errors=True)
+
+
+def lo_transition(slide, effect):
+    from com.sun.star.animations import TransitionType as T, TransitionSubType as S
+    kinds = {"fade": (T.FADE, S.CROSSFADE), "push": (T.PUSHWIPE, S.FROMRIGHT), "wipe": (T.BARWIPE, S.LEFTTORIGHT),
+             "split": (T.BARNDOORWIPE, S.VERTICAL), "dissolve": (T.DISSOLVE, S.DEFAULT),
+             "blinds": (T.BLINDSWIPE, S.VERTICAL), "checker": (T.CHECKERBOARDWIPE, S.DOWN),
+             "randomBar": (T.RANDOMBARWIPE, S.VERTICAL)}
+    slide.TransitionType, slide.TransitionSubtype = kinds[effect]
+
+
+def lo_new_slide(document, position, title, body_lines):
+    """A "title, content" slide at `position` (from 0) with the title and one body paragraph per line."""
+    slide = document.DrawPages.insertNewByIndex(position - 1)
+    slide.Layout = 1
+    shapes = [slide.getByIndex(i) for i in range(slide.Count)]
+    titles = [s for s in shapes if s.ShapeType.endswith("TitleTextShape")]
+    bodies = [s for s in shapes if s.ShapeType.endswith("OutlinerShape")]
+    titles[0].String = title
+    if body_lines:
+        bodies[0].String = "\n".join(body_lines)
+    return slide
+
+
+def lo_presentation(office, material, steps, count, target):
+    """Does the first `count` steps of a presentation prompt in Impress."""
+    if material is None:
+        document = office.new("simpress")
+    else:
+        document = office.open(material)
+    pages = document.DrawPages
+    for step in steps[:count]:
+        texts = quoted(step)
+        number = [int(n) for n in re.findall(r"第 (\d+) 张", step)]
+        if "副标题改为" in step:
+            slide = pages.getByIndex(number[0] - 1)
+            shapes = sorted((slide.getByIndex(i) for i in range(slide.Count)), key=lambda s: s.Position.Y)
+            shapes[1].String = texts[0]
+        elif step.startswith("新建演示文稿"):
+            first = pages.getByIndex(0)
+            first.Layout = 0
+            shapes = sorted((first.getByIndex(i) for i in range(first.Count)), key=lambda s: s.Position.Y)
+            shapes[0].String, shapes[1].String = texts[0], texts[1]
+            lines = [line for line in open(OUTLINE).read().split("\n") if line.strip()]
+            lo_new_slide(document, 2, texts[2], [line for line in lines if line != texts[2]])
+        elif "之后新增" in step:
+            lo_new_slide(document, number[0] + 1, texts[0], texts[1:])
+        elif "末尾新增" in step:
+            lo_new_slide(document, pages.Count + 1, texts[0], texts[1:])
+        elif "切换效果" in step:
+            lo_transition(pages.getByIndex(number[0] - 1), WPS_TRANSITIONS.get(texts[0], texts[0]))
+        else:
+            raise ValueError("unknown presentation step: " + step)
+    office.save(document, target, FILTERS[".pptx"])
+
+
+def paragraphs_of(document):
+    enumeration = document.Text.createEnumeration()
+    found = []
+    while enumeration.hasMoreElements():
+        found.append(enumeration.nextElement())
+    return found
+
+
+def lo_word(office, material, steps, count, target):
+    from com.sun.star.awt.FontWeight import BOLD
+    from com.sun.star.style.ParagraphAdjust import CENTER
+    document = office.open(material)
+
+    def selected(paragraph):
+        # The paragraph's text selected, as a user selects it before setting a font.
+        return document.Text.createTextCursorByRange(paragraph)
+
+    for step in steps[:count]:
+        texts = quoted(step)
+        paragraphs = paragraphs_of(document)
+        title = paragraphs[0]
+        if "标题文字改为" in step:
+            selected(title).setString(texts[0])
+            title = paragraphs_of(document)[0]
+        font = re.search(r"(?:设置为|字体设置为)([\u4e00-\u9fff]+?)(?:、|，|$)", step)
+        if font and font.group(1) not in NOT_FONTS:
+            selected(title).CharFontName = font.group(1)
+            selected(title).CharFontNameAsian = font.group(1)
+        if "加粗" in step:
+            selected(title).CharWeight = BOLD
+            selected(title).CharWeightAsian = BOLD
+        if "居中" in step:
+            title.ParaAdjust = CENTER
+        size = re.search(r"字号设置为(\S+?)(?:；|，|$)", step)
+        if size:
+            selected(title).CharHeight = FONT_SIZES[size.group(1)]
+            selected(title).CharHeightAsian = FONT_SIZES[size.group(1)]
+        if "首行缩进 2 字符" in step:
+            for body in paragraphs[1:]:
+                # Two characters of the text's own size, in 1/100 mm.
+                body.ParaFirstLineIndent = round(2 * selected(body).CharHeightAsian * 2540 / 72)
+    office.save(document, target, FILTERS[".docx"])
+
+
+def lo_sheet(office, material, steps, count, target):
+    document = office.open(material)
+    sheet = document.Sheets.getByIndex(0)
+    for step in steps[:count]:
+        apply_sheet_step(step, lambda ref, value: set_lo_cell(sheet, ref, value),
+                         lambda ref: sheet.getCellRangeByName(ref).merge(True),
+                         lambda column, width: setattr(sheet.Columns.getByName(column), "Width",
+                                                       round(width * LO_CHARACTER)))
+    office.save(document, target, FILTERS[".xlsx"])
+
+
+# LibreOffice measures a column in 1/100 mm and writes a width of n characters for n × 2.24 mm.
+LO_CHARACTER = 224
+
+
+def set_lo_cell(sheet, ref, value):
+    cell = sheet.getCellRangeByName(ref)
+    if isinstance(value, str) and value.startswith("="):
+        cell.Formula = value
+    else:
+        cell.String = value
+
+
+def apply_sheet_step(step, put, merge, width):
+    texts = quoted(step)
+    for cell, text in re.findall(r"在 ([A-Z]+\d+) 单元格输入“([^”]*)”", step):
+        put(cell, text)
+    for first, last, function in re.findall(r"在 ([A-Z]+\d+):([A-Z]+\d+) 中用 ([A-Z]+) 函数", step):
+        column = re.match(r"[A-Z]+", first).group(0)
+        for row in range(int(first[len(column):]), int(last[len(column):]) + 1):
+            put(f"{column}{row}", f"={function}(B{row}:D{row})")
+    for cell, function, area in re.findall(r"在 ([A-Z]+\d+) 单元格中用 ([A-Z]+) 函数计算 ([A-Z]+\d+:[A-Z]+\d+)", step):
+        put(cell, f"={function}({area})")
+    for ref in re.findall(r"将 ([A-Z]+\d+:[A-Z]+\d+) 单元格合并", step):
+        merge(ref)
+    for column, value in re.findall(r"将 ([A-Z]+) 列列宽设置为 (\d+)", step):
+        width(column, int(value))
+    del texts
+
+
+# ------------------------------------------------------------------------------- openpyxl and python-docx
+
+def openpyxl_sheet(material, steps, count, target):
+    import openpyxl
+    book = openpyxl.load_workbook(material)
+    sheet = book.worksheets[0]
+
+    def put(ref, value):
+        sheet[ref] = value
+
+    for step in steps[:count]:
+        apply_sheet_step(step, put, sheet.merge_cells,
+                         lambda column, value: setattr(sheet.column_dimensions[column], "width", value))
+    book.save(target)
+
+
+def docx_word(material, steps, count, target):
+    import docx
+    from docx.enum.text import WD_ALIGN_PARAGRAPH
+    from docx.oxml.ns import qn
+    from docx.shared import Pt
+    document = docx.Document(material)
+    title = document.paragraphs[0]
+    for step in steps[:count]:
+        texts = quoted(step)
+        if "标题文字改为" in step:
+            for run in title.runs[1:]:
+                run.text = ""
+            title.runs[0].text = texts[0]
+        font = re.search(r"(?:设置为|字体设置为)([\u4e00-\u9fff]+?)(?:、|，|$)", step)
+        if font and font.group(1) not in NOT_FONTS:
+            for run in title.runs:
+                run.font.name = font.group(1)
+                run._element.rPr.rFonts.set(qn("w:eastAsia"), font.group(1))
+        if "加粗" in step:
+            for run in title.runs:
+                run.font.bold = True
+        if "居中" in step:
+            title.alignment = WD_ALIGN_PARAGRAPH.CENTER
+        size = re.search(r"字号设置为(\S+?)(?:；|，|$)", step)
+        if size:
+            for run in title.runs:
+                run.font.size = Pt(FONT_SIZES[size.group(1)])
+        if "首行缩进 2 字符" in step:
+            for body in document.paragraphs[1:]:
+                body.paragraph_format.first_line_indent = Pt(2 * 10.5)
+    document.save(target)
+
+
+# ------------------------------------------------------------------------------------------------- driver
+
+OUTLINE = None
+
+
+def material_of(subject, question):
+    root = MS65 if subject == "65" else ROOT
+    folder = question.get("materials_dir")
+    name = (question.get("candidate_presentation") or question.get("candidate_workbook")
+            or question.get("candidate_document") or question.get("candidate_file") or "WPS.docx")
+    path = os.path.join(root, folder, name)
+    return (path if os.path.exists(path) else None), name, os.path.join(root, folder)
+
+
+def main():
+    global OUTLINE
+    listing = []
+    scratch = tempfile.mkdtemp(prefix="zedo-corpus-")
+    for subject, bank_file, ordinals in SELECTION:
+        # One office per bank: once one module has run, another one's files may no longer load in that process.
+        office = Office()
+        try:
+            root = MS65 if subject == "65" else ROOT
+            bank = json.load(open(os.path.join(root, bank_file), encoding="utf-8"))
+            for question in bank["questions"]:
+                if question.get("ordinal", question["id"]) not in ordinals:
+                    continue
+                material, name, material_dir = material_of(subject, question)
+                if material is not None:
+                    # The office keeps a lock file beside what it opens: it works on a copy, never in the content.
+                    copy = os.path.join(scratch, name)
+                    shutil.copyfile(material, copy)
+                    material = copy
+                OUTLINE = os.path.join(material_dir, "大纲.txt")
+                steps = steps_of(question["prompt"])
+                extension = os.path.splitext(name)[1]
+                folder = os.path.join(HERE, subject, question["id"])
+                os.makedirs(folder, exist_ok=True)
+                makers = []
+                if extension == ".pptx":
+                    makers.append(("libreoffice", lambda m, n, t: lo_presentation(office, m, steps, n, t)))
+                elif extension == ".docx":
+                    makers.append(("libreoffice", lambda m, n, t: lo_word(office, m, steps, n, t)))
+                    makers.append(("python-docx", lambda m, n, t: docx_word(m, steps, n, t)))
+                else:
+                    makers.append(("libreoffice", lambda m, n, t: lo_sheet(office, m, steps, n, t)))
+                    makers.append(("openpyxl", lambda m, n, t: openpyxl_sheet(m, steps, n, t)))
+                for producer, make in makers:
+                    files = {}
+                    # A task of one step has no half answer.
+                    variants = (("full", len(steps)),) + ((("half", 1),) if len(steps) > 1 else ()) + (
+                        ("material", 0),)
+                    for variant, count in variants:
+                        # A question made from scratch has no material: its "material" is a blank file.
+                        target = os.path.join(folder, f"{producer}_{variant}{extension}")
+                        make(material, count, target)
+                        files[variant] = os.path.relpath(target, HERE)
+                    full = open(os.path.join(HERE, files["full"]), "rb").read()
+                    damaged = os.path.join(folder, f"{producer}_damaged{extension}")
+                    open(damaged, "wb").write(full[:len(full) // 2])
+                    files["damaged"] = os.path.relpath(damaged, HERE)
+                    listing.append({"subject": subject, "question": question["id"], "producer": producer,
+                                    "files": files})
+                    print(subject, question["id"], producer, flush=True)
+        finally:
+            office.close()
+    shutil.rmtree(scratch, ignore_errors=True)
+    with open(os.path.join(HERE, "corpus.json"), "w", encoding="utf-8") as out:
+        json.dump({"answers": listing}, out, ensure_ascii=False, indent=1)
+        out.write("\n")
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,120 @@
+// Answers that real office programs and libraries wrote for the demo's office questions and MS chapter records
+// (tests/pages/corpus, made by hand with make_corpus.py from each prompt's instruction text), scored through the
+// pages' own sessions: every producer's full answer earns full marks, the material it saved untouched earns nothing, the
+// first step alone earns part, and a file cut in half is refused or earns nothing.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "base/errors.h"
+#include "base/json.h"
+#include "base/value.h"
+#include "pages/office_sessions.h"
+#include "subjects/ms65_content.h"
+#include "subjects/ms_chapter_bank.h"
+#include "subjects/ms_chapter_session.h"
+#include "support/temp_dir.h"
+
+namespace zedo::pages {
+namespace {
+
+namespace fs = std::filesystem;
+using base::Value;
+
+fs::path source_root()
+{
+    const char* source = std::getenv("ZEDO_SOURCE_DIR");
+    return fs::path(source != nullptr ? source : ".");
+}
+
+struct Scored {
+    bool refused = false;
+    std::string message;
+    std::int64_t earned = 0;
+    std::int64_t max = 0;
+};
+
+// A chapter record's score through its chapter session, as the chapter pages make it: the materials installed,
+// the file put in the candidate's place.
+Value chapter_score(const std::string& subject, const std::string& id, const fs::path& file, const fs::path& work)
+{
+    const fs::path demo = source_root() / "content" / "demo";
+    const fs::path root = subject == "65" ? subjects::get_ms65_source_root(demo) : demo;
+    const Value bank = subjects::load_ms_chapter_bank(std::nullopt, root / "ms_chapter_bank.json", root, true);
+    for (const Value& record : bank.items()) {
+        if (record.get("id")->as_text() != id) {
+            continue;
+        }
+        subjects::MsChapterSession session(work, record, root);
+        session.extract_resources();
+        fs::copy_file(file, session.candidate_path(), fs::copy_options::overwrite_existing);
+        const Value result = session.score();
+        base::Map units;
+        units.set("earned_units", *result.get("earned_hundredths"));
+        units.set("max_units", *result.get("max_hundredths"));
+        return Value(units);
+    }
+    throw base::ValueError("no chapter record " + id);
+}
+
+Scored score(const std::string& subject, const std::string& question, const fs::path& file)
+{
+    testing::TempDir work;
+    Scored scored;
+    try {
+        const Value result =
+            question.find("-CH") != std::string::npos
+                ? chapter_score(subject, question, file, work.path())
+                : score_office_candidate(source_root() / "content" / "demo", subject, question, file, work.path());
+        scored.earned = result.get("earned_units")->as_int64();
+        scored.max = result.get("max_units")->as_int64();
+    } catch (const base::Error& error) {
+        scored.refused = true;
+        scored.message = error.what();
+    }
+    return scored;
+}
+
+TEST(OfficeCorpus, EveryProducersAnswersScoreAsTheirStepsDeserve)
+{
+    const fs::path corpus = source_root() / "tests" / "pages" / "corpus";
+    const Value listing = base::json::parse(testing::file_bytes(corpus / "corpus.json"));
+    const Value& answers = *listing.get("answers");
+    ASSERT_FALSE(answers.items().empty());
+    for (const Value& answer : answers.items()) {
+        const std::string subject = answer.get("subject")->as_text();
+        const std::string question = answer.get("question")->as_text();
+        const std::string producer = answer.get("producer")->as_text();
+        const Value& files = *answer.get("files");
+        const auto scored = [&](const char* variant) {
+            return score(subject, question, corpus / files.get(variant)->as_text());
+        };
+        SCOPED_TRACE(subject + " " + question + " " + producer);
+
+        const Scored full = scored("full");
+        ASSERT_FALSE(full.refused) << full.message;
+        EXPECT_GT(full.max, 0);
+        EXPECT_EQ(full.earned, full.max) << "full answer";
+
+        const Scored material = scored("material");
+        ASSERT_FALSE(material.refused) << material.message;
+        EXPECT_EQ(material.earned, 0) << "material saved untouched";
+
+        // A task of a single step has no half answer.
+        if (files.get("half") != nullptr) {
+            const Scored half = scored("half");
+            ASSERT_FALSE(half.refused) << half.message;
+            EXPECT_GT(half.earned, 0) << "first step only";
+            EXPECT_LT(half.earned, half.max) << "first step only";
+        }
+
+        const Scored damaged = scored("damaged");
+        EXPECT_TRUE(damaged.refused || damaged.earned == 0) << "damaged copy earned " << damaged.earned;
+    }
+}
+
+} // namespace
+} // namespace zedo::pages
