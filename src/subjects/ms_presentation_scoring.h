@@ -63,7 +63,7 @@ private:
     std::filesystem::path reference_path(const base::Value* folder) const;
     ms_diff::FlatModelPtr cached_model(const std::filesystem::path& path, ReadAhead* ahead);
     ms_diff::StepChangesPtr cached_changes(const std::filesystem::path& material, const std::filesystem::path& answer,
-                                           ReadAhead* ahead);
+                                           const std::string& step, ReadAhead* ahead);
     void rows_for_rule(const base::Value& rule, bool exact, const ms_diff::FlatModel* candidate,
                        base::Value::Items& rows, ReadAhead* ahead);
     void start_reads(ReadAhead& ahead, const std::filesystem::path& candidate, const std::filesystem::path& full_answer,

@@ -25,30 +25,13 @@ namespace {
 
 const std::string KIND = "MS spreadsheet";
 
-bool contains_any(std::string_view text, std::initializer_list<std::string_view> needles)
-{
-    for (const std::string_view needle : needles) {
-        if (text.find(needle) != std::string_view::npos) {
-            return true;
-        }
-    }
-    return false;
-}
-
-// The cell categories, tested in this order once a path lies under "cells".
-constexpr std::array<std::pair<std::string_view, std::string_view>, 7> CELL_CATEGORIES = {{
-    {"formula", "公式与函数"},
-    {"number_format", "数字格式"},
-    {"font", "字体格式"},
-    {"alignment", "对齐方式"},
-    {"border", "边框格式"},
-    {"fill", "填充格式"},
-    {"style", "单元格格式"},
-}};
+std::uint64_t component_marks(std::string_view component, std::size_t position);
+const std::string& category_of_marks(std::uint64_t marks);
 
 const ms_diff::GroupRules& group_rules()
 {
-    static const ms_diff::GroupRules rules{ms_spreadsheet_category, ms_spreadsheet_detail_order(), "工作簿设置"};
+    static const ms_diff::GroupRules rules{ms_spreadsheet_category, ms_spreadsheet_detail_order(), "工作簿设置",
+                                           component_marks, category_of_marks};
     return rules;
 }
 
@@ -75,17 +58,17 @@ void require_plain_file(const fs::path& path, const std::string& role)
 
 const std::vector<std::string>& ms_spreadsheet_detail_order()
 {
-    static const std::vector<std::string> order = {
-        "工作表结构", "单元格内容", "公式与函数", "数字格式", "字体格式", "对齐方式",
-        "边框格式",   "填充格式",   "单元格格式", "合并单元格", "行列设置", "排序和筛选",
-        "条件格式",   "表格样式",   "数据透视表", "图表",       "页面设置", "工作簿设置"};
+    static const std::vector<std::string> order = {"工作表结构", "单元格内容", "公式与函数", "数字格式",   "字体格式",
+                                                   "对齐方式",   "边框格式",   "填充格式",   "单元格格式", "合并单元格",
+                                                   "行列设置",   "排序和筛选", "条件格式",   "表格样式",   "数据透视表",
+                                                   "图表",       "页面设置",   "工作簿设置"};
     return order;
 }
 
 const std::set<std::string, std::less<>>& ms_spreadsheet_ignored_keys()
 {
-    static const std::set<std::string, std::less<>> keys = {
-        "part_name", "relationship_id", "relationships", "raw", "raw_attributes", "sheet_id", "producer", "id"};
+    static const std::set<std::string, std::less<>> keys = {"part_name",      "relationship_id", "relationships", "raw",
+                                                            "raw_attributes", "sheet_id",        "producer",      "id"};
     return keys;
 }
 
@@ -109,79 +92,155 @@ bool neutral_component(std::string_view component)
     return true;
 }
 
-std::string path_category(const ms_diff::Path& path);
+// A path's category is decided by the words its lower-cased components contain (none of them holds the "/"
+// that joins the components, so a word the joined path contains lies within one component), the components it
+// has exactly and its first component. Each such fact is a mark; a path's marks are those of its components.
+constexpr std::uint64_t PIVOT = std::uint64_t{1} << 0;
+constexpr std::uint64_t CHART = std::uint64_t{1} << 1;
+constexpr std::uint64_t DRAWING = std::uint64_t{1} << 2;
+constexpr std::uint64_t CONDITIONAL = std::uint64_t{1} << 3;
+constexpr std::uint64_t FILTER = std::uint64_t{1} << 4;
+constexpr std::uint64_t SORT_STATE = std::uint64_t{1} << 5;
+constexpr std::uint64_t MERGE = std::uint64_t{1} << 6;
+constexpr std::uint64_t PAGE_SETUP = std::uint64_t{1} << 7;
+constexpr std::uint64_t PAGE_MARGINS = std::uint64_t{1} << 8;
+constexpr std::uint64_t PRINT_OPTIONS = std::uint64_t{1} << 9;
+constexpr std::uint64_t HEADER_FOOTER = std::uint64_t{1} << 10;
+constexpr std::uint64_t TABLE = std::uint64_t{1} << 11;
+constexpr std::uint64_t COLUMN_WIDTHS = std::uint64_t{1} << 12;
+constexpr std::uint64_t FORMULA = std::uint64_t{1} << 13;
+constexpr std::uint64_t NUMBER_FORMAT = std::uint64_t{1} << 14;
+constexpr std::uint64_t FONT = std::uint64_t{1} << 15;
+constexpr std::uint64_t ALIGNMENT = std::uint64_t{1} << 16;
+constexpr std::uint64_t BORDER = std::uint64_t{1} << 17;
+constexpr std::uint64_t FILL = std::uint64_t{1} << 18;
+constexpr std::uint64_t STYLE = std::uint64_t{1} << 19;
+constexpr std::uint64_t IS_ROWS = std::uint64_t{1} << 20;
+constexpr std::uint64_t IS_COLUMNS = std::uint64_t{1} << 21;
+constexpr std::uint64_t IS_CELLS = std::uint64_t{1} << 22;
+constexpr std::uint64_t FIRST_IS_SHEETS = std::uint64_t{1} << 23;
+
+constexpr std::array<std::pair<std::string_view, std::uint64_t>, 20> WORD_MARKS = {{
+    {"pivot", PIVOT},
+    {"chart", CHART},
+    {"drawing", DRAWING},
+    {"conditional", CONDITIONAL},
+    {"filter", FILTER},
+    {"sort_state", SORT_STATE},
+    {"merge", MERGE},
+    {"page_setup", PAGE_SETUP},
+    {"page_margins", PAGE_MARGINS},
+    {"print_options", PRINT_OPTIONS},
+    {"header_footer", HEADER_FOOTER},
+    {"table", TABLE},
+    {"column_widths", COLUMN_WIDTHS},
+    {"formula", FORMULA},
+    {"number_format", NUMBER_FORMAT},
+    {"font", FONT},
+    {"alignment", ALIGNMENT},
+    {"border", BORDER},
+    {"fill", FILL},
+    {"style", STYLE},
+}};
+
+std::uint64_t marks_of_lowered(std::string_view lower, std::size_t position)
+{
+    std::uint64_t marks = 0;
+    for (const auto& [word, mark] : WORD_MARKS) {
+        if (lower.find(word) != std::string_view::npos) {
+            marks |= mark;
+        }
+    }
+    marks |= lower == "rows" ? IS_ROWS : 0;
+    marks |= lower == "columns" ? IS_COLUMNS : 0;
+    marks |= lower == "cells" ? IS_CELLS : 0;
+    marks |= position == 0 && lower == "sheets" ? FIRST_IS_SHEETS : 0;
+    return marks;
+}
+
+struct TextHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
+};
+
+std::uint64_t component_marks(std::string_view component, std::size_t position)
+{
+    if (neutral_component(component)) {
+        return 0;
+    }
+    // A step's paths repeat a few hundred field names: each thread keeps the marks of the ones it met.
+    thread_local std::unordered_map<std::string, std::uint64_t, TextHash, std::equal_to<>> known;
+    if (position > 0) {
+        if (const auto found = known.find(component); found != known.end()) {
+            return found->second;
+        }
+    }
+    const ms_diff::LowerPath lower = ms_diff::lower_path({component});
+    const std::uint64_t marks = marks_of_lowered(lower.joined, position);
+    if (position > 0) {
+        if (known.size() >= 4096) {
+            known.clear();
+        }
+        known.emplace(component, marks);
+    }
+    return marks;
+}
+
+const std::string& category_of_marks(std::uint64_t marks)
+{
+    const auto category = [](std::string_view name) -> const std::string& {
+        const std::vector<std::string>& order = ms_spreadsheet_detail_order();
+        return *std::find(order.begin(), order.end(), name);
+    };
+    if (marks & PIVOT)
+        return category("数据透视表");
+    if (marks & (CHART | DRAWING))
+        return category("图表");
+    if (marks & CONDITIONAL)
+        return category("条件格式");
+    if (marks & (FILTER | SORT_STATE))
+        return category("排序和筛选");
+    if (marks & MERGE)
+        return category("合并单元格");
+    if (marks & (PAGE_SETUP | PAGE_MARGINS | PRINT_OPTIONS | HEADER_FOOTER))
+        return category("页面设置");
+    if (marks & TABLE)
+        return category("表格样式");
+    if (marks & (IS_ROWS | IS_COLUMNS | COLUMN_WIDTHS))
+        return category("行列设置");
+    if (marks & IS_CELLS) {
+        // The cell categories, tested in this order.
+        constexpr std::array<std::pair<std::uint64_t, std::string_view>, 7> cell_categories = {{
+            {FORMULA, "公式与函数"},
+            {NUMBER_FORMAT, "数字格式"},
+            {FONT, "字体格式"},
+            {ALIGNMENT, "对齐方式"},
+            {BORDER, "边框格式"},
+            {FILL, "填充格式"},
+            {STYLE, "单元格格式"},
+        }};
+        for (const auto& [mark, name] : cell_categories) {
+            if (marks & mark) {
+                return category(name);
+            }
+        }
+        return category("单元格内容");
+    }
+    if (marks & FIRST_IS_SHEETS)
+        return category("工作表结构");
+    return category("工作簿设置");
+}
 
 } // namespace
 
 std::string ms_spreadsheet_category(const ms_diff::Path& path)
 {
-    // A step changes thousands of leaves whose paths differ only in neutral components; each thread keeps the
-    // category of every path shape it met (each component by its length and bytes, a neutral one as a mark).
-    thread_local std::unordered_map<std::string, std::string> known;
-    thread_local std::string shape;
-    shape.clear();
-    for (const std::string_view component : path) {
-        if (neutral_component(component)) {
-            shape += '\xff';
-            continue;
-        }
-        // The length as a byte below 0xfe, or 0xfe and its eight bytes: the shape reads back unambiguously.
-        if (component.size() < 0xfe) {
-            shape += static_cast<char>(component.size());
-        } else {
-            shape += '\xfe';
-            for (int shift = 56; shift >= 0; shift -= 8) {
-                shape += static_cast<char>((component.size() >> shift) & 0xff);
-            }
-        }
-        shape += component;
+    std::uint64_t marks = 0;
+    for (std::size_t position = 0; position < path.size(); ++position) {
+        marks |= component_marks(path[position], position);
     }
-    if (const auto found = known.find(shape); found != known.end()) {
-        return found->second;
-    }
-    if (known.size() >= 4096) {
-        known.clear();
-    }
-    return known.emplace(shape, path_category(path)).first->second;
+    return category_of_marks(marks);
 }
-
-namespace {
-
-std::string path_category(const ms_diff::Path& path)
-{
-    const ms_diff::LowerPath lower = ms_diff::lower_path(path);
-    const std::string& joined = lower.joined;
-    const auto has_component = [&](std::string_view name) {
-        for (std::size_t index = 0; index < lower.spans.size(); ++index) {
-            if (lower.component(index) == name) {
-                return true;
-            }
-        }
-        return false;
-    };
-    if (contains_any(joined, {"pivot"})) return "数据透视表";
-    if (contains_any(joined, {"chart", "drawing"})) return "图表";
-    if (contains_any(joined, {"conditional"})) return "条件格式";
-    if (contains_any(joined, {"filter", "sort_state"})) return "排序和筛选";
-    if (contains_any(joined, {"merge"})) return "合并单元格";
-    if (contains_any(joined, {"page_setup", "page_margins", "print_options", "header_footer"})) return "页面设置";
-    if (contains_any(joined, {"table"})) return "表格样式";
-    if (has_component("rows") || has_component("columns") || contains_any(joined, {"column_widths"})) {
-        return "行列设置";
-    }
-    if (has_component("cells")) {
-        for (const auto& [needle, category] : CELL_CATEGORIES) {
-            if (joined.find(needle) != std::string::npos) {
-                return std::string(category);
-            }
-        }
-        return "单元格内容";
-    }
-    if (!lower.spans.empty() && lower.component(0) == "sheets") return "工作表结构";
-    return "工作簿设置";
-}
-
-} // namespace
 
 namespace {
 
@@ -200,6 +259,16 @@ public:
     bool comparable(const OutsideParts& other) const override
     {
         return dynamic_cast<const WorkbookTables*>(&other) != nullptr;
+    }
+
+    std::size_t item_count() const override
+    {
+        std::size_t count = 0;
+        for (const std::string& name : m_model.sheet_names()) {
+            const wps::SheetModel* sheet = m_model.sheet(name);
+            count += sheet->cell_count() + sheet->row_count();
+        }
+        return count;
     }
 
     // One part per sheet: those of this workbook, then those only the other one has, as a walk of the trees
@@ -240,25 +309,25 @@ public:
         return true;
     }
 
-    bool holds(const std::vector<std::string>& path) const override
+    bool holds(const ms_diff::Path& path) const override
     {
         return path.size() >= 3 && path[0] == SHEETS && (path[2] == CELLS || path[2] == ROWS);
     }
 
-    std::vector<std::optional<Value>> leaves(const std::vector<const std::vector<std::string>*>& paths,
+    std::vector<std::optional<Value>> leaves(const std::vector<ms_diff::Path>& paths,
                                              const ms_diff::IgnoredKeys& ignored) const override
     {
         std::vector<std::optional<Value>> found(paths.size());
         // The wanted cells of each sheet, made in one batch.
         std::map<std::string, std::vector<std::size_t>, std::less<>> cells;
         for (std::size_t index = 0; index < paths.size(); ++index) {
-            const std::vector<std::string>& path = *paths[index];
+            const ms_diff::Path& path = paths[index];
             const wps::SheetModel* sheet = in_table(path, ignored) ? m_model.sheet(path[1]) : nullptr;
             if (sheet == nullptr) {
                 continue;
             }
             if (path[2] == CELLS) {
-                cells[path[1]].push_back(index);
+                cells[std::string(path[1])].push_back(index);
             } else if (const std::optional<Value> row = sheet->row(path[3])) {
                 found[index] = leaf(*row, path, ignored);
             }
@@ -267,25 +336,25 @@ public:
             std::vector<std::string> references;
             std::map<std::string_view, std::size_t> slot;
             for (const std::size_t index : wanted) {
-                if (slot.emplace((*paths[index])[3], references.size()).second) {
-                    references.push_back((*paths[index])[3]);
+                if (slot.emplace(paths[index][3], references.size()).second) {
+                    references.emplace_back(paths[index][3]);
                 }
             }
             const std::vector<std::optional<Value>> records = m_model.sheet(name)->cells(references);
             for (const std::size_t index : wanted) {
-                if (const std::optional<Value>& record = records[slot.at((*paths[index])[3])]) {
-                    found[index] = leaf(*record, *paths[index], ignored);
+                if (const std::optional<Value>& record = records[slot.at(paths[index][3])]) {
+                    found[index] = leaf(*record, paths[index], ignored);
                 }
             }
         }
         return found;
     }
 
-    std::vector<bool> matches(const std::vector<const ms_diff::StepChange*>& changes, const OutsideParts* answer_parts,
-                              const ms_diff::IgnoredKeys& ignored) const override
+    std::vector<bool> matches(const ms_diff::StepChanges& changes, const std::vector<std::size_t>& indexes,
+                              const OutsideParts* answer_parts, const ms_diff::IgnoredKeys& ignored) const override
     {
         const auto* answer = dynamic_cast<const WorkbookTables*>(answer_parts);
-        std::vector<bool> matched(changes.size(), false);
+        std::vector<bool> matched(indexes.size(), false);
         // The changes under one cell or row come one after the other; each such run is looked up once, and the
         // runs of one table in one batch.
         struct Table {
@@ -293,20 +362,24 @@ public:
             std::vector<std::pair<std::size_t, std::size_t>> runs;
         };
         std::map<std::pair<std::string_view, bool>, Table> tables;
-        for (std::size_t begin = 0; begin < changes.size();) {
-            const std::vector<std::string>& path = changes[begin]->path;
+        ms_diff::Path path;
+        ms_diff::Path next;
+        for (std::size_t begin = 0; begin < indexes.size();) {
+            changes.path(indexes[begin], path);
             std::size_t end = begin + 1;
             if (!in_table(path, ignored)) {
-                matched[begin] = ms_diff::same_leaves(nullptr, &changes[begin]->expected);
+                matched[begin] = ms_diff::same_leaves(nullptr, &changes.expected(indexes[begin]));
                 begin = end;
                 continue;
             }
-            while (end < changes.size() && changes[end]->path.size() >= 4 &&
-                   std::equal(path.begin(), path.begin() + 4, changes[end]->path.begin())) {
-                ++end;
+            for (; end < indexes.size(); ++end) {
+                changes.path(indexes[end], next);
+                if (next.size() < 4 || !std::equal(path.begin(), path.begin() + 4, next.begin())) {
+                    break;
+                }
             }
             Table& table = tables[{path[1], path[2] == ROWS}];
-            table.keys.push_back(path[3]);
+            table.keys.emplace_back(path[3]);
             table.runs.emplace_back(begin, end);
             begin = end;
         }
@@ -320,11 +393,15 @@ public:
             for (std::size_t run = 0; run < table.runs.size(); ++run) {
                 const wps::ItemAgainst& item = found[run];
                 for (std::size_t index = table.runs[run].first; index < table.runs[run].second; ++index) {
-                    const Value& expected = changes[index]->expected;
+                    const Value& expected = changes.expected(indexes[index]);
                     // An item held as the answer holds it has the answer's leaf, which the expected one copies.
-                    const Value* leaf = item.same     ? &expected
-                                        : item.record ? find(*item.record, changes[index]->path, 4)
-                                                      : nullptr;
+                    const Value* leaf = nullptr;
+                    if (item.same) {
+                        leaf = &expected;
+                    } else if (item.record) {
+                        changes.path(indexes[index], path);
+                        leaf = find(*item.record, path, 4);
+                    }
                     matched[index] = ms_diff::same_leaves(leaf, &expected);
                 }
             }
@@ -349,14 +426,14 @@ private:
     }
 
     // Whether a path lies under a cell or row that the walk keeps (no component up to it ignored).
-    static bool in_table(const std::vector<std::string>& path, const ms_diff::IgnoredKeys& ignored)
+    static bool in_table(const ms_diff::Path& path, const ms_diff::IgnoredKeys& ignored)
     {
         return path.size() >= 4 && path[0] == SHEETS && (path[2] == CELLS || path[2] == ROWS) &&
                std::none_of(path.begin(), path.begin() + 4,
-                            [&](const std::string& key) { return ignored.contains(key); });
+                            [&](std::string_view key) { return ignored.contains(key); });
     }
 
-    static std::optional<Value> leaf(const Value& record, const std::vector<std::string>& path,
+    static std::optional<Value> leaf(const Value& record, const ms_diff::Path& path,
                                      const ms_diff::IgnoredKeys& ignored)
     {
         const Value* found = ms_diff::leaf_finder(ignored)(record, path, 4);
@@ -400,8 +477,8 @@ Value score_workbook_step(const fs::path& before, const fs::path& after, const f
 MsSpreadsheetScorer::MsSpreadsheetScorer(const Value& question, const std::optional<fs::path>& asset_root,
                                          WorkbookModelReader reader)
     : m_question(question),
-      m_asset_root(fs::absolute(asset_root ? *asset_root : wps_spreadsheet_scoring::default_asset_root())
-                       .lexically_normal()),
+      m_asset_root(
+          fs::absolute(asset_root ? *asset_root : wps_spreadsheet_scoring::default_asset_root()).lexically_normal()),
       m_reader(std::move(reader))
 {
     const Value* name = question.get("candidate_workbook");
@@ -443,7 +520,8 @@ struct MsSpreadsheetScorer::Prefetch {
     }
 };
 
-ms_diff::FlatModelPtr MsSpreadsheetScorer::cached_model(const fs::path& path, const std::string& role, Prefetch* prefetch)
+ms_diff::FlatModelPtr MsSpreadsheetScorer::cached_model(const fs::path& path, const std::string& role,
+                                                        Prefetch* prefetch)
 {
     // Steps are checked on threads of their own: each takes its own copy of a read's future.
     std::shared_future<ms_diff::FlatModelPtr> task;
@@ -462,7 +540,7 @@ ms_diff::FlatModelPtr MsSpreadsheetScorer::cached_model(const fs::path& path, co
 }
 
 ms_diff::StepChangesPtr MsSpreadsheetScorer::cached_changes(const fs::path& material, const fs::path& answer,
-                                                            Prefetch* prefetch)
+                                                            const std::string& step, Prefetch* prefetch)
 {
     const auto key = std::make_pair(material, answer);
     std::shared_future<ms_diff::StepChangesPtr> task;
@@ -480,14 +558,15 @@ ms_diff::StepChangesPtr MsSpreadsheetScorer::cached_changes(const fs::path& mate
     ms_diff::StepChangesPtr changes =
         task.valid()
             ? task.get()
-            : std::make_shared<const ms_diff::StepChanges>(ms_diff::step_changes(*before, after, group_rules()));
+            : std::make_shared<const ms_diff::StepChanges>(ms_diff::step_changes(*before, after, group_rules(), step));
     const std::lock_guard lock(m_cache_mutex);
     return m_changes.emplace(key, std::move(changes)).first->second;
 }
 
 void MsSpreadsheetScorer::start_reads(Prefetch& prefetch, const fs::path& candidate, const std::vector<Value>& rules)
 {
-    prefetch.candidate = std::async(std::launch::async, [this, candidate] { return read_model(candidate, "candidate"); });
+    prefetch.candidate =
+        std::async(std::launch::async, [this, candidate] { return read_model(candidate, "candidate"); });
     // Each missing reference is read once, under the role of its first use in the score.
     const auto start_model = [&](const fs::path& path, const std::string& role) {
         {
@@ -506,7 +585,8 @@ void MsSpreadsheetScorer::start_reads(Prefetch& prefetch, const fs::path& candid
         const Value* full_dir = m_question.get("full_answer_dir");
         start_model(reference_workbook(full_dir != nullptr ? *full_dir : Value()), "full answer");
         for (const Value& rule : rules) {
-            const fs::path material = reference_workbook(Value(ms_diff::rule_text(rule, "reference_material_dir", KIND)));
+            const fs::path material =
+                reference_workbook(Value(ms_diff::rule_text(rule, "reference_material_dir", KIND)));
             const fs::path answer = reference_workbook(Value(ms_diff::rule_text(rule, "reference_answer_dir", KIND)));
             const auto key = std::make_pair(material, answer);
             bool known = false;
@@ -520,7 +600,8 @@ void MsSpreadsheetScorer::start_reads(Prefetch& prefetch, const fs::path& candid
             std::shared_future<ms_diff::FlatModelPtr> before = start_model(material, "reference");
             std::shared_future<ms_diff::FlatModelPtr> after = start_model(answer, "reference");
             // A reference already cached is taken from the cache when the comparison starts.
-            prefetch.changes[key] = std::async(std::launch::async, [this, material, answer, before, after] {
+            const std::string step = ms_diff::rule_label(rule, KIND);
+            prefetch.changes[key] = std::async(std::launch::async, [this, material, answer, before, after, step] {
                                         const auto model = [this](const std::shared_future<ms_diff::FlatModelPtr>& task,
                                                                   const fs::path& path) {
                                             if (task.valid()) {
@@ -531,7 +612,7 @@ void MsSpreadsheetScorer::start_reads(Prefetch& prefetch, const fs::path& candid
                                         };
                                         const ms_diff::FlatModelPtr first = model(before, material);
                                         return std::make_shared<const ms_diff::StepChanges>(
-                                            ms_diff::step_changes(*first, model(after, answer), group_rules()));
+                                            ms_diff::step_changes(*first, model(after, answer), group_rules(), step));
                                     }).share();
         }
     } catch (const std::exception&) {
@@ -572,9 +653,8 @@ Value MsSpreadsheetScorer::score(const std::string& workbook_path, const Value* 
     const ms_diff::FlatModelPtr full_answer =
         cached_model(reference_workbook(full_dir != nullptr ? *full_dir : Value()), "full answer", started);
     // The whole-model comparison runs beside the steps' checks, which need it only for their rows.
-    std::future<bool> same = std::async(std::launch::async, [&candidate, &full_answer] {
-        return ms_diff::same_model(*candidate, *full_answer);
-    });
+    std::future<bool> same = std::async(
+        std::launch::async, [&candidate, &full_answer] { return ms_diff::same_model(*candidate, *full_answer); });
     struct Step {
         const Value* rule;
         std::int64_t units;
@@ -595,8 +675,9 @@ Value MsSpreadsheetScorer::score(const std::string& workbook_path, const Value* 
             const fs::path material =
                 reference_workbook(Value(ms_diff::rule_text(rule, "reference_material_dir", KIND)));
             const fs::path answer = reference_workbook(Value(ms_diff::rule_text(rule, "reference_answer_dir", KIND)));
-            const auto check = [this, material, answer, started, &candidate] {
-                return ms_diff::step_groups(*cached_changes(material, answer, started), *candidate, group_rules());
+            const auto check = [this, material, answer, started, &candidate, step = ms_diff::rule_label(rule, KIND)] {
+                return ms_diff::step_groups(*cached_changes(material, answer, step, started), *candidate,
+                                            group_rules());
             };
             std::future<std::vector<ms_diff::DiffGroup>> groups;
             try {

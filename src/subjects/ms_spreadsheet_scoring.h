@@ -67,7 +67,7 @@ private:
     ms_diff::FlatModelPtr cached_model(const std::filesystem::path& path, const std::string& role,
                                        Prefetch* prefetch = nullptr);
     ms_diff::StepChangesPtr cached_changes(const std::filesystem::path& material, const std::filesystem::path& answer,
-                                           Prefetch* prefetch = nullptr);
+                                           const std::string& step, Prefetch* prefetch = nullptr);
     std::filesystem::path reference_workbook(const base::Value& folder) const;
     void start_reads(Prefetch& prefetch, const std::filesystem::path& candidate, const std::vector<base::Value>& rules);
 

@@ -308,7 +308,7 @@ TEST(MsDiffScore, NullAndMissingLeavesAreTheSame)
     const ms_diff::FlatModel material = ms_diff::flat_view(base::json::parse(R"({"a": null, "b": 1})"), none);
     const ms_diff::FlatModel answer = ms_diff::flat_view(base::json::parse(R"({"b": 2, "c": null})"), none);
     const ms_diff::FlatModel candidate = ms_diff::flat_view(base::json::parse(R"({"b": 2.0})"), none);
-    const ms_diff::GroupRules rules{[](const ms_diff::Path&) { return std::string("x"); }, {"x"}, "none"};
+    const ms_diff::GroupRules rules{[](const ms_diff::Path&) { return std::string("x"); }, {"x"}, "none", {}, {}};
     const std::vector<ms_diff::DiffGroup> groups = ms_diff::step_groups(material, answer, candidate, rules);
     ASSERT_EQ(groups.size(), 1U);
     EXPECT_EQ(groups[0].expected, 1);  // only "b" changed
@@ -332,7 +332,7 @@ TEST(MsDiffScore, ReleasedCachesLeaveModelsHeldElsewhere)
     const ms_diff::FlatModelPtr kept = model(R"({"a": [1, 2, {"b": "x"}]})");
     ms_diff::FlatModelPtr answer = model(R"({"a": [1, 3]})");
     const std::weak_ptr<const ms_diff::FlatModel> freed = answer;
-    const ms_diff::GroupRules rules{[](const ms_diff::Path&) { return std::string("x"); }, {"x"}, "x"};
+    const ms_diff::GroupRules rules{[](const ms_diff::Path&) { return std::string("x"); }, {"x"}, "x", {}, {}};
     ms_diff::ModelCache models{{"kept.xlsx", kept}, {"answer.xlsx", answer}};
     ms_diff::ChangesCache changes;
     changes[{"kept.xlsx", "answer.xlsx"}] =
@@ -384,7 +384,7 @@ TEST(MsSpreadsheetModel, WorkbooksComparedInTheirPackagesAsWholeTrees)
         // The tree leaves the cell tables to the package.
         EXPECT_EQ(lazy[name]->tree.get("sheets")->get("Sheet1")->get("cells"), nullptr) << name;
     }
-    const ms_diff::GroupRules rules{ms_spreadsheet_category, ms_spreadsheet_detail_order(), "工作簿设置"};
+    const ms_diff::GroupRules rules{ms_spreadsheet_category, ms_spreadsheet_detail_order(), "工作簿设置", {}, {}};
     const auto groups_text = [](const std::vector<ms_diff::DiffGroup>& groups) {
         std::string text;
         for (const ms_diff::DiffGroup& group : groups) {
@@ -405,7 +405,7 @@ TEST(MsSpreadsheetModel, WorkbooksComparedInTheirPackagesAsWholeTrees)
             EXPECT_EQ(ms_diff::same_model(*lazy[first], *whole[second]), first == second) << label;
             const ms_diff::StepChanges lazy_changes = ms_diff::step_changes(*lazy[first], lazy[second], rules);
             const ms_diff::StepChanges whole_changes = ms_diff::step_changes(*whole[first], whole[second], rules);
-            EXPECT_EQ(lazy_changes.changes.size(), whole_changes.changes.size()) << label;
+            EXPECT_EQ(lazy_changes.size(), whole_changes.size()) << label;
             for (const std::string& candidate : names) {
                 EXPECT_EQ(groups_text(ms_diff::step_groups(lazy_changes, *lazy[candidate], rules)),
                           groups_text(ms_diff::step_groups(whole_changes, *whole[candidate], rules)))
