@@ -4,7 +4,6 @@
 #include <array>
 #include <atomic>
 #include <deque>
-#include <future>
 #include <iterator>
 #include <list>
 #include <map>
@@ -276,14 +275,18 @@ private:
         return m_texts.back();
     }
 
-    // List positions as texts, kept by each thread for its life: a walk is made for each differing cell.
-    static std::string_view position_text(std::size_t index)
+    // List positions as texts: the first ones made once for every walk (a walk is made for each differing
+    // cell), the others kept by the walk.
+    std::string_view position_text(std::size_t index)
     {
-        thread_local std::deque<std::string> positions;
-        while (positions.size() <= index) {
-            positions.push_back(std::to_string(positions.size()));
-        }
-        return positions[index];
+        static const std::vector<std::string> first = [] {
+            std::vector<std::string> texts;
+            for (std::size_t position = 0; position < 1024; ++position) {
+                texts.push_back(std::to_string(position));
+            }
+            return texts;
+        }();
+        return index < first.size() ? std::string_view(first[index]) : keep(std::to_string(index));
     }
 
     IgnoredMatcher m_ignored;
@@ -507,9 +510,9 @@ void StepChanges::Builder::add(const Path& path, const Value* expected)
     const bool marked = m_rules.component_marks && m_rules.categorise_marks;
     for (std::size_t depth = common; depth < path.size(); ++depth) {
         const std::uint32_t parent = depth == 0 ? NO_PARENT : m_stack[depth - 1];
-        const std::uint64_t marks =
-            marked ? (depth == 0 ? 0 : nodes[parent].marks) | m_rules.component_marks(path[depth], depth) : 0;
-        nodes.push_back({parent, static_cast<std::uint32_t>(depth), keep(path[depth]), marks});
+        const std::string_view text = keep(path[depth]);
+        const std::uint64_t marks = marked ? (depth == 0 ? 0 : nodes[parent].marks) | component_marks(text, depth) : 0;
+        nodes.push_back({parent, static_cast<std::uint32_t>(depth), text, marks});
         m_stack.push_back(static_cast<std::uint32_t>(nodes.size() - 1));
     }
     const std::uint32_t leaf = m_stack[path.size() - 1];
@@ -530,6 +533,23 @@ void StepChanges::Builder::add(const Path& path, const Value* expected)
     const std::uint8_t id = category_id(m_rules.categorise_marks(marks));
     m_mark_categories.emplace_back(marks, id);
     m_changes.m_category_of.push_back(id);
+}
+
+std::uint64_t StepChanges::Builder::component_marks(std::string_view kept, std::size_t position)
+{
+    // The marks of a first component depend on its place; others are kept, up to a bound (a step's paths hold
+    // a few hundred field names, and a cell reference each).
+    if (position == 0) {
+        return m_rules.component_marks(kept, position);
+    }
+    if (const auto found = m_component_marks.find(kept); found != m_component_marks.end()) {
+        return found->second;
+    }
+    const std::uint64_t marks = m_rules.component_marks(kept, position);
+    if (m_component_marks.size() < 4096) {
+        m_component_marks.emplace(kept, marks);
+    }
+    return marks;
 }
 
 std::uint8_t StepChanges::Builder::category_id(const std::string& category)
@@ -576,6 +596,7 @@ void StepChanges::Builder::append(Builder&& other)
     other.m_stack.clear();
     other.m_left = 0;
     other.m_mark_categories.clear();
+    other.m_component_marks.clear();
     // A path added after these never shares nodes with the appended ones.
     m_stack.clear();
 }
@@ -671,17 +692,26 @@ void release_caches(ModelCache& models, ChangesCache& changes) noexcept
         held.push_back(std::move(model));
     }
     models.clear();
-    std::vector<std::future<void>> tasks;
+    // On the worker pool, whose threads keep their allocator state: a thread started for each would make and
+    // free its own.
+    std::vector<base::PoolTask<bool>> tasks;
     for (std::shared_ptr<const void>& item : held) {
-        auto release = [item = std::move(item)]() mutable { item.reset(); };
+        auto release = [item = std::move(item)]() mutable {
+            item.reset();
+            return true;
+        };
         try {
-            tasks.push_back(std::async(std::launch::async, std::move(release)));
+            tasks.push_back(base::submit_task(std::move(release)));
         } catch (...) {
-            // No thread could be started: the item is freed here, with the task that was not made.
+            // No task could be queued: the item is freed here, with the task that was not made.
         }
     }
-    for (std::future<void>& task : tasks) {
-        task.wait();
+    for (base::PoolTask<bool>& task : tasks) {
+        try {
+            task.get();
+        } catch (...) {
+            // Freeing raises nothing; a task that could not run has freed its item with it.
+        }
     }
 }
 

@@ -9,6 +9,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -150,7 +151,8 @@ struct GroupRules {
     std::string unchanged_category; ///< the one group when the step changed nothing
     /// Optional, for a categoriser that tests only what each component is or holds: the marks of one component
     /// at its position, whose union over a path gives the path's category through `categorise_marks` exactly
-    /// as `categorise` does. The many changed paths of a step then cost a look at their new components only.
+    /// as `categorise` does. The many changed paths of a step then cost a look at their new components only,
+    /// and a component met before costs nothing more.
     std::function<std::uint64_t(std::string_view component, std::size_t position)> component_marks;
     std::function<const std::string&(std::uint64_t marks)> categorise_marks;
 };
@@ -208,6 +210,7 @@ public:
 private:
     std::string_view keep(std::string_view text);
     std::uint8_t category_id(const std::string& category);
+    std::uint64_t component_marks(std::string_view kept, std::size_t position);
 
     const GroupRules& m_rules;
     StepChanges m_changes;
@@ -215,6 +218,7 @@ private:
     char* m_next = nullptr;             ///< free room in the last text block
     std::size_t m_left = 0;
     std::vector<std::pair<std::uint64_t, std::uint8_t>> m_mark_categories; ///< marks met, with their category
+    std::unordered_map<std::string_view, std::uint64_t> m_component_marks; ///< kept texts met, with their marks
 };
 using StepChangesPtr = std::shared_ptr<const StepChanges>;
 
@@ -222,9 +226,9 @@ using StepChangesPtr = std::shared_ptr<const StepChanges>;
 using ModelCache = std::map<std::filesystem::path, FlatModelPtr>;
 using ChangesCache = std::map<std::pair<std::filesystem::path, std::filesystem::path>, StepChangesPtr>;
 
-/// Empties both caches. The models and step changes they were the last to hold are freed on threads of their
-/// own, all at once: a workbook's tree or a step's changes take about as long to free as to compare. Returns
-/// when every one is freed.
+/// Empties both caches. The models and step changes they were the last to hold are freed as tasks of the worker
+/// pool, all at once: a workbook's tree takes about as long to free as to compare. Returns when every one is
+/// freed.
 void release_caches(ModelCache& models, ChangesCache& changes) noexcept;
 
 /// The leaves whose values differ between `material` and `answer` (a missing leaf counts as null). Raises

@@ -50,7 +50,7 @@ public:
     /// and model errors of the reader.
     base::Value score(const std::filesystem::path& presentation_path, const base::Value* rules = nullptr);
 
-    /// Frees the cached models, each on a thread of its own.
+    /// Frees the cached models, all at once on the worker pool.
     ~MsPresentationScorer();
     MsPresentationScorer(const MsPresentationScorer&) = delete;
     MsPresentationScorer& operator=(const MsPresentationScorer&) = delete;

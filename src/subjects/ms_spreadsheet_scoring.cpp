@@ -3,14 +3,16 @@
 #include <algorithm>
 #include <array>
 #include <exception>
-#include <future>
-#include <system_error>
+#include <functional>
+#include <mutex>
+#include <optional>
 #include <tuple>
 #include <unordered_map>
 
 #include "base/errors.h"
 #include "base/paths.h"
 #include "base/text.h"
+#include "base/worker_pool.h"
 #include "wps_spreadsheet_scoring/package_reader.h"
 #include "wps_spreadsheet_scoring/workbook_model.h"
 #include "wps_spreadsheet_scoring/wps_spreadsheet_session.h"
@@ -158,32 +160,12 @@ std::uint64_t marks_of_lowered(std::string_view lower, std::size_t position)
     return marks;
 }
 
-struct TextHash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
-};
-
 std::uint64_t component_marks(std::string_view component, std::size_t position)
 {
     if (neutral_component(component)) {
         return 0;
     }
-    // A step's paths repeat a few hundred field names: each thread keeps the marks of the ones it met.
-    thread_local std::unordered_map<std::string, std::uint64_t, TextHash, std::equal_to<>> known;
-    if (position > 0) {
-        if (const auto found = known.find(component); found != known.end()) {
-            return found->second;
-        }
-    }
-    const ms_diff::LowerPath lower = ms_diff::lower_path({component});
-    const std::uint64_t marks = marks_of_lowered(lower.joined, position);
-    if (position > 0) {
-        if (known.size() >= 4096) {
-            known.clear();
-        }
-        known.emplace(component, marks);
-    }
-    return marks;
+    return marks_of_lowered(ms_diff::lower_path({component}).joined, position);
 }
 
 const std::string& category_of_marks(std::uint64_t marks)
@@ -500,31 +482,63 @@ ms_diff::FlatModelPtr MsSpreadsheetScorer::read_model(const fs::path& path, cons
     return std::make_shared<const ms_diff::FlatModel>(flattened_workbook(path));
 }
 
-// The reads and step comparisons of one score that run on threads of their own while the score goes on. The
-// score takes their results where it would otherwise read or compare, in its usual order, so that an error
-// comes out exactly where reading one file after the other would raise it; work past such an error is dropped.
+namespace {
+
+// A task on the worker pool whose result several waiters take (each reference read serves the full answer, the
+// steps and their comparisons). The first waiter takes it from the pool task, running it when no worker has
+// started it yet; the others wait for that and get the same result or error.
+template <class T> class SharedTask {
+public:
+    template <class F> explicit SharedTask(F&& body) : m_task(base::submit_task(std::forward<F>(body))) {}
+
+    T get()
+    {
+        std::call_once(m_once, [this] {
+            try {
+                m_value = m_task.get();
+            } catch (...) {
+                m_error = std::current_exception();
+            }
+        });
+        if (m_error) {
+            std::rethrow_exception(m_error);
+        }
+        return m_value;
+    }
+
+private:
+    base::PoolTask<T> m_task;
+    std::once_flag m_once;
+    T m_value{};
+    std::exception_ptr m_error;
+};
+
+template <class T> using SharedTaskPtr = std::shared_ptr<SharedTask<T>>;
+
+} // namespace
+
+// The reads and step comparisons of one score that run on the worker pool while the score goes on. The score
+// takes their results where it would otherwise read or compare, in its usual order, so that an error comes out
+// exactly where reading one file after the other would raise it; work past such an error is dropped.
 // Destroying it waits for every task, so no task outlives the scorer.
 struct MsSpreadsheetScorer::Prefetch {
-    std::future<ms_diff::FlatModelPtr> candidate;
-    std::map<fs::path, std::shared_future<ms_diff::FlatModelPtr>> models;
-    std::map<std::pair<fs::path, fs::path>, std::shared_future<ms_diff::StepChangesPtr>> changes;
+    std::optional<base::PoolTask<ms_diff::FlatModelPtr>> candidate;
+    std::map<fs::path, SharedTaskPtr<ms_diff::FlatModelPtr>> models;
+    std::map<std::pair<fs::path, fs::path>, SharedTaskPtr<ms_diff::StepChangesPtr>> changes;
 
     ~Prefetch()
     {
-        for (auto& [key, task] : changes) {
-            task.wait();
-        }
-        for (auto& [path, task] : models) {
-            task.wait();
-        }
+        // The comparisons first: they wait for the reads.
+        changes.clear();
+        models.clear();
     }
 };
 
 ms_diff::FlatModelPtr MsSpreadsheetScorer::cached_model(const fs::path& path, const std::string& role,
                                                         Prefetch* prefetch)
 {
-    // Steps are checked on threads of their own: each takes its own copy of a read's future.
-    std::shared_future<ms_diff::FlatModelPtr> task;
+    // Steps are checked on the worker pool: each takes its own hold of a read's task.
+    SharedTaskPtr<ms_diff::FlatModelPtr> task;
     {
         const std::lock_guard lock(m_cache_mutex);
         if (const auto found = m_cache.find(path); found != m_cache.end()) {
@@ -534,7 +548,7 @@ ms_diff::FlatModelPtr MsSpreadsheetScorer::cached_model(const fs::path& path, co
             task = prefetch->models.at(path);
         }
     }
-    ms_diff::FlatModelPtr model = task.valid() ? task.get() : read_model(path, role);
+    ms_diff::FlatModelPtr model = task ? task->get() : read_model(path, role);
     const std::lock_guard lock(m_cache_mutex);
     return m_cache.emplace(path, std::move(model)).first->second;
 }
@@ -543,7 +557,7 @@ ms_diff::StepChangesPtr MsSpreadsheetScorer::cached_changes(const fs::path& mate
                                                             const std::string& step, Prefetch* prefetch)
 {
     const auto key = std::make_pair(material, answer);
-    std::shared_future<ms_diff::StepChangesPtr> task;
+    SharedTaskPtr<ms_diff::StepChangesPtr> task;
     {
         const std::lock_guard lock(m_cache_mutex);
         if (const auto found = m_changes.find(key); found != m_changes.end()) {
@@ -556,28 +570,27 @@ ms_diff::StepChangesPtr MsSpreadsheetScorer::cached_changes(const fs::path& mate
     const ms_diff::FlatModelPtr before = cached_model(material, "reference", prefetch);
     const ms_diff::FlatModelPtr after = cached_model(answer, "reference", prefetch);
     ms_diff::StepChangesPtr changes =
-        task.valid()
-            ? task.get()
-            : std::make_shared<const ms_diff::StepChanges>(ms_diff::step_changes(*before, after, group_rules(), step));
+        task ? task->get()
+             : std::make_shared<const ms_diff::StepChanges>(ms_diff::step_changes(*before, after, group_rules(), step));
     const std::lock_guard lock(m_cache_mutex);
     return m_changes.emplace(key, std::move(changes)).first->second;
 }
 
 void MsSpreadsheetScorer::start_reads(Prefetch& prefetch, const fs::path& candidate, const std::vector<Value>& rules)
 {
-    prefetch.candidate =
-        std::async(std::launch::async, [this, candidate] { return read_model(candidate, "candidate"); });
+    prefetch.candidate.emplace(base::submit_task([this, candidate] { return read_model(candidate, "candidate"); }));
     // Each missing reference is read once, under the role of its first use in the score.
     const auto start_model = [&](const fs::path& path, const std::string& role) {
         {
             const std::lock_guard lock(m_cache_mutex);
             if (m_cache.contains(path)) {
-                return std::shared_future<ms_diff::FlatModelPtr>();
+                return SharedTaskPtr<ms_diff::FlatModelPtr>();
             }
         }
         auto& task = prefetch.models[path];
-        if (!task.valid()) {
-            task = std::async(std::launch::async, [this, path, role] { return read_model(path, role); }).share();
+        if (!task) {
+            task = std::make_shared<SharedTask<ms_diff::FlatModelPtr>>(
+                [this, path, role] { return read_model(path, role); });
         }
         return task;
     };
@@ -597,23 +610,23 @@ void MsSpreadsheetScorer::start_reads(Prefetch& prefetch, const fs::path& candid
             if (known || prefetch.changes.contains(key)) {
                 continue;
             }
-            std::shared_future<ms_diff::FlatModelPtr> before = start_model(material, "reference");
-            std::shared_future<ms_diff::FlatModelPtr> after = start_model(answer, "reference");
+            SharedTaskPtr<ms_diff::FlatModelPtr> before = start_model(material, "reference");
+            SharedTaskPtr<ms_diff::FlatModelPtr> after = start_model(answer, "reference");
             // A reference already cached is taken from the cache when the comparison starts.
             const std::string step = ms_diff::rule_label(rule, KIND);
-            prefetch.changes[key] = std::async(std::launch::async, [this, material, answer, before, after, step] {
-                                        const auto model = [this](const std::shared_future<ms_diff::FlatModelPtr>& task,
-                                                                  const fs::path& path) {
-                                            if (task.valid()) {
-                                                return task.get();
-                                            }
-                                            const std::lock_guard lock(m_cache_mutex);
-                                            return m_cache.at(path);
-                                        };
-                                        const ms_diff::FlatModelPtr first = model(before, material);
-                                        return std::make_shared<const ms_diff::StepChanges>(
-                                            ms_diff::step_changes(*first, model(after, answer), group_rules(), step));
-                                    }).share();
+            prefetch.changes[key] =
+                std::make_shared<SharedTask<ms_diff::StepChangesPtr>>([this, material, answer, before, after, step] {
+                    const auto model = [this](const SharedTaskPtr<ms_diff::FlatModelPtr>& task, const fs::path& path) {
+                        if (task) {
+                            return task->get();
+                        }
+                        const std::lock_guard lock(m_cache_mutex);
+                        return m_cache.at(path);
+                    };
+                    const ms_diff::FlatModelPtr first = model(before, material);
+                    return std::make_shared<const ms_diff::StepChanges>(
+                        ms_diff::step_changes(*first, model(after, answer), group_rules(), step));
+                });
         }
     } catch (const std::exception&) {
         // The score raises the same error when it comes to this rule; nothing more is started.
@@ -648,21 +661,24 @@ Value MsSpreadsheetScorer::score(const std::string& workbook_path, const Value* 
     }
     // The candidate is never cached: every call reads the file as it is now.
     const ms_diff::FlatModelPtr candidate =
-        started != nullptr ? prefetch.candidate.get() : read_model(candidate_path, "candidate");
+        started != nullptr ? prefetch.candidate->get() : read_model(candidate_path, "candidate");
     const Value* full_dir = m_question.get("full_answer_dir");
     const ms_diff::FlatModelPtr full_answer =
         cached_model(reference_workbook(full_dir != nullptr ? *full_dir : Value()), "full answer", started);
     // The whole-model comparison runs beside the steps' checks, which need it only for their rows.
-    std::future<bool> same = std::async(
-        std::launch::async, [&candidate, &full_answer] { return ms_diff::same_model(*candidate, *full_answer); });
+    base::PoolTask<bool> same =
+        base::submit_task([&candidate, &full_answer] { return ms_diff::same_model(*candidate, *full_answer); });
+    // A step's check on the worker pool, or, with a reader of the caller's, on this thread when its result is
+    // taken.
     struct Step {
         const Value* rule;
         std::int64_t units;
         std::string logic;
-        std::future<std::vector<ms_diff::DiffGroup>> groups;
+        std::optional<base::PoolTask<std::vector<ms_diff::DiffGroup>>> pooled;
+        std::function<std::vector<ms_diff::DiffGroup>()> check;
     };
     std::vector<Step> steps;
-    // The steps are checked each on a thread of its own once their rules are read in order; their results are
+    // The steps are checked each as a task of its own once their rules are read in order; their results are
     // taken in order, so the first step that fails raises its error, and a rule that cannot be read raises its
     // error after every step before it.
     std::exception_ptr unread_rule;
@@ -679,14 +695,10 @@ Value MsSpreadsheetScorer::score(const std::string& workbook_path, const Value* 
                 return ms_diff::step_groups(*cached_changes(material, answer, step, started), *candidate,
                                             group_rules());
             };
-            std::future<std::vector<ms_diff::DiffGroup>> groups;
-            try {
-                groups = std::async(started != nullptr ? std::launch::async : std::launch::deferred, check);
-            } catch (const std::system_error&) {
-                // No thread could be started: the step is checked on this thread when its result is taken.
-                groups = std::async(std::launch::deferred, check);
+            Step& added = steps.emplace_back(Step{&rule, units, logic, std::nullopt, check});
+            if (started != nullptr) {
+                added.pooled.emplace(base::submit_task(check));
             }
-            steps.push_back({&rule, units, logic, std::move(groups)});
         } catch (const std::exception&) {
             unread_rule = std::current_exception();
             break;
@@ -695,7 +707,7 @@ Value MsSpreadsheetScorer::score(const std::string& workbook_path, const Value* 
     Value::Items rows;
     std::vector<std::vector<ms_diff::DiffGroup>> groups;
     for (Step& step : steps) {
-        groups.push_back(step.groups.get());
+        groups.push_back(step.pooled ? step.pooled->get() : step.check());
     }
     if (unread_rule) {
         std::rethrow_exception(unread_rule);

@@ -53,7 +53,7 @@ public:
     /// reference folder outside the asset root, or a rule without the keys it needs.
     base::Value score(const std::string& workbook_path, const base::Value* rules = nullptr);
 
-    /// Frees the cached models, each on a thread of its own.
+    /// Frees the cached models, all at once on the worker pool.
     ~MsSpreadsheetScorer();
     MsSpreadsheetScorer(const MsSpreadsheetScorer&) = delete;
     MsSpreadsheetScorer& operator=(const MsSpreadsheetScorer&) = delete;
