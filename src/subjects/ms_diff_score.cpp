@@ -7,6 +7,7 @@
 #include <iterator>
 #include <list>
 #include <map>
+#include <tuple>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -168,6 +169,13 @@ public:
 
     bool walk(const Value* before, const Value* after)
     {
+        // A cell or row that one workbook lacks is walked on its own side alone.
+        if (before == nullptr) {
+            return walk_alone(after, true);
+        }
+        if (after == nullptr) {
+            return walk_alone(before, false);
+        }
         if (!m_path.empty() && !compare_leaves(before, after)) {
             return false;
         }
@@ -189,6 +197,60 @@ public:
     }
 
 private:
+    // The walk of a node that the other tree lacks: each of its leaves differs from the missing one unless it is
+    // null and a null leaf counts as missing. `after_side` tells which tree holds it.
+    bool walk_alone(const Value* node, bool after_side)
+    {
+        if (node == nullptr) {
+            return true;
+        }
+        if (is_leaf(node)) {
+            if (m_path.empty() || (node->is_null() && m_null_is_absent)) {
+                return true;
+            }
+            ++m_visits;
+            return m_visit(m_path, after_side ? node : nullptr);
+        }
+        if (!is_container(node)) {
+            return true;
+        }
+        return for_each_child(
+            *node,
+            [&](std::string_view key, const Value& child) {
+                m_path.push_back(key);
+                const bool more = walk_alone(&child, after_side);
+                m_path.pop_back();
+                return more;
+            },
+            [] {});
+    }
+
+    // Calls `step` with the key and child of each entry of a container that the walk keeps, in order, until it
+    // returns false, and `skipped` for each map entry under an ignored key. Returns false when `step` stopped.
+    template <class Step, class Skipped>
+    bool for_each_child(const Value& node, const Step& step, const Skipped& skipped)
+    {
+        if (node.is_map()) {
+            for (const auto& entry : node.as_map()) {
+                const std::string_view key =
+                    entry.key.is_text() ? std::string_view(entry.key.as_text()) : keep(base::text_of(&entry.key));
+                if (m_ignored.contains(key)) {
+                    skipped();
+                } else if (!step(key, entry.value)) {
+                    return false;
+                }
+            }
+            return true;
+        }
+        const Value::Items& items = node.items();
+        for (std::size_t index = 0; index < items.size(); ++index) {
+            if (!step(position_text(index), items[index])) {
+                return false;
+            }
+        }
+        return true;
+    }
+
     bool compare_leaves(const Value* before, const Value* after)
     {
         const Value* first = is_leaf(before) ? before : nullptr;
@@ -238,35 +300,19 @@ private:
         }
         std::size_t position = 0;
         // The walk passes only keys it keeps (a map's ignored keys are skipped before the step).
-        const auto step = [&](std::string_view key, const Value& child) {
-            const Value* counterpart = child_of(other, key, m_ignored, position++, true);
-            if (only_missing && counterpart != nullptr) {
-                return true;
-            }
-            m_path.push_back(key);
-            const bool more = only_missing ? walk(counterpart, &child) : walk(&child, counterpart);
-            m_path.pop_back();
-            return more;
-        };
-        if (node->is_map()) {
-            for (const auto& entry : node->as_map()) {
-                const std::string_view key =
-                    entry.key.is_text() ? std::string_view(entry.key.as_text()) : keep(base::text_of(&entry.key));
-                if (m_ignored.contains(key)) {
-                    ++position;
-                } else if (!step(key, entry.value)) {
-                    return false;
+        return for_each_child(
+            *node,
+            [&](std::string_view key, const Value& child) {
+                const Value* counterpart = child_of(other, key, m_ignored, position++, true);
+                if (only_missing && counterpart != nullptr) {
+                    return true;
                 }
-            }
-            return true;
-        }
-        const Value::Items& items = node->items();
-        for (std::size_t index = 0; index < items.size(); ++index) {
-            if (!step(position_text(index), items[index])) {
-                return false;
-            }
-        }
-        return true;
+                m_path.push_back(key);
+                const bool more = only_missing ? walk(counterpart, &child) : walk(&child, counterpart);
+                m_path.pop_back();
+                return more;
+            },
+            [&] { ++position; });
     }
 
     std::string_view keep(std::string text)
@@ -510,8 +556,14 @@ void StepChanges::Builder::add(const Path& path, const Value* expected)
     const bool marked = m_rules.component_marks && m_rules.categorise_marks;
     for (std::size_t depth = common; depth < path.size(); ++depth) {
         const std::uint32_t parent = depth == 0 ? NO_PARENT : m_stack[depth - 1];
-        const std::string_view text = keep(path[depth]);
-        const std::uint64_t marks = marked ? (depth == 0 ? 0 : nodes[parent].marks) | component_marks(text, depth) : 0;
+        std::string_view text;
+        std::uint64_t marks = 0;
+        if (marked) {
+            std::tie(text, marks) = known_component(path[depth], depth);
+            marks |= depth == 0 ? 0 : nodes[parent].marks;
+        } else {
+            text = keep(path[depth]);
+        }
         nodes.push_back({parent, static_cast<std::uint32_t>(depth), text, marks});
         m_stack.push_back(static_cast<std::uint32_t>(nodes.size() - 1));
     }
@@ -535,21 +587,24 @@ void StepChanges::Builder::add(const Path& path, const Value* expected)
     m_changes.m_category_of.push_back(id);
 }
 
-std::uint64_t StepChanges::Builder::component_marks(std::string_view kept, std::size_t position)
+std::pair<std::string_view, std::uint64_t> StepChanges::Builder::known_component(std::string_view component,
+                                                                                 std::size_t position)
 {
-    // The marks of a first component depend on its place; others are kept, up to a bound (a step's paths hold
-    // a few hundred field names, and a cell reference each).
+    // The marks of a first component depend on its place; the others are kept with their texts, up to a bound:
+    // a step's paths repeat a few hundred field names, which are then kept once.
     if (position == 0) {
-        return m_rules.component_marks(kept, position);
+        const std::string_view kept = keep(component);
+        return {kept, m_rules.component_marks(kept, position)};
     }
-    if (const auto found = m_component_marks.find(kept); found != m_component_marks.end()) {
-        return found->second;
+    if (const auto found = m_component_marks.find(component); found != m_component_marks.end()) {
+        return {found->first, found->second};
     }
+    const std::string_view kept = keep(component);
     const std::uint64_t marks = m_rules.component_marks(kept, position);
     if (m_component_marks.size() < 4096) {
         m_component_marks.emplace(kept, marks);
     }
-    return marks;
+    return {kept, marks};
 }
 
 std::uint8_t StepChanges::Builder::category_id(const std::string& category)

@@ -210,7 +210,8 @@ public:
 private:
     std::string_view keep(std::string_view text);
     std::uint8_t category_id(const std::string& category);
-    std::uint64_t component_marks(std::string_view kept, std::size_t position);
+    /// The kept text of a component with its marks.
+    std::pair<std::string_view, std::uint64_t> known_component(std::string_view component, std::size_t position);
 
     const GroupRules& m_rules;
     StepChanges m_changes;
