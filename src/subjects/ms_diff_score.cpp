@@ -514,17 +514,37 @@ std::size_t non_null_leaves(const FlatModel& model)
     return count;
 }
 
+std::pair<const StepChanges::Segment*, std::size_t> StepChanges::locate(std::size_t index) const
+{
+    const auto after = std::upper_bound(m_starts.begin(), m_starts.end(), index);
+    const auto segment = static_cast<std::size_t>(after - m_starts.begin()) - 1;
+    return {&m_segments[segment], index - m_starts[segment]};
+}
+
 void StepChanges::path(std::size_t index, Path& path) const
 {
-    const Node* node = &m_nodes[m_leaves[index]];
+    const auto [segment, place] = locate(index);
+    const Node* node = &segment->nodes[segment->leaves[place]];
     path.resize(node->depth + 1);
     while (true) {
         path[node->depth] = node->text;
         if (node->parent == NO_PARENT) {
             return;
         }
-        node = &m_nodes[node->parent];
+        node = &segment->nodes[node->parent];
     }
+}
+
+const Value& StepChanges::expected(std::size_t index) const
+{
+    const auto [segment, place] = locate(index);
+    return segment->expected[place];
+}
+
+std::size_t StepChanges::category_id(std::size_t index) const
+{
+    const auto [segment, place] = locate(index);
+    return segment->category_of[place];
 }
 
 std::string_view StepChanges::Builder::keep(std::string_view text)
@@ -532,8 +552,8 @@ std::string_view StepChanges::Builder::keep(std::string_view text)
     if (text.size() > m_left) {
         constexpr std::size_t BLOCK = 64 * 1024;
         m_left = std::max(BLOCK, text.size());
-        m_changes.m_blocks.push_back(std::make_unique<char[]>(m_left));
-        m_next = m_changes.m_blocks.back().get();
+        m_current.blocks.push_back(std::make_unique<char[]>(m_left));
+        m_next = m_current.blocks.back().get();
     }
     std::copy(text.begin(), text.end(), m_next);
     const std::string_view kept(m_next, text.size());
@@ -547,7 +567,7 @@ void StepChanges::Builder::add(const Path& path, const Value* expected)
     if (path.empty()) {
         throw std::logic_error("a changed leaf needs a path");
     }
-    std::vector<Node>& nodes = m_changes.m_nodes;
+    std::vector<Node>& nodes = m_current.nodes;
     std::size_t common = 0;
     while (common < m_stack.size() && common < path.size() && nodes[m_stack[common]].text == path[common]) {
         ++common;
@@ -568,10 +588,10 @@ void StepChanges::Builder::add(const Path& path, const Value* expected)
         m_stack.push_back(static_cast<std::uint32_t>(nodes.size() - 1));
     }
     const std::uint32_t leaf = m_stack[path.size() - 1];
-    m_changes.m_leaves.push_back(leaf);
-    m_changes.m_expected.push_back(expected != nullptr ? *expected : Value());
+    m_current.leaves.push_back(leaf);
+    m_current.expected.push_back(expected != nullptr ? *expected : Value());
     if (!marked) {
-        m_changes.m_category_of.push_back(category_id(m_rules.categorise(path)));
+        m_current.category_of.push_back(category_id(m_rules.categorise(path)));
         return;
     }
     // A step's paths carry few distinct marks: each one's category is looked up once.
@@ -579,12 +599,12 @@ void StepChanges::Builder::add(const Path& path, const Value* expected)
     const auto known = std::find_if(m_mark_categories.begin(), m_mark_categories.end(),
                                     [marks](const auto& entry) { return entry.first == marks; });
     if (known != m_mark_categories.end()) {
-        m_changes.m_category_of.push_back(known->second);
+        m_current.category_of.push_back(known->second);
         return;
     }
     const std::uint8_t id = category_id(m_rules.categorise_marks(marks));
     m_mark_categories.emplace_back(marks, id);
-    m_changes.m_category_of.push_back(id);
+    m_current.category_of.push_back(id);
 }
 
 std::pair<std::string_view, std::uint64_t> StepChanges::Builder::known_component(std::string_view component,
@@ -621,48 +641,43 @@ std::uint8_t StepChanges::Builder::category_id(const std::string& category)
     return static_cast<std::uint8_t>(categories.size() - 1);
 }
 
+void StepChanges::Builder::close_segment()
+{
+    if (!m_current.leaves.empty()) {
+        m_changes.m_starts.push_back(m_changes.m_size);
+        m_changes.m_size += m_current.leaves.size();
+        m_changes.m_segments.push_back(std::move(m_current));
+    }
+    m_current = Segment();
+    m_stack.clear();
+    m_next = nullptr;
+    m_left = 0;
+}
+
 void StepChanges::Builder::append(Builder&& other)
 {
-    StepChanges& mine = m_changes;
-    StepChanges& theirs = other.m_changes;
-    const auto offset = static_cast<std::uint32_t>(mine.m_nodes.size());
-    mine.m_nodes.reserve(mine.m_nodes.size() + theirs.m_nodes.size());
-    mine.m_leaves.reserve(mine.m_leaves.size() + theirs.m_leaves.size());
-    mine.m_expected.reserve(mine.m_expected.size() + theirs.m_expected.size());
-    mine.m_category_of.reserve(mine.m_category_of.size() + theirs.m_category_of.size());
-    for (Node node : theirs.m_nodes) {
-        node.parent = node.parent == NO_PARENT ? NO_PARENT : node.parent + offset;
-        mine.m_nodes.push_back(node);
-    }
-    for (const std::uint32_t leaf : theirs.m_leaves) {
-        mine.m_leaves.push_back(leaf + offset);
-    }
-    std::move(theirs.m_expected.begin(), theirs.m_expected.end(), std::back_inserter(mine.m_expected));
+    close_segment();
+    other.close_segment();
+    // The segments move as they are (their texts stay where they are); only their category ids are renumbered.
     std::vector<std::uint8_t> ids;
-    for (const std::string& category : theirs.m_categories) {
+    for (const std::string& category : other.m_changes.m_categories) {
         ids.push_back(category_id(category));
     }
-    for (const std::uint8_t id : theirs.m_category_of) {
-        mine.m_category_of.push_back(ids[id]);
+    for (Segment& segment : other.m_changes.m_segments) {
+        for (std::uint8_t& id : segment.category_of) {
+            id = ids[id];
+        }
+        m_changes.m_starts.push_back(m_changes.m_size);
+        m_changes.m_size += segment.leaves.size();
+        m_changes.m_segments.push_back(std::move(segment));
     }
-    // The texts stay where they are: the blocks move, not their bytes.
-    std::move(theirs.m_blocks.begin(), theirs.m_blocks.end(), std::back_inserter(mine.m_blocks));
-    theirs = StepChanges();
-    other.m_stack.clear();
-    other.m_left = 0;
-    other.m_mark_categories.clear();
-    other.m_component_marks.clear();
-    // A path added after these never shares nodes with the appended ones.
-    m_stack.clear();
+    other.m_changes = StepChanges();
 }
 
 StepChanges StepChanges::Builder::finish(FlatModelPtr answer) &&
 {
+    close_segment();
     m_changes.answer = std::move(answer);
-    m_changes.m_nodes.shrink_to_fit();
-    m_changes.m_leaves.shrink_to_fit();
-    m_changes.m_expected.shrink_to_fit();
-    m_changes.m_category_of.shrink_to_fit();
     return std::move(m_changes);
 }
 

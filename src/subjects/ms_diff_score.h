@@ -166,14 +166,14 @@ struct GroupRules {
 /// few components with the one before), and the texts of the components in blocks of their own.
 class StepChanges {
 public:
-    std::size_t size() const { return m_leaves.size(); }
+    std::size_t size() const { return m_size; }
     /// The path of change `index`, root first, into `path` (its texts live as long as these changes).
     void path(std::size_t index, Path& path) const;
-    const base::Value& expected(std::size_t index) const { return m_expected[index]; }
-    const std::string& category(std::size_t index) const { return m_categories[m_category_of[index]]; }
+    const base::Value& expected(std::size_t index) const;
+    const std::string& category(std::size_t index) const { return m_categories[category_id(index)]; }
     /// The categories the changes fall into, each once; `category_id` is a change's position in them.
     const std::vector<std::string>& categories() const { return m_categories; }
-    std::size_t category_id(std::size_t index) const { return m_category_of[index]; }
+    std::size_t category_id(std::size_t index) const;
 
     FlatModelPtr answer; ///< for the whole-model comparison of a step that changed nothing
 
@@ -189,12 +189,22 @@ private:
     };
     static constexpr std::uint32_t NO_PARENT = 0xffffffffU;
 
-    std::vector<Node> m_nodes;
-    std::vector<std::uint32_t> m_leaves; ///< each change's last node
-    std::vector<base::Value> m_expected;
-    std::vector<std::uint8_t> m_category_of;
+    /// The changes found by one walk (a workbook's tree, or one sheet): the parts of a step are compared at the
+    /// same time, and their changes are kept as they were found, one after the other.
+    struct Segment {
+        std::vector<Node> nodes;
+        std::vector<std::uint32_t> leaves; ///< each change's last node
+        std::vector<base::Value> expected;
+        std::vector<std::uint8_t> category_of;
+        std::vector<std::unique_ptr<char[]>> blocks; ///< the component texts
+    };
+    /// The segment holding change `index`, and the change's place in it.
+    std::pair<const Segment*, std::size_t> locate(std::size_t index) const;
+
+    std::vector<Segment> m_segments;
+    std::vector<std::size_t> m_starts; ///< the index of each segment's first change
+    std::size_t m_size = 0;
     std::vector<std::string> m_categories;
-    std::vector<std::unique_ptr<char[]>> m_blocks; ///< the component texts
 };
 
 /// Collects the changes of one step in walk order.
@@ -202,7 +212,6 @@ class StepChanges::Builder {
 public:
     explicit Builder(const GroupRules& rules) : m_rules(rules) {}
     void add(const Path& path, const base::Value* expected);
-    std::size_t size() const { return m_changes.size(); }
     /// Appends the changes of `other` after these.
     void append(Builder&& other);
     StepChanges finish(FlatModelPtr answer) &&;
@@ -213,13 +222,18 @@ private:
     /// The kept text of a component with its marks.
     std::pair<std::string_view, std::uint64_t> known_component(std::string_view component, std::size_t position);
 
+    /// Ends the segment being collected: later paths share no nodes with it.
+    void close_segment();
+
     const GroupRules& m_rules;
-    StepChanges m_changes;
+    StepChanges m_changes;              ///< the closed segments and every category met
+    StepChanges::Segment m_current;     ///< the segment being collected
     std::vector<std::uint32_t> m_stack; ///< the nodes of the last path added
     char* m_next = nullptr;             ///< free room in the last text block
     std::size_t m_left = 0;
     std::vector<std::pair<std::uint64_t, std::uint8_t>> m_mark_categories; ///< marks met, with their category
-    std::unordered_map<std::string_view, std::uint64_t> m_component_marks; ///< kept texts met, with their marks
+    /// Kept texts met, with their marks (the texts of closed segments stay where they are).
+    std::unordered_map<std::string_view, std::uint64_t> m_component_marks;
 };
 using StepChangesPtr = std::shared_ptr<const StepChanges>;
 
