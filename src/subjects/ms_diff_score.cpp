@@ -1,10 +1,13 @@
 #include "subjects/ms_diff_score.h"
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <deque>
-#include <future>
 #include <iterator>
+#include <list>
 #include <map>
+#include <tuple>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -22,8 +25,8 @@ namespace {
 
 bool is_leaf(const Value* value)
 {
-    return value != nullptr && (value->is_null() || value->is_bool() || value->is_int() || value->is_float() ||
-                                value->is_text());
+    return value != nullptr &&
+           (value->is_null() || value->is_bool() || value->is_int() || value->is_float() || value->is_text());
 }
 
 bool is_container(const Value* value)
@@ -76,13 +79,17 @@ std::optional<std::size_t> index_of(std::string_view text)
 }
 
 // The ignored keys in a form that is cheap to test against the many cell references and field names that a
-// walk meets: most keys are told apart by their length alone.
+// walk meets: most keys are told apart by their length alone. A walk is made for each differing cell, so the
+// matcher keeps the few keys a scorer ignores in place.
 class IgnoredMatcher {
 public:
-    explicit IgnoredMatcher(const IgnoredKeys& keys)
+    explicit IgnoredMatcher(const IgnoredKeys& keys) : m_keys(keys)
     {
         for (const std::string& key : keys) {
-            m_names.emplace_back(key);
+            if (m_count < m_names.size()) {
+                m_names[m_count] = key;
+            }
+            ++m_count;
             m_lengths |= key.size() < 64 ? (std::uint64_t{1} << key.size()) : 0;
             m_long |= key.size() >= 64;
         }
@@ -96,11 +103,17 @@ public:
         if (key.size() >= 64 && !m_long) {
             return false;
         }
-        return std::find(m_names.begin(), m_names.end(), key) != m_names.end();
+        if (m_count > m_names.size()) {
+            return m_keys.contains(key);
+        }
+        return std::find(m_names.begin(), m_names.begin() + static_cast<std::ptrdiff_t>(m_count), key) !=
+               m_names.begin() + static_cast<std::ptrdiff_t>(m_count);
     }
 
 private:
-    std::vector<std::string_view> m_names;
+    const IgnoredKeys& m_keys;
+    std::array<std::string_view, 16> m_names;
+    std::size_t m_count = 0;
     std::uint64_t m_lengths = 0;
     bool m_long = false;
 };
@@ -156,6 +169,13 @@ public:
 
     bool walk(const Value* before, const Value* after)
     {
+        // A cell or row that one workbook lacks is walked on its own side alone.
+        if (before == nullptr) {
+            return walk_alone(after, true);
+        }
+        if (after == nullptr) {
+            return walk_alone(before, false);
+        }
         if (!m_path.empty() && !compare_leaves(before, after)) {
             return false;
         }
@@ -169,8 +189,7 @@ public:
         }
         const std::size_t visits = m_visits;
         // Every key of the first tree, then the keys of the second that the first lacks.
-        const bool more =
-            walk_children(before_node, after_node, false) && walk_children(after_node, before_node, true);
+        const bool more = walk_children(before_node, after_node, false) && walk_children(after_node, before_node, true);
         if (pair && more && m_visits == visits) {
             m_same_pairs.insert(*pair);
         }
@@ -178,6 +197,60 @@ public:
     }
 
 private:
+    // The walk of a node that the other tree lacks: each of its leaves differs from the missing one unless it is
+    // null and a null leaf counts as missing. `after_side` tells which tree holds it.
+    bool walk_alone(const Value* node, bool after_side)
+    {
+        if (node == nullptr) {
+            return true;
+        }
+        if (is_leaf(node)) {
+            if (m_path.empty() || (node->is_null() && m_null_is_absent)) {
+                return true;
+            }
+            ++m_visits;
+            return m_visit(m_path, after_side ? node : nullptr);
+        }
+        if (!is_container(node)) {
+            return true;
+        }
+        return for_each_child(
+            *node,
+            [&](std::string_view key, const Value& child) {
+                m_path.push_back(key);
+                const bool more = walk_alone(&child, after_side);
+                m_path.pop_back();
+                return more;
+            },
+            [] {});
+    }
+
+    // Calls `step` with the key and child of each entry of a container that the walk keeps, in order, until it
+    // returns false, and `skipped` for each map entry under an ignored key. Returns false when `step` stopped.
+    template <class Step, class Skipped>
+    bool for_each_child(const Value& node, const Step& step, const Skipped& skipped)
+    {
+        if (node.is_map()) {
+            for (const auto& entry : node.as_map()) {
+                const std::string_view key =
+                    entry.key.is_text() ? std::string_view(entry.key.as_text()) : keep(base::text_of(&entry.key));
+                if (m_ignored.contains(key)) {
+                    skipped();
+                } else if (!step(key, entry.value)) {
+                    return false;
+                }
+            }
+            return true;
+        }
+        const Value::Items& items = node.items();
+        for (std::size_t index = 0; index < items.size(); ++index) {
+            if (!step(position_text(index), items[index])) {
+                return false;
+            }
+        }
+        return true;
+    }
+
     bool compare_leaves(const Value* before, const Value* after)
     {
         const Value* first = is_leaf(before) ? before : nullptr;
@@ -185,7 +258,8 @@ private:
         if (first == nullptr && second == nullptr) {
             return true;
         }
-        const bool differ = !same_leaf(first, second) || (!m_null_is_absent && (first == nullptr) != (second == nullptr));
+        const bool differ =
+            !same_leaf(first, second) || (!m_null_is_absent && (first == nullptr) != (second == nullptr));
         if (!differ) {
             return true;
         }
@@ -226,35 +300,19 @@ private:
         }
         std::size_t position = 0;
         // The walk passes only keys it keeps (a map's ignored keys are skipped before the step).
-        const auto step = [&](std::string_view key, const Value& child) {
-            const Value* counterpart = child_of(other, key, m_ignored, position++, true);
-            if (only_missing && counterpart != nullptr) {
-                return true;
-            }
-            m_path.push_back(key);
-            const bool more = only_missing ? walk(counterpart, &child) : walk(&child, counterpart);
-            m_path.pop_back();
-            return more;
-        };
-        if (node->is_map()) {
-            for (const auto& entry : node->as_map()) {
-                const std::string_view key =
-                    entry.key.is_text() ? std::string_view(entry.key.as_text()) : keep(base::text_of(&entry.key));
-                if (m_ignored.contains(key)) {
-                    ++position;
-                } else if (!step(key, entry.value)) {
-                    return false;
+        return for_each_child(
+            *node,
+            [&](std::string_view key, const Value& child) {
+                const Value* counterpart = child_of(other, key, m_ignored, position++, true);
+                if (only_missing && counterpart != nullptr) {
+                    return true;
                 }
-            }
-            return true;
-        }
-        const Value::Items& items = node->items();
-        for (std::size_t index = 0; index < items.size(); ++index) {
-            if (!step(position_text(index), items[index])) {
-                return false;
-            }
-        }
-        return true;
+                m_path.push_back(key);
+                const bool more = only_missing ? walk(counterpart, &child) : walk(&child, counterpart);
+                m_path.pop_back();
+                return more;
+            },
+            [&] { ++position; });
     }
 
     std::string_view keep(std::string text)
@@ -263,12 +321,18 @@ private:
         return m_texts.back();
     }
 
+    // List positions as texts: the first ones made once for every walk (a walk is made for each differing
+    // cell), the others kept by the walk.
     std::string_view position_text(std::size_t index)
     {
-        while (m_positions.size() <= index) {
-            m_positions.push_back(std::to_string(m_positions.size()));
-        }
-        return m_positions[index];
+        static const std::vector<std::string> first = [] {
+            std::vector<std::string> texts;
+            for (std::size_t position = 0; position < 1024; ++position) {
+                texts.push_back(std::to_string(position));
+            }
+            return texts;
+        }();
+        return index < first.size() ? std::string_view(first[index]) : keep(std::to_string(index));
     }
 
     IgnoredMatcher m_ignored;
@@ -277,8 +341,7 @@ private:
     Path m_path;
     std::size_t m_visits = 0;
     std::unordered_set<PayloadPair, PayloadPairHash> m_same_pairs;
-    std::deque<std::string> m_texts;
-    std::deque<std::string> m_positions;
+    std::list<std::string> m_texts; // a list, unlike a deque, takes no memory until it is used
 };
 
 template <class Components>
@@ -301,7 +364,7 @@ public:
     PathCursor(const Value& tree, const IgnoredMatcher& ignored) : m_ignored(ignored), m_nodes{&tree} {}
 
     /// The leaf at `path`, or null. The path's texts must outlive the next call.
-    const Value* leaf(const std::vector<std::string>& path)
+    const Value* leaf(const Path& path)
     {
         std::size_t common = 0;
         while (common < m_components.size() && common < path.size() && m_components[common] == path[common]) {
@@ -413,8 +476,9 @@ bool for_each_difference_at(const Path& prefix, const Value* before, const Value
 
 LeafFinder leaf_finder(const IgnoredKeys& ignored)
 {
-    return [matcher = IgnoredMatcher(ignored)](const Value& node, const std::vector<std::string>& path,
-                                               std::size_t first) { return leaf_in(node, path, matcher, first); };
+    return [&ignored](const Value& node, const Path& path, std::size_t first) {
+        return leaf_in(node, path, IgnoredMatcher(ignored), first);
+    };
 }
 
 bool same_leaves(const Value* first, const Value* second)
@@ -425,11 +489,8 @@ bool same_leaves(const Value* first, const Value* second)
 std::optional<Value> leaf_at(const FlatModel& model, const Path& path)
 {
     const IgnoredKeys& ignored = model.ignored != nullptr ? *model.ignored : no_keys();
-    if (model.outside != nullptr) {
-        const std::vector<std::string> components(path.begin(), path.end());
-        if (model.outside->holds(components)) {
-            return model.outside->leaves({&components}, ignored).front();
-        }
+    if (model.outside != nullptr && model.outside->holds(path)) {
+        return model.outside->leaves({path}, ignored).front();
     }
     const Value* leaf = leaf_in(model.tree, path, IgnoredMatcher(ignored));
     return leaf != nullptr ? std::optional<Value>(*leaf) : std::nullopt;
@@ -453,51 +514,237 @@ std::size_t non_null_leaves(const FlatModel& model)
     return count;
 }
 
-StepChanges step_changes(const FlatModel& material, const FlatModelPtr& answer, const GroupRules& rules)
+std::pair<const StepChanges::Segment*, std::size_t> StepChanges::locate(std::size_t index) const
 {
-    StepChanges found;
-    found.answer = answer;
-    const auto collect = [&rules](std::vector<StepChange>& changes) {
-        return [&rules, &changes](const Path& path, const Value* expected) {
-            changes.push_back({std::vector<std::string>(path.begin(), path.end()),
-                               expected != nullptr ? *expected : Value(), rules.categorise(path)});
+    const auto after = std::upper_bound(m_starts.begin(), m_starts.end(), index);
+    const auto segment = static_cast<std::size_t>(after - m_starts.begin()) - 1;
+    return {&m_segments[segment], index - m_starts[segment]};
+}
+
+void StepChanges::path(std::size_t index, Path& path) const
+{
+    const auto [segment, place] = locate(index);
+    const Node* node = &segment->nodes[segment->leaves[place]];
+    path.resize(node->depth + 1);
+    while (true) {
+        path[node->depth] = node->text;
+        if (node->parent == NO_PARENT) {
+            return;
+        }
+        node = &segment->nodes[node->parent];
+    }
+}
+
+const Value& StepChanges::expected(std::size_t index) const
+{
+    const auto [segment, place] = locate(index);
+    return segment->expected[place];
+}
+
+std::size_t StepChanges::category_id(std::size_t index) const
+{
+    const auto [segment, place] = locate(index);
+    return segment->category_of[place];
+}
+
+std::string_view StepChanges::Builder::keep(std::string_view text)
+{
+    if (text.size() > m_left) {
+        constexpr std::size_t BLOCK = 64 * 1024;
+        m_left = std::max(BLOCK, text.size());
+        m_current.blocks.push_back(std::make_unique<char[]>(m_left));
+        m_next = m_current.blocks.back().get();
+    }
+    std::copy(text.begin(), text.end(), m_next);
+    const std::string_view kept(m_next, text.size());
+    m_next += text.size();
+    m_left -= text.size();
+    return kept;
+}
+
+void StepChanges::Builder::add(const Path& path, const Value* expected)
+{
+    if (path.empty()) {
+        throw std::logic_error("a changed leaf needs a path");
+    }
+    std::vector<Node>& nodes = m_current.nodes;
+    std::size_t common = 0;
+    while (common < m_stack.size() && common < path.size() && nodes[m_stack[common]].text == path[common]) {
+        ++common;
+    }
+    m_stack.resize(common);
+    const bool marked = m_rules.component_marks && m_rules.categorise_marks;
+    for (std::size_t depth = common; depth < path.size(); ++depth) {
+        const std::uint32_t parent = depth == 0 ? NO_PARENT : m_stack[depth - 1];
+        std::string_view text;
+        std::uint64_t marks = 0;
+        if (marked) {
+            std::tie(text, marks) = known_component(path[depth], depth);
+            marks |= depth == 0 ? 0 : nodes[parent].marks;
+        } else {
+            text = keep(path[depth]);
+        }
+        nodes.push_back({parent, static_cast<std::uint32_t>(depth), text, marks});
+        m_stack.push_back(static_cast<std::uint32_t>(nodes.size() - 1));
+    }
+    const std::uint32_t leaf = m_stack[path.size() - 1];
+    m_current.leaves.push_back(leaf);
+    m_current.expected.push_back(expected != nullptr ? *expected : Value());
+    if (!marked) {
+        m_current.category_of.push_back(category_id(m_rules.categorise(path)));
+        return;
+    }
+    // A step's paths carry few distinct marks: each one's category is looked up once.
+    const std::uint64_t marks = nodes[leaf].marks;
+    const auto known = std::find_if(m_mark_categories.begin(), m_mark_categories.end(),
+                                    [marks](const auto& entry) { return entry.first == marks; });
+    if (known != m_mark_categories.end()) {
+        m_current.category_of.push_back(known->second);
+        return;
+    }
+    const std::uint8_t id = category_id(m_rules.categorise_marks(marks));
+    m_mark_categories.emplace_back(marks, id);
+    m_current.category_of.push_back(id);
+}
+
+std::pair<std::string_view, std::uint64_t> StepChanges::Builder::known_component(std::string_view component,
+                                                                                 std::size_t position)
+{
+    // The marks of a first component depend on its place; the others are kept with their texts, up to a bound:
+    // a step's paths repeat a few hundred field names, which are then kept once.
+    if (position == 0) {
+        const std::string_view kept = keep(component);
+        return {kept, m_rules.component_marks(kept, position)};
+    }
+    if (const auto found = m_component_marks.find(component); found != m_component_marks.end()) {
+        return {found->first, found->second};
+    }
+    const std::string_view kept = keep(component);
+    const std::uint64_t marks = m_rules.component_marks(kept, position);
+    if (m_component_marks.size() < 4096) {
+        m_component_marks.emplace(kept, marks);
+    }
+    return {kept, marks};
+}
+
+std::uint8_t StepChanges::Builder::category_id(const std::string& category)
+{
+    std::vector<std::string>& categories = m_changes.m_categories;
+    const auto found = std::find(categories.begin(), categories.end(), category);
+    if (found != categories.end()) {
+        return static_cast<std::uint8_t>(found - categories.begin());
+    }
+    if (categories.size() > 0xff) {
+        throw std::logic_error("a step's changes fall into more than 256 categories");
+    }
+    categories.push_back(category);
+    return static_cast<std::uint8_t>(categories.size() - 1);
+}
+
+void StepChanges::Builder::close_segment()
+{
+    if (!m_current.leaves.empty()) {
+        m_changes.m_starts.push_back(m_changes.m_size);
+        m_changes.m_size += m_current.leaves.size();
+        m_changes.m_segments.push_back(std::move(m_current));
+    }
+    m_current = Segment();
+    m_stack.clear();
+    m_next = nullptr;
+    m_left = 0;
+}
+
+void StepChanges::Builder::append(Builder&& other)
+{
+    close_segment();
+    other.close_segment();
+    // The segments move as they are (their texts stay where they are); only their category ids are renumbered.
+    std::vector<std::uint8_t> ids;
+    for (const std::string& category : other.m_changes.m_categories) {
+        ids.push_back(category_id(category));
+    }
+    for (Segment& segment : other.m_changes.m_segments) {
+        for (std::uint8_t& id : segment.category_of) {
+            id = ids[id];
+        }
+        m_changes.m_starts.push_back(m_changes.m_size);
+        m_changes.m_size += segment.leaves.size();
+        m_changes.m_segments.push_back(std::move(segment));
+    }
+    other.m_changes = StepChanges();
+}
+
+StepChanges StepChanges::Builder::finish(FlatModelPtr answer) &&
+{
+    close_segment();
+    m_changes.answer = std::move(answer);
+    return std::move(m_changes);
+}
+
+StepChanges step_changes(const FlatModel& material, const FlatModelPtr& answer, const GroupRules& rules,
+                         const std::string& step)
+{
+    const OutsideParts* before = material.outside.get();
+    const OutsideParts* after = answer->outside.get();
+    // A step is compared item by item: references past the bound are refused before any item is compared.
+    const std::size_t items =
+        (before != nullptr ? before->item_count() : 0) + (after != nullptr ? after->item_count() : 0);
+    if (items > MAX_STEP_ITEMS) {
+        throw StepLimitError(step + " 超出评分处理上限：参考素材和参考答案共有 " + std::to_string(items) +
+                             " 个单元格和行，最多比较 " + std::to_string(MAX_STEP_ITEMS) + " 个");
+    }
+    // The changes are counted over all parts together; past the bound every part stops.
+    std::atomic<std::size_t> counted{0};
+    std::atomic<bool> over{false};
+    const auto collect = [&counted, &over](StepChanges::Builder& builder) {
+        return [&counted, &over, &builder](const Path& path, const Value* expected) {
+            if (counted.fetch_add(1, std::memory_order_relaxed) >= MAX_STEP_CHANGES) {
+                over.store(true, std::memory_order_relaxed);
+                return false;
+            }
+            builder.add(path, expected);
             return true;
         };
     };
-    const OutsideParts* before = material.outside.get();
-    const OutsideParts* after = answer->outside.get();
+    const auto refuse_when_over = [&] {
+        if (over.load()) {
+            throw StepLimitError(step + " 超出评分处理上限：参考素材和参考答案之间超过 " +
+                                 std::to_string(MAX_STEP_CHANGES) + " 个值不同");
+        }
+    };
+    StepChanges::Builder found(rules);
     if (before == nullptr || after == nullptr || !before->comparable(*after)) {
-        for_each_difference(material, *answer, true, collect(found.changes));
-        return found;
+        for_each_difference(material, *answer, true, collect(found));
+        refuse_when_over();
+        return std::move(found).finish(answer);
     }
     // Models with outside parts compare each part on the worker pool (the first on this thread, after the
     // trees), and the changes are put together in the order of a comparison one part after the other.
     const IgnoredKeys* keys = material.ignored != nullptr ? material.ignored : answer->ignored;
     const IgnoredKeys& ignored = keys != nullptr ? *keys : no_keys();
     const std::size_t parts = before->part_count(*after);
-    std::vector<std::vector<StepChange>> part_changes(parts);
+    std::deque<StepChanges::Builder> part_changes;
+    for (std::size_t part = 0; part < parts; ++part) {
+        part_changes.emplace_back(rules);
+    }
     std::vector<base::PoolTask<bool>> tasks;
     for (std::size_t part = 1; part < parts; ++part) {
         tasks.push_back(base::submit_task([&, part] {
             return before->for_each_difference_in(part, *after, ignored, true, collect(part_changes[part]));
         }));
     }
-    DifferenceWalk(ignored, true, collect(found.changes)).walk(&material.tree, &answer->tree);
-    if (parts > 0) {
+    DifferenceWalk(ignored, true, collect(found)).walk(&material.tree, &answer->tree);
+    if (parts > 0 && !over.load()) {
         before->for_each_difference_in(0, *after, ignored, true, collect(part_changes[0]));
     }
     for (base::PoolTask<bool>& task : tasks) {
         task.get();
     }
-    std::size_t total = found.changes.size();
-    for (const auto& changes : part_changes) {
-        total += changes.size();
+    refuse_when_over();
+    for (StepChanges::Builder& changes : part_changes) {
+        found.append(std::move(changes));
     }
-    found.changes.reserve(total);
-    for (auto& changes : part_changes) {
-        std::move(changes.begin(), changes.end(), std::back_inserter(found.changes));
-    }
-    return found;
+    return std::move(found).finish(answer);
 }
 
 void release_caches(ModelCache& models, ChangesCache& changes) noexcept
@@ -515,64 +762,69 @@ void release_caches(ModelCache& models, ChangesCache& changes) noexcept
         held.push_back(std::move(model));
     }
     models.clear();
-    std::vector<std::future<void>> tasks;
+    // On the worker pool, whose threads keep their allocator state: a thread started for each would make and
+    // free its own.
+    std::vector<base::PoolTask<bool>> tasks;
     for (std::shared_ptr<const void>& item : held) {
-        auto release = [item = std::move(item)]() mutable { item.reset(); };
+        auto release = [item = std::move(item)]() mutable {
+            item.reset();
+            return true;
+        };
         try {
-            tasks.push_back(std::async(std::launch::async, std::move(release)));
+            tasks.push_back(base::submit_task(std::move(release)));
         } catch (...) {
-            // No thread could be started: the item is freed here, with the task that was not made.
+            // No task could be queued: the item is freed here, with the task that was not made.
         }
     }
-    for (std::future<void>& task : tasks) {
-        task.wait();
+    for (base::PoolTask<bool>& task : tasks) {
+        try {
+            task.get();
+        } catch (...) {
+            // Freeing raises nothing; a task that could not run has freed its item with it.
+        }
     }
 }
 
 std::vector<DiffGroup> step_groups(const StepChanges& changes, const FlatModel& candidate, const GroupRules& rules)
 {
-    std::map<std::string, DiffGroup> groups;
+    // One group for each category the changes fall into, by the changes' category ids.
+    std::vector<DiffGroup> groups(changes.categories().size());
     const IgnoredKeys& keys = candidate.ignored != nullptr ? *candidate.ignored : no_keys();
     const IgnoredMatcher ignored(keys);
     PathCursor cursor(candidate.tree, ignored);
     // The changes that lie in the candidate's outside parts are looked up there all at once.
-    std::vector<const StepChange*> outside;
-    std::vector<DiffGroup*> outside_groups;
-    // A step has thousands of changes in a few categories: each category's group is found by hash.
-    std::unordered_map<std::string_view, DiffGroup*> by_category;
-    for (const StepChange& change : changes.changes) {
-        DiffGroup*& slot = by_category[change.category];
-        if (slot == nullptr) {
-            slot = &groups[change.category];
-        }
-        DiffGroup& group = *slot;
+    std::vector<std::size_t> outside;
+    Path path;
+    for (std::size_t index = 0; index < changes.size(); ++index) {
+        changes.path(index, path);
+        DiffGroup& group = groups[changes.category_id(index)];
         ++group.expected;
-        if (candidate.outside != nullptr && candidate.outside->holds(change.path)) {
-            outside.push_back(&change);
-            outside_groups.push_back(&group);
-        } else if (same_leaf(cursor.leaf(change.path), &change.expected)) {
+        if (candidate.outside != nullptr && candidate.outside->holds(path)) {
+            outside.push_back(index);
+        } else if (same_leaf(cursor.leaf(path), &changes.expected(index))) {
             ++group.matched;
         }
     }
     if (!outside.empty()) {
         const OutsideParts* answer = changes.answer != nullptr ? changes.answer->outside.get() : nullptr;
-        const std::vector<bool> matched = candidate.outside->matches(outside, answer, keys);
+        const std::vector<bool> matched = candidate.outside->matches(changes, outside, answer, keys);
         for (std::size_t index = 0; index < outside.size(); ++index) {
             if (matched[index]) {
-                ++outside_groups[index]->matched;
+                ++groups[changes.category_id(outside[index])].matched;
             }
         }
     }
     std::vector<DiffGroup> ordered;
-    if (groups.empty()) {
+    if (changes.size() == 0) {
         ordered.push_back({rules.unchanged_category, 1, same_model(candidate, *changes.answer) ? 1 : 0});
         return ordered;
     }
     for (const std::string& category : rules.order) {
-        const auto found = groups.find(category);
-        if (found != groups.end()) {
-            found->second.category = category;
-            ordered.push_back(found->second);
+        const auto found = std::find(changes.categories().begin(), changes.categories().end(), category);
+        if (found != changes.categories().end()) {
+            DiffGroup group = groups[static_cast<std::size_t>(found - changes.categories().begin())];
+            group.category = category;
+            ordered.push_back(std::move(group));
         }
     }
     return ordered;
@@ -634,8 +886,8 @@ Value diff_row(std::int64_t max_units, std::int64_t earned_units, const RowLabel
     return Value(std::move(row));
 }
 
-RowLabels group_labels(const RowStyle& style, const std::string& category, std::int64_t matched,
-                       std::int64_t expected, const Value& rule, const std::string& logic)
+RowLabels group_labels(const RowStyle& style, const std::string& category, std::int64_t matched, std::int64_t expected,
+                       const Value& rule, const std::string& logic)
 {
     RowLabels labels;
     labels.logic = logic;
@@ -660,8 +912,8 @@ void append_group_rows(Value::Items& rows, const std::vector<DiffGroup>& groups,
         const DiffGroup& group = groups[index];
         const std::int64_t matched = exact ? group.expected : group.matched;
         const std::int64_t earned = exact ? shares[index] : earned_share(shares[index], matched, group.expected);
-        rows.push_back(diff_row(shares[index], earned,
-                                group_labels(style, group.category, matched, group.expected, rule, logic)));
+        rows.push_back(
+            diff_row(shares[index], earned, group_labels(style, group.category, matched, group.expected, rule, logic)));
     }
 }
 
@@ -710,6 +962,11 @@ std::vector<Value> rules_by_ordinal(const Value& rules, const std::string& kind)
         return first.get("source_ordinal")->as_int() < second.get("source_ordinal")->as_int();
     });
     return ordered;
+}
+
+std::string rule_label(const Value& rule, const std::string& kind)
+{
+    return kind + " rule " + rule_id_of(rule);
 }
 
 std::int64_t rule_integer(const Value& rule, std::string_view key, const std::string& kind)

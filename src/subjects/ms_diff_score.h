@@ -2,16 +2,18 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <map>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
+#include "base/errors.h"
 #include "base/value.h"
 
 // The difference scoring shared by the MS spreadsheet and presentation questions: a model is flattened into
@@ -29,7 +31,21 @@ using Path = std::vector<std::string_view>;
 /// Calls back with a path and a leaf (null for none) until it returns false.
 using DifferenceVisit = std::function<bool(const Path& path, const base::Value* leaf)>;
 
-struct StepChange;
+class StepChanges;
+
+/// The most cells and rows that the two reference workbooks of one step may hold together: a step is compared
+/// cell by cell, and a scoring compares at most this many.
+inline constexpr std::size_t MAX_STEP_ITEMS = 200000;
+/// The most leaves that one step may change: each is kept for the life of the scorer and checked in every
+/// candidate.
+inline constexpr std::size_t MAX_STEP_CHANGES = 500000;
+
+/// A step whose references are past one of the bounds above. The score ends with it, as with any reference
+/// that cannot be read.
+class StepLimitError : public base::ValueError {
+public:
+    using ValueError::ValueError;
+};
 
 /// Parts of a model that its producer keeps outside the tree, compared on their own: a workbook's cell tables,
 /// whose records are made only where two models may differ. The tree holds nothing where these parts lie.
@@ -38,6 +54,8 @@ public:
     virtual ~OutsideParts() = default;
     /// Whether `other` keeps the same parts outside, so that the two compare part by part.
     virtual bool comparable(const OutsideParts& other) const = 0;
+    /// How many items (a workbook's cells and rows) these parts hold; a step compares each of them.
+    virtual std::size_t item_count() const = 0;
     /// How many parts of their own (a workbook's sheets) these parts and `other`'s (a comparable one) are
     /// compared in, which a caller may compare at the same time.
     virtual std::size_t part_count(const OutsideParts& other) const = 0;
@@ -46,15 +64,15 @@ public:
     virtual bool for_each_difference_in(std::size_t part, const OutsideParts& other, const IgnoredKeys& ignored,
                                         bool null_is_absent, const DifferenceVisit& visit) const = 0;
     /// Whether a path lies in these parts.
-    virtual bool holds(const std::vector<std::string>& path) const = 0;
+    virtual bool holds(const Path& path) const = 0;
     /// The leaves at these paths, each one that `holds` (nothing where there is no leaf).
-    virtual std::vector<std::optional<base::Value>> leaves(const std::vector<const std::vector<std::string>*>& paths,
+    virtual std::vector<std::optional<base::Value>> leaves(const std::vector<Path>& paths,
                                                            const IgnoredKeys& ignored) const = 0;
-    /// Whether this model holds each change's expected leaf (each change one that `holds`), in order. `answer`
-    /// is the outside parts of the model the changes were found in (null when unknown): parts held as it holds
-    /// them match without being read.
-    virtual std::vector<bool> matches(const std::vector<const StepChange*>& changes, const OutsideParts* answer,
-                                      const IgnoredKeys& ignored) const = 0;
+    /// Whether this model holds the expected leaf of each of these changes (each one whose path `holds`, in
+    /// ascending order), in order. `answer` is the outside parts of the model the changes were found in (null
+    /// when unknown): parts held as it holds them match without being read.
+    virtual std::vector<bool> matches(const StepChanges& changes, const std::vector<std::size_t>& indexes,
+                                      const OutsideParts* answer, const IgnoredKeys& ignored) const = 0;
     /// The whole tree with these parts in their places.
     virtual base::Value whole(const base::Value& tree) const = 0;
 };
@@ -85,8 +103,7 @@ bool for_each_difference_at(const Path& prefix, const base::Value* before, const
                             const IgnoredKeys& ignored, bool null_is_absent, const DifferenceVisit& visit);
 
 /// Finds the leaf below a node at a path's components from `first` on, or null.
-using LeafFinder =
-    std::function<const base::Value*(const base::Value& node, const std::vector<std::string>& path, std::size_t first)>;
+using LeafFinder = std::function<const base::Value*(const base::Value& node, const Path& path, std::size_t first)>;
 LeafFinder leaf_finder(const IgnoredKeys& ignored);
 
 /// Whether two leaves (null for none) are the same as the comparison counts them.
@@ -130,22 +147,93 @@ struct DiffGroup {
 /// How the changes of one step are grouped.
 struct GroupRules {
     Categorise categorise;
-    std::vector<std::string> order;   ///< the categories in row order
-    std::string unchanged_category;   ///< the one group when the step changed nothing
+    std::vector<std::string> order; ///< the categories in row order
+    std::string unchanged_category; ///< the one group when the step changed nothing
+    /// Optional, for a categoriser that tests only what each component is or holds: the marks of one component
+    /// at its position, whose union over a path gives the path's category through `categorise_marks` exactly
+    /// as `categorise` does. The many changed paths of a step then cost a look at their new components only,
+    /// and a component met before costs nothing more.
+    std::function<std::uint64_t(std::string_view component, std::size_t position)> component_marks;
+    std::function<const std::string&(std::uint64_t marks)> categorise_marks;
 };
 
-/// One leaf that a step changed: where, what the step's answer holds there (null for nothing), its category.
-struct StepChange {
-    std::vector<std::string> path;
-    base::Value expected;
-    std::string category;
-};
+/// What one step changed between its reference material and answer: each changed leaf's path, what the
+/// step's answer holds there (null for nothing) and its category. It depends on the two references alone, so a
+/// scorer finds it once and checks every later candidate against it.
+///
+/// A step changes thousands of leaves, most of them under a few cells: the paths are kept as a tree of
+/// components whose nodes the paths share (the changes come in walk order, so a path shares all but its last
+/// few components with the one before), and the texts of the components in blocks of their own.
+class StepChanges {
+public:
+    std::size_t size() const { return m_size; }
+    /// The path of change `index`, root first, into `path` (its texts live as long as these changes).
+    void path(std::size_t index, Path& path) const;
+    const base::Value& expected(std::size_t index) const;
+    const std::string& category(std::size_t index) const { return m_categories[category_id(index)]; }
+    /// The categories the changes fall into, each once; `category_id` is a change's position in them.
+    const std::vector<std::string>& categories() const { return m_categories; }
+    std::size_t category_id(std::size_t index) const;
 
-/// What one step changed between its reference material and answer. It depends on the two references alone,
-/// so a scorer finds it once and checks every later candidate against it.
-struct StepChanges {
-    std::vector<StepChange> changes;
     FlatModelPtr answer; ///< for the whole-model comparison of a step that changed nothing
+
+    /// Collects changes in walk order.
+    class Builder;
+
+private:
+    struct Node {
+        std::uint32_t parent; ///< NO_PARENT for a first component
+        std::uint32_t depth;  ///< components above this one
+        std::string_view text;
+        std::uint64_t marks; ///< the union of the component marks down to this one (0 without marks)
+    };
+    static constexpr std::uint32_t NO_PARENT = 0xffffffffU;
+
+    /// The changes found by one walk (a workbook's tree, or one sheet): the parts of a step are compared at the
+    /// same time, and their changes are kept as they were found, one after the other.
+    struct Segment {
+        std::vector<Node> nodes;
+        std::vector<std::uint32_t> leaves; ///< each change's last node
+        std::vector<base::Value> expected;
+        std::vector<std::uint8_t> category_of;
+        std::vector<std::unique_ptr<char[]>> blocks; ///< the component texts
+    };
+    /// The segment holding change `index`, and the change's place in it.
+    std::pair<const Segment*, std::size_t> locate(std::size_t index) const;
+
+    std::vector<Segment> m_segments;
+    std::vector<std::size_t> m_starts; ///< the index of each segment's first change
+    std::size_t m_size = 0;
+    std::vector<std::string> m_categories;
+};
+
+/// Collects the changes of one step in walk order.
+class StepChanges::Builder {
+public:
+    explicit Builder(const GroupRules& rules) : m_rules(rules) {}
+    void add(const Path& path, const base::Value* expected);
+    /// Appends the changes of `other` after these.
+    void append(Builder&& other);
+    StepChanges finish(FlatModelPtr answer) &&;
+
+private:
+    std::string_view keep(std::string_view text);
+    std::uint8_t category_id(const std::string& category);
+    /// The kept text of a component with its marks.
+    std::pair<std::string_view, std::uint64_t> known_component(std::string_view component, std::size_t position);
+
+    /// Ends the segment being collected: later paths share no nodes with it.
+    void close_segment();
+
+    const GroupRules& m_rules;
+    StepChanges m_changes;              ///< the closed segments and every category met
+    StepChanges::Segment m_current;     ///< the segment being collected
+    std::vector<std::uint32_t> m_stack; ///< the nodes of the last path added
+    char* m_next = nullptr;             ///< free room in the last text block
+    std::size_t m_left = 0;
+    std::vector<std::pair<std::uint64_t, std::uint8_t>> m_mark_categories; ///< marks met, with their category
+    /// Kept texts met, with their marks (the texts of closed segments stay where they are).
+    std::unordered_map<std::string_view, std::uint64_t> m_component_marks;
 };
 using StepChangesPtr = std::shared_ptr<const StepChanges>;
 
@@ -153,13 +241,16 @@ using StepChangesPtr = std::shared_ptr<const StepChanges>;
 using ModelCache = std::map<std::filesystem::path, FlatModelPtr>;
 using ChangesCache = std::map<std::pair<std::filesystem::path, std::filesystem::path>, StepChangesPtr>;
 
-/// Empties both caches. The models and step changes they were the last to hold are freed on threads of their
-/// own, all at once: a workbook's tree or a step's changes take about as long to free as to compare. Returns
-/// when every one is freed.
+/// Empties both caches. The models and step changes they were the last to hold are freed as tasks of the worker
+/// pool, all at once: a workbook's tree takes about as long to free as to compare. Returns when every one is
+/// freed.
 void release_caches(ModelCache& models, ChangesCache& changes) noexcept;
 
-/// The leaves whose values differ between `material` and `answer` (a missing leaf counts as null).
-StepChanges step_changes(const FlatModel& material, const FlatModelPtr& answer, const GroupRules& rules);
+/// The leaves whose values differ between `material` and `answer` (a missing leaf counts as null). Raises
+/// StepLimitError, its message beginning with `step` (what the scorer calls the step), when the two references
+/// hold more than MAX_STEP_ITEMS cells and rows or differ in more than MAX_STEP_CHANGES leaves.
+StepChanges step_changes(const FlatModel& material, const FlatModelPtr& answer, const GroupRules& rules,
+                         const std::string& step = "step");
 
 /// The groups of one step's changes in `rules.order`, and how many of each `candidate` holds as the answer does.
 std::vector<DiffGroup> step_groups(const StepChanges& changes, const FlatModel& candidate, const GroupRules& rules);
@@ -178,10 +269,10 @@ std::int64_t earned_share(std::int64_t share, std::int64_t matched, std::int64_t
 
 /// The texts and keys that tell the spreadsheet rows from the presentation rows.
 struct RowStyle {
-    bool with_step_id = false;          ///< rows carry `step_id` after `rule_id`
-    std::string standard_prefix;        ///< "与满分答案的" + category + standard_suffix
+    bool with_step_id = false;   ///< rows carry `step_id` after `rule_id`
+    std::string standard_prefix; ///< "与满分答案的" + category + standard_suffix
     std::string standard_suffix;
-    std::string candidate_unit;         ///< "匹配 m/n " + unit + category + candidate_suffix
+    std::string candidate_unit; ///< "匹配 m/n " + unit + category + candidate_suffix
     std::string candidate_suffix;
 };
 
@@ -200,8 +291,8 @@ struct RowLabels {
 base::Value diff_row(std::int64_t max_units, std::int64_t earned_units, const RowLabels& labels);
 
 /// The labels of one category row of a rule.
-RowLabels group_labels(const RowStyle& style, const std::string& category, std::int64_t matched,
-                       std::int64_t expected, const base::Value& rule, const std::string& logic);
+RowLabels group_labels(const RowStyle& style, const std::string& category, std::int64_t matched, std::int64_t expected,
+                       const base::Value& rule, const std::string& logic);
 
 /// Appends one row per group: the group's share of `units`, earned by the matched fraction (the whole share
 /// with all paths reported matched when `exact`).
@@ -215,6 +306,9 @@ base::Value diff_result(base::Value::Items rows, std::optional<std::int64_t> max
 /// The rules ordered by ascending `source_ordinal` (equal ordinals keep their order). Raises ValueError naming
 /// `kind` for a rule that is not a map or lacks an integer `source_ordinal`.
 std::vector<base::Value> rules_by_ordinal(const base::Value& rules, const std::string& kind);
+
+/// What messages call a rule: "{kind} rule {id}".
+std::string rule_label(const base::Value& rule, const std::string& kind);
 
 /// The integer member `key` of a rule, or ValueError "{kind} rule {id} needs an integer {key}".
 std::int64_t rule_integer(const base::Value& rule, std::string_view key, const std::string& kind);

@@ -45,7 +45,8 @@ const std::vector<std::pair<std::vector<std::string_view>, std::string>>& catego
 
 const ms_diff::GroupRules& group_rules()
 {
-    static const ms_diff::GroupRules rules{ms_presentation_category, ms_presentation_detail_order(), "幻灯片结构"};
+    static const ms_diff::GroupRules rules{
+        ms_presentation_category, ms_presentation_detail_order(), "幻灯片结构", {}, {}};
     return rules;
 }
 
@@ -107,7 +108,7 @@ void take_from_last_row(Value::Items& rows, std::int64_t units)
 
 const std::vector<std::string>& ms_presentation_detail_order()
 {
-    static const std::vector<std::string> order = {"幻灯片结构", "版式与母版", "主题", "文本与段落",
+    static const std::vector<std::string> order = {"幻灯片结构", "版式与母版", "主题",     "文本与段落",
                                                    "图片与形状", "表格与图表", "SmartArt", "动画",
                                                    "切换",       "音视频",     "背景",     "放映与页面设置"};
     return order;
@@ -116,7 +117,7 @@ const std::vector<std::string>& ms_presentation_detail_order()
 const std::set<std::string, std::less<>>& ms_presentation_ignored_keys()
 {
     static const std::set<std::string, std::less<>> keys = {"part_name", "relationship_id", "relationships",
-                                                             "raw",       "raw_attributes",  "id"};
+                                                            "raw",       "raw_attributes",  "id"};
     return keys;
 }
 
@@ -200,8 +201,8 @@ Value score_presentation_step(const fs::path& before, const fs::path& after, con
 }
 
 MsPresentationScorer::MsPresentationScorer(const Value& question, const std::optional<fs::path>& asset_root)
-    : m_question(question),
-      m_asset_root(base::_resolved(fs::absolute(asset_root ? *asset_root : wps_spreadsheet_scoring::default_asset_root())))
+    : m_question(question), m_asset_root(base::_resolved(
+                                fs::absolute(asset_root ? *asset_root : wps_spreadsheet_scoring::default_asset_root())))
 {
     const Value* name = question.get("candidate_presentation");
     m_candidate_name = name != nullptr && name->is_text() ? name->as_text() : std::string();
@@ -311,7 +312,7 @@ ms_diff::FlatModelPtr MsPresentationScorer::cached_model(const fs::path& path, R
 }
 
 ms_diff::StepChangesPtr MsPresentationScorer::cached_changes(const fs::path& material, const fs::path& answer,
-                                                             ReadAhead* ahead)
+                                                             const std::string& step, ReadAhead* ahead)
 {
     const auto key = std::make_pair(material, answer);
     {
@@ -324,7 +325,8 @@ ms_diff::StepChangesPtr MsPresentationScorer::cached_changes(const fs::path& mat
     const ms_diff::FlatModelPtr before =
         is_file(material) ? cached_model(material, ahead) : std::make_shared<const ms_diff::FlatModel>();
     const ms_diff::FlatModelPtr after = cached_model(answer, ahead);
-    auto changes = std::make_shared<const ms_diff::StepChanges>(ms_diff::step_changes(*before, after, group_rules()));
+    auto changes =
+        std::make_shared<const ms_diff::StepChanges>(ms_diff::step_changes(*before, after, group_rules(), step));
     const std::lock_guard lock(m_cache_mutex);
     return m_changes.emplace(key, std::move(changes)).first->second;
 }
@@ -334,7 +336,8 @@ void MsPresentationScorer::rows_for_rule(const Value& rule, bool exact, const ms
 {
     const std::int64_t units = ms_diff::rule_integer(rule, "score_units", KIND);
     if (exact) {
-        rows.push_back(ms_diff::diff_row(units, units, ms_diff::group_labels(row_style(), EXACT_CATEGORY, 1, 1, rule, "单一")));
+        rows.push_back(
+            ms_diff::diff_row(units, units, ms_diff::group_labels(row_style(), EXACT_CATEGORY, 1, 1, rule, "单一")));
         return;
     }
     const fs::path material_path = reference_path(rule.get("reference_material_dir"));
@@ -342,8 +345,8 @@ void MsPresentationScorer::rows_for_rule(const Value& rule, bool exact, const ms
     if (!is_file(answer_path)) {
         missing(answer_path);
     }
-    const std::vector<ms_diff::DiffGroup> groups =
-        ms_diff::step_groups(*cached_changes(material_path, answer_path, ahead), *candidate, group_rules());
+    const std::vector<ms_diff::DiffGroup> groups = ms_diff::step_groups(
+        *cached_changes(material_path, answer_path, ms_diff::rule_label(rule, KIND), ahead), *candidate, group_rules());
     ms_diff::append_group_rows(rows, groups, units, row_style(), rule, "单一", false);
 }
 

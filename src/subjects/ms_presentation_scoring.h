@@ -56,7 +56,7 @@ public:
     /// and model errors of the reader.
     base::Value score(const std::filesystem::path& presentation_path, const base::Value* rules = nullptr);
 
-    /// Frees the cached models, each on a thread of its own.
+    /// Frees the cached models, all at once on the worker pool.
     ~MsPresentationScorer();
     MsPresentationScorer(const MsPresentationScorer&) = delete;
     MsPresentationScorer& operator=(const MsPresentationScorer&) = delete;
@@ -69,7 +69,7 @@ private:
     std::filesystem::path reference_path(const base::Value* folder) const;
     ms_diff::FlatModelPtr cached_model(const std::filesystem::path& path, ReadAhead* ahead);
     ms_diff::StepChangesPtr cached_changes(const std::filesystem::path& material, const std::filesystem::path& answer,
-                                           ReadAhead* ahead);
+                                           const std::string& step, ReadAhead* ahead);
     void rows_for_rule(const base::Value& rule, bool exact, const ms_diff::FlatModel* candidate,
                        base::Value::Items& rows, ReadAhead* ahead);
     void start_reads(ReadAhead& ahead, const std::filesystem::path& candidate, const std::filesystem::path& full_answer,

@@ -4,14 +4,16 @@
 #include <array>
 #include <cmath>
 #include <exception>
-#include <future>
-#include <system_error>
+#include <functional>
+#include <mutex>
+#include <optional>
 #include <tuple>
 #include <unordered_map>
 
 #include "base/errors.h"
 #include "base/paths.h"
 #include "base/text.h"
+#include "base/worker_pool.h"
 #include "wps_spreadsheet_scoring/package_reader.h"
 #include "wps_spreadsheet_scoring/workbook_model.h"
 #include "wps_spreadsheet_scoring/wps_spreadsheet_session.h"
@@ -26,30 +28,13 @@ namespace {
 
 const std::string KIND = "MS spreadsheet";
 
-bool contains_any(std::string_view text, std::initializer_list<std::string_view> needles)
-{
-    for (const std::string_view needle : needles) {
-        if (text.find(needle) != std::string_view::npos) {
-            return true;
-        }
-    }
-    return false;
-}
-
-// The cell categories, tested in this order once a path lies under "cells".
-constexpr std::array<std::pair<std::string_view, std::string_view>, 7> CELL_CATEGORIES = {{
-    {"formula", "公式与函数"},
-    {"number_format", "数字格式"},
-    {"font", "字体格式"},
-    {"alignment", "对齐方式"},
-    {"border", "边框格式"},
-    {"fill", "填充格式"},
-    {"style", "单元格格式"},
-}};
+std::uint64_t component_marks(std::string_view component, std::size_t position);
+const std::string& category_of_marks(std::uint64_t marks);
 
 const ms_diff::GroupRules& group_rules()
 {
-    static const ms_diff::GroupRules rules{ms_spreadsheet_category, ms_spreadsheet_detail_order(), "工作簿设置"};
+    static const ms_diff::GroupRules rules{ms_spreadsheet_category, ms_spreadsheet_detail_order(), "工作簿设置",
+                                           component_marks, category_of_marks};
     return rules;
 }
 
@@ -76,10 +61,10 @@ void require_plain_file(const fs::path& path, const std::string& role)
 
 const std::vector<std::string>& ms_spreadsheet_detail_order()
 {
-    static const std::vector<std::string> order = {
-        "工作表结构", "单元格内容", "公式与函数", "数字格式", "字体格式", "对齐方式",
-        "边框格式",   "填充格式",   "单元格格式", "合并单元格", "行列设置", "排序和筛选",
-        "条件格式",   "表格样式",   "数据透视表", "图表",       "页面设置", "工作簿设置"};
+    static const std::vector<std::string> order = {"工作表结构", "单元格内容", "公式与函数", "数字格式",   "字体格式",
+                                                   "对齐方式",   "边框格式",   "填充格式",   "单元格格式", "合并单元格",
+                                                   "行列设置",   "排序和筛选", "条件格式",   "表格样式",   "数据透视表",
+                                                   "图表",       "页面设置",   "工作簿设置"};
     return order;
 }
 
@@ -117,79 +102,135 @@ bool neutral_component(std::string_view component)
     return true;
 }
 
-std::string path_category(const ms_diff::Path& path);
+// A path's category is decided by the words its lower-cased components contain (none of them holds the "/"
+// that joins the components, so a word the joined path contains lies within one component), the components it
+// has exactly and its first component. Each such fact is a mark; a path's marks are those of its components.
+constexpr std::uint64_t PIVOT = std::uint64_t{1} << 0;
+constexpr std::uint64_t CHART = std::uint64_t{1} << 1;
+constexpr std::uint64_t DRAWING = std::uint64_t{1} << 2;
+constexpr std::uint64_t CONDITIONAL = std::uint64_t{1} << 3;
+constexpr std::uint64_t FILTER = std::uint64_t{1} << 4;
+constexpr std::uint64_t SORT_STATE = std::uint64_t{1} << 5;
+constexpr std::uint64_t MERGE = std::uint64_t{1} << 6;
+constexpr std::uint64_t PAGE_SETUP = std::uint64_t{1} << 7;
+constexpr std::uint64_t PAGE_MARGINS = std::uint64_t{1} << 8;
+constexpr std::uint64_t PRINT_OPTIONS = std::uint64_t{1} << 9;
+constexpr std::uint64_t HEADER_FOOTER = std::uint64_t{1} << 10;
+constexpr std::uint64_t TABLE = std::uint64_t{1} << 11;
+constexpr std::uint64_t COLUMN_WIDTHS = std::uint64_t{1} << 12;
+constexpr std::uint64_t FORMULA = std::uint64_t{1} << 13;
+constexpr std::uint64_t NUMBER_FORMAT = std::uint64_t{1} << 14;
+constexpr std::uint64_t FONT = std::uint64_t{1} << 15;
+constexpr std::uint64_t ALIGNMENT = std::uint64_t{1} << 16;
+constexpr std::uint64_t BORDER = std::uint64_t{1} << 17;
+constexpr std::uint64_t FILL = std::uint64_t{1} << 18;
+constexpr std::uint64_t STYLE = std::uint64_t{1} << 19;
+constexpr std::uint64_t IS_ROWS = std::uint64_t{1} << 20;
+constexpr std::uint64_t IS_COLUMNS = std::uint64_t{1} << 21;
+constexpr std::uint64_t IS_CELLS = std::uint64_t{1} << 22;
+constexpr std::uint64_t FIRST_IS_SHEETS = std::uint64_t{1} << 23;
+
+constexpr std::array<std::pair<std::string_view, std::uint64_t>, 20> WORD_MARKS = {{
+    {"pivot", PIVOT},
+    {"chart", CHART},
+    {"drawing", DRAWING},
+    {"conditional", CONDITIONAL},
+    {"filter", FILTER},
+    {"sort_state", SORT_STATE},
+    {"merge", MERGE},
+    {"page_setup", PAGE_SETUP},
+    {"page_margins", PAGE_MARGINS},
+    {"print_options", PRINT_OPTIONS},
+    {"header_footer", HEADER_FOOTER},
+    {"table", TABLE},
+    {"column_widths", COLUMN_WIDTHS},
+    {"formula", FORMULA},
+    {"number_format", NUMBER_FORMAT},
+    {"font", FONT},
+    {"alignment", ALIGNMENT},
+    {"border", BORDER},
+    {"fill", FILL},
+    {"style", STYLE},
+}};
+
+std::uint64_t marks_of_lowered(std::string_view lower, std::size_t position)
+{
+    std::uint64_t marks = 0;
+    for (const auto& [word, mark] : WORD_MARKS) {
+        if (lower.find(word) != std::string_view::npos) {
+            marks |= mark;
+        }
+    }
+    marks |= lower == "rows" ? IS_ROWS : 0;
+    marks |= lower == "columns" ? IS_COLUMNS : 0;
+    marks |= lower == "cells" ? IS_CELLS : 0;
+    marks |= position == 0 && lower == "sheets" ? FIRST_IS_SHEETS : 0;
+    return marks;
+}
+
+std::uint64_t component_marks(std::string_view component, std::size_t position)
+{
+    if (neutral_component(component)) {
+        return 0;
+    }
+    return marks_of_lowered(ms_diff::lower_path({component}).joined, position);
+}
+
+const std::string& category_of_marks(std::uint64_t marks)
+{
+    const auto category = [](std::string_view name) -> const std::string& {
+        const std::vector<std::string>& order = ms_spreadsheet_detail_order();
+        return *std::find(order.begin(), order.end(), name);
+    };
+    if (marks & PIVOT)
+        return category("数据透视表");
+    if (marks & (CHART | DRAWING))
+        return category("图表");
+    if (marks & CONDITIONAL)
+        return category("条件格式");
+    if (marks & (FILTER | SORT_STATE))
+        return category("排序和筛选");
+    if (marks & MERGE)
+        return category("合并单元格");
+    if (marks & (PAGE_SETUP | PAGE_MARGINS | PRINT_OPTIONS | HEADER_FOOTER))
+        return category("页面设置");
+    if (marks & TABLE)
+        return category("表格样式");
+    if (marks & (IS_ROWS | IS_COLUMNS | COLUMN_WIDTHS))
+        return category("行列设置");
+    if (marks & IS_CELLS) {
+        // The cell categories, tested in this order.
+        constexpr std::array<std::pair<std::uint64_t, std::string_view>, 7> cell_categories = {{
+            {FORMULA, "公式与函数"},
+            {NUMBER_FORMAT, "数字格式"},
+            {FONT, "字体格式"},
+            {ALIGNMENT, "对齐方式"},
+            {BORDER, "边框格式"},
+            {FILL, "填充格式"},
+            {STYLE, "单元格格式"},
+        }};
+        for (const auto& [mark, name] : cell_categories) {
+            if (marks & mark) {
+                return category(name);
+            }
+        }
+        return category("单元格内容");
+    }
+    if (marks & FIRST_IS_SHEETS)
+        return category("工作表结构");
+    return category("工作簿设置");
+}
 
 } // namespace
 
 std::string ms_spreadsheet_category(const ms_diff::Path& path)
 {
-    // A step changes thousands of leaves whose paths differ only in neutral components; each thread keeps the
-    // category of every path shape it met (each component by its length and bytes, a neutral one as a mark).
-    thread_local std::unordered_map<std::string, std::string> known;
-    thread_local std::string shape;
-    shape.clear();
-    for (const std::string_view component : path) {
-        if (neutral_component(component)) {
-            shape += '\xff';
-            continue;
-        }
-        // The length as a byte below 0xfe, or 0xfe and its eight bytes: the shape reads back unambiguously.
-        if (component.size() < 0xfe) {
-            shape += static_cast<char>(component.size());
-        } else {
-            shape += '\xfe';
-            for (int shift = 56; shift >= 0; shift -= 8) {
-                shape += static_cast<char>((component.size() >> shift) & 0xff);
-            }
-        }
-        shape += component;
+    std::uint64_t marks = 0;
+    for (std::size_t position = 0; position < path.size(); ++position) {
+        marks |= component_marks(path[position], position);
     }
-    if (const auto found = known.find(shape); found != known.end()) {
-        return found->second;
-    }
-    if (known.size() >= 4096) {
-        known.clear();
-    }
-    return known.emplace(shape, path_category(path)).first->second;
+    return category_of_marks(marks);
 }
-
-namespace {
-
-std::string path_category(const ms_diff::Path& path)
-{
-    const ms_diff::LowerPath lower = ms_diff::lower_path(path);
-    const std::string& joined = lower.joined;
-    const auto has_component = [&](std::string_view name) {
-        for (std::size_t index = 0; index < lower.spans.size(); ++index) {
-            if (lower.component(index) == name) {
-                return true;
-            }
-        }
-        return false;
-    };
-    if (contains_any(joined, {"pivot"})) return "数据透视表";
-    if (contains_any(joined, {"chart", "drawing"})) return "图表";
-    if (contains_any(joined, {"conditional"})) return "条件格式";
-    if (contains_any(joined, {"filter", "sort_state"})) return "排序和筛选";
-    if (contains_any(joined, {"merge"})) return "合并单元格";
-    if (contains_any(joined, {"page_setup", "page_margins", "print_options", "header_footer"})) return "页面设置";
-    if (contains_any(joined, {"table"})) return "表格样式";
-    if (has_component("rows") || has_component("columns") || contains_any(joined, {"column_widths"})) {
-        return "行列设置";
-    }
-    if (has_component("cells")) {
-        for (const auto& [needle, category] : CELL_CATEGORIES) {
-            if (joined.find(needle) != std::string::npos) {
-                return std::string(category);
-            }
-        }
-        return "单元格内容";
-    }
-    if (!lower.spans.empty() && lower.component(0) == "sheets") return "工作表结构";
-    return "工作簿设置";
-}
-
-} // namespace
 
 namespace {
 
@@ -208,6 +249,16 @@ public:
     bool comparable(const OutsideParts& other) const override
     {
         return dynamic_cast<const WorkbookTables*>(&other) != nullptr;
+    }
+
+    std::size_t item_count() const override
+    {
+        std::size_t count = 0;
+        for (const std::string& name : m_model.sheet_names()) {
+            const wps::SheetModel* sheet = m_model.sheet(name);
+            count += sheet->cell_count() + sheet->row_count();
+        }
+        return count;
     }
 
     // One part per sheet: those of this workbook, then those only the other one has, as a walk of the trees
@@ -248,25 +299,25 @@ public:
         return true;
     }
 
-    bool holds(const std::vector<std::string>& path) const override
+    bool holds(const ms_diff::Path& path) const override
     {
         return path.size() >= 3 && path[0] == SHEETS && (path[2] == CELLS || path[2] == ROWS);
     }
 
-    std::vector<std::optional<Value>> leaves(const std::vector<const std::vector<std::string>*>& paths,
+    std::vector<std::optional<Value>> leaves(const std::vector<ms_diff::Path>& paths,
                                              const ms_diff::IgnoredKeys& ignored) const override
     {
         std::vector<std::optional<Value>> found(paths.size());
         // The wanted cells of each sheet, made in one batch.
         std::map<std::string, std::vector<std::size_t>, std::less<>> cells;
         for (std::size_t index = 0; index < paths.size(); ++index) {
-            const std::vector<std::string>& path = *paths[index];
+            const ms_diff::Path& path = paths[index];
             const wps::SheetModel* sheet = in_table(path, ignored) ? m_model.sheet(path[1]) : nullptr;
             if (sheet == nullptr) {
                 continue;
             }
             if (path[2] == CELLS) {
-                cells[path[1]].push_back(index);
+                cells[std::string(path[1])].push_back(index);
             } else if (const std::optional<Value> row = sheet->row(path[3])) {
                 found[index] = leaf(*row, path, ignored);
             }
@@ -275,25 +326,25 @@ public:
             std::vector<std::string> references;
             std::map<std::string_view, std::size_t> slot;
             for (const std::size_t index : wanted) {
-                if (slot.emplace((*paths[index])[3], references.size()).second) {
-                    references.push_back((*paths[index])[3]);
+                if (slot.emplace(paths[index][3], references.size()).second) {
+                    references.emplace_back(paths[index][3]);
                 }
             }
             const std::vector<std::optional<Value>> records = m_model.sheet(name)->cells(references);
             for (const std::size_t index : wanted) {
-                if (const std::optional<Value>& record = records[slot.at((*paths[index])[3])]) {
-                    found[index] = leaf(*record, *paths[index], ignored);
+                if (const std::optional<Value>& record = records[slot.at(paths[index][3])]) {
+                    found[index] = leaf(*record, paths[index], ignored);
                 }
             }
         }
         return found;
     }
 
-    std::vector<bool> matches(const std::vector<const ms_diff::StepChange*>& changes, const OutsideParts* answer_parts,
-                              const ms_diff::IgnoredKeys& ignored) const override
+    std::vector<bool> matches(const ms_diff::StepChanges& changes, const std::vector<std::size_t>& indexes,
+                              const OutsideParts* answer_parts, const ms_diff::IgnoredKeys& ignored) const override
     {
         const auto* answer = dynamic_cast<const WorkbookTables*>(answer_parts);
-        std::vector<bool> matched(changes.size(), false);
+        std::vector<bool> matched(indexes.size(), false);
         // The changes under one cell or row come one after the other; each such run is looked up once, and the
         // runs of one table in one batch.
         struct Table {
@@ -301,20 +352,24 @@ public:
             std::vector<std::pair<std::size_t, std::size_t>> runs;
         };
         std::map<std::pair<std::string_view, bool>, Table> tables;
-        for (std::size_t begin = 0; begin < changes.size();) {
-            const std::vector<std::string>& path = changes[begin]->path;
+        ms_diff::Path path;
+        ms_diff::Path next;
+        for (std::size_t begin = 0; begin < indexes.size();) {
+            changes.path(indexes[begin], path);
             std::size_t end = begin + 1;
             if (!in_table(path, ignored)) {
-                matched[begin] = ms_diff::same_leaves(nullptr, &changes[begin]->expected);
+                matched[begin] = ms_diff::same_leaves(nullptr, &changes.expected(indexes[begin]));
                 begin = end;
                 continue;
             }
-            while (end < changes.size() && changes[end]->path.size() >= 4 &&
-                   std::equal(path.begin(), path.begin() + 4, changes[end]->path.begin())) {
-                ++end;
+            for (; end < indexes.size(); ++end) {
+                changes.path(indexes[end], next);
+                if (next.size() < 4 || !std::equal(path.begin(), path.begin() + 4, next.begin())) {
+                    break;
+                }
             }
             Table& table = tables[{path[1], path[2] == ROWS}];
-            table.keys.push_back(path[3]);
+            table.keys.emplace_back(path[3]);
             table.runs.emplace_back(begin, end);
             begin = end;
         }
@@ -331,19 +386,26 @@ public:
             for (std::size_t run = 0; run < table.runs.size(); ++run) {
                 const wps::ItemAgainst& item = found[run];
                 for (std::size_t index = table.runs[run].first; index < table.runs[run].second; ++index) {
-                    const Value& expected = changes[index]->expected;
+                    const Value& expected = changes.expected(indexes[index]);
                     // An item held as the answer holds it has the answer's leaf, which the expected one copies.
-                    const Value* leaf = item.same     ? &expected
-                                        : item.record ? find(*item.record, changes[index]->path, 4)
-                                                      : nullptr;
+                    const Value* leaf = nullptr;
+                    if (item.same) {
+                        leaf = &expected;
+                    } else if (item.record) {
+                        changes.path(indexes[index], path);
+                        leaf = find(*item.record, path, 4);
+                    }
                     matched[index] = ms_diff::same_leaves(leaf, &expected);
                     if (!matched[index] && !place.second && item.record && reference != nullptr &&
-                        is_result_field(changes[index]->path) && uncached_formula(*item.record)) {
-                        if (!answer_records) {
-                            answer_records = reference->cells(table.keys);
+                        uncached_formula(*item.record)) {
+                        changes.path(indexes[index], path);
+                        if (is_result_field(path)) {
+                            if (!answer_records) {
+                                answer_records = reference->cells(table.keys);
+                            }
+                            const std::optional<Value>& answer_record = (*answer_records)[run];
+                            matched[index] = answer_record && same_formula(*item.record, *answer_record);
                         }
-                        const std::optional<Value>& answer_record = (*answer_records)[run];
-                        matched[index] = answer_record && same_formula(*item.record, *answer_record);
                     }
                 }
             }
@@ -369,11 +431,11 @@ private:
 
     // Whether a cell path names a field of the result a formula gives (the value and its readings), which a
     // program that writes formulas without computing them leaves empty.
-    static bool is_result_field(const std::vector<std::string>& path)
+    static bool is_result_field(const ms_diff::Path& path)
     {
         static const std::set<std::string, std::less<>> fields = {
-            "value",       "numeric_lexical", "numeric_type",           "numeric_is_oversized",
-            "date_value",  "date_serial",     "date_is_excel_leap_day", "date_fictional_value"};
+            "value",      "numeric_lexical", "numeric_type",           "numeric_is_oversized",
+            "date_value", "date_serial",     "date_is_excel_leap_day", "date_fictional_value"};
         return path.size() == 5 && fields.contains(path[4]);
     }
 
@@ -397,14 +459,14 @@ private:
     }
 
     // Whether a path lies under a cell or row that the walk keeps (no component up to it ignored).
-    static bool in_table(const std::vector<std::string>& path, const ms_diff::IgnoredKeys& ignored)
+    static bool in_table(const ms_diff::Path& path, const ms_diff::IgnoredKeys& ignored)
     {
         return path.size() >= 4 && path[0] == SHEETS && (path[2] == CELLS || path[2] == ROWS) &&
                std::none_of(path.begin(), path.begin() + 4,
-                            [&](const std::string& key) { return ignored.contains(key); });
+                            [&](std::string_view key) { return ignored.contains(key); });
     }
 
-    static std::optional<Value> leaf(const Value& record, const std::vector<std::string>& path,
+    static std::optional<Value> leaf(const Value& record, const ms_diff::Path& path,
                                      const ms_diff::IgnoredKeys& ignored)
     {
         const Value* found = ms_diff::leaf_finder(ignored)(record, path, 4);
@@ -489,8 +551,8 @@ Value score_workbook_step(const fs::path& before, const fs::path& after, const f
 MsSpreadsheetScorer::MsSpreadsheetScorer(const Value& question, const std::optional<fs::path>& asset_root,
                                          WorkbookModelReader reader)
     : m_question(question),
-      m_asset_root(fs::absolute(asset_root ? *asset_root : wps_spreadsheet_scoring::default_asset_root())
-                       .lexically_normal()),
+      m_asset_root(
+          fs::absolute(asset_root ? *asset_root : wps_spreadsheet_scoring::default_asset_root()).lexically_normal()),
       m_reader(std::move(reader))
 {
     const Value* name = question.get("candidate_workbook");
@@ -514,30 +576,63 @@ ms_diff::FlatModelPtr MsSpreadsheetScorer::read_model(const fs::path& path, cons
     return std::make_shared<const ms_diff::FlatModel>(flattened_workbook(path));
 }
 
-// The reads and step comparisons of one score that run on threads of their own while the score goes on. The
-// score takes their results where it would otherwise read or compare, in its usual order, so that an error
-// comes out exactly where reading one file after the other would raise it; work past such an error is dropped.
+namespace {
+
+// A task on the worker pool whose result several waiters take (each reference read serves the full answer, the
+// steps and their comparisons). The first waiter takes it from the pool task, running it when no worker has
+// started it yet; the others wait for that and get the same result or error.
+template <class T> class SharedTask {
+public:
+    template <class F> explicit SharedTask(F&& body) : m_task(base::submit_task(std::forward<F>(body))) {}
+
+    T get()
+    {
+        std::call_once(m_once, [this] {
+            try {
+                m_value = m_task.get();
+            } catch (...) {
+                m_error = std::current_exception();
+            }
+        });
+        if (m_error) {
+            std::rethrow_exception(m_error);
+        }
+        return m_value;
+    }
+
+private:
+    base::PoolTask<T> m_task;
+    std::once_flag m_once;
+    T m_value{};
+    std::exception_ptr m_error;
+};
+
+template <class T> using SharedTaskPtr = std::shared_ptr<SharedTask<T>>;
+
+} // namespace
+
+// The reads and step comparisons of one score that run on the worker pool while the score goes on. The score
+// takes their results where it would otherwise read or compare, in its usual order, so that an error comes out
+// exactly where reading one file after the other would raise it; work past such an error is dropped.
 // Destroying it waits for every task, so no task outlives the scorer.
 struct MsSpreadsheetScorer::Prefetch {
-    std::future<ms_diff::FlatModelPtr> candidate;
-    std::map<fs::path, std::shared_future<ms_diff::FlatModelPtr>> models;
-    std::map<std::pair<fs::path, fs::path>, std::shared_future<ms_diff::StepChangesPtr>> changes;
+    std::optional<base::PoolTask<ms_diff::FlatModelPtr>> candidate;
+    std::map<fs::path, SharedTaskPtr<ms_diff::FlatModelPtr>> models;
+    std::map<std::pair<fs::path, fs::path>, SharedTaskPtr<ms_diff::StepChangesPtr>> changes;
 
     ~Prefetch()
     {
-        for (auto& [key, task] : changes) {
-            task.wait();
-        }
-        for (auto& [path, task] : models) {
-            task.wait();
-        }
+        // The comparisons first: they wait for the reads.
+        changes.clear();
+        models.clear();
     }
 };
 
-ms_diff::FlatModelPtr MsSpreadsheetScorer::cached_model(const fs::path& path, const std::string& role, Prefetch* prefetch)
+ms_diff::FlatModelPtr MsSpreadsheetScorer::cached_model(const fs::path& path, const std::string& role,
+                                                        Prefetch* prefetch)
 {
-    // Steps are checked on threads of their own: each takes its own copy of a read's future.
-    std::shared_future<ms_diff::FlatModelPtr> task;
+    // Steps are checked on the worker pool: each takes its own hold of a read's task.
+    SharedTaskPtr<ms_diff::FlatModelPtr> task;
     {
         const std::lock_guard lock(m_cache_mutex);
         if (const auto found = m_cache.find(path); found != m_cache.end()) {
@@ -547,16 +642,16 @@ ms_diff::FlatModelPtr MsSpreadsheetScorer::cached_model(const fs::path& path, co
             task = prefetch->models.at(path);
         }
     }
-    ms_diff::FlatModelPtr model = task.valid() ? task.get() : read_model(path, role);
+    ms_diff::FlatModelPtr model = task ? task->get() : read_model(path, role);
     const std::lock_guard lock(m_cache_mutex);
     return m_cache.emplace(path, std::move(model)).first->second;
 }
 
 ms_diff::StepChangesPtr MsSpreadsheetScorer::cached_changes(const fs::path& material, const fs::path& answer,
-                                                            Prefetch* prefetch)
+                                                            const std::string& step, Prefetch* prefetch)
 {
     const auto key = std::make_pair(material, answer);
-    std::shared_future<ms_diff::StepChangesPtr> task;
+    SharedTaskPtr<ms_diff::StepChangesPtr> task;
     {
         const std::lock_guard lock(m_cache_mutex);
         if (const auto found = m_changes.find(key); found != m_changes.end()) {
@@ -569,27 +664,27 @@ ms_diff::StepChangesPtr MsSpreadsheetScorer::cached_changes(const fs::path& mate
     const ms_diff::FlatModelPtr before = cached_model(material, "reference", prefetch);
     const ms_diff::FlatModelPtr after = cached_model(answer, "reference", prefetch);
     ms_diff::StepChangesPtr changes =
-        task.valid()
-            ? task.get()
-            : std::make_shared<const ms_diff::StepChanges>(ms_diff::step_changes(*before, after, group_rules()));
+        task ? task->get()
+             : std::make_shared<const ms_diff::StepChanges>(ms_diff::step_changes(*before, after, group_rules(), step));
     const std::lock_guard lock(m_cache_mutex);
     return m_changes.emplace(key, std::move(changes)).first->second;
 }
 
 void MsSpreadsheetScorer::start_reads(Prefetch& prefetch, const fs::path& candidate, const std::vector<Value>& rules)
 {
-    prefetch.candidate = std::async(std::launch::async, [this, candidate] { return read_model(candidate, "candidate"); });
+    prefetch.candidate.emplace(base::submit_task([this, candidate] { return read_model(candidate, "candidate"); }));
     // Each missing reference is read once, under the role of its first use in the score.
     const auto start_model = [&](const fs::path& path, const std::string& role) {
         {
             const std::lock_guard lock(m_cache_mutex);
             if (m_cache.contains(path)) {
-                return std::shared_future<ms_diff::FlatModelPtr>();
+                return SharedTaskPtr<ms_diff::FlatModelPtr>();
             }
         }
         auto& task = prefetch.models[path];
-        if (!task.valid()) {
-            task = std::async(std::launch::async, [this, path, role] { return read_model(path, role); }).share();
+        if (!task) {
+            task = std::make_shared<SharedTask<ms_diff::FlatModelPtr>>(
+                [this, path, role] { return read_model(path, role); });
         }
         return task;
     };
@@ -597,7 +692,8 @@ void MsSpreadsheetScorer::start_reads(Prefetch& prefetch, const fs::path& candid
         const Value* full_dir = m_question.get("full_answer_dir");
         start_model(reference_workbook(full_dir != nullptr ? *full_dir : Value()), "full answer");
         for (const Value& rule : rules) {
-            const fs::path material = reference_workbook(Value(ms_diff::rule_text(rule, "reference_material_dir", KIND)));
+            const fs::path material =
+                reference_workbook(Value(ms_diff::rule_text(rule, "reference_material_dir", KIND)));
             const fs::path answer = reference_workbook(Value(ms_diff::rule_text(rule, "reference_answer_dir", KIND)));
             const auto key = std::make_pair(material, answer);
             bool known = false;
@@ -608,22 +704,23 @@ void MsSpreadsheetScorer::start_reads(Prefetch& prefetch, const fs::path& candid
             if (known || prefetch.changes.contains(key)) {
                 continue;
             }
-            std::shared_future<ms_diff::FlatModelPtr> before = start_model(material, "reference");
-            std::shared_future<ms_diff::FlatModelPtr> after = start_model(answer, "reference");
+            SharedTaskPtr<ms_diff::FlatModelPtr> before = start_model(material, "reference");
+            SharedTaskPtr<ms_diff::FlatModelPtr> after = start_model(answer, "reference");
             // A reference already cached is taken from the cache when the comparison starts.
-            prefetch.changes[key] = std::async(std::launch::async, [this, material, answer, before, after] {
-                                        const auto model = [this](const std::shared_future<ms_diff::FlatModelPtr>& task,
-                                                                  const fs::path& path) {
-                                            if (task.valid()) {
-                                                return task.get();
-                                            }
-                                            const std::lock_guard lock(m_cache_mutex);
-                                            return m_cache.at(path);
-                                        };
-                                        const ms_diff::FlatModelPtr first = model(before, material);
-                                        return std::make_shared<const ms_diff::StepChanges>(
-                                            ms_diff::step_changes(*first, model(after, answer), group_rules()));
-                                    }).share();
+            const std::string step = ms_diff::rule_label(rule, KIND);
+            prefetch.changes[key] =
+                std::make_shared<SharedTask<ms_diff::StepChangesPtr>>([this, material, answer, before, after, step] {
+                    const auto model = [this](const SharedTaskPtr<ms_diff::FlatModelPtr>& task, const fs::path& path) {
+                        if (task) {
+                            return task->get();
+                        }
+                        const std::lock_guard lock(m_cache_mutex);
+                        return m_cache.at(path);
+                    };
+                    const ms_diff::FlatModelPtr first = model(before, material);
+                    return std::make_shared<const ms_diff::StepChanges>(
+                        ms_diff::step_changes(*first, model(after, answer), group_rules(), step));
+                });
         }
     } catch (const std::exception&) {
         // The score raises the same error when it comes to this rule; nothing more is started.
@@ -658,22 +755,24 @@ Value MsSpreadsheetScorer::score(const std::string& workbook_path, const Value* 
     }
     // The candidate is never cached: every call reads the file as it is now.
     const ms_diff::FlatModelPtr candidate =
-        started != nullptr ? prefetch.candidate.get() : read_model(candidate_path, "candidate");
+        started != nullptr ? prefetch.candidate->get() : read_model(candidate_path, "candidate");
     const Value* full_dir = m_question.get("full_answer_dir");
     const ms_diff::FlatModelPtr full_answer =
         cached_model(reference_workbook(full_dir != nullptr ? *full_dir : Value()), "full answer", started);
     // The whole-model comparison runs beside the steps' checks, which need it only for their rows.
-    std::future<bool> same = std::async(std::launch::async, [&candidate, &full_answer] {
-        return ms_diff::same_model(*candidate, *full_answer);
-    });
+    base::PoolTask<bool> same =
+        base::submit_task([&candidate, &full_answer] { return ms_diff::same_model(*candidate, *full_answer); });
+    // A step's check on the worker pool, or, with a reader of the caller's, on this thread when its result is
+    // taken.
     struct Step {
         const Value* rule;
         std::int64_t units;
         std::string logic;
-        std::future<std::vector<ms_diff::DiffGroup>> groups;
+        std::optional<base::PoolTask<std::vector<ms_diff::DiffGroup>>> pooled;
+        std::function<std::vector<ms_diff::DiffGroup>()> check;
     };
     std::vector<Step> steps;
-    // The steps are checked each on a thread of its own once their rules are read in order; their results are
+    // The steps are checked each as a task of its own once their rules are read in order; their results are
     // taken in order, so the first step that fails raises its error, and a rule that cannot be read raises its
     // error after every step before it.
     std::exception_ptr unread_rule;
@@ -686,17 +785,14 @@ Value MsSpreadsheetScorer::score(const std::string& workbook_path, const Value* 
             const fs::path material =
                 reference_workbook(Value(ms_diff::rule_text(rule, "reference_material_dir", KIND)));
             const fs::path answer = reference_workbook(Value(ms_diff::rule_text(rule, "reference_answer_dir", KIND)));
-            const auto check = [this, material, answer, started, &candidate] {
-                return ms_diff::step_groups(*cached_changes(material, answer, started), *candidate, group_rules());
+            const auto check = [this, material, answer, started, &candidate, step = ms_diff::rule_label(rule, KIND)] {
+                return ms_diff::step_groups(*cached_changes(material, answer, step, started), *candidate,
+                                            group_rules());
             };
-            std::future<std::vector<ms_diff::DiffGroup>> groups;
-            try {
-                groups = std::async(started != nullptr ? std::launch::async : std::launch::deferred, check);
-            } catch (const std::system_error&) {
-                // No thread could be started: the step is checked on this thread when its result is taken.
-                groups = std::async(std::launch::deferred, check);
+            Step& added = steps.emplace_back(Step{&rule, units, logic, std::nullopt, check});
+            if (started != nullptr) {
+                added.pooled.emplace(base::submit_task(check));
             }
-            steps.push_back({&rule, units, logic, std::move(groups)});
         } catch (const std::exception&) {
             unread_rule = std::current_exception();
             break;
@@ -705,7 +801,7 @@ Value MsSpreadsheetScorer::score(const std::string& workbook_path, const Value* 
     Value::Items rows;
     std::vector<std::vector<ms_diff::DiffGroup>> groups;
     for (Step& step : steps) {
-        groups.push_back(step.groups.get());
+        groups.push_back(step.pooled ? step.pooled->get() : step.check());
     }
     if (unread_rule) {
         std::rethrow_exception(unread_rule);

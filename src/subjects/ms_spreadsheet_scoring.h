@@ -62,7 +62,7 @@ public:
     /// reference folder outside the asset root, or a rule without the keys it needs.
     base::Value score(const std::string& workbook_path, const base::Value* rules = nullptr);
 
-    /// Frees the cached models, each on a thread of its own.
+    /// Frees the cached models, all at once on the worker pool.
     ~MsSpreadsheetScorer();
     MsSpreadsheetScorer(const MsSpreadsheetScorer&) = delete;
     MsSpreadsheetScorer& operator=(const MsSpreadsheetScorer&) = delete;
@@ -76,7 +76,7 @@ private:
     ms_diff::FlatModelPtr cached_model(const std::filesystem::path& path, const std::string& role,
                                        Prefetch* prefetch = nullptr);
     ms_diff::StepChangesPtr cached_changes(const std::filesystem::path& material, const std::filesystem::path& answer,
-                                           Prefetch* prefetch = nullptr);
+                                           const std::string& step, Prefetch* prefetch = nullptr);
     std::filesystem::path reference_workbook(const base::Value& folder) const;
     void start_reads(Prefetch& prefetch, const std::filesystem::path& candidate, const std::vector<base::Value>& rules);
 

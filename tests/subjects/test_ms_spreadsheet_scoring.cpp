@@ -1,17 +1,18 @@
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <algorithm>
 #include <array>
+#include <filesystem>
 #include <fstream>
 #include <map>
 
 #include "base/json.h"
+#include "ms_large_workbook.h"
+#include "ms_spreadsheet_fixture.h"
 #include "subjects/ms_diff_score.h"
 #include "subjects/ms_spreadsheet_scoring.h"
-#include "wps_spreadsheet_scoring/package_reader.h"
 #include "support/value_error.h"
-#include "ms_spreadsheet_fixture.h"
+#include "wps_spreadsheet_scoring/package_reader.h"
 
 namespace zedo::subjects {
 namespace {
@@ -153,6 +154,31 @@ TEST_F(MsSpreadsheetScorerTest, UnreadableWorkbooksAndEscapingFoldersFail)
     EXPECT_THROW(score_file("step2", &second), base::ValueError);
 }
 
+// A reference of a million cells is refused before its cells are compared, and a later score still works;
+// a candidate of that size is bounded by the references' changes and scores as any wrong answer.
+TEST_F(MsSpreadsheetScorerTest, StepsPastTheScoringBoundsEndWithAClearError)
+{
+    testing::TempDir folder;
+    const fs::path huge = folder / "sheet.xlsx";
+    testing::write_large_workbook(huge, 1000000);
+    const Value wrong = scorer.score(huge.string());
+    EXPECT_EQ(wrong.get("status")->as_text(), "wrong");
+    EXPECT_LT(units_of(wrong, "earned_units"), 2000);
+
+    fs::copy_file(huge, assets.root() / "steps/p2a" / "sheet.xlsx", fs::copy_options::overwrite_existing);
+    MsSpreadsheetScorer fresh(question, assets.root());
+    const std::string refusal = testing::value_error_message([&] { fresh.score(huge.string()); }, "scored");
+    EXPECT_TRUE(refusal.starts_with("MS spreadsheet rule Q001-S02-R01 超出评分处理上限：")) << refusal;
+    EXPECT_NE(refusal.find("最多比较 200000 个"), std::string::npos) << refusal;
+    // The first step alone never meets the refused reference; the second fails again, as before.
+    const Value first = step_rules(question, 1);
+    EXPECT_EQ(units_of(fresh.score(MsSpreadsheetAssets::workbook("step1").string(), &first), "earned_units"), 700);
+    const Value second = step_rules(question, 2);
+    EXPECT_EQ(testing::value_error_message(
+                  [&] { fresh.score(MsSpreadsheetAssets::workbook("step2").string(), &second); }, "scored"),
+              refusal);
+}
+
 // The package reader reads a score's files together; the error is still the one that reading them one after
 // the other meets first: the candidate, then the full answer, then each step's material and answer.
 TEST_F(MsSpreadsheetScorerTest, FilesReadTogetherFailInScoreOrder)
@@ -267,7 +293,8 @@ TEST(MsDiffScore, SharesSplitEvenlyAndRoundHalfToEven)
     const std::vector<std::array<std::int64_t, 4>> cases = {
         {5, 1, 2, 2}, {7, 1, 2, 4}, {1, 1, 2, 0}, {3, 1, 2, 2}, {350, 4, 4, 350}, {350, 0, 4, 0}, {10, 1, 3, 3}};
     for (const auto& [share, matched, expected, earned] : cases) {
-        EXPECT_EQ(ms_diff::earned_share(share, matched, expected), earned) << share << " " << matched << "/" << expected;
+        EXPECT_EQ(ms_diff::earned_share(share, matched, expected), earned)
+            << share << " " << matched << "/" << expected;
     }
 }
 
@@ -296,10 +323,33 @@ TEST(MsDiffScore, FlatteningLeavesOutIgnoredKeysEmptyContainersAndDecimals)
     EXPECT_EQ(ms_diff::non_null_leaves(ms_diff::flat_view(Value(with_decimal), {})), 0U);
     EXPECT_FALSE(ms_diff::same_model(ms_diff::flat_view(base::json::parse(R"({"a": null})"), {}),
                                      ms_diff::flat_view(Value::map(), {})));
-    EXPECT_TRUE(ms_diff::same_model(ms_diff::flat_view(base::json::parse(R"({"a": [1, {}], "b": {"id": 3}})"),
-                                                       ms_spreadsheet_ignored_keys()),
-                                    ms_diff::flat_view(base::json::parse(R"({"a": [1.0], "b": {"id": 4}})"),
-                                                       ms_spreadsheet_ignored_keys())));
+    EXPECT_TRUE(ms_diff::same_model(
+        ms_diff::flat_view(base::json::parse(R"({"a": [1, {}], "b": {"id": 3}})"), ms_spreadsheet_ignored_keys()),
+        ms_diff::flat_view(base::json::parse(R"({"a": [1.0], "b": {"id": 4}})"), ms_spreadsheet_ignored_keys())));
+}
+
+// Models held as whole trees (the presentations') are bounded by the leaves a step changes.
+TEST(MsDiffScore, StepsChangingTooManyLeavesAreRefused)
+{
+    const ms_diff::GroupRules rules{[](const ms_diff::Path&) { return std::string("x"); }, {"x"}, "x", {}, {}};
+    const auto changes_of = [&](std::size_t leaves) {
+        base::Map answer;
+        for (std::size_t index = 0; index < leaves; ++index) {
+            answer.set(Value("k" + std::to_string(index)), Value(static_cast<std::int64_t>(index)));
+        }
+        return testing::value_error_message(
+            [&] {
+                const ms_diff::StepChanges changes = ms_diff::step_changes(
+                    ms_diff::FlatModel{},
+                    std::make_shared<const ms_diff::FlatModel>(ms_diff::flat_view(Value(answer), {})), rules,
+                    "MS presentation rule R1");
+                EXPECT_EQ(changes.size(), leaves);
+            },
+            "kept");
+    };
+    EXPECT_EQ(changes_of(ms_diff::MAX_STEP_CHANGES), "kept");
+    EXPECT_EQ(changes_of(ms_diff::MAX_STEP_CHANGES + 1),
+              "MS presentation rule R1 超出评分处理上限：参考素材和参考答案之间超过 500000 个值不同");
 }
 
 TEST(MsDiffScore, NullAndMissingLeavesAreTheSame)
@@ -308,11 +358,11 @@ TEST(MsDiffScore, NullAndMissingLeavesAreTheSame)
     const ms_diff::FlatModel material = ms_diff::flat_view(base::json::parse(R"({"a": null, "b": 1})"), none);
     const ms_diff::FlatModel answer = ms_diff::flat_view(base::json::parse(R"({"b": 2, "c": null})"), none);
     const ms_diff::FlatModel candidate = ms_diff::flat_view(base::json::parse(R"({"b": 2.0})"), none);
-    const ms_diff::GroupRules rules{[](const ms_diff::Path&) { return std::string("x"); }, {"x"}, "none"};
+    const ms_diff::GroupRules rules{[](const ms_diff::Path&) { return std::string("x"); }, {"x"}, "none", {}, {}};
     const std::vector<ms_diff::DiffGroup> groups = ms_diff::step_groups(material, answer, candidate, rules);
     ASSERT_EQ(groups.size(), 1U);
-    EXPECT_EQ(groups[0].expected, 1);  // only "b" changed
-    EXPECT_EQ(groups[0].matched, 1);   // 2.0 equals 2 as the scripts compare numbers
+    EXPECT_EQ(groups[0].expected, 1); // only "b" changed
+    EXPECT_EQ(groups[0].matched, 1);  // 2.0 equals 2 as the scripts compare numbers
 }
 
 } // namespace
@@ -332,7 +382,7 @@ TEST(MsDiffScore, ReleasedCachesLeaveModelsHeldElsewhere)
     const ms_diff::FlatModelPtr kept = model(R"({"a": [1, 2, {"b": "x"}]})");
     ms_diff::FlatModelPtr answer = model(R"({"a": [1, 3]})");
     const std::weak_ptr<const ms_diff::FlatModel> freed = answer;
-    const ms_diff::GroupRules rules{[](const ms_diff::Path&) { return std::string("x"); }, {"x"}, "x"};
+    const ms_diff::GroupRules rules{[](const ms_diff::Path&) { return std::string("x"); }, {"x"}, "x", {}, {}};
     ms_diff::ModelCache models{{"kept.xlsx", kept}, {"answer.xlsx", answer}};
     ms_diff::ChangesCache changes;
     changes[{"kept.xlsx", "answer.xlsx"}] =
@@ -386,7 +436,7 @@ TEST(MsSpreadsheetModel, WorkbooksComparedInTheirPackagesAsWholeTrees)
         // The tree leaves the cell tables to the package.
         EXPECT_EQ(lazy[name]->tree.get("sheets")->get("Sheet1")->get("cells"), nullptr) << name;
     }
-    const ms_diff::GroupRules rules{ms_spreadsheet_category, ms_spreadsheet_detail_order(), "工作簿设置"};
+    const ms_diff::GroupRules rules{ms_spreadsheet_category, ms_spreadsheet_detail_order(), "工作簿设置", {}, {}};
     const auto groups_text = [](const std::vector<ms_diff::DiffGroup>& groups) {
         std::string text;
         for (const ms_diff::DiffGroup& group : groups) {
@@ -407,7 +457,7 @@ TEST(MsSpreadsheetModel, WorkbooksComparedInTheirPackagesAsWholeTrees)
             EXPECT_EQ(ms_diff::same_model(*lazy[first], *whole[second]), first == second) << label;
             const ms_diff::StepChanges lazy_changes = ms_diff::step_changes(*lazy[first], lazy[second], rules);
             const ms_diff::StepChanges whole_changes = ms_diff::step_changes(*whole[first], whole[second], rules);
-            EXPECT_EQ(lazy_changes.changes.size(), whole_changes.changes.size()) << label;
+            EXPECT_EQ(lazy_changes.size(), whole_changes.size()) << label;
             for (const std::string& candidate : names) {
                 EXPECT_EQ(groups_text(ms_diff::step_groups(lazy_changes, *lazy[candidate], rules)),
                           groups_text(ms_diff::step_groups(whole_changes, *whole[candidate], rules)))

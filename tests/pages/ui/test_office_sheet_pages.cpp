@@ -4,6 +4,8 @@
 #include "operation_page_fixture.h"
 #include "pages/ui/office_sheet_pages.h"
 #include "session_fixture.h"
+#include "subjects/ms_large_workbook.h"
+#include "subjects/ms_spreadsheet_fixture.h"
 #include "support/modal_answers.h"
 #include "wps_spreadsheet_scoring/operation_question_session.h"
 
@@ -79,6 +81,34 @@ TEST_F(OfficeSheetPageTest, AQuestionWithoutRulesCannotBeScoredYet)
     ASSERT_TRUE(boxes.wait_for_next_box());
     EXPECT_EQ(boxes.last_box(),
               "暂不能评分|WPS表格自动评分规则尚未配置，当前版本仅提供题目、素材和参考答案，暂不能自动评分。");
+}
+
+// An MS spreadsheet question whose first step's answer holds a million cells: the page's scoring ends with
+// the scorer's refusal shown as a failed scoring, records nothing and leaves the page open.
+TEST_F(OperationPageTest, MsSpreadsheetStepsPastTheScoringBoundsFailTheScoring)
+{
+    zedo::testing::MsSpreadsheetAssets assets;
+    zedo::testing::write_large_workbook(assets.root() / "steps/p1a" / "sheet.xlsx", 1000000);
+    home.runtime.code = "15";
+    home.runtime.subject = {"15", "一级MS Office", "一级", false, ""};
+    set_operation_bank("spreadsheet", Value::list({assets.question(1)}));
+    home.runtime.resources.as_map()["content_root"] = assets.root().string();
+    QPointer<MsSpreadsheetQuestionPage> sheet =
+        MsSpreadsheetQuestionPage::create({&home, &home, home.runtime.subject, settings, std::nullopt});
+    page = sheet.data();
+    sheet->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
+    fs::copy_file(zedo::testing::MsSpreadsheetAssets::workbook("step1"),
+                  sheet->_current_wps_session().candidate_file_path(), fs::copy_options::overwrite_existing);
+    ModalAnswers boxes;
+    sheet->open_score(std::nullopt);
+    QTRY_VERIFY_WITH_TIMEOUT(!boxes.boxes.empty(), 10000);
+    EXPECT_TRUE(boxes.last_box().starts_with("评分失败|")) << boxes.last_box();
+    EXPECT_NE(boxes.last_box().find("MS spreadsheet rule Q001-S01-R01 超出评分处理上限："), std::string::npos)
+        << boxes.last_box();
+    EXPECT_EQ(sheet->question_states()[0], "unanswered");
+    EXPECT_EQ(sheet->last_score_window(), nullptr);
+    EXPECT_FALSE(sheet.isNull());
 }
 
 } // namespace
@@ -160,7 +190,8 @@ TEST_F(OperationPageTest, PowerPointStartsAloneUntilTheStudentSavesThePresentati
     auto* grid = qobject_cast<OfficeReferenceScoreWindow*>(deck->last_score_window());
     ASSERT_NE(grid, nullptr);
     EXPECT_EQ(grid->cell_text(1, 0), "作答文件：deck.pptx");
-    EXPECT_TRUE(grid->heading()->text().startsWith("评分结束。本题满分15.0分")) << grid->heading()->text().toStdString();
+    EXPECT_TRUE(grid->heading()->text().startsWith("评分结束。本题满分15.0分"))
+        << grid->heading()->text().toStdString();
 }
 
 } // namespace

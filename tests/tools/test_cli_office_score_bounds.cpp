@@ -1,0 +1,41 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "base/json.h"
+#include "subjects/ms_large_workbook.h"
+#include "subjects/ms_spreadsheet_fixture.h"
+#include "support/run_command.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A content root whose MS spreadsheet bank passes its checks (sizes and digests included) while the answer of
+// one step is a workbook of a million cells: scoring the question ends with the scorer's refusal, exit status
+// 1, instead of growing until the system ends the process.
+TEST(CliOfficeScore, AStepPastTheScoringBoundsEndsWithAClearError)
+{
+    zedo::testing::MsSpreadsheetAssets assets;
+    zedo::testing::write_large_workbook(assets.root() / "steps/p1a" / "sheet.xlsx", 1000000);
+    std::ofstream(assets.root() / "ms_spreadsheet_bank.json") << zedo::base::json::dumps_indented(assets.bank(), false);
+    const std::string candidate = zedo::testing::MsSpreadsheetAssets::workbook("step1").string();
+    for (const std::string subject : {"15", "65"}) {
+        const auto run = zedo::testing::run_cli("office-score " + assets.root().string() + " " + subject +
+                                                " MSEXCEL-Q001 " + candidate);
+        EXPECT_EQ(run.status, 1) << run.output;
+        EXPECT_NE(run.output.find("MS spreadsheet rule Q001-S01-R01 超出评分处理上限：参考素材和参考答案共有 "),
+                  std::string::npos)
+            << run.output;
+    }
+    // The other questions of the bank share the assets; a question scored per step without the large one works.
+    fs::copy_file(zedo::testing::MsSpreadsheetAssets::workbook("step1"), assets.root() / "steps/p1a" / "sheet.xlsx",
+                  fs::copy_options::overwrite_existing);
+    std::ofstream(assets.root() / "ms_spreadsheet_bank.json", std::ios::trunc)
+        << zedo::base::json::dumps_indented(assets.bank(), false);
+    const auto run = zedo::testing::run_cli("office-score " + assets.root().string() + " 15 MSEXCEL-Q001 " + candidate);
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(zedo::base::json::parse(run.output).get("max_units")->as_int64(), 2000);
+}
+
+} // namespace
