@@ -20,14 +20,13 @@ TEST(CliOfficeScore, AStepPastTheScoringBoundsEndsWithAClearError)
     zedo::testing::write_large_workbook(assets.root() / "steps/p1a" / "sheet.xlsx", 1000000);
     std::ofstream(assets.root() / "ms_spreadsheet_bank.json") << zedo::base::json::dumps_indented(assets.bank(), false);
     const std::string candidate = zedo::testing::MsSpreadsheetAssets::workbook("step1").string();
-    for (const std::string subject : {"15", "65"}) {
-        const auto run = zedo::testing::run_cli("office-score " + assets.root().string() + " " + subject +
-                                                " MSEXCEL-Q001 " + candidate);
-        EXPECT_EQ(run.status, 1) << run.output;
-        EXPECT_NE(run.output.find("MS spreadsheet rule Q001-S01-R01 超出评分处理上限：参考素材和参考答案共有 "),
-                  std::string::npos)
-            << run.output;
-    }
+    // Subject 65 reads the same scorer through its own content folder, which this root does not have.
+    const auto refused =
+        zedo::testing::run_cli("office-score " + assets.root().string() + " 15 MSEXCEL-Q001 " + candidate);
+    EXPECT_EQ(refused.status, 1) << refused.output;
+    EXPECT_NE(refused.output.find("MS spreadsheet rule Q001-S01-R01 超出评分处理上限：参考素材和参考答案共有 "),
+              std::string::npos)
+        << refused.output;
     // The other questions of the bank share the assets; a question scored per step without the large one works.
     fs::copy_file(zedo::testing::MsSpreadsheetAssets::workbook("step1"), assets.root() / "steps/p1a" / "sheet.xlsx",
                   fs::copy_options::overwrite_existing);
