@@ -11,6 +11,7 @@
 #include "platform/environment.h"
 #include "services/learning_events.h"
 #include "services/mock_snapshots.h"
+#include "services/store_recovery.h"
 #include "shell/catalog_store.h"
 
 namespace zedo::mock_exam {
@@ -114,6 +115,7 @@ ExamRepository::ExamRepository(ExamRepositoryOptions options)
     }
     if (!m_snapshot_recorder)
         m_snapshot_recorder = services::record_mock_snapshot;
+    m_set_aside = services::ensure_usable_store(m_path, detail::ensure_attempt_schema);
     create_schema();
 }
 
