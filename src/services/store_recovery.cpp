@@ -3,8 +3,8 @@
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <sqlite3.h>
 
-#include <mutex>
 #include <algorithm>
+#include <mutex>
 #include <system_error>
 #include <vector>
 
@@ -161,8 +161,8 @@ std::int64_t copy_table(SQLite::Database& from, SQLite::Database& to, const std:
         return 0;
     }
     SQLite::Statement read(from, "SELECT " + columns + " FROM " + quoted(table) + " WHERE rowid = ?");
-    SQLite::Statement write(to, "INSERT OR REPLACE INTO " + quoted(table) + " (" + columns + ") VALUES (" + marks +
-                                    ")");
+    SQLite::Statement write(to,
+                            "INSERT OR REPLACE INTO " + quoted(table) + " (" + columns + ") VALUES (" + marks + ")");
     std::int64_t copied = 0;
     for (const std::int64_t id : readable_row_ids(from, table)) {
         try {

@@ -87,7 +87,10 @@ Value outbox_record(const std::string& device_id, int i)
 
 StoreUnderTest outbox_store()
 {
-    return {"learning outbox", LEARNING_OUTBOX_FILE, "learning_queue_pending", true,
+    return {"learning outbox",
+            LEARNING_OUTBOX_FILE,
+            "learning_queue_pending",
+            true,
             [](const fs::path& path) {
                 const LearningOutbox outbox(path);
                 for (int i = 0; i < kRows; ++i) {
@@ -110,7 +113,10 @@ NoteKey note_key(int i)
 
 StoreUnderTest notes_store()
 {
-    return {"notes", NOTES_DATABASE_FILE, "notes_pending", true,
+    return {"notes",
+            NOTES_DATABASE_FILE,
+            "notes_pending",
+            true,
             [](const fs::path& path) {
                 const NotesStore store(path);
                 for (int i = 0; i < kRows; ++i) {
@@ -135,7 +141,10 @@ StoreUnderTest notes_store()
 
 StoreUnderTest sync_cache_store()
 {
-    return {"sync cache", sync::CACHE_FILE_NAME, "idx_sync_entities_type_deleted", false,
+    return {"sync cache",
+            sync::CACHE_FILE_NAME,
+            "idx_sync_entities_type_deleted",
+            false,
             [](const fs::path& path) {
                 sync::SyncCache cache = sync::SyncCache::open(path);
                 for (int i = 0; i < kRows; ++i) {

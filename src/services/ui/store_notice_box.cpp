@@ -13,8 +13,7 @@ struct StoreNoticeBoxes::Target {
     StoreNoticeBoxes* boxes = nullptr;
 };
 
-StoreNoticeBoxes::StoreNoticeBoxes(QWidget* root)
-    : QObject(root), m_root(root), m_target(std::make_shared<Target>())
+StoreNoticeBoxes::StoreNoticeBoxes(QWidget* root) : QObject(root), m_root(root), m_target(std::make_shared<Target>())
 {
     m_target->boxes = this;
     set_store_notice_presenter([target = m_target](const SetAsideStore& notice) {
@@ -23,7 +22,8 @@ StoreNoticeBoxes::StoreNoticeBoxes(QWidget* root)
             return;
         }
         StoreNoticeBoxes* boxes = target->boxes;
-        QMetaObject::invokeMethod(boxes, [boxes, notice] { boxes->show_notice(notice); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            boxes, [boxes, notice] { boxes->show_notice(notice); }, Qt::QueuedConnection);
     });
 }
 
