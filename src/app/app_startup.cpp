@@ -29,6 +29,7 @@
 #include "services/subject_update_state.h"
 #include "services/sync_service.h"
 #include "services/ui/background_sync.h"
+#include "services/ui/store_notice_ui.h"
 #include "services/windows_token_vault.h"
 #include "shell/catalog_store.h"
 #include "shell/home_configs.h"
@@ -221,6 +222,8 @@ std::unique_ptr<shell::SubjectSelectorApp> start_application(QApplication& appli
     const std::shared_ptr<services::DesktopAuthClient> auth_client = prepared.setup.auth_client;
     const std::shared_ptr<shell::SignedInState> signed_in = prepared.setup.signed_in;
     auto selector = std::make_unique<shell::SubjectSelectorApp>(std::move(prepared.setup));
+    // Stores found unusable and set aside, before now or later, are told to the student over the windows.
+    new services::StoreNoticeBoxes(selector.get());
     // The notes window and the usage heartbeat hang off the selector, the root window.
     configure_cloud_services(*selector, signed_in, app_dir, options.env);
     selector->show();

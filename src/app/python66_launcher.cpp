@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "services/ui/store_notice_ui.h"
+
 namespace zedo::app {
 
 void narrow_to_python66(shell::SelectorCatalog& catalog) {
@@ -13,6 +15,7 @@ std::unique_ptr<shell::SubjectSelectorApp> start_python66_application(QApplicati
                                                                       const StartupOptions& options) {
     PreparedSelector prepared = prepare_selector(application, options, narrow_to_python66);
     auto selector = std::make_unique<shell::SubjectSelectorApp>(std::move(prepared.setup));
+    new services::StoreNoticeBoxes(selector.get());
     selector->show();
     return selector;
 }

@@ -55,14 +55,21 @@ void atomic_write_text(const fs::path& target, std::string_view utf8, const Atom
 
 std::filesystem::path set_aside_unreadable(const std::filesystem::path& path, std::string_view what)
 {
-    const std::filesystem::path kept = path.parent_path() / (path.filename().string() + ".corrupt-" + uuid4_hex());
+    // A name that is taken already (only ever by chance) is never replaced: another one is drawn.
+    constexpr int kAttempts = 8;
     std::error_code error;
-    std::filesystem::rename(path, kept, error);
-    if (error) {
-        throw FileSystemError("cannot set the unreadable " + std::string(what) + " aside: " + error.message(),
-                              path.string());
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        const fs::path kept = path.parent_path() / (path.filename().string() + ".corrupt-" + uuid4_hex());
+        error = detail::move_without_replacing(path, kept);
+        if (!error) {
+            return kept;
+        }
+        if (error != std::errc::file_exists) {
+            break;
+        }
     }
-    return kept;
+    throw FileSystemError("cannot set the unreadable " + std::string(what) + " aside: " + error.message(),
+                          path.string());
 }
 
 } // namespace zedo::base

@@ -1,5 +1,6 @@
 // POSIX steps of an atomic replacement: O_EXCL creation, fsync of the file, rename, fsync of the folder.
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -85,6 +86,25 @@ void replace_file(const fs::path& temp, const fs::path& target)
     if (::fsync(fd.get()) != 0 && errno != EINVAL) {
         fail("cannot sync folder", folder, errno);
     }
+}
+
+std::error_code move_without_replacing(const fs::path& from, const fs::path& to)
+{
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
+        return {};
+    }
+    if (errno != EINVAL && errno != ENOSYS) {
+        return {errno, std::generic_category()};
+    }
+    // A file system without the exclusive rename: look first, which leaves only a narrow race.
+    std::error_code error;
+    if (fs::exists(fs::symlink_status(to, error))) {
+        return std::make_error_code(std::errc::file_exists);
+    }
+    if (::rename(from.c_str(), to.c_str()) != 0) {
+        return {errno, std::generic_category()};
+    }
+    return {};
 }
 
 void remove_quietly(const fs::path& path)

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 namespace zedo::base::detail {
 
@@ -14,6 +15,9 @@ void write_synced_file(const std::filesystem::path& temp, std::string_view bytes
 /// Renames `temp` over `target` in one step and makes the rename durable (the folder is synced where the
 /// platform needs that).
 void replace_file(const std::filesystem::path& temp, const std::filesystem::path& target);
+/// Renames `from` to `to` only when nothing exists at `to` (a file, a folder or a link). Returns no error when
+/// moved, std::errc::file_exists when something is at `to`, and the system's error otherwise.
+std::error_code move_without_replacing(const std::filesystem::path& from, const std::filesystem::path& to);
 /// Removes a file, ignoring every failure.
 void remove_quietly(const std::filesystem::path& path);
 /// The identifiers that name the writing process and thread in temporary names.

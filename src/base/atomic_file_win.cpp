@@ -68,6 +68,18 @@ void replace_file(const fs::path& temp, const fs::path& target)
     }
 }
 
+std::error_code move_without_replacing(const fs::path& from, const fs::path& to)
+{
+    if (::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH)) {
+        return {};
+    }
+    const DWORD error = ::GetLastError();
+    if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS) {
+        return std::make_error_code(std::errc::file_exists);
+    }
+    return {static_cast<int>(error), std::system_category()};
+}
+
 void remove_quietly(const fs::path& path)
 {
     ::DeleteFileW(path.c_str());

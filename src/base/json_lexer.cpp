@@ -104,9 +104,9 @@ double double_value(std::string_view literal)
     return number;
 }
 
-std::string describe(std::string_view text, const SyntaxError& error)
+std::pair<std::size_t, std::size_t> line_and_column(std::string_view text, std::size_t offset)
 {
-    const std::size_t offset = error.offset < text.size() ? error.offset : text.size();
+    offset = offset < text.size() ? offset : text.size();
     std::size_t line = 1;
     std::size_t column = 1;
     for (std::size_t i = 0; i < offset; ++i) {
@@ -117,6 +117,12 @@ std::string describe(std::string_view text, const SyntaxError& error)
             ++column;
         }
     }
+    return {line, column};
+}
+
+std::string describe(std::string_view text, const SyntaxError& error)
+{
+    const auto [line, column] = line_and_column(text, error.offset);
     return "parse error at line " + std::to_string(line) + ", column " + std::to_string(column) + ": " + error.what;
 }
 

@@ -42,6 +42,9 @@ double double_value(std::string_view literal);
 /// lines from 1 and columns in code points from 1.
 std::string describe(std::string_view text, const SyntaxError& error);
 
+/// The line and the column (both from 1, columns in code points) of a byte offset in the text.
+std::pair<std::size_t, std::size_t> line_and_column(std::string_view text, std::size_t offset);
+
 /// What the byte at `at` is, for messages: "'x'" for printable ASCII, "end of input", else "byte 0xNN".
 std::string describe_found(std::string_view text, std::size_t at);
 

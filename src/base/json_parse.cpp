@@ -4,6 +4,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "base/damaged_content.h"
 #include "base/errors.h"
 #include "base/json.h"
 #include "base/json_lexer.h"
@@ -364,6 +365,7 @@ constexpr std::string_view BOM = "\xEF\xBB\xBF";
 
 Value parse(std::string_view text, const ParseOptions& options)
 {
+    const std::string_view original = text;
     if (text.size() > options.max_bytes) {
         throw ValueError("JSON text of " + std::to_string(text.size()) + " bytes exceeds the limit of " +
                          std::to_string(options.max_bytes) + " bytes");
@@ -378,7 +380,9 @@ Value parse(std::string_view text, const ParseOptions& options)
     try {
         return reader.run();
     } catch (const SyntaxError& error) {
-        throw ValueError("invalid JSON: " + detail::describe(text, error));
+        const auto [line, column] = detail::line_and_column(text, error.offset);
+        throw SyntaxFault("invalid JSON: " + detail::describe(text, error), line, column,
+                          error.offset + (original.size() - text.size()));
     } catch (const Refusal& refusal) {
         throw ValueError(refusal.what + " at " + reader.path());
     } catch (const ValueError& error) {

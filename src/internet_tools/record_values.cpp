@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "base/damaged_content.h"
 #include "base/errors.h"
 #include "base/file_read.h"
 #include "base/json.h"
@@ -154,7 +155,12 @@ fs::path content_root()
 
 Value read_json_file(const fs::path& path)
 {
-    return base::json::parse(base::read_file_limited(path, kMaxBankBytes));
+    const std::string bytes = base::read_file_limited(path, kMaxBankBytes);
+    try {
+        return base::json::parse(bytes);
+    } catch (const base::json::SyntaxFault& fault) {
+        throw base::damaged_json(path.string(), fault);
+    }
 }
 
 void store_option(Value& options, const std::string& section, const std::string& key, const Value& value)

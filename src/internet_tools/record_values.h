@@ -42,7 +42,7 @@ const base::Value::Items& items_of(const base::Value* value);
 std::filesystem::path content_root();
 
 /// Reads a UTF-8 JSON file (at most 64 MiB). Missing or unreadable files raise FileSystemError, text that is
-/// not JSON ValueError.
+/// not JSON base::DamagedContentError (a ValueError naming the file and the place).
 base::Value read_json_file(const std::filesystem::path& path);
 
 /// Stores a copy of `value` under options[section or "general"][key], making the section a map first.

@@ -47,10 +47,12 @@ WpsWebSession::WpsWebSession(const fs::path& work_root, const Value& question)
     m_candidate_folder = m_question_root / fs::path(kCandidateFolderName);
     m_state_path = m_question_root / "session_state.json";
     std::error_code ignored;
-    const bool had_state = fs::is_regular_file(m_state_path, ignored);
+    const bool had_state = fs::exists(fs::symlink_status(m_state_path, ignored));
     m_models = stored_models();
+    m_state_stored = m_models != nullptr;
     if (!m_models) {
-        // An unusable state file is kept beside the question before the fresh models can be persisted over it.
+        // An unusable state file (or a folder in its place) is kept beside the question before the fresh models
+        // can be persisted over it.
         if (had_state) {
             base::set_aside_unreadable(m_state_path, "question state");
         }
@@ -95,6 +97,21 @@ fs::path WpsWebSession::resolve_candidate_path(const Value& value) const
     return join_inside(m_candidate_folder, value);
 }
 
+void WpsWebSession::clear_question_root() const
+{
+    if (!fs::is_directory(fs::symlink_status(m_question_root))) {
+        remove_entry(m_question_root);
+        return;
+    }
+    // State files that were set aside as unreadable stay with the question; everything else starts over.
+    const std::string kept_prefix = m_state_path.filename().string() + ".corrupt-";
+    for (const fs::directory_entry& entry : fs::directory_iterator(m_question_root)) {
+        if (!entry.path().filename().string().starts_with(kept_prefix)) {
+            remove_entry(entry.path());
+        }
+    }
+}
+
 fs::path WpsWebSession::extract_resources()
 {
     fs::create_directories(m_work_root);
@@ -104,7 +121,7 @@ fs::path WpsWebSession::extract_resources()
         if (same || !lies_within(m_work_root, m_question_root)) {
             throw ValueError("unsafe question root");
         }
-        remove_entry(m_question_root);
+        clear_question_root();
     }
     fs::create_directories(m_candidate_folder);
     m_models = fresh_models();
@@ -127,6 +144,7 @@ void WpsWebSession::persist()
                           {"saved_files", Value(m_models->saved_files)},
                           {"saved_attachments", Value(m_models->saved_attachments)}});
     base::atomic_write_text(m_state_path, export_json_text(state));
+    m_state_stored = true;
 }
 
 fs::path WpsWebSession::save_browser_file(const std::string& relative_name, const std::string& save_kind,

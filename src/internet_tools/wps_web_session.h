@@ -19,8 +19,9 @@ namespace zedo::internet_tools {
 class WpsWebSession : public OperationQuestionSession {
 public:
     /// Sets the folders (`work_root` made absolute, links not resolved) and loads the state file, or starts
-    /// fresh models when it is missing or unreadable. Touches nothing on disk. A record whose site addresses
-    /// are not local pages raises ValueError; a record without `ordinal` raises KeyError.
+    /// fresh models when it is missing or unreadable; an unreadable one is set aside as
+    /// "session_state.json.corrupt-<hex>", nothing else on disk is touched. A record whose site addresses are
+    /// not local pages raises ValueError; a record without `ordinal` raises KeyError.
     WpsWebSession(const std::filesystem::path& work_root, const base::Value& question);
 
     const std::filesystem::path& work_root() const { return m_work_root; }
@@ -28,6 +29,8 @@ public:
     const std::filesystem::path& question_root() const { return m_question_root; }
     const std::filesystem::path& candidate_folder() const override { return m_candidate_folder; }
     const std::filesystem::path& state_path() const { return m_state_path; }
+    /// True when the state file holds the current models: they were read from it, or persisted since.
+    bool state_is_stored() const { return m_state_stored; }
 
     BrowserState& browser() { return m_models->browser; }
     /// The mailbox; the mail window may replace it wholesale (mailbox import).
@@ -43,8 +46,9 @@ public:
     /// candidate folder" or "unsafe relative path: …" when it would leave it.
     std::filesystem::path resolve_candidate_path(const base::Value& value) const;
 
-    /// Wipes the question's folder (state file included), starts fresh models, writes the initial files and
-    /// persists. ValueError "unsafe question root" when the folder lies outside the work root.
+    /// Wipes the question's folder (state file included; state files set aside stay), starts fresh models,
+    /// writes the initial files and persists. ValueError "unsafe question root" when the folder lies outside the work
+    /// root.
     std::filesystem::path extract_resources() override;
     /// Replaces the state file whole with the current models.
     void persist();
@@ -77,6 +81,8 @@ private:
     };
     std::unique_ptr<Models> fresh_models() const;
     std::unique_ptr<Models> stored_models() const;
+    // Empties the question's folder for a fresh start, keeping the state files set aside in it.
+    void clear_question_root() const;
     bool rule_holds(const base::Value& rule);
     bool sent_message_matches(const base::Value& message, const base::Value& rule) const;
     void replay_rule(const base::Value& rule);
@@ -88,6 +94,7 @@ private:
     std::filesystem::path m_candidate_folder;
     std::filesystem::path m_state_path;
     std::unique_ptr<Models> m_models;
+    bool m_state_stored = false;
 };
 
 } // namespace zedo::internet_tools

@@ -12,6 +12,7 @@
 #include "platform/environment.h"
 #include "services/learning_events.h"
 #include "services/mock_snapshots.h"
+#include "services/store_recovery.h"
 #include "shell/catalog_store.h"
 
 namespace zedo::mock_exam {
@@ -115,6 +116,7 @@ ExamRepository::ExamRepository(ExamRepositoryOptions options)
     }
     if (!m_snapshot_recorder)
         m_snapshot_recorder = services::record_mock_snapshot;
+    m_set_aside = services::ensure_usable_store(m_path, detail::ensure_attempt_schema);
     create_schema();
 }
 

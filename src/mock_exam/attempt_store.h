@@ -11,6 +11,7 @@
 
 #include "base/errors.h"
 #include "base/value.h"
+#include "services/store_recovery.h"
 
 // The attempt store: every mock exam is one row of `mock_exam.db` with its paper, answers, marks, progress,
 // operation state, metadata and result. The learning-record snapshots read the same tables, so the schema is
@@ -53,10 +54,13 @@ struct ExamRepositoryOptions {
 /// The only writer of `mock_exam.db`. Attempts are plain maps (`MockExamAttempt`); ids are texts.
 class ExamRepository {
 public:
-    /// Creates the tables and index when missing and adds the newer attempt columns to an older table.
+    /// Creates the tables and index when missing and adds the newer attempt columns to an older table. An
+    /// unusable database file is set aside first (services::ensure_usable_store).
     explicit ExamRepository(ExamRepositoryOptions options = {});
 
     const std::filesystem::path& path() const { return m_path; }
+    /// The unusable file that this open set aside, if any.
+    const std::optional<services::SetAsideStore>& set_aside() const { return m_set_aside; }
 
     /// The newest live attempt of the user and subject (resumed = true), else a new one after marking an
     /// overdue one "expired" (resumed = false). `duration_seconds` is cut to whole seconds.
@@ -119,6 +123,7 @@ private:
     std::function<double()> m_now;
     AttemptEventRecorder m_event_recorder;
     AttemptSnapshotRecorder m_snapshot_recorder;
+    std::optional<services::SetAsideStore> m_set_aside;
 };
 
 } // namespace zedo::mock_exam

@@ -3,7 +3,9 @@
 #include "base/errors.h"
 #include "base/ids.h"
 
+#include <optional>
 #include <system_error>
+#include <vector>
 
 #ifdef _WIN32
 #include "platform/win_text.h"
@@ -78,6 +80,60 @@ fs::path user_folder(UserFolder which, const EnvLookup& env)
 #endif
     }
     throw FileSystemError("unknown per-user folder");
+}
+
+namespace {
+
+fs::path normal_absolute(const fs::path& path)
+{
+    fs::path normal = fs::absolute(path).lexically_normal();
+    return normal.has_filename() ? normal : normal.parent_path();
+}
+
+fs::path real_path(const fs::path& path)
+{
+    std::error_code error;
+    const fs::path resolved = fs::weakly_canonical(path, error);
+    return error ? path : normal_absolute(resolved);
+}
+
+// The rest of `path` below `anchor` when `path` lies strictly inside it, compared by components.
+std::optional<fs::path> below(const fs::path& anchor, const fs::path& path)
+{
+    auto inner = path.begin();
+    for (auto part = anchor.begin(); part != anchor.end(); ++part, ++inner) {
+        if (inner == path.end() || *inner != *part) {
+            return std::nullopt;
+        }
+    }
+    if (inner == path.end()) {
+        return std::nullopt;
+    }
+    fs::path rest;
+    for (; inner != path.end(); ++inner) {
+        rest /= *inner;
+    }
+    return rest;
+}
+
+} // namespace
+
+fs::path real_root(const fs::path& root, const EnvLookup& env)
+{
+    const fs::path path = normal_absolute(root);
+    std::vector<fs::path> anchors;
+    try {
+        anchors.push_back(normal_absolute(user_folder(UserFolder::LocalAppData, env)));
+        anchors.push_back(normal_absolute(user_folder(UserFolder::CandidateRoot, env)));
+    } catch (const FileSystemError&) {
+        // Without per-user folders every root is one the user named.
+    }
+    for (const fs::path& anchor : anchors) {
+        if (const std::optional<fs::path> rest = below(anchor, path)) {
+            return real_path(anchor) / *rest;
+        }
+    }
+    return real_path(path);
 }
 
 fs::path local_app_data_base(const EnvLookup& env)

@@ -49,6 +49,13 @@ std::filesystem::path private_temp_fallback(const EnvLookup& env = process_env);
 /// that folder is shared. The caller removes it. Fails with a FileSystemError.
 std::filesystem::path create_scratch_folder(const std::string& prefix);
 
+/// The form of a root folder (a content root, a work or candidate folder) that the link checks start from.
+/// Links are refused inside a root, while the folders above it are the user's own: a path inside the
+/// `LocalAppData` folder or the candidate root keeps its part from there down as written, so that a
+/// link among the per-user folders is still met by the checks, with that folder resolved to its real path;
+/// any other root is resolved to its real path as far as it exists. Absolute and normal; creates nothing.
+std::filesystem::path real_root(const std::filesystem::path& root, const EnvLookup& env = process_env);
+
 /// Creates `folder` with its parents when missing and makes the last component private as described for
 /// `user_data_folder`. Returns the folder.
 std::filesystem::path ensure_private_folder(const std::filesystem::path& folder);

@@ -9,6 +9,7 @@
 #include "base/json.h"
 #include "platform/data_folders.h"
 #include "services/learning_records.h"
+#include "services/store_recovery.h"
 
 namespace zedo::services {
 namespace {
@@ -83,6 +84,7 @@ LearningOutbox::LearningOutbox(std::optional<std::filesystem::path> path)
     if (m_path.has_parent_path()) {
         std::filesystem::create_directories(m_path.parent_path());
     }
+    m_set_aside = ensure_usable_store(m_path, [](SQLite::Database& fresh) { fresh.exec(kSchema); });
     SQLite::Database db = open_outbox(m_path);
     m_device_id = prepare_schema(db);
     // The operations' own connections are then never the last one to close, so closing one does not

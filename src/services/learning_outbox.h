@@ -9,6 +9,7 @@
 
 #include "base/value.h"
 #include "platform/environment.h"
+#include "services/store_recovery.h"
 
 // The durable local outbox of learning records, `learning_records.sqlite3`: every record that a practice page
 // or the mock exam produces is stored here synchronously and stays until the account service acknowledged or
@@ -37,12 +38,15 @@ std::string learning_request_json(const base::Value& value);
 class LearningOutbox {
 public:
     /// Opens (and creates when missing: folders, tables, index, the device id) the outbox at `path`, by default
-    /// `learning_records.sqlite3` in the data folder. Throws SQLite::Exception or base::FileSystemError.
+    /// `learning_records.sqlite3` in the data folder; an unusable file is set aside first (ensure_usable_store).
+    /// Throws SQLite::Exception or base::FileSystemError.
     explicit LearningOutbox(std::optional<std::filesystem::path> path = std::nullopt);
 
     /// The installation's device id: a version-4 UUID made once with the database.
     const std::string& device_id() const { return m_device_id; }
     const std::filesystem::path& path() const { return m_path; }
+    /// The unusable file that this open set aside, if any.
+    const std::optional<SetAsideStore>& set_aside() const { return m_set_aside; }
 
     /// Validates `item` (base::ValueError with the contract's code) and stores its canonical text unless a row
     /// with the same id exists. The same id with another body fails with base::ValueError "event_conflict".
@@ -73,6 +77,7 @@ public:
 private:
     std::filesystem::path m_path;
     std::string m_device_id;
+    std::optional<SetAsideStore> m_set_aside;
     // An idle connection held for the outbox's life (see the constructor); no operation uses it.
     std::shared_ptr<SQLite::Database> m_keeper;
 };

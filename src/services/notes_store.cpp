@@ -177,6 +177,7 @@ NotesStore::NotesStore(std::optional<std::filesystem::path> path, const platform
 {
     std::error_code error;
     std::filesystem::create_directories(m_path.parent_path(), error);
+    m_set_aside = ensure_usable_store(m_path, [](SQLite::Database& fresh) { fresh.exec(kSchema); });
     SQLite::Database db = open_database(m_path);
     // Write-ahead logging lets the window thread read while the worker writes; the mode is kept in the file.
     db.exec("PRAGMA journal_mode = WAL");

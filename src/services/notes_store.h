@@ -9,6 +9,7 @@
 
 #include "platform/environment.h"
 #include "services/notes_client.h"
+#include "services/store_recovery.h"
 
 namespace zedo::services {
 
@@ -44,11 +45,14 @@ struct LocalNoteRecord {
 /// the window thread and the notes worker can use one store at the same time.
 class NotesStore {
 public:
-    /// `path` defaults to NOTES_DATABASE_FILE in the per-user data folder. Creates the folders and tables.
+    /// `path` defaults to NOTES_DATABASE_FILE in the per-user data folder. Creates the folders and tables; an
+    /// unusable file is set aside first (ensure_usable_store).
     explicit NotesStore(std::optional<std::filesystem::path> path = std::nullopt,
                         const platform::EnvLookup& env = platform::process_env);
 
     const std::filesystem::path& path() const { return m_path; }
+    /// The unusable file that this open set aside, if any.
+    const std::optional<SetAsideStore>& set_aside() const { return m_set_aside; }
 
     LocalNoteRecord get_local(const std::string& account, const NoteKey& key) const;
     /// Stores a local change (unchanged when the complete row already holds exactly this text).
@@ -74,6 +78,7 @@ public:
 
 private:
     std::filesystem::path m_path;
+    std::optional<SetAsideStore> m_set_aside;
 };
 
 } // namespace zedo::services

@@ -3,6 +3,7 @@
 
 #include "services/subject_update_service.h"
 
+#include "base/damaged_content.h"
 #include "base/errors.h"
 #include "base/text.h"
 
@@ -92,6 +93,17 @@ SubjectUpdateResult SubjectUpdateService::update(const std::string& raw_code, co
     } catch (const std::exception&) {
         installed = {};
     }
+    if (!installed.folder) {
+        installed.shipped_checked = true;
+        try {
+            m_validator(code, m_shipped, m_entrypoints.at(code));
+        } catch (const base::DamagedContentError& damaged) {
+            report(sink, "failed", 0, 0, damaged.what());
+            return {"failed", code, 0, std::nullopt, damaged.what(), "DamagedContentError"};
+        } catch (const std::exception&) {
+            installed.shipped_fault = std::current_exception();
+        }
+    }
     std::optional<SubjectUpdateManifest> manifest;
     try {
         manifest = m_client->fetch_manifest(code, installed.version);
@@ -99,7 +111,7 @@ SubjectUpdateResult SubjectUpdateService::update(const std::string& raw_code, co
         return fallback(code, installed, &error, sink);
     }
     if (!manifest) {
-        if (!installed.folder) return shipped_fallback(code, nullptr, true, sink);
+        if (!installed.folder) return shipped_fallback(code, installed, nullptr, true, sink);
         report(sink, "ready", 0, 0, kLocalAvailable);
         return {"current", code, installed.version, installed.folder, kLocalAvailable, ""};
     }
@@ -140,16 +152,19 @@ SubjectUpdateResult SubjectUpdateService::download_and_install(const std::string
 
 SubjectUpdateResult SubjectUpdateService::fallback(const std::string& code, const Installed& installed,
                                                    const std::exception* error, const SubjectUpdateProgressSink& sink) const {
-    if (!installed.folder) return shipped_fallback(code, error, false, sink);
+    if (!installed.folder) return shipped_fallback(code, installed, error, false, sink);
     report(sink, "ready", 0, 0, kFailedUseLocal);
     return {"current", code, installed.version, installed.folder, kFailedUseLocal, subject_error_type_name(*error)};
 }
 
-SubjectUpdateResult SubjectUpdateService::shipped_fallback(const std::string& code, const std::exception* error,
-                                                           bool no_release, const SubjectUpdateProgressSink& sink) const {
+SubjectUpdateResult SubjectUpdateService::shipped_fallback(const std::string& code, const Installed& installed,
+                                                           const std::exception* error, bool no_release,
+                                                           const SubjectUpdateProgressSink& sink) const {
     const std::string error_name = error != nullptr ? subject_error_type_name(*error) : "";
     try {
-        m_validator(code, m_shipped, m_entrypoints.at(code));
+        // The check made before the request stands; the content is validated here only when none was made.
+        if (installed.shipped_fault) std::rethrow_exception(installed.shipped_fault);
+        if (!installed.shipped_checked) m_validator(code, m_shipped, m_entrypoints.at(code));
     } catch (const std::exception& invalid) {
         const std::string text = first_download_text(error, no_release);
         report(sink, "failed", 0, 0, text);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -62,16 +63,23 @@ public:
                          SubjectReleaseEntrypoints entrypoints);
 
     /// Runs the transaction on the calling thread; always ends with exactly one "ready" or "failed" report.
+    /// Without an installed release the shipped content is validated first: a content file in it that does not
+    /// parse fails at once with base::DamagedContentError's message (error "DamagedContentError"), before any
+    /// request, because no release is known to replace it and waiting on the network would only hide it.
     SubjectUpdateResult update(const std::string& subject_code, const SubjectUpdateProgressSink& sink = {}) const;
 
 private:
     struct Installed {
         std::optional<std::filesystem::path> folder;
         std::int64_t version = 0;
+        // Without an installed release: whether the shipped content was validated, and what it failed with.
+        bool shipped_checked = false;
+        std::exception_ptr shipped_fault;
     };
     SubjectUpdateResult fallback(const std::string& code, const Installed& installed, const std::exception* error,
                                  const SubjectUpdateProgressSink& sink) const;
-    SubjectUpdateResult shipped_fallback(const std::string& code, const std::exception* error, bool no_release,
+    SubjectUpdateResult shipped_fallback(const std::string& code, const Installed& installed,
+                                         const std::exception* error, bool no_release,
                                          const SubjectUpdateProgressSink& sink) const;
     SubjectUpdateResult download_and_install(const std::string& code, const SubjectUpdateManifest& manifest,
                                              const Installed& installed, const SubjectUpdateProgressSink& sink) const;

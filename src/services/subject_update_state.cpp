@@ -12,6 +12,7 @@
 #include "base/json.h"
 #include "base/text.h"
 #include "platform/data_folders.h"
+#include "services/store_recovery.h"
 #include "services/subject_store_paths.h"
 
 namespace zedo::services {
@@ -26,6 +27,16 @@ std::string trimmed_text(const Value* value) {
 
 Value empty_state() {
     return Value(base::Map{{"schema_version", 1}, {"selected_subject_code", ""}});
+}
+
+// Something at the state file's place that cannot be read as a JSON object (a folder, an unreadable or broken
+// file) is kept beside it rather than blocking or silently losing to the write, and the student is told.
+void set_aside_unusable_state(const fs::path& path) {
+    std::error_code error;
+    if (!fs::exists(fs::symlink_status(path, error))) return;
+    if (fs::is_regular_file(fs::status(path, error)) && subject_store::read_json_object(path)) return;
+    const fs::path kept = base::set_aside_unreadable(path, "app state");
+    report_set_aside({path, kept, 0});
 }
 
 } // namespace
@@ -65,6 +76,7 @@ Value save_selected_subject(const fs::path& path, const std::string& subject_cod
                             const std::set<std::string>& valid_codes) {
     if (!valid_codes.contains(subject_code)) throw base::ValueError("unknown subject code: " + subject_code);
     const Value state(base::Map{{"schema_version", 1}, {"selected_subject_code", subject_code}});
+    set_aside_unusable_state(path);
     base::atomic_write_text(path, base::json::dumps_indented(state, true));
     return state;
 }

@@ -36,7 +36,9 @@ SubjectVersionInfo load_subject_version_info(const std::filesystem::path& data_f
 base::Value load_app_state(const std::filesystem::path& path, const std::set<std::string>& valid_codes);
 
 /// Writes the state with this code (sorted keys, two-space indentation, final newline) and returns it. A code
-/// outside `valid_codes` raises base::ValueError and nothing is written.
+/// outside `valid_codes` raises base::ValueError and nothing is written. Whatever stands at `path` and does not
+/// read as a JSON object (a folder, a broken file) is set aside first as "<name>.corrupt-<hex>" and reported
+/// (report_set_aside).
 base::Value save_selected_subject(const std::filesystem::path& path, const std::string& subject_code,
                                   const std::set<std::string>& valid_codes);
 

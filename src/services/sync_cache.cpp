@@ -4,6 +4,7 @@
 
 #include "base/json.h"
 #include "base/text.h"
+#include "services/store_recovery.h"
 #include "services/sync_contracts.h"
 
 namespace zedo::services::sync {
@@ -188,6 +189,7 @@ SyncCache SyncCache::open(const std::filesystem::path& path)
     if (path.has_parent_path()) {
         std::filesystem::create_directories(path.parent_path());
     }
+    ensure_usable_store(path, [](SQLite::Database& fresh) { fresh.exec(kSchema); });
     auto db = std::make_unique<SQLite::Database>(path.string(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE,
                                                  static_cast<int>(CACHE_BUSY_TIMEOUT.count()));
     db->exec("PRAGMA foreign_keys = ON");

@@ -57,7 +57,8 @@ std::string clean_error_text(std::string_view text);
 class SyncCache {
 public:
     /// Opens the cache at `path` (folder and file created when missing): busy time-out of 30 s, foreign keys,
-    /// write-ahead journal, missing tables and indexes created. Throws SQLite::Exception or FileSystemError.
+    /// write-ahead journal, missing tables and indexes created. An unusable file is set aside first
+    /// (ensure_usable_store). Throws SQLite::Exception or FileSystemError.
     static SyncCache open(const std::filesystem::path& path);
 
     SyncCache(SyncCache&&) noexcept;

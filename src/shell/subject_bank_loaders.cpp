@@ -69,9 +69,14 @@ fs::path bank_path(const BankLoadRequest& request) {
     return _root_path(request.content_root, request.file);
 }
 
-// A raw bank file for an audit; an unreadable or malformed file audits as no bank at all.
+// A raw bank file for an audit; an unreadable file audits as no bank at all, while a damaged one (it is there
+// but does not parse) is refused as such, naming the file and the place.
 Value raw_bank(const BankLoadRequest& request) {
-    return subjects::read_json_file(bank_path(request)).value;
+    subjects::JsonFileRead read = subjects::read_json_file(bank_path(request));
+    if (read.damaged) {
+        throw *read.damaged;
+    }
+    return std::move(read.value);
 }
 
 Value load_wps_choice(const BankLoadRequest& request) {

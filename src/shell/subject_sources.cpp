@@ -2,6 +2,7 @@
 
 #include <set>
 
+#include "base/damaged_content.h"
 #include "base/errors.h"
 #include "base/json.h"
 #include "base/record_text.h"
@@ -176,13 +177,17 @@ Value read_subject_source(const fs::path& path) {
     if (!bytes) {
         throw base::FileSystemError("subject source file is missing", path.string());
     }
-    base::require_utf8(*bytes);
+    if (const std::optional<std::size_t> offset = base::utf8_error_offset(*bytes)) {
+        throw base::damaged_utf8(path.string(), *bytes, *offset);
+    }
     base::json::ParseOptions options;
     options.allow_bom = true;
     options.duplicate_keys = base::json::DuplicateKeys::Refuse;
     Value value;
     try {
         value = base::json::parse(*bytes, options);
+    } catch (const base::json::SyntaxFault& fault) {
+        throw base::damaged_json(path.string(), fault);
     } catch (const ValueError& error) {
         if (std::string_view(error.what()).starts_with("duplicate key")) {
             throw ValueError("duplicate key in subject source JSON");

@@ -1,5 +1,6 @@
 #include "subjects/json_file.h"
 
+#include "base/damaged_content.h"
 #include "base/errors.h"
 #include "base/file_read.h"
 #include "base/utf8.h"
@@ -8,17 +9,25 @@ namespace zedo::subjects {
 
 base::Value read_json_document(const std::filesystem::path& path, const base::json::ParseOptions& options) {
     const std::string bytes = base::read_file_limited(path, kMaxContentFileBytes);
-    base::require_utf8(bytes);
-    return base::json::parse(bytes, options);
+    if (const std::optional<std::size_t> offset = base::utf8_error_offset(bytes)) {
+        throw base::damaged_utf8(path.string(), bytes, *offset);
+    }
+    try {
+        return base::json::parse(bytes, options);
+    } catch (const base::json::SyntaxFault& fault) {
+        throw base::damaged_json(path.string(), fault);
+    }
 }
 
 JsonFileRead read_json_file(const std::filesystem::path& path, const base::json::ParseOptions& options) {
     try {
-        return {read_json_document(path, options), {}};
+        return {read_json_document(path, options), {}, std::nullopt};
+    } catch (const base::DamagedContentError& damaged) {
+        return {base::Value(), damaged.what(), damaged};
     } catch (const base::FileSystemError& error) {
-        return {base::Value(), std::string(error.what()) + ": " + path.string()};
+        return {base::Value(), std::string(error.what()) + ": " + path.string(), std::nullopt};
     } catch (const std::exception& error) {
-        return {base::Value(), error.what()};
+        return {base::Value(), error.what(), std::nullopt};
     }
 }
 

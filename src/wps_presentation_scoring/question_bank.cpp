@@ -8,6 +8,7 @@
 #include "base/errors.h"
 #include "base/json.h"
 #include "base/text.h"
+#include "platform/data_folders.h"
 #include "wps_presentation_scoring/bank_files.h"
 #include "wps_presentation_scoring/bank_rules.h"
 #include "wps_presentation_scoring/model_node.h"
@@ -258,7 +259,8 @@ bool exists_at_all(const fs::path& path)
 
 void choose_contract(const base::Value& bank, const PresentationBankOptions& options, BankContext& context)
 {
-    const fs::path root = fs::absolute(options.asset_root ? *options.asset_root : wps_spreadsheet_scoring::default_asset_root());
+    const fs::path root =
+        platform::real_root(options.asset_root ? *options.asset_root : wps_spreadsheet_scoring::default_asset_root());
     fs::path contract_file = root / fs::u8path(std::string(RUNTIME_CONTRACT_RELATIVE));
     fs::path attributes_file = root / fs::u8path(std::string(RUNTIME_ATTRIBUTES_RELATIVE));
     if (options.asset_root) {
@@ -302,7 +304,8 @@ const base::Value& validate_wps_presentation_bank(const base::Value& bank, const
     }
     BankContext context;
     if (options.asset_root) {
-        context.root = fs::absolute(*options.asset_root);
+        // The root is resolved once: links above it are the user's own, links from it down are refused.
+        context.root = platform::real_root(*options.asset_root);
     }
     choose_contract(bank, options, context);
     std::set<std::string> source_ids;

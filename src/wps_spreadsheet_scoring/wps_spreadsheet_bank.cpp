@@ -14,6 +14,7 @@
 #include "base/json.h"
 #include "base/paths.h"
 #include "base/text.h"
+#include "platform/data_folders.h"
 #include "wps_spreadsheet_scoring/wps_spreadsheet_semantic_rules.h"
 #include "wps_spreadsheet_scoring/wps_spreadsheet_session.h"
 
@@ -285,7 +286,8 @@ void BankValidator::validate(const Value& bank)
         }
     }
     if (m_root) {
-        m_root = fs::absolute(*m_root).lexically_normal();
+        // The root is resolved once: links above it are the user's own, links from it down are refused.
+        m_root = platform::real_root(*m_root);
         std::error_code error;
         refuse_reparse(*m_root);
         if (!fs::is_directory(fs::symlink_status(*m_root, error))) {

@@ -5,6 +5,7 @@
 
 #include "base/errors.h"
 #include "base/paths.h"
+#include "platform/data_folders.h"
 #include "platform/environment.h"
 
 namespace zedo::wps_spreadsheet_scoring {
@@ -53,7 +54,9 @@ WpsSpreadsheetSession::WpsSpreadsheetSession(SessionKey, const fs::path& work_ro
     if (!m_file_system) {
         m_file_system = default_session_file_system();
     }
-    const fs::path work = fs::absolute(work_root);
+    // Each root is resolved once, so that a link above it (a linked home or checkout folder) is the user's own
+    // business; links from the root down are refused.
+    const fs::path work = platform::real_root(work_root);
     reject_existing_reparse_components(work);
     if (!is_directory_no_follow(work)) {
         m_file_system->create_directories(work);
@@ -61,7 +64,7 @@ WpsSpreadsheetSession::WpsSpreadsheetSession(SessionKey, const fs::path& work_ro
     reject_existing_reparse_components(work);
     m_work_root = base::_resolved(work);
 
-    const fs::path assets = fs::absolute(options.asset_root ? *options.asset_root : default_asset_root());
+    const fs::path assets = platform::real_root(options.asset_root ? *options.asset_root : default_asset_root());
     reject_existing_reparse_components(assets);
     if (!is_directory_no_follow(assets)) {
         throw ValueError("asset root is missing: " + assets.string());

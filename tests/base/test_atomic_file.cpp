@@ -4,13 +4,15 @@
 
 #include <fstream>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 
 #include "base/atomic_file.h"
+#include "base/atomic_file_platform.h"
 #include "base/atomic_json.h"
-#include "base/value.h"
 #include "base/errors.h"
+#include "base/value.h"
 #include "support/temp_dir.h"
 
 using namespace zedo::base;
@@ -99,4 +101,32 @@ TEST(AtomicFile, AtomicJsonWritesTheSortedAsciiForm)
     const auto target = dir / "state" / "health.json";
     atomic_json(target, Value(std::move(map)));
     EXPECT_EQ(read_file(target), "{\"pid\": 42, \"version\": \"1.2.58\", \"\\u540d\": true}");
+}
+
+TEST(AtomicFile, SettingAsideNeverReplacesWhatIsThere)
+{
+    const zedo::testing::TempDir dir;
+    const fs::path store = dir / "store.db";
+    std::set<std::string> kept;
+    for (const char* text : {"first", "second"}) {
+        std::ofstream(store, std::ios::binary) << text;
+        const fs::path aside = set_aside_unreadable(store, "store");
+        EXPECT_TRUE(std::regex_match(aside.filename().string(), std::regex("store\\.db\\.corrupt-[0-9a-f]{32}")));
+        EXPECT_FALSE(fs::exists(store));
+        kept.insert(read_file(aside));
+    }
+    EXPECT_EQ(kept, (std::set<std::string>{"first", "second"}));
+    EXPECT_THROW(set_aside_unreadable(store, "store"), FileSystemError); // nothing left to move
+
+    // The move itself refuses a taken name, be it a file or a folder, and leaves both as they were.
+    std::ofstream(dir / "from", std::ios::binary) << "from";
+    std::ofstream(dir / "taken", std::ios::binary) << "taken";
+    fs::create_directory(dir / "folder");
+    for (const char* target : {"taken", "folder"}) {
+        EXPECT_EQ(detail::move_without_replacing(dir / "from", dir / target), std::errc::file_exists) << target;
+    }
+    EXPECT_EQ(read_file(dir / "from"), "from");
+    EXPECT_EQ(read_file(dir / "taken"), "taken");
+    EXPECT_FALSE(detail::move_without_replacing(dir / "from", dir / "free"));
+    EXPECT_EQ(read_file(dir / "free"), "from");
 }

@@ -108,3 +108,26 @@ TEST(DataFolders, LinkOrForeignOwnerIsRefused)
                      zedo::base::FileSystemError);
     }
 }
+
+#ifndef _WIN32
+TEST(DataFolders, RootsAreResolvedAboveThemAndKeptAsWrittenBelowThePerUserFolders)
+{
+    const zedo::testing::TempDir dir;
+    const fs::path real = fs::canonical(dir.path());
+    fs::create_directories(real / "disk" / "local" / "KarvoZEDO");
+    fs::create_directories(real / "disk" / "checkout" / "content");
+    fs::create_directory_symlink(real / "disk", real / "linked");
+    fs::create_directory_symlink(real / "disk" / "checkout", real / "disk" / "local" / "KarvoZEDO" / "workspace");
+    const EnvLookup env = env_of({{"LOCALAPPDATA", (real / "linked" / "local").string()}});
+    // A root the user named: every link above and in it is followed once.
+    EXPECT_EQ(real_root(real / "linked" / "checkout" / "content", env), real / "disk" / "checkout" / "content");
+    EXPECT_EQ(real_root(real / "linked" / "checkout" / "content" / "", env), real / "disk" / "checkout" / "content");
+    EXPECT_EQ(real_root(real / "linked" / "new" / "..", env), real / "disk");
+    // Below the per-user folder only the folders above it are resolved: the link inside stays for the checks.
+    EXPECT_EQ(real_root(real / "linked" / "local" / "KarvoZEDO" / "workspace" / "wps", env),
+              real / "disk" / "local" / "KarvoZEDO" / "workspace" / "wps");
+    EXPECT_EQ(real_root(real / "linked" / "local" / "ZEDO_KSWJJ" / "1", env),
+              real / "disk" / "local" / "ZEDO_KSWJJ" / "1");
+    EXPECT_EQ(real_root(real / "linked" / "local", env), real / "disk" / "local");
+}
+#endif

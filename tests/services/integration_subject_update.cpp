@@ -162,6 +162,47 @@ TEST_F(SubjectUpdateIntegration, NoReleaseAndRefusals) {
     EXPECT_EQ(unknown.error, "UnknownSubject");
 }
 
+TEST_F(SubjectUpdateIntegration, DamagedShippedContentFailsAtOnceNamingTheFileAndThePlace) {
+    configure(R"({"subject": "18", "published": false})");
+    const TempDir shipped;
+    fs::copy(demo_content(), shipped.path(), fs::copy_options::recursive);
+    const fs::path bank = shipped.path() / "ai_question_bank.json";
+    const std::string text = zedo::testing::read_file_text(bank);
+    // Cut in the middle of the JSON text, after a whole character.
+    std::size_t cut = text.size() / 2;
+    while ((static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+    zedo::testing::write_file_text(bank, text.substr(0, cut));
+    const auto update_requests = [this] {
+        int count = 0;
+        const Value log = m_server.requests();
+        for (const Value& entry : log.items()) {
+            if (entry.get("path")->as_text().starts_with("/app/updates/")) ++count;
+        }
+        return count;
+    };
+    const int before = update_requests();
+    std::vector<SubjectUpdateProgressEvent> events;
+    SubjectUpdateProgressSink sink;
+    sink.report = [&](const SubjectUpdateProgressEvent& e) { events.push_back(e); };
+    const SubjectUpdateResult result = service(shipped.path()).update("18", sink);
+    EXPECT_EQ(result.status, "failed");
+    EXPECT_EQ(result.error, "DamagedContentError");
+    EXPECT_FALSE(result.content_root);
+    EXPECT_NE(result.message.find("内容文件已损坏"), std::string::npos) << result.message;
+    EXPECT_NE(result.message.find(bank.string()), std::string::npos) << result.message;
+    EXPECT_NE(result.message.find(" 行，第 "), std::string::npos) << result.message;
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events.back().phase, "failed");
+    EXPECT_EQ(events.back().message, result.message);
+    // Nothing was asked of the server: the failure does not wait for the network.
+    EXPECT_EQ(update_requests(), before);
+
+    // The intact shipped content still falls back to itself when no release is published.
+    zedo::testing::write_file_text(bank, text);
+    EXPECT_EQ(service(shipped.path()).update("18").status, "bundled");
+    EXPECT_GT(update_requests(), before);
+}
+
 TEST_F(SubjectUpdateIntegration, CancelDuringDownloadFallsBack) {
     std::vector<SubjectUpdateProgressEvent> events;
     SubjectUpdateProgressSink sink;

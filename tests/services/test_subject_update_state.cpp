@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "base/errors.h"
+#include "services/store_recovery.h"
 #include "services/subject_update_state.h"
 #include "support/account_test_helpers.h"
 #include "support/temp_dir.h"
@@ -60,6 +61,47 @@ TEST(SubjectUpdateState, AppState) {
     EXPECT_EQ(load_app_state(path, kCodes).get("selected_subject_code")->as_text(), "");
     write_file_text(path, "not json");
     EXPECT_EQ(load_app_state(path, kCodes).get("schema_version")->as_int64(), 1);
+}
+
+TEST(SubjectUpdateState, WhatCannotBeReadInTheStateFilesPlaceIsSetAsideAndTold) {
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path&)> make;
+        std::string kept; // the kept file's text, or of the file inside a kept folder
+    };
+    const std::vector<Case> cases = {
+        {"a folder", [](const fs::path& path) { fs::create_directory(path); write_file_text(path / "x", "inside"); },
+         "inside"},
+        {"broken JSON", [](const fs::path& path) { write_file_text(path, R"({"schema_version": 1, "sel)"); },
+         R"({"schema_version": 1, "sel)"},
+        {"not an object", [](const fs::path& path) { write_file_text(path, "[1]"); }, "[1]"},
+    };
+    for (const Case& item : cases) {
+        SCOPED_TRACE(item.name);
+        const zedo::testing::TempDir dir;
+        const fs::path path = dir.path() / "app_state.json";
+        item.make(path);
+        std::vector<SetAsideStore> told;
+        set_store_notice_presenter([&](const SetAsideStore& notice) { told.push_back(notice); });
+        save_selected_subject(path, "18", kCodes);
+        set_store_notice_presenter({});
+        EXPECT_EQ(load_app_state(path, kCodes).get("selected_subject_code")->as_text(), "18");
+        ASSERT_EQ(told.size(), 1u);
+        EXPECT_EQ(told.front().store, path);
+        EXPECT_TRUE(told.front().kept.filename().string().starts_with("app_state.json.corrupt-"));
+        const fs::path kept = told.front().kept;
+        EXPECT_EQ(read_file_text(fs::is_directory(kept) ? kept / "x" : kept), item.kept);
+    }
+    // A readable state, even a foreign one, is simply replaced.
+    const zedo::testing::TempDir dir;
+    const fs::path path = dir.path() / "app_state.json";
+    write_file_text(path, R"({"schema_version": 7})");
+    std::vector<SetAsideStore> told;
+    set_store_notice_presenter([&](const SetAsideStore& notice) { told.push_back(notice); });
+    save_selected_subject(path, "14", kCodes);
+    set_store_notice_presenter({});
+    EXPECT_TRUE(told.empty());
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
 }
 
 } // namespace

@@ -84,6 +84,37 @@ TEST(CliOfficeScore, RefusesACandidateThatIsALink)
     EXPECT_NE(missing.output.find("candidate file is missing"), std::string::npos) << missing.output;
 }
 
+TEST(CliOfficeScore, AContentRootBelowALinkedFolderScoresWhileALinkInsideTheRootIsRefused)
+{
+    namespace fs = std::filesystem;
+    const zedo::testing::TempDir dir;
+    fs::create_directory_symlink(fs::canonical(demo("")).parent_path(), dir / "linked");
+    const std::string linked = (dir / "linked" / "demo").string();
+    const std::pair<std::string, std::string> questions[] = {
+        {"15 MSEXCEL-Q001 ", "assets/ms_spreadsheet/Q001/answer/EXCEL.xlsx"},
+        {"14 WPSWORD-Q003 ", "assets/wps_word/Q003/answer/WPS.docx"},
+    };
+    for (const auto& [question, answer] : questions) {
+        const auto run = zedo::testing::run_cli("office-score " + linked + " " + question + demo(answer));
+        ASSERT_EQ(run.status, 0) << question << run.output;
+        const zedo::base::Value result = zedo::base::json::parse(run.output);
+        EXPECT_EQ(result.get("earned_units")->as_int64(), result.get("max_units")->as_int64()) << question;
+        EXPECT_GT(result.get("max_units")->as_int64(), 0) << question;
+    }
+
+    // A root whose entries are links to the demo content: the links are inside the root and refused.
+    fs::create_directory(dir / "inner");
+    for (const fs::directory_entry& entry : fs::directory_iterator(demo(""))) {
+        fs::create_symlink(entry.path(), dir / "inner" / entry.path().filename());
+    }
+    const auto refused = zedo::testing::run_cli("office-score " + (dir / "inner").string() + " 15 MSEXCEL-Q001 " +
+                                                demo("assets/ms_spreadsheet/Q001/answer/EXCEL.xlsx"));
+    EXPECT_EQ(refused.status, 1) << refused.output;
+    EXPECT_NE(refused.output.find("filesystem reparse point is not allowed: " + (dir / "inner").string() + "/"),
+              std::string::npos)
+        << refused.output;
+}
+
 TEST(CliOfficeScore, RefusalsNameTheirCause)
 {
     const std::pair<std::string, std::string> cases[] = {

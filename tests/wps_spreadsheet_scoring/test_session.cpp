@@ -71,17 +71,20 @@ TEST(SessionConstruction, RefusesBadIdsAndWorkbookNamesAndTouchesNothingBelowThe
     EXPECT_EQ(session->candidate_workbook_path(), session->question_root() / "考生文件夹" / "ET.xlsx");
 }
 
-TEST(SessionConstruction, RefusesALinkOnTheWayToTheWorkRoot)
+TEST(SessionConstruction, ALinkAboveTheRootsIsFollowedOnce)
 {
     QuestionAssets assets;
     fs::create_directories(assets.temp / "real");
     fs::create_directory_symlink(assets.temp / "real", assets.temp / "linked");
-    EXPECT_EQ(error_of([&] {
-                  SessionOptions options;
-                  options.asset_root = assets.asset_root;
-                  make_session<WpsSpreadsheetSession>(assets.temp / "linked" / "work", assets.question, options);
-              }),
-              "filesystem reparse point is not allowed: " + (assets.temp / "linked").string());
+    fs::create_directory_symlink(assets.asset_root, assets.temp / "real" / "assets");
+    SessionOptions options;
+    options.asset_root = assets.temp / "linked" / "assets";
+    const auto session =
+        make_session<WpsSpreadsheetSession>(assets.temp / "linked" / "work", assets.question, options);
+    EXPECT_EQ(session->question_root().parent_path(), fs::canonical(assets.temp / "real" / "work"));
+    EXPECT_EQ(session->asset_root(), fs::canonical(assets.asset_root));
+    session->extract_resources();
+    EXPECT_TRUE(fs::is_regular_file(session->candidate_workbook_path()));
 }
 
 TEST(PracticeStepIds, MustBelongToTheQuestionAndCountFromOne)

@@ -281,17 +281,20 @@ TEST(WpsSpreadsheetBank, AssetFolderMustHoldExactlyTheDeclaredFiles)
     EXPECT_EQ(refusal(bank, demo.root()), "resource file is missing: " + workbook.string());
 }
 
-TEST(WpsSpreadsheetBank, ContentRootBelowALinkedFolderEscapesTheAssetRoot)
+TEST(WpsSpreadsheetBank, AContentRootReachedThroughLinksIsResolvedOnceWhileLinksInsideItAreRefused)
 {
     const DemoSpreadsheetBank demo;
     const zedo::testing::TempDir links;
     fs::create_directory_symlink(demo.root(), links / "linked");
-    EXPECT_EQ(refusal(demo.bank(), links / "linked"),
-              "filesystem reparse point is not allowed: " + (links / "linked").string());
+    EXPECT_EQ(refusal(demo.bank(), links / "linked"), "valid");
     fs::create_directories(links / "real" / "inner");
     fs::create_directory_symlink(links / "real", links / "above");
     fs::rename(demo.root() / "assets", links / "real" / "inner" / "assets");
-    EXPECT_EQ(refusal(demo.bank(), links / "above" / "inner"), "relative resource path escaped the asset root");
+    EXPECT_EQ(refusal(demo.bank(), links / "above" / "inner"), "valid");
+    // The same assets reached through a link inside the root are refused.
+    fs::create_directory_symlink(links / "real" / "inner" / "assets", demo.root() / "assets");
+    EXPECT_EQ(refusal(demo.bank(), demo.root()),
+              "filesystem reparse point is not allowed: " + (fs::canonical(demo.root()) / "assets").string());
 }
 
 } // namespace

@@ -139,9 +139,9 @@ void WpsBasicOperationPage::_load_question(std::size_t index)
     PythonBasicOperationPage::_load_question(index);
     if (m_questions.empty())
         return;
-    // Every showing installs the question afresh; an error while the page is being built reaches the opener.
+    // An error while the page is being built reaches the opener.
     const auto install = [this] {
-        const fs::path folder = current_session().extract_resources();
+        const fs::path folder = install_question(current_session());
         m_questions[m_index].as_map()["candidate_folder"] = folder.string();
     };
     if (isVisible()) {
@@ -150,6 +150,11 @@ void WpsBasicOperationPage::_load_question(std::size_t index)
         install();
     }
     m_hint_label->setText(QString::fromStdString(shown_hint()));
+}
+
+fs::path WpsBasicOperationPage::install_question(internet_tools::OperationQuestionSession& session)
+{
+    return session.extract_resources();
 }
 
 void WpsBasicOperationPage::_build_side_panel()

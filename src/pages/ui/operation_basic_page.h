@@ -49,6 +49,9 @@ protected:
                           OperationPageSettings settings, std::string question_kind, const std::string& workspace_name);
     /// Builds the session of a record.
     virtual std::shared_ptr<internet_tools::OperationQuestionSession> make_session(const base::Value& record) const;
+    /// Prepares the folder of the question being shown and returns its candidate folder: by default the
+    /// question is installed afresh.
+    virtual std::filesystem::path install_question(internet_tools::OperationQuestionSession& session);
     /// The hint shown when a question is shown.
     virtual std::string shown_hint() const;
     /// The side-panel actions in order.

@@ -48,6 +48,17 @@ std::shared_ptr<internet_tools::OperationQuestionSession> WpsWebQuestionPage::ma
     return std::make_shared<internet_tools::WpsWebSession>(m_session_root, record);
 }
 
+std::filesystem::path WpsWebQuestionPage::install_question(internet_tools::OperationQuestionSession& session)
+{
+    // The state file keeps the student's browsing and mail across showings and openings of the page; a state
+    // file that did not read was set aside by the session, which then starts over here.
+    const auto* web = dynamic_cast<internet_tools::WpsWebSession*>(&session);
+    std::error_code error;
+    if (web != nullptr && web->state_is_stored() && std::filesystem::is_directory(web->candidate_folder(), error))
+        return web->candidate_folder();
+    return session.extract_resources();
+}
+
 std::string WpsWebQuestionPage::shown_hint() const
 {
     return WEB_QUESTION_HINT;

@@ -41,6 +41,8 @@ protected:
     std::shared_ptr<internet_tools::OperationQuestionSession> make_session(const base::Value& record) const override;
     std::string shown_hint() const override;
     std::vector<std::string> side_actions() const override;
+    /// Continues a question whose recorded state and candidate folder are there; installs it otherwise.
+    std::filesystem::path install_question(internet_tools::OperationQuestionSession& session) override;
 
 private:
     QPointer<QMenu> m_menu;

@@ -33,6 +33,8 @@ struct SubjectContentResult {
     std::string message;
     std::int64_t version = 0;
     std::string tag;
+    /// Without content because a content file is damaged (the message names it), not because of a download.
+    bool content_damaged = false;
 };
 
 /// Brings a subject's content up to date with its progress dialog; the subject-update runner and its dialog

@@ -165,7 +165,7 @@ void SubjectSelectorApp::on_update_result(std::uint64_t generation, const Subjec
     }
     m_updater.reset();
     if (!result.content_root) {
-        fail_opening(result.subject_code, DOWNLOAD_FAILED_TITLE,
+        fail_opening(result.subject_code, result.content_damaged ? OPEN_FAILED_TITLE : DOWNLOAD_FAILED_TITLE,
                      result.message.empty() ? NO_CONTENT_MESSAGE : result.message);
         return;
     }

@@ -8,6 +8,7 @@
 #include "pages/operation_basic_questions.h"
 #include "pages/ui/operation_dialogs.h"
 #include "pages/ui/operation_web_page.h"
+#include "support/account_test_helpers.h"
 #include "support/modal_answers.h"
 
 namespace zedo::pages::testing {
@@ -67,6 +68,41 @@ TEST_F(WebQuestionPageTest, ToolboxOpensTheImitationWindowsOverOneSession)
     EXPECT_NE(first, second);
     EXPECT_EQ(web->current_web_session(), session);
     EXPECT_NE(web->_open_outlook(), nullptr);
+}
+
+TEST_F(WebQuestionPageTest, TheRecordedStateOutlivesShowingsAndPagesAndAnUnreadableOneIsSetAside)
+{
+    open_web();
+    web->current_web_session()->browser().navigate(base::Value("localhost/news"));
+    web->current_web_session()->persist();
+    const fs::path state = web->current_web_session()->state_path();
+    const fs::path saved = web->current_web_session()->candidate_folder() / "mine.txt";
+    zedo::testing::write_file_text(saved, "work");
+    const std::string recorded = zedo::testing::file_bytes(state);
+    web->_next_question();
+    web->_previous_question();
+    EXPECT_EQ(zedo::testing::file_bytes(state), recorded);
+
+    // A new page over the same workspace continues the question where the student stopped.
+    delete page.data();
+    open_web();
+    EXPECT_EQ(web->current_web_session()->browser().history().size(), 1u);
+    EXPECT_EQ(zedo::testing::file_bytes(state), recorded);
+    EXPECT_TRUE(fs::exists(saved));
+
+    // A state that does not read is kept beside the question, which then starts over.
+    delete page.data();
+    zedo::testing::write_file_text(state, "{\"browser\": ");
+    open_web();
+    EXPECT_TRUE(web->current_web_session()->browser().history().empty());
+    EXPECT_FALSE(fs::exists(saved));
+    std::vector<std::string> kept;
+    for (const auto& entry : fs::directory_iterator(state.parent_path())) {
+        if (entry.path().filename().string().starts_with("session_state.json.corrupt-"))
+            kept.push_back(zedo::testing::file_bytes(entry.path()));
+    }
+    EXPECT_EQ(kept, std::vector<std::string>{"{\"browser\": "});
+    EXPECT_NE(zedo::testing::file_bytes(state), "{\"browser\": ");
 }
 
 TEST_F(WebQuestionPageTest, SessionFilterFindsNoInternetQuestion)

@@ -37,9 +37,9 @@ public:
         m_closed = std::move(closed);
     }
     void cancel() override { ++cancels; }
-    void finish(std::optional<fs::path> root, std::string message = {})
+    void finish(std::optional<fs::path> root, std::string message = {}, bool damaged = false)
     {
-        m_done({starts.back(), std::move(root), std::move(message), 0, {}});
+        m_done({starts.back(), std::move(root), std::move(message), 0, {}, damaged});
     }
     void close_dialog() { m_closed(); }
 
@@ -167,6 +167,19 @@ TEST_F(SelectorTest, UpdateWithoutContentShowsTheDownloadError)
         EXPECT_TRUE(selector->isVisible());
         EXPECT_TRUE(selector->subject_homes().empty());
     }
+}
+
+TEST_F(SelectorTest, DamagedContentIsToldAsAnOpeningFailureNotADownloadOne)
+{
+    click("18");
+    settle();
+    zedo::testing::BoxCatcher box;
+    box.arm();
+    updater->finish(std::nullopt, "内容文件已损坏，无法解析：/c/ai_question_bank.json", true);
+    EXPECT_EQ(box.title, QStringLiteral("科目打开失败"));
+    EXPECT_EQ(box.text, QStringLiteral("内容文件已损坏，无法解析：/c/ai_question_bank.json"));
+    EXPECT_TRUE(selector->isVisible());
+    EXPECT_TRUE(selector->subject_homes().empty());
 }
 
 TEST_F(SelectorTest, SubjectWithoutContentOpensWithoutUpdateAndAnOpenHomeIsRaised)
