@@ -7,6 +7,7 @@
 #include "pages/ui/choice_page_fixture.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QGuiApplication>
 #include <QImage>
 #include <QScreen>
@@ -109,6 +110,10 @@ protected:
             exam = start_python_mock_exam_from_home(from, Value::map(), repo, options());
             return nullptr;
         });
+        // The collapsed header opens when the pointer enters the top edge, and the offscreen pointer rests at the
+        // screen's corner, where each window shown or hidden would report it entering. It rests in the middle
+        // instead, so that only the test's own events open the header.
+        QCursor::setPos(QGuiApplication::primaryScreen()->geometry().center());
         open_home();
     }
 

@@ -25,6 +25,7 @@
 #include "mock_exam/ui/python_choice_progress.h"
 #include "mock_exam/python_operation.h"
 #include "mock_exam/ui/python_chrome.h"
+#include "support/timer_wait.h"
 #include "mock_exam/ui/python_hand_in_windows.h"
 #include "mock_exam/ui/python_header.h"
 #include "mock_exam/ui/python_help.h"
@@ -219,8 +220,9 @@ TEST_F(PythonExamWindows, TheReadOnlyCardFollowsEditedFilesWithinASecondAndClose
     host.window = [&] { return &controller; };
     host.closed = [] { return false; };
     host.mode = [&] { return mode; };
-    host.now = [] { return wall_clock_seconds(); }; // a real second on the real event loop
-    config.as_map().set("_mock_exam_deadline_at", wall_clock_seconds() + 600);
+    double now = wall_clock_seconds();
+    host.now = [&now] { return now; }; // the test's clock, on the real event loop
+    config.as_map().set("_mock_exam_deadline_at", now + 600);
 
     QPointer<PythonExamProgressDialog> card = open_python_exam_progress(host);
     ASSERT_TRUE(card);
@@ -230,9 +232,12 @@ TEST_F(PythonExamWindows, TheReadOnlyCardFollowsEditedFilesWithinASecondAndClose
     EXPECT_EQ(card->selectable(), 46);
     EXPECT_FALSE(card->card().number(41)->answered()); // only the laid-out material
     std::ofstream(dir / "candidates" / DEFAULT_ADMISSION_NO / "41" / "data.txt") << "changed\n";
-    const double edited = wall_clock_seconds();
+    // The card reads the files again once a second of the clock has passed since its last reading, at its next
+    // watch: a window of a few watches without that second changes nothing, the second itself does.
+    zedo::testing::run_timers_due_within(1000);
+    EXPECT_FALSE(card->card().number(41)->answered());
+    now += 1.0;
     ASSERT_TRUE(QTest::qWaitFor([&] { return card && card->card().number(41)->answered(); }, 20000));
-    EXPECT_LT(wall_clock_seconds() - edited, 1.5);
     EXPECT_EQ(card->card().summary()->text().toStdString(),
               "总题量：【46题】    已作答：【1题】    未作答：【45题】    标记：【0题】");
     card->select_question(3); // no selection callback: the number does nothing
