@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -194,14 +195,14 @@ private:
     struct Segment {
         std::vector<Node> nodes;
         std::vector<std::uint32_t> leaves; ///< each change's last node
-        std::vector<base::Value> expected;
+        std::deque<base::Value> expected;  ///< a deque: growing it never copies the values already kept
         std::vector<std::uint8_t> category_of;
         std::vector<std::unique_ptr<char[]>> blocks; ///< the component texts
     };
     /// The segment holding change `index`, and the change's place in it.
     std::pair<const Segment*, std::size_t> locate(std::size_t index) const;
 
-    std::vector<Segment> m_segments;
+    std::deque<Segment> m_segments;
     std::vector<std::size_t> m_starts; ///< the index of each segment's first change
     std::size_t m_size = 0;
     std::vector<std::string> m_categories;
