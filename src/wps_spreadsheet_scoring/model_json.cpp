@@ -1,6 +1,11 @@
 #include "wps_spreadsheet_scoring/model_json.h"
 
+#include <algorithm>
+#include <ostream>
+
 #include "base/json.h"
+#include "base/json_stream.h"
+#include "wps_spreadsheet_scoring/workbook_model.h"
 
 namespace zedo::wps_spreadsheet_scoring {
 
@@ -33,11 +38,86 @@ Value json_ready(const Value& value)
     return value;
 }
 
+// The entries of a map in the order sorted JSON writes them (the model's keys are texts: byte order).
+std::vector<const base::MapEntry*> sorted_entries(const base::Map& map)
+{
+    std::vector<const base::MapEntry*> entries;
+    entries.reserve(map.size());
+    for (const auto& entry : map) {
+        entries.push_back(&entry);
+    }
+    std::sort(entries.begin(), entries.end(),
+              [](const base::MapEntry* a, const base::MapEntry* b) { return a->key.as_text() < b->key.as_text(); });
+    return entries;
+}
+
+// One sheet record: its settings with the cells and rows, whose records are made a batch at a time, in their
+// places among them.
+void write_sheet(base::json::StreamWriter& out, const SheetModel& sheet, const base::Map& fields)
+{
+    std::vector<const base::MapEntry*> entries = sorted_entries(fields);
+    out.begin_object();
+    const auto items = [&](bool rows) {
+        out.key(rows ? "rows" : "cells");
+        out.begin_object();
+        sheet.for_each_item_in_key_order(rows, [&](const std::string& key, const Value& record) {
+            out.key(key);
+            out.value(record);
+        });
+        out.end_object();
+    };
+    bool cells_done = false;
+    bool rows_done = false;
+    for (const base::MapEntry* entry : entries) {
+        const std::string& name = entry->key.as_text();
+        if (!cells_done && name > "cells") {
+            items(false);
+            cells_done = true;
+        }
+        if (!rows_done && name > "rows") {
+            items(true);
+            rows_done = true;
+        }
+        out.key(name);
+        out.value(entry->value);
+    }
+    if (!cells_done) {
+        items(false);
+    }
+    if (!rows_done) {
+        items(true);
+    }
+    out.end_object();
+}
+
 } // namespace
 
 std::string workbook_model_json(const Value& model)
 {
     return base::json::dumps_canonical(json_ready(model));
+}
+
+void write_workbook_model_json(const WorkbookModel& model, std::ostream& out)
+{
+    const Value tree = model.to_value_without_cells();
+    // Canonical JSON, each decimal tagged with its digits as `json_ready` tags it.
+    base::json::StreamWriter writer(out, base::json::style_named("canonical"), true);
+    writer.begin_object();
+    for (const base::MapEntry* entry : sorted_entries(tree.as_map())) {
+        writer.key(entry->key.as_text());
+        if (entry->key.as_text() != "sheets") {
+            writer.value(entry->value);
+            continue;
+        }
+        writer.begin_object();
+        for (const base::MapEntry* sheet : sorted_entries(entry->value.as_map())) {
+            writer.key(sheet->key.as_text());
+            write_sheet(writer, *model.sheet(sheet->key.as_text()), sheet->value.as_map());
+        }
+        writer.end_object();
+    }
+    writer.end_object();
+    writer.finish();
 }
 
 } // namespace zedo::wps_spreadsheet_scoring
