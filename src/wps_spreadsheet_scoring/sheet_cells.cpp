@@ -1,6 +1,7 @@
 // The sheets of a workbook model: cell and row records made from the package's indexed bytes on demand.
 #include <algorithm>
-#include <deque>
+#include <condition_variable>
+#include <exception>
 
 #include "base/numbers.h"
 #include "base/worker_pool.h"
@@ -203,6 +204,85 @@ struct MadeChunk {
     std::vector<Value> records;
 };
 
+// The chunks of one visit. Chunks are claimed in order, by the visiting thread when it comes to a chunk nobody
+// took yet and by helpers on the pool up to a few chunks ahead of the visit; so a busy machine whose pool
+// threads get no time costs the visit no waiting, and an idle one makes the chunks ahead in parallel.
+class ChunkPlan {
+public:
+    ChunkPlan(std::size_t count, std::size_t ahead) : m_slots(count), m_ahead(ahead) {}
+
+    std::size_t count() const { return m_slots.size(); }
+
+    /// The next chunk for a helper, or nothing when every chunk is taken or the visit ended; waits while the
+    /// next one is too far ahead of the visit.
+    std::optional<std::size_t> claim_ahead()
+    {
+        std::unique_lock lock(m_lock);
+        m_changed.wait(lock, [&] { return m_stopped || m_next >= count() || m_next < m_visited + m_ahead; });
+        if (m_stopped || m_next >= count()) {
+            return std::nullopt;
+        }
+        return m_next++;
+    }
+    /// Whether the visiting thread takes chunk `index` itself: nobody took it yet.
+    bool claim_own(std::size_t index)
+    {
+        const std::lock_guard lock(m_lock);
+        if (m_next != index) {
+            return false;
+        }
+        ++m_next;
+        return true;
+    }
+    void done(std::size_t index, MadeChunk made, std::exception_ptr error)
+    {
+        {
+            const std::lock_guard lock(m_lock);
+            m_slots[index].made = std::move(made);
+            m_slots[index].error = std::move(error);
+            m_slots[index].done = true;
+        }
+        m_changed.notify_all();
+    }
+    /// The chunk once it is made (raising the error its making raised); the helpers may go on past it.
+    MadeChunk take(std::size_t index)
+    {
+        std::unique_lock lock(m_lock);
+        m_changed.wait(lock, [&] { return m_slots[index].done; });
+        if (m_slots[index].error) {
+            std::rethrow_exception(m_slots[index].error);
+        }
+        m_visited = index + 1;
+        MadeChunk made = std::move(m_slots[index].made);
+        lock.unlock();
+        m_changed.notify_all();
+        return made;
+    }
+    /// Ends the helpers' claims.
+    void stop()
+    {
+        {
+            const std::lock_guard lock(m_lock);
+            m_stopped = true;
+        }
+        m_changed.notify_all();
+    }
+
+private:
+    struct Slot {
+        bool done = false;
+        MadeChunk made;
+        std::exception_ptr error;
+    };
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    std::vector<Slot> m_slots;
+    std::size_t m_ahead;
+    std::size_t m_next = 0;
+    std::size_t m_visited = 0;
+    bool m_stopped = false;
+};
+
 } // namespace
 
 void SheetModel::visit_items_on_workers(bool rows, const std::vector<std::uint32_t>& items, const Visit& visit) const
@@ -236,26 +316,46 @@ void SheetModel::visit_items_on_workers(bool rows, const std::vector<std::uint32
         }
         return made;
     };
-    // A few chunks for each thread are made ahead of the visit: enough to keep every thread busy, few enough
-    // that the records waiting for their visit stay a small part of the sheet. Visited chunks are let go on
-    // the pool too, so that this thread does little more than the visit.
-    const std::size_t ahead = 2 * base::worker_pool_width();
-    std::deque<base::PoolTask<bool>> released;
-    std::deque<base::PoolTask<MadeChunk>> made;
-    std::size_t next = 0;
-    const auto submit_more = [&] {
-        while (next < items.size() && made.size() < ahead) {
-            const std::size_t last = std::min(items.size(), next + CHUNK_ITEMS);
-            made.push_back(base::submit_task([make_chunk, next, last] { return make_chunk(next, last); }));
-            next = last;
+    const std::size_t width = base::worker_pool_width();
+    // A few chunks for each thread ahead of the visit: enough to keep every thread busy, few enough that the
+    // records waiting for their visit stay a small part of the sheet.
+    ChunkPlan plan((items.size() + CHUNK_ITEMS - 1) / CHUNK_ITEMS, 2 * width);
+    const auto make_into_plan = [&](std::size_t index) {
+        MadeChunk made;
+        std::exception_ptr error;
+        try {
+            made = make_chunk(index * CHUNK_ITEMS, std::min(items.size(), (index + 1) * CHUNK_ITEMS));
+        } catch (...) {
+            error = std::current_exception();
         }
+        plan.done(index, std::move(made), std::move(error));
     };
+    std::vector<base::PoolTask<bool>> helpers;
+    // The helpers end before the plan goes, whatever way the visit ends.
+    struct StopHelpers {
+        ChunkPlan& plan;
+        std::vector<base::PoolTask<bool>>& helpers;
+        ~StopHelpers()
+        {
+            plan.stop();
+            helpers.clear();
+        }
+    } stop_helpers{plan, helpers};
+    for (std::size_t i = 1; i < std::min(width, plan.count()); ++i) {
+        helpers.push_back(base::submit_task([&] {
+            while (const auto index = plan.claim_ahead()) {
+                make_into_plan(*index);
+            }
+            return true;
+        }));
+    }
     const auto& list = rows ? m_index->rows : m_index->cells;
-    submit_more();
-    for (std::size_t first = 0; first < items.size(); first += CHUNK_ITEMS) {
-        MadeChunk chunk = made.front().get();
-        made.pop_front();
-        submit_more();
+    for (std::size_t index = 0; index < plan.count(); ++index) {
+        if (plan.claim_own(index)) {
+            make_into_plan(index);
+        }
+        const MadeChunk chunk = plan.take(index);
+        const std::size_t first = index * CHUNK_ITEMS;
         std::size_t record = 0;
         for (std::size_t i = 0; i < chunk.keys.size(); ++i) {
             if (!rows && list[items[first + i]].shared_formula()) {
@@ -263,14 +363,6 @@ void SheetModel::visit_items_on_workers(bool rows, const std::vector<std::uint32
             } else {
                 visit(chunk.keys[i], chunk.records[record++]);
             }
-        }
-        released.push_back(base::submit_task([chunk = std::move(chunk)]() mutable {
-            chunk = {};
-            return true;
-        }));
-        while (released.size() > ahead) {
-            released.front().get();
-            released.pop_front();
         }
     }
 }

@@ -314,6 +314,39 @@ TEST(SheetCells, StreamedJsonIsTheJsonOfTheTree)
     }
 }
 
+// A visit that stops by throwing part way through a large sheet, whose records are made on the worker pool
+// ahead of it: the error reaches the caller, and the sheet reads whole afterwards.
+TEST(SheetCells, VisitThatThrowsLeavesTheSheetReadable)
+{
+    std::string rows;
+    for (int r = 1; r <= 1500; ++r) {
+        const std::string n = std::to_string(r);
+        rows += "<row r=\"" + n + "\"><c r=\"A" + n + "\"><v>" + n + "</v></c><c r=\"B" + n + "\" s=\"1\"><v>" +
+                std::to_string(44000 + r) + "</v></c></row>";
+    }
+    XlsxFixture fixture;
+    fixture.styles = STYLES;
+    fixture.sheet("S", "<sheetData>" + rows + "</sheetData>");
+    testing::TempDir dir;
+    const XlsxPackage package(fixture.write(dir.path()));
+    const SheetModel& sheet = *package.model().sheet("S");
+    for (const std::size_t stop_at : {0U, 300U, 2999U}) {
+        std::size_t seen = 0;
+        EXPECT_THROW(sheet.for_each_cell([&](const std::string&, const Value&) {
+            if (seen++ == stop_at) {
+                throw std::runtime_error("stop");
+            }
+        }),
+                     std::runtime_error);
+        EXPECT_EQ(seen, stop_at + 1);
+    }
+    std::size_t dates = 0;
+    sheet.for_each_cell([&](const std::string&, const Value& record) {
+        dates += record.get("value_type")->as_text() == "date" ? 1 : 0;
+    });
+    EXPECT_EQ(dates, 1500U);
+}
+
 TEST(SheetCells, NavigationOfTheModel)
 {
     XlsxFixture fixture;
