@@ -109,6 +109,9 @@ base::Value conditional_formatting_models(const Element& worksheet, const base::
 base::Value data_validation_models(const Element& worksheet);
 base::Value table_model(ModelContext& context, const std::string& id, const base::Value& sheet_rels);
 
+/// The entries of a map whose keys are texts in the byte order of their keys, the order of sorted JSON.
+std::vector<const base::MapEntry*> entries_in_key_order(const base::Map& map);
+
 /// A record {relationship_id, part_name, missing: true} for a related part that is absent.
 base::Value missing_part(const std::string& id, const base::Value& part_name);
 /// The resolved internal target of a relationship record when that part exists, else nothing.

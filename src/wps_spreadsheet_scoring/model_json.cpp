@@ -1,10 +1,10 @@
 #include "wps_spreadsheet_scoring/model_json.h"
 
-#include <algorithm>
 #include <ostream>
 
 #include "base/json.h"
 #include "base/json_stream.h"
+#include "wps_spreadsheet_scoring/model_builders.h"
 #include "wps_spreadsheet_scoring/workbook_model.h"
 
 namespace zedo::wps_spreadsheet_scoring {
@@ -38,24 +38,11 @@ Value json_ready(const Value& value)
     return value;
 }
 
-// The entries of a map in the order sorted JSON writes them (the model's keys are texts: byte order).
-std::vector<const base::MapEntry*> sorted_entries(const base::Map& map)
-{
-    std::vector<const base::MapEntry*> entries;
-    entries.reserve(map.size());
-    for (const auto& entry : map) {
-        entries.push_back(&entry);
-    }
-    std::sort(entries.begin(), entries.end(),
-              [](const base::MapEntry* a, const base::MapEntry* b) { return a->key.as_text() < b->key.as_text(); });
-    return entries;
-}
-
 // One sheet record: its settings with the cells and rows, whose records are made a batch at a time, in their
 // places among them.
 void write_sheet(base::json::StreamWriter& out, const SheetModel& sheet, const base::Map& fields)
 {
-    std::vector<const base::MapEntry*> entries = sorted_entries(fields);
+    std::vector<const base::MapEntry*> entries = entries_in_key_order(fields);
     out.begin_object();
     const auto items = [&](bool rows) {
         out.key(rows ? "rows" : "cells");
@@ -103,14 +90,14 @@ void write_workbook_model_json(const WorkbookModel& model, std::ostream& out)
     // Canonical JSON, each decimal tagged with its digits as `json_ready` tags it.
     base::json::StreamWriter writer(out, base::json::style_named("canonical"), true);
     writer.begin_object();
-    for (const base::MapEntry* entry : sorted_entries(tree.as_map())) {
+    for (const base::MapEntry* entry : entries_in_key_order(tree.as_map())) {
         writer.key(entry->key.as_text());
         if (entry->key.as_text() != "sheets") {
             writer.value(entry->value);
             continue;
         }
         writer.begin_object();
-        for (const base::MapEntry* sheet : sorted_entries(entry->value.as_map())) {
+        for (const base::MapEntry* sheet : entries_in_key_order(entry->value.as_map())) {
             writer.key(sheet->key.as_text());
             write_sheet(writer, *model.sheet(sheet->key.as_text()), sheet->value.as_map());
         }

@@ -26,6 +26,9 @@ constexpr std::size_t BATCH_ITEMS = 2048;
 // Items made in one task when the worker pool makes them: a task costs a few microseconds to hand over, a
 // cell record a fraction of one.
 constexpr std::size_t CHUNK_ITEMS = 256;
+// The most threads that make one visit's records, the visiting one included: the cores of a student's laptop.
+// More gain little, since the visit itself goes on one thread, and on a busy machine they only take turns.
+constexpr std::size_t VISIT_THREADS = 4;
 
 // A row's start tag as an empty-element tag, so that the row's record is read without its cells.
 void append_row_tag(std::string& out, std::string_view tag)
@@ -316,7 +319,7 @@ void SheetModel::visit_items_on_workers(bool rows, const std::vector<std::uint32
         }
         return made;
     };
-    const std::size_t width = base::worker_pool_width();
+    const std::size_t width = std::min(base::worker_pool_width(), VISIT_THREADS);
     // A few chunks for each thread ahead of the visit: enough to keep every thread busy, few enough that the
     // records waiting for their visit stay a small part of the sheet.
     ChunkPlan plan((items.size() + CHUNK_ITEMS - 1) / CHUNK_ITEMS, 2 * width);
@@ -465,18 +468,22 @@ void SheetModel::for_each_row(const Visit& visit) const
     visit_items(true, all_items(m_index->rows.size()), visit);
 }
 
+std::vector<const base::MapEntry*> entries_in_key_order(const base::Map& map)
+{
+    std::vector<const base::MapEntry*> entries;
+    entries.reserve(map.size());
+    for (const auto& entry : map) {
+        entries.push_back(&entry);
+    }
+    std::sort(entries.begin(), entries.end(),
+              [](const base::MapEntry* a, const base::MapEntry* b) { return a->key.as_text() < b->key.as_text(); });
+    return entries;
+}
+
 void SheetModel::for_each_item_in_key_order(bool rows, const Visit& visit) const
 {
     if (m_index == nullptr) {
-        const base::Map& records = m_fields.find(rows ? "rows" : "cells")->as_map();
-        std::vector<const base::MapEntry*> entries;
-        entries.reserve(records.size());
-        for (const auto& entry : records) {
-            entries.push_back(&entry);
-        }
-        std::sort(entries.begin(), entries.end(),
-                  [](const base::MapEntry* a, const base::MapEntry* b) { return a->key.as_text() < b->key.as_text(); });
-        for (const base::MapEntry* entry : entries) {
+        for (const base::MapEntry* entry : entries_in_key_order(m_fields.find(rows ? "rows" : "cells")->as_map())) {
             visit(entry->key.as_text(), entry->value);
         }
         return;
