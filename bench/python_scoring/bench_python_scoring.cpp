@@ -1,11 +1,12 @@
 #include "base/json.h"
 #include "platform/process.h"
+#include "subjects/python_interpreter.h"
 #include "subjects/python_operation_scorer.h"
-#include "support/python_standin.h"
 #include "support/temp_dir.h"
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <fstream>
 
 namespace {
@@ -42,10 +43,32 @@ constexpr const char* kPoints = R"j([
    "conditions": ["完成"], "output_files": [{"path": "result.txt", "conditions": ["张三"]}]}
 ])j";
 
+// The interpreter the product would run a student's program with, found as the product finds it (a Python 3.5
+// named by ZEDO_STUDENT_PYTHON or ZEDO_PYTHON35, the installation's path file, a `py` launcher); where there is
+// none, the system's own interpreter, never a version manager's shim that the search path may put first (a
+// shim costs more per start than the whole scoring). Printed once, so that the figures say what they measure.
+zedo::subjects::PythonCommand product_python()
+{
+    static const zedo::subjects::PythonCommand command = [] {
+        zedo::subjects::PythonInterpreterFinder finder(zedo::subjects::InterpreterSearchSettings{});
+        if (std::optional<zedo::subjects::PythonCommand> found = finder.student_command()) {
+            std::fprintf(stderr, "interpreter: %s (the product's own choice)\n", found->front().c_str());
+            return *found;
+        }
+        const char* system = "/usr/bin/python3";
+        std::fprintf(stderr,
+                     "interpreter: %s (no Python 3.5 where the product looks: ZEDO_STUDENT_PYTHON, ZEDO_PYTHON35, a "
+                     "py launcher; the system interpreter instead)\n",
+                     system);
+        return zedo::subjects::PythonCommand{system};
+    }();
+    return command;
+}
+
 struct Setup {
     zedo::testing::TempDir dir;
     fs::path folder = dir / "candidate";
-    std::string python = zedo::testing::system_python3().string();
+    zedo::subjects::PythonCommand python = product_python();
     Value question;
 
     Setup()
@@ -61,7 +84,8 @@ void BM_DirectRun(benchmark::State& state)
 {
     Setup setup;
     zedo::platform::ProcessOptions options;
-    options.arguments = {setup.python, (setup.folder / "answer.py").string()};
+    options.arguments = setup.python;
+    options.arguments.push_back((setup.folder / "answer.py").string());
     options.working_folder = setup.folder;
     options.stdin_data = "张三\n3\n";
     for (auto _ : state) {
@@ -73,7 +97,7 @@ BENCHMARK(BM_DirectRun)->Unit(benchmark::kMillisecond);
 void BM_ScoreTenPoints(benchmark::State& state)
 {
     Setup setup;
-    zedo::subjects::PythonOperationScorer scorer(setup.dir.path(), zedo::subjects::PythonCommand{setup.python});
+    zedo::subjects::PythonOperationScorer scorer(setup.dir.path(), setup.python);
     for (auto _ : state) {
         zedo::subjects::PythonScoringResult result = scorer.score(setup.question, setup.folder);
         if (result.score != 10.0) {
@@ -95,7 +119,7 @@ void BM_ScoreSourcePointsOnly(benchmark::State& state)
         }
     }
     Value question(zedo::base::Map{{"scoring_config", Value(zedo::base::Map{{"points", points}})}});
-    zedo::subjects::PythonOperationScorer scorer(setup.dir.path(), zedo::subjects::PythonCommand{setup.python});
+    zedo::subjects::PythonOperationScorer scorer(setup.dir.path(), setup.python);
     for (auto _ : state) {
         benchmark::DoNotOptimize(scorer.score(question, setup.folder).score);
     }

@@ -4,6 +4,8 @@
 // answers at once with the copy, so the time is the selector's opening, the loading and validation of every bank
 // of the subject and the building of the home. "cold" forgets the per-run content store before each opening (the
 // first opening of a run); "again" is an opening of a subject already loaded once in this run. Goal: under 300 ms.
+// Each opening's time is printed to standard error (a line for each run of a benchmark, Google Benchmark's
+// trial runs that size it included), and the counters give the slowest and fastest of the reported run.
 // A subject that does not open on this content is reported as an error with its reason.
 
 #include <QApplication>
@@ -14,17 +16,20 @@
 #include <QWidget>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 #include "app/app_startup.h"
 #include "base/value.h"
 #include "shell/shipped_content_cache.h"
-#include "shell/subject_bank_loaders.h"
 #include "shell/signed_in_state.h"
+#include "shell/subject_bank_loaders.h"
 #include "shell/ui/subject_home.h"
 #include "shell/ui/subject_selector.h"
 #include "support/qt_benchmark_main.h"
@@ -103,7 +108,8 @@ std::pair<double, std::string> open_once(shell::SubjectSelectorApp& selector, co
 {
     QEventLoop loop;
     std::string failure;
-    const auto opened = QObject::connect(&selector, &shell::SubjectSelectorApp::home_opened, &loop, [&] { loop.quit(); });
+    const auto opened =
+        QObject::connect(&selector, &shell::SubjectSelectorApp::home_opened, &loop, [&] { loop.quit(); });
     const auto failed = QObject::connect(&selector, &shell::SubjectSelectorApp::opening_failed, &loop,
                                          [&](const QString&, const QString& reason) {
                                              failure = reason.toStdString();
@@ -128,8 +134,8 @@ std::pair<double, std::string> open_once(shell::SubjectSelectorApp& selector, co
     QObject::disconnect(opened);
     QObject::disconnect(failed);
     const auto found = selector.subject_homes().find(code);
-    if (failure.empty() && (found == selector.subject_homes().end() || found->second.isNull() ||
-                            !found->second->isVisible())) {
+    if (failure.empty() &&
+        (found == selector.subject_homes().end() || found->second.isNull() || !found->second->isVisible())) {
         failure = "the home is not shown";
     }
     return {clock.nsecsElapsed() / 1e6, failure};
@@ -151,9 +157,11 @@ void close_home(shell::SubjectSelectorApp& selector, const std::string& code)
     }
 }
 
+// Each opening's time is printed as well as the mean, with the slowest: a student notices the slow one.
 void BM_OpenSubject(benchmark::State& state, const char* code, bool cold)
 {
     Bench& b = bench();
+    std::vector<double> times;
     for (auto _ : state) {
         if (cold) {
             shell::shipped_content_cache().clear();
@@ -164,8 +172,21 @@ void BM_OpenSubject(benchmark::State& state, const char* code, bool cold)
             break;
         }
         state.SetIterationTime(ms / 1000.0);
+        times.push_back(ms);
         close_home(*b.selector, code);
     }
+    if (times.empty()) {
+        return;
+    }
+    state.counters["max_ms"] = *std::max_element(times.begin(), times.end());
+    state.counters["min_ms"] = *std::min_element(times.begin(), times.end());
+    std::string line = std::string(cold ? "cold " : "again ") + code + ", each opening (ms):";
+    for (const double ms : times) {
+        char figure[32];
+        std::snprintf(figure, sizeof figure, " %.1f", ms);
+        line += figure;
+    }
+    std::fprintf(stderr, "%s\n", line.c_str());
 }
 
 // One office bank of the demo content through its loader, with every declared file verified as a package check

@@ -1,7 +1,8 @@
 // Scores a 30-rule question on an exam-sized workbook (4 sheets of 300 rows x 10 columns): open + model +
 // evaluate through WpsSpreadsheetScorer, as Google Benchmark runs. After them the program runs
 // python3-openpyxl (when /usr/bin/python3 has it) loading the same workbook and reading the same cells, and
-// prints both times per question and the speed-up.
+// prints both times (wall and CPU) per question and the speed-ups; under `taskset -c 0` they are the figures on
+// one core.
 //
 //   bench_xlsx_rules --write-inputs=DIR   writes rules.json and exam.xlsx to DIR for `zedo-cli xlsx-rules`
 //   bench_xlsx_rules --score=RULES,XLSX   prints the scorer's result for a rule list and a workbook as JSON
@@ -11,7 +12,9 @@
 #include <fstream>
 #include <iostream>
 #include <set>
+#include <sstream>
 #include <string>
+#include <time.h>
 
 #include "base/file_read.h"
 #include "base/json.h"
@@ -142,30 +145,42 @@ const char* const OPENPYXL_SCRIPT = R"PY(
 import sys, time
 from openpyxl import load_workbook
 path, cells = sys.argv[1], [line.strip().split("!") for line in open(sys.argv[2], encoding="utf-8") if line.strip()]
-best = None
+best, best_cpu = None, None
 for _ in range(5):
-    start = time.perf_counter()
+    start, cpu = time.perf_counter(), time.process_time()
     book = load_workbook(path)
     for sheet, ref in cells:
         cell = book[sheet][ref]
         (cell.value, cell.number_format, cell.font.b)
-    elapsed = time.perf_counter() - start
+    elapsed, used = time.perf_counter() - start, time.process_time() - cpu
     best = elapsed if best is None else min(best, elapsed)
-print(best)
+    best_cpu = used if best_cpu is None else min(best_cpu, used)
+print(best, best_cpu)
 )PY";
 
-// Best time of one question in milliseconds over a few runs, for the comparison line.
-double best_question_ms()
+// The CPU time of the whole process (every thread) so far, in milliseconds.
+double cpu_ms()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+// Best wall and CPU time of one question in milliseconds over a few runs, for the comparison line.
+std::pair<double, double> best_question_ms()
 {
     const zedo::wps_spreadsheet_scoring::WpsSpreadsheetScorer scorer;
     double best = 1e9;
+    double best_cpu = 1e9;
     for (int i = 0; i < 20; ++i) {
         const auto start = std::chrono::steady_clock::now();
+        const double cpu_start = cpu_ms();
         scorer.score(setup().workbook.string(), setup().question.rules);
         best =
             std::min(best, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        best_cpu = std::min(best_cpu, cpu_ms() - cpu_start);
     }
-    return best;
+    return {best, best_cpu};
 }
 
 // Writes the question's rules and workbook to a folder, so that `zedo-cli xlsx-rules` can be run on exactly
@@ -210,7 +225,7 @@ int main(int argc, char** argv)
     }
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    const double ours = best_question_ms();
+    const auto [ours, ours_cpu] = best_question_ms();
     const auto script = setup().temp.path() / "openpyxl_question.py";
     const auto cells = setup().temp.path() / "cells.txt";
     std::ofstream(script) << OPENPYXL_SCRIPT;
@@ -223,15 +238,22 @@ int main(int argc, char** argv)
     std::cout << "\nquestion: " << setup().question.rules.items().size() << " rules reading "
               << setup().question.cells.size() << " cells of a " << SHEETS << " x " << ROWS << " x " << COLUMNS
               << " workbook\n";
-    std::cout << "zedo open + model + evaluate, best of 20: " << ours << " ms per question\n";
+    std::cout << "zedo open + model + evaluate, best of 20: " << ours << " ms per question (CPU " << ours_cpu
+              << " ms)\n";
     const std::string peer = zedo::bench::run_capture("/usr/bin/python3 '" + script.string() + "' '" +
                                                       setup().workbook.string() + "' '" + cells.string() + "'");
     if (peer.empty()) {
         std::cout << "openpyxl is not available to /usr/bin/python3; no comparison\n";
         return 0;
     }
-    const double theirs = std::stod(peer) * 1000.0;
-    std::cout << "openpyxl load + read the same cells, best of 5: " << theirs << " ms\n";
-    std::cout << "speed-up: " << theirs / ours << "x (goal: at least 10x and under 20 ms)\n";
+    std::istringstream figures(peer);
+    double theirs = 0;
+    double theirs_cpu = 0;
+    figures >> theirs >> theirs_cpu;
+    theirs *= 1000.0;
+    theirs_cpu *= 1000.0;
+    std::cout << "openpyxl load + read the same cells, best of 5: " << theirs << " ms (CPU " << theirs_cpu << " ms)\n";
+    std::cout << "speed-up, wall: " << theirs / ours << "x, CPU: " << theirs_cpu / ours_cpu
+              << "x (goal: at least 10x and under 20 ms; run under taskset -c 0 for one core)\n";
     return 0;
 }

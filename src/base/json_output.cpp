@@ -199,6 +199,9 @@ constexpr std::size_t KEEP_FROM = 1024 * 1024;
 // The most room a thread keeps between outputs.
 constexpr std::size_t KEEP_LIMIT = 32 * 1024 * 1024;
 
+// The text an output with a sink holds before it sends it on.
+constexpr std::size_t SINK_BUFFER = 64 * 1024;
+
 thread_local std::string t_spare;
 
 } // namespace
@@ -206,6 +209,13 @@ thread_local std::string t_spare;
 Output::Output()
 {
     m_text.swap(t_spare);
+}
+
+Output::Output(std::ostream& sink) : Output()
+{
+    m_sink = &sink;
+    // A buffer of this size is sent whole each time it fills.
+    m_text.resize(SINK_BUFFER);
 }
 
 Output::~Output()
@@ -226,8 +236,22 @@ std::string Output::take()
     return std::move(m_text);
 }
 
+void Output::flush()
+{
+    if (m_sink != nullptr && m_size > 0) {
+        m_sink->write(m_text.data(), static_cast<std::streamsize>(m_size));
+    }
+    m_size = 0;
+}
+
 void Output::grow(std::size_t count)
 {
+    if (m_sink != nullptr) {
+        flush();
+        if (count <= m_text.size()) {
+            return;
+        }
+    }
     // Room doubles, but the text is lengthened (which writes zeros) only a step ahead of the writer: the pages of
     // room not yet needed stay untouched, and each doubling copies only what was written. Touching fresh memory
     // costs a page fault per page, more than the writing itself.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <string_view>
 
@@ -14,6 +15,9 @@ class Output {
 public:
     /// Starts with the room that the thread's last large output left behind, if any.
     Output();
+    /// An output that sends its text to `sink` whenever its room fills, so that it never holds more than a
+    /// buffer of text however much is written; `flush` sends what is left.
+    explicit Output(std::ostream& sink);
     /// Leaves the room of a large output to the thread's next one.
     ~Output();
     Output(const Output&) = delete;
@@ -42,6 +46,8 @@ public:
 
     /// The text written so far, in a string of its own size; the output is empty afterwards.
     std::string take();
+    /// Sends the text written so far to the sink; the output is empty afterwards.
+    void flush();
 
     /// Copies `count` characters; most pieces are a few characters (separators, keys, numbers), and those are
     /// copied inline in at most two overlapping moves rather than through a call to memcpy.
@@ -68,6 +74,7 @@ private:
 
     std::string m_text;
     std::size_t m_size = 0;
+    std::ostream* m_sink = nullptr;
 };
 
 /// Writes `text` as a JSON string: quotes, backslash escapes for '"', '\\' and control characters (\n, \r, \t,

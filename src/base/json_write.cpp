@@ -6,6 +6,7 @@
 #include "base/errors.h"
 #include "base/json.h"
 #include "base/json_output.h"
+#include "base/json_stream.h"
 
 namespace zedo::base::json {
 
@@ -140,9 +141,15 @@ std::uint64_t order_prefix(std::string_view text)
     return prefix;
 }
 
+} // namespace
+
 class Writer {
 public:
     explicit Writer(const WriteStyle& style) : m_style(style) {}
+    Writer(const WriteStyle& style, std::ostream& sink, bool tagged_decimals)
+        : m_style(style), m_out(sink), m_tagged_decimals(tagged_decimals)
+    {
+    }
 
     std::string finish(const Value& value)
     {
@@ -151,6 +158,43 @@ public:
             m_out.put('\n');
         }
         return m_out.take();
+    }
+
+    // The parts of a text that `StreamWriter` composes; `m_open` tells for each open object whether it has a
+    // member yet.
+    void value(const Value& value) { write(value, static_cast<int>(m_open.size())); }
+    void begin_object()
+    {
+        m_out.put('{');
+        m_open.push_back(false);
+    }
+    void key(std::string_view name)
+    {
+        const int level = static_cast<int>(m_open.size());
+        if (m_open.back()) {
+            separator(level);
+        } else {
+            newline(level);
+        }
+        m_open.back() = true;
+        detail::put_string(m_out, name, m_style.ensure_ascii);
+        m_out.put(m_style.key_separator);
+    }
+    void end_object()
+    {
+        const bool members = m_open.back();
+        m_open.pop_back();
+        if (members) {
+            newline(static_cast<int>(m_open.size()));
+        }
+        m_out.put('}');
+    }
+    void flush()
+    {
+        if (m_style.final_newline) {
+            m_out.put('\n');
+        }
+        m_out.flush();
     }
 
 private:
@@ -184,6 +228,8 @@ private:
     Output m_out;
     // The members of every map being written, innermost last; each map uses the tail it pushed.
     std::vector<Member> m_members;
+    std::vector<bool> m_open;
+    bool m_tagged_decimals = false;
 };
 
 void Writer::write(const Value& value, int level)
@@ -211,6 +257,12 @@ void Writer::write(const Value& value, int level)
     case Kind::Map:
         write_map(value.as_map(), level);
         return;
+    case Kind::Decimal:
+        if (m_tagged_decimals) {
+            write_map(Map{{"$decimal", value.as_decimal().to_sci_string()}}, level);
+            return;
+        }
+        [[fallthrough]];
     default:
         throw ValueError("Object of type " + std::string(value.type_name()) + " is not JSON serializable");
     }
@@ -295,11 +347,41 @@ void Writer::write_map(const Map& map, int level)
     m_out.put('}');
 }
 
-} // namespace
-
 std::string dumps(const Value& value, const WriteStyle& style)
 {
     return Writer(style).finish(value);
+}
+
+StreamWriter::StreamWriter(std::ostream& out, const WriteStyle& style, bool tagged_decimals)
+    : m_style(style), m_writer(std::make_unique<Writer>(m_style, out, tagged_decimals))
+{
+}
+
+StreamWriter::~StreamWriter() = default;
+
+void StreamWriter::value(const Value& value)
+{
+    m_writer->value(value);
+}
+
+void StreamWriter::begin_object()
+{
+    m_writer->begin_object();
+}
+
+void StreamWriter::key(std::string_view name)
+{
+    m_writer->key(name);
+}
+
+void StreamWriter::end_object()
+{
+    m_writer->end_object();
+}
+
+void StreamWriter::finish()
+{
+    m_writer->flush();
 }
 
 } // namespace zedo::base::json

@@ -7,6 +7,10 @@
 #include <thread>
 #include <vector>
 
+#ifdef __linux__
+#include <sched.h>
+#endif
+
 namespace zedo::base {
 
 namespace worker_pool_detail {
@@ -63,12 +67,26 @@ void Job::wait()
 
 namespace {
 
+// The processors this process may run on: a process limited to a few of them (taskset, a container's CPU
+// set) gains nothing from more threads than that, which would only take turns on them.
+unsigned usable_cores()
+{
+#ifdef __linux__
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0) {
+        return static_cast<unsigned>(std::max(1, CPU_COUNT(&set)));
+    }
+#endif
+    return std::max(1U, std::thread::hardware_concurrency());
+}
+
 // The pool's threads take queued jobs one at a time; they are stopped and joined when the program ends.
 class Pool {
 public:
     Pool()
     {
-        const unsigned cores = std::max(1U, std::thread::hardware_concurrency());
+        const unsigned cores = usable_cores();
         const std::size_t threads = std::min<std::size_t>(cores, MAX_THREADS + 1) - 1;
         for (std::size_t i = 0; i < threads; ++i) {
             m_threads.emplace_back([this](const std::stop_token& stop) { work(stop); });

@@ -2,7 +2,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <set>
 
 #include "base/numbers.h"
 #include "base/text.h"
@@ -21,69 +20,112 @@ using base::Value;
 // Digits of an integer that always fits 64 bits.
 constexpr std::size_t SMALL_INTEGER_DIGITS = 18;
 
-// The numeric reading of a cell's `v` text.
-struct NumericReading {
-    Value value;
-    Value type;
-    bool oversized = false;
-    std::optional<double> serial;
+// The keys of a cell record in their fixed order, and the texts that records repeat. Kept for the whole run,
+// so that records refer to them instead of copying them (several are too long to be stored inside a string),
+// and made once when the library loads, so that no lookup of a function's static comes before each use.
+// clang-format off
+enum CellKey : std::size_t {
+    KEY_REFERENCE, KEY_RAW_ATTRIBUTES, KEY_DATA_TYPE, KEY_VALUE_TYPE, KEY_VALUE_RAW, KEY_VALUE,
+    KEY_NUMERIC_LEXICAL, KEY_NUMERIC_TYPE, KEY_NUMERIC_IS_OVERSIZED, KEY_DATE_VALUE, KEY_DATE_SERIAL,
+    KEY_DATE_IS_EXCEL_LEAP_DAY, KEY_DATE_FICTIONAL_VALUE, KEY_INLINE_STRING, KEY_FORMULA, KEY_FORMULA_RAW,
+    KEY_FORMULA_ATTRIBUTES, KEY_FORMULA_MASTER, KEY_FORMULA_INCOMPLETE, KEY_FORMULA_INCOMPLETE_REASON,
+    KEY_STYLE_ID, KEY_STYLE, CELL_KEY_COUNT
 };
 
-NumericReading read_numeric(const std::string& text)
+const std::array<std::string, CELL_KEY_COUNT> CELL_KEYS = {
+    "reference", "raw_attributes", "data_type", "value_type", "value_raw", "value",
+    "numeric_lexical", "numeric_type", "numeric_is_oversized", "date_value", "date_serial",
+    "date_is_excel_leap_day", "date_fictional_value", "inline_string", "formula", "formula_raw",
+    "formula_attributes", "formula_master", "formula_incomplete", "formula_incomplete_reason",
+    "style_id", "style"};
+
+enum RowKey : std::size_t {
+    ROW_INDEX, ROW_RAW_ATTRIBUTES, ROW_HEIGHT, ROW_HIDDEN, ROW_CUSTOM_HEIGHT, ROW_STYLE_ID, ROW_CUSTOM_FORMAT,
+    ROW_OUTLINE_LEVEL, ROW_COLLAPSED, ROW_KEY_COUNT
+};
+
+const std::array<std::string, ROW_KEY_COUNT> ROW_KEYS = {
+    "index", "raw_attributes", "height", "hidden", "custom_height", "style_id", "custom_format", "outline_level",
+    "collapsed"};
+
+// The data types a cell's `t` names, "n" first (the type of a cell without `t`); a record refers to these.
+const std::array<std::string, 7> DATA_TYPES = {"n", "s", "str", "inlineStr", "b", "e", "d"};
+enum DataType : std::size_t { TYPE_N, TYPE_S, TYPE_STR, TYPE_INLINE, TYPE_B, TYPE_E, TYPE_D, TYPE_OTHER };
+
+const std::string TEXT_BLANK = "blank";
+const std::string TEXT_NUMBER = "number";
+const std::string TEXT_DATE = "date";
+const std::string TEXT_STRING = "string";
+const std::string TEXT_ERROR = "error";
+const std::string TEXT_BOOLEAN = "boolean";
+const std::string TEXT_SHARED_STRING = "shared_string";
+const std::string TEXT_INLINE_STRING = "inline_string";
+const std::string TEXT_INTEGER = "integer";
+const std::string TEXT_DECIMAL = "decimal";
+const std::string TEXT_INVALID = "invalid";
+// clang-format on
+
+DataType data_type_of(std::optional<std::string_view> t)
 {
-    NumericReading reading;
-    if (text.empty()) {
-        return reading;
+    if (!t.has_value()) {
+        return TYPE_N;
     }
-    const NumericLexeme lexeme = lex_number(text);
-    if (lexeme.kind == NumericLexeme::Kind::Invalid) {
-        return {Value(text), Value("invalid"), false, std::nullopt};
-    }
-    reading.type = lexeme.kind == NumericLexeme::Kind::Integer ? Value("integer") : Value("decimal");
-    if (lexeme.over_limits(MAX_CELL_NUMBER_DIGITS)) {
-        // Counted, never converted: the text stays as written.
-        reading.value = text;
-        reading.oversized = true;
-        return reading;
-    }
-    if (lexeme.kind == NumericLexeme::Kind::Integer && lexeme.coefficient.size() <= SMALL_INTEGER_DIGITS) {
-        // Most cells hold integers that fit 64 bits: read without a GMP number, which the value would only
-        // turn back into a 64-bit one.
-        std::int64_t number = 0;
-        for (const char digit : lexeme.coefficient) {
-            number = number * 10 + (digit - '0');
+    for (std::size_t i = 0; i < DATA_TYPES.size(); ++i) {
+        if (*t == DATA_TYPES[i]) {
+            return static_cast<DataType>(i);
         }
-        reading.value = lexeme.negative ? -number : number;
-    } else if (lexeme.kind == NumericLexeme::Kind::Integer) {
-        reading.value = lexeme_integer(lexeme);
-    } else {
-        reading.value = lexeme_decimal(lexeme);
     }
-    reading.serial = lexeme_to_double(lexeme, text);
-    return reading;
+    return TYPE_OTHER;
 }
 
-// The style whose number format is evaluated for this cell's value. The section choice is the only part of the
-// evaluation that depends on the value, so evaluations are kept per cell format and chosen section.
-const std::pair<Value, bool>& evaluated_style(CellContext& context, const Value& style, std::size_t index,
-                                              const FormatValue& value)
+// Appends entries to a record in its fixed key order, each made in its place from the key's static text and the
+// value's argument: a record has many entries, and a value moved into place costs a visit of its kind twice.
+class Entries {
+public:
+    explicit Entries(std::size_t count) { m_entries.reserve(count); }
+
+    template <class Item> void add(const std::string& key, Item&& value)
+    {
+        m_entries.emplace_back(base::detail::StaticText{&key}, std::forward<Item>(value));
+    }
+
+    // The keys are distinct by construction, so the entries are taken as they are instead of being looked up
+    // one by one as they are added.
+    Value done() { return base::detail::distinct_entries_map(std::move(m_entries)); }
+    /// The value of the entry at this place.
+    const Value& at(std::size_t place) const { return m_entries[place].value; }
+
+private:
+    std::vector<base::MapEntry> m_entries;
+};
+
+// The style of a cell format with its number format evaluated for a value, and whether that shows a date. The
+// section choice is the only part of the evaluation that depends on the value, so evaluations are kept per
+// cell format and chosen section.
+const EvaluatedStyle& evaluated_style(CellContext& context, const Value& style, std::size_t index,
+                                      const FormatValue& value, const NumericLexeme* number = nullptr)
 {
     const CellFormatCode& format = context.cell_format_codes[index];
-    auto& sections = context.cell_format_sections[index];
-    if (!sections) {
-        sections = tokenize_number_format(format.code.value_or(""));
+    auto& chooser = context.cell_format_sections[index];
+    if (!chooser) {
+        chooser.emplace(tokenize_number_format(format.code.value_or("")));
     }
-    const SectionChoice choice = choose_section(*sections, value);
-    const auto key =
-        std::make_tuple(index, choice.index ? static_cast<std::ptrdiff_t>(*choice.index) : -1, choice.kind);
-    auto found = context.evaluated_styles.find(key);
-    if (found == context.evaluated_styles.end()) {
-        const NumberFormatSummary summary = evaluate_number_format(format.id, format.code, value);
-        Value copy = style;
-        copy.as_map().set("number_format", number_format_value(summary));
-        found = context.evaluated_styles.emplace(key, std::make_pair(std::move(copy), summary.is_date)).first;
+    const SectionChoice choice = number != nullptr ? chooser->choose_number(*number) : chooser->choose(value);
+    const std::ptrdiff_t section = choice.index ? static_cast<std::ptrdiff_t>(*choice.index) : -1;
+    if (context.evaluated_styles.size() <= index) {
+        context.evaluated_styles.resize(context.cell_format_codes.size());
     }
-    return found->second;
+    std::vector<EvaluatedStyle>& known = context.evaluated_styles[index];
+    for (const EvaluatedStyle& evaluation : known) {
+        if (evaluation.section == section && evaluation.kind == choice.kind) {
+            return evaluation;
+        }
+    }
+    const NumberFormatSummary summary = evaluate_number_format(format.id, format.code, value);
+    Value copy = style;
+    copy.as_map().set("number_format", number_format_value(summary));
+    known.push_back(EvaluatedStyle{section, choice.kind, std::move(copy), summary.is_date});
+    return known.back();
 }
 
 // The parts of a cell element of a tree: the first `v`, `f` and `is` children, found in one pass.
@@ -113,167 +155,120 @@ CellParts parts_of(const Element& c)
     return parts;
 }
 
-// The typed parts of a cell record, filled in before the record is laid out once with every key in its place.
-// Building the whole record in one go keeps a cell at one map allocation and no key lookups.
+// What a cell record holds beyond its bytes, worked out before the record is laid out once with every entry in
+// its place. Texts that records repeat are referred to, not copied.
 struct CellFields {
-    Value value_type = Value("blank");
+    const std::string* value_type = &TEXT_BLANK;
     Value value;
-    Value numeric_lexical;
-    Value numeric_type;
+    bool numeric = false; // the value was read as a number: `numeric_lexical` is the `v` text
+    const std::string* numeric_type = nullptr;
     bool numeric_is_oversized = false;
-    Value date_value;
-    Value date_serial;
-    bool date_is_excel_leap_day = false;
-    Value date_fictional_value;
+    std::optional<DateSerialReading> date; // read from a date serial
+    Value date_value;                      // of a cell typed "d"
     Value inline_string;
-    Value style;
+    const Value* style = nullptr;
 };
-
-void fill_date(CellFields& cell, const Value& value, std::optional<double> serial, bool date_1904)
-{
-    if (!serial || !std::isfinite(*serial)) {
-        return;
-    }
-    const DateSerialReading reading = read_date_serial(*serial, date_1904);
-    cell.date_value = reading.date_value ? Value(*reading.date_value) : Value();
-    cell.date_serial = value;
-    cell.date_is_excel_leap_day = reading.is_excel_leap_day;
-    cell.date_fictional_value = reading.fictional_value ? Value(*reading.fictional_value) : Value();
-}
 
 // Types a cell whose `t` names a text, boolean, error or date kind; returns whether its format is evaluated
 // for text.
-bool type_non_numeric(const CellContext& context, CellFields& cell, const CellParts& parts,
-                      const std::string& data_type)
+bool type_non_numeric(const CellContext& context, CellFields& cell, const CellParts& parts, DataType type)
 {
     const bool has_v = parts.value.has_value();
     const std::string_view v_text = parts.value.value_or(std::string_view());
-    if (data_type == "s") {
-        cell.value_type = "shared_string";
+    switch (type) {
+    case TYPE_S: {
+        cell.value_type = &TEXT_SHARED_STRING;
         const auto index = has_v ? base::parse_uint32(v_text) : std::nullopt;
         if (index && *index < context.shared_strings.size()) {
             cell.value = context.shared_strings.items()[*index];
         }
         return true;
     }
-    if (data_type == "inlineStr") {
+    case TYPE_INLINE: {
         Value rich = rich_text(parts.inline_string);
-        cell.value_type = "inline_string";
+        cell.value_type = &TEXT_INLINE_STRING;
         cell.value = *rich.get("text");
         cell.inline_string = std::move(rich);
         return true;
     }
-    if (data_type == "b") {
+    case TYPE_B: {
         const std::string lower = base::to_lower(v_text);
-        cell.value_type = "boolean";
+        cell.value_type = &TEXT_BOOLEAN;
         cell.value = has_v && (lower == "1" || lower == "true");
         return false;
     }
-    cell.value_type = data_type == "e" ? "error" : (data_type == "d" ? "date" : "string");
+    default:
+        break;
+    }
+    cell.value_type = type == TYPE_E ? &TEXT_ERROR : (type == TYPE_D ? &TEXT_DATE : &TEXT_STRING);
     cell.value = has_v ? Value(v_text) : Value();
-    if (data_type == "d") {
+    if (type == TYPE_D) {
         cell.date_value = cell.value;
     }
-    return data_type == "str";
+    return type == TYPE_STR;
 }
 
 // Types a cell on the numeric path and evaluates its format for the number, which may make it a date.
-void type_numeric(CellContext& context, CellFields& cell, std::string_view v_text, const Value* style,
+void type_numeric(CellContext& context, CellFields& cell, std::string_view text, const Value* style,
                   std::size_t style_index)
 {
-    const std::string text(v_text);
-    NumericReading reading = read_numeric(text);
-    cell.value_type = "number";
-    cell.numeric_lexical = text;
-    cell.numeric_type = std::move(reading.type);
-    cell.numeric_is_oversized = reading.oversized;
-    if (style != nullptr) {
-        const FormatValue value = reading.value.is_null() ? FormatValue::none() : FormatValue::number(text);
-        const auto& [evaluated, is_date] = evaluated_style(context, *style, style_index, value);
-        if (is_date) {
-            cell.value_type = "date";
-            fill_date(cell, reading.value, reading.serial, context.date_1904);
+    cell.value_type = &TEXT_NUMBER;
+    cell.numeric = true;
+    std::optional<double> serial;
+    NumericLexeme lexeme;
+    if (!text.empty()) {
+        lexeme = lex_number(text);
+        if (lexeme.kind == NumericLexeme::Kind::Invalid) {
+            cell.value = Value(text);
+            cell.numeric_type = &TEXT_INVALID;
+        } else {
+            cell.numeric_type = lexeme.kind == NumericLexeme::Kind::Integer ? &TEXT_INTEGER : &TEXT_DECIMAL;
+            if (lexeme.over_limits(MAX_CELL_NUMBER_DIGITS)) {
+                // Counted, never converted: the text stays as written.
+                cell.value = Value(text);
+                cell.numeric_is_oversized = true;
+            } else {
+                if (lexeme.kind == NumericLexeme::Kind::Integer && lexeme.coefficient.size() <= SMALL_INTEGER_DIGITS) {
+                    // Most cells hold integers that fit 64 bits: read without a GMP number, which the value would
+                    // only turn back into a 64-bit one.
+                    std::int64_t number = 0;
+                    for (const char digit : lexeme.coefficient) {
+                        number = number * 10 + (digit - '0');
+                    }
+                    cell.value = lexeme.negative ? -number : number;
+                } else if (lexeme.kind == NumericLexeme::Kind::Integer) {
+                    cell.value = lexeme_integer(lexeme);
+                } else {
+                    cell.value = lexeme_decimal(lexeme);
+                }
+                serial = lexeme_to_double(lexeme, text);
+            }
         }
-        cell.style = evaluated;
     }
-    cell.value = std::move(reading.value);
+    if (style == nullptr) {
+        return;
+    }
+    const FormatValue value = cell.value.is_null() ? FormatValue::none() : FormatValue::number(std::string(text));
+    const EvaluatedStyle& evaluated =
+        evaluated_style(context, *style, style_index, value, cell.value.is_null() ? nullptr : &lexeme);
+    if (evaluated.is_date) {
+        cell.value_type = &TEXT_DATE;
+        if (serial && std::isfinite(*serial)) {
+            cell.date = read_date_serial(*serial, context.date_1904);
+        }
+    }
+    cell.style = &evaluated.style;
 }
 
-// Builds the entry in its place: a record's entries are many, and a moved value costs a visit of its kind.
-template <class Item> void entry(std::vector<base::MapEntry>& entries, std::string_view key, Item&& value)
+Value optional_text(const std::optional<std::string>& text)
 {
-    // Both members are made straight from the arguments: a temporary would cost one more move of each.
-    entries.emplace_back(key, std::forward<Item>(value));
-}
-
-// The keys of a cell record in their fixed order. Kept for the whole run, so that records refer to them
-// instead of copying them: several are too long to be stored inside a string.
-// clang-format off
-enum CellKey : std::size_t {
-    KEY_REFERENCE, KEY_RAW_ATTRIBUTES, KEY_DATA_TYPE, KEY_VALUE_TYPE, KEY_VALUE_RAW, KEY_VALUE,
-    KEY_NUMERIC_LEXICAL, KEY_NUMERIC_TYPE, KEY_NUMERIC_IS_OVERSIZED, KEY_DATE_VALUE, KEY_DATE_SERIAL,
-    KEY_DATE_IS_EXCEL_LEAP_DAY, KEY_DATE_FICTIONAL_VALUE, KEY_INLINE_STRING, KEY_FORMULA, KEY_FORMULA_RAW,
-    KEY_FORMULA_ATTRIBUTES, KEY_FORMULA_MASTER, KEY_FORMULA_INCOMPLETE, KEY_FORMULA_INCOMPLETE_REASON,
-    KEY_STYLE_ID, KEY_STYLE, CELL_KEY_COUNT
-};
-
-const std::array<std::string, CELL_KEY_COUNT>& cell_keys()
-{
-    static const std::array<std::string, CELL_KEY_COUNT> keys = {
-        "reference", "raw_attributes", "data_type", "value_type", "value_raw", "value",
-        "numeric_lexical", "numeric_type", "numeric_is_oversized", "date_value", "date_serial",
-        "date_is_excel_leap_day", "date_fictional_value", "inline_string", "formula", "formula_raw",
-        "formula_attributes", "formula_master", "formula_incomplete", "formula_incomplete_reason",
-        "style_id", "style"};
-    return keys;
-}
-// clang-format on
-
-template <class Item> void entry(std::vector<base::MapEntry>& entries, CellKey key, Item&& value)
-{
-    // The key is made in its place from the static text, as the value is from its argument.
-    entries.emplace_back(base::detail::StaticText{&cell_keys()[key]}, std::forward<Item>(value));
-}
-
-// The cell record in its fixed key order.
-Map cell_record(const CellParts& parts, std::string_view reference, const std::string& data_type, Value style_id,
-                CellFields&& fields)
-{
-    const std::string_view formula_text = parts.formula.value_or(std::string_view());
-    const Value formula = formula_text.empty() ? Value() : Value(formula_text);
-    // The keys are distinct by construction, so the entries are taken as they are instead of being looked up
-    // one by one as they are added.
-    std::vector<base::MapEntry> cell;
-    cell.reserve(CELL_KEY_COUNT);
-    entry(cell, KEY_REFERENCE, reference);
-    entry(cell, KEY_RAW_ATTRIBUTES, raw_attributes(parts.attributes));
-    entry(cell, KEY_DATA_TYPE, data_type);
-    entry(cell, KEY_VALUE_TYPE, std::move(fields.value_type));
-    entry(cell, KEY_VALUE_RAW, parts.value ? Value(*parts.value) : Value());
-    entry(cell, KEY_VALUE, std::move(fields.value));
-    entry(cell, KEY_NUMERIC_LEXICAL, std::move(fields.numeric_lexical));
-    entry(cell, KEY_NUMERIC_TYPE, std::move(fields.numeric_type));
-    entry(cell, KEY_NUMERIC_IS_OVERSIZED, fields.numeric_is_oversized);
-    entry(cell, KEY_DATE_VALUE, std::move(fields.date_value));
-    entry(cell, KEY_DATE_SERIAL, std::move(fields.date_serial));
-    entry(cell, KEY_DATE_IS_EXCEL_LEAP_DAY, fields.date_is_excel_leap_day);
-    entry(cell, KEY_DATE_FICTIONAL_VALUE, std::move(fields.date_fictional_value));
-    entry(cell, KEY_INLINE_STRING, std::move(fields.inline_string));
-    entry(cell, KEY_FORMULA, formula);
-    entry(cell, KEY_FORMULA_RAW, formula);
-    entry(cell, KEY_FORMULA_ATTRIBUTES, raw_attributes(parts.formula_attributes));
-    entry(cell, KEY_FORMULA_MASTER, Value());
-    entry(cell, KEY_FORMULA_INCOMPLETE, false);
-    entry(cell, KEY_FORMULA_INCOMPLETE_REASON, Value());
-    entry(cell, KEY_STYLE_ID, std::move(style_id));
-    entry(cell, KEY_STYLE, std::move(fields.style));
-    return base::detail::adopt_distinct_entries(std::move(cell));
+    return text ? Value(*text) : Value();
 }
 
 Value build_cell(CellContext& context, const CellParts& parts, std::string_view reference)
 {
     const auto t = attribute(parts.attributes, "t");
-    const std::string data_type = t.has_value() ? std::string(*t) : "n";
+    const DataType type = data_type_of(t);
     Value style_id = uint32_attribute(parts.attributes, "s", Value(0));
     const Value* style_list = context.styles.get("cell_xfs");
     const Value* style = nullptr;
@@ -284,37 +279,92 @@ Value build_cell(CellContext& context, const CellParts& parts, std::string_view 
         style = &style_list->items()[style_index];
     }
     CellFields fields;
-    static const std::set<std::string, std::less<>> typed = {"s", "inlineStr", "b", "e", "d", "str"};
-    if (!typed.contains(data_type)) {
+    if (type == TYPE_N || type == TYPE_OTHER) {
         if (parts.value) {
             type_numeric(context, fields, *parts.value, style, style_index);
-        } else if (style != nullptr) {
-            fields.style = *style;
+        } else {
+            fields.style = style;
         }
     } else {
-        const bool text_cell = type_non_numeric(context, fields, parts, data_type);
+        const bool text_cell = type_non_numeric(context, fields, parts, type);
         if (style != nullptr) {
             fields.style =
-                text_cell ? evaluated_style(context, *style, style_index, FormatValue::text()).first : *style;
+                text_cell ? &evaluated_style(context, *style, style_index, FormatValue::text()).style : style;
         }
     }
-    return cell_record(parts, reference, data_type, std::move(style_id), std::move(fields));
+    const std::string_view formula = parts.formula.value_or(std::string_view());
+    Entries cell(CELL_KEY_COUNT);
+    cell.add(CELL_KEYS[KEY_REFERENCE], reference);
+    cell.add(CELL_KEYS[KEY_RAW_ATTRIBUTES], raw_attributes(parts.attributes));
+    if (type == TYPE_OTHER) {
+        cell.add(CELL_KEYS[KEY_DATA_TYPE], *t);
+    } else {
+        cell.add(CELL_KEYS[KEY_DATA_TYPE], base::detail::StaticText{&DATA_TYPES[type]});
+    }
+    cell.add(CELL_KEYS[KEY_VALUE_TYPE], base::detail::StaticText{fields.value_type});
+    if (parts.value) {
+        cell.add(CELL_KEYS[KEY_VALUE_RAW], *parts.value);
+    } else {
+        cell.add(CELL_KEYS[KEY_VALUE_RAW], nullptr);
+    }
+    cell.add(CELL_KEYS[KEY_VALUE], std::move(fields.value));
+    if (fields.numeric) {
+        cell.add(CELL_KEYS[KEY_NUMERIC_LEXICAL], *parts.value);
+    } else {
+        cell.add(CELL_KEYS[KEY_NUMERIC_LEXICAL], nullptr);
+    }
+    if (fields.numeric_type != nullptr) {
+        cell.add(CELL_KEYS[KEY_NUMERIC_TYPE], base::detail::StaticText{fields.numeric_type});
+    } else {
+        cell.add(CELL_KEYS[KEY_NUMERIC_TYPE], nullptr);
+    }
+    cell.add(CELL_KEYS[KEY_NUMERIC_IS_OVERSIZED], fields.numeric_is_oversized);
+    if (fields.date) {
+        // The serial is the value the cell holds.
+        cell.add(CELL_KEYS[KEY_DATE_VALUE], optional_text(fields.date->date_value));
+        cell.add(CELL_KEYS[KEY_DATE_SERIAL], cell.at(KEY_VALUE));
+        cell.add(CELL_KEYS[KEY_DATE_IS_EXCEL_LEAP_DAY], fields.date->is_excel_leap_day);
+        cell.add(CELL_KEYS[KEY_DATE_FICTIONAL_VALUE], optional_text(fields.date->fictional_value));
+    } else {
+        cell.add(CELL_KEYS[KEY_DATE_VALUE], std::move(fields.date_value));
+        cell.add(CELL_KEYS[KEY_DATE_SERIAL], nullptr);
+        cell.add(CELL_KEYS[KEY_DATE_IS_EXCEL_LEAP_DAY], false);
+        cell.add(CELL_KEYS[KEY_DATE_FICTIONAL_VALUE], nullptr);
+    }
+    cell.add(CELL_KEYS[KEY_INLINE_STRING], std::move(fields.inline_string));
+    for (const CellKey key : {KEY_FORMULA, KEY_FORMULA_RAW}) {
+        if (formula.empty()) {
+            cell.add(CELL_KEYS[key], nullptr);
+        } else {
+            cell.add(CELL_KEYS[key], formula);
+        }
+    }
+    cell.add(CELL_KEYS[KEY_FORMULA_ATTRIBUTES], raw_attributes(parts.formula_attributes));
+    cell.add(CELL_KEYS[KEY_FORMULA_MASTER], nullptr);
+    cell.add(CELL_KEYS[KEY_FORMULA_INCOMPLETE], false);
+    cell.add(CELL_KEYS[KEY_FORMULA_INCOMPLETE_REASON], nullptr);
+    cell.add(CELL_KEYS[KEY_STYLE_ID], std::move(style_id));
+    if (fields.style != nullptr) {
+        cell.add(CELL_KEYS[KEY_STYLE], *fields.style);
+    } else {
+        cell.add(CELL_KEYS[KEY_STYLE], nullptr);
+    }
+    return cell.done();
 }
 
-Value row_record(Attributes row, const Value& index)
+Value row_record(Attributes row, Value index)
 {
-    std::vector<base::MapEntry> record;
-    record.reserve(9);
-    entry(record, "index", index);
-    entry(record, "raw_attributes", raw_attributes(row));
-    entry(record, "height", number_attribute(row, "ht"));
-    entry(record, "hidden", bool_attribute(row, "hidden", false));
-    entry(record, "custom_height", bool_attribute(row, "customHeight", false));
-    entry(record, "style_id", uint32_attribute(row, "s"));
-    entry(record, "custom_format", bool_attribute(row, "customFormat", false));
-    entry(record, "outline_level", uint32_attribute(row, "outlineLevel", Value(0)));
-    entry(record, "collapsed", bool_attribute(row, "collapsed", false));
-    return base::detail::adopt_distinct_entries(std::move(record));
+    Entries record(ROW_KEY_COUNT);
+    record.add(ROW_KEYS[ROW_INDEX], std::move(index));
+    record.add(ROW_KEYS[ROW_RAW_ATTRIBUTES], raw_attributes(row));
+    record.add(ROW_KEYS[ROW_HEIGHT], number_attribute(row, "ht"));
+    record.add(ROW_KEYS[ROW_HIDDEN], bool_attribute(row, "hidden", false));
+    record.add(ROW_KEYS[ROW_CUSTOM_HEIGHT], bool_attribute(row, "customHeight", false));
+    record.add(ROW_KEYS[ROW_STYLE_ID], uint32_attribute(row, "s"));
+    record.add(ROW_KEYS[ROW_CUSTOM_FORMAT], bool_attribute(row, "customFormat", false));
+    record.add(ROW_KEYS[ROW_OUTLINE_LEVEL], uint32_attribute(row, "outlineLevel", Value(0)));
+    record.add(ROW_KEYS[ROW_COLLAPSED], bool_attribute(row, "collapsed", false));
+    return record.done();
 }
 
 bool has_shared_formula(const CellParts& parts)

@@ -59,18 +59,43 @@ long long serial_microseconds(double serial)
     return total + static_cast<long long>(rounded);
 }
 
+// Writes `number` (0 <= number < 10^digits) with exactly `digits` digits, zeros in front.
+char* put_digits(char* out, long long number, int digits)
+{
+    for (int i = digits - 1; i >= 0; --i) {
+        out[i] = static_cast<char>('0' + number % 10);
+        number /= 10;
+    }
+    return out + digits;
+}
+
 std::string time_of_day(long long microsecond_of_day)
 {
     const long long seconds = microsecond_of_day / 1000000;
     const long long micros = microsecond_of_day % 1000000;
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%02lld:%02lld:%02lld", seconds / 3600, seconds / 60 % 60, seconds % 60);
-    std::string text = buffer;
-    if (micros != 0) {
-        std::snprintf(buffer, sizeof buffer, ".%06lld", micros);
-        text += buffer;
+    const long long hours = seconds / 3600;
+    if (microsecond_of_day < 0 || hours > 99) {
+        char buffer[64];
+        std::snprintf(buffer, sizeof buffer, "%02lld:%02lld:%02lld", hours, seconds / 60 % 60, seconds % 60);
+        std::string text = buffer;
+        if (micros != 0) {
+            std::snprintf(buffer, sizeof buffer, ".%06lld", micros);
+            text += buffer;
+        }
+        return text;
     }
-    return text;
+    // Dates are a good part of a workbook's cells: written by hand rather than through the formatted output.
+    char buffer[16];
+    char* end = put_digits(buffer, hours, 2);
+    *end++ = ':';
+    end = put_digits(end, seconds / 60 % 60, 2);
+    *end++ = ':';
+    end = put_digits(end, seconds % 60, 2);
+    if (micros != 0) {
+        *end++ = '.';
+        end = put_digits(end, micros, 6);
+    }
+    return std::string(buffer, end);
 }
 
 long long floor_div(long long a, long long b)
@@ -83,9 +108,20 @@ long long floor_div(long long a, long long b)
 std::string iso_date_time(long long days_since_epoch, long long microsecond_of_day)
 {
     const Civil civil = civil_from_days(days_since_epoch);
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%04lld-%02u-%02uT", civil.year, civil.month, civil.day);
-    return std::string(buffer) + time_of_day(microsecond_of_day);
+    char buffer[48];
+    if (civil.year < 0 || civil.year > 9999 || civil.month > 99 || civil.day > 99) {
+        std::snprintf(buffer, sizeof buffer, "%04lld-%02u-%02uT", civil.year, civil.month, civil.day);
+        return std::string(buffer) + time_of_day(microsecond_of_day);
+    }
+    char* end = put_digits(buffer, civil.year, 4);
+    *end++ = '-';
+    end = put_digits(end, civil.month, 2);
+    *end++ = '-';
+    end = put_digits(end, civil.day, 2);
+    *end++ = 'T';
+    std::string text(buffer, end);
+    text += time_of_day(microsecond_of_day);
+    return text;
 }
 
 DateSerialReading read_date_serial(double serial, bool date_1904)

@@ -2,7 +2,6 @@
 
 // The builders of the workbook model's parts, shared by the model's sources. Not part of the public API.
 
-#include <map>
 #include <optional>
 #include <string>
 #include <tuple>
@@ -22,6 +21,15 @@ struct CellFormatCode {
     std::optional<std::string> code;
 };
 
+/// A cell format's style with its number format evaluated for one chosen section, and whether that
+/// evaluation shows a date.
+struct EvaluatedStyle {
+    std::ptrdiff_t section = -1;
+    std::string kind;
+    base::Value style;
+    bool is_date = false;
+};
+
 /// What the cell builders share while one model is built and while its cells are read later: the shared
 /// strings, the styles and the evaluations of their number formats.
 struct CellContext {
@@ -29,11 +37,11 @@ struct CellContext {
     base::Value shared_strings = base::Value::list();
     base::Value styles;
     std::vector<CellFormatCode> cell_format_codes;
-    /// Tokenised codes of the cell formats, filled on first use.
-    std::vector<std::optional<std::vector<FormatSection>>> cell_format_sections;
-    /// Style copies with their number format evaluated, by (cell format, chosen section, selection kind), and
-    /// whether that evaluation shows a date. Cells with the same format and section share one evaluation.
-    std::map<std::tuple<std::size_t, std::ptrdiff_t, std::string>, std::pair<base::Value, bool>> evaluated_styles;
+    /// The section choosers of the cell formats' codes, made on first use.
+    std::vector<std::optional<SectionChooser>> cell_format_sections;
+    /// By cell format: its evaluations so far, one for each chosen section and selection kind. Cells with the
+    /// same format and section share one evaluation; a format has a few of them at most.
+    std::vector<std::vector<EvaluatedStyle>> evaluated_styles;
 };
 
 /// What the sheet and cell builders share while one model is built.
@@ -100,6 +108,9 @@ base::Value sort_state_model(const Element* element);
 base::Value conditional_formatting_models(const Element& worksheet, const base::Value& styles);
 base::Value data_validation_models(const Element& worksheet);
 base::Value table_model(ModelContext& context, const std::string& id, const base::Value& sheet_rels);
+
+/// The entries of a map whose keys are texts in the byte order of their keys, the order of sorted JSON.
+std::vector<const base::MapEntry*> entries_in_key_order(const base::Map& map);
 
 /// A record {relationship_id, part_name, missing: true} for a related part that is absent.
 base::Value missing_part(const std::string& id, const base::Value& part_name);

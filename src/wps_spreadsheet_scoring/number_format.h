@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "wps_spreadsheet_scoring/numeric_text.h"
+
 namespace zedo::wps_spreadsheet_scoring {
 
 /// One token of a number-format code.
@@ -50,6 +52,30 @@ struct SectionChoice {
 /// Chooses the section of a tokenised code for a value: by sign, by the bracket conditions of the first three
 /// sections, or the fourth (text) section for text.
 SectionChoice choose_section(const std::vector<FormatSection>& sections, const FormatValue& value);
+
+/// A bracket condition of a section, such as "[>=60]".
+struct SectionCondition {
+    std::string op;
+    NumericLexeme operand;
+};
+
+/// The sections of one code with their bracket conditions read once, for choosing a section for many values.
+class SectionChooser {
+public:
+    explicit SectionChooser(std::vector<FormatSection> sections);
+
+    const std::vector<FormatSection>& sections() const { return m_sections; }
+    /// `choose_section(sections(), value)`.
+    SectionChoice choose(const FormatValue& value) const;
+    /// The same for a number value whose text is already lexed.
+    SectionChoice choose_number(const NumericLexeme& number) const;
+
+private:
+    std::vector<FormatSection> m_sections;
+    // The conditions of the first three sections, and whether any of them has one.
+    std::vector<std::optional<SectionCondition>> m_conditions;
+    bool m_any_condition = false;
+};
 
 /// The semantic summary of a number format evaluated for one value.
 struct NumberFormatSummary {

@@ -9,10 +9,7 @@ namespace zedo::wps_spreadsheet_scoring {
 
 namespace {
 
-struct Condition {
-    std::string op;
-    NumericLexeme operand;
-};
+using Condition = SectionCondition;
 
 bool is_digit(char c)
 {
@@ -117,29 +114,44 @@ SectionChoice choose_by_conditions(const std::vector<std::optional<Condition>>& 
 
 } // namespace
 
-SectionChoice choose_section(const std::vector<FormatSection>& sections, const FormatValue& value)
+SectionChooser::SectionChooser(std::vector<FormatSection> sections) : m_sections(std::move(sections))
+{
+    const std::size_t candidates = std::min<std::size_t>(m_sections.size(), 3);
+    for (std::size_t i = 0; i < candidates; ++i) {
+        m_conditions.push_back(section_condition(m_sections[i]));
+        m_any_condition = m_any_condition || m_conditions.back().has_value();
+    }
+}
+
+SectionChoice SectionChooser::choose(const FormatValue& value) const
 {
     if (value.kind == FormatValue::Kind::Text) {
-        return sections.size() > 3 ? SectionChoice{3, "text"} : SectionChoice{std::nullopt, "unmatched"};
+        return m_sections.size() > 3 ? SectionChoice{3, "text"} : SectionChoice{std::nullopt, "unmatched"};
     }
     if (value.kind == FormatValue::Kind::None) {
         return {0, "default"};
     }
-    const NumericLexeme number = lex_number(value.number_text);
+    return choose_number(lex_number(value.number_text));
+}
+
+SectionChoice SectionChooser::choose_number(const NumericLexeme& number) const
+{
     if (number.kind == NumericLexeme::Kind::Invalid || number.over_limits(MAX_CELL_NUMBER_DIGITS)) {
         return {std::nullopt, "unmatched"};
     }
-    const std::size_t candidates = std::min<std::size_t>(sections.size(), 3);
-    std::vector<std::optional<Condition>> conditions;
-    for (std::size_t i = 0; i < candidates; ++i) {
-        conditions.push_back(section_condition(sections[i]));
-    }
-    const int sign = compare_lexemes(number, lex_number("0"));
-    const std::size_t positional = positional_index(candidates, sign);
-    if (std::none_of(conditions.begin(), conditions.end(), [](const auto& c) { return c.has_value(); })) {
+    // The sign, as comparing with zero gives it: zero when every digit of the coefficient is zero.
+    const bool zero = number.coefficient.find_first_not_of('0') == std::string::npos;
+    const int sign = zero ? 0 : (number.negative ? -1 : 1);
+    const std::size_t positional = positional_index(m_conditions.size(), sign);
+    if (!m_any_condition) {
         return {positional, "positional"};
     }
-    return choose_by_conditions(conditions, number, positional);
+    return choose_by_conditions(m_conditions, number, positional);
+}
+
+SectionChoice choose_section(const std::vector<FormatSection>& sections, const FormatValue& value)
+{
+    return SectionChooser(sections).choose(value);
 }
 
 } // namespace zedo::wps_spreadsheet_scoring

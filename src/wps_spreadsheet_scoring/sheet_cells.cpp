@@ -1,7 +1,10 @@
 // The sheets of a workbook model: cell and row records made from the package's indexed bytes on demand.
 #include <algorithm>
+#include <condition_variable>
+#include <exception>
 
 #include "base/numbers.h"
+#include "base/worker_pool.h"
 
 #include "wps_spreadsheet_scoring/cell_scan.h"
 #include "wps_spreadsheet_scoring/cell_source.h"
@@ -20,6 +23,12 @@ using Visit = std::function<void(const std::string&, const Value&)>;
 
 // Items parsed in one document: enough to share the parser's set-up, few enough to keep the tree small.
 constexpr std::size_t BATCH_ITEMS = 2048;
+// Items made in one task when the worker pool makes them: a task costs a few microseconds to hand over, a
+// cell record a fraction of one.
+constexpr std::size_t CHUNK_ITEMS = 256;
+// The most threads that make one visit's records, the visiting one included: the cores of a student's laptop.
+// More gain little, since the visit itself goes on one thread, and on a busy machine they only take turns.
+constexpr std::size_t VISIT_THREADS = 4;
 
 // A row's start tag as an empty-element tag, so that the row's record is read without its cells.
 void append_row_tag(std::string& out, std::string_view tag)
@@ -125,22 +134,52 @@ std::size_t SheetModel::row_count() const
     return m_index != nullptr ? m_index->rows.size() : m_fields.find("rows")->size();
 }
 
+// The bytes to parse of these items: cells with shared formulas come from their resolved records instead.
+std::vector<std::string_view> SheetModel::item_bytes(bool rows, const std::uint32_t* first,
+                                                     const std::uint32_t* last) const
+{
+    const auto& list = rows ? m_index->rows : m_index->cells;
+    std::vector<std::string_view> bytes;
+    bytes.reserve(static_cast<std::size_t>(last - first));
+    for (const std::uint32_t* at = first; at != last; ++at) {
+        const IndexedItem& item = list[*at];
+        if (rows || !item.shared_formula()) {
+            bytes.push_back(m_bytes.substr(item.bytes.begin, item.bytes.size));
+        }
+    }
+    return bytes;
+}
+
+// Visits these items (positions in the index) with the records made of their bytes, in order.
+void SheetModel::visit_made(bool rows, const std::uint32_t* first, const std::uint32_t* last,
+                            const std::vector<Value>& records, const Visit& visit) const
+{
+    const auto& list = rows ? m_index->rows : m_index->cells;
+    std::size_t next = 0;
+    for (const std::uint32_t* at = first; at != last; ++at) {
+        const IndexedItem& item = list[*at];
+        const std::string key = rows ? m_index->row_key(item) : m_index->cell_key(item);
+        if (!rows && item.shared_formula()) {
+            visit(key, *m_resolved.find(key));
+        } else {
+            visit(key, records[next++]);
+        }
+    }
+}
+
 // Makes the records of the given cells or rows (positions in the index, in the order given) and visits them.
-// Cells with shared formulas come from their resolved records; the others are parsed in batches.
+// Cells with shared formulas come from their resolved records; the others are parsed in batches. Many items
+// are made on the worker pool a chunk at a time, ahead of the visit, which goes on in order on this thread.
 void SheetModel::visit_items(bool rows, const std::vector<std::uint32_t>& items, const Visit& visit,
                              CellContext* own) const
 {
-    const auto& list = rows ? m_index->rows : m_index->cells;
+    if (own == nullptr && items.size() >= 2 * CHUNK_ITEMS && base::worker_pool_width() > 1) {
+        visit_items_on_workers(rows, items, visit);
+        return;
+    }
     for (std::size_t first = 0; first < items.size(); first += BATCH_ITEMS) {
         const std::size_t last = std::min(items.size(), first + BATCH_ITEMS);
-        std::vector<std::string_view> bytes;
-        bytes.reserve(last - first);
-        for (std::size_t i = first; i < last; ++i) {
-            const IndexedItem& item = list[items[i]];
-            if (rows || !item.shared_formula()) {
-                bytes.push_back(m_bytes.substr(item.bytes.begin, item.bytes.size));
-            }
-        }
+        const std::vector<std::string_view> bytes = item_bytes(rows, items.data() + first, items.data() + last);
         // The sheet's own context when it is free; while another reader holds it, a fresh copy of the context
         // as the model was built (its caches only save work, they never change a record).
         std::unique_lock lock(m_lock, std::defer_lock);
@@ -156,14 +195,176 @@ void SheetModel::visit_items(bool rows, const std::vector<std::uint32_t>& items,
         if (lock.owns_lock()) {
             lock.unlock();
         }
-        std::size_t next = 0;
+        visit_made(rows, items.data() + first, items.data() + last, records, visit);
+    }
+}
+
+namespace {
+
+// The records of one chunk of items made on the worker pool, with the keys of all its items.
+struct MadeChunk {
+    std::vector<std::string> keys;
+    std::vector<Value> records;
+};
+
+// The chunks of one visit. Chunks are claimed in order, by the visiting thread when it comes to a chunk nobody
+// took yet and by helpers on the pool up to a few chunks ahead of the visit; so a busy machine whose pool
+// threads get no time costs the visit no waiting, and an idle one makes the chunks ahead in parallel.
+class ChunkPlan {
+public:
+    ChunkPlan(std::size_t count, std::size_t ahead) : m_slots(count), m_ahead(ahead) {}
+
+    std::size_t count() const { return m_slots.size(); }
+
+    /// The next chunk for a helper, or nothing when every chunk is taken or the visit ended; waits while the
+    /// next one is too far ahead of the visit.
+    std::optional<std::size_t> claim_ahead()
+    {
+        std::unique_lock lock(m_lock);
+        m_changed.wait(lock, [&] { return m_stopped || m_next >= count() || m_next < m_visited + m_ahead; });
+        if (m_stopped || m_next >= count()) {
+            return std::nullopt;
+        }
+        return m_next++;
+    }
+    /// Whether the visiting thread takes chunk `index` itself: nobody took it yet.
+    bool claim_own(std::size_t index)
+    {
+        const std::lock_guard lock(m_lock);
+        if (m_next != index) {
+            return false;
+        }
+        ++m_next;
+        return true;
+    }
+    void done(std::size_t index, MadeChunk made, std::exception_ptr error)
+    {
+        {
+            const std::lock_guard lock(m_lock);
+            m_slots[index].made = std::move(made);
+            m_slots[index].error = std::move(error);
+            m_slots[index].done = true;
+        }
+        m_changed.notify_all();
+    }
+    /// The chunk once it is made (raising the error its making raised); the helpers may go on past it.
+    MadeChunk take(std::size_t index)
+    {
+        std::unique_lock lock(m_lock);
+        m_changed.wait(lock, [&] { return m_slots[index].done; });
+        if (m_slots[index].error) {
+            std::rethrow_exception(m_slots[index].error);
+        }
+        m_visited = index + 1;
+        MadeChunk made = std::move(m_slots[index].made);
+        lock.unlock();
+        m_changed.notify_all();
+        return made;
+    }
+    /// Ends the helpers' claims.
+    void stop()
+    {
+        {
+            const std::lock_guard lock(m_lock);
+            m_stopped = true;
+        }
+        m_changed.notify_all();
+    }
+
+private:
+    struct Slot {
+        bool done = false;
+        MadeChunk made;
+        std::exception_ptr error;
+    };
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    std::vector<Slot> m_slots;
+    std::size_t m_ahead;
+    std::size_t m_next = 0;
+    std::size_t m_visited = 0;
+    bool m_stopped = false;
+};
+
+} // namespace
+
+void SheetModel::visit_items_on_workers(bool rows, const std::vector<std::uint32_t>& items, const Visit& visit) const
+{
+    // Each chunk is made with a context of its own, taken from the sheet's spares (whose evaluation caches
+    // have filled on earlier chunks) or copied from the context as the model was built; the contexts' caches
+    // only save work, so every one of them makes the same records.
+    const auto make_chunk = [this, rows, &items](std::size_t first, std::size_t last) {
+        std::unique_ptr<CellContext> context;
+        {
+            const std::lock_guard lock(m_spares_lock);
+            if (!m_spare_contexts.empty()) {
+                context = std::move(m_spare_contexts.back());
+                m_spare_contexts.pop_back();
+            }
+        }
+        if (!context) {
+            context = std::make_unique<CellContext>(*m_first_context);
+        }
+        MadeChunk made;
+        made.records = make_records(*m_index, *m_source, m_part_name, rows,
+                                    item_bytes(rows, items.data() + first, items.data() + last), *context);
+        {
+            const std::lock_guard lock(m_spares_lock);
+            m_spare_contexts.push_back(std::move(context));
+        }
+        const auto& list = rows ? m_index->rows : m_index->cells;
+        made.keys.reserve(last - first);
         for (std::size_t i = first; i < last; ++i) {
-            const IndexedItem& item = list[items[i]];
-            const std::string key = rows ? m_index->row_key(item) : m_index->cell_key(item);
-            if (!rows && item.shared_formula()) {
-                visit(key, *m_resolved.find(key));
+            made.keys.push_back(rows ? m_index->row_key(list[items[i]]) : m_index->cell_key(list[items[i]]));
+        }
+        return made;
+    };
+    const std::size_t width = std::min(base::worker_pool_width(), VISIT_THREADS);
+    // A few chunks for each thread ahead of the visit: enough to keep every thread busy, few enough that the
+    // records waiting for their visit stay a small part of the sheet.
+    ChunkPlan plan((items.size() + CHUNK_ITEMS - 1) / CHUNK_ITEMS, 2 * width);
+    const auto make_into_plan = [&](std::size_t index) {
+        MadeChunk made;
+        std::exception_ptr error;
+        try {
+            made = make_chunk(index * CHUNK_ITEMS, std::min(items.size(), (index + 1) * CHUNK_ITEMS));
+        } catch (...) {
+            error = std::current_exception();
+        }
+        plan.done(index, std::move(made), std::move(error));
+    };
+    std::vector<base::PoolTask<bool>> helpers;
+    // The helpers end before the plan goes, whatever way the visit ends.
+    struct StopHelpers {
+        ChunkPlan& plan;
+        std::vector<base::PoolTask<bool>>& helpers;
+        ~StopHelpers()
+        {
+            plan.stop();
+            helpers.clear();
+        }
+    } stop_helpers{plan, helpers};
+    for (std::size_t i = 1; i < std::min(width, plan.count()); ++i) {
+        helpers.push_back(base::submit_task([&] {
+            while (const auto index = plan.claim_ahead()) {
+                make_into_plan(*index);
+            }
+            return true;
+        }));
+    }
+    const auto& list = rows ? m_index->rows : m_index->cells;
+    for (std::size_t index = 0; index < plan.count(); ++index) {
+        if (plan.claim_own(index)) {
+            make_into_plan(index);
+        }
+        const MadeChunk chunk = plan.take(index);
+        const std::size_t first = index * CHUNK_ITEMS;
+        std::size_t record = 0;
+        for (std::size_t i = 0; i < chunk.keys.size(); ++i) {
+            if (!rows && list[items[first + i]].shared_formula()) {
+                visit(chunk.keys[i], *m_resolved.find(chunk.keys[i]));
             } else {
-                visit(key, records[next++]);
+                visit(chunk.keys[i], chunk.records[record++]);
             }
         }
     }
@@ -180,9 +381,8 @@ std::optional<Value> SheetModel::cell(std::string_view reference) const
         return std::nullopt;
     }
     std::optional<Value> record;
-    visit_items(false, {static_cast<std::uint32_t>(*position)}, [&](const std::string&, const Value& value) {
-        record = value;
-    });
+    visit_items(false, {static_cast<std::uint32_t>(*position)},
+                [&](const std::string&, const Value& value) { record = value; });
     return record;
 }
 
@@ -219,9 +419,8 @@ std::optional<Value> SheetModel::row(std::string_view key) const
         return std::nullopt;
     }
     std::optional<Value> record;
-    visit_items(true, {static_cast<std::uint32_t>(*position)}, [&](const std::string&, const Value& value) {
-        record = value;
-    });
+    visit_items(true, {static_cast<std::uint32_t>(*position)},
+                [&](const std::string&, const Value& value) { record = value; });
     return record;
 }
 
@@ -253,9 +452,8 @@ void SheetModel::for_each_cell_until(const std::function<bool(const std::string&
         for (std::size_t i = first; i < std::min(count, first + size); ++i) {
             items.push_back(static_cast<std::uint32_t>(i));
         }
-        visit_items(false, items, [&](const std::string& key, const Value& record) {
-            more = more && visit(key, record);
-        });
+        visit_items(false, items,
+                    [&](const std::string& key, const Value& record) { more = more && visit(key, record); });
     }
 }
 
@@ -268,6 +466,42 @@ void SheetModel::for_each_row(const Visit& visit) const
         return;
     }
     visit_items(true, all_items(m_index->rows.size()), visit);
+}
+
+std::vector<const base::MapEntry*> entries_in_key_order(const base::Map& map)
+{
+    std::vector<const base::MapEntry*> entries;
+    entries.reserve(map.size());
+    for (const auto& entry : map) {
+        entries.push_back(&entry);
+    }
+    std::sort(entries.begin(), entries.end(),
+              [](const base::MapEntry* a, const base::MapEntry* b) { return a->key.as_text() < b->key.as_text(); });
+    return entries;
+}
+
+void SheetModel::for_each_item_in_key_order(bool rows, const Visit& visit) const
+{
+    if (m_index == nullptr) {
+        for (const base::MapEntry* entry : entries_in_key_order(m_fields.find(rows ? "rows" : "cells")->as_map())) {
+            visit(entry->key.as_text(), entry->value);
+        }
+        return;
+    }
+    const auto& list = rows ? m_index->rows : m_index->cells;
+    std::vector<std::pair<std::string, std::uint32_t>> keyed;
+    keyed.reserve(list.size());
+    for (std::uint32_t i = 0; i < list.size(); ++i) {
+        keyed.emplace_back(rows ? m_index->row_key(list[i]) : m_index->cell_key(list[i]), i);
+    }
+    std::sort(keyed.begin(), keyed.end());
+    std::vector<std::uint32_t> positions;
+    positions.reserve(keyed.size());
+    for (const auto& item : keyed) {
+        positions.push_back(item.second);
+    }
+    keyed = {};
+    visit_items(rows, positions, visit);
 }
 
 void SheetModel::resolve_shared_formulas()
@@ -573,7 +807,9 @@ Value SheetModel::to_value(CellContext* own) const
         for (const bool rows : {false, true}) {
             std::vector<base::MapEntry> entries;
             entries.reserve(rows ? m_index->rows.size() : m_index->cells.size());
-            const Visit keep = [&](const std::string& key, const Value& value) { entries.push_back({Value(key), value}); };
+            const Visit keep = [&](const std::string& key, const Value& value) {
+                entries.push_back({Value(key), value});
+            };
             visit_items(rows, all_items(rows ? m_index->rows.size() : m_index->cells.size()), keep, own);
             // Keys are distinct: the index put every repeated key in the place of its first appearance.
             record.set(rows ? "rows" : "cells", base::detail::adopt_distinct_entries(std::move(entries)));

@@ -70,6 +70,10 @@ public:
     void for_each_cell_until(const std::function<bool(const std::string&, const base::Value&)>& visit) const;
     /// Calls `visit` with the key and record of every row, in document order.
     void for_each_row(const std::function<void(const std::string&, const base::Value&)>& visit) const;
+    /// Calls `visit` with the key and record of every cell (with `rows`, of every row) in the byte order of the
+    /// keys, the order of sorted JSON; the records are made a batch at a time and let go after their visit.
+    void for_each_item_in_key_order(bool rows,
+                                    const std::function<void(const std::string&, const base::Value&)>& visit) const;
 
     /// The whole sheet record, cells and rows included.
     base::Value to_value() const;
@@ -91,6 +95,13 @@ private:
     void visit_items(bool rows, const std::vector<std::uint32_t>& items,
                      const std::function<void(const std::string&, const base::Value&)>& visit,
                      CellContext* own = nullptr) const;
+    /// The same with the records made on the worker pool, a chunk at a time ahead of the visit.
+    void visit_items_on_workers(bool rows, const std::vector<std::uint32_t>& items,
+                                const std::function<void(const std::string&, const base::Value&)>& visit) const;
+    std::vector<std::string_view> item_bytes(bool rows, const std::uint32_t* first, const std::uint32_t* last) const;
+    void visit_made(bool rows, const std::uint32_t* first, const std::uint32_t* last,
+                    const std::vector<base::Value>& records,
+                    const std::function<void(const std::string&, const base::Value&)>& visit) const;
     /// The whole sheet record, its records made with `own` when given (see `visit_items`).
     base::Value to_value(CellContext* own) const;
     void resolve_shared_formulas();
@@ -110,6 +121,9 @@ private:
     mutable std::mutex m_lock;
     std::unique_ptr<CellContext> m_context;
     std::unique_ptr<const CellContext> m_first_context;
+    // Contexts that the worker pool's chunks made records with, kept for the next chunks.
+    mutable std::mutex m_spares_lock;
+    mutable std::vector<std::unique_ptr<CellContext>> m_spare_contexts;
 };
 
 /// The read-only workbook model of a verified package: the workbook block, sheets with their cells, rows,

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "wps_spreadsheet_scoring/number_format.h"
 
 namespace zedo::wps_spreadsheet_scoring {
@@ -70,6 +72,8 @@ TEST(NumberFormat, ChoosesSections)
         {"0;-0;\"zero\"", n("0"), 2, "positional"},
         {"0;-0;\"zero\"", n("-3"), 1, "positional"},
         {"0;-0;\"zero\"", n("0.5"), 0, "positional"},
+        {"0;-0;\"zero\"", n("-0.000"), 2, "positional"},
+        {"0;-0;\"zero\"", n("+00.0e5"), 2, "positional"},
         {"0;-0", n("-0.0"), 0, "positional"},
         {"0;-0", n("-1e-3"), 1, "positional"},
         {"0.00", n("-7"), 0, "positional"},
@@ -86,10 +90,18 @@ TEST(NumberFormat, ChoosesSections)
         {"[Red][>=-.5]0;0", n("-0.5"), 0, "conditional"},
         {"[>+1]0;0", n("5"), 0, "positional"},
     };
+    // One chooser per code serves every value, and a number lexed beforehand is chosen for as its text is.
+    std::map<std::string, SectionChooser> choosers;
     for (const auto& c : cases) {
         const SectionChoice choice = choose_section(tokenize_number_format(c.code), c.value);
         EXPECT_EQ(choice.index, c.index) << c.code << " / " << c.value.number_text;
         EXPECT_EQ(choice.kind, c.kind) << c.code << " / " << c.value.number_text;
+        const SectionChooser& chooser = choosers.try_emplace(c.code, tokenize_number_format(c.code)).first->second;
+        const SectionChoice again = c.value.kind == FormatValue::Kind::Number
+                                        ? chooser.choose_number(lex_number(c.value.number_text))
+                                        : chooser.choose(c.value);
+        EXPECT_EQ(again.index, c.index) << c.code << " / " << c.value.number_text;
+        EXPECT_EQ(again.kind, c.kind) << c.code << " / " << c.value.number_text;
     }
 }
 

@@ -2,7 +2,9 @@
 // records of the whole tree, in the same order, whatever way the sheet writes its cell table.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <future>
+#include <sstream>
 
 #include "support/temp_dir.h"
 #include "wps_spreadsheet_scoring/model_json.h"
@@ -80,7 +82,8 @@ struct SheetCase {
 TEST(SheetCells, OnDemandRecordsAreThoseOfTheTree)
 {
     const SheetCase cases[] = {
-        {"plain", "<sheetData>" + std::string(CELLS) + "</sheetData><cols><col min=\"1\" max=\"2\" width=\"9\"/></cols>"},
+        {"plain",
+         "<sheetData>" + std::string(CELLS) + "</sheetData><cols><col min=\"1\" max=\"2\" width=\"9\"/></cols>"},
         {"prefix declared on the table",
          "<x:sheetData xmlns:x=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><x:row r=\"3\">"
          "<x:c r=\"B3\" t=\"s\"><x:v>1</x:v></x:c><x:c r=\"C3\"><x:f>B3</x:f></x:c></x:row></x:sheetData>"},
@@ -178,8 +181,9 @@ TEST(SheetCells, LargeSheetReadsAsCellByCell)
         const std::string n = std::to_string(r);
         rows += "<row r=\"" + n + "\"><c r=\"A" + n + "\" s=\"1\"><v>" + std::to_string(44000 + r) + "</v></c>" +
                 "<c r=\"B" + n + "\" t=\"s\"><v>" + std::to_string(r % 2) + "</v></c><c r=\"C" + n + "\"><v>" + n +
-                ".25</v></c>" + (r == 1 ? "<c r=\"D1\"><f t=\"shared\" ref=\"D1:D500\" si=\"0\">C1*2</f><v>2.5</v></c>"
-                                        : "<c r=\"D" + n + "\"><f t=\"shared\" si=\"0\"/><v>1</v></c>") +
+                ".25</v></c>" +
+                (r == 1 ? "<c r=\"D1\"><f t=\"shared\" ref=\"D1:D500\" si=\"0\">C1*2</f><v>2.5</v></c>"
+                        : "<c r=\"D" + n + "\"><f t=\"shared\" si=\"0\"/><v>1</v></c>") +
                 "<c r=\"E" + n + "\" t=\"inlineStr\"><is><t>行" + n + "</t></is></c></row>";
     }
     for (const int sheets : {1, 2}) {
@@ -266,6 +270,83 @@ TEST(SheetCells, ConcurrentReadersGetTheRecordsOfOneReader)
     EXPECT_EQ(json_of(model.to_value()), expected);
 }
 
+// The model written as JSON while its records are made, cell table by cell table in the order of their keys:
+// the text of the whole tree, for sheets read from their bytes (on the worker pool when they are large, with
+// shared formulas and decimals) and for a sheet read from its tree.
+TEST(SheetCells, StreamedJsonIsTheJsonOfTheTree)
+{
+    std::string rows;
+    for (int r = 1; r <= 700; ++r) {
+        const std::string n = std::to_string(r);
+        rows += "<row r=\"" + n + "\"><c r=\"A" + n + "\" s=\"1\"><v>" + std::to_string(44000 + r) + "</v></c>" +
+                "<c r=\"B" + n + "\" t=\"s\"><v>" + std::to_string(r % 2) + "</v></c><c r=\"C" + n + "\"><v>" + n +
+                ".50</v></c>" +
+                (r == 1 ? "<c r=\"D1\"><f t=\"shared\" ref=\"D1:D700\" si=\"0\">C1*2</f><v>3</v></c>"
+                        : "<c r=\"D" + n + "\"><f t=\"shared\" si=\"0\"/><v>1</v></c>") +
+                "</row>";
+    }
+    const SheetCase cases[] = {
+        {"plain",
+         "<sheetData>" + std::string(CELLS) + "</sheetData><cols><col min=\"1\" max=\"2\" width=\"9\"/></cols>"},
+        {"read from its tree",
+         "<sheetData><row r=\"1\" xmlns:q=\"urn:q\" q:mark=\"1\"><c r=\"B1\"><v>1</v></c><c r=\"A1\"><v>2.0</v></c>"
+         "</row><row r=\"10\"/><row r=\"9\"/></sheetData>"},
+        {"no table", "<cols><col min=\"1\" max=\"1\" width=\"3\"/></cols>"},
+        {"large", "<sheetData>" + rows + "</sheetData>"},
+    };
+    for (const SheetCase& c : cases) {
+        XlsxFixture fixture;
+        fixture.styles = STYLES;
+        fixture.shared_strings = std::vector<std::string>{"<t>甲</t>", "<r><t>乙</t></r>"};
+        fixture.sheet("S", c.body);
+        fixture.sheet("A", "<sheetData>" + std::string(CELLS) + "</sheetData>");
+        testing::TempDir dir;
+        const XlsxPackage package(fixture.write(dir.path()));
+        std::ostringstream streamed;
+        write_workbook_model_json(package.model(), streamed);
+        EXPECT_EQ(streamed.str(), json_of(package.workbook_model())) << c.label;
+
+        std::vector<std::string> keys;
+        package.model().sheet("S")->for_each_item_in_key_order(
+            true, [&](const std::string& key, const Value&) { keys.push_back(key); });
+        EXPECT_TRUE(std::is_sorted(keys.begin(), keys.end())) << c.label;
+        EXPECT_EQ(keys.size(), package.model().sheet("S")->row_count()) << c.label;
+    }
+}
+
+// A visit that stops by throwing part way through a large sheet, whose records are made on the worker pool
+// ahead of it: the error reaches the caller, and the sheet reads whole afterwards.
+TEST(SheetCells, VisitThatThrowsLeavesTheSheetReadable)
+{
+    std::string rows;
+    for (int r = 1; r <= 1500; ++r) {
+        const std::string n = std::to_string(r);
+        rows += "<row r=\"" + n + "\"><c r=\"A" + n + "\"><v>" + n + "</v></c><c r=\"B" + n + "\" s=\"1\"><v>" +
+                std::to_string(44000 + r) + "</v></c></row>";
+    }
+    XlsxFixture fixture;
+    fixture.styles = STYLES;
+    fixture.sheet("S", "<sheetData>" + rows + "</sheetData>");
+    testing::TempDir dir;
+    const XlsxPackage package(fixture.write(dir.path()));
+    const SheetModel& sheet = *package.model().sheet("S");
+    for (const std::size_t stop_at : {0U, 300U, 2999U}) {
+        std::size_t seen = 0;
+        EXPECT_THROW(sheet.for_each_cell([&](const std::string&, const Value&) {
+            if (seen++ == stop_at) {
+                throw std::runtime_error("stop");
+            }
+        }),
+                     std::runtime_error);
+        EXPECT_EQ(seen, stop_at + 1);
+    }
+    std::size_t dates = 0;
+    sheet.for_each_cell([&](const std::string&, const Value& record) {
+        dates += record.get("value_type")->as_text() == "date" ? 1 : 0;
+    });
+    EXPECT_EQ(dates, 1500U);
+}
+
 TEST(SheetCells, NavigationOfTheModel)
 {
     XlsxFixture fixture;
@@ -295,9 +376,10 @@ TEST(SheetCells, SharedStringsUnderAnotherName)
 {
     XlsxFixture fixture;
     fixture.sheet("S", "<sheetData><row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></row></sheetData>");
-    fixture.parts.push_back({"xl/strings.dat",
-                             "<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><si><t>甲</t></si></sst>",
-                             "application/vnd.openxmlformats-officedocument.spreadsheetml.sharedStrings+xml"});
+    fixture.parts.push_back(
+        {"xl/strings.dat",
+         "<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><si><t>甲</t></si></sst>",
+         "application/vnd.openxmlformats-officedocument.spreadsheetml.sharedStrings+xml"});
     fixture.workbook_relationships = testing::office_relationship("rIdS", "sharedStrings", "strings.dat");
     testing::TempDir dir;
     const XlsxPackage package(fixture.write(dir.path()));

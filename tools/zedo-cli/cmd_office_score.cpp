@@ -2,9 +2,10 @@
 
 #include "base/errors.h"
 #include "base/json.h"
+#include "base/json_stream.h"
+#include "base/paths.h"
 #include "command.h"
 #include "pages/office_sessions.h"
-#include "base/paths.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -41,7 +42,11 @@ int office_score(const std::vector<std::string>& args)
             throw;
         }
         zedo::base::remove_tree_no_follow(work);
-        std::cout << zedo::base::json::dumps_indented(result, false) << "\n";
+        // Written as it is made: a result may hold large answers.
+        zedo::base::json::StreamWriter out(std::cout, zedo::base::json::style_named("indented"));
+        out.value(result);
+        out.finish();
+        std::cout << "\n";
     } catch (const std::exception& error) {
         std::cerr << error.what() << "\n";
         return 1;
@@ -49,8 +54,9 @@ int office_score(const std::vector<std::string>& args)
     return 0;
 }
 
-const zedo::cli::CommandRegistration registration(
-    "office-score", "score a candidate file for one office question of a content root (ROOT SUBJECT ID FILE) as JSON",
-    office_score);
+const zedo::cli::CommandRegistration
+    registration("office-score",
+                 "score a candidate file for one office question of a content root (ROOT SUBJECT ID FILE) as JSON",
+                 office_score);
 
 } // namespace

@@ -3,10 +3,12 @@
 #include "command.h"
 #include "wps_spreadsheet_scoring/model_json.h"
 #include "wps_spreadsheet_scoring/package_reader.h"
+#include "wps_spreadsheet_scoring/workbook_model.h"
 
 namespace {
 
-// Prints the workbook model of one file as canonical JSON, or the reader's refusal and exit status 1.
+// Prints the workbook model of one file as canonical JSON, or the reader's refusal and exit status 1. The text
+// is written as the records are made, so a large workbook's model is never held whole.
 int run(const std::vector<std::string>& args)
 {
     if (args.size() != 1) {
@@ -15,7 +17,8 @@ int run(const std::vector<std::string>& args)
     }
     try {
         const zedo::wps_spreadsheet_scoring::XlsxPackage package(args.front());
-        std::cout << zedo::wps_spreadsheet_scoring::workbook_model_json(package.workbook_model()) << "\n";
+        zedo::wps_spreadsheet_scoring::write_workbook_model_json(package.model(), std::cout);
+        std::cout << "\n";
         return 0;
     } catch (const zedo::wps_spreadsheet_scoring::XlsxPackageError& error) {
         std::cerr << error.what() << "\n";

@@ -2,6 +2,7 @@
 
 #include "base/file_read.h"
 #include "base/json.h"
+#include "base/json_stream.h"
 #include "command.h"
 #include "wps_spreadsheet_scoring/package_reader.h"
 #include "wps_spreadsheet_scoring/rules.h"
@@ -49,7 +50,11 @@ int run(const std::vector<std::string>& args)
         }
         zedo::base::json::WriteStyle style;
         style.ensure_ascii = false;
-        std::cout << zedo::base::json::dumps(Value::list(std::move(entries)), style) << "\n";
+        // Written as it is made: an answer may hold a large range of cells.
+        zedo::base::json::StreamWriter out(std::cout, style);
+        out.value(Value::list(std::move(entries)));
+        out.finish();
+        std::cout << "\n";
         return 0;
     } catch (const scoring::XlsxPackageError& error) {
         std::cerr << error.what() << "\n";
