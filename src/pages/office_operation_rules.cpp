@@ -109,7 +109,8 @@ Value office_question_from_record(std::size_t index, const Value& record, const 
     question.set("correct", "满分答案");
     question.set("score", kind_config.get("score") ? *kind_config.get("score") : Value(static_cast<std::int64_t>(0)));
     const Value* sessions = record.get("exam_sessions");
-    question.set("exam_sessions", Value::tuple(sessions && sessions->is_sequence() ? sessions->items() : Value::Items{}));
+    question.set("exam_sessions",
+                 Value::tuple(sessions && sessions->is_sequence() ? sessions->items() : Value::Items{}));
     question.set("analysis", constants.analysis);
     question.set("candidate_folder", candidate_folder);
     question.set("raw_materials_folder", required_member(record, "materials_dir"));
@@ -165,8 +166,8 @@ std::string office_candidate_file_error(const std::string& label, const fs::path
 
 void require_openable_candidate(const fs::path& candidate_folder, const fs::path& path)
 {
-    static const std::array<std::string_view, 10> documents = {".docx", ".doc", ".wps", ".xlsx", ".xls",
-                                                               ".et",   ".pptx", ".ppt", ".dps", ".docm"};
+    static const std::array<std::string_view, 10> documents = {".docx", ".doc",  ".wps", ".xlsx", ".xls",
+                                                               ".et",   ".pptx", ".ppt", ".dps",  ".docm"};
     const fs::path absolute = fs::absolute(path).lexically_normal();
     if (!base::_is_lexically_within(candidate_folder, absolute) || !base::_is_within(candidate_folder, absolute))
         throw base::FileSystemError("只能打开考生文件夹中的文件：" + path.string());
@@ -213,8 +214,10 @@ OfficeScoreRecord office_score_record(const Value& result, long long divisor)
                                                                                  : Value(static_cast<std::int64_t>(0)));
     const auto earned = member_rational(result, "earned_units").value_or(base::Rational(0));
     const auto maximum = member_rational(result, "max_units").value_or(base::Rational(0));
+    record.scorable = maximum > 0;
     record.complete = incomplete.value_or(1) == 0;
-    record.correct = record.complete && earned == maximum;
+    // Zero of zero points checked nothing, so it is never reported as right.
+    record.correct = record.scorable && record.complete && earned == maximum;
     const auto points = [&](const char* hundredths, const base::Rational& units) {
         if (const auto exact = member_rational(result, hundredths))
             return base::to_double(*exact / 100);
@@ -223,6 +226,13 @@ OfficeScoreRecord office_score_record(const Value& result, long long divisor)
     record.score = points("earned_hundredths", earned);
     record.max_score = points("max_hundredths", maximum);
     return record;
+}
+
+std::string office_score_state(const OfficeScoreRecord& record)
+{
+    if (!record.scorable)
+        return "answered";
+    return record.correct ? "correct" : "wrong";
 }
 
 std::string office_score_failure_text(const std::string& subject_title, const std::string& error)

@@ -62,6 +62,26 @@ TEST(OfficeOperationRules, ScoreRecordNeedsCompleteRowsAndPrefersHundredths)
     EXPECT_DOUBLE_EQ(hundredths.max_score, 25.0);
 }
 
+TEST(OfficeOperationRules, ScoreWithoutPointsIsAnsweredNeverCorrect)
+{
+    // A question without rules scores 0 of 0: nothing was checked, so it stays answered.
+    const std::tuple<const char*, bool, bool, const char*> cases[] = {
+        {R"({"earned_units": 0, "max_units": 0, "incomplete_count": 0})", false, false, "answered"},
+        {R"({"earned_units": 0, "max_units": 0, "incomplete_count": 0, "earned_hundredths": 0,
+             "max_hundredths": 0})",
+         false, false, "answered"},
+        {R"({"incomplete_count": 0})", false, false, "answered"},
+        {R"({"earned_units": 0, "max_units": 5, "incomplete_count": 0})", true, false, "wrong"},
+        {R"({"earned_units": 5, "max_units": 5, "incomplete_count": 0})", true, true, "correct"},
+    };
+    for (const auto& [result, scorable, correct, state] : cases) {
+        const OfficeScoreRecord record = office_score_record(json::parse(result), 10);
+        EXPECT_EQ(record.scorable, scorable) << result;
+        EXPECT_EQ(record.correct, correct) << result;
+        EXPECT_EQ(office_score_state(record), state) << result;
+    }
+}
+
 TEST(OfficeOperationRules, CandidateChecksAndCaseRules)
 {
     zedo::testing::TempDir dir;
