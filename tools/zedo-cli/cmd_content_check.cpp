@@ -8,9 +8,14 @@
 #include <system_error>
 
 #include "base/errors.h"
+#include "base/record_text.h"
 #include "base/value.h"
 #include "command.h"
 #include "internet_tools/bank_loaders.h"
+#include "network/catalog.h"
+#include "network/question_texts.h"
+#include "network/rule_content.h"
+#include "network/rule_table.h"
 #include "shell/subject_bank_loaders.h"
 #include "wps_spreadsheet_scoring/wps_spreadsheet_bank.h"
 #include "shell/subject_content.h"
@@ -59,6 +64,43 @@ void print_resources(const Value& resources) {
     print_banks("chapter banks", *resources.get("chapter_banks"));
 }
 
+// What a student relies on in the network subject: every question of the five categories has its rules, adding
+// up to the points the catalogue gives it. The texts file is read too, so a broken one is refused here.
+void lint_network_questions(const fs::path& root) {
+    const auto content = zedo::network::NetworkRuleContent::load_from_content_root(root);
+    (void)zedo::network::NetworkQuestionTexts::load_from_content_root(root);
+    int checked = 0;
+    for (const auto& [page_title, category] :
+         std::vector<std::pair<std::string, std::string>>{{"综合题", "IP地址规划设计技术"},
+                                                          {"综合题", "路由器及其配置"},
+                                                          {"综合题", "DHCP协议"},
+                                                          {"综合题", "网络管理技术"},
+                                                          {"应用题", "应用题"}}) {
+        const zedo::network::CatalogPage page{page_title, "35", ""};
+        const std::vector<Value> questions = zedo::network::build_placeholder_questions(page, category);
+        for (std::size_t i = 0; i < questions.size(); ++i) {
+            const Value& question = questions[i];
+            const int number = static_cast<int>(i + 1);
+            const auto rules =
+                zedo::network::comprehensive_scoring_rules(content, {page_title, "35", question}, number);
+            if (rules.empty()) {
+                throw zedo::base::ValueError("network question has no scoring rules: " + category + "/" +
+                                             std::to_string(number));
+            }
+            zedo::network::Points total;
+            for (const auto& rule : rules) {
+                total += rule.maximum();
+            }
+            if (total.g_text() != zedo::base::member_text(question, "score")) {
+                throw zedo::base::ValueError("network question rules do not add up to its points: " + category + "/" +
+                                             std::to_string(number));
+            }
+            ++checked;
+        }
+    }
+    std::cout << "network questions: " << checked << " with scoring rules\n";
+}
+
 int run(const std::vector<std::string>& args) {
     std::string release_map_arg;
     std::vector<std::string> positional;
@@ -88,6 +130,9 @@ int run(const std::vector<std::string>& args) {
         const Value entrypoints = declaration != nullptr ? *declaration->get("entrypoints") : Value::map();
         const Value resources = zedo::shell::validate_subject_package(code, root, entrypoints, release_map);
         print_resources(resources);
+        if (code == "35") {
+            lint_network_questions(root);
+        }
     } catch (const std::exception& error) {
         std::cout << "content-check: subject " << code << " REFUSED: " << error.what() << "\n";
         return 1;
