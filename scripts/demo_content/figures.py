@@ -3,7 +3,6 @@ Noto CJK fonts of the Debian packages python3-pil and fonts-noto-cjk. The output
 versions, so the content stays deterministic on a machine set up by scripts/setup."""
 
 import io
-import os
 
 from PIL import Image, ImageDraw, ImageFont
 
@@ -105,7 +104,3 @@ def text_panel(width, title, lines, size=14, mono=True, line_height=None):
     for index, line in enumerate(lines):
         figure.text(14, 44 + index * line_height, line, size, mono=mono)
     return figure
-
-
-def system_python_has_pillow():
-    return os.path.exists(_FONT_FILES[False])

@@ -160,9 +160,9 @@ def picture(number):
     """Questions 22 to 36: the capture as a picture in which ① to ⑤ hide five values; the rules in mark order."""
     s = scenario(number)
     variant = number % 3
-    figure = Figure(860, 520)
-    figure.box(0, 0, 859, 519, outline=INK)
-    figure.box(1, 1, 858, 28, outline=HEADER, fill=HEADER)
+    figure = Figure(700, 470)
+    figure.box(0, 0, 699, 469, outline=INK)
+    figure.box(1, 1, 698, 28, outline=HEADER, fill=HEADER)
     figure.text(10, 15, "Sniffer - 捕获的 DHCP 报文", 14, True, anchor="lm")
     hidden = {}
 
@@ -210,15 +210,15 @@ def picture(number):
                   "DHCP: Client hardware address = " + cell(5, s["mac"], "hex")]
         side = ["ipconfig /all:", "Physical Address : %s" % s["mac"], "DHCP Server : %s" % s["server"],
                 "DNS Servers : %s" % s["dns"]]
-    bottom = figure.table(12, 40, [50, 170, 170, 420], rows, size=13)
+    bottom = figure.table(12, 40, [36, 128, 128, 384], rows, size=12)
     figure.text(12, bottom + 14, "报文 %d 的解码：" % (len(rows) - 1), 14, True)
     for index, line in enumerate(decode):
-        figure.text(24, bottom + 42 + index * 24, line, 13, mono=True,
+        figure.text(20, bottom + 42 + index * 24, line, 12, mono=True,
                     fill=MARK if any(m in line for m in MARKS) else INK)
-    figure.box(560, bottom + 40, 846, bottom + 40 + 24 * len(side) + 10)
+    figure.box(430, bottom + 40, 688, bottom + 40 + 24 * len(side) + 10)
     for index, line in enumerate(side):
-        figure.text(570, bottom + 48 + index * 24, line, 12, mono=True)
-    figure.text(12, 500, "图中①～⑤处的内容被隐去，请依次填写。", 13)
+        figure.text(438, bottom + 48 + index * 24, line, 12, mono=True)
+    figure.text(12, 448, "图中①～⑤处的内容被隐去，请依次填写。", 13)
     figure.write("assets/dhcp_protocol/q%d_capture.png" % number)
     rules = []
     for mark in range(1, 6):

@@ -64,7 +64,7 @@ def check_application(texts, rules, faults):
         number = int(key)
         question_rules = rules["application"][key]
         blank = route_blanks.get(number, 6)
-        subnets, previous, checked = None, "", 0
+        subnets, last_subnet, previous, checked = None, None, "", 0
         for item in entry["items"]:
             if item == "subnet_table":
                 for index, what in enumerate(["掩码"] * 3 + ["地址段"] * 3):
