@@ -29,12 +29,21 @@ TEST(CliOfficeScore, ScoresADemoWordAnswerThroughTheQuestionsSession)
 
 TEST(CliOfficeScore, LevelTwoQuestionsInstallWithoutAFileManifest)
 {
-    // The subject-67 bank declares no snapshot files and, in the demo, no rules: the Word question installs
-    // and scores nothing, the spreadsheet and presentation questions are refused by their scorers.
-    const auto word = zedo::testing::run_cli("office-score " + demo("") + " 67 WPSWORD-Q001 " +
-                                             demo("assets/wps_office_level2/word/Q001/answer/WPS.docx"));
-    ASSERT_EQ(word.status, 0) << word.output;
-    EXPECT_EQ(zedo::base::json::parse(word.output).get("rows")->size(), 0u);
+    // The subject-67 bank declares no snapshot files: the Word question installs and its rules give the full
+    // answer every point and the materials none; the spreadsheet and presentation questions carry no rules yet
+    // and are refused by their scorers.
+    for (const char* question : {"Q001", "Q005"}) {
+        const std::pair<const char*, bool> snapshots[] = {{"answer", true}, {"materials", false}};
+        for (const auto& [snapshot, full] : snapshots) {
+            const auto word = zedo::testing::run_cli("office-score " + demo("") + " 67 WPSWORD-" + question + " " +
+                                                     demo(std::string("assets/wps_office_level2/word/") + question +
+                                                          "/" + snapshot + "/WPS.docx"));
+            ASSERT_EQ(word.status, 0) << word.output;
+            const zedo::base::Value result = zedo::base::json::parse(word.output);
+            EXPECT_EQ(result.get("max_units")->as_int64(), 300) << question;
+            EXPECT_EQ(result.get("earned_units")->as_int64(), full ? 300 : 0) << question << " " << snapshot;
+        }
+    }
     const auto sheet = zedo::testing::run_cli("office-score " + demo("") + " 67 WPSSHEET-Q001 " +
                                               demo("assets/wps_office_level2/spreadsheet/Q001/answer/ET.xlsx"));
     EXPECT_EQ(sheet.status, 1);
