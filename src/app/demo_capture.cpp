@@ -36,8 +36,8 @@ void schedule_demo_capture(QApplication& app)
             if (!widget->isVisible()) {
                 continue;
             }
-            const QString name = index == 0 ? QStringLiteral("screenshot.png")
-                                            : QStringLiteral("screenshot-%1.png").arg(index);
+            const QString name =
+                index == 0 ? QStringLiteral("screenshot.png") : QStringLiteral("screenshot-%1.png").arg(index);
             widget->grab().save(QDir(folder).filePath(name));
             ++index;
         }
@@ -53,6 +53,8 @@ void schedule_demo_capture(QApplication& app)
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 
 #include "app/office_pages_start.h"
 #include "app/python_mock_exam_start.h"
@@ -65,6 +67,8 @@ void schedule_demo_capture(QApplication& app)
 #include "mock_exam/ui/python_exam.h"
 #include "mock_exam/ui/result_dialog.h"
 #include "mock_exam/ui/submission_dialogs.h"
+#include "network/ui/category_rail.h"
+#include "network/ui/fill_blank_question_page.h"
 #include "shell/ui/subject_home.h"
 #include "shell/ui/subject_selector.h"
 
@@ -247,14 +251,33 @@ void take_demo_office_exam(shell::SubjectHomeShell& home, const QString& folder,
     poll->start(100);
 }
 
-/// Opens the home's feature button `page` (in the group "全真题库" or ZEDO_DEMO_GROUP) and saves the page window that it opens.
+/// Opens the home's feature button `page` (in the group "全真题库" or ZEDO_DEMO_GROUP) and saves the page window that
+/// it opens.
 void open_demo_page(shell::SubjectHomeShell& home, const QString& page, const QString& folder, const QString& file,
                     const std::function<void()>& finish)
 {
     // ZEDO_DEMO_GROUP names another group, such as "章节练习" for a chapter page.
     home._handle_feature_action(page.toStdString(),
                                 qEnvironmentVariable("ZEDO_DEMO_GROUP", QStringLiteral("全真题库")).toStdString());
+    // A network page can first move to the category ZEDO_DEMO_CATEGORY and its question ZEDO_DEMO_QUESTION.
+    const QString category = qEnvironmentVariable("ZEDO_DEMO_CATEGORY");
+    if (!category.isEmpty()) {
+        for (auto* network_page : home.findChildren<network::FillBlankQuestionPage*>()) {
+            const auto& points = network_page->practice().knowledge_points;
+            for (std::size_t i = 0; i < points.size(); ++i) {
+                if (points[i].name == category.toStdString())
+                    network_page->_select_category(static_cast<int>(i));
+            }
+            network_page->category_rail()->set_selected(network_page->practice().category_index);
+            network_page->_load_question(std::max(1, qEnvironmentVariableIntValue("ZEDO_DEMO_QUESTION")) - 1);
+        }
+    }
     QTimer::singleShot(600, &home, [&home, folder, file, finish] {
+        // Loading moves a network page's view to its first blank; the figure above it is what the picture shows.
+        for (auto* network_page : home.findChildren<network::FillBlankQuestionPage*>()) {
+            if (!qEnvironmentVariable("ZEDO_DEMO_CATEGORY").isEmpty())
+                network_page->network_scroll()->verticalScrollBar()->setValue(0);
+        }
         QWidget* shown = nullptr;
         for (QWidget* window : home.findChildren<QWidget*>()) {
             if (window->isWindow() && window->isVisible()) {
@@ -289,9 +312,7 @@ void schedule_demo_run(QApplication& app, shell::SubjectSelectorApp& selector)
     const std::string subject = qEnvironmentVariable("ZEDO_DEMO_SUBJECT").toStdString();
     const QString page = qEnvironmentVariable("ZEDO_DEMO_PAGE");
     const QString page_file = qEnvironmentVariable("ZEDO_DEMO_PAGE_FILE", QStringLiteral("page.png"));
-    auto finish = [quit] {
-        end_demo_run(quit);
-    };
+    auto finish = [quit] { end_demo_run(quit); };
     QObject::connect(&selector, &shell::SubjectSelectorApp::home_opened, &selector,
                      [&selector, folder, finish, page, page_file](const QString& code) {
                          QTimer::singleShot(600, &selector, [&selector, folder, finish, code, page, page_file] {
