@@ -68,7 +68,8 @@ TEST(CliContentCheck, PrintsTheRefusal) {
 }
 
 // Each fault planted once in a copy of the demo: a picture that links out (18), a scoring folder linked out (66),
-// a materials folder holding a link (67) and a network question without rules (35).
+// a materials folder holding a link (67), a network question without rules (35) and an office rule that its own
+// full answer fails (67).
 TEST(CliContentCheck, RefusesEachPlantedFault)
 {
     namespace fs = std::filesystem;
@@ -91,6 +92,11 @@ TEST(CliContentCheck, RefusesEachPlantedFault)
     const fs::path rules = root / "network_scoring_rules.json";
     const std::string rules_text = [&] {
         std::ifstream in(rules);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }();
+    const fs::path level2 = root / "wps_office_level2_bank.json";
+    const std::string level2_text = [&] {
+        std::ifstream in(level2);
         return std::string(std::istreambuf_iterator<char>(in), {});
     }();
     const std::vector<Plant> plants = {
@@ -124,6 +130,15 @@ TEST(CliContentCheck, RefusesEachPlantedFault)
              std::ofstream(rules) << rules_text.substr(0, at) + rules_text.substr(end);
          },
          [&] { std::ofstream(rules) << rules_text; }, "network question has no scoring rules: 应用题/7"},
+        {"67",
+         [&] {
+             // Writer question 1 asks for 黑体; a rule that expects another font fails its own full answer.
+             std::string changed = level2_text;
+             const std::size_t at = changed.find("\"expected\": \"黑体\"");
+             changed.replace(at, std::string("\"expected\": \"黑体\"").size(), "\"expected\": \"楷体\"");
+             std::ofstream(level2) << changed;
+         },
+         [&] { std::ofstream(level2) << level2_text; }, "office question's full answer does not score full: WPSWORD-Q001"},
     };
     for (const Plant& item : plants) {
         SCOPED_TRACE(item.code);
