@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <string>
+#include <tuple>
 
 #include "base/json.h"
 #include "support/run_command.h"
@@ -29,25 +31,27 @@ TEST(CliOfficeScore, ScoresADemoWordAnswerThroughTheQuestionsSession)
 
 TEST(CliOfficeScore, LevelTwoQuestionsInstallWithoutAFileManifest)
 {
-    // The subject-67 bank declares no snapshot files: the Word question installs and its rules give the full
-    // answer every point and the materials none; the spreadsheet and presentation questions carry no rules yet
-    // and are refused by their scorers.
-    for (const char* question : {"Q001", "Q005"}) {
+    // The subject-67 bank declares no snapshot files: each question installs, and its rules give the full answer
+    // every point and the materials none.
+    const std::tuple<const char*, const char*, std::int64_t> questions[] = {
+        {"WPSWORD-Q001", "word/Q001/%/WPS.docx", 300},
+        {"WPSWORD-Q005", "word/Q005/%/WPS.docx", 300},
+        {"WPSSHEET-Q001", "spreadsheet/Q001/%/ET.xlsx", 300},
+        {"WPSPRESENT-Q001", "presentation/Q001/%/WPP.pptx", 200},
+    };
+    for (const auto& [question, pattern, maximum] : questions) {
         const std::pair<const char*, bool> snapshots[] = {{"answer", true}, {"materials", false}};
         for (const auto& [snapshot, full] : snapshots) {
-            const auto word = zedo::testing::run_cli("office-score " + demo("") + " 67 WPSWORD-" + question + " " +
-                                                     demo(std::string("assets/wps_office_level2/word/") + question +
-                                                          "/" + snapshot + "/WPS.docx"));
-            ASSERT_EQ(word.status, 0) << word.output;
-            const zedo::base::Value result = zedo::base::json::parse(word.output);
-            EXPECT_EQ(result.get("max_units")->as_int64(), 300) << question;
-            EXPECT_EQ(result.get("earned_units")->as_int64(), full ? 300 : 0) << question << " " << snapshot;
+            std::string file = pattern;
+            file.replace(file.find('%'), 1, snapshot);
+            const auto run = zedo::testing::run_cli("office-score " + demo("") + " 67 " + question + " " +
+                                                    demo("assets/wps_office_level2/" + file));
+            ASSERT_EQ(run.status, 0) << run.output;
+            const zedo::base::Value result = zedo::base::json::parse(run.output);
+            EXPECT_EQ(result.get("max_units")->as_int64(), maximum) << question;
+            EXPECT_EQ(result.get("earned_units")->as_int64(), full ? maximum : 0) << question << " " << snapshot;
         }
     }
-    const auto sheet = zedo::testing::run_cli("office-score " + demo("") + " 67 WPSSHEET-Q001 " +
-                                              demo("assets/wps_office_level2/spreadsheet/Q001/answer/ET.xlsx"));
-    EXPECT_EQ(sheet.status, 1);
-    EXPECT_NE(sheet.output.find("rules must contain at least one scoring rule"), std::string::npos) << sheet.output;
 }
 
 TEST(CliOfficeScore, RefusalsNameTheirCause)
