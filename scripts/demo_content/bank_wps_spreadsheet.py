@@ -316,6 +316,29 @@ def apply_step(book, ordinal, index, step_id):
     return row_headline, primary, [extra]
 
 
+def instruction(book, ordinal, index, step_id):
+    """What step `index` asks the student to do, with its cells and values, in the words of the spreadsheet
+    program: exactly what apply_step does and the rule row checks. Call it before the step is applied."""
+    sheet = book["sheets"][0]
+    x = column(5 + index)
+    op = operation_of(ordinal, index, step_id)
+    if op == "rename":
+        renamed = "，".join(f"将工作表“{each['name']}”重命名为“{target}”"
+                           for target, each in zip(RENAMES[step_id], book["sheets"]))
+        return f"{renamed}，并在 {x}9 单元格输入“已整理”"
+    if op == "formula":
+        return f"在 {x}2:{x}5 用 SUM 函数计算每行一季度至三季度的合计（{x}2 为 =SUM(B2:D2)，其余行依此类推）"
+    if op == "bold":
+        return f"在 {x}1 单元格输入“说明{index + 1}”，并设为加粗、水平居中"
+    if op == "merge":
+        return f"在 {x}7 单元格输入“合并{index + 1}”，将 {x}7:{x}8 合并后居中"
+    if op == "value":
+        return f"在 {x}9 单元格输入“完成{index + 1}”，在 {x}10 单元格输入数字 {index + 1}"
+    if op == "width":
+        return f"将 {x} 列的列宽设为 15.5"
+    return f"在 {x}11、{x}12 单元格分别输入 16.5 和 18，数字格式设为保留两位小数（0.00）"
+
+
 def rule_row(step_id, headline, primary, extras):
     row = {"step_id": step_id}
     row.update(headline)
@@ -348,13 +371,14 @@ def question_states(ordinal):
     """The workbook states (materials, then after each step) and the rule rows of a question."""
     book = new_workbook(ordinal)
     states = [xlsx_bytes(book)]
-    rows = []
+    rows, texts = [], []
     for index in range(len(STEP_UNITS[ordinal])):
         step_id = f"Q{ordinal:03d}-S{index + 1:02d}"
+        texts.append(instruction(book, ordinal, index, step_id))
         headline, primary, extras = apply_step(book, ordinal, index, step_id)
         rows.append(rule_row(step_id, headline, primary, extras))
         states.append(xlsx_bytes(copy_workbook(book)))
-    return states, rows
+    return states, rows, texts
 
 
 # --- Question 20: native groups and reviewed rules ------------------------------------------------------------
@@ -535,7 +559,7 @@ def question_record(ordinal):
     nnn = f"Q{ordinal:03d}"
     base = f"{PREFIX}/{nnn}"
     workbook = "book.xlsx" if ordinal == 6 else "ET.xlsx"
-    states, rows = question_states(ordinal) if ordinal < 20 else (q020_states(), None)
+    states, rows, texts = question_states(ordinal) if ordinal < 20 else (q020_states(), None, None)
     units = STEP_UNITS[ordinal]
     full_files = [(workbook, states[-1])]
     if ordinal in FULL_ANSWER_PICTURES:
@@ -545,7 +569,8 @@ def question_record(ordinal):
         mm = f"{m:02d}"
         steps.append({"id": f"{nnn}-S{mm}", "ordinal": m, "practice_step_id": f"{nnn}-P{mm}", "score_units": score})
         practice.append({
-            "id": f"{nnn}-P{mm}", "ordinal": m, "label": f"第{m}步", "step_ids": [f"{nnn}-S{mm}"],
+            "id": f"{nnn}-P{mm}", "ordinal": m, "label": texts[m - 1] if texts else f"第{m}步",
+            "step_ids": [f"{nnn}-S{mm}"],
             "score_units": score,
             "materials_dir": f"{base}/step_materials/S{mm}",
             "answer_dir": f"{base}/step_answers/S{mm}",
@@ -565,8 +590,9 @@ def question_record(ordinal):
         # Question 20 keeps the source number its reviewed rules and the chapter records are bound to.
         "source_internal_id": 37081 if ordinal == 20 else 90000 + ordinal,
         "exam_sessions": [1], "knowledge_points": knowledge_points(ordinal),
-        "prompt": f"打开考生文件夹下的“{workbook}”，按步骤完成{TOPICS[ordinal]}工作表的整理（演示题）。",
-        "analysis": "每一步只修改该步说明的单元格。",
+        "prompt": (f"打开考生文件夹下的“{workbook}”，按下列步骤完成{TOPICS[ordinal]}工作表的整理，完成后保存工作簿："
+                   + "".join(f"\n{n}. {text}。" for n, text in enumerate(texts or [], 1))),
+        "analysis": "每一步只修改该步说明的单元格，其余单元格保持不变。",
         "candidate_workbook": workbook,
         "materials_dir": f"{base}/materials", "full_answer_dir": f"{base}/full_answer",
         "material_files": write_snapshot(f"{base}/materials", [(workbook, states[0])]),
