@@ -69,6 +69,7 @@ void schedule_demo_capture(QApplication& app)
 #include "mock_exam/ui/submission_dialogs.h"
 #include "network/ui/category_rail.h"
 #include "network/ui/fill_blank_question_page.h"
+#include "pages/ui/office_operation_page.h"
 #include "shell/ui/subject_home.h"
 #include "shell/ui/subject_selector.h"
 
@@ -271,6 +272,12 @@ void open_demo_page(shell::SubjectHomeShell& home, const QString& page, const QS
             network_page->category_rail()->set_selected(network_page->practice().category_index);
             network_page->_load_question(std::max(1, qEnvironmentVariableIntValue("ZEDO_DEMO_QUESTION")) - 1);
         }
+    }
+    // An office page can show another question than the first (ZEDO_DEMO_QUESTION without a category).
+    const int question = qEnvironmentVariableIntValue("ZEDO_DEMO_QUESTION");
+    if (category.isEmpty() && question > 0) {
+        for (auto* office_page : home.findChildren<pages::WpsOfficeOperationQuestionPage*>())
+            office_page->_load_question(static_cast<std::size_t>(question - 1));
     }
     QTimer::singleShot(600, &home, [&home, folder, file, finish] {
         // Loading moves a network page's view to its first blank; the figure above it is what the picture shows.
