@@ -21,8 +21,8 @@ MANAGEMENT_BOXES = dict(enumerate([
 
 
 def written_texts():
-    """The hand-written figure texts: DHCP question 1's request with its blank pair, question 2's renewal after a
-    ping and question 5's acknowledgement with four sub-questions; network-management question 1's lines; the
+    """The hand-written figure texts: DHCP question 1's request with its blank pair and question 5's
+    acknowledgement with four sub-questions (question 2, a renewal after a ping, has the addresses below); network-management question 1's lines; the
     sub-questions of application questions 2 and 4 (with its subnet table)."""
     question_1 = {
         "summary_rows": [["1", "DHCP:Request, Type:DHCP ", ""], ["2", "DHCP:Reply,   Type:DHCP ", ""]],
@@ -33,21 +33,6 @@ def written_texts():
             ["text", "DHCP: Boot record type        = 1 (Request)"],
             ["text", "DHCP: Client hardware address             = 0A1B2C3D4E5F"],
             ["blank", "DHCP: Client self-assigned address        = [", "]"],
-        ],
-    }
-    question_2 = {
-        "summary_rows": [
-            ["1", "10.20.30.8", "10.20.30.1", "ICMP: Echo, (ping) request"],
-            ["2", "10.20.30.1", "10.20.30.8", "ICMP: Echo reply"],
-            ["3", "10.20.30.8", "10.20.30.254", "DHCP:Request, Type:DHCP release"],
-            ["4", "0.0.0.0", "255.255.255.255", ["DHCP:Request, Type: ", ""]],
-            ["5", None, None, ["DHCP:Reply,   Type: ", ""]],
-        ],
-        "packet_lines": [
-            ["text", "DHCP: Boot record type          = 2 (Reply)"],
-            ["text", "DHCP: Message Type           = 5 (DHCP Ack)"],
-            ["blank", "DHCP: Client self-assigned address          = [", "]"],
-            ["text", "DHCP: Client hardware address             = 0A1B2C3D4E5F"],
         ],
     }
     question_5 = {
@@ -96,7 +81,7 @@ def written_texts():
             "subnet_table",
         ]
     }
-    return {"dhcp": {1: question_1, 2: question_2, 5: question_5}, "network_management": {1: management_1},
+    return {"dhcp": {1: question_1, 5: question_5}, "network_management": {1: management_1},
             "application": {2: application_2, 4: application_4}}
 
 
@@ -106,9 +91,6 @@ def written_rules():
         # A discover answered by an offer, decoded as it leaves the client without an address.
         1: [nr.any_command_rule(["discover", "dhcp discover"]), nr.any_command_rule(["offer", "dhcp offer"]),
             nr.ip_rule("255.255.255.255"), nr.ip_rule("0.0.0.0"), nr.ip_rule("0.0.0.0")],
-        # After the release to the server 10.20.30.254 the client asks again and is acknowledged its old address.
-        2: [nr.any_command_rule(["request", "dhcp request"]), nr.ip_rule("10.20.30.254"),
-            nr.ip_rule("255.255.255.255"), nr.any_command_rule(["ack", "dhcp ack"]), nr.ip_rule("10.20.30.8")],
         5: [nr.ip_rule("172.16.5.40"), nr.ip_rule("172.16.5.3"), nr.ip_rule("172.16.5.1"),
             nr.rule("hex_digits_equal", 2, "填%s得2分" % nr.quoted(["0A-1B-2C-3D-4E-5F"]), expected="0a1b2c3d4e5f"),
             nr.ip_rule("172.16.5.2")],
@@ -139,6 +121,9 @@ def keyed(table):
 def write():
     texts, rules = written_texts(), written_rules()
     written_dhcp = {n: (texts["dhcp"][n], rules[0][n]) for n in texts["dhcp"]}
+    # After the release to the server 10.20.30.254 the client asks again and is acknowledged its old address.
+    written_dhcp[2] = network_dhcp.ping_renew(2, {"client": "10.20.30.8", "gateway": "10.20.30.1",
+                                                  "server": "10.20.30.254", "hex": "0A1B2C3D4E5F"})
     dhcp_texts, dhcp_rules = network_dhcp.questions(written_dhcp)
     management_texts, management_rules = network_management.questions(
         (texts["network_management"][1], rules[1]), MANAGEMENT_BOXES)

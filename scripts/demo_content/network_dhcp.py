@@ -50,8 +50,9 @@ def type_rule(name):
     return nr.any_command_rule([name, "dhcp " + name], 2, [name])
 
 
-def ping_renew(number):
-    s = scenario(number)
+def ping_renew(number, s=None):
+    """A ping to the gateway, a release and a renewal: the addresses of `s`, else the question's scenario."""
+    s = s or scenario(number)
     texts = {
         "summary_rows": [
             ["1", s["client"], s["gateway"], "ICMP: Echo, (ping) request"],
