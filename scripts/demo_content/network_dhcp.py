@@ -47,7 +47,7 @@ def ack_lines(s):
 
 
 def type_rule(name):
-    return nr.any_command_rule([name, "dhcp " + name], 2, [name])
+    return nr.any_command_rule([name, "dhcp " + name], 2)
 
 
 def ping_renew(number, s=None):
