@@ -396,6 +396,21 @@ Q020_DEFECT = {"kind": "reference_answer_defect", "scope": "exact_full_answer_sn
                "captured_reference_behavior": "官方答案 D2:F2 纯文本表头仍为 General；显示无差异，但未执行显式格式要求"}
 
 
+# What each of question 20's five steps asks for, with the values its native groups check.
+Q020_STEP_TEXTS = [
+    "将三个工作表依次重命名为“期评成绩”“上机成绩”“期末考试成绩”，“期评成绩”的工作表标签设为蓝色（个性色1，淡色40%）；"
+    "将“期评成绩”的 A1:F1 合并后居中，输入分两行的标题“大学计算机期末考试”“成绩表”，设为黑体、14 磅、"
+    "蓝色（个性色1，深色25%），第 1 行行高设为 40",
+    "在“上机成绩”的 E2:E103 用 AVERAGE 函数计算三次上机的平均分；在“期评成绩”的 D3:D104 和 E3:E104 用 VLOOKUP "
+    "函数按学号从“上机成绩”“期末考试成绩”查出上机成绩和期末成绩（如 D3 为 =VLOOKUP(A3,上机成绩!$A$2:$E$103,5,FALSE)），"
+    "F3:F104 用公式 =C3*0.2+D3*0.3+E3*0.5 计算期评成绩；上机平均分和 D2:F103 设为数值格式、一位小数",
+    "“期评成绩”的 A2:F104 水平、垂直均居中，表格四周外框设为双线；F3:F104 中小于 60 的成绩用条件格式填充浅红色",
+    "在“期评成绩”的 H2 起插入数据透视表（源数据 A2:F104），行为“性别”，值为“期评成绩”的平均值，"
+    "显示一位小数，如图1",
+    "“期评成绩”的打印区域设为 A1:F104，打印时水平居中，每页顶端重复第 2 行",
+]
+
+
 def q020_group_step(group):
     return 1 if group <= 8 else 2 if group <= 12 else 3 if group <= 15 else 4 if group <= 19 else 5
 
@@ -569,7 +584,7 @@ def question_record(ordinal):
         mm = f"{m:02d}"
         steps.append({"id": f"{nnn}-S{mm}", "ordinal": m, "practice_step_id": f"{nnn}-P{mm}", "score_units": score})
         practice.append({
-            "id": f"{nnn}-P{mm}", "ordinal": m, "label": texts[m - 1] if texts else f"第{m}步",
+            "id": f"{nnn}-P{mm}", "ordinal": m, "label": (texts or Q020_STEP_TEXTS)[m - 1],
             "step_ids": [f"{nnn}-S{mm}"],
             "score_units": score,
             "materials_dir": f"{base}/step_materials/S{mm}",
@@ -611,7 +626,9 @@ def question_record(ordinal):
         image = f"{base}/prompt_images/pivot.png"
         data = png(160, 90, (236, 242, 250), (206, 220, 240), (110, 125, 150))
         write_bytes(image, data)
-        first, third = "按要求整理期评成绩工作表（演示题）。", "图1数据透视表为按性别统计的期评成绩平均值。"
+        first = ("打开考生文件夹下的“ET.xlsx”，按下列步骤整理期评成绩工作表，完成后保存工作簿："
+                 + "".join(f"\n{n}. {text}。" for n, text in enumerate(Q020_STEP_TEXTS, 1)) + "\n")
+        third = "图1数据透视表为按性别统计的期评成绩平均值。"
         record["prompt"] = first + third
         record["prompt_images"] = [dict(entry(image, data), description="数据透视表样例")]
         record["prompt_segments"] = [{"type": "text", "text": first},
