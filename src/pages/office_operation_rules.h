@@ -129,6 +129,11 @@ std::string office_score_state(const OfficeScoreRecord& record);
 /// The notice text of a result without points to earn.
 inline constexpr const char* OFFICE_UNSCORABLE_TEXT = "本题暂无评分规则，答案已记为已作答，暂不能评分。";
 
+/// The text a score report shows for a row's standard answer: a list of spreadsheet assertions (what a built
+/// rule carries as its standard answer) in the words of the spreadsheet program, one clause per assertion joined
+/// by "；" (for example "员工信息表!F9 的值为“已整理”；员工信息表 合并 G7:G8"); any other value as its text.
+std::string office_standard_answer_text(const base::Value* value);
+
 /// "暂时无法完成{}评分，请先抽取资源并确认考生工作簿未损坏。\n\n{}" with the subject title and the error.
 std::string office_score_failure_text(const std::string& subject_title, const std::string& error);
 
