@@ -53,7 +53,10 @@ WIRESHARK = {22, 23, 24, 25, 26, 27, 31, 33, 34}
 
 
 def mac_of(seed):
-    return "".join("%02X" % ((seed * 37 + i * 53) % 256) for i in range(6))
+    """A unicast MAC address: the first byte is even."""
+    octets = [(seed * 37 + i * 53) % 256 for i in range(6)]
+    octets[0] &= 0xFE
+    return "".join("%02X" % octet for octet in octets)
 
 
 def scenario(number):
