@@ -187,7 +187,9 @@ def sheet_xml(sheet, formats):
             s = f' s="{style}"' if style else ""
             value = cell.get("value")
             if "formula" in cell:
-                cells += f'<c r="{ref}"{s}><f>{xml_text(cell["formula"])}</f><v>{value}</v></c>'
+                kind = ' t="str"' if isinstance(value, str) else ""
+                shown = xml_text(value) if isinstance(value, str) else value
+                cells += f'<c r="{ref}"{s}{kind}><f>{xml_text(cell["formula"])}</f><v>{shown}</v></c>'
             elif isinstance(value, str):
                 cells += f'<c r="{ref}"{s} t="inlineStr"><is><t>{xml_text(value)}</t></is></c>'
             elif value is None:
@@ -229,6 +231,29 @@ def xlsx_bytes(book):
 
 # --- Steps: the operation on the workbook and the rule row that checks it -----------------------------------
 
+# The formula a formula step writes into rows 2 to 5, by question: a template with "{row}", what the step asks
+# for, and the value of a row from its three quarter values and the column of first-quarter values. Relative
+# references move with the row; the absolute ones ($B$2:$B$5) stay on the whole column.
+FORMULAS = [
+    ("SUM(B{row}:D{row})", "用 SUM 函数计算每行一季度至三季度的合计", lambda v, col: sum(v)),
+    ("AVERAGE(B{row}:D{row})", "用 AVERAGE 函数计算每行三个季度的平均值", lambda v, col: sum(v) / 3),
+    ("MAX(B{row}:D{row})", "用 MAX 函数求每行三个季度中的最大值", lambda v, col: max(v)),
+    ('IF(SUM(B{row}:D{row})>=150,"达标","未达标")', "用 IF 函数判断每行三个季度的合计是否达到 150（达到为“达标”，否则为“未达标”）",
+     lambda v, col: "达标" if sum(v) >= 150 else "未达标"),
+    ('COUNTIF(B{row}:D{row},">=60")', "用 COUNTIF 函数统计每行三个季度中不低于 60 的个数",
+     lambda v, col: sum(1 for x in v if x >= 60)),
+    ('SUMIF(B{row}:D{row},">=50")', "用 SUMIF 函数计算每行三个季度中不低于 50 的数值之和",
+     lambda v, col: sum(x for x in v if x >= 50)),
+    ("RANK(B{row},$B$2:$B$5)", "用 RANK 函数按一季度数值从高到低排出每行的名次（引用区域用绝对引用 $B$2:$B$5）",
+     lambda v, col: 1 + sum(1 for x in col if x > v[0])),
+    ("B{row}/SUM($B$2:$B$5)", "用公式计算每行一季度数值占一季度总和的比例（总和区域用绝对引用 $B$2:$B$5）",
+     lambda v, col: v[0] / sum(col)),
+]
+
+
+def formula_of(ordinal):
+    return FORMULAS[ordinal % len(FORMULAS)]
+
 def sheet_node(names, suffix, operator, expected):
     if len(names) == 1:
         return {"sheet": names[0], "suffix": suffix, "operator": operator, "expected": expected}
@@ -269,12 +294,15 @@ def apply_step(book, ordinal, index, step_id):
         primary = [sheet_node(names, f'.cells["{x}9"].value', "equals", "已整理")]
         return headline, primary, [sheet_node(names, f'.cells["{x}9"].value', "equals", "已整理")]
     if op == "formula":
+        template, _, value_of = formula_of(ordinal)
+        first_quarter = [sheet["cells"][f"B{r}"]["value"] for r in range(2, 6)]
         for r in range(2, 6):
-            total = sum(sheet["cells"][f"{column(c)}{r}"]["value"] for c in range(1, 4))
-            sheet["cells"][f"{x}{r}"] = {"formula": f"SUM(B{r}:D{r})", "value": total}
-        headline = ("formula", f'.cells["{x}2"].formula', "formula_equals", "SUM(B2:D2)")
-        extra = cells_node(names, f"{x}2:{x}5",
-                           [{"formula": "formula_equals", "template": "SUM(B{row}:D{row})", "rows": [2, 5]}])
+            values = [sheet["cells"][f"{column(c)}{r}"]["value"] for c in range(1, 4)]
+            value = value_of(values, first_quarter)
+            value = round(value, 10) if isinstance(value, float) else value
+            sheet["cells"][f"{x}{r}"] = {"formula": template.replace("{row}", str(r)), "value": value}
+        headline = ("formula", f'.cells["{x}2"].formula', "formula_equals", template.replace("{row}", "2"))
+        extra = cells_node(names, f"{x}2:{x}5", [{"formula": "formula_equals", "template": template, "rows": [2, 5]}])
     elif op == "bold":
         sheet["cells"][f"{x}1"] = {"value": f"说明{index + 1}", "bold": True, "center": True}
         headline = ("bold", f'.cells["{x}1"].style.font.bold', "equals", True)
@@ -327,7 +355,8 @@ def instruction(book, ordinal, index, step_id):
                            for target, each in zip(RENAMES[step_id], book["sheets"]))
         return f"{renamed}，并在 {x}9 单元格输入“已整理”"
     if op == "formula":
-        return f"在 {x}2:{x}5 用 SUM 函数计算每行一季度至三季度的合计（{x}2 为 =SUM(B2:D2)，其余行依此类推）"
+        template, asked, _ = formula_of(ordinal)
+        return f"在 {x}2:{x}5 {asked}：{x}2 为 ={template.replace('{row}', '2')}，其余行依此类推"
     if op == "bold":
         return f"在 {x}1 单元格输入“说明{index + 1}”，并设为加粗、水平居中"
     if op == "merge":

@@ -47,16 +47,16 @@ const std::map<int, RegisteredFullAnswer>& registered_full_answers()
         {6,
          {"book.xlsx",
              {
-              {"book.xlsx", "e585e099fff634d490bfa1a33a165ff2ecd82c03d76d25c6aa828797aab11d43", 2456}}}},
+              {"book.xlsx", "8a118efbf87f39d0180d786b42aaf1ec5ccf77fa118c5fd6fb1c0df783efa3d3", 2455}}}},
         {11,
          {"ET.xlsx",
              {
-              {"ET.xlsx", "45e3cdc55eae26bac08375fea05bf4e136aa3bca4f05650c756e56384243b3e2", 2587},
+              {"ET.xlsx", "f6fdbe8c04f3b4297891e674d6695a5066b97d4393acfa5220b1352729090e30", 2623},
               {"ET样张.jpg", "dc9a81bca55eff38f0506ab2072a2c6c0207f5e40e67685ffaf9cc254211541a", 394}}}},
         {15,
          {"ET.xlsx",
              {
-              {"ET.xlsx", "4860e619b4de58f0f289fc6683ad431540275a11a2616f47ccd7dd35fcfdb38c", 2512},
+              {"ET.xlsx", "a0d50f258df06ec8baf56099ab98f39211ede47b25d115b023bc0da4ed459cdc", 2518},
               {"图表样例.png", "dc9a81bca55eff38f0506ab2072a2c6c0207f5e40e67685ffaf9cc254211541a", 394}}}},
         {16,
          {"ET.xlsx",
@@ -66,12 +66,12 @@ const std::map<int, RegisteredFullAnswer>& registered_full_answers()
         {18,
          {"ET.xlsx",
              {
-              {"ET.xlsx", "89d2716d1003d0e41093d6d9f48ff7e2799403f7ae773dfa0678ba3954ebf03c", 2577},
+              {"ET.xlsx", "2426c6a6e2af8f81f3586285517940381a349ab121555a55c2f642e0b3293717", 2571},
               {"统计分析样例.PNG", "dc9a81bca55eff38f0506ab2072a2c6c0207f5e40e67685ffaf9cc254211541a", 394}}}},
         {19,
          {"ET.xlsx",
              {
-              {"ET.xlsx", "69c07bde66d2fb45ce5ed1f3652c88693c5a010cda99cc6abb60c086503b180f", 2602}}}},
+              {"ET.xlsx", "70e5c515ae999072fe31b0e7b22c73b369391f0a4e32f2c803abc3dd5040cecb", 2630}}}},
         {20,
          {"ET.xlsx",
              {
