@@ -123,7 +123,8 @@ def new_workbook(ordinal):
 
 def copy_workbook(book):
     return {"sheets": [{"name": s["name"], "cells": {k: dict(v) for k, v in s["cells"].items()},
-                        "merges": list(s["merges"]), "widths": dict(s["widths"])} for s in book["sheets"]]}
+                        "merges": list(s["merges"]), "widths": dict(s["widths"]),
+                        **{key: s[key] for key in ("filter", "orientation") if key in s}} for s in book["sheets"]]}
 
 
 def styles_of(book):
@@ -203,7 +204,10 @@ def sheet_xml(sheet, formats):
     return (f'<worksheet xmlns="{SHEET_NS}" xmlns:r="{DOC_REL}">'
             + (f"<cols>{cols}</cols>" if cols else "")
             + f"<sheetData>{data}</sheetData>"
+            + (f'<autoFilter ref="{sheet["filter"]}"/>' if sheet.get("filter") else "")
             + (f'<mergeCells count="{len(sheet["merges"])}">{merges}</mergeCells>' if merges else "")
+            + ('<pageMargins left="0.75" right="0.75" top="1" bottom="1" header="0.5" footer="0.5"/>'
+               f'<pageSetup orientation="{sheet["orientation"]}"/>' if sheet.get("orientation") else "")
             + "</worksheet>")
 
 
@@ -271,7 +275,11 @@ def operation_of(ordinal, index, step_id):
         return "rename"
     if step_id in EMPTY_OVERRIDES:
         return "number_format"
-    return OPERATIONS[(ordinal + index) % len(OPERATIONS)]
+    op = OPERATIONS[(ordinal + index) % len(OPERATIONS)]
+    # A value step of every third question sets a filter on the data, of the next a landscape page instead.
+    if op == "value" and ordinal % 3 in (0, 1):
+        return "filter" if ordinal % 3 == 0 else "landscape"
+    return op
 
 
 def apply_step(book, ordinal, index, step_id):
@@ -314,6 +322,14 @@ def apply_step(book, ordinal, index, step_id):
         sheet["merges"].append(f"{x}7:{x}8")
         headline = ("merge", ".merged_cells", "equals", [f"{x}7:{x}8"])
         extra = sheet_node(names, f'.cells["{x}7"].style.alignment.horizontal', "equals", "center")
+    elif op == "filter":
+        sheet["filter"] = "A1:D5"
+        headline = ("filter", ".auto_filter.ref", "equals", "A1:D5")
+        extra = sheet_node(names, ".auto_filter.ref", "equals", "A1:D5")
+    elif op == "landscape":
+        sheet["orientation"] = "landscape"
+        headline = ("landscape", ".page_setup.orientation", "equals", "landscape")
+        extra = sheet_node(names, ".page_setup.orientation", "equals", "landscape")
     elif op == "value":
         sheet["cells"][f"{x}9"] = {"value": f"完成{index + 1}"}
         sheet["cells"][f"{x}10"] = {"value": index + 1}
@@ -361,6 +377,10 @@ def instruction(book, ordinal, index, step_id):
         return f"在 {x}1 单元格输入“说明{index + 1}”，并设为加粗、水平居中"
     if op == "merge":
         return f"在 {x}7 单元格输入“合并{index + 1}”，将 {x}7:{x}8 合并后居中"
+    if op == "filter":
+        return "为数据区域 A1:D5 设置自动筛选"
+    if op == "landscape":
+        return "将工作表的纸张方向设为横向"
     if op == "value":
         return f"在 {x}9 单元格输入“完成{index + 1}”，在 {x}10 单元格输入数字 {index + 1}"
     if op == "width":
@@ -382,7 +402,8 @@ def rule_row(step_id, headline, primary, extras):
 
 # The knowledge point of each kind of step, so that the page's knowledge-point filter has subsets to offer.
 OPERATION_POINTS = {"formula": "公式计算", "bold": "字体格式", "merge": "合并单元格", "value": "数据录入",
-                    "width": "列宽设置", "number_format": "数字格式", "rename": "工作表重命名"}
+                    "width": "列宽设置", "number_format": "数字格式", "rename": "工作表重命名", "filter": "筛选",
+                    "landscape": "页面设置"}
 
 
 def knowledge_points(ordinal):

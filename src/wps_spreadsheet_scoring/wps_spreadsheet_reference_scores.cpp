@@ -47,7 +47,7 @@ const std::map<int, RegisteredFullAnswer>& registered_full_answers()
         {6,
          {"book.xlsx",
              {
-              {"book.xlsx", "8a118efbf87f39d0180d786b42aaf1ec5ccf77fa118c5fd6fb1c0df783efa3d3", 2455}}}},
+              {"book.xlsx", "1662dcf5863e313cef9ee97aed0cec35e7cf5c608f894002c3aa40d5fc570c1d", 2448}}}},
         {11,
          {"ET.xlsx",
              {
@@ -56,7 +56,7 @@ const std::map<int, RegisteredFullAnswer>& registered_full_answers()
         {15,
          {"ET.xlsx",
              {
-              {"ET.xlsx", "a0d50f258df06ec8baf56099ab98f39211ede47b25d115b023bc0da4ed459cdc", 2518},
+              {"ET.xlsx", "a61876fa9482fbd028b6d075bc498ec9dd6e1a135f6576969ed6b0f08e7c0984", 2508},
               {"图表样例.png", "dc9a81bca55eff38f0506ab2072a2c6c0207f5e40e67685ffaf9cc254211541a", 394}}}},
         {16,
          {"ET.xlsx",
@@ -66,12 +66,12 @@ const std::map<int, RegisteredFullAnswer>& registered_full_answers()
         {18,
          {"ET.xlsx",
              {
-              {"ET.xlsx", "2426c6a6e2af8f81f3586285517940381a349ab121555a55c2f642e0b3293717", 2571},
+              {"ET.xlsx", "3e98b229ba5b5a2cc67f92935c2249f873acc445746ffa313d1542e4f08cb3de", 2563},
               {"统计分析样例.PNG", "dc9a81bca55eff38f0506ab2072a2c6c0207f5e40e67685ffaf9cc254211541a", 394}}}},
         {19,
          {"ET.xlsx",
              {
-              {"ET.xlsx", "70e5c515ae999072fe31b0e7b22c73b369391f0a4e32f2c803abc3dd5040cecb", 2630}}}},
+              {"ET.xlsx", "1b3a072b7a40cf4c498a674d21c9c631e3c618fc228bec68553156237e035c0a", 2679}}}},
         {20,
          {"ET.xlsx",
              {
