@@ -124,7 +124,8 @@ def new_workbook(ordinal):
 def copy_workbook(book):
     return {"sheets": [{"name": s["name"], "cells": {k: dict(v) for k, v in s["cells"].items()},
                         "merges": list(s["merges"]), "widths": dict(s["widths"]),
-                        **{key: s[key] for key in ("filter", "orientation") if key in s}} for s in book["sheets"]]}
+                        **{key: s[key] for key in ("filter", "orientation", "print_area", "conditional") if key in s}}
+                       for s in book["sheets"]]}
 
 
 def styles_of(book):
@@ -148,7 +149,7 @@ def cell_order(ref):
     return (digits, index)
 
 
-def styles_xml(formats):
+def styles_xml(formats, conditional=False):
     codes = sorted({f[2] for f in formats if f[2]})
     numfmts = "".join(f'<numFmt numFmtId="{164 + i}" formatCode="{xml_text(code)}"/>' for i, code in enumerate(codes))
     xfs = ""
@@ -172,7 +173,9 @@ def styles_xml(formats):
             '<cellStyleXfs count="1"><xf numFmtId="0" fontId="0" fillId="0" borderId="0"/></cellStyleXfs>'
             f'<cellXfs count="{len(formats)}">{xfs}</cellXfs>'
             '<cellStyles count="1"><cellStyle name="常规" xfId="0" builtinId="0"/></cellStyles>'
-            "</styleSheet>")
+            + ('<dxfs count="1"><dxf><fill><patternFill patternType="solid"><bgColor rgb="FFFFC7CE"/></patternFill>'
+               "</fill></dxf></dxfs>" if conditional else "")
+            + "</styleSheet>")
 
 
 def sheet_xml(sheet, formats):
@@ -206,6 +209,9 @@ def sheet_xml(sheet, formats):
             + f"<sheetData>{data}</sheetData>"
             + (f'<autoFilter ref="{sheet["filter"]}"/>' if sheet.get("filter") else "")
             + (f'<mergeCells count="{len(sheet["merges"])}">{merges}</mergeCells>' if merges else "")
+            + (f'<conditionalFormatting sqref="{sheet["conditional"]}"><cfRule type="cellIs" dxfId="0" priority="1" '
+               'operator="lessThan"><formula>60</formula></cfRule></conditionalFormatting>'
+               if sheet.get("conditional") else "")
             + ('<pageMargins left="0.75" right="0.75" top="1" bottom="1" header="0.5" footer="0.5"/>'
                f'<pageSetup orientation="{sheet["orientation"]}"/>' if sheet.get("orientation") else "")
             + "</worksheet>")
@@ -219,15 +225,18 @@ def xlsx_bytes(book):
     overrides += [(f"/xl/worksheets/sheet{i}.xml", main + ".worksheet+xml") for i in range(1, len(sheets) + 1)]
     sheet_list = "".join(f'<sheet name="{xml_text(s["name"])}" sheetId="{i}" r:id="rId{i}"/>'
                          for i, s in enumerate(sheets, 1))
+    print_areas = "".join(f'<definedName name="_xlnm.Print_Area" localSheetId="{i}">'
+                          f'{xml_text(sheet["name"])}!{sheet["print_area"]}</definedName>'
+                          for i, sheet in enumerate(sheets) if sheet.get("print_area"))
     rels = [(f"rId{i}", "worksheet", f"worksheets/sheet{i}.xml") for i in range(1, len(sheets) + 1)]
     rels.append((f"rId{len(sheets) + 1}", "styles", "styles.xml"))
     parts = [
         ("[Content_Types].xml", content_types([], overrides)),
         ("_rels/.rels", relationships([("rId1", "officeDocument", "xl/workbook.xml")])),
         ("xl/workbook.xml", f'<workbook xmlns="{SHEET_NS}" xmlns:r="{DOC_REL}"><sheets>{sheet_list}</sheets>'
-                            "</workbook>"),
+                            + (f"<definedNames>{print_areas}</definedNames>" if print_areas else "") + "</workbook>"),
         ("xl/_rels/workbook.xml.rels", relationships(rels)),
-        ("xl/styles.xml", styles_xml(formats)),
+        ("xl/styles.xml", styles_xml(formats, any(sheet.get("conditional") for sheet in sheets))),
     ]
     parts += [(f"xl/worksheets/sheet{i}.xml", sheet_xml(s, formats)) for i, s in enumerate(sheets, 1)]
     return ooxml_package(parts)
@@ -276,9 +285,12 @@ def operation_of(ordinal, index, step_id):
     if step_id in EMPTY_OVERRIDES:
         return "number_format"
     op = OPERATIONS[(ordinal + index) % len(OPERATIONS)]
-    # A value step of every third question sets a filter on the data, of the next a landscape page instead.
+    # A value step of every third question sets a filter on the data, of the next a landscape page instead; a
+    # width step of every other question sets a print area or a conditional format.
     if op == "value" and ordinal % 3 in (0, 1):
         return "filter" if ordinal % 3 == 0 else "landscape"
+    if op == "width" and ordinal % 4 in (0, 1):
+        return "print_area" if ordinal % 4 == 0 else "conditional"
     return op
 
 
@@ -322,6 +334,16 @@ def apply_step(book, ordinal, index, step_id):
         sheet["merges"].append(f"{x}7:{x}8")
         headline = ("merge", ".merged_cells", "equals", [f"{x}7:{x}8"])
         extra = sheet_node(names, f'.cells["{x}7"].style.alignment.horizontal', "equals", "center")
+    elif op == "print_area":
+        sheet["print_area"] = "$A$1:$D$5"
+        area = f"{names[-1]}!$A$1:$D$5"
+        headline = ("print_area", ".print_area", "equals", area)
+        extra = sheet_node(names, ".print_area", "equals", area) if len(names) == 1 else \
+            {"any": [sheet_node([n], ".print_area", "equals", f"{n}!$A$1:$D$5") for n in names]}
+    elif op == "conditional":
+        sheet["conditional"] = "B2:D5"
+        headline = ("conditional", ".conditional_formatting[0].sqref", "equals", "B2:D5")
+        extra = sheet_node(names, ".conditional_formatting[0].rules[0].formulas[0]", "equals", "60")
     elif op == "filter":
         sheet["filter"] = "A1:D5"
         headline = ("filter", ".auto_filter.ref", "equals", "A1:D5")
@@ -377,6 +399,10 @@ def instruction(book, ordinal, index, step_id):
         return f"在 {x}1 单元格输入“说明{index + 1}”，并设为加粗、水平居中"
     if op == "merge":
         return f"在 {x}7 单元格输入“合并{index + 1}”，将 {x}7:{x}8 合并后居中"
+    if op == "print_area":
+        return "将 A1:D5 设为工作表的打印区域"
+    if op == "conditional":
+        return "为 B2:D5 设置条件格式：小于 60 的单元格填充浅红色（FFC7CE）"
     if op == "filter":
         return "为数据区域 A1:D5 设置自动筛选"
     if op == "landscape":
@@ -403,7 +429,7 @@ def rule_row(step_id, headline, primary, extras):
 # The knowledge point of each kind of step, so that the page's knowledge-point filter has subsets to offer.
 OPERATION_POINTS = {"formula": "公式计算", "bold": "字体格式", "merge": "合并单元格", "value": "数据录入",
                     "width": "列宽设置", "number_format": "数字格式", "rename": "工作表重命名", "filter": "筛选",
-                    "landscape": "页面设置"}
+                    "landscape": "页面设置", "print_area": "打印设置", "conditional": "条件格式"}
 
 
 def knowledge_points(ordinal):
