@@ -123,7 +123,9 @@ def new_workbook(ordinal):
 
 def copy_workbook(book):
     return {"sheets": [{"name": s["name"], "cells": {k: dict(v) for k, v in s["cells"].items()},
-                        "merges": list(s["merges"]), "widths": dict(s["widths"])} for s in book["sheets"]]}
+                        "merges": list(s["merges"]), "widths": dict(s["widths"]),
+                        **{key: s[key] for key in ("filter", "orientation", "print_area", "conditional") if key in s}}
+                       for s in book["sheets"]]}
 
 
 def styles_of(book):
@@ -147,7 +149,7 @@ def cell_order(ref):
     return (digits, index)
 
 
-def styles_xml(formats):
+def styles_xml(formats, conditional=False):
     codes = sorted({f[2] for f in formats if f[2]})
     numfmts = "".join(f'<numFmt numFmtId="{164 + i}" formatCode="{xml_text(code)}"/>' for i, code in enumerate(codes))
     xfs = ""
@@ -171,7 +173,9 @@ def styles_xml(formats):
             '<cellStyleXfs count="1"><xf numFmtId="0" fontId="0" fillId="0" borderId="0"/></cellStyleXfs>'
             f'<cellXfs count="{len(formats)}">{xfs}</cellXfs>'
             '<cellStyles count="1"><cellStyle name="常规" xfId="0" builtinId="0"/></cellStyles>'
-            "</styleSheet>")
+            + ('<dxfs count="1"><dxf><fill><patternFill patternType="solid"><bgColor rgb="FFFFC7CE"/></patternFill>'
+               "</fill></dxf></dxfs>" if conditional else "")
+            + "</styleSheet>")
 
 
 def sheet_xml(sheet, formats):
@@ -187,7 +191,9 @@ def sheet_xml(sheet, formats):
             s = f' s="{style}"' if style else ""
             value = cell.get("value")
             if "formula" in cell:
-                cells += f'<c r="{ref}"{s}><f>{xml_text(cell["formula"])}</f><v>{value}</v></c>'
+                kind = ' t="str"' if isinstance(value, str) else ""
+                shown = xml_text(value) if isinstance(value, str) else value
+                cells += f'<c r="{ref}"{s}{kind}><f>{xml_text(cell["formula"])}</f><v>{shown}</v></c>'
             elif isinstance(value, str):
                 cells += f'<c r="{ref}"{s} t="inlineStr"><is><t>{xml_text(value)}</t></is></c>'
             elif value is None:
@@ -201,7 +207,13 @@ def sheet_xml(sheet, formats):
     return (f'<worksheet xmlns="{SHEET_NS}" xmlns:r="{DOC_REL}">'
             + (f"<cols>{cols}</cols>" if cols else "")
             + f"<sheetData>{data}</sheetData>"
+            + (f'<autoFilter ref="{sheet["filter"]}"/>' if sheet.get("filter") else "")
             + (f'<mergeCells count="{len(sheet["merges"])}">{merges}</mergeCells>' if merges else "")
+            + (f'<conditionalFormatting sqref="{sheet["conditional"]}"><cfRule type="cellIs" dxfId="0" priority="1" '
+               'operator="lessThan"><formula>60</formula></cfRule></conditionalFormatting>'
+               if sheet.get("conditional") else "")
+            + ('<pageMargins left="0.75" right="0.75" top="1" bottom="1" header="0.5" footer="0.5"/>'
+               f'<pageSetup orientation="{sheet["orientation"]}"/>' if sheet.get("orientation") else "")
             + "</worksheet>")
 
 
@@ -213,21 +225,47 @@ def xlsx_bytes(book):
     overrides += [(f"/xl/worksheets/sheet{i}.xml", main + ".worksheet+xml") for i in range(1, len(sheets) + 1)]
     sheet_list = "".join(f'<sheet name="{xml_text(s["name"])}" sheetId="{i}" r:id="rId{i}"/>'
                          for i, s in enumerate(sheets, 1))
+    print_areas = "".join(f'<definedName name="_xlnm.Print_Area" localSheetId="{i}">'
+                          f'{xml_text(sheet["name"])}!{sheet["print_area"]}</definedName>'
+                          for i, sheet in enumerate(sheets) if sheet.get("print_area"))
     rels = [(f"rId{i}", "worksheet", f"worksheets/sheet{i}.xml") for i in range(1, len(sheets) + 1)]
     rels.append((f"rId{len(sheets) + 1}", "styles", "styles.xml"))
     parts = [
         ("[Content_Types].xml", content_types([], overrides)),
         ("_rels/.rels", relationships([("rId1", "officeDocument", "xl/workbook.xml")])),
         ("xl/workbook.xml", f'<workbook xmlns="{SHEET_NS}" xmlns:r="{DOC_REL}"><sheets>{sheet_list}</sheets>'
-                            "</workbook>"),
+                            + (f"<definedNames>{print_areas}</definedNames>" if print_areas else "") + "</workbook>"),
         ("xl/_rels/workbook.xml.rels", relationships(rels)),
-        ("xl/styles.xml", styles_xml(formats)),
+        ("xl/styles.xml", styles_xml(formats, any(sheet.get("conditional") for sheet in sheets))),
     ]
     parts += [(f"xl/worksheets/sheet{i}.xml", sheet_xml(s, formats)) for i, s in enumerate(sheets, 1)]
     return ooxml_package(parts)
 
 
 # --- Steps: the operation on the workbook and the rule row that checks it -----------------------------------
+
+# The formula a formula step writes into rows 2 to 5, by question: a template with "{row}", what the step asks
+# for, and the value of a row from its three quarter values and the column of first-quarter values. Relative
+# references move with the row; the absolute ones ($B$2:$B$5) stay on the whole column.
+FORMULAS = [
+    ("SUM(B{row}:D{row})", "用 SUM 函数计算每行一季度至三季度的合计", lambda v, col: sum(v)),
+    ("AVERAGE(B{row}:D{row})", "用 AVERAGE 函数计算每行三个季度的平均值", lambda v, col: sum(v) / 3),
+    ("MAX(B{row}:D{row})", "用 MAX 函数求每行三个季度中的最大值", lambda v, col: max(v)),
+    ('IF(SUM(B{row}:D{row})>=150,"达标","未达标")', "用 IF 函数判断每行三个季度的合计是否达到 150（达到为“达标”，否则为“未达标”）",
+     lambda v, col: "达标" if sum(v) >= 150 else "未达标"),
+    ('COUNTIF(B{row}:D{row},">=60")', "用 COUNTIF 函数统计每行三个季度中不低于 60 的个数",
+     lambda v, col: sum(1 for x in v if x >= 60)),
+    ('SUMIF(B{row}:D{row},">=50")', "用 SUMIF 函数计算每行三个季度中不低于 50 的数值之和",
+     lambda v, col: sum(x for x in v if x >= 50)),
+    ("RANK(B{row},$B$2:$B$5)", "用 RANK 函数按一季度数值从高到低排出每行的名次（引用区域用绝对引用 $B$2:$B$5）",
+     lambda v, col: 1 + sum(1 for x in col if x > v[0])),
+    ("B{row}/SUM($B$2:$B$5)", "用公式计算每行一季度数值占一季度总和的比例（总和区域用绝对引用 $B$2:$B$5）",
+     lambda v, col: v[0] / sum(col)),
+]
+
+
+def formula_of(ordinal):
+    return FORMULAS[ordinal % len(FORMULAS)]
 
 def sheet_node(names, suffix, operator, expected):
     if len(names) == 1:
@@ -246,7 +284,14 @@ def operation_of(ordinal, index, step_id):
         return "rename"
     if step_id in EMPTY_OVERRIDES:
         return "number_format"
-    return OPERATIONS[(ordinal + index) % len(OPERATIONS)]
+    op = OPERATIONS[(ordinal + index) % len(OPERATIONS)]
+    # A value step of every third question sets a filter on the data, of the next a landscape page instead; a
+    # width step of every other question sets a print area or a conditional format.
+    if op == "value" and ordinal % 3 in (0, 1):
+        return "filter" if ordinal % 3 == 0 else "landscape"
+    if op == "width" and ordinal % 4 in (0, 1):
+        return "print_area" if ordinal % 4 == 0 else "conditional"
+    return op
 
 
 def apply_step(book, ordinal, index, step_id):
@@ -269,12 +314,15 @@ def apply_step(book, ordinal, index, step_id):
         primary = [sheet_node(names, f'.cells["{x}9"].value', "equals", "已整理")]
         return headline, primary, [sheet_node(names, f'.cells["{x}9"].value', "equals", "已整理")]
     if op == "formula":
+        template, _, value_of = formula_of(ordinal)
+        first_quarter = [sheet["cells"][f"B{r}"]["value"] for r in range(2, 6)]
         for r in range(2, 6):
-            total = sum(sheet["cells"][f"{column(c)}{r}"]["value"] for c in range(1, 4))
-            sheet["cells"][f"{x}{r}"] = {"formula": f"SUM(B{r}:D{r})", "value": total}
-        headline = ("formula", f'.cells["{x}2"].formula', "formula_equals", "SUM(B2:D2)")
-        extra = cells_node(names, f"{x}2:{x}5",
-                           [{"formula": "formula_equals", "template": "SUM(B{row}:D{row})", "rows": [2, 5]}])
+            values = [sheet["cells"][f"{column(c)}{r}"]["value"] for c in range(1, 4)]
+            value = value_of(values, first_quarter)
+            value = round(value, 10) if isinstance(value, float) else value
+            sheet["cells"][f"{x}{r}"] = {"formula": template.replace("{row}", str(r)), "value": value}
+        headline = ("formula", f'.cells["{x}2"].formula', "formula_equals", template.replace("{row}", "2"))
+        extra = cells_node(names, f"{x}2:{x}5", [{"formula": "formula_equals", "template": template, "rows": [2, 5]}])
     elif op == "bold":
         sheet["cells"][f"{x}1"] = {"value": f"说明{index + 1}", "bold": True, "center": True}
         headline = ("bold", f'.cells["{x}1"].style.font.bold', "equals", True)
@@ -286,6 +334,24 @@ def apply_step(book, ordinal, index, step_id):
         sheet["merges"].append(f"{x}7:{x}8")
         headline = ("merge", ".merged_cells", "equals", [f"{x}7:{x}8"])
         extra = sheet_node(names, f'.cells["{x}7"].style.alignment.horizontal', "equals", "center")
+    elif op == "print_area":
+        sheet["print_area"] = "$A$1:$D$5"
+        area = f"{names[-1]}!$A$1:$D$5"
+        headline = ("print_area", ".print_area", "equals", area)
+        extra = sheet_node(names, ".print_area", "equals", area) if len(names) == 1 else \
+            {"any": [sheet_node([n], ".print_area", "equals", f"{n}!$A$1:$D$5") for n in names]}
+    elif op == "conditional":
+        sheet["conditional"] = "B2:D5"
+        headline = ("conditional", ".conditional_formatting[0].sqref", "equals", "B2:D5")
+        extra = sheet_node(names, ".conditional_formatting[0].rules[0].formulas[0]", "equals", "60")
+    elif op == "filter":
+        sheet["filter"] = "A1:D5"
+        headline = ("filter", ".auto_filter.ref", "equals", "A1:D5")
+        extra = sheet_node(names, ".auto_filter.ref", "equals", "A1:D5")
+    elif op == "landscape":
+        sheet["orientation"] = "landscape"
+        headline = ("landscape", ".page_setup.orientation", "equals", "landscape")
+        extra = sheet_node(names, ".page_setup.orientation", "equals", "landscape")
     elif op == "value":
         sheet["cells"][f"{x}9"] = {"value": f"完成{index + 1}"}
         sheet["cells"][f"{x}10"] = {"value": index + 1}
@@ -316,6 +382,38 @@ def apply_step(book, ordinal, index, step_id):
     return row_headline, primary, [extra]
 
 
+def instruction(book, ordinal, index, step_id):
+    """What step `index` asks the student to do, with its cells and values, in the words of the spreadsheet
+    program: exactly what apply_step does and the rule row checks. Call it before the step is applied."""
+    sheet = book["sheets"][0]
+    x = column(5 + index)
+    op = operation_of(ordinal, index, step_id)
+    if op == "rename":
+        renamed = "，".join(f"将工作表“{each['name']}”重命名为“{target}”"
+                           for target, each in zip(RENAMES[step_id], book["sheets"]))
+        return f"{renamed}，并在 {x}9 单元格输入“已整理”"
+    if op == "formula":
+        template, asked, _ = formula_of(ordinal)
+        return f"在 {x}2:{x}5 {asked}：{x}2 为 ={template.replace('{row}', '2')}，其余行依此类推"
+    if op == "bold":
+        return f"在 {x}1 单元格输入“说明{index + 1}”，并设为加粗、水平居中"
+    if op == "merge":
+        return f"在 {x}7 单元格输入“合并{index + 1}”，将 {x}7:{x}8 合并后居中"
+    if op == "print_area":
+        return "将 A1:D5 设为工作表的打印区域"
+    if op == "conditional":
+        return "为 B2:D5 设置条件格式：小于 60 的单元格填充浅红色（FFC7CE）"
+    if op == "filter":
+        return "为数据区域 A1:D5 设置自动筛选"
+    if op == "landscape":
+        return "将工作表的纸张方向设为横向"
+    if op == "value":
+        return f"在 {x}9 单元格输入“完成{index + 1}”，在 {x}10 单元格输入数字 {index + 1}"
+    if op == "width":
+        return f"将 {x} 列的列宽设为 15.5"
+    return f"在 {x}11、{x}12 单元格分别输入 16.5 和 18，数字格式设为保留两位小数（0.00）"
+
+
 def rule_row(step_id, headline, primary, extras):
     row = {"step_id": step_id}
     row.update(headline)
@@ -330,7 +428,8 @@ def rule_row(step_id, headline, primary, extras):
 
 # The knowledge point of each kind of step, so that the page's knowledge-point filter has subsets to offer.
 OPERATION_POINTS = {"formula": "公式计算", "bold": "字体格式", "merge": "合并单元格", "value": "数据录入",
-                    "width": "列宽设置", "number_format": "数字格式", "rename": "工作表重命名"}
+                    "width": "列宽设置", "number_format": "数字格式", "rename": "工作表重命名", "filter": "筛选",
+                    "landscape": "页面设置", "print_area": "打印设置", "conditional": "条件格式"}
 
 
 def knowledge_points(ordinal):
@@ -348,13 +447,14 @@ def question_states(ordinal):
     """The workbook states (materials, then after each step) and the rule rows of a question."""
     book = new_workbook(ordinal)
     states = [xlsx_bytes(book)]
-    rows = []
+    rows, texts = [], []
     for index in range(len(STEP_UNITS[ordinal])):
         step_id = f"Q{ordinal:03d}-S{index + 1:02d}"
+        texts.append(instruction(book, ordinal, index, step_id))
         headline, primary, extras = apply_step(book, ordinal, index, step_id)
         rows.append(rule_row(step_id, headline, primary, extras))
         states.append(xlsx_bytes(copy_workbook(book)))
-    return states, rows
+    return states, rows, texts
 
 
 # --- Question 20: native groups and reviewed rules ------------------------------------------------------------
@@ -370,6 +470,21 @@ Q020_DEFECT = {"kind": "reference_answer_defect", "scope": "exact_full_answer_sn
                "ordinary_candidate_scoring": "strict_prompt_semantics",
                "prompt_requirement": "D2:F103 单元格格式设置为数值并显示一位小数",
                "captured_reference_behavior": "官方答案 D2:F2 纯文本表头仍为 General；显示无差异，但未执行显式格式要求"}
+
+
+# What each of question 20's five steps asks for, with the values its native groups check.
+Q020_STEP_TEXTS = [
+    "将三个工作表依次重命名为“期评成绩”“上机成绩”“期末考试成绩”，“期评成绩”的工作表标签设为蓝色（个性色1，淡色40%）；"
+    "将“期评成绩”的 A1:F1 合并后居中，输入分两行的标题“大学计算机期末考试”“成绩表”，设为黑体、14 磅、"
+    "蓝色（个性色1，深色25%），第 1 行行高设为 40",
+    "在“上机成绩”的 E2:E103 用 AVERAGE 函数计算三次上机的平均分；在“期评成绩”的 D3:D104 和 E3:E104 用 VLOOKUP "
+    "函数按学号从“上机成绩”“期末考试成绩”查出上机成绩和期末成绩（如 D3 为 =VLOOKUP(A3,上机成绩!$A$2:$E$103,5,FALSE)），"
+    "F3:F104 用公式 =C3*0.2+D3*0.3+E3*0.5 计算期评成绩；上机平均分和 D2:F103 设为数值格式、一位小数",
+    "“期评成绩”的 A2:F104 水平、垂直均居中，表格四周外框设为双线；F3:F104 中小于 60 的成绩用条件格式填充浅红色",
+    "在“期评成绩”的 H2 起插入数据透视表（源数据 A2:F104），行为“性别”，值为“期评成绩”的平均值，"
+    "显示一位小数，如图1",
+    "“期评成绩”的打印区域设为 A1:F104，打印时水平居中，每页顶端重复第 2 行",
+]
 
 
 def q020_group_step(group):
@@ -535,7 +650,7 @@ def question_record(ordinal):
     nnn = f"Q{ordinal:03d}"
     base = f"{PREFIX}/{nnn}"
     workbook = "book.xlsx" if ordinal == 6 else "ET.xlsx"
-    states, rows = question_states(ordinal) if ordinal < 20 else (q020_states(), None)
+    states, rows, texts = question_states(ordinal) if ordinal < 20 else (q020_states(), None, None)
     units = STEP_UNITS[ordinal]
     full_files = [(workbook, states[-1])]
     if ordinal in FULL_ANSWER_PICTURES:
@@ -545,7 +660,8 @@ def question_record(ordinal):
         mm = f"{m:02d}"
         steps.append({"id": f"{nnn}-S{mm}", "ordinal": m, "practice_step_id": f"{nnn}-P{mm}", "score_units": score})
         practice.append({
-            "id": f"{nnn}-P{mm}", "ordinal": m, "label": f"第{m}步", "step_ids": [f"{nnn}-S{mm}"],
+            "id": f"{nnn}-P{mm}", "ordinal": m, "label": (texts or Q020_STEP_TEXTS)[m - 1],
+            "step_ids": [f"{nnn}-S{mm}"],
             "score_units": score,
             "materials_dir": f"{base}/step_materials/S{mm}",
             "answer_dir": f"{base}/step_answers/S{mm}",
@@ -565,8 +681,9 @@ def question_record(ordinal):
         # Question 20 keeps the source number its reviewed rules and the chapter records are bound to.
         "source_internal_id": 37081 if ordinal == 20 else 90000 + ordinal,
         "exam_sessions": [1], "knowledge_points": knowledge_points(ordinal),
-        "prompt": f"打开考生文件夹下的“{workbook}”，按步骤完成{TOPICS[ordinal]}工作表的整理（演示题）。",
-        "analysis": "每一步只修改该步说明的单元格。",
+        "prompt": (f"打开考生文件夹下的“{workbook}”，按下列步骤完成{TOPICS[ordinal]}工作表的整理，完成后保存工作簿："
+                   + "".join(f"\n{n}. {text}。" for n, text in enumerate(texts or [], 1))),
+        "analysis": "每一步只修改该步说明的单元格，其余单元格保持不变。",
         "candidate_workbook": workbook,
         "materials_dir": f"{base}/materials", "full_answer_dir": f"{base}/full_answer",
         "material_files": write_snapshot(f"{base}/materials", [(workbook, states[0])]),
@@ -585,7 +702,9 @@ def question_record(ordinal):
         image = f"{base}/prompt_images/pivot.png"
         data = png(160, 90, (236, 242, 250), (206, 220, 240), (110, 125, 150))
         write_bytes(image, data)
-        first, third = "按要求整理期评成绩工作表（演示题）。", "图1数据透视表为按性别统计的期评成绩平均值。"
+        first = ("打开考生文件夹下的“ET.xlsx”，按下列步骤整理期评成绩工作表，完成后保存工作簿："
+                 + "".join(f"\n{n}. {text}。" for n, text in enumerate(Q020_STEP_TEXTS, 1)) + "\n")
+        third = "图1数据透视表为按性别统计的期评成绩平均值。"
         record["prompt"] = first + third
         record["prompt_images"] = [dict(entry(image, data), description="数据透视表样例")]
         record["prompt_segments"] = [{"type": "text", "text": first},

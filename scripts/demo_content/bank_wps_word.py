@@ -78,7 +78,7 @@ def reviewed_question(ordinal):
     for index, group in enumerate(practice_groups, 1):
         (material_dir, material), (answer_dir, answer) = state(group[0] - 1), state(group[-1])
         practice_steps.append({
-            "id": f"{q}-P{index:02d}", "ordinal": index, "label": "、".join(steps[n - 1][0] for n in group),
+            "id": f"{q}-P{index:02d}", "ordinal": index, "label": "；".join(steps[n - 1][0] for n in group),
             "score_units": sum(step_units[n - 1] for n in group), "step_ids": [f"{q}-S{n:02d}" for n in group],
             "materials_dir": material_dir, "material_files": material, "answer_dir": answer_dir,
             "answer_files": answer})
@@ -106,20 +106,22 @@ def question(ordinal):
     material = snapshot(f"{base}/materials", [("标题", {}), body])
     step1 = snapshot(f"{base}/step1_answer", [(title, {"font": font, "align": "center"}), body])
     answer = snapshot(f"{base}/answer", [(title, {"font": font, "align": "center", "bold": True}), body])
+    # Each rule with the words the student sees for its value: requirement and standard answer never show the
+    # model's values ("center", true).
     rules = [
-        (f"{q}-S01", "paragraphs[0].text", title, 50, "标题文字"),
-        (f"{q}-S01", "paragraphs[0].runs[0].font_name", font, 50, "标题字体"),
-        (f"{q}-S01", "paragraphs[0].alignment", "center", 50, "标题对齐"),
-        (f"{q}-S02", "paragraphs[0].runs[0].bold", True, 100, "标题加粗"),
+        (f"{q}-S01", "paragraphs[0].text", title, 50, "标题文字", f"标题文字改为“{title}”", title),
+        (f"{q}-S01", "paragraphs[0].runs[0].font_name", font, 50, "标题字体", f"标题字体设置为{font}", font),
+        (f"{q}-S01", "paragraphs[0].alignment", "center", 50, "标题对齐", "标题居中对齐", "居中"),
+        (f"{q}-S02", "paragraphs[0].runs[0].bold", True, 100, "标题加粗", "标题设置为加粗", "加粗"),
     ]
     counts = {}
     scoring_rules = []
-    for step_id, selector, expected, units, point in rules:
+    for step_id, selector, expected, units, point, requirement, standard in rules:
         counts[step_id] = counts.get(step_id, 0) + 1
         scoring_rules.append({
             "id": f"{step_id}-R{counts[step_id]:02d}", "step_id": step_id, "engine": "ooxml", "selector": selector,
-            "expected": expected, "score_units": units, "knowledge_point": point,
-            "requirement": f"{point}设置为“{expected if expected is not True else '加粗'}”",
+            "expected": expected, "score_units": units, "knowledge_point": point, "requirement": requirement,
+            "standard_answer": standard,
         })
     return {
         "id": f"WPSWORD-{q}",
@@ -138,10 +140,12 @@ def question(ordinal):
         "steps": [{"id": f"{q}-S01", "ordinal": 1, "score_units": 150},
                   {"id": f"{q}-S02", "ordinal": 2, "score_units": 100}],
         "practice_steps": [
-            {"id": f"{q}-P01", "ordinal": 1, "label": "标题文字、字体与对齐", "score_units": 150,
+            {"id": f"{q}-P01", "ordinal": 1, "label": f"标题文字改为“{title}”，字体设为{font}，居中对齐",
+             "score_units": 150,
              "step_ids": [f"{q}-S01"], "materials_dir": f"{base}/materials", "material_files": material,
              "answer_dir": f"{base}/step1_answer", "answer_files": step1},
-            {"id": f"{q}-P02", "ordinal": 2, "label": "标题加粗", "score_units": 100, "step_ids": [f"{q}-S02"],
+            {"id": f"{q}-P02", "ordinal": 2, "label": f"标题“{title}”加粗", "score_units": 100,
+             "step_ids": [f"{q}-S02"],
              "materials_dir": f"{base}/step1_answer", "material_files": step1, "answer_dir": f"{base}/answer",
              "answer_files": answer},
         ],

@@ -52,12 +52,12 @@ def q014_document(done):
 
 
 Q014_STEPS = [
-    ("标题文字、字体与对齐", [ooxml("paragraphs[0].text", "考生须知", 30, "标题文字", "标题文字设置为“考生须知”"),
+    ("标题文字改为“考生须知”，字体设为黑体，居中对齐", [ooxml("paragraphs[0].text", "考生须知", 30, "标题文字", "标题文字设置为“考生须知”"),
                      ooxml("paragraphs[0].runs[0].font_name", "黑体", 30, "标题字体", "标题字体设置为“黑体”"),
                      ooxml("paragraphs[0].alignment", "center", 30, "标题对齐", "标题对齐设置为“居中”")]),
-    ("标题加粗", [ooxml("paragraphs[0].runs[0].bold", True, 40, "标题加粗", "标题设置为加粗")]),
-    ("导语字号", [ooxml("paragraphs[1].runs[0].font_size_pt", 12, 20, "字号", "导语字号设置为小四（12磅）")]),
-    ("须知条目", [ooxml("paragraphs[2].runs[0].font_name", "仿宋", 20, "字体", "第一条须知字体设置为“仿宋”"),
+    ("标题“考生须知”加粗", [ooxml("paragraphs[0].runs[0].bold", True, 40, "标题加粗", "标题设置为加粗")]),
+    ("导语字号设为小四（12磅）", [ooxml("paragraphs[1].runs[0].font_size_pt", 12, 20, "字号", "导语字号设置为小四（12磅）")]),
+    ("两条须知设为仿宋、四号（14磅），编号样式“一、二、”", [ooxml("paragraphs[2].runs[0].font_name", "仿宋", 20, "字体", "第一条须知字体设置为“仿宋”"),
               ooxml("paragraphs[3].runs[0].font_name", "仿宋", 20, "字体", "第二条须知字体设置为“仿宋”"),
               ooxml("paragraphs[2].runs[0].font_size_pt", 14, 20, "字号", "须知条目字号设置为四号（14磅）"),
               baseline(40, "自动编号样式", "两条须知设置编号样式“一、二、”", "自动编号：一、二、")]),
@@ -87,13 +87,13 @@ def q018_document(done):
 
 
 Q018_STEPS = [
-    ("标题与导语字体", [ooxml("paragraphs[0].text", "侗族大歌", 30, "标题文字", "标题文字设置为“侗族大歌”"),
+    ("标题文字改为“侗族大歌”，导语字体设为宋体", [ooxml("paragraphs[0].text", "侗族大歌", 30, "标题文字", "标题文字设置为“侗族大歌”"),
                  ooxml("paragraphs[1].runs[0].font_name", "宋体", 30, "字体", "导语字体设置为“宋体”")]),
-    ("导语字号", [ooxml("paragraphs[1].runs[0].font_size_pt", 12, 40, "字号", "导语字号设置为小四（12磅）")]),
-    ("标题1样式", [baseline(15, "段落样式", "标题“侗族大歌”应用“标题1”样式", "标题1"),
+    ("导语字号设为小四（12磅）", [ooxml("paragraphs[1].runs[0].font_size_pt", 12, 40, "字号", "导语字号设置为小四（12磅）")]),
+    ("标题应用“标题1”样式，该样式居中、字符间距加宽0.4厘米", [baseline(15, "段落样式", "标题“侗族大歌”应用“标题1”样式", "标题1"),
                baseline(15, "字符间距", "标题1样式字符间距加宽0.4厘米", "11.3–11.4磅（0.4厘米）"),
                baseline(15, "段落对齐", "标题1样式居中对齐", "居中")]),
-    ("四种大歌", [ooxml(f"paragraphs[{n}].runs[0].font_name", "楷体", 10, "字体", f"第{n - 1}种大歌字体设置为“楷体”")
+    ("四种大歌设为楷体，第1、4种字号小四（12磅），编号样式“1．2．3．4．”，首行缩进2字符", [ooxml(f"paragraphs[{n}].runs[0].font_name", "楷体", 10, "字体", f"第{n - 1}种大歌字体设置为“楷体”")
               for n in range(2, 6)]
      + [ooxml("paragraphs[2].runs[0].font_size_pt", 12, 10, "字号", "第1种大歌字号设置为小四（12磅）"),
         ooxml("paragraphs[5].runs[0].font_size_pt", 12, 10, "字号", "第4种大歌字号设置为小四（12磅）"),
@@ -173,16 +173,16 @@ def q020_shape_rules():
 
 
 Q020_STEPS = [
-    ("页边距", [reference("page.margin_top_cm", 2.5, 20, "页边距", "上边距", "等于：2.5厘米", 0.01),
+    ("上、下页边距设为2.5厘米", [reference("page.margin_top_cm", 2.5, 20, "页边距", "上边距", "等于：2.5厘米", 0.01),
              reference("page.margin_bottom_cm", 2.5, 20, "页边距", "下边距", "等于：2.5厘米", 0.01)]),
-    ("标题", [reference("title.font_name", "黑体", 20, "字体", "标题字体", "黑体"),
+    ("标题设为黑体、二号（22磅）", [reference("title.font_name", "黑体", 20, "字体", "标题字体", "黑体"),
             reference("title.font_size_pt", 22, 20, "字号", "标题字号", "等于：22磅（二号）")]),
-    ("小标题与正文", [reference("headings.bold", True, 15, "加粗", "四个小标题加粗", "加粗"),
+    ("四个小标题加粗，正文首行缩进2字符", [reference("headings.bold", True, 15, "加粗", "四个小标题加粗", "加粗"),
                 reference("body.first_line_chars", 2, 15, "首行缩进", "正文首行缩进", "等于：2字符")]),
-    ("表格", q020_table_rules()),
-    ("页眉页脚", [reference("header.title", True, 10, "页眉", "页眉文字为“中国四大名山”", "中国四大名山"),
+    ("表格上方插入题注“%s”，表格居中，第1列宽3厘米、第2至5列宽2.2厘米、第6列宽2.5厘米，计算各行和各列的合计" % CAPTION, q020_table_rules()),
+    ("页眉输入“中国四大名山”，页脚插入“第X页 共Y页”格式的页码", [reference("header.title", True, 10, "页眉", "页眉文字为“中国四大名山”", "中国四大名山"),
               reference("footer.page_format", True, 10, "页脚", "页脚页码格式“第X页 共Y页”", "第X页 共Y页")]),
-    ("文本框", q020_shape_rules()),
+    ("插入12×2厘米的圆角矩形文本框，输入“中国四大名山”，设为华文行楷、26磅、加粗、深红色、居中，轮廓为1.5磅实线（蓝色，个性色1，深色25%），相对页面水平居中", q020_shape_rules()),
 ]
 
 # ordinal → (title, source internal id, steps, document writer, practice steps as lists of step numbers)

@@ -53,6 +53,8 @@ void schedule_demo_capture(QApplication& app)
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 
 #include "app/office_pages_start.h"
 #include "mock_exam/ui/choice_page.h"
@@ -64,6 +66,9 @@ void schedule_demo_capture(QApplication& app)
 #include "mock_exam/ui/python_exam.h"
 #include "mock_exam/ui/result_dialog.h"
 #include "mock_exam/ui/submission_dialogs.h"
+#include "network/ui/category_rail.h"
+#include "network/ui/fill_blank_question_page.h"
+#include "pages/ui/office_operation_page.h"
 #include "shell/ui/subject_home.h"
 #include "shell/ui/subject_selector.h"
 
@@ -280,7 +285,31 @@ void open_demo_page(shell::SubjectHomeShell& home, const QString& page, const QS
     // ZEDO_DEMO_GROUP names another group, such as "章节练习" for a chapter page.
     home._handle_feature_action(page.toStdString(),
                                 qEnvironmentVariable("ZEDO_DEMO_GROUP", QStringLiteral("全真题库")).toStdString());
+    // A network page can first move to the category ZEDO_DEMO_CATEGORY and its question ZEDO_DEMO_QUESTION.
+    const QString category = qEnvironmentVariable("ZEDO_DEMO_CATEGORY");
+    if (!category.isEmpty()) {
+        for (auto* network_page : home.findChildren<network::FillBlankQuestionPage*>()) {
+            const auto& points = network_page->practice().knowledge_points;
+            for (std::size_t i = 0; i < points.size(); ++i) {
+                if (points[i].name == category.toStdString())
+                    network_page->_select_category(static_cast<int>(i));
+            }
+            network_page->category_rail()->set_selected(network_page->practice().category_index);
+            network_page->_load_question(std::max(1, qEnvironmentVariableIntValue("ZEDO_DEMO_QUESTION")) - 1);
+        }
+    }
+    // An office page can show another question than the first (ZEDO_DEMO_QUESTION without a category).
+    const int question = qEnvironmentVariableIntValue("ZEDO_DEMO_QUESTION");
+    if (category.isEmpty() && question > 0) {
+        for (auto* office_page : home.findChildren<pages::WpsOfficeOperationQuestionPage*>())
+            office_page->_load_question(static_cast<std::size_t>(question - 1));
+    }
     QTimer::singleShot(600, &home, [&home, folder, file, finish] {
+        // Loading moves a network page's view to its first blank; the figure above it is what the picture shows.
+        for (auto* network_page : home.findChildren<network::FillBlankQuestionPage*>()) {
+            if (!qEnvironmentVariable("ZEDO_DEMO_CATEGORY").isEmpty())
+                network_page->network_scroll()->verticalScrollBar()->setValue(0);
+        }
         QWidget* shown = nullptr;
         for (QWidget* window : home.findChildren<QWidget*>()) {
             if (window->isWindow() && window->isVisible()) {

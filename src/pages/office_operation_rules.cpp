@@ -109,7 +109,8 @@ Value office_question_from_record(std::size_t index, const Value& record, const 
     question.set("correct", "满分答案");
     question.set("score", kind_config.get("score") ? *kind_config.get("score") : Value(static_cast<std::int64_t>(0)));
     const Value* sessions = record.get("exam_sessions");
-    question.set("exam_sessions", Value::tuple(sessions && sessions->is_sequence() ? sessions->items() : Value::Items{}));
+    question.set("exam_sessions",
+                 Value::tuple(sessions && sessions->is_sequence() ? sessions->items() : Value::Items{}));
     question.set("analysis", constants.analysis);
     question.set("candidate_folder", candidate_folder);
     question.set("raw_materials_folder", required_member(record, "materials_dir"));
@@ -165,8 +166,8 @@ std::string office_candidate_file_error(const std::string& label, const fs::path
 
 void require_openable_candidate(const fs::path& candidate_folder, const fs::path& path)
 {
-    static const std::array<std::string_view, 10> documents = {".docx", ".doc", ".wps", ".xlsx", ".xls",
-                                                               ".et",   ".pptx", ".ppt", ".dps", ".docm"};
+    static const std::array<std::string_view, 10> documents = {".docx", ".doc",  ".wps", ".xlsx", ".xls",
+                                                               ".et",   ".pptx", ".ppt", ".dps",  ".docm"};
     const fs::path absolute = fs::absolute(path).lexically_normal();
     if (!base::_is_lexically_within(candidate_folder, absolute) || !base::_is_within(candidate_folder, absolute))
         throw base::FileSystemError("只能打开考生文件夹中的文件：" + path.string());
@@ -213,8 +214,10 @@ OfficeScoreRecord office_score_record(const Value& result, long long divisor)
                                                                                  : Value(static_cast<std::int64_t>(0)));
     const auto earned = member_rational(result, "earned_units").value_or(base::Rational(0));
     const auto maximum = member_rational(result, "max_units").value_or(base::Rational(0));
+    record.scorable = maximum > 0;
     record.complete = incomplete.value_or(1) == 0;
-    record.correct = record.complete && earned == maximum;
+    // Zero of zero points checked nothing, so it is never reported as right.
+    record.correct = record.scorable && record.complete && earned == maximum;
     const auto points = [&](const char* hundredths, const base::Rational& units) {
         if (const auto exact = member_rational(result, hundredths))
             return base::to_double(*exact / 100);
@@ -223,6 +226,124 @@ OfficeScoreRecord office_score_record(const Value& result, long long divisor)
     record.score = points("earned_hundredths", earned);
     record.max_score = points("max_hundredths", maximum);
     return record;
+}
+
+std::string office_score_state(const OfficeScoreRecord& record)
+{
+    if (!record.scorable)
+        return "answered";
+    return record.correct ? "correct" : "wrong";
+}
+
+namespace {
+
+std::string quoted_value(const Value& value)
+{
+    if (value.is_text())
+        return "“" + value.as_text() + "”";
+    if (value.is_bool())
+        return value.as_bool() ? "是" : "否";
+    if (value.is_sequence()) {
+        std::string joined;
+        for (const Value& item : value.items())
+            joined += quoted_value(item);
+        return joined;
+    }
+    return base::text_of(&value);
+}
+
+// What one cell property is, in the spreadsheet program's words.
+std::string property_text(const std::string& path, const Value& expected)
+{
+    if (path == "value")
+        return "的值为" + quoted_value(expected);
+    if (path == "formula")
+        return "的公式为 =" + base::text_of(&expected);
+    if (path == "style.font.bold")
+        return expected.is_bool() && !expected.as_bool() ? "不加粗" : "加粗";
+    if (path == "style.alignment.horizontal") {
+        const bool centred = expected.is_text() && expected.as_text() == "center";
+        return centred ? "水平居中" : "水平对齐为" + quoted_value(expected);
+    }
+    if (path == "style.alignment.vertical") {
+        const bool centred = expected.is_text() && expected.as_text() == "center";
+        return centred ? "垂直居中" : "垂直对齐为" + quoted_value(expected);
+    }
+    if (path == "style.number_format.code")
+        return "的数字格式为 " + base::text_of(&expected);
+    if (path == "style.number_format.decimal_places")
+        return "保留 " + base::text_of(&expected) + " 位小数";
+    if (path == "width")
+        return "的列宽为 " + base::text_of(&expected);
+    if (path == "custom_width")
+        return "使用自定义列宽";
+    return "的" + path + "为" + quoted_value(expected);
+}
+
+// "sheets["S"].cells["F9"].value" as its sheet, cell and the rest of the path.
+bool split_cell_selector(const std::string& selector, std::string& sheet, std::string& cell, std::string& path)
+{
+    static const std::string head = "sheets[\"";
+    static const std::string middle = "\"].cells[\"";
+    if (!selector.starts_with(head))
+        return false;
+    const std::size_t sheet_end = selector.find(middle, head.size());
+    if (sheet_end == std::string::npos)
+        return false;
+    const std::size_t cell_end = selector.find("\"].", sheet_end + middle.size());
+    if (cell_end == std::string::npos)
+        return false;
+    sheet = selector.substr(head.size(), sheet_end - head.size());
+    cell = selector.substr(sheet_end + middle.size(), cell_end - sheet_end - middle.size());
+    path = selector.substr(cell_end + 3);
+    return true;
+}
+
+std::string assertion_text(const Value& assertion)
+{
+    if (const Value* children = assertion.get("assertions"); children != nullptr && children->is_sequence()) {
+        std::string joined;
+        for (const Value& child : children->items())
+            joined += (joined.empty() ? "" : "；") + assertion_text(child);
+        return joined;
+    }
+    const std::string selector = base::member_text(assertion, "selector");
+    const Value* expected_value = assertion.get("expected");
+    const Value expected = expected_value != nullptr ? *expected_value : Value();
+    std::string sheet, cell, path;
+    if (split_cell_selector(selector, sheet, cell, path))
+        return sheet + "!" + cell + " " + property_text(path, expected);
+    if (selector == "sheet_names")
+        return "工作表依次为" + quoted_value(expected);
+    if (selector.ends_with(".merged_cells"))
+        return selector.substr(8, selector.find('"', 8) - 8) + " 合并 " + base::text_of(&expected);
+    if (selector.ends_with(".cells") && expected.is_map()) {
+        const std::string range = base::member_text(expected, "range");
+        std::string clauses;
+        const Value* fields = expected.get("fields");
+        for (const Value& field : fields != nullptr && fields->is_sequence() ? fields->items() : Value::Items{}) {
+            const Value* value = field.get("value") != nullptr ? field.get("value") : field.get("values");
+            clauses += (clauses.empty() ? "" : "，") +
+                       property_text(base::member_text(field, "path"), value != nullptr ? *value : Value());
+        }
+        return selector.substr(8, selector.find('"', 8) - 8) + "!" + range + " " + clauses;
+    }
+    return selector + " " + base::member_text(assertion, "operator") + " " + base::text_of(&expected);
+}
+
+} // namespace
+
+std::string office_standard_answer_text(const Value* value)
+{
+    if (value == nullptr || value->is_null())
+        return "";
+    if (!value->is_sequence() || value->items().empty() || !value->items().front().is_map() ||
+        (value->items().front().get("selector") == nullptr && value->items().front().get("assertions") == nullptr))
+        return base::text_of(value);
+    std::string joined;
+    for (const Value& assertion : value->items())
+        joined += (joined.empty() ? "" : "；") + assertion_text(assertion);
+    return joined;
 }
 
 std::string office_score_failure_text(const std::string& subject_title, const std::string& error)

@@ -107,17 +107,32 @@ OperationErrorText office_operation_error_text(const std::string& action, const 
                                                const std::string& title = {},
                                                const std::optional<std::string>& legacy_label = std::nullopt);
 
-/// What a score result records: whether it is complete and correct, and its points and maximum.
+/// What a score result records: whether it could be scored at all, whether it is complete and correct, and its
+/// points and maximum.
 struct OfficeScoreRecord {
+    /// False when the result has no points to earn (no rules): such an answer is kept as answered, never correct.
+    bool scorable = false;
     bool complete = false;
     bool correct = false;
     double score = 0;
     double max_score = 0;
 };
 
-/// The record of a result on a page of the divisor: correct only when no row is incomplete and the earned
-/// units equal the maximum; points from `earned_hundredths`/`max_hundredths` when the result carries them.
+/// The record of a result on a page of the divisor: scorable only when its maximum is above zero; correct only
+/// when it is scorable, no row is incomplete and the earned units equal the maximum; points from
+/// `earned_hundredths`/`max_hundredths` when the result carries them.
 OfficeScoreRecord office_score_record(const base::Value& result, long long divisor);
+
+/// The question state a scored result leaves: "answered" when nothing could be scored, else "correct" or "wrong".
+std::string office_score_state(const OfficeScoreRecord& record);
+
+/// The notice text of a result without points to earn.
+inline constexpr const char* OFFICE_UNSCORABLE_TEXT = "本题暂无评分规则，答案已记为已作答，暂不能评分。";
+
+/// The text a score report shows for a row's standard answer: a list of spreadsheet assertions (what a built
+/// rule carries as its standard answer) in the words of the spreadsheet program, one clause per assertion joined
+/// by "；" (for example "员工信息表!F9 的值为“已整理”；员工信息表 合并 G7:G8"); any other value as its text.
+std::string office_standard_answer_text(const base::Value* value);
 
 /// "暂时无法完成{}评分，请先抽取资源并确认考生工作簿未损坏。\n\n{}" with the subject title and the error.
 std::string office_score_failure_text(const std::string& subject_title, const std::string& error);

@@ -3,7 +3,9 @@
 
 #include "shell/subject_asset_checks.h"
 
+#include <algorithm>
 #include <system_error>
+#include <vector>
 
 #include "base/errors.h"
 #include "base/paths.h"
@@ -117,6 +119,49 @@ void check_subject_references(std::string_view subject_code, const fs::path& roo
     }
     check_owned(subject_code, *resources.get("operation_banks"));
     check_owned(subject_code, *resources.get("chapter_banks"));
+}
+
+void check_subject_asset_links(std::string_view subject_code, const fs::path& root, const Value& resources) {
+    const auto refuse = [](const fs::path& path) {
+        throw ValueError("subject package asset is a link: " + path.generic_string());
+    };
+    std::vector<std::string> references;
+    for (const char* key : {"catalog", "choice_bank", "operation_banks", "chapter_banks"}) {
+        if (const Value* value = resources.get(key)) {
+            const std::vector<std::string> found = subject_asset_references(*value);
+            references.insert(references.end(), found.begin(), found.end());
+        }
+    }
+    if (subject_code == "66") {
+        for (const auto prefix : PYTHON66_OWNED_PREFIXES) {
+            std::error_code error;
+            if (fs::exists(fs::symlink_status(_root_path(root, std::string(prefix)), error)))
+                references.emplace_back(prefix);
+        }
+    }
+    std::sort(references.begin(), references.end());
+    references.erase(std::unique(references.begin(), references.end()), references.end());
+    for (const std::string& relative : references) {
+        const fs::path target = _root_path(root, relative);
+        fs::path current = root;
+        for (const auto& part : fs::path(relative)) {
+            current /= part;
+            if (base::is_reparse_point(current)) {
+                refuse(current.lexically_relative(root));
+            }
+        }
+        std::error_code error;
+        if (!fs::is_directory(fs::symlink_status(target, error))) {
+            continue;
+        }
+        // Links are never followed here, so a linked folder inside is met as a link, not walked.
+        for (fs::recursive_directory_iterator entries(target, error), end; !error && entries != end;
+             entries.increment(error)) {
+            if (base::is_reparse_point(entries->path())) {
+                refuse(entries->path().lexically_relative(root));
+            }
+        }
+    }
 }
 
 } // namespace zedo::shell

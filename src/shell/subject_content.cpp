@@ -187,7 +187,9 @@ Value validate_subject_package(std::string_view subject_code, const fs::path& co
             throw ValueError("subject package required file is missing: " + file.as_text());
         }
     }
-    return load_subject_resources(code, root, release_map, true);
+    Value resources = load_subject_resources(code, root, release_map, true);
+    check_subject_asset_links(code, root, resources);
+    return resources;
 }
 
 } // namespace zedo::shell

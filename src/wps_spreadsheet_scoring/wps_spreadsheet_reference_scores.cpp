@@ -47,16 +47,16 @@ const std::map<int, RegisteredFullAnswer>& registered_full_answers()
         {6,
          {"book.xlsx",
              {
-              {"book.xlsx", "e585e099fff634d490bfa1a33a165ff2ecd82c03d76d25c6aa828797aab11d43", 2456}}}},
+              {"book.xlsx", "1662dcf5863e313cef9ee97aed0cec35e7cf5c608f894002c3aa40d5fc570c1d", 2448}}}},
         {11,
          {"ET.xlsx",
              {
-              {"ET.xlsx", "45e3cdc55eae26bac08375fea05bf4e136aa3bca4f05650c756e56384243b3e2", 2587},
+              {"ET.xlsx", "f6fdbe8c04f3b4297891e674d6695a5066b97d4393acfa5220b1352729090e30", 2623},
               {"ET样张.jpg", "dc9a81bca55eff38f0506ab2072a2c6c0207f5e40e67685ffaf9cc254211541a", 394}}}},
         {15,
          {"ET.xlsx",
              {
-              {"ET.xlsx", "4860e619b4de58f0f289fc6683ad431540275a11a2616f47ccd7dd35fcfdb38c", 2512},
+              {"ET.xlsx", "a61876fa9482fbd028b6d075bc498ec9dd6e1a135f6576969ed6b0f08e7c0984", 2508},
               {"图表样例.png", "dc9a81bca55eff38f0506ab2072a2c6c0207f5e40e67685ffaf9cc254211541a", 394}}}},
         {16,
          {"ET.xlsx",
@@ -66,12 +66,12 @@ const std::map<int, RegisteredFullAnswer>& registered_full_answers()
         {18,
          {"ET.xlsx",
              {
-              {"ET.xlsx", "89d2716d1003d0e41093d6d9f48ff7e2799403f7ae773dfa0678ba3954ebf03c", 2577},
+              {"ET.xlsx", "3e98b229ba5b5a2cc67f92935c2249f873acc445746ffa313d1542e4f08cb3de", 2563},
               {"统计分析样例.PNG", "dc9a81bca55eff38f0506ab2072a2c6c0207f5e40e67685ffaf9cc254211541a", 394}}}},
         {19,
          {"ET.xlsx",
              {
-              {"ET.xlsx", "69c07bde66d2fb45ce5ed1f3652c88693c5a010cda99cc6abb60c086503b180f", 2602}}}},
+              {"ET.xlsx", "1b3a072b7a40cf4c498a674d21c9c631e3c618fc228bec68553156237e035c0a", 2679}}}},
         {20,
          {"ET.xlsx",
              {

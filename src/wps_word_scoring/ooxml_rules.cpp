@@ -1,8 +1,10 @@
 #include "wps_word_scoring/ooxml_rules.h"
 
 #include <cmath>
+#include <map>
 
 #include "base/errors.h"
+#include "base/numbers.h"
 #include "wps_word_scoring/package_reader.h"
 #include "wps_word_scoring/result.h"
 #include "wps_word_scoring/value_numbers.h"
@@ -164,7 +166,33 @@ base::Value evaluate_rule(const base::Value& model, const base::Value& rule)
     if (!holds) {
         throw base::ValueError("unknown OOXML rule operator: " + name);
     }
-    return make_word_row(rule, *holds ? "correct" : "wrong", *selected, true);
+    return make_word_row(rule, *holds ? "correct" : "wrong", ooxml_answer_in_words(selector->as_text(), *selected),
+                         true);
+}
+
+base::Value ooxml_answer_in_words(std::string_view selector, const base::Value& value)
+{
+    const auto ends_with = [&](std::string_view tail) { return selector.ends_with(tail); };
+    if (ends_with(".alignment") && value.is_text()) {
+        static const std::map<std::string, std::string, std::less<>> names = {
+            {"center", "居中"},    {"left", "左对齐"},     {"start", "左对齐"},      {"right", "右对齐"},
+            {"end", "右对齐"},     {"both", "两端对齐"},   {"justify", "两端对齐"}, {"distribute", "分散对齐"}};
+        const auto found = names.find(value.as_text());
+        return found == names.end() ? value : base::Value(found->second);
+    }
+    if (value.is_bool()) {
+        const bool on = value.as_bool();
+        if (ends_with(".bold"))
+            return base::Value(on ? "加粗" : "未加粗");
+        if (ends_with(".italic"))
+            return base::Value(on ? "倾斜" : "不倾斜");
+        return base::Value(on ? "是" : "否");
+    }
+    const auto number = value.is_bool() ? std::nullopt : to_float(value);
+    if (number && (ends_with("_pt") || ends_with("_cm"))) {
+        return base::Value(base::format_fixed(*number, 2, true) + (ends_with("_pt") ? "磅" : "厘米"));
+    }
+    return value;
 }
 
 base::Value score_ooxml(const std::filesystem::path& document_path, const base::Value& rules)

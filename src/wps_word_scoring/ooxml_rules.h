@@ -27,6 +27,12 @@ std::optional<bool> apply_operator(std::string_view operator_name, const base::V
 /// otherwise decided by the operator. Raises ValueError "unknown OOXML rule operator: <op>".
 base::Value evaluate_rule(const base::Value& model, const base::Value& rule);
 
+/// A selected value as the score report shows it, in the words and units of the word processor: an alignment as
+/// 居中, 左对齐 and the like, bold and italic as 加粗/未加粗 and 倾斜/不倾斜, other yes/no values as 是/否, point sizes
+/// with 磅 and lengths in centimetres with 厘米 (two decimals at most, so 3.000375 shows as 3厘米). Any other value is
+/// returned unchanged.
+base::Value ooxml_answer_in_words(std::string_view selector, const base::Value& value);
+
 /// Reads one document and evaluates every rule with the "ooxml" engine.
 base::Value score_ooxml(const std::filesystem::path& document_path, const base::Value& rules);
 

@@ -18,7 +18,14 @@ TEST(NetworkQuestionTexts, DemoTextsLoadWithFiveBlanksPerFigure)
     const struct {
         int number;
         const char* layout;
-    } figures[] = {{1, ""}, {2, DHCP_PING_RENEW}, {5, DHCP_ACK_QUESTIONS}};
+    } figures[] = {{1, ""},
+                   {2, DHCP_PING_RENEW},
+                   {3, DHCP_CAPTURE_IPCONFIG},
+                   {4, DHCP_IPCONFIG_CAPTURE},
+                   {5, DHCP_ACK_QUESTIONS},
+                   {6, DHCP_RELEASE_RENEW_CAPTURE},
+                   {9, DHCP_RENEW_SINGLE_PACKET},
+                   {21, DHCP_CAPTURE_IPCONFIG}};
     for (const auto& figure : figures) {
         const DhcpTexts* dhcp = texts.dhcp(figure.number);
         ASSERT_NE(dhcp, nullptr) << figure.number;
@@ -26,13 +33,15 @@ TEST(NetworkQuestionTexts, DemoTextsLoadWithFiveBlanksPerFigure)
     }
     EXPECT_EQ(texts.dhcp(1)->packet_lines[1].kind, FigureLine::Kind::BlankPair);
     EXPECT_EQ(texts.dhcp(5)->question_lines.size(), 4U);
-    EXPECT_EQ(texts.dhcp(3), nullptr);
+    // Questions 22 to 36 are pictures, not texts.
+    EXPECT_EQ(texts.dhcp(22), nullptr);
     ASSERT_NE(texts.network_management(1), nullptr);
     EXPECT_EQ(texts.network_management(1)->size(), 4U);
-    EXPECT_EQ(texts.network_management(2), nullptr);
+    ASSERT_NE(texts.network_management(28), nullptr);
+    EXPECT_EQ(question_line_blanks(texts.network_management(28)->front()), 3);
     ASSERT_NE(texts.application(4), nullptr);
     EXPECT_EQ(texts.application(4)->back().kind, ApplicationItem::Kind::SubnetTable);
-    EXPECT_EQ(texts.application(1), nullptr);
+    ASSERT_NE(texts.application(6), nullptr);
     ASSERT_NE(texts.router(23), nullptr);
     EXPECT_EQ(texts.router(23)->blocks.size(), 23U);
     EXPECT_FALSE(texts.router(23)->intro.empty());

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
+#include <tuple>
 #include <limits>
 
 #include "base/errors.h"
@@ -343,11 +345,58 @@ TEST(RuleTable, DemoTableScoresEveryQuestionWhoseTextsTheDemoShows)
     const NetworkQuestionTexts texts = NetworkQuestionTexts::load_from_content_root(ZEDO_CONTENT_DEMO);
     for (int number = 1; number <= 36; ++number) {
         SCOPED_TRACE(number);
-        EXPECT_EQ(texts.dhcp(number) != nullptr, demo.has_written_rules(RuleFamily::Dhcp, number));
+        // DHCP questions 22 to 36 are pictures: their figure is an image, not texts.
+        if (number <= 21) {
+            EXPECT_EQ(texts.dhcp(number) != nullptr, demo.has_written_rules(RuleFamily::Dhcp, number));
+        }
         EXPECT_EQ(texts.network_management(number) != nullptr,
                   demo.has_written_rules(RuleFamily::NetworkManagement, number));
         EXPECT_EQ(texts.application(number) != nullptr, demo.has_written_rules(RuleFamily::Application, number));
-        EXPECT_EQ(texts.router(number) != nullptr, demo.router_config_answers(number) != nullptr);
+        EXPECT_EQ(texts.router(number) != nullptr, number <= 20 ? demo.has_written_rules(RuleFamily::Router, number)
+                                                                : demo.router_config_answers(number) != nullptr);
+    }
+}
+
+// Every question of the demo's five categories can be scored: its rules add up to the catalogue's points, an
+// empty answer earns nothing, and the figure its layout shows is in the demo root.
+TEST(RuleTable, DemoScoresEveryQuestionOfEveryCategory)
+{
+    const NetworkRuleContent demo = NetworkRuleContent::load_from_content_root(ZEDO_CONTENT_DEMO);
+    const NetworkQuestionTexts texts = NetworkQuestionTexts::load_from_content_root(ZEDO_CONTENT_DEMO);
+    const std::filesystem::path root = ZEDO_CONTENT_DEMO;
+    const std::vector<std::tuple<const char*, const char*, std::string>> categories = {
+        {"综合题", "IP地址规划设计技术", ""},
+        {"综合题", "路由器及其配置", "assets/router_config/q%_topology.png"},
+        {"综合题", "DHCP协议", "assets/dhcp_protocol/q%_capture.png"},
+        {"综合题", "网络管理技术", "assets/network_management/q%_sniffer.png"},
+        {"应用题", "应用题", "assets/network_application/q%_topology.png"},
+    };
+    for (const auto& [page_title, category, figure] : categories) {
+        const CatalogPage page{page_title, "35", ""};
+        const std::vector<base::Value> questions = build_placeholder_questions(page, category);
+        ASSERT_EQ(questions.size(), 36U) << category;
+        for (int number = 1; number <= 36; ++number) {
+            SCOPED_TRACE(std::string(category) + " " + std::to_string(number));
+            const base::Value& question = questions[static_cast<std::size_t>(number - 1)];
+            const std::vector<NetworkScoringRule> rules =
+                comprehensive_scoring_rules(demo, {page_title, "35", question}, number);
+            ASSERT_FALSE(rules.empty());
+            EXPECT_EQ(total_of(rules).g_text(), base::member_text(question, "score"));
+            EXPECT_EQ(evaluate_rules(rules, {}).earned, Points());
+            std::string path = figure;
+            if (const std::size_t mark = path.find('%'); mark != std::string::npos)
+                path.replace(mark, 1, std::to_string(number));
+            const bool drawn = std::string(category) != "DHCP协议" || number >= 22;
+            if (!path.empty() && drawn) {
+                EXPECT_TRUE(std::filesystem::is_regular_file(root / path)) << path;
+            }
+        }
+    }
+    for (int number = 1; number <= 36; ++number) {
+        EXPECT_NE(texts.router(number), nullptr) << number;
+        EXPECT_NE(texts.network_management(number), nullptr) << number;
+        EXPECT_NE(texts.application(number), nullptr) << number;
+        EXPECT_EQ(texts.dhcp(number) != nullptr, number <= 21) << number;
     }
 }
 

@@ -62,6 +62,54 @@ TEST(OfficeOperationRules, ScoreRecordNeedsCompleteRowsAndPrefersHundredths)
     EXPECT_DOUBLE_EQ(hundredths.max_score, 25.0);
 }
 
+TEST(OfficeOperationRules, ScoreWithoutPointsIsAnsweredNeverCorrect)
+{
+    // A question without rules scores 0 of 0: nothing was checked, so it stays answered.
+    const std::tuple<const char*, bool, bool, const char*> cases[] = {
+        {R"({"earned_units": 0, "max_units": 0, "incomplete_count": 0})", false, false, "answered"},
+        {R"({"earned_units": 0, "max_units": 0, "incomplete_count": 0, "earned_hundredths": 0,
+             "max_hundredths": 0})",
+         false, false, "answered"},
+        {R"({"incomplete_count": 0})", false, false, "answered"},
+        {R"({"earned_units": 0, "max_units": 5, "incomplete_count": 0})", true, false, "wrong"},
+        {R"({"earned_units": 5, "max_units": 5, "incomplete_count": 0})", true, true, "correct"},
+    };
+    for (const auto& [result, scorable, correct, state] : cases) {
+        const OfficeScoreRecord record = office_score_record(json::parse(result), 10);
+        EXPECT_EQ(record.scorable, scorable) << result;
+        EXPECT_EQ(record.correct, correct) << result;
+        EXPECT_EQ(office_score_state(record), state) << result;
+    }
+}
+
+TEST(OfficeOperationRules, StandardAnswersOfSpreadsheetAssertionsReadAsWords)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {R"j([{"assertion_id": "A001", "selector": "sheets[\"员工信息表\"].cells[\"F9\"].value", "operator": "equals",
+              "expected": "已整理"},
+             {"assertion_id": "A002", "selector": "sheets[\"员工信息表\"].merged_cells", "operator": "contains",
+              "expected": "G7:G8"},
+             {"assertion_id": "A003", "selector": "sheets[\"员工信息表\"].cells[\"G7\"].style.alignment.horizontal",
+              "operator": "equals", "expected": "center"}])j",
+         "员工信息表!F9 的值为“已整理”；员工信息表 合并 G7:G8；员工信息表!G7 水平居中"},
+        {R"j([{"operator": "all", "assertions": [
+              {"selector": "sheets[\"S\"].cells[\"K2\"].formula", "operator": "formula_equals", "expected": "SUM(B2:D2)"},
+              {"selector": "sheets[\"S\"].cells", "operator": "cell_range_equals",
+               "expected": {"range": "J11:J12", "fields": [{"path": "style.number_format.code", "operator": "equals",
+                                                           "value": "0.00"}]}}]},
+             {"selector": "sheet_names", "operator": "equals", "expected": ["会员消费记录", "季度销售表"]}])j",
+         "S!K2 的公式为 =SUM(B2:D2)；S!J11:J12 的数字格式为 0.00；工作表依次为“会员消费记录”“季度销售表”"},
+        {R"("居中")", "居中"},
+        {R"(12)", "12"},
+        {R"(["a", "b"])", R"(["a", "b"])"},
+    };
+    for (const auto& [standard, text] : cases) {
+        const Value value = json::parse(standard);
+        EXPECT_EQ(office_standard_answer_text(&value), text) << standard;
+    }
+    EXPECT_EQ(office_standard_answer_text(nullptr), "");
+}
+
 TEST(OfficeOperationRules, CandidateChecksAndCaseRules)
 {
     zedo::testing::TempDir dir;

@@ -3,6 +3,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
 
 #include "support/run_command.h"
 #include "support/temp_dir.h"
@@ -61,4 +65,89 @@ TEST(CliContentCheck, PrintsTheRefusal) {
     EXPECT_EQ(broken.status, 1);
     EXPECT_NE(broken.output.find("subject release map schema is invalid"), std::string::npos) << broken.output;
     EXPECT_EQ(run_cli("content-check " + demo_root()).status, 2);
+}
+
+// Each fault planted once in a copy of the demo: a picture that links out (18), a scoring folder linked out (66),
+// a materials folder holding a link (67), a network question without rules (35) and an office rule that its own
+// full answer fails (67).
+TEST(CliContentCheck, RefusesEachPlantedFault)
+{
+    namespace fs = std::filesystem;
+    const zedo::testing::TempDir dir;
+    const fs::path root = dir / "demo";
+    fs::copy(demo_root(), root, fs::copy_options::recursive);
+    std::ofstream(dir / "outside.png") << "outside";
+    fs::create_directories(dir / "outside_folder");
+    std::ofstream(dir / "outside_folder" / "scoring.json") << "{}";
+
+    struct Plant {
+        const char* code;
+        std::function<void()> plant;
+        std::function<void()> undo;
+        const char* message;
+    };
+    const fs::path picture = root / "assets/demo/ai_fill_1.png";
+    const fs::path scoring = root / "assets/scoring/python_2/basic_operation/20057";
+    const fs::path materials = root / "assets/wps_office_level2/word/Q001/materials";
+    const fs::path rules = root / "network_scoring_rules.json";
+    const std::string rules_text = [&] {
+        std::ifstream in(rules);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }();
+    const fs::path level2 = root / "wps_office_level2_bank.json";
+    const std::string level2_text = [&] {
+        std::ifstream in(level2);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }();
+    const std::vector<Plant> plants = {
+        {"18",
+         [&] {
+             fs::rename(picture, dir / "kept.png");
+             fs::create_symlink(dir / "outside.png", picture);
+         },
+         [&] {
+             fs::remove(picture);
+             fs::rename(dir / "kept.png", picture);
+         },
+         "subject package asset is a link"},
+        {"66",
+         [&] {
+             fs::rename(scoring, dir / "kept_scoring");
+             fs::create_directory_symlink(dir / "outside_folder", scoring);
+         },
+         [&] {
+             fs::remove(scoring);
+             fs::rename(dir / "kept_scoring", scoring);
+         },
+         "subject package asset is a link"},
+        {"67", [&] { fs::create_symlink(dir / "outside.png", materials / "extra.png"); },
+         [&] { fs::remove(materials / "extra.png"); }, "subject package asset is a link"},
+        {"35",
+         [&] {
+             // Application question 7 loses its rules.
+             const std::size_t at = rules_text.find("\"7\": [");
+             const std::size_t end = rules_text.find("\"8\": [", at);
+             std::ofstream(rules) << rules_text.substr(0, at) + rules_text.substr(end);
+         },
+         [&] { std::ofstream(rules) << rules_text; }, "network question has no scoring rules: 应用题/7"},
+        {"67",
+         [&] {
+             // Writer question 1 asks for 黑体; a rule that expects another font fails its own full answer.
+             std::string changed = level2_text;
+             const std::size_t at = changed.find("\"expected\": \"黑体\"");
+             changed.replace(at, std::string("\"expected\": \"黑体\"").size(), "\"expected\": \"楷体\"");
+             std::ofstream(level2) << changed;
+         },
+         [&] { std::ofstream(level2) << level2_text; }, "office question's full answer does not score full: WPSWORD-Q001"},
+    };
+    for (const Plant& item : plants) {
+        SCOPED_TRACE(item.code);
+        item.plant();
+        const auto refused = run_cli("content-check " + root.string() + " " + item.code);
+        EXPECT_EQ(refused.status, 1) << refused.output;
+        EXPECT_NE(refused.output.find(item.message), std::string::npos) << refused.output;
+        item.undo();
+        const auto valid = run_cli("content-check " + root.string() + " " + item.code);
+        EXPECT_EQ(valid.status, 0) << valid.output;
+    }
 }

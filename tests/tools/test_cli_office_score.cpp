@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <string>
 #include <tuple>
 
 #include "base/json.h"
@@ -32,16 +33,27 @@ TEST(CliOfficeScore, ScoresADemoWordAnswerThroughTheQuestionsSession)
 
 TEST(CliOfficeScore, LevelTwoQuestionsInstallWithoutAFileManifest)
 {
-    // The subject-67 bank declares no snapshot files and, in the demo, no rules: the Word question installs
-    // and scores nothing, the spreadsheet and presentation questions are refused by their scorers.
-    const auto word = zedo::testing::run_cli("office-score " + demo("") + " 67 WPSWORD-Q001 " +
-                                             demo("assets/wps_office_level2/word/Q001/answer/WPS.docx"));
-    ASSERT_EQ(word.status, 0) << word.output;
-    EXPECT_EQ(zedo::base::json::parse(word.output).get("rows")->size(), 0u);
-    const auto sheet = zedo::testing::run_cli("office-score " + demo("") + " 67 WPSSHEET-Q001 " +
-                                              demo("assets/wps_office_level2/spreadsheet/Q001/answer/ET.xlsx"));
-    EXPECT_EQ(sheet.status, 1);
-    EXPECT_NE(sheet.output.find("rules must contain at least one scoring rule"), std::string::npos) << sheet.output;
+    // The subject-67 bank declares no snapshot files: each question installs, and its rules give the full answer
+    // every point and the materials none.
+    const std::tuple<const char*, const char*, std::int64_t> questions[] = {
+        {"WPSWORD-Q001", "word/Q001/%/WPS.docx", 300},
+        {"WPSWORD-Q005", "word/Q005/%/WPS.docx", 300},
+        {"WPSSHEET-Q001", "spreadsheet/Q001/%/ET.xlsx", 300},
+        {"WPSPRESENT-Q001", "presentation/Q001/%/WPP.pptx", 200},
+    };
+    for (const auto& [question, pattern, maximum] : questions) {
+        const std::pair<const char*, bool> snapshots[] = {{"answer", true}, {"materials", false}};
+        for (const auto& [snapshot, full] : snapshots) {
+            std::string file = pattern;
+            file.replace(file.find('%'), 1, snapshot);
+            const auto run = zedo::testing::run_cli("office-score " + demo("") + " 67 " + question + " " +
+                                                    demo("assets/wps_office_level2/" + file));
+            ASSERT_EQ(run.status, 0) << run.output;
+            const zedo::base::Value result = zedo::base::json::parse(run.output);
+            EXPECT_EQ(result.get("max_units")->as_int64(), maximum) << question;
+            EXPECT_EQ(result.get("earned_units")->as_int64(), full ? maximum : 0) << question << " " << snapshot;
+        }
+    }
 }
 
 // Every bank the application reads is scored: the WPS spreadsheet bank, whose loader lives above the shell, and

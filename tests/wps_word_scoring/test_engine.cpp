@@ -83,11 +83,11 @@ TEST(HybridScorer, EveryRuleGivesOneRowAndFailuresStayInTheirRows)
         {"id":"R15","engine":"wps_automation","selector":"Paragraphs.Count","expected":2,"display_requirement":"段数"}
     ])");
     const std::tuple<std::size_t, const char*, std::string> expected_rows[] = {
-        {0, "correct", "center"},
+        {0, "correct", "居中"},
         {1, "incomplete", "null"},
         {2, "correct", "PAGE"},
-        {3, "incomplete", "[\"center\",null,21.000861111111114]"},
-        {4, "correct", "[\"center\",2.54]"},
+        {3, "incomplete", "[\"居中\",null,\"21厘米\"]"},
+        {4, "correct", "[\"居中\",\"2.54厘米\"]"},
         {5, "incomplete", "unsupported scoring engine: spell"},
         {6, "incomplete", "unsupported scoring engine: None"},
         {7, "correct", ""},

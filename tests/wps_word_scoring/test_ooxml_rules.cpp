@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "base/errors.h"
 #include "base/json.h"
 #include "wps_word_scoring/ooxml_rules.h"
@@ -136,4 +138,32 @@ TEST(OoxmlRules, UnitsAreNonNegativeHalvesAndSumsStayExact)
     EXPECT_EQ(json::dumps_canonical(*summary.get("earned_units")), "3");
     EXPECT_EQ(json::dumps_canonical(*summary.get("max_units")), "7");
     EXPECT_EQ(summary.get("incomplete_count")->as_int64(), 1);
+}
+
+// The report shows a selected value in the word processor's words and units, never the model's own value.
+TEST(OoxmlRules, AnswersAreShownInTheWordsOfTheWordProcessor)
+{
+    const std::tuple<const char*, const char*, const char*> cases[] = {
+        {"paragraphs[0].alignment", "\"center\"", "\"居中\""},
+        {"paragraphs[0].alignment", "\"both\"", "\"两端对齐\""},
+        {"paragraphs[0].alignment", "\"sideways\"", "\"sideways\""},
+        {"paragraphs[0].runs[0].bold", "true", "\"加粗\""},
+        {"paragraphs[0].runs[0].bold", "false", "\"未加粗\""},
+        {"paragraphs[0].runs[0].italic", "true", "\"倾斜\""},
+        {"tables[0].exists", "false", "\"否\""},
+        {"paragraphs[0].runs[0].font_size_pt", "22", "\"22磅\""},
+        {"sections[0].margin_top_cm", "3.000375", "\"3厘米\""},
+        {"sections[0].margin_left_cm", "2.54", "\"2.54厘米\""},
+        {"paragraphs[0].runs[0].font_name", "\"黑体\"", "\"黑体\""},
+        {"paragraphs[0].runs[0].font_size_pt", "null", "null"},
+    };
+    for (const auto& [selector, value, shown] : cases) {
+        EXPECT_EQ(json::dumps_canonical(ooxml_answer_in_words(selector, json::parse(value))), shown)
+            << selector << " " << value;
+    }
+    const Value model = json::parse(R"({"paragraphs":[{"alignment":"center"}]})");
+    const Value row = evaluate_rule(
+        model, json::parse(R"({"selector":"paragraphs[0].alignment","expected":"center","score_units":2})"));
+    EXPECT_EQ(row.get("candidate_answer")->as_text(), "居中");
+    EXPECT_EQ(row.get("status")->as_text(), "correct");
 }

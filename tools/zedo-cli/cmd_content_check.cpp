@@ -1,16 +1,27 @@
 // zedo-cli content-check ROOT CODE [--release-map FILE]: validates one subject of a content root the way the
 // subject-update store validates a package before it becomes current, and prints what was loaded or why it was
 // refused. The release map is FILE, else the root's own subject_release_map.json, else the installed program's.
+// It then lints what a student relies on: every network question of subject 35 has its rules, and every office
+// question that can be scored gives its full answer every point and its materials none.
 
 #include <filesystem>
+#include <stdlib.h>
 #include <iostream>
 #include <string>
 #include <system_error>
 
 #include "base/errors.h"
+#include "base/record_text.h"
 #include "base/value.h"
 #include "command.h"
 #include "internet_tools/bank_loaders.h"
+#include "network/catalog.h"
+#include "network/question_texts.h"
+#include "network/rule_content.h"
+#include "network/rule_table.h"
+#include "pages/office_sessions.h"
+#include "base/paths.h"
+#include "wps_spreadsheet_scoring/operation_question_session.h"
 #include "shell/subject_bank_loaders.h"
 #include "wps_spreadsheet_scoring/wps_spreadsheet_bank.h"
 #include "shell/subject_content.h"
@@ -59,6 +70,113 @@ void print_resources(const Value& resources) {
     print_banks("chapter banks", *resources.get("chapter_banks"));
 }
 
+// What a student relies on in the network subject: every question of the five categories has its rules, adding
+// up to the points the catalogue gives it. The texts file is read too, so a broken one is refused here.
+void lint_network_questions(const fs::path& root) {
+    const auto content = zedo::network::NetworkRuleContent::load_from_content_root(root);
+    (void)zedo::network::NetworkQuestionTexts::load_from_content_root(root);
+    int checked = 0;
+    for (const auto& [page_title, category] :
+         std::vector<std::pair<std::string, std::string>>{{"综合题", "IP地址规划设计技术"},
+                                                          {"综合题", "路由器及其配置"},
+                                                          {"综合题", "DHCP协议"},
+                                                          {"综合题", "网络管理技术"},
+                                                          {"应用题", "应用题"}}) {
+        const zedo::network::CatalogPage page{page_title, "35", ""};
+        const std::vector<Value> questions = zedo::network::build_placeholder_questions(page, category);
+        for (std::size_t i = 0; i < questions.size(); ++i) {
+            const Value& question = questions[i];
+            const int number = static_cast<int>(i + 1);
+            const auto rules =
+                zedo::network::comprehensive_scoring_rules(content, {page_title, "35", question}, number);
+            if (rules.empty()) {
+                throw zedo::base::ValueError("network question has no scoring rules: " + category + "/" +
+                                             std::to_string(number));
+            }
+            zedo::network::Points total;
+            for (const auto& rule : rules) {
+                total += rule.maximum();
+            }
+            if (total.g_text() != zedo::base::member_text(question, "score")) {
+                throw zedo::base::ValueError("network question rules do not add up to its points: " + category + "/" +
+                                             std::to_string(number));
+            }
+            ++checked;
+        }
+    }
+    std::cout << "network questions: " << checked << " with scoring rules\n";
+}
+
+// What a student relies on in an office subject: every question that can be scored gives its full answer every
+// point and its materials none, through the same sessions and scorers as the pages. A question without rules
+// (nothing to earn, or a scorer that has no rules to run) is left to the pages' "cannot be scored yet".
+void lint_office_questions(const std::string& code, const Value& resources) {
+    const fs::path root = resources.get("content_root")->as_text();
+    const Value* banks = resources.get("operation_banks");
+    std::string pattern = (fs::temp_directory_path() / "zedo-content-check-XXXXXX").string();
+    const char* made = mkdtemp(pattern.data());
+    if (made == nullptr) {
+        throw zedo::base::FileSystemError("cannot create a scratch folder", pattern);
+    }
+    const fs::path scratch = made;
+    int scored = 0;
+    int work = 0;
+    // Each snapshot is scored by a fresh session of the record in a folder of its own, as a page would: the full
+    // answer as the page's full-score action installs it, the materials as extracting them leaves them.
+    const auto session = [&](const std::string& bank, const Value& record) {
+        return zedo::pages::make_office_session(zedo::pages::office_session_kind(code, bank),
+                                                scratch / std::to_string(++work), record, root);
+    };
+    const auto units = [](const Value& result, const char* key) {
+        const Value* value = result.get(key);
+        if (value == nullptr) {
+            return 0.0;
+        }
+        return value->is_int() ? static_cast<double>(value->as_int64()) : value->is_float() ? value->as_float() : 0.0;
+    };
+    try {
+        for (const char* bank : {"word", "spreadsheet", "presentation"}) {
+            const Value* records = banks != nullptr ? banks->get(bank) : nullptr;
+            for (const Value& record : records != nullptr && records->is_sequence() ? records->items() : Value::Items{}) {
+                const std::string id = zedo::base::member_text(record, "id");
+                Value full;
+                try {
+                    auto answered = session(bank, record);
+                    answered->apply_full_score_answer();
+                    full = answered->score();
+                } catch (const std::exception& error) {
+                    const std::string what = error.what();
+                    if (what.find("rules must contain at least one scoring rule") != std::string::npos ||
+                        what.find("scoring_rules must be non-empty") != std::string::npos ||
+                        what.find("自动评分规则尚未配置") != std::string::npos) {
+                        continue;
+                    }
+                    throw zedo::base::ValueError("office question cannot score its full answer: " + id + ": " + what);
+                }
+                if (units(full, "max_units") <= 0) {
+                    continue;
+                }
+                if (units(full, "earned_units") != units(full, "max_units")) {
+                    throw zedo::base::ValueError("office question's full answer does not score full: " + id);
+                }
+                auto fresh = session(bank, record);
+                fresh->extract_resources();
+                std::error_code error;
+                if (fs::is_regular_file(fs::symlink_status(fresh->candidate_file_path(), error)) &&
+                    units(fresh->score(), "earned_units") != 0) {
+                    throw zedo::base::ValueError("office question's materials already earn points: " + id);
+                }
+                ++scored;
+            }
+        }
+    } catch (...) {
+        zedo::base::remove_tree_no_follow(scratch);
+        throw;
+    }
+    zedo::base::remove_tree_no_follow(scratch);
+    std::cout << "office questions: " << scored << " scored, full answers full and materials zero\n";
+}
+
 int run(const std::vector<std::string>& args) {
     std::string release_map_arg;
     std::vector<std::string> positional;
@@ -88,6 +206,10 @@ int run(const std::vector<std::string>& args) {
         const Value entrypoints = declaration != nullptr ? *declaration->get("entrypoints") : Value::map();
         const Value resources = zedo::shell::validate_subject_package(code, root, entrypoints, release_map);
         print_resources(resources);
+        if (code == "35") {
+            lint_network_questions(root);
+        }
+        lint_office_questions(code, resources);
     } catch (const std::exception& error) {
         std::cout << "content-check: subject " << code << " REFUSED: " << error.what() << "\n";
         return 1;

@@ -18,7 +18,8 @@ constexpr const char* kUsage =
     "Scores the blank answers of one network question with the rule table of CONTENT_ROOT, as the fill-in page\n"
     "does, and prints per blank the verdict and the points, and the total, as JSON. QUESTION_ID is\n"
     "CATEGORY/NUMBER (for example \"IP地址规划设计技术/3\" or \"应用题/5\") or the internal id the page shows;\n"
-    "ANSWERS.json is a JSON list of the blank texts in blank order.\n";
+    "ANSWERS.json is a JSON list of the blank texts in blank order, given as a file or, when the argument starts\n"
+    "with \"[\", as the list itself.\n";
 
 Value read_json(const std::filesystem::path& path)
 {
@@ -55,10 +56,11 @@ int run(const std::vector<std::string>& args)
     }
     try {
         const std::filesystem::path root(args[0]);
-        const zedo::network::NetworkRuleContent content = zedo::network::NetworkRuleContent::load_from_content_root(root);
+        const zedo::network::NetworkRuleContent content =
+            zedo::network::NetworkRuleContent::load_from_content_root(root);
         const zedo::network::RuleQuestionContext question =
             zedo::network::find_network_question(args[1], network_bank(root));
-        const Value answers = read_json(args[2]);
+        const Value answers = args[2].starts_with("[") ? json::parse(args[2]) : read_json(args[2]);
         if (!answers.is_list()) {
             throw zedo::base::ValueError("ANSWERS.json must be a JSON list of texts");
         }

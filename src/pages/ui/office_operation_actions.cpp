@@ -261,7 +261,7 @@ bool WpsOfficeOperationQuestionPage::record_scoring_result(const Value& result,
 {
     const OfficeScoreRecord scored = office_score_record(result, m_constants.score_unit_divisor);
     if (!step_id)
-        set_question_state(m_index, scored.correct ? "correct" : "wrong");
+        set_question_state(m_index, office_score_state(scored));
     services::PracticeRecord record;
     record.event_type = "score";
     record.step_id = step_id;
@@ -283,6 +283,10 @@ void WpsOfficeOperationQuestionPage::open_score(const std::optional<std::string>
         return;
     }
     const bool correct = record_scoring_result(result, step_id);
+    if (!office_score_record(result, m_constants.score_unit_divisor).scorable) {
+        show_notice({PageNotice::Kind::information, "暂不能评分", OFFICE_UNSCORABLE_TEXT});
+        return;
+    }
     m_last_score_window = show_score_window(result, correct, step_id);
 }
 

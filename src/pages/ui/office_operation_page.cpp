@@ -278,6 +278,10 @@ void WpsOfficeOperationQuestionPage::_refresh_step_panel()
         QLabel* label = styled_label(row, caption, "body", "ink");
         label->setObjectName("step_caption");
         label->setWordWrap(true);
+        // A long step text wraps in the room its buttons leave instead of pushing them out of the panel.
+        QSizePolicy policy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        label->setSizePolicy(policy);
         line->addWidget(label, 1);
         const std::vector<std::pair<std::string, std::function<void()>>> buttons = {
             {"资", [this, id] { _extract_step_resources(id); }},

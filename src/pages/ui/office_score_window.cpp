@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "base/record_text.h"
+#include "pages/office_operation_rules.h"
 #include "pages/ui/operation_page_style.h"
 #include "ui_kit/ui/score_widgets.h"
 #include "ui_kit/ui/typography_fonts.h"
@@ -337,8 +338,13 @@ void OfficeScoreWindow::show_row(std::optional<std::size_t> index)
     m_detail_title->setText(QString::fromStdString("第" + or_dash(ordinal) + "项 · " +
                                                    (point.empty() ? "未命名评分项" : point)));
     const char* keys[] = {"requirement", "standard_answer", "candidate_answer", "logic"};
-    for (std::size_t i = 0; i < m_values.size(); ++i)
-        m_values[i]->setText(QString::fromStdString(or_dash(base::member_text(row, keys[i]))));
+    for (std::size_t i = 0; i < m_values.size(); ++i) {
+        // A built spreadsheet rule's standard answer is its assertion list, shown in the program's words.
+        const std::string text = std::string(keys[i]) == "standard_answer"
+                                     ? office_standard_answer_text(row.get("standard_answer"))
+                                     : base::member_text(row, keys[i]);
+        m_values[i]->setText(QString::fromStdString(or_dash(text)));
+    }
 }
 
 void OfficeScoreWindow::rescore()

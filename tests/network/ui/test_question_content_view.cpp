@@ -105,7 +105,9 @@ TEST_F(QuestionContentView, DhcpFiguresPlaceTheirBlanksFromTheContentTexts)
     EXPECT_EQ(row_of_blank(1), (QStringList{"（2）在DHCP服务器中设置的DNS服务器地址是", "，设置的路由器地址是", "。"}));
     EXPECT_EQ(blanks.entry(1)->parentWidget(), blanks.entry(2)->parentWidget());
 
-    build("综合题", question_record("DHCP协议", 3), texts);
+    // Content without the texts of a question shows its placeholder instead.
+    const auto none = std::make_shared<const NetworkQuestionTexts>();
+    build("综合题", question_record("DHCP协议", 3), none);
     EXPECT_EQ(blanks.size(), 5U);
     EXPECT_TRUE(labels().contains(QString::fromStdString(missing_texts_text())));
 
@@ -138,7 +140,7 @@ TEST_F(QuestionContentView, ApplicationSubQuestionsComeFromTheContentTexts)
     EXPECT_FALSE(table->isAncestorOf(blanks.entry(7)));
     EXPECT_TRUE(labels().contains("第三子网IP地址段"));
 
-    build("应用题", question_record("应用题", 5), texts);
+    build("应用题", question_record("应用题", 5), std::make_shared<const NetworkQuestionTexts>());
     EXPECT_EQ(blanks.size(), static_cast<std::size_t>(application_blank_count(5)));
     EXPECT_TRUE(labels().contains(QString::fromStdString(missing_texts_text())));
 }
@@ -250,7 +252,8 @@ TEST_F(QuestionContentView, RouterListingComesFromTheContentTexts)
     EXPECT_TRUE(labels().contains("R3(config)#router ospf 63"));
     EXPECT_EQ(row_of_blank(3), (QStringList{"R3(config-router)#network ", " area 0"}));
 
-    build("综合题", question_record("路由器及其配置", 22, "assets/router_config/q22_topology.png"), texts);
+    build("综合题", question_record("路由器及其配置", 22, "assets/router_config/q22_topology.png"),
+          std::make_shared<const NetworkQuestionTexts>());
     EXPECT_EQ(blanks.size(), 5U);
     EXPECT_TRUE(labels().contains(QString::fromStdString(missing_texts_text())));
 }
