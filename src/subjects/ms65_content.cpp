@@ -8,6 +8,7 @@
 #include "base/json.h"
 #include "base/paths.h"
 #include "base/text.h"
+#include "platform/data_folders.h"
 #include "subjects/json_file.h"
 
 namespace fs = std::filesystem;
@@ -97,7 +98,9 @@ bool is_ms65_single_subject_catalog(const Value& catalog) {
 }
 
 fs::path get_ms65_source_root(const fs::path& content_root) {
-    const fs::path root = safe_root(content_root);
+    // The folders above the content root are the user's own (a checkout below a linked folder, say): the root is
+    // resolved once, and links are refused from there down.
+    const fs::path root = safe_root(platform::real_root(content_root));
     const fs::path nested = root / OPERATION_SOURCE;
     std::error_code error;
     fs::path selected;

@@ -72,7 +72,11 @@ TEST(Ms65Content, TreeCheckRefusesAliasesBadNamesAndLinks) {
     }
     zedo::testing::TempDir real;
     write_file(real / "content/subject_catalog.json", ONLY_65);
+    // A link to the root, or above it, is the user's own way to the content; links inside it are refused.
     fs::create_directory_symlink(real / "content", real / "link");
+    EXPECT_EQ(get_ms65_source_root(real / "link"), fs::canonical(real / "content"));
+    fs::create_directories(real / "content/subjects/ms65");
+    fs::create_directory_symlink(real / "content", real / "content/subjects/ms65/operation_content");
     EXPECT_EQ(outcome(real / "link"), "MS65 content contains a link/reparse point");
     EXPECT_EQ(outcome(real / "absent"), "MS65 content root is missing");
 }

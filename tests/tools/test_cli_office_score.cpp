@@ -105,6 +105,7 @@ TEST(CliOfficeScore, AContentRootBelowALinkedFolderScoresWhileALinkInsideTheRoot
     const std::pair<std::string, std::string> questions[] = {
         {"15 MSEXCEL-Q001 ", "assets/ms_spreadsheet/Q001/answer/EXCEL.xlsx"},
         {"14 WPSWORD-Q003 ", "assets/wps_word/Q003/answer/WPS.docx"},
+        {"65 MSEXCEL-Q001 ", "subjects/ms65/operation_content/assets/ms_spreadsheet/Q001/answer/EXCEL.xlsx"},
     };
     for (const auto& [question, answer] : questions) {
         const auto run = zedo::testing::run_cli("office-score " + linked + " " + question + demo(answer));
