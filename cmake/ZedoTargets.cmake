@@ -12,10 +12,12 @@ function(_zedo_common target)
 endfunction()
 
 # On Windows a program finds its DLLs in its own folder or on the search path: the project's DLLs all go to one
-# folder, which the Wine runner puts on the search path.
+# folder, which the Wine runner puts on the search path. A DLL exports its own symbols only, not those of the
+# static libraries linked into it (SQLiteCpp), which a program may link itself.
 function(_zedo_windows_dll target)
     if(WIN32 AND ZEDO_SHARED_LIBS)
         set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/bin)
+        target_link_options(${target} PRIVATE LINKER:--exclude-libs,ALL)
     endif()
 endfunction()
 

@@ -12,6 +12,7 @@ set(ZEDO_WINDOWS_POSIX_TESTS
     mock_exam_test_crash_resume
     platform_test_data_folders
     platform_test_data_protection
+    platform_test_desktop
     platform_test_dos_attributes
     platform_test_process
     services_test_subject_install_crash
@@ -21,6 +22,10 @@ set(ZEDO_WINDOWS_POSIX_TESTS
     tools_dev_server_certificates)
 
 set(ZEDO_WINDOWS_BIN_DIR ${PROJECT_BINARY_DIR}/bin)
+
+# A DLL exports every symbol of its own objects, template instances of the standard library among them; a program
+# that instantiates the same template has its own copy, which is the same code. The linker keeps the first.
+add_link_options("$<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>:LINKER:--allow-multiple-definition>")
 
 # The DLL folders: the project's, the Windows libraries' (Qt, OpenSSL, ICU, ...) and the compiler's runtime.
 execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libstdc++-6.dll

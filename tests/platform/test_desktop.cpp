@@ -25,7 +25,7 @@ TEST(Desktop, ShellOpenStartsTheOpenerWithAnAbsolutePath)
     }
     fs::permissions(dir / "bin" / "xdg-open", fs::perms::owner_all);
     std::string old_path = std::getenv("PATH");
-    std::string old_cwd = fs::current_path().string();
+    std::string old_cwd = fs::current_path();
     ::setenv("PATH", (dir / "bin").c_str(), 1);
     fs::current_path(dir.path());
     shell_open("-rf file with space.txt");

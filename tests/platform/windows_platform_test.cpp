@@ -72,8 +72,9 @@ TEST(WindowsProcess, EnvironmentWorkingFolderStreamsAndExitCodes)
 {
     zedo::testing::TempDir dir;
     ProcessOptions options = child({"env", "ZEDO_CHILD_VALUE"});
+    // PATH stays: the child finds its DLLs there when it does not sit beside them.
     options.environment = std::map<std::string, std::string>{
-        {"ZEDO_CHILD_VALUE", "值 1"}, {"SystemRoot", std::getenv("SystemRoot") ? std::getenv("SystemRoot") : ""}};
+        {"ZEDO_CHILD_VALUE", "值 1"}, {"PATH", std::getenv("PATH")}, {"SystemRoot", std::getenv("SystemRoot")}};
     options.working_folder = dir.path();
     ProcessResult result = run_process(options);
     EXPECT_EQ(result.stdout_data, "值 1|" + fs::canonical(dir.path()).string());
@@ -141,18 +142,26 @@ TEST(WindowsProcess, DetachedStartRunsUntilTerminated)
 }
 
 // Windows data protection: a round trip, and any changed byte refused rather than answered.
-TEST(WindowsDataProtection, RoundTripAndTamperedBlobsRefused)
+TEST(WindowsDataProtection, RoundTripAndForeignBytesRefused)
 {
     const auto protector = make_user_data_protector();
-    for (const std::string plain : {std::string(), std::string("token 令牌"), std::string(100000, '\0')}) {
+    for (const std::string& plain : {std::string(), std::string("token 令牌"), std::string(100000, '\0')}) {
         const std::string blob = protector->protect(plain);
         EXPECT_NE(blob, plain);
         EXPECT_EQ(protector->unprotect(blob), plain);
     }
+    EXPECT_THROW(protector->unprotect("not a blob"), DataProtectionError);
+}
+
+TEST(WindowsDataProtection, ChangedBlobIsRefused)
+{
+    if (under_wine()) {
+        GTEST_SKIP() << "Wine's CryptUnprotectData does not check the blob's signature";
+    }
+    const auto protector = make_user_data_protector();
     std::string blob = protector->protect("secret");
     blob[blob.size() / 2] = static_cast<char>(blob[blob.size() / 2] ^ 0x5a);
     EXPECT_THROW(protector->unprotect(blob), DataProtectionError);
-    EXPECT_THROW(protector->unprotect("not a blob"), DataProtectionError);
 }
 
 TEST(WindowsDosAttributes, FlagsAreTheFileAttributeWord)
@@ -162,13 +171,17 @@ TEST(WindowsDosAttributes, FlagsAreTheFileAttributeWord)
     std::ofstream(file) << "x";
     const DosAttributes attributes;
     attributes.set(file, dos::kHidden | dos::kReadOnly);
-    EXPECT_EQ(attributes.get(file) & (dos::kHidden | dos::kReadOnly | dos::kArchive), dos::kHidden | dos::kReadOnly);
+    // Wine reports every regular file as archived, so a cleared archive bit shows only on Windows.
+    const std::uint32_t mask = dos::kHidden | dos::kReadOnly | (under_wine() ? 0 : dos::kArchive);
+    EXPECT_EQ(attributes.get(file) & mask, dos::kHidden | dos::kReadOnly);
     const DWORD word = ::GetFileAttributesW(file.c_str());
     EXPECT_TRUE(word & FILE_ATTRIBUTE_HIDDEN);
     EXPECT_TRUE(word & FILE_ATTRIBUTE_READONLY);
     attributes.set_flag(file, dos::kReadOnly, false);
     attributes.set_flag(file, dos::kArchive, true);
     EXPECT_EQ(attributes.get(file) & (dos::kHidden | dos::kReadOnly | dos::kArchive), dos::kHidden | dos::kArchive);
+    attributes.set_flag(file, dos::kHidden, false);
+    EXPECT_EQ(attributes.get(file) & dos::kHidden, 0u);
     EXPECT_EQ(attributes.get(dir.path()) & dos::kDirectory, dos::kDirectory);
     EXPECT_THROW(attributes.get(dir / "missing"), zedo::base::FileSystemError);
 }

@@ -7,6 +7,7 @@
 #ifdef _WIN32
 
 #include <stdlib.h>
+#include <string>
 
 inline int setenv(const char* name, const char* value, int overwrite)
 {
@@ -14,6 +15,18 @@ inline int setenv(const char* name, const char* value, int overwrite)
         return 0;
     }
     return _putenv_s(name, value) == 0 ? 0 : -1;
+}
+
+// A path's native (wide) text, as `path.c_str()` gives it on Windows; the name is ASCII.
+inline int setenv(const char* name, const wchar_t* value, int overwrite)
+{
+    std::wstring wide_name;
+    for (const char* c = name; *c != '\0'; ++c)
+        wide_name += static_cast<wchar_t>(*c);
+    if (overwrite == 0 && _wgetenv(wide_name.c_str()) != nullptr) {
+        return 0;
+    }
+    return _wputenv_s(wide_name.c_str(), value) == 0 ? 0 : -1;
 }
 
 inline int unsetenv(const char* name)
