@@ -19,6 +19,7 @@ set(ZEDO_WINDOWS_POSIX_TESTS
     services_test_token_vault
     shell_test_account_session
     shell_ui_integration_account_dialogs
+    test_app_office_mock_exam
     tools_dev_server_certificates)
 
 set(ZEDO_WINDOWS_BIN_DIR ${PROJECT_BINARY_DIR}/bin)

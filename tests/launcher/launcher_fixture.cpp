@@ -119,7 +119,7 @@ std::vector<std::string> LauncherFixture::health_files() const
     std::error_code error;
     for (const auto& entry : fs::directory_iterator(data, error)) {
         if (entry.path().filename().string().rfind("health-", 0) == 0)
-            out.push_back(entry.path().filename());
+            out.push_back(entry.path().filename().string());
     }
     return out;
 }
