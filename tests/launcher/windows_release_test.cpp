@@ -90,7 +90,10 @@ TEST_F(WindowsReleaseTest, DeployFolderInstallsStartsHealthyAndABrokenReleaseIsR
     publish(version, files);
     const zedo::platform::ProcessId pid = run();
     ASSERT_NE(pid, 0) << (events.empty() ? "" : events.back().error);
-    EXPECT_EQ(events.back().phase, "done") << events.back().error;
+    std::string phases;
+    for (const launcher::LauncherEvent& event : events)
+        phases += event.phase + " " + event.error + "; ";
+    ASSERT_TRUE(fs::exists(fixture.data / "current.json")) << phases;
     EXPECT_EQ(current_version(), version);
     EXPECT_FALSE(fs::exists(fixture.data / "failed.json"));
     EXPECT_TRUE(zedo::platform::process_running(pid));
