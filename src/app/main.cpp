@@ -8,9 +8,11 @@
 #include "app/demo_capture.h"
 #include "app/demo_sign_in.h"
 #include "shell/ui/subject_selector.h"
+#include "ui_kit/ui/release_plugins.h"
 
 int main(int argc, char** argv)
 {
+    zedo::ui_kit::add_release_plugin_folder();
     QApplication app(argc, argv);
     zedo::app::StartupOptions options;
     // The demo signs a fixed account in against the local stand-in server (developer aid, see scripts/demo).

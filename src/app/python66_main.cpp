@@ -6,9 +6,11 @@
 #include <memory>
 
 #include "app/python66_launcher.h"
+#include "ui_kit/ui/release_plugins.h"
 
 int main(int argc, char** argv)
 {
+    zedo::ui_kit::add_release_plugin_folder();
     QApplication app(argc, argv);
     std::unique_ptr<zedo::shell::SubjectSelectorApp> selector;
     try {

@@ -90,6 +90,10 @@ std::optional<FileIdentity> examine_entry(const std::filesystem::path& path)
 
 bool is_link_or_reparse_point(const std::filesystem::path& path)
 {
+    // A volume's root is never a link (Wine marks the root of a drive mapped to a Unix folder as one).
+    if (path.has_root_path() && path.relative_path().empty()) {
+        return false;
+    }
     DWORD attributes = ::GetFileAttributesW(path.c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
 }

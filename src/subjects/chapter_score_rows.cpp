@@ -62,7 +62,7 @@ std::vector<std::int64_t> largest_remainders(const std::vector<std::int64_t>& ma
         base::Integer floor_share;
         mpz_fdiv_qr(floor_share.get_mpz_t(), remainders[i].get_mpz_t(), product.get_mpz_t(), big(total).get_mpz_t());
         shares[i] = floor_share > big(maxima[i]) ? maxima[i] : small(floor_share);
-        shortfall -= shares[i];
+        shortfall -= big(shares[i]);
     }
     std::vector<std::size_t> order(maxima.size());
     std::iota(order.begin(), order.end(), std::size_t{0});

@@ -86,7 +86,7 @@ bool is_candidate_name(const Value* value)
 
 bool int_equals(const Value* value, std::int64_t expected)
 {
-    return value != nullptr && value->is_int() && value->as_int() == expected;
+    return value != nullptr && value->is_int() && value->as_int() == Value(expected).as_int();
 }
 
 bool text_equals(const Value* value, const std::string& expected)

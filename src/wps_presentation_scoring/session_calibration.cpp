@@ -50,7 +50,7 @@ std::int64_t count_status(const Value::Items& rows, std::string_view status)
 bool count_equals(const Value& result, std::string_view key, std::int64_t expected)
 {
     const Value* value = result.get(key);
-    return value != nullptr && value->is_int() && value->as_int() == expected;
+    return value != nullptr && value->is_int() && value->as_int() == Value(expected).as_int();
 }
 
 // Only a result whose rows and sums agree with each other, over the whole 150 units, is projected.

@@ -18,7 +18,7 @@ LauncherFixture::LauncherFixture()
     std::ofstream(install / "program_bootstrap.json") << R"({"baseline_version": "1.1.4", "schema_version": 1})";
     fs::copy_file(stand_in("1.1.4"), install / services::app_entry_name());
     std::ofstream(releases / "release_key.pem") << test_release_key().private_pem;
-    ::setenv("STAND_IN_LOG", log.c_str(), 1);
+    ::setenv("STAND_IN_LOG", log.string().c_str(), 1);
     ::setenv("STAND_IN_LINGER_MS", "1500", 1);
 }
 
@@ -41,6 +41,9 @@ fs::path LauncherFixture::stand_in(const std::string& version)
         if (c == '.')
             c = '_';
     }
+#ifdef _WIN32
+    suffix += ".exe";
+#endif
     return fs::path(STAND_IN_DIR) / ("stand_in_app_" + suffix);
 }
 
@@ -116,7 +119,7 @@ std::vector<std::string> LauncherFixture::health_files() const
     std::error_code error;
     for (const auto& entry : fs::directory_iterator(data, error)) {
         if (entry.path().filename().string().rfind("health-", 0) == 0)
-            out.push_back(entry.path().filename());
+            out.push_back(entry.path().filename().string());
     }
     return out;
 }

@@ -194,7 +194,12 @@ TEST_F(AccountIntegration, SlowServerTimesOutAsNetworkError)
 class SessionIntegration : public AccountIntegration {
 protected:
     testing::TempDir dir;
+#ifdef _WIN32
+    TokenVault vault{dir / "auth_session.dat",
+                     std::shared_ptr<platform::DataProtector>(platform::make_user_data_protector())};
+#else
     TokenVault vault{dir / "auth_session.dat", std::make_shared<platform::KeyFileDataProtector>(dir / "key" / "k")};
+#endif
     shell::SignedInState state{dir / "user_accounts.json"};
 
     void sign_in_and_remember(const std::string& phone)

@@ -12,8 +12,10 @@
 #include <mutex>
 #include <set>
 
+#ifndef _WIN32
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include "base/ids.h"
 #include "base/json.h"
@@ -183,6 +185,8 @@ TEST_F(LearningIntegration, RequestBodyIsTheEstimatedOneWithinTheBudget)
 
 // --- The crash test -------------------------------------------------------------------------------------------
 
+#ifndef _WIN32
+// The crash test kills its children with SIGKILL at random moments, which needs POSIX processes.
 struct Child {
     pid_t pid = -1;
     FILE* out = nullptr;
@@ -287,6 +291,7 @@ TEST_F(LearningIntegration, KilledWhileRecordingAndUploadingLosesNothingAndSends
                 before_kill, failed_passes, static_cast<long long>(counts.get("received")->as_int64()),
                 static_cast<long long>(counts.get("duplicate")->as_int64()));
 }
+#endif
 
 } // namespace
 } // namespace zedo::services

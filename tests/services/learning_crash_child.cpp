@@ -56,7 +56,7 @@ int main(int argc, char** argv)
     settings.observer = [pass_log](const base::Value& result, std::chrono::milliseconds) {
         if (result.get("status")->as_text() == "uploaded")
             return;
-        if (FILE* log = std::fopen(pass_log.c_str(), "a")) {
+        if (FILE* log = std::fopen(pass_log.string().c_str(), "a")) {
             std::fprintf(log, "%s\n", result.get("status")->as_text().c_str());
             std::fclose(log);
         }

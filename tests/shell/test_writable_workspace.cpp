@@ -96,7 +96,7 @@ TEST_F(WritableWorkspace, AFileInTheWayMovesOnToTheNextBase)
 {
     const fs::path blocked = folder("blocked");
     fs::create_directories(blocked / "KarvoZEDO");
-    std::FILE* file = std::fopen((blocked / "KarvoZEDO" / "workspace").c_str(), "w");
+    std::FILE* file = std::fopen((blocked / "KarvoZEDO" / "workspace").string().c_str(), "w");
     ASSERT_NE(file, nullptr);
     std::fclose(file);
     const fs::path next = folder("next");

@@ -188,7 +188,7 @@ TEST(Ms65VerifiedChoices, ImagesAndFilesMustBeOwned) {
     zedo::testing::TempDir linked;
     write_word(linked.path(), {question(7, "字处理", false)});
     EXPECT_EQ(rows_for(linked.path()), 1u);
-    ASSERT_EQ(::link((linked / WORD / "verified.json").c_str(), (linked / "second-name.json").c_str()), 0);
+    fs::create_hard_link(linked / WORD / "verified.json", linked / "second-name.json");
     EXPECT_EQ(rows_for(linked.path()), 0u);
 
     zedo::testing::TempDir through_link;

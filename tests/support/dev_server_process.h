@@ -10,7 +10,9 @@
 #include <string>
 #include <vector>
 
+#ifndef _WIN32
 #include <sys/types.h>
+#endif
 
 #include "base/value.h"
 #include "support/temp_dir.h"
@@ -56,13 +58,21 @@ public:
     /// Signs an account in by SMS with the server's fixed code and gives its bearer token.
     std::string sign_in(const std::string& phone = "13800138000") const;
 
-    /// Stops the server now (SIGTERM, then SIGKILL after 5 s); later calls do nothing.
+    /// Stops the server now (SIGTERM, then SIGKILL after 5 s; on Windows it is terminated); later calls do
+    /// nothing.
     void stop();
 
 private:
     TempDir m_dir;
+#ifdef _WIN32
+    // The server's process, the Job object that ends it with the test, and the read end of its output.
+    void* m_process = nullptr;
+    void* m_job = nullptr;
+    void* m_stdout = nullptr;
+#else
     pid_t m_pid = -1;
     int m_stdout = -1;
+#endif
     int m_port = 0;
     std::shared_ptr<platform::HttpsOpener> m_opener;
 };

@@ -71,7 +71,7 @@ X509* make_certificate(EVP_PKEY* key, const std::string& common_name, X509* issu
 
 void write_pem(const std::filesystem::path& path, X509* certificate, EVP_PKEY* key)
 {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
+    std::FILE* file = std::fopen(path.string().c_str(), "wb");
     if (file == nullptr) {
         fail("cannot write " + path.string());
     }
@@ -120,7 +120,8 @@ IssuedCertificate TestCertificateAuthority::issue_server_certificate(const std::
 TlsTestServer::TlsTestServer() : m_authority(m_folder.path(), "server")
 {
     IssuedCertificate issued = m_authority.issue_server_certificate("server");
-    m_server = std::make_unique<httplib::SSLServer>(issued.certificate_file.c_str(), issued.key_file.c_str());
+    m_server = std::make_unique<httplib::SSLServer>(issued.certificate_file.string().c_str(),
+                                                    issued.key_file.string().c_str());
     if (!m_server->is_valid()) {
         fail("httplib rejected the generated certificate");
     }

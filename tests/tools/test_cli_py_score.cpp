@@ -7,6 +7,7 @@
 
 #include "base/json.h"
 #include "support/python_standin.h"
+#include "support/run_command.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -20,20 +21,17 @@ struct CliRun {
 CliRun run_cli(const std::string& arguments, bool with_stderr = false)
 {
     const char* binary_dir = std::getenv("ZEDO_BINARY_DIR");
+#ifdef _WIN32
+    const std::filesystem::path cli =
+        std::filesystem::path(binary_dir != nullptr ? binary_dir : ".") / "tools" / "zedo-cli" / "zedo-cli.exe";
+    const std::string command = "\"" + cli.lexically_normal().make_preferred().string() + "\" " + arguments +
+                                (with_stderr ? " 2>&1" : " 2>NUL");
+#else
     const std::string command = std::string(binary_dir != nullptr ? binary_dir : ".") + "/tools/zedo-cli/zedo-cli " +
                                 arguments + (with_stderr ? " 2>&1" : " 2>/dev/null");
-    CliRun result;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) {
-        return result;
-    }
-    char buffer[4096];
-    while (const std::size_t count = std::fread(buffer, 1, sizeof buffer, pipe)) {
-        result.output.append(buffer, count);
-    }
-    const int status = pclose(pipe);
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
+#endif
+    const zedo::testing::CommandRun run = zedo::testing::run_command(command);
+    return {run.status, run.output};
 }
 
 TEST(CliPyScore, PrintsTheResultAsJson)

@@ -14,7 +14,12 @@
 #include <stdexcept>
 #include <string>
 #include <sys/stat.h>
+
+#ifdef _WIN32
+#include <io.h>
+#else
 #include <unistd.h>
+#endif
 
 namespace zedo::dev_server {
 namespace {
@@ -82,6 +87,24 @@ CertPtr new_certificate(EVP_PKEY* key, const char* common_name, long days)
 // Writes a PEM file that never existed under this name: a stale file or a link in its place is removed first
 // and the new one is created exclusively, without following links, with its final mode from the start, so the
 // key is never readable by others nor written through a planted link.
+#ifdef _WIN32
+// Windows has neither links to follow by accident here nor POSIX modes: the file is made anew, exclusively.
+void write_pem(const std::filesystem::path& path, const std::function<int(FILE*)>& write, int)
+{
+    std::error_code error;
+    std::filesystem::remove(path, error);
+    check(!error, ("remove stale " + path.string()).c_str());
+    const int fd = ::_wopen(path.c_str(), _O_CREAT | _O_EXCL | _O_WRONLY | _O_BINARY, _S_IREAD | _S_IWRITE);
+    check(fd >= 0, ("open " + path.string()).c_str());
+    FILE* file = ::_fdopen(fd, "wb");
+    if (file == nullptr) {
+        ::_close(fd);
+        check(false, ("open " + path.string()).c_str());
+    }
+    const bool ok = write(file) == 1;
+    check(std::fclose(file) == 0 && ok, ("write " + path.string()).c_str());
+}
+#else
 void write_pem(const std::filesystem::path& path, const std::function<int(FILE*)>& write, mode_t mode)
 {
     check(::unlink(path.c_str()) == 0 || errno == ENOENT, ("remove stale " + path.string()).c_str());
@@ -100,6 +123,7 @@ void write_pem(const std::filesystem::path& path, const std::function<int(FILE*)
     const bool ok = write(file) == 1;
     check(std::fclose(file) == 0 && ok, ("write " + path.string()).c_str());
 }
+#endif
 
 } // namespace
 

@@ -4,9 +4,14 @@
 
 #include <csignal>
 #include <iostream>
-#include <pthread.h>
 #include <stdexcept>
 #include <thread>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <pthread.h>
+#endif
 
 #include "certificates.h"
 #include "endpoint_family.h"
@@ -19,6 +24,25 @@ using namespace zedo::dev_server;
 
 constexpr std::size_t kMaxRequestBytes = 16u << 20;
 
+#ifdef _WIN32
+// Ctrl+C, Ctrl+Break and closing the console stop the server, so the state file is never cut short.
+httplib::Server* g_server = nullptr;
+
+BOOL WINAPI stop_on_console_event(DWORD)
+{
+    if (g_server != nullptr) {
+        g_server->stop();
+    }
+    return TRUE;
+}
+
+std::thread stop_on_signal(httplib::Server& server)
+{
+    g_server = &server;
+    ::SetConsoleCtrlHandler(stop_on_console_event, TRUE);
+    return {};
+}
+#else
 // SIGINT and SIGTERM are taken by one thread that stops the server, so the state file is never cut short.
 std::thread stop_on_signal(httplib::Server& server)
 {
@@ -33,6 +57,7 @@ std::thread stop_on_signal(httplib::Server& server)
         server.stop();
     });
 }
+#endif
 
 int serve(const Options& options)
 {
@@ -64,10 +89,15 @@ int serve(const Options& options)
     std::cout << "listening on https://127.0.0.1:" << port << std::endl;
     std::cerr << "zedo-dev-server: every SMS code is " << options.sms_code << std::endl;
     const bool ok = server.listen_after_bind();
+#ifdef _WIN32
+    ::SetConsoleCtrlHandler(stop_on_console_event, FALSE);
+    g_server = nullptr;
+#else
     if (stopper.joinable()) {
         pthread_kill(stopper.native_handle(), SIGTERM);
         stopper.join();
     }
+#endif
     return ok ? 0 : 1;
 }
 

@@ -20,6 +20,7 @@
 #include "formats/zip_reader.h"
 #include "http_json.h"
 #include "release_signing.h"
+#include "services/program_release.h"
 
 namespace zedo::dev_server {
 namespace {
@@ -103,7 +104,8 @@ base::Value release_record(const fs::path& folder, const std::string& version)
     base::Map release;
     release.set("schema_version", 1);
     release.set("version", version);
-    release.set("platform", "linux-x86_64");
+    // The platform of this build, so that the program update of the same build accepts the release.
+    release.set("platform", services::native_release_rules().platform);
     release.set("archive_url", std::string(kUpdatePath) + version + "/package.zip");
     release.set("archive_bytes", base::Value(static_cast<long long>(bytes.size())));
     release.set("archive_sha256", base::sha256_hex(bytes));

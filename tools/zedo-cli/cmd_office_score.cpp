@@ -6,22 +6,13 @@
 #include "base/paths.h"
 #include "command.h"
 #include "pages/office_sessions.h"
+#include "platform/data_folders.h"
 
-#include <cstdlib>
 #include <filesystem>
 
 namespace {
 
 namespace fs = std::filesystem;
-
-/// A fresh private folder under the system's temporary folder.
-fs::path scratch_folder()
-{
-    std::string pattern = (fs::temp_directory_path() / "zedo-office-score-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr)
-        throw zedo::base::FileSystemError("cannot create a scratch folder", pattern);
-    return pattern;
-}
 
 // Scores one candidate file for one office question of a content root through the pages' own session and
 // scorer, and prints the result (rows and totals) as JSON. The session works in a temporary folder that is
@@ -33,7 +24,7 @@ int office_score(const std::vector<std::string>& args)
         return 2;
     }
     try {
-        const fs::path work = scratch_folder();
+        const fs::path work = zedo::platform::create_scratch_folder("zedo-office-score-");
         zedo::base::Value result;
         try {
             result = zedo::pages::score_office_candidate(args[0], args[1], args[2], args[3], work);

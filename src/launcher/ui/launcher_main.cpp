@@ -1,6 +1,7 @@
 #include "launcher/ui/launcher_main.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
 #include <QMessageBox>
 
@@ -57,6 +58,9 @@ std::optional<fs::path> installation_folder(const LauncherOptions& options, cons
 int run(int& argc, char** argv, const LauncherOptions& options)
 {
     const fs::path own = own_executable_path();
+    // The installation keeps Qt's plugins (the platform integration among them) in "plugins" beside the launcher.
+    QCoreApplication::addLibraryPath(
+        QDir::fromNativeSeparators(QString::fromStdU16String((own.parent_path() / "plugins").u16string())));
     std::optional<fs::path> folder = installation_folder(options, own.parent_path(), argc, argv);
     if (!folder) {
         return 0;

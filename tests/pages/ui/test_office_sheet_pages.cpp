@@ -167,7 +167,8 @@ TEST_F(OperationPageTest, PowerPointStartsAloneUntilTheStudentSavesThePresentati
     home.runtime.resources.as_map()["content_root"] = assets.root().string();
     // The stand-in office program on the search path.
     write_file(dir / "bin" / "soffice", "#!/bin/sh\n");
-    ::chmod((dir / "bin" / "soffice").c_str(), 0755);
+    fs::permissions(dir / "bin" / "soffice", fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                                 fs::perms::others_read | fs::perms::others_exec);
     settings.env = env_of({{"LOCALAPPDATA", (dir / "user").string()}, {"PATH", (dir / "bin").string()}});
     std::vector<fs::path> opened;
     settings.open_document = [&](const fs::path& path) { opened.push_back(path); };
