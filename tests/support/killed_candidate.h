@@ -1,9 +1,13 @@
 #pragma once
 
 // The crash tests of the mock exam from the home: this test program run again as a candidate process on one
-// test case, killed with SIGKILL once it reports "ready"; and the visible window of a kind.
+// test case, killed with SIGKILL once it reports "ready"; the visible window of a kind; and the way from a home's
+// mock-exam button through the admission screen.
 
 #include <QApplication>
+#include <QLineEdit>
+#include <QPointer>
+#include <QTest>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -17,6 +21,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "mock_exam/ui/entry_page.h"
+#include "mock_exam/ui/preparation_page.h"
+#include "shell/ui/subject_home.h"
 #include "support/child_lines.h"
 
 namespace zedo::testing {
@@ -29,6 +36,26 @@ template <class Window> Window* shown_window()
             return found;
     }
     return nullptr;
+}
+
+/// Presses `button` of the home's mock-exam group, types `admission` on the admission screen and goes on: the
+/// preparation page that follows, or null with the failure recorded when a screen is missing.
+inline mock_exam::MockExamPreparationPage* admit_from_home(shell::SubjectHomeShell& home, const std::string& button,
+                                                           const char* admission)
+{
+    home._handle_feature_action(button, "模拟考试");
+    QPointer<mock_exam::MockExamFullscreenImagePage> entry = shown_window<mock_exam::MockExamFullscreenImagePage>();
+    EXPECT_NE(entry, nullptr) << "no admission screen after " << button;
+    if (!entry)
+        return nullptr;
+    EXPECT_FALSE(home.isVisible());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return entry->mode() == "login"; }, 20000));
+    entry->admission_field()->clear();
+    QTest::keyClicks(entry->admission_field(), admission);
+    entry->click_picture(1900, 1200); // next
+    mock_exam::MockExamPreparationPage* preparation = entry->preparation_page();
+    EXPECT_NE(preparation, nullptr);
+    return preparation;
 }
 
 /// Runs this program with `--gtest_filter=<test>` and the environment `env` added, reads its output lines until

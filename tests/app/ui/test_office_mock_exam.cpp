@@ -170,18 +170,7 @@ protected:
     /// From the home's button through the admission number and the preparation page to the controller.
     mock_exam::MockExamControlPage* enter(const std::string& button)
     {
-        home->_handle_feature_action(button, "模拟考试");
-        QPointer<mock_exam::MockExamFullscreenImagePage> entry = shown_window<mock_exam::MockExamFullscreenImagePage>();
-        EXPECT_NE(entry, nullptr) << "no entry window after " << button;
-        if (!entry)
-            return nullptr;
-        EXPECT_FALSE(home->isVisible());
-        EXPECT_TRUE(QTest::qWaitFor([&] { return entry->mode() == "login"; }, 20000));
-        entry->admission_field()->clear();
-        QTest::keyClicks(entry->admission_field(), ADMISSION);
-        entry->click_picture(1900, 1200);
-        mock_exam::MockExamPreparationPage* preparation = entry->preparation_page();
-        EXPECT_NE(preparation, nullptr);
+        mock_exam::MockExamPreparationPage* preparation = zedo::testing::admit_from_home(*home, button, ADMISSION);
         if (preparation == nullptr)
             return nullptr;
         preparation->click_design(1050, 720); // the number is right

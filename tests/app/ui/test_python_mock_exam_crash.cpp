@@ -184,18 +184,7 @@ protected:
     /// From 随机选题 through the admission number, the candidate confirmation and the briefing to the controller.
     mock_exam::PythonMockExam* enter()
     {
-        home->_handle_feature_action("随机选题", "模拟考试");
-        QPointer<mock_exam::MockExamFullscreenImagePage> entry = shown_window<mock_exam::MockExamFullscreenImagePage>();
-        EXPECT_NE(entry, nullptr) << "no admission screen";
-        if (!entry)
-            return nullptr;
-        EXPECT_FALSE(home->isVisible());
-        EXPECT_TRUE(QTest::qWaitFor([&] { return entry->mode() == "login"; }, 20000));
-        entry->admission_field()->clear();
-        QTest::keyClicks(entry->admission_field(), ADMISSION);
-        entry->click_picture(1900, 1200); // next
-        mock_exam::MockExamPreparationPage* preparation = entry->preparation_page();
-        EXPECT_NE(preparation, nullptr);
+        mock_exam::MockExamPreparationPage* preparation = zedo::testing::admit_from_home(*home, "随机选题", ADMISSION);
         if (preparation == nullptr)
             return nullptr;
         EXPECT_EQ(preparation->mode(), "candidate");
