@@ -42,6 +42,7 @@
 #include "shell/ui/subject_selector.h"
 #include "support/box_answers.h"
 #include "support/offline_selector.h"
+#include "support/home_exam_fixture.h"
 #include "support/killed_candidate.h"
 #include "support/temp_dir.h"
 
@@ -98,41 +99,13 @@ std::string answer_key(const Value& correct)
     return keys;
 }
 
-class OfficeMockExam : public ::testing::Test {
+class OfficeMockExam : public zedo::testing::HomeExamFixture {
 protected:
-    static inline zedo::testing::TempDir* content = nullptr;
-    fs::path root;
-    std::optional<zedo::testing::TempDir> own;
-    std::unique_ptr<shell::SubjectSelectorApp> selector;
-    shell::SubjectHomeShell* home = nullptr;
-    std::optional<zedo::testing::BoxAnswers> boxes;
-
-    /// One copy of the demo content for the whole run: the content root is read once per process.
-    static void SetUpTestSuite()
-    {
-        if (std::getenv(CHILD_FOLDER) != nullptr)
-            return; // the child inherits its parent's content root
-        content = new zedo::testing::TempDir();
-        fs::copy(DEMO, content->path(), fs::copy_options::recursive);
-        ::setenv(platform::kContentRootVariable, content->path().c_str(), 1);
-    }
-
-    static void TearDownTestSuite()
-    {
-        delete content;
-        content = nullptr;
-    }
+    static void SetUpTestSuite() { copy_content(DEMO, CHILD_FOLDER); }
 
     void SetUp() override
     {
-        // The child of the crash test works in its parent's folder, on the same database and candidate root.
-        const char* shared = std::getenv(CHILD_FOLDER);
-        if (shared != nullptr) {
-            root = shared;
-        } else {
-            own.emplace();
-            root = own->path();
-        }
+        choose_root(CHILD_FOLDER);
         ::setenv("LOCALAPPDATA", (root / "local").c_str(), 1);
         ::unsetenv("ZEDO_CANDIDATE_ROOT");
         internet_tools::register_bank_loaders(shell::bank_loader_table());
@@ -141,17 +114,6 @@ protected:
         selector = std::make_unique<shell::SubjectSelectorApp>(zedo::testing::offline_selector_setup(root / "app"));
         open_home();
         boxes.emplace();
-    }
-
-    void TearDown() override
-    {
-        if (boxes)
-            for (const std::string& box : boxes->boxes)
-                std::cerr << "box: " << box << std::endl;
-        boxes.reset();
-        delete home;
-        selector.reset();
-        QApplication::processEvents();
     }
 
     void open_home(const std::string& code = "14")

@@ -36,6 +36,7 @@
 #include "shell/ui/subject_home.h"
 #include "shell/ui/subject_selector.h"
 #include "support/box_answers.h"
+#include "support/home_exam_fixture.h"
 #include "support/killed_candidate.h"
 #include "support/offline_selector.h"
 #include "support/python_standin.h"
@@ -93,23 +94,14 @@ void write(const fs::path& path, const std::string& text)
     std::ofstream(path, std::ios::binary) << text;
 }
 
-class PythonMockExamCrash : public ::testing::Test {
+class PythonMockExamCrash : public zedo::testing::HomeExamFixture {
 protected:
-    static inline zedo::testing::TempDir* content = nullptr;
-    fs::path root;
-    std::optional<zedo::testing::TempDir> own;
-    std::unique_ptr<shell::SubjectSelectorApp> selector;
-    shell::SubjectHomeShell* home = nullptr;
-    std::optional<zedo::testing::BoxAnswers> boxes;
-
     /// One copy of the demo content for the whole run, whose basic questions also run the program: a point
     /// for printing its input in capitals.
     static void SetUpTestSuite()
     {
-        if (std::getenv(CHILD_FOLDER) != nullptr)
-            return; // the child inherits its parent's content root
-        content = new zedo::testing::TempDir();
-        fs::copy(DEMO, content->path(), fs::copy_options::recursive);
+        if (copy_content(DEMO, CHILD_FOLDER) == nullptr)
+            return;
         for (const auto& entry : fs::directory_iterator(content->path() / "assets/scoring/python_2/basic_operation")) {
             const fs::path file = entry.path() / "scoring.json";
             Value rules = base::json::parse(base::read_file_limited(file, 1 << 20));
@@ -119,13 +111,6 @@ protected:
             point.as_map().set("conditions", Value::list({Value("ABC")}));
             write(file, base::json::dumps_indented(rules, false));
         }
-        ::setenv(platform::kContentRootVariable, content->path().c_str(), 1);
-    }
-
-    static void TearDownTestSuite()
-    {
-        delete content;
-        content = nullptr;
     }
 
     void SetUp() override
@@ -133,14 +118,8 @@ protected:
         if (zedo::testing::system_python3().empty())
             GTEST_SKIP() << "python3 is not installed";
         // The candidate process works in its parent's folder, on the same database and candidate folders.
-        const char* shared = std::getenv(CHILD_FOLDER);
-        if (shared != nullptr) {
-            root = shared;
-        } else {
-            own.emplace();
-            root = own->path();
+        if (choose_root(CHILD_FOLDER))
             zedo::testing::write_python_standin(root / "python35");
-        }
         ::setenv("LOCALAPPDATA", (root / "local").c_str(), 1);
         ::setenv("ZEDO_STUDENT_PYTHON", (root / "python35").c_str(), 1);
         ::unsetenv("ZEDO_CANDIDATE_ROOT");
@@ -154,17 +133,6 @@ protected:
                                                          std::getenv(platform::kContentRootVariable)));
         home->show();
         boxes.emplace();
-    }
-
-    void TearDown() override
-    {
-        if (boxes)
-            for (const std::string& box : boxes->boxes)
-                std::cerr << "box: " << box << std::endl;
-        boxes.reset();
-        delete home;
-        selector.reset();
-        QApplication::processEvents();
     }
 
     static mock_exam::ExamRepository repository() { return mock_exam::ExamRepository(); }
