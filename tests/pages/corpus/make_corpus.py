@@ -12,7 +12,10 @@ The files land in <subject>/<question id>/<producer>_<variant>.<ext>; corpus.jso
 (test_office_corpus.cpp). Needs: libreoffice-writer, libreoffice-calc, libreoffice-impress, python3-uno,
 python3-openpyxl, python3-docx, run with the system's /usr/bin/python3.
 
-    tests/pages/corpus/make_corpus.py [CONTENT_ROOT]
+    tests/pages/corpus/make_corpus.py [CONTENT_ROOT [FILTER...]]
+
+A filter makes only some questions again (the others keep their files and entries): a subject ("67") or a
+subject and the start of question ids ("14/WPSWORD-CH").
 """
 
 import json
@@ -322,6 +325,41 @@ def docx_word(material, steps, count, target):
     document.save(target)
 
 
+# ------------------------------------------------------------------------------------------------ subject 67
+
+# Subject 67's prompts give their task in one sentence: every template of its Word, spreadsheet and presentation
+# components (the Word tasks repeat every five questions, the spreadsheet functions every three).
+LEVEL2_SELECTION = [("word", [1, 2, 3, 4, 5]), ("spreadsheet", [1, 2, 3]), ("presentation", [1])]
+LEVEL2_SIZES = {"二号字（22 磅）": "二号"}
+
+
+def level2_steps(component, prompt):
+    """The steps of a subject-67 prompt in the words the producers above follow: each setting of the Word title
+    is a step of its own; the spreadsheet and presentation tasks are one step each."""
+    if component == "word":
+        settings = re.split(r"、|并", re.search(r"将标题段文字设置为(.+?)。", prompt).group(1))
+        return [f"字号设置为{LEVEL2_SIZES[item]}" if item in LEVEL2_SIZES else f"设置为{item}" for item in settings]
+    if component == "spreadsheet":
+        function, area = re.search(r"使用 ([A-Z]+) 函数.*（([A-Z]+\d+:[A-Z]+\d+)）", prompt).groups()
+        return [f"在 {area} 中用 {function} 函数"]
+    return [re.search(r"，(在末尾新增.*?)，完成后", prompt).group(1)]
+
+
+def make_level2(listing, scratch):
+    bank = json.load(open(os.path.join(ROOT, "wps_office_level2_bank.json"), encoding="utf-8"))
+    for component, ordinals in LEVEL2_SELECTION:
+        office = Office()
+        try:
+            for question in bank["components"][component]:
+                if question["ordinal"] not in ordinals or not wanted("67", question["id"]):
+                    continue
+                material, name, _ = material_of("67", question)
+                write_answer_sets(office, "67", question, level2_steps(component, question["prompt"]),
+                                  working_copy(material, name, scratch), name, listing)
+        finally:
+            office.close()
+
+
 # ------------------------------------------------------------------------------------------------- driver
 
 OUTLINE = None
@@ -336,6 +374,53 @@ def material_of(subject, question):
     return (path if os.path.exists(path) else None), name, os.path.join(root, folder)
 
 
+def write_answer_sets(office, subject, question, steps, material, name, listing):
+    """Every producer's answers of one question, listed in `listing`."""
+    extension = os.path.splitext(name)[1]
+    folder = os.path.join(HERE, subject, question["id"])
+    os.makedirs(folder, exist_ok=True)
+    makers = []
+    if extension == ".pptx":
+        makers.append(("libreoffice", lambda m, n, t: lo_presentation(office, m, steps, n, t)))
+    elif extension == ".docx":
+        makers.append(("libreoffice", lambda m, n, t: lo_word(office, m, steps, n, t)))
+        makers.append(("python-docx", lambda m, n, t: docx_word(m, steps, n, t)))
+    else:
+        makers.append(("libreoffice", lambda m, n, t: lo_sheet(office, m, steps, n, t)))
+        makers.append(("openpyxl", lambda m, n, t: openpyxl_sheet(m, steps, n, t)))
+    for producer, make in makers:
+        files = {}
+        # A task of one step has no half answer.
+        variants = (("full", len(steps)),) + ((("half", 1),) if len(steps) > 1 else ()) + (("material", 0),)
+        for variant, count in variants:
+            # A question made from scratch has no material: its "material" is a blank file.
+            target = os.path.join(folder, f"{producer}_{variant}{extension}")
+            make(material, count, target)
+            files[variant] = os.path.relpath(target, HERE)
+        full = open(os.path.join(HERE, files["full"]), "rb").read()
+        damaged = os.path.join(folder, f"{producer}_damaged{extension}")
+        open(damaged, "wb").write(full[:len(full) // 2])
+        files["damaged"] = os.path.relpath(damaged, HERE)
+        listing.append({"subject": subject, "question": question["id"], "producer": producer, "files": files})
+        print(subject, question["id"], producer, flush=True)
+
+
+def working_copy(material, name, scratch):
+    """The office keeps a lock file beside what it opens: it works on a copy, never in the content."""
+    if material is None:
+        return None
+    copy = os.path.join(scratch, name)
+    shutil.copyfile(material, copy)
+    return copy
+
+
+def wanted(subject, question_id):
+    """Whether the command line asks for this question: no filter asks for all; a filter is a subject ("67") or
+    a subject and the start of question ids ("14/WPSWORD-CH")."""
+    filters = sys.argv[2:]
+    return not filters or any(f == subject or (f"{subject}/{question_id}").startswith(f) for f in filters)
+
+
 def main():
     global OUTLINE
     listing = []
@@ -347,50 +432,35 @@ def main():
             root = MS65 if subject == "65" else ROOT
             bank = json.load(open(os.path.join(root, bank_file), encoding="utf-8"))
             for question in bank["questions"]:
-                if question.get("ordinal", question["id"]) not in ordinals:
+                if question.get("ordinal", question["id"]) not in ordinals or not wanted(subject, question["id"]):
                     continue
                 material, name, material_dir = material_of(subject, question)
-                if material is not None:
-                    # The office keeps a lock file beside what it opens: it works on a copy, never in the content.
-                    copy = os.path.join(scratch, name)
-                    shutil.copyfile(material, copy)
-                    material = copy
                 OUTLINE = os.path.join(material_dir, "大纲.txt")
-                steps = steps_of(question["prompt"])
-                extension = os.path.splitext(name)[1]
-                folder = os.path.join(HERE, subject, question["id"])
-                os.makedirs(folder, exist_ok=True)
-                makers = []
-                if extension == ".pptx":
-                    makers.append(("libreoffice", lambda m, n, t: lo_presentation(office, m, steps, n, t)))
-                elif extension == ".docx":
-                    makers.append(("libreoffice", lambda m, n, t: lo_word(office, m, steps, n, t)))
-                    makers.append(("python-docx", lambda m, n, t: docx_word(m, steps, n, t)))
-                else:
-                    makers.append(("libreoffice", lambda m, n, t: lo_sheet(office, m, steps, n, t)))
-                    makers.append(("openpyxl", lambda m, n, t: openpyxl_sheet(m, steps, n, t)))
-                for producer, make in makers:
-                    files = {}
-                    # A task of one step has no half answer.
-                    variants = (("full", len(steps)),) + ((("half", 1),) if len(steps) > 1 else ()) + (
-                        ("material", 0),)
-                    for variant, count in variants:
-                        # A question made from scratch has no material: its "material" is a blank file.
-                        target = os.path.join(folder, f"{producer}_{variant}{extension}")
-                        make(material, count, target)
-                        files[variant] = os.path.relpath(target, HERE)
-                    full = open(os.path.join(HERE, files["full"]), "rb").read()
-                    damaged = os.path.join(folder, f"{producer}_damaged{extension}")
-                    open(damaged, "wb").write(full[:len(full) // 2])
-                    files["damaged"] = os.path.relpath(damaged, HERE)
-                    listing.append({"subject": subject, "question": question["id"], "producer": producer,
-                                    "files": files})
-                    print(subject, question["id"], producer, flush=True)
+                write_answer_sets(office, subject, question, steps_of(question["prompt"]),
+                                  working_copy(material, name, scratch), name, listing)
         finally:
             office.close()
+    make_level2(listing, scratch)
     shutil.rmtree(scratch, ignore_errors=True)
-    with open(os.path.join(HERE, "corpus.json"), "w", encoding="utf-8") as out:
-        json.dump({"answers": listing}, out, ensure_ascii=False, indent=1)
+    write_listing(listing)
+
+
+def write_listing(listing):
+    """corpus.json: the answers made now, and those of questions not made again this time as they were."""
+    path = os.path.join(HERE, "corpus.json")
+    key = lambda answer: (answer["subject"], answer["question"])  # noqa: E731
+    made = {key(answer) for answer in listing}
+    answers = []
+    if os.path.exists(path) and sys.argv[2:]:
+        # A question made again keeps its place; a new one goes to the end.
+        for answer in json.load(open(path, encoding="utf-8"))["answers"]:
+            if key(answer) not in made:
+                answers.append(answer)
+            elif not any(key(a) == key(answer) for a in answers):
+                answers.extend(a for a in listing if key(a) == key(answer))
+    answers.extend(a for a in listing if a not in answers)
+    with open(path, "w", encoding="utf-8") as out:
+        json.dump({"answers": answers}, out, ensure_ascii=False, indent=1)
         out.write("\n")
 
 

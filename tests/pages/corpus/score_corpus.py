@@ -29,6 +29,8 @@ def main():
         kind = f'{subject} {question.split("-")[0]}'
         subject_root = os.path.join(root, "subjects", "ms65", "operation_content") if subject == "65" else root
         for variant in ("full", "half", "material"):
+            if variant not in answer["files"]:
+                continue  # a task of one step has no half answer
             path = os.path.join(HERE, answer["files"][variant])
             run = subprocess.run([cli, "office-score", subject_root, subject, question, path], capture_output=True,
                                  text=True)
