@@ -2,9 +2,10 @@
 questions of bank schema 2, subject 14) and the complete MS chapter bank (ms_chapter_bank.json, all 270 questions
 of the three sections, subjects 15 and 65). Every category has its own material and answer files, real .docx,
 .xlsx and .pptx packages written by ooxml.py; the WPS answers are answer patches (the changed package members)
-and the MS answers whole answer folders. The nine WPS questions that schema 2 adds are scored by explicit
-reviewed rules and have files of their own (wps_chapter_reviewed.py); every WPS question names its reference
-topic for the picker. Deterministic: the same files and digests on every run."""
+and the MS answers whole answer folders. Every prompt says what its answer does, and rules of the source session
+check it in any program's file. The nine WPS questions that schema 2 adds are scored by explicit reviewed rules
+and have files of their own (wps_chapter_reviewed.py); every WPS question names its reference topic for the
+picker. Deterministic: the same files and digests on every run."""
 
 import hashlib
 import io
@@ -197,7 +198,36 @@ def wps_category_assets(section, number, category):
     """The shared material folder and answer patch of one WPS category."""
     kind = kind_of(section)
     return patch_assets(f"assets/chapters/wps/{section}/c{number:02d}", CANDIDATES[kind],
-                        package(kind, f"{category}练习", False), package(kind, f"{category}练习", True))
+                        package(kind, f"{category}练习", False, True), package(kind, f"{category}练习", True, True))
+
+
+# What a WPS chapter's answer does, as its prompt asks it, and the rules of the chapter's source session that
+# check it in any program's file: the Word title's bold face and alignment, the spreadsheet's total formula, the
+# new slide's title placeholder and body text. The rules share the source session's units evenly; the chapter
+# spreads what they earn over its own score rows.
+WPS_TASKS = {"word": "（1）将标题段文字设置为加粗；（2）将标题段设置为居中对齐。",
+             "spreadsheet": "在 B4 单元格中用 SUM 函数计算 B2:B3 之和。",
+             "presentation": "在末尾新增一张幻灯片，标题为“小结”，正文为“已完成本章节的操作”。"}
+
+
+def wps_rules(record_id, kind):
+    if kind == "word":
+        return [{"id": f"{record_id}-R{n:02d}", "engine": "ooxml", "selector": selector, "expected": expected,
+                 "score_units": 50, "knowledge_point": point, "requirement": requirement, "standard_answer": answer}
+                for n, (selector, expected, point, requirement, answer) in enumerate([
+                    ("paragraphs[0].runs[0].bold", True, "加粗", "标题段文字设置为加粗", "加粗"),
+                    ("paragraphs[0].alignment", "center", "段落对齐", "标题段居中对齐", "居中")], 1)]
+    if kind == "spreadsheet":
+        return [{"id": f"{record_id}-R01", "source_ordinal": 1, "selector": 'sheets["Sheet1"].cells["B4"].formula',
+                 "operator": "formula_equals", "expected": "=SUM(B2:B3)", "score_units": 100,
+                 "knowledge_point": "函数", "requirement": "在 B4 用 SUM 函数计算 B2:B3 之和",
+                 "standard_answer": "=SUM(B2:B3)"}]
+    return [{"rule_id": f"{record_id}-R{n:03d}", "clause_id": f"C{n:03d}", "type": "text", "selector": selector,
+             "expected": text, "knowledge_point": point, "requirement": requirement, "score_units": 50}
+            for n, (selector, text, point, requirement) in enumerate([
+                ({"slide": 2, "placeholder_type": "title"}, "小结", "新增幻灯片", "在末尾新增一张幻灯片，标题为“小结”"),
+                ({"slide": 2, "text": "已完成本章节的操作"}, "已完成本章节的操作", "幻灯片文本",
+                 "该幻灯片的正文为“已完成本章节的操作”")], 1)]
 
 
 def questions_of(sections, category_assets, internal_base, tenths):
@@ -231,7 +261,10 @@ def insert_reviewed(questions, record, position):
 def wps_bank():
     questions = []
     for prefix, number, record in questions_of(WPS_SECTIONS, wps_category_assets, 30000, 10):
-        record["scoring_rules"] = []
+        kind = kind_of(record["section_code"])
+        # The prompt says what the answer does: a student's file can only meet what the prompt asks.
+        record["prompt"] = record["prompt"][:-1] + "：" + WPS_TASKS[kind]
+        record["scoring_rules"] = wps_rules(record["id"], kind)
         record["source_question_id"] = f"{prefix}-Q001"
         record["reference_picker"] = {"schema_version": 2, "topic": record["topic"]}
         if record["section_code"] == "wps_word" and number == LIVE_SETTING_NUMBER:
@@ -239,6 +272,7 @@ def wps_bank():
             record["prompt"] = "在 WPS 文字中设置显示段落标记。"
             record["topic"] = "显示段落标记"
             record["score_rows"] = score_rows("显示段落标记", 10)
+            record["scoring_rules"] = []
         questions.append(record)
     reviewed = sorted(list(word_chapters()) + list(sheet_chapters()), key=lambda item: item[1])
     for record, position, material, answer in reviewed:

@@ -230,11 +230,21 @@ Value WpsChapterSession::score(const std::optional<std::string>& step_id) {
     }
     for (const auto& route : {&WpsChapterSession::live_setting_result, &WpsChapterSession::trusted_snapshot_result,
                               &WpsChapterSession::answer_component_result}) {
+        // A record with rules of its own is scored by them: the answer patch's bytes are one program's file, which
+        // no other program's correct work reproduces.
+        if (route == &WpsChapterSession::answer_component_result && has_own_rules()) {
+            continue;
+        }
         if (std::optional<Value> result = (this->*route)()) {
             return std::move(*result);
         }
     }
     return m_results.project_delegate_result(m_delegate->score());
+}
+
+bool WpsChapterSession::has_own_rules() const {
+    const Value* rules = m_record.get("scoring_rules");
+    return rules != nullptr && rules->is_sequence() && !rules->items().empty();
 }
 
 std::optional<Value> WpsChapterSession::trusted_snapshot_result() const {

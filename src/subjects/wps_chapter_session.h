@@ -36,7 +36,8 @@ void register_wps_chapter_source_bank_loader(const std::string& section, WpsChap
 /// answer patch, vouches for the states it installed itself while the folder still has their digest, and
 /// expresses every score on the chapter's own score rows and maximum. Scoring tries, in order: explicit
 /// reviewed chapter scoring, the live paragraph-mark setting (one record), the trusted snapshot, the
-/// comparison with the answer patch's parts, and the projection of the source session's own score.
+/// comparison with the answer patch's parts (records without scoring rules), and the projection of the source
+/// session's own score.
 class WpsChapterSession : public ChapterSessionBase {
 public:
     /// Builds the delegate in `<work_root>/<record id>/session`. Throws ValueError with the chapter's messages
@@ -70,13 +71,15 @@ public:
     base::Value score(const std::optional<std::string>& step_id = std::nullopt) override;
 
     /// The answer-component route: the share of the answer patch's parts the candidate holds, or nothing when
-    /// the manifest yields no check.
+    /// the manifest yields no check. `score` takes it only for a record without scoring rules of its own; a
+    /// record with rules is scored by them through the source session.
     std::optional<base::Value> answer_component_result() const;
     /// The live-setting route: a result only for the paragraph-mark chapter.
     std::optional<base::Value> live_setting_result() const;
 
 private:
     std::optional<base::Value> trusted_snapshot_result() const;
+    bool has_own_rules() const;
     base::Value component_result(std::int64_t earned, std::int64_t maximum, std::size_t held, std::size_t checks) const;
     std::string candidate_relative() const;
     std::filesystem::path within_candidate(const base::Value& relative) const;

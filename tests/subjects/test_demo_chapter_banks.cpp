@@ -128,10 +128,12 @@ TEST(DemoChapterBanks, MsChaptersScoreTheirOwnAnswersFully) {
     EXPECT_EQ(word_scored.get("raw_max_units")->as_int64(), 250);
 }
 
-TEST(DemoChapterBanks, WpsChapterAnswerPatchesInstallAndCompare) {
+// The answer patch installs the full answer; once the candidate was opened, the chapter's own rules score it
+// through the source session (the patch's bytes are not compared), spread over the chapter's score rows.
+TEST(DemoChapterBanks, WpsChapterAnswerPatchesInstallAndScoreByTheirRules) {
     const fs::path root = demo_root();
     const Value records = load_wps_chapter_bank(std::nullopt, root / WPS_CHAPTER_BANK_NAME, root, true);
-    for (const char* id : {"WPSSHEET-CH040", "WPSWORD-CH050"}) {
+    for (const char* id : {"WPSSHEET-CH040", "WPSWORD-CH050", "WPSPRESENT-CH060"}) {
         testing::TempDir work;
         WpsChapterSession session(work.path(), record_of(records, id), root);
         session.extract_resources();
@@ -142,7 +144,11 @@ TEST(DemoChapterBanks, WpsChapterAnswerPatchesInstallAndCompare) {
         session.mark_candidate_opened();
         const Value compared = session.score();
         EXPECT_EQ(compared.get("earned_units")->as_int64(), 10) << id;
-        EXPECT_GT(compared.get("chapter_patch_component_count")->as_int64(), 0) << id;
+        EXPECT_EQ(compared.get("chapter_patch_component_count"), nullptr) << id;
+        ASSERT_NE(compared.get("raw_max_units"), nullptr) << id;
+        EXPECT_EQ(compared.get("raw_earned_units")->as_int64(), compared.get("raw_max_units")->as_int64()) << id;
+        EXPECT_EQ(compared.get("rows")->items().size(), record_of(records, id).get("score_rows")->items().size())
+            << id;
     }
 }
 
