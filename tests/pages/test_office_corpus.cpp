@@ -1,7 +1,7 @@
-// Answers that real office programs and libraries wrote for the demo's office questions and MS chapter records
+// Answers that real office programs and libraries wrote for the demo's office questions and chapter records
 // (tests/pages/corpus, made by hand with make_corpus.py from each prompt's instruction text), scored through the
-// pages' own sessions: every producer's full answer earns full marks, the material it saved untouched earns nothing, the
-// first step alone earns part, and a file cut in half is refused or earns nothing.
+// pages' own sessions: every producer's full answer earns full marks, the material it saved untouched earns nothing,
+// the first step alone earns part, and a file cut in half is refused or earns nothing.
 
 #include <gtest/gtest.h>
 
@@ -16,6 +16,8 @@
 #include "subjects/ms65_content.h"
 #include "subjects/ms_chapter_bank.h"
 #include "subjects/ms_chapter_session.h"
+#include "subjects/wps_chapter_bank.h"
+#include "subjects/wps_chapter_session.h"
 #include "support/temp_dir.h"
 
 namespace zedo::pages {
@@ -37,10 +39,33 @@ struct Scored {
     std::int64_t max = 0;
 };
 
-// A chapter record's score through its chapter session, as the chapter pages make it: the materials installed,
-// the file put in the candidate's place.
+// A WPS chapter record's score through its chapter session, as the chapter page makes it: the materials
+// installed, the office program started on the candidate (which ends the session's trust in the installed
+// state), the file put in the candidate's place.
+Value wps_chapter_score(const std::string& id, const fs::path& file, const fs::path& work)
+{
+    const fs::path demo = source_root() / "content" / "demo";
+    const Value bank = subjects::load_wps_chapter_bank(std::nullopt, demo / "wps_chapter_bank.json", demo, true);
+    for (const Value& record : bank.items()) {
+        if (record.get("id")->as_text() != id) {
+            continue;
+        }
+        subjects::WpsChapterSession session(work, record, demo);
+        session.extract_resources();
+        session.mark_candidate_opened();
+        fs::copy_file(file, session.candidate_path(), fs::copy_options::overwrite_existing);
+        return session.score();
+    }
+    throw base::ValueError("no chapter record " + id);
+}
+
+// An MS chapter record's score through its chapter session, as the chapter pages make it: the materials
+// installed, the file put in the candidate's place.
 Value chapter_score(const std::string& subject, const std::string& id, const fs::path& file, const fs::path& work)
 {
+    if (id.rfind("WPS", 0) == 0) {
+        return wps_chapter_score(id, file, work);
+    }
     const fs::path demo = source_root() / "content" / "demo";
     const fs::path root = subject == "65" ? subjects::get_ms65_source_root(demo) : demo;
     const Value bank = subjects::load_ms_chapter_bank(std::nullopt, root / "ms_chapter_bank.json", root, true);

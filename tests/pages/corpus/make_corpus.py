@@ -31,9 +31,9 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(HERE, "..", "..", "..", "content", "demo"))
 MS65 = os.path.join(ROOT, "subjects", "ms65", "operation_content")
 
-# (subject, bank file under its root, question ordinals or chapter record ids). The WPS spreadsheet questions of
-# 14 and subject 67's office questions are left out while their rules are rewritten; the WPS chapter records
-# name only a topic, so there is no instruction text to follow.
+# (subject, bank file under its root, question ordinals or chapter record ids). Subject 67's questions are made by
+# make_level2 below. The WPS chapter records of one section share their prompt's task; the paragraph-mark
+# record is read from the running word processor and has no file to make.
 SELECTION = [
     ("14", "wps_presentation_bank.json", [1, 7, 16, 17]),
     ("14", "wps_word_bank.json", [1, 2]),
@@ -45,6 +45,7 @@ SELECTION = [
     ("65", "ms_presentation_bank.json", [1]),
     ("15", "ms_chapter_bank.json", ["MSWORD-CH001", "MSEXCEL-CH001", "MSPRESENT-CH001"]),
     ("65", "ms_chapter_bank.json", ["MSWORD-CH001"]),
+    ("14", "wps_chapter_bank.json", ["WPSWORD-CH001", "WPSSHEET-CH001", "WPSPRESENT-CH001"]),
 ]
 
 FONT_SIZES = {"初号": 42, "小初": 36, "一号": 26, "小一": 24, "二号": 22, "小二": 18, "三号": 16, "小三": 15,
