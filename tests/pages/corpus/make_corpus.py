@@ -40,11 +40,11 @@ SELECTION = [
     ("15", "ms_word_bank.json", [1, 2]),
     ("65", "ms_word_bank.json", [1]),
     ("15", "ms_spreadsheet_bank.json", [1, 2, 3]),
-    ("65", "ms_spreadsheet_bank.json", [1]),
+    ("65", "ms_spreadsheet_bank.json", [1, 2, 3]),
     ("15", "ms_presentation_bank.json", [1, 2, 3, 4, 31, 32]),
-    ("65", "ms_presentation_bank.json", [1]),
+    ("65", "ms_presentation_bank.json", [1, 4, 31]),
     ("15", "ms_chapter_bank.json", ["MSWORD-CH001", "MSEXCEL-CH001", "MSPRESENT-CH001"]),
-    ("65", "ms_chapter_bank.json", ["MSWORD-CH001"]),
+    ("65", "ms_chapter_bank.json", ["MSWORD-CH001", "MSEXCEL-CH001", "MSPRESENT-CH001"]),
     ("14", "wps_chapter_bank.json", ["WPSWORD-CH001", "WPSSHEET-CH001", "WPSPRESENT-CH001"]),
 ]
 
