@@ -199,17 +199,27 @@ std::optional<double> DocumentView::first_line_chars(const XmlElement* paragraph
     if (level_properties != nullptr) {
         chain.push_back(level_properties);
     }
-    for (const char* hanging : {"hangingChars", "hanging"}) {
-        const std::optional<double> value = indent_attribute(chain, hanging);
-        if (value && *value != 0) {
+    // The first-line indent and the hanging indent are one setting: the nearest properties that give either
+    // decide it, so a paragraph's own first-line indent overrides the hanging indent of its list level.
+    for (const XmlElement* properties : chain) {
+        const std::vector<const XmlElement*> own{properties};
+        const std::optional<double> hanging_chars = indent_attribute(own, "hangingChars");
+        const std::optional<double> hanging = indent_attribute(own, "hanging");
+        const std::optional<double> chars = indent_attribute(own, "firstLineChars");
+        const std::optional<double> twips = indent_attribute(own, "firstLine");
+        if (!hanging_chars && !hanging && !chars && !twips) {
+            continue;
+        }
+        if ((hanging_chars && *hanging_chars != 0) || (!hanging_chars && hanging && *hanging != 0)) {
             return std::nullopt;
         }
-    }
-    if (const std::optional<double> chars = indent_attribute(chain, "firstLineChars")) {
-        return *chars / 100.0;
-    }
-    if (const std::optional<double> twips = indent_attribute(chain, "firstLine")) {
-        return *twips / (font_size(paragraph) * 10.0);
+        if (chars) {
+            return *chars / 100.0;
+        }
+        if (twips) {
+            return *twips / (font_size(paragraph) * 10.0);
+        }
+        return 0.0;
     }
     return std::nullopt;
 }

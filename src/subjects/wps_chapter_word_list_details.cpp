@@ -36,11 +36,23 @@ NumberingCheck numbering_check(const Value& check) {
     return parsed;
 }
 
-// "%1" of a level text written as the number: 一 to 四 in a chineseCounting list, else digits.
+// The formats that show the numbers one to nine as the same Chinese numerals: each program writes its own
+// (LibreOffice writes taiwaneseCountingThousand for a list that shows 一、二、); from ten on they differ.
+bool chinese_counting(const std::optional<std::string>& format) {
+    static const char* const formats[] = {"chineseCounting", "chineseCountingThousand", "taiwaneseCounting",
+                                          "taiwaneseCountingThousand", "japaneseCounting", "ideographDigital"};
+    return format && std::find(std::begin(formats), std::end(formats), *format) != std::end(formats);
+}
+
+// The number as a list of the format shows it: 一 to 九 in a Chinese counting list, else digits.
+std::string shown_number(std::int64_t number, const std::optional<std::string>& format) {
+    static const char* const chinese[] = {"一", "二", "三", "四", "五", "六", "七", "八", "九"};
+    return chinese_counting(format) && number >= 1 && number <= 9 ? chinese[number - 1] : std::to_string(number);
+}
+
+// "%1" of a level text written as the number the list shows.
 std::string numbered(const std::string& level_text, std::int64_t number, const std::optional<std::string>& format) {
-    static const char* const chinese[] = {"一", "二", "三", "四"};
-    const std::string digits = format == "chineseCounting" && number >= 1 && number <= 4 ? chinese[number - 1]
-                                                                                       : std::to_string(number);
+    const std::string digits = shown_number(number, format);
     std::string text = level_text;
     for (std::size_t at = text.find("%1"); at != std::string::npos; at = text.find("%1", at + digits.size())) {
         text.replace(at, 2, digits);
@@ -77,8 +89,13 @@ const char* item_logic(std::size_t index, std::size_t count, bool with_indent_de
     return index + 1 < count || with_indent_detail ? "并且" : "";
 }
 
+// A list item matches when it shows what the check's format shows for its number: the same label, whichever
+// format code the program stored for it.
 bool numbering_matches(const NumberingCheck& check, const ParagraphNumbering* found, std::size_t index) {
-    return found != nullptr && found->level == 0 && found->format == check.format &&
+    const bool same_format = found != nullptr && (found->format == check.format ||
+                                                  (chinese_counting(found->format) && chinese_counting(check.format) &&
+                                                   found->number >= 1 && found->number <= 9));
+    return same_format && found->level == 0 &&
            std::find(check.level_texts.begin(), check.level_texts.end(), found->level_text) != check.level_texts.end() &&
            found->number == check.numbers[index];
 }

@@ -122,6 +122,14 @@ TEST_F(WordChapter, Ch232ChineseCountingListAtLevelZero) {
     EXPECT_EQ(correct.row().get("logic")->as_text(), "并且");
     EXPECT_EQ(dumps_canonical(*correct.result.get("max_units")), "10.0");
 
+    // Another program's code for a list that shows 一、二、 is the same list; digits or other numerals are not.
+    for (const auto& [format, status] : {std::pair{"taiwaneseCountingThousand", "correct"},
+                                         std::pair{"chineseCountingThousand", "correct"},
+                                         std::pair{"decimal", "wrong"}, std::pair{"chineseLegalSimplified", "wrong"}}) {
+        right.parts["word/numbering.xml"] = numbering(level(0, format, "%1、"));
+        EXPECT_EQ(score("WPSWORD-CH232", right).row().get("status")->as_text(), status) << format;
+    }
+
     right.parts["word/numbering.xml"] = numbering(level(0, "chineseCounting", "%1."));
     const Scored wrong = score("WPSWORD-CH232", right);
     EXPECT_EQ(wrong.row().get("status")->as_text(), "wrong");
@@ -145,7 +153,7 @@ TEST_F(WordChapter, CountsFollowLevelsAndRestartDeeperOnes) {
     parts.parts["word/numbering.xml"] =
         numbering(levels, "<w:lvlOverride w:ilvl=\"0\"><w:startOverride w:val=\"5\"/></w:lvlOverride>");
     const Scored overridden = score("WPSWORD-CH232", parts);
-    EXPECT_EQ(overridden.answer(0), "5、（chineseCounting）");
+    EXPECT_EQ(overridden.answer(0), "五、（chineseCounting）");
     EXPECT_EQ(overridden.answer(1), "未设置自动编号");
 }
 
@@ -224,6 +232,15 @@ TEST_F(WordChapter, Ch233JudgesFirstAndLastItemsAndTheIndent) {
     const Scored hanging = score("WPSWORD-CH233", ch233_document("%1．", "<w:ind w:firstLine=\"480\" w:hanging=\"100\"/>"));
     EXPECT_EQ(hanging.answer(2), "未设置");
     EXPECT_EQ(hanging.row().get("status")->as_text(), "wrong");
+
+    // The list level's hanging indent (as office programs write a new list) holds until the paragraph gives its
+    // own first-line indent.
+    for (const auto& [indent, status] : {std::pair{twips, "correct"}, std::pair{std::string(), "wrong"}}) {
+        DocxParts listed = ch233_document("%1．", indent);
+        listed.parts["word/numbering.xml"] =
+            numbering(level(0, "decimal", "%1．", "<w:pPr><w:ind w:left=\"720\" w:hanging=\"360\"/></w:pPr>"));
+        EXPECT_EQ(score("WPSWORD-CH233", listed).row().get("status")->as_text(), status) << indent;
+    }
 
     const std::string mixed = "<w:r><w:rPr><w:sz w:val=\"24\"/></w:rPr><w:t>嘎吉又叫</w:t></w:r>"
                               "<w:r><w:rPr><w:sz w:val=\"28\"/></w:rPr><w:t>叙事大歌</w:t></w:r>";
