@@ -361,6 +361,58 @@ def make_level2(listing, scratch):
             office.close()
 
 
+# ------------------------------------------------------------------------------------ reviewed WPS chapters
+
+# The reviewed Word chapters that set a list, with the paragraphs their prompt names as a reader finds them:
+# the two notices after the introduction, the four songs (the paragraphs that begin with their names, 嘎…).
+REVIEWED_LISTS = {"WPSWORD-CH232": lambda texts: list(range(len(texts) - 2, len(texts))),
+                  "WPSWORD-CH233": lambda texts: [i for i, text in enumerate(texts) if text.startswith("嘎")]}
+
+
+def lo_list(office, record_id, material, steps, count, target):
+    """Sets the list the prompt asks for ("编号样式“一、二、”" or "“1．2．3．4．”"), and a first-line indent of two
+    characters when it asks for one, on the paragraphs it names."""
+    import uno
+    from com.sun.star.style.NumberingType import ARABIC, NUMBER_LOWER_ZH
+    document = office.open(material)
+    for step in steps[:count]:
+        paragraphs = paragraphs_of(document)
+        chosen = [paragraphs[i] for i in REVIEWED_LISTS[record_id]([p.String for p in paragraphs])]
+        label = quoted(step)[0]
+        kind, separator = (NUMBER_LOWER_ZH, label[1]) if label[0] == "一" else (ARABIC, label[1])
+        rules = document.createInstance("com.sun.star.text.NumberingRules")
+        level = list(rules.getByIndex(0))
+        for item in level:
+            if item.Name == "NumberingType":
+                item.Value = kind
+            elif item.Name == "ListFormat":
+                item.Value = "%1%" + separator
+        uno.invoke(rules, "replaceByIndex", (0, uno.Any("[]com.sun.star.beans.PropertyValue", tuple(level))))
+        for paragraph in chosen:
+            paragraph.NumberingRules = rules
+            if "首行缩进 2 字符" in step or "首行缩进2字符" in step:
+                paragraph.ParaLeftMargin = 0
+                paragraph.ParaFirstLineIndent = round(
+                    2 * document.Text.createTextCursorByRange(paragraph).CharHeightAsian * 2540 / 72)
+    office.save(document, target, FILTERS[".docx"])
+
+
+def make_reviewed_lists(listing, scratch):
+    bank = json.load(open(os.path.join(ROOT, "wps_chapter_bank.json"), encoding="utf-8"))
+    office = Office()
+    try:
+        for record in bank["questions"]:
+            if record["id"] not in REVIEWED_LISTS or not wanted("14", record["id"]):
+                continue
+            material, name, _ = material_of("14", record)
+            # One sentence, one rule: the list with its indent is a single step.
+            steps = [record["prompt"].rstrip("。")]
+            maker = {"libreoffice": lambda m, n, t, r=record["id"]: lo_list(office, r, m, steps, n, t)}
+            write_answer_sets(office, "14", record, steps, working_copy(material, name, scratch), name, listing, maker)
+    finally:
+        office.close()
+
+
 # ------------------------------------------------------------------------------------------------- driver
 
 OUTLINE = None
@@ -375,20 +427,22 @@ def material_of(subject, question):
     return (path if os.path.exists(path) else None), name, os.path.join(root, folder)
 
 
-def write_answer_sets(office, subject, question, steps, material, name, listing):
-    """Every producer's answers of one question, listed in `listing`."""
+def write_answer_sets(office, subject, question, steps, material, name, listing, own_makers=None):
+    """Every producer's answers of one question, listed in `listing`; `own_makers` (producer → maker) replaces
+    the producers of the file's kind."""
     extension = os.path.splitext(name)[1]
     folder = os.path.join(HERE, subject, question["id"])
     os.makedirs(folder, exist_ok=True)
-    makers = []
-    if extension == ".pptx":
-        makers.append(("libreoffice", lambda m, n, t: lo_presentation(office, m, steps, n, t)))
+    if own_makers:
+        makers = list(own_makers.items())
+    elif extension == ".pptx":
+        makers = [("libreoffice", lambda m, n, t: lo_presentation(office, m, steps, n, t))]
     elif extension == ".docx":
-        makers.append(("libreoffice", lambda m, n, t: lo_word(office, m, steps, n, t)))
-        makers.append(("python-docx", lambda m, n, t: docx_word(m, steps, n, t)))
+        makers = [("libreoffice", lambda m, n, t: lo_word(office, m, steps, n, t)),
+                  ("python-docx", lambda m, n, t: docx_word(m, steps, n, t))]
     else:
-        makers.append(("libreoffice", lambda m, n, t: lo_sheet(office, m, steps, n, t)))
-        makers.append(("openpyxl", lambda m, n, t: openpyxl_sheet(m, steps, n, t)))
+        makers = [("libreoffice", lambda m, n, t: lo_sheet(office, m, steps, n, t)),
+                  ("openpyxl", lambda m, n, t: openpyxl_sheet(m, steps, n, t))]
     for producer, make in makers:
         files = {}
         # A task of one step has no half answer.
@@ -442,6 +496,7 @@ def main():
         finally:
             office.close()
     make_level2(listing, scratch)
+    make_reviewed_lists(listing, scratch)
     shutil.rmtree(scratch, ignore_errors=True)
     write_listing(listing)
 
