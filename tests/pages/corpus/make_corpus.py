@@ -397,14 +397,39 @@ def lo_list(office, record_id, material, steps, count, target):
     office.save(document, target, FILTERS[".docx"])
 
 
+def lo_heading(office, material, steps, count, target):
+    """Gives the title the heading style the prompt names, then changes that style as it asks: its character
+    spacing widened and its paragraphs centred."""
+    from com.sun.star.style.ParagraphAdjust import CENTER
+    document = office.open(material)
+    for step in steps[:count]:
+        title = paragraphs_of(document)[0]
+        style = document.StyleFamilies.getByName("ParagraphStyles").getByName("Heading 1")
+        if step.startswith("为标题"):
+            title.ParaStyleName = "Heading 1"
+        spacing = re.search(r"字符间距加宽([\d.]+)厘米", step)
+        if spacing:
+            style.CharKerning = round(float(spacing.group(1)) * 1000)
+        if "居中" in step:
+            style.ParaAdjust = CENTER
+    office.save(document, target, FILTERS[".docx"])
+
+
 def make_reviewed_lists(listing, scratch):
     bank = json.load(open(os.path.join(ROOT, "wps_chapter_bank.json"), encoding="utf-8"))
     office = Office()
     try:
         for record in bank["questions"]:
-            if record["id"] not in REVIEWED_LISTS or not wanted("14", record["id"]):
+            if record["id"] not in REVIEWED_LISTS and record["id"] != "WPSWORD-CH234" or not wanted("14", record["id"]):
                 continue
             material, name, _ = material_of("14", record)
+            if record["id"] == "WPSWORD-CH234":
+                # Two steps: the style applied, then the style changed.
+                steps = record["prompt"].rstrip("。").split("，并")
+                maker = {"libreoffice": lambda m, n, t, s=steps: lo_heading(office, m, s, n, t)}
+                write_answer_sets(office, "14", record, steps, working_copy(material, name, scratch), name, listing,
+                                  maker)
+                continue
             # One sentence, one rule: the list with its indent is a single step.
             steps = [record["prompt"].rstrip("。")]
             maker = {"libreoffice": lambda m, n, t, r=record["id"]: lo_list(office, r, m, steps, n, t)}
