@@ -1,8 +1,8 @@
 #!/usr/bin/python3
 """Writes the cross-producer answer corpus of tests/pages/corpus/ (run by hand, never in CI).
 
-For a selection of the demo's office questions, each producer makes from the question's material, following
-only the prompt's instruction text:
+For a selection of the demo's office questions and chapter records (at least one of every prompt template), each
+producer makes from the question's material, following only the prompt's instruction text:
   full      every step of the prompt,
   half      the first step only,
   material  nothing: the material opened and saved again,
