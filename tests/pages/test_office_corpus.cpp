@@ -39,6 +39,16 @@ struct Scored {
     std::int64_t max = 0;
 };
 
+const Value& record_of(const Value& bank, const std::string& id)
+{
+    for (const Value& record : bank.items()) {
+        if (record.get("id")->as_text() == id) {
+            return record;
+        }
+    }
+    throw base::ValueError("no chapter record " + id);
+}
+
 // A WPS chapter record's score through its chapter session, as the chapter page makes it: the materials
 // installed, the office program started on the candidate (which ends the session's trust in the installed
 // state), the file put in the candidate's place.
@@ -46,17 +56,11 @@ Value wps_chapter_score(const std::string& id, const fs::path& file, const fs::p
 {
     const fs::path demo = source_root() / "content" / "demo";
     const Value bank = subjects::load_wps_chapter_bank(std::nullopt, demo / "wps_chapter_bank.json", demo, true);
-    for (const Value& record : bank.items()) {
-        if (record.get("id")->as_text() != id) {
-            continue;
-        }
-        subjects::WpsChapterSession session(work, record, demo);
-        session.extract_resources();
-        session.mark_candidate_opened();
-        fs::copy_file(file, session.candidate_path(), fs::copy_options::overwrite_existing);
-        return session.score();
-    }
-    throw base::ValueError("no chapter record " + id);
+    subjects::WpsChapterSession session(work, record_of(bank, id), demo);
+    session.extract_resources();
+    session.mark_candidate_opened();
+    fs::copy_file(file, session.candidate_path(), fs::copy_options::overwrite_existing);
+    return session.score();
 }
 
 // An MS chapter record's score through its chapter session, as the chapter pages make it: the materials
@@ -69,20 +73,14 @@ Value chapter_score(const std::string& subject, const std::string& id, const fs:
     const fs::path demo = source_root() / "content" / "demo";
     const fs::path root = subject == "65" ? subjects::get_ms65_source_root(demo) : demo;
     const Value bank = subjects::load_ms_chapter_bank(std::nullopt, root / "ms_chapter_bank.json", root, true);
-    for (const Value& record : bank.items()) {
-        if (record.get("id")->as_text() != id) {
-            continue;
-        }
-        subjects::MsChapterSession session(work, record, root);
-        session.extract_resources();
-        fs::copy_file(file, session.candidate_path(), fs::copy_options::overwrite_existing);
-        const Value result = session.score();
-        base::Map units;
-        units.set("earned_units", *result.get("earned_hundredths"));
-        units.set("max_units", *result.get("max_hundredths"));
-        return Value(units);
-    }
-    throw base::ValueError("no chapter record " + id);
+    subjects::MsChapterSession session(work, record_of(bank, id), root);
+    session.extract_resources();
+    fs::copy_file(file, session.candidate_path(), fs::copy_options::overwrite_existing);
+    const Value result = session.score();
+    base::Map units;
+    units.set("earned_units", *result.get("earned_hundredths"));
+    units.set("max_units", *result.get("max_hundredths"));
+    return Value(units);
 }
 
 Scored score(const std::string& subject, const std::string& question, const fs::path& file)
