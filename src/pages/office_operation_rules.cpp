@@ -444,6 +444,20 @@ std::string office_step_display_label(const std::string& label, const Value* sco
     return base::rstrip(label.substr(0, open));
 }
 
+std::string office_step_requirement_text(const Value& record, const std::string& step_id)
+{
+    const Value* rules = record.is_map() ? record.get("scoring_rules") : nullptr;
+    std::string text;
+    for (const Value& rule : rules != nullptr && rules->is_sequence() ? rules->items() : Value::Items{}) {
+        if (!rule.is_map() || base::member_text(rule, "step_id") != step_id)
+            continue;
+        const std::string requirement = base::strip(base::member_text(rule, "requirement"));
+        if (!requirement.empty())
+            text += (text.empty() ? "" : "，") + requirement;
+    }
+    return text;
+}
+
 Value office_record_source_sessions(const Value& record)
 {
     static const std::string head = "本题为第";

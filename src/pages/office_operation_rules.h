@@ -155,6 +155,11 @@ std::string reference_answer_file_line(const base::Value& record);
 /// removed when the points equal the step's units on the divisor exactly, since the step panel appends them.
 std::string office_step_display_label(const std::string& label, const base::Value* score_units, long long divisor);
 
+/// What a step asks for in the words of its rules: the requirements of the record's scoring rules of that step,
+/// in rule order, joined by "，"; empty when no rule of the step has one. A presentation step's label names only
+/// its knowledge point, its rules' requirements say what to do with which values.
+std::string office_step_requirement_text(const base::Value& record, const std::string& step_id);
+
 /// The exam sessions named by a presentation record's `source_session` ("本题为第75、76次考试真题" gives 75 and
 /// 76), else its `exam_sessions`.
 base::Value office_record_source_sessions(const base::Value& record);
