@@ -200,6 +200,20 @@ std::string value_in_words(std::string_view property, const base::Value& value)
         if (base::to_lower(text) == "portrait")
             return "纵向";
     }
+    const std::string whole = base::to_lower(property);
+    if (whole.find("chart") != std::string::npos) {
+        static const Names charts = {{"line", "折线图"},   {"bar", "条形图"},      {"col", "柱形图"},
+                                     {"column", "柱形图"}, {"pie", "饼图"},        {"scatter", "散点图"},
+                                     {"area", "面积图"},   {"doughnut", "圆环图"}, {"radar", "雷达图"}};
+        if (const auto words = named(charts, text))
+            return *words;
+    }
+    if (setting == "order" || setting == "sort_order" || setting == "descending") {
+        if (base::to_lower(text) == "ascending" || base::to_lower(text) == "asc")
+            return "升序";
+        if (base::to_lower(text) == "descending" || base::to_lower(text) == "desc")
+            return "降序";
+    }
     if (setting == "transition" || setting == "effect" || setting == "type") {
         if (const auto words = named(transitions(), text))
             return *words;

@@ -14,7 +14,8 @@ namespace zedo::wps_spreadsheet_scoring {
 /// "style.alignment.horizontal", "page_setup.orientation", "transition"); the name decides the words and the
 /// unit: alignments and orientations in words, `_pt` in 磅 (a font size with its 字号), `_cm` in 厘米,
 /// `_twips` and `_emu` converted to 厘米, a column `width` in 字符, colours as #RRGGBB with their name, switches
-/// (bold, italic, …) by what they do, other booleans 是/否, transition effects and shapes by their names.
+/// (bold, italic, …) by what they do, other booleans 是/否, transition effects, shapes, chart types (under a
+/// property naming a chart) and sort orders by their names.
 /// Numbers are rounded to two decimals without trailing zeros, lists joined by "、", nothing is "未设置".
 std::string value_in_words(std::string_view property, const base::Value& value);
 

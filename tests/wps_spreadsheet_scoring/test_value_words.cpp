@@ -51,6 +51,8 @@ TEST(ValueWords, ModelValuesReadAsTheProgramShowsThem)
         {"", R"({"type": "blinds"})", "百叶窗"},
         {"transition", R"({"type": "randomBar"})", "随机线条"},
         {"shape.geometry", R"("roundRect")", "圆角矩形"},
+        {"charts[0].type", R"("line")", "折线图"},
+        {"sort_state.conditions[0].order", R"("descending")", "降序"},
         // texts, lists and nothing
         {"paragraphs[0].runs[0].font_name", R"("黑体")", "黑体"},
         {"runs[0].bold", "[[true], [false]]", "加粗、未加粗"},

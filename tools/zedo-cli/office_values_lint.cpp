@@ -14,6 +14,7 @@
 #include "subjects/ms_diff_score.h"
 #include "subjects/ms_presentation_scoring.h"
 #include "subjects/ms_spreadsheet_scoring.h"
+#include "wps_spreadsheet_scoring/value_words.h"
 
 namespace fs = std::filesystem;
 using zedo::base::Value;
@@ -334,7 +335,8 @@ void add_value(std::vector<Need>& needs, const std::string& key, const Value& va
         add_range(needs, plain);
         return;
     }
-    needs.push_back({{text}, text, std::nullopt});
+    // Any other text: itself, or the words the score report shows for it.
+    needs.push_back({{text, wps_spreadsheet_scoring::value_in_words(key, value)}, text, std::nullopt});
 }
 
 void add_selector_value(std::vector<Need>& needs, const std::string& selector, const Value& expected)
