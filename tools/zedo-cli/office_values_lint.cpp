@@ -1,7 +1,6 @@
 #include "office_values_lint.h"
 
 #include <cmath>
-#include <cstdlib>
 #include <filesystem>
 #include <limits>
 #include <map>
@@ -92,7 +91,7 @@ std::vector<Area> areas_of(const std::string& text)
     return found;
 }
 
-bool named(const Need& need, const std::string& text, const std::string& flat, const std::vector<Area>& areas)
+bool named(const Need& need, const std::string& flat, const std::vector<Area>& areas)
 {
     if (need.cell) {
         const auto [column, row] = *need.cell;
@@ -102,7 +101,6 @@ bool named(const Need& need, const std::string& text, const std::string& flat, c
         }
         return false;
     }
-    (void)text;
     for (const std::string& word : need.words) {
         if (!word.empty() && flat.find(squeezed(word)) != std::string::npos)
             return true;
@@ -537,7 +535,7 @@ void lint_record(std::vector<UnnamedValue>& found, const std::string& bank, cons
         const std::vector<Area> areas = areas_of(text);
         std::set<std::string> reported;
         for (const Need& need : step.needs) {
-            if (!named(need, text, flat, areas) && reported.insert(need.shown).second)
+            if (!named(need, flat, areas) && reported.insert(need.shown).second)
                 found.push_back({where, step.id, need.shown});
         }
     }
