@@ -146,6 +146,22 @@ TEST(OfficeOperationRules, ScoreRowAnswersReadAsWords)
     }
 }
 
+// A presentation step's panel text is what its rules ask for, in rule order; a step without such rules keeps its
+// label (empty here).
+TEST(OfficeOperationRules, StepTextsComeFromTheirRulesRequirements)
+{
+    const Value record = json::parse(R"({"scoring_rules": [
+        {"step_id": "Q001-S02", "requirement": "在末尾新增第 2 张幻灯片并输入标题“成果展示”"},
+        {"step_id": "Q001-S01", "requirement": "将副标题改为“主题宣讲”"},
+        {"step_id": "Q001-S02", "requirement": " 在该幻灯片正文中输入“谢谢” "},
+        {"step_id": "Q001-S03", "requirement": ""}, "not a rule"]})");
+    EXPECT_EQ(office_step_requirement_text(record, "Q001-S02"),
+              "在末尾新增第 2 张幻灯片并输入标题“成果展示”，在该幻灯片正文中输入“谢谢”");
+    EXPECT_EQ(office_step_requirement_text(record, "Q001-S01"), "将副标题改为“主题宣讲”");
+    EXPECT_EQ(office_step_requirement_text(record, "Q001-S03"), "");
+    EXPECT_EQ(office_step_requirement_text(json::parse("{}"), "Q001-S01"), "");
+}
+
 TEST(OfficeOperationRules, CandidateChecksAndCaseRules)
 {
     zedo::testing::TempDir dir;
