@@ -121,7 +121,7 @@ def package(kind, title, answer, placeholders=False):
 
 # What an MS chapter's answer does, as its prompt asks it: the Word rules check the title's alignment and bold
 # face, the difference rules of the other kinds every value the answer changed.
-MS_TASKS = {"word": "（1）将标题段文字设置为加粗；（2）将标题段设置为居中对齐。",
+MS_TASKS = {"word": "（1）将标题段设置为居中对齐；（2）将标题段文字设置为加粗。",
             "spreadsheet": "在 B4 单元格中用 SUM 函数计算 B2:B3 之和。",
             "presentation": "在末尾新增一张幻灯片，标题为“小结”，正文为“已完成本章节的操作”。"}
 
@@ -292,13 +292,18 @@ def wps_bank():
     return {"schema_version": 2, "questions": questions}
 
 
+# The document rules of an MS Word chapter, one per score row: selector, expected value, the requirement and
+# the standard answer in the word processor's words.
+WORD_CHECKS = [("paragraphs[0].alignment", "center", "标题段设置为居中对齐", "居中"),
+               ("paragraphs[0].runs[0].bold", True, "标题段文字设置为加粗", "加粗")]
+
+
 def word_rules(record_id, rows):
     """The Word session's document rules of an MS Word chapter: the title centred and bold, one rule per row."""
-    checks = [("paragraphs[0].alignment", "center"), ("paragraphs[0].runs[0].bold", True)]
     return [{"id": f"{record_id}-R{n:02d}", "step_id": record_id, "engine": "ooxml", "selector": selector,
              "expected": expected, "score_units": row["max_hundredths"], "knowledge_point": row["knowledge_point"],
-             "requirement": row["requirement"]}
-            for n, ((selector, expected), row) in enumerate(zip(checks, rows), 1)]
+             "requirement": requirement, "standard_answer": standard}
+            for n, ((selector, expected, requirement, standard), row) in enumerate(zip(WORD_CHECKS, rows), 1)]
 
 
 def ms_category_assets(section, number, category):
@@ -322,6 +327,8 @@ def ms_bank():
         record["prompt"] = record["prompt"][:-1] + "：" + MS_TASKS[kind_of(record["section_code"])]
         if record["section_code"] == "ms_word":
             record["score_rows"] = score_rows(record["topic"], 25, exact=True)
+            for row, (_, _, requirement, standard) in zip(record["score_rows"], WORD_CHECKS):
+                row.update(requirement=requirement, standard_answer=standard)
             record["score_hundredths"] = 250
             record["scoring_rules"] = word_rules(record["id"], record["score_rows"])
         questions.append(record)

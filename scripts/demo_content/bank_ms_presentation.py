@@ -20,7 +20,8 @@ TOPICS = ["校园文化节", "垃圾分类", "节约用水", "健康饮食", "�
           "团队合作", "职业规划", "家乡美食", "城市公园", "古代建筑", "民族音乐", "植物的生长", "天气与气候"]
 # The entries of the contents slide, per subject.
 CONTENTS = {"15": ["背景与意义", "主要内容", "实践与行动"], "65": ["现状分析", "问题与对策", "未来展望"]}
-TRANSITIONS = ["fade", "push", "wipe", "split"]
+# Each transition effect with the name the presentation program shows for it.
+TRANSITIONS = [("fade", "淡出"), ("push", "推进"), ("wipe", "擦除"), ("split", "分割")]
 SCRATCH = {31, 32}
 
 # Subject 15's copy at the content root and subject 65's own in its nested root.
@@ -49,7 +50,7 @@ def deck(ordinal, stage):
         slides.append(("content", ["目录"] + COPIES.pick(CONTENTS)))
     if stage >= 2:
         slides.append(("content", [f"{topic}总结", "谢谢观看"]))
-    transitions = {1: TRANSITIONS[COPIES.seed(ordinal) % len(TRANSITIONS)]} if stage >= 3 else None
+    transitions = {1: TRANSITIONS[COPIES.seed(ordinal) % len(TRANSITIONS)][0]} if stage >= 3 else None
     return pptx(slides, transitions, placeholders=True, speed=None)
 
 
@@ -61,20 +62,16 @@ def blank():
 
 def tasks(ordinal):
     topic = TOPICS[COPIES.seed(ordinal) - 1]
-    effect = TRANSITIONS[COPIES.seed(ordinal) % len(TRANSITIONS)]
+    effect = TRANSITIONS[COPIES.seed(ordinal) % len(TRANSITIONS)][1]
     add_contents = "在第 1 张幻灯片之后新增一张幻灯片，标题为“目录”，正文依次为“" + "”“".join(COPIES.pick(CONTENTS)) + "”"
     add_summary = f"在末尾新增一张幻灯片，标题为“{topic}总结”，正文为“谢谢观看”"
     transition = f"为第 1 张幻灯片设置“{effect}”切换效果"
     if ordinal in SCRATCH:
         create = (f"新建演示文稿 {CANDIDATE}，第 1 张幻灯片标题为“{topic}”、副标题为“主题宣讲”，再按考生文件夹下"
-                  f"{OUTLINE}的内容新增第 2 张幻灯片，标题为“目录”")
+                  f"{OUTLINE}的内容新增第 2 张幻灯片，标题为“目录”，正文依次为“" + "”“".join(COPIES.pick(CONTENTS)) + "”")
         return [create, add_summary, transition]
     steps = plan(ordinal)[0]
     return [add_contents, add_summary, transition][:len(steps)]
-
-
-def labels(ordinal):
-    return ["新建演示文稿" if ordinal in SCRATCH else "目录幻灯片", "结束幻灯片", "切换效果"]
 
 
 def prompt(ordinal):
@@ -107,7 +104,7 @@ def question(ordinal):
         before, after = f"{folder}/{names[i - 1]}", f"{folder}/{names[i]}"
         steps.append({"id": step, "ordinal": i, "score_units": step_units, "step_materials_dir": before,
                       "material_files": files(names[i - 1]), "step_answers_dir": after,
-                      "answer_files": files(names[i]), "label": labels(ordinal)[i - 1]})
+                      "answer_files": files(names[i]), "label": tasks(ordinal)[i - 1]})
         reference_before = f"{folder}/blank" if ordinal in SCRATCH and i == 1 else before
         rules.append({"id": f"{step}-R01", "practice_step_id": step, "source_ordinal": i,
                       "score_units": step_units, "reference_material_dir": reference_before,

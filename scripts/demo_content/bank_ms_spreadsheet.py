@@ -81,14 +81,21 @@ def workbook(ordinal, stage):
     return xlsx(rows, merges=merges, column_widths=widths)
 
 
-def prompt(ordinal):
-    title, label, measures, items = TOPICS[COPIES.seed(ordinal) - 1]
+def tasks(ordinal):
+    """What each step asks for, with its cells and values: the prompt's numbered lines and the step panel's texts."""
+    _, label, _, items = TOPICS[COPIES.seed(ordinal) - 1]
     second_label, second = SECOND[COPIES.seed(ordinal) % len(SECOND)]
     last = len(items) + 2
-    return (f"打开考生文件夹下的工作簿 {CANDIDATE}（{title}），按下列要求完成操作并保存：\n"
-            f"（1）在 E2 单元格输入“合计”，在 E3:E{last} 中用 SUM 函数计算每个{label}三项数据之和；\n"
-            f"（2）在 F2 单元格输入“{second_label}”，在 F3:F{last} 中用 {second} 函数计算每个{label}三项数据的{second_label}；\n"
-            f"（3）将 A1:F1 单元格合并，并将 A 列列宽设置为 {COPIES.pick(WIDTH)}。")
+    return [f"在 E2 单元格输入“合计”，在 E3:E{last} 中用 SUM 函数计算每个{label}三项数据之和",
+            f"在 F2 单元格输入“{second_label}”，在 F3:F{last} 中用 {second} 函数计算每个{label}三项数据的{second_label}",
+            f"将 A1:F1 单元格合并，并将 A 列列宽设置为 {COPIES.pick(WIDTH)} 字符"]
+
+
+def prompt(ordinal):
+    lines = [f"（{n}）{task}；" for n, task in enumerate(tasks(ordinal), 1)]
+    lines[-1] = lines[-1][:-1] + "。"
+    return (f"打开考生文件夹下的工作簿 {CANDIDATE}（{TOPICS[COPIES.seed(ordinal) - 1][0]}），按下列要求完成操作并保存：\n"
+            + "\n".join(lines))
 
 
 def question(ordinal):
@@ -107,7 +114,8 @@ def question(ordinal):
         step, practice_id = f"{q}-S{i:02d}", f"{q}-P{i:02d}"
         before, after = f"{folder}/{snapshot[i - 1]}", f"{folder}/{snapshot[i]}"
         steps.append({"id": step, "score_units": units})
-        practice.append({"id": practice_id, "ordinal": i, "step_ids": [step], "score_units": units,
+        practice.append({"id": practice_id, "ordinal": i, "label": tasks(ordinal)[i - 1], "step_ids": [step],
+                         "score_units": units,
                          "materials_dir": before, "material_files": files(snapshot[i - 1]),
                          "answer_dir": after, "answer_files": files(snapshot[i])})
         rules.append({"id": f"{step}-R01", "step_id": step, "practice_step_id": practice_id, "score_units": units,

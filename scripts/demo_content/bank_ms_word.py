@@ -98,12 +98,18 @@ def references(ordinal, material_stage, answer_stage):
             "reference_candidate_answers": {"material": material[2], "answer": answer[2]}}
 
 
+def tasks(ordinal):
+    """What each step asks for, with its values: the prompt's numbered lines and the step panel's texts."""
+    font, (size, size_name) = style(ordinal)
+    return [f"将标题段文字设置为{font}、加粗", f"将标题段设置为居中对齐，字号设置为{size_name}（{size} 磅）",
+            "将正文两个段落设置为首行缩进 2 字符"]
+
+
 def prompt(ordinal):
-    font, (_, size_name) = style(ordinal)
+    lines = [f"（{n}）{task}；" for n, task in enumerate(tasks(ordinal), 1)]
+    lines[-1] = lines[-1][:-1] + "。"
     return (f"打开考生文件夹下的文档 {CANDIDATE}（{TOPICS[COPIES.seed(ordinal) - 1]}），按下列要求完成操作并保存：\n"
-            f"（1）将标题段文字设置为{font}、加粗；\n"
-            f"（2）将标题段设置为居中对齐，字号设置为{size_name}；\n"
-            "（3）将正文两个段落设置为首行缩进 2 字符。")
+            + "\n".join(lines))
 
 
 def question(ordinal):
@@ -119,8 +125,8 @@ def question(ordinal):
     practice = []
     for index, (units, _) in enumerate(STEPS):
         practice.append(dict({
-            "id": f"{q}-P{index + 1:02d}", "ordinal": index + 1, "step_ids": [f"{q}-S{index + 1:02d}"],
-            "score_units": units, "materials_dir": f"{folder}/{names[index]}", "material_files": files(names[index]),
+            "id": f"{q}-P{index + 1:02d}", "ordinal": index + 1, "label": tasks(ordinal)[index],
+            "step_ids": [f"{q}-S{index + 1:02d}"], "score_units": units, "materials_dir": f"{folder}/{names[index]}", "material_files": files(names[index]),
             "answer_dir": f"{folder}/{names[index + 1]}", "answer_files": files(names[index + 1])},
             **references(ordinal, index, index + 1)))
     text = prompt(ordinal)

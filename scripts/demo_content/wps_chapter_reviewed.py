@@ -38,9 +38,10 @@ WORD_CHAPTERS = [
        "maximum_pt": 11.4},
       {"rule_id": "Q018-S03-R03", "handler": "heading_alignment", "title": "侗族大歌", "expected": "center"}]),
     ("WPSWORD-CH235", 37523, 20, ("插入", 20, "表格"),
-     "将表格居中对齐，设置各列列宽，并在合计行中计算各年份和全部年份的合计。", 3, 4, reference_checks("Q020-S04-R", 6, 13)),
+     "将表格居中对齐，第1列宽3厘米、第2至5列宽2.2厘米、第6列宽2.5厘米，并在合计行中计算各年份和全部年份的合计。", 3, 4, reference_checks("Q020-S04-R", 6, 13)),
     ("WPSWORD-CH236", 37524, 20, ("插入", 28, "文本框"),
-     "插入圆角矩形文本框，输入“中国四大名山”，按要求设置文字格式、轮廓和位置。", 5, 6, reference_checks("Q020-S06-R", 1, 13)),
+     "插入12×2厘米的圆角矩形文本框，输入“中国四大名山”，设为华文行楷、26磅、加粗、深红色、居中，轮廓为1.5磅实线"
+     "（蓝色，个性色1，深色25%），相对页面水平居中。", 5, 6, reference_checks("Q020-S06-R", 1, 13)),
 ]
 
 # Spreadsheet chapters: id, internal id, (category, position, topic), prompt, reviewed rule ids.

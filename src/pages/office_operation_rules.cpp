@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <map>
 #include <system_error>
 
 #include "base/errors.h"
@@ -11,6 +12,7 @@
 #include "base/text.h"
 #include "shell/subject_isolation.h"
 #include "ui_kit/score_presentation.h"
+#include "wps_spreadsheet_scoring/value_words.h"
 
 namespace zedo::pages {
 
@@ -241,43 +243,67 @@ std::string quoted_value(const Value& value)
 {
     if (value.is_text())
         return "“" + value.as_text() + "”";
-    if (value.is_bool())
-        return value.as_bool() ? "是" : "否";
     if (value.is_sequence()) {
         std::string joined;
         for (const Value& item : value.items())
             joined += quoted_value(item);
         return joined;
     }
-    return base::text_of(&value);
+    return wps_spreadsheet_scoring::value_in_words("", value);
 }
 
 // What one cell property is, in the spreadsheet program's words.
 std::string property_text(const std::string& path, const Value& expected)
 {
+    using wps_spreadsheet_scoring::value_in_words;
     if (path == "value")
         return "的值为" + quoted_value(expected);
     if (path == "formula")
         return "的公式为 =" + base::text_of(&expected);
     if (path == "style.font.bold")
-        return expected.is_bool() && !expected.as_bool() ? "不加粗" : "加粗";
-    if (path == "style.alignment.horizontal") {
-        const bool centred = expected.is_text() && expected.as_text() == "center";
-        return centred ? "水平居中" : "水平对齐为" + quoted_value(expected);
-    }
-    if (path == "style.alignment.vertical") {
-        const bool centred = expected.is_text() && expected.as_text() == "center";
-        return centred ? "垂直居中" : "垂直对齐为" + quoted_value(expected);
+        return value_in_words(path, expected);
+    if (path == "style.alignment.horizontal" || path == "style.alignment.vertical") {
+        const std::string side = path == "style.alignment.horizontal" ? "水平" : "垂直";
+        const std::string words = value_in_words(path, expected);
+        return words == "居中" ? side + "居中" : side + "对齐为" + words;
     }
     if (path == "style.number_format.code")
         return "的数字格式为 " + base::text_of(&expected);
     if (path == "style.number_format.decimal_places")
         return "保留 " + base::text_of(&expected) + " 位小数";
     if (path == "width")
-        return "的列宽为 " + base::text_of(&expected);
+        return "的列宽为 " + value_in_words(path, expected);
     if (path == "custom_width")
-        return "使用自定义列宽";
-    return "的" + path + "为" + quoted_value(expected);
+        return "使用" + value_in_words(path, expected);
+    static const std::map<std::string, std::string, std::less<>> names = {{"style.font.name", "字体"},
+                                                                          {"style.font.size", "字号"},
+                                                                          {"style.font.color", "字体颜色"},
+                                                                          {"style.font.italic", "倾斜"},
+                                                                          {"style.fill.fg_color", "填充颜色"},
+                                                                          {"style.fill.color", "填充颜色"},
+                                                                          {"style.alignment.wrap_text", "自动换行"},
+                                                                          {"style.number_format.kind", "数字格式类别"}};
+    const auto name = names.find(path);
+    return "的" + (name != names.end() ? name->second : path) + "为" + value_in_words(path, expected);
+}
+
+// What a sheet-level selector sets, in the spreadsheet program's words ("page_setup.orientation" → 纸张方向).
+std::string sheet_setting_name(const std::string& setting)
+{
+    static const std::map<std::string, std::string, std::less<>> names = {
+        {"page_setup.orientation", "纸张方向"},
+        {"auto_filter.ref", "自动筛选区域"},
+        {"print_area", "打印区域"},
+        {"print_titles", "打印标题"},
+        {"conditional_formatting[0].sqref", "条件格式区域"},
+        {"conditional_formatting[0].rules[0].formulas[0]", "条件格式的条件值"},
+        {"freeze_panes", "冻结窗格"}};
+    const auto found = names.find(setting);
+    if (found != names.end())
+        return found->second;
+    if (setting.starts_with("columns[") && setting.ends_with("].width"))
+        return "列宽";
+    return setting;
 }
 
 // "sheets["S"].cells["F9"].value" as its sheet, cell and the rest of the path.
@@ -328,7 +354,16 @@ std::string assertion_text(const Value& assertion)
         }
         return selector.substr(8, selector.find('"', 8) - 8) + "!" + range + " " + clauses;
     }
-    return selector + " " + base::member_text(assertion, "operator") + " " + base::text_of(&expected);
+    // A sheet-level setting: sheets["S"].page_setup.orientation and the like.
+    static const std::string head = "sheets[\"";
+    const std::size_t sheet_end = selector.starts_with(head) ? selector.find("\"].", head.size()) : std::string::npos;
+    if (sheet_end != std::string::npos) {
+        const std::string setting = selector.substr(sheet_end + 3);
+        return selector.substr(head.size(), sheet_end - head.size()) + " " + sheet_setting_name(setting) + "为" +
+               wps_spreadsheet_scoring::value_in_words(setting, expected);
+    }
+    return selector + " " + base::member_text(assertion, "operator") + " " +
+           wps_spreadsheet_scoring::value_in_words(selector, expected);
 }
 
 } // namespace
@@ -344,6 +379,82 @@ std::string office_standard_answer_text(const Value* value)
     for (const Value& assertion : value->items())
         joined += (joined.empty() ? "" : "；") + assertion_text(assertion);
     return joined;
+}
+
+namespace {
+
+// The setting a score row's values are of: its selector, or the reference property it reads.
+std::string row_property(const Value& row)
+{
+    for (const char* key : {"selector", "reference_property"}) {
+        if (const Value* value = row.get(key); value != nullptr && value->is_text())
+            return value->as_text();
+    }
+    return {};
+}
+
+// The unit a standard answer text gives its number in ("等于：2.5厘米" → 厘米), empty for none.
+std::string unit_of(const std::string& text)
+{
+    for (const char* unit : {"厘米", "磅", "字符"}) {
+        const std::size_t at = text.rfind(unit);
+        if (at != std::string::npos && at > 0 && text[at - 1] >= '0' && text[at - 1] <= '9')
+            return unit;
+    }
+    return {};
+}
+
+std::string answer_in_words(const std::string& property, const Value& value, const std::string& standard)
+{
+    if (value.is_null())
+        return {};
+    const std::string unit = property.empty() ? unit_of(standard) : std::string();
+    if (!unit.empty() && (value.is_int() || value.is_float()))
+        return wps_spreadsheet_scoring::value_in_words("", value) + unit;
+    return wps_spreadsheet_scoring::value_in_words(property, value);
+}
+
+} // namespace
+
+std::string office_row_standard_answer_text(const Value& row)
+{
+    if (const Value* standard = row.get("standard_answer"); standard != nullptr && !standard->is_null()) {
+        if (standard->is_text() ||
+            (standard->is_sequence() && !standard->items().empty() && standard->items().front().is_map()))
+            return office_standard_answer_text(standard);
+        return answer_in_words(row_property(row), *standard, "");
+    }
+    const Value* expected = row.get("expected");
+    return expected != nullptr ? answer_in_words(row_property(row), *expected, "") : std::string();
+}
+
+std::string office_row_candidate_answer_text(const Value& row)
+{
+    const std::string standard = office_row_standard_answer_text(row);
+    const Value* candidate = row.get("candidate_answer");
+    if (candidate == nullptr || candidate->is_null()) {
+        const Value* actual = row.get("actual");
+        return actual != nullptr ? answer_in_words(row_property(row), *actual, standard) : std::string();
+    }
+    // A built spreadsheet rule answers assertion by assertion, in the order of its standard answer.
+    const Value* assertions = row.get("standard_answer");
+    if (candidate->is_sequence() && !candidate->items().empty() && candidate->items().front().is_map() &&
+        candidate->items().front().get("candidate_answer") != nullptr) {
+        std::string joined;
+        for (std::size_t i = 0; i < candidate->items().size(); ++i) {
+            const Value* answer = candidate->items()[i].get("candidate_answer");
+            const Value* assertion =
+                assertions != nullptr && assertions->is_sequence() && i < assertions->items().size()
+                    ? &assertions->items()[i]
+                    : nullptr;
+            const std::string property =
+                assertion != nullptr && assertion->is_map() ? base::member_text(*assertion, "selector") : "";
+            const std::string words = answer != nullptr ? answer_in_words(property, *answer, "") : std::string();
+            joined += (joined.empty() ? "" : "；") + (words.empty() ? std::string("未设置") : words);
+        }
+        return joined;
+    }
+    return answer_in_words(row_property(row), *candidate, standard);
 }
 
 std::string office_score_failure_text(const std::string& subject_title, const std::string& error)
@@ -442,6 +553,20 @@ std::string office_step_display_label(const std::string& label, const Value* sco
     if (written != units / base::Rational(static_cast<long>(divisor)))
         return label;
     return base::rstrip(label.substr(0, open));
+}
+
+std::string office_step_requirement_text(const Value& record, const std::string& step_id)
+{
+    const Value* rules = record.is_map() ? record.get("scoring_rules") : nullptr;
+    std::string text;
+    for (const Value& rule : rules != nullptr && rules->is_sequence() ? rules->items() : Value::Items{}) {
+        if (!rule.is_map() || base::member_text(rule, "step_id") != step_id)
+            continue;
+        const std::string requirement = base::strip(base::member_text(rule, "requirement"));
+        if (!requirement.empty())
+            text += (text.empty() ? "" : "，") + requirement;
+    }
+    return text;
 }
 
 Value office_record_source_sessions(const Value& record)

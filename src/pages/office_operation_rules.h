@@ -155,6 +155,19 @@ std::string reference_answer_file_line(const base::Value& record);
 /// removed when the points equal the step's units on the divisor exactly, since the step panel appends them.
 std::string office_step_display_label(const std::string& label, const base::Value* score_units, long long divisor);
 
+/// The standard and the candidate answer of a score row as the report shows them, in the office program's
+/// words and units: a row's own standard answer (a built spreadsheet rule's assertions as sentences), else its
+/// expected value; its candidate answer (a built rule's per-assertion answers), else its actual value. A value
+/// is read as the setting the row's selector names; a bare number takes the unit of the standard answer
+/// ("等于：2.5厘米" → 2.54厘米). Nothing to show is empty.
+std::string office_row_standard_answer_text(const base::Value& row);
+std::string office_row_candidate_answer_text(const base::Value& row);
+
+/// What a step asks for in the words of its rules: the requirements of the record's scoring rules of that step,
+/// in rule order, joined by "，"; empty when no rule of the step has one. A presentation step's label names only
+/// its knowledge point, its rules' requirements say what to do with which values.
+std::string office_step_requirement_text(const base::Value& record, const std::string& step_id);
+
 /// The exam sessions named by a presentation record's `source_session` ("本题为第75、76次考试真题" gives 75 and
 /// 76), else its `exam_sessions`.
 base::Value office_record_source_sessions(const base::Value& record);

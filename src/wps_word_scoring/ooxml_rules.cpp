@@ -5,6 +5,7 @@
 
 #include "base/errors.h"
 #include "base/numbers.h"
+#include "wps_spreadsheet_scoring/value_words.h"
 #include "wps_word_scoring/package_reader.h"
 #include "wps_word_scoring/result.h"
 #include "wps_word_scoring/value_numbers.h"
@@ -172,27 +173,10 @@ base::Value evaluate_rule(const base::Value& model, const base::Value& rule)
 
 base::Value ooxml_answer_in_words(std::string_view selector, const base::Value& value)
 {
-    const auto ends_with = [&](std::string_view tail) { return selector.ends_with(tail); };
-    if (ends_with(".alignment") && value.is_text()) {
-        static const std::map<std::string, std::string, std::less<>> names = {
-            {"center", "居中"},    {"left", "左对齐"},     {"start", "左对齐"},      {"right", "右对齐"},
-            {"end", "右对齐"},     {"both", "两端对齐"},   {"justify", "两端对齐"}, {"distribute", "分散对齐"}};
-        const auto found = names.find(value.as_text());
-        return found == names.end() ? value : base::Value(found->second);
-    }
-    if (value.is_bool()) {
-        const bool on = value.as_bool();
-        if (ends_with(".bold"))
-            return base::Value(on ? "加粗" : "未加粗");
-        if (ends_with(".italic"))
-            return base::Value(on ? "倾斜" : "不倾斜");
-        return base::Value(on ? "是" : "否");
-    }
-    const auto number = value.is_bool() ? std::nullopt : to_float(value);
-    if (number && (ends_with("_pt") || ends_with("_cm"))) {
-        return base::Value(base::format_fixed(*number, 2, true) + (ends_with("_pt") ? "磅" : "厘米"));
-    }
-    return value;
+    // Nothing selected stays null: the report shows a missing value as missing.
+    if (value.is_null())
+        return value;
+    return base::Value(wps_spreadsheet_scoring::value_in_words(selector, value));
 }
 
 base::Value score_ooxml(const std::filesystem::path& document_path, const base::Value& rules)

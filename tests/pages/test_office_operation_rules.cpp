@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <tuple>
 
 #include "base/errors.h"
 #include "base/json.h"
@@ -108,6 +109,57 @@ TEST(OfficeOperationRules, StandardAnswersOfSpreadsheetAssertionsReadAsWords)
         EXPECT_EQ(office_standard_answer_text(&value), text) << standard;
     }
     EXPECT_EQ(office_standard_answer_text(nullptr), "");
+}
+
+// A score row's answers in the report: its own texts, else its model values in words; a bare number takes the
+// unit of its standard answer; a built spreadsheet rule answers assertion by assertion.
+TEST(OfficeOperationRules, ScoreRowAnswersReadAsWords)
+{
+    const std::tuple<const char*, const char*, const char*> cases[] = {
+        // a presentation row: expected and actual only
+        {R"({"expected": {"type": "blinds"}, "actual": {"type": "dissolve"}})", "百叶窗", "溶解"},
+        {R"({"expected": "成果展示", "actual": null})", "成果展示", ""},
+        // a document row: the rule's words and the selected value in words
+        {R"({"selector": "paragraphs[0].alignment", "standard_answer": "居中", "candidate_answer": "左对齐"})", "居中",
+         "左对齐"},
+        {R"({"standard_answer": "等于：2.5厘米", "candidate_answer": 2.54})", "等于：2.5厘米", "2.54厘米"},
+        {R"({"standard_answer": "加粗", "candidate_answer": [[false], [true]]})", "加粗", "否、是"},
+        {R"({"standard_answer": "中国四大名山", "candidate_answer": false})", "中国四大名山", "否"},
+        {R"({"reference_property": "shape.text_color", "standard_answer": "深红（C00000）", "candidate_answer": "FF0000"})",
+         "深红（C00000）", "红色（#FF0000）"},
+        // a built spreadsheet rule
+        {R"j({"standard_answer": [
+               {"selector": "sheets[\"S\"].page_setup.orientation", "operator": "equals", "expected": "landscape"},
+               {"selector": "sheets[\"S\"].cells[\"G7\"].style.alignment.horizontal", "operator": "equals",
+                "expected": "left"},
+               {"selector": "sheets[\"S\"].columns[0].width", "operator": "equals", "expected": 16}],
+             "candidate_answer": [{"candidate_answer": "portrait", "status": "wrong"},
+                                  {"candidate_answer": null, "status": "incomplete"},
+                                  {"candidate_answer": 15.81, "status": "wrong"}]})j",
+         "S 纸张方向为横向；S!G7 水平对齐为左对齐；S 列宽为16字符", "纵向；未设置；15.81字符"},
+        {R"({"logic": "单一"})", "", ""},
+    };
+    for (const auto& [row, standard, candidate] : cases) {
+        const Value value = json::parse(row);
+        EXPECT_EQ(office_row_standard_answer_text(value), standard) << row;
+        EXPECT_EQ(office_row_candidate_answer_text(value), candidate) << row;
+    }
+}
+
+// A presentation step's panel text is what its rules ask for, in rule order; a step without such rules keeps its
+// label (empty here).
+TEST(OfficeOperationRules, StepTextsComeFromTheirRulesRequirements)
+{
+    const Value record = json::parse(R"({"scoring_rules": [
+        {"step_id": "Q001-S02", "requirement": "在末尾新增第 2 张幻灯片并输入标题“成果展示”"},
+        {"step_id": "Q001-S01", "requirement": "将副标题改为“主题宣讲”"},
+        {"step_id": "Q001-S02", "requirement": " 在该幻灯片正文中输入“谢谢” "},
+        {"step_id": "Q001-S03", "requirement": ""}, "not a rule"]})");
+    EXPECT_EQ(office_step_requirement_text(record, "Q001-S02"),
+              "在末尾新增第 2 张幻灯片并输入标题“成果展示”，在该幻灯片正文中输入“谢谢”");
+    EXPECT_EQ(office_step_requirement_text(record, "Q001-S01"), "将副标题改为“主题宣讲”");
+    EXPECT_EQ(office_step_requirement_text(record, "Q001-S03"), "");
+    EXPECT_EQ(office_step_requirement_text(json::parse("{}"), "Q001-S01"), "");
 }
 
 TEST(OfficeOperationRules, CandidateChecksAndCaseRules)

@@ -151,3 +151,64 @@ TEST(CliContentCheck, RefusesEachPlantedFault)
         EXPECT_EQ(valid.status, 0) << valid.output;
     }
 }
+
+// Each way a step can fail to say what to do, planted once in a copy of the demo: a step labelled only "第1步"
+// (Word, 15), a font named nowhere (Writer, 67, scored by its rule's expected value), a cell named nowhere
+// (spreadsheet, 15, found in the difference of the step's snapshots) and a transition effect named nowhere
+// (presentation, 15).
+TEST(CliContentCheck, RefusesStepsThatDoNotNameTheirValues)
+{
+    namespace fs = std::filesystem;
+    const zedo::testing::TempDir dir;
+    const fs::path root = dir / "demo";
+    fs::copy(demo_root(), root, fs::copy_options::recursive);
+    const auto read = [](const fs::path& path) {
+        std::ifstream in(path);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    const auto replaced = [](std::string text, const std::string& from, const std::string& to, bool all) {
+        for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+            text.replace(at, from.size(), to);
+            if (!all)
+                break;
+        }
+        return text;
+    };
+    struct Plant {
+        const char* code;
+        std::vector<std::string> files;
+        std::string from;
+        std::string to;
+        bool all;
+        const char* message;
+    };
+    const std::vector<Plant> plants = {
+        {"15", {"ms_word_bank.json"}, "\"label\": \"将标题段文字设置为楷体、加粗\"", "\"label\": \"第1步\"", false,
+         "word MSWORD-Q001 step Q001-P01: 步骤说明"},
+        {"67", {"wps_office_level2_bank.json"}, "设置为黑体", "设置为指定字体", true, "word WPSWORD-Q001: 黑体"},
+        {"15", {"ms_spreadsheet_bank.json"}, "在 E2 单元格输入", "在表头输入", true,
+         "spreadsheet MSEXCEL-Q001 step Q001-P01: E2"},
+                // The pages read a presentation prompt from the exact prompts beside the bank.
+        {"15", {"ms_presentation_bank.json", "assets/ms_presentation/exact_prompts.json"}, "“淡出”切换效果", "切换效果",
+         true, ": 淡出"},
+    };
+    for (const Plant& item : plants) {
+        SCOPED_TRACE(item.message);
+        std::vector<std::string> kept;
+        for (const std::string& name : item.files) {
+            kept.push_back(read(root / name));
+            const std::string changed = replaced(kept.back(), item.from, item.to, item.all);
+            ASSERT_NE(changed, kept.back());
+            std::ofstream(root / name) << changed;
+        }
+        const auto refused = run_cli("content-check " + root.string() + " " + item.code);
+        EXPECT_EQ(refused.status, 1) << refused.output;
+        EXPECT_NE(refused.output.find("office step texts do not name the values their rules check"), std::string::npos)
+            << refused.output;
+        EXPECT_NE(refused.output.find(item.message), std::string::npos) << refused.output;
+        for (std::size_t i = 0; i < kept.size(); ++i)
+            std::ofstream(root / item.files[i]) << kept[i];
+    }
+    const auto valid = run_cli("content-check " + root.string() + " 15");
+    EXPECT_EQ(valid.status, 0) << valid.output;
+}

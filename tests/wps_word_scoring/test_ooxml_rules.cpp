@@ -151,7 +151,7 @@ TEST(OoxmlRules, AnswersAreShownInTheWordsOfTheWordProcessor)
         {"paragraphs[0].runs[0].bold", "false", "\"未加粗\""},
         {"paragraphs[0].runs[0].italic", "true", "\"倾斜\""},
         {"tables[0].exists", "false", "\"否\""},
-        {"paragraphs[0].runs[0].font_size_pt", "22", "\"22磅\""},
+        {"paragraphs[0].runs[0].font_size_pt", "22", "\"22磅（二号）\""},
         {"sections[0].margin_top_cm", "3.000375", "\"3厘米\""},
         {"sections[0].margin_left_cm", "2.54", "\"2.54厘米\""},
         {"paragraphs[0].runs[0].font_name", "\"黑体\"", "\"黑体\""},

@@ -2,7 +2,8 @@
 // subject-update store validates a package before it becomes current, and prints what was loaded or why it was
 // refused. The release map is FILE, else the root's own subject_release_map.json, else the installed program's.
 // It then lints what a student relies on: every network question of subject 35 has its rules, and every office
-// question that can be scored gives its full answer every point and its materials none.
+// question that can be scored gives its full answer every point and its materials none, and every office step
+// names the values its rules check.
 
 #include <filesystem>
 #include <stdlib.h>
@@ -14,6 +15,7 @@
 #include "base/record_text.h"
 #include "base/value.h"
 #include "command.h"
+#include "office_values_lint.h"
 #include "internet_tools/bank_loaders.h"
 #include "network/catalog.h"
 #include "network/question_texts.h"
@@ -177,6 +179,22 @@ void lint_office_questions(const std::string& code, const Value& resources) {
     std::cout << "office questions: " << scored << " scored, full answers full and materials zero\n";
 }
 
+// What a student works from in an office subject: every step has a text of its own, and every value its rules
+// check is named by that text or the question's prompt. All offenders are listed, one a line.
+void lint_office_values(const Value& resources)
+{
+    const auto unnamed = zedo::cli::unnamed_office_values(resources);
+    if (unnamed.empty()) {
+        std::cout << "office steps: every checked value is named by its step or prompt\n";
+        return;
+    }
+    std::string lines;
+    for (const auto& item : unnamed) {
+        lines += "\n  " + item.question + (item.step.empty() ? "" : " step " + item.step) + ": " + item.missing;
+    }
+    throw zedo::base::ValueError("office step texts do not name the values their rules check:" + lines);
+}
+
 int run(const std::vector<std::string>& args) {
     std::string release_map_arg;
     std::vector<std::string> positional;
@@ -210,6 +228,7 @@ int run(const std::vector<std::string>& args) {
             lint_network_questions(root);
         }
         lint_office_questions(code, resources);
+        lint_office_values(resources);
     } catch (const std::exception& error) {
         std::cout << "content-check: subject " << code << " REFUSED: " << error.what() << "\n";
         return 1;

@@ -339,10 +339,12 @@ void OfficeScoreWindow::show_row(std::optional<std::size_t> index)
                                                    (point.empty() ? "未命名评分项" : point)));
     const char* keys[] = {"requirement", "standard_answer", "candidate_answer", "logic"};
     for (std::size_t i = 0; i < m_values.size(); ++i) {
-        // A built spreadsheet rule's standard answer is its assertion list, shown in the program's words.
-        const std::string text = std::string(keys[i]) == "standard_answer"
-                                     ? office_standard_answer_text(row.get("standard_answer"))
-                                     : base::member_text(row, keys[i]);
+        // Answers are shown in the program's words: a built spreadsheet rule's assertions as sentences, model
+        // values (center, true, 3.000375) as 居中, 是, 3厘米.
+        const std::string key = keys[i];
+        const std::string text = key == "standard_answer"    ? office_row_standard_answer_text(row)
+                                 : key == "candidate_answer" ? office_row_candidate_answer_text(row)
+                                                             : base::member_text(row, keys[i]);
         m_values[i]->setText(QString::fromStdString(or_dash(text)));
     }
 }

@@ -233,10 +233,23 @@ Value WpsPresentationQuestionPage::load_bank() const
 Value WpsPresentationQuestionPage::_question_from_record(std::size_t index, const Value& record) const
 {
     Value question = WpsOfficeOperationQuestionPage::_question_from_record(index, record);
-    if (m_subject.code == "14") {
-        question.as_map()["source_text"] = base::member_text(record, "source_session");
-        question.as_map()["exam_sessions"] = Value::tuple(office_record_source_sessions(record).items());
+    if (m_subject.code != "14")
+        return question;
+    question.as_map()["source_text"] = base::member_text(record, "source_session");
+    question.as_map()["exam_sessions"] = Value::tuple(office_record_source_sessions(record).items());
+    const Value* steps = record.get("practice_steps");
+    if (!steps || !steps->is_sequence())
+        return question;
+    // A step's label is its knowledge point ("切换效果"); the panel shows what its rules ask for instead.
+    Value shown = record;
+    for (Value& step : shown.as_map()["practice_steps"].items()) {
+        if (!step.is_map())
+            continue;
+        const std::string text = office_step_requirement_text(record, base::member_text(step, "id"));
+        if (!text.empty())
+            step.as_map()["label"] = text;
     }
+    question.as_map()[m_constants.record_key] = shown;
     return question;
 }
 

@@ -1,0 +1,67 @@
+#include <gtest/gtest.h>
+
+#include <tuple>
+
+#include "base/json.h"
+#include "wps_spreadsheet_scoring/value_words.h"
+
+namespace json = zedo::base::json;
+using zedo::wps_spreadsheet_scoring::value_in_words;
+
+// Every kind of model value a score report shows, as the student set it in the office program.
+TEST(ValueWords, ModelValuesReadAsTheProgramShowsThem)
+{
+    const std::tuple<const char*, const char*, const char*> cases[] = {
+        // alignments, by the selector's last member
+        {"paragraphs[0].alignment", R"("center")", "居中"},
+        {"paragraphs[0].alignment", R"("both")", "两端对齐"},
+        {"style.alignment.horizontal", R"("left")", "左对齐"},
+        {"style.alignment.horizontal", R"("centerContinuous")", "跨列居中"},
+        {"table.alignment", R"("right")", "右对齐"},
+        {"paragraphs[0].alignment", R"("sideways")", "sideways"},
+        {"page_setup.orientation", R"("landscape")", "横向"},
+        {"page_setup.orientation", R"("portrait")", "纵向"},
+        // switches and other booleans
+        {"paragraphs[0].runs[0].bold", "true", "加粗"},
+        {"style.font.bold", "false", "未加粗"},
+        {"runs[0].italic", "true", "倾斜"},
+        {"custom_width", "true", "自定义列宽"},
+        {"tables[0].exists", "false", "否"},
+        {"caption.exists", "true", "是"},
+        // units: rounded to two decimals, font sizes with their 字号
+        {"paragraphs[0].runs[0].font_size_pt", "22", "22磅（二号）"},
+        {"shape.font_size_pt", "10.5", "10.5磅（五号）"},
+        {"paragraphs[0].runs[0].font_size_pt", "23", "23磅"},
+        {"shape.line_width_pt", "1.5", "1.5磅"},
+        {"sections[0].margin_top_cm", "3.000375", "3厘米"},
+        {"sections[0].margin_left_cm", "2.54", "2.54厘米"},
+        {"paragraphs[1].first_line_twips", "1701", "3厘米"},
+        {"shape.width_emu", "4320000", "12厘米"},
+        {"columns[0].width", "16.7109375", "16.71字符"},
+        {"width", "16", "16字符"},
+        {"value", "3930", "3930"},
+        {"value", "0.333333", "0.33"},
+        // colours with their names, codes as #RRGGBB
+        {"shape.text_color", R"("C00000")", "深红（#C00000）"},
+        {"style.font.color", R"("FF0070C0")", "蓝色（#0070C0）"},
+        {"style.fill.fg_color", R"("#123abc")", "#123ABC"},
+        {"style.font.color", R"("theme:4")", "theme:4"},
+        // transitions and shapes by their names
+        {"transition", R"("fade")", "淡出"},
+        {"", R"({"type": "blinds"})", "百叶窗"},
+        {"transition", R"({"type": "randomBar"})", "随机线条"},
+        {"shape.geometry", R"("roundRect")", "圆角矩形"},
+        {"charts[0].type", R"("line")", "折线图"},
+        {"sort_state.conditions[0].order", R"("descending")", "降序"},
+        // texts, lists and nothing
+        {"paragraphs[0].runs[0].font_name", R"("黑体")", "黑体"},
+        {"runs[0].bold", "[[true], [false]]", "加粗、未加粗"},
+        {"sheet_names", R"(["Sheet1", "成绩表"])", "Sheet1、成绩表"},
+        {"table.col1_width_cm", "[3.000375, null]", "3厘米、未设置"},
+        {"paragraphs[0].runs[0].font_size_pt", "null", "未设置"},
+        {"", "[]", "未设置"},
+    };
+    for (const auto& [property, value, shown] : cases) {
+        EXPECT_EQ(value_in_words(property, json::parse(value)), shown) << property << " " << value;
+    }
+}
