@@ -592,7 +592,7 @@ def op_sort(book, ordinal, names):
         for c, cell in zip("ABCDE", record):
             sheet["cells"][f"{c}{r}"] = cell
     recalculate(sheet)
-    return ("将 A3:E10 的记录按一季度（C 列）数值从高到低排序",
+    return (f"将 A3:E10 的记录按一季度（C 列）数值从高到低排序，排序后第 3 行为一季度最高的记录（{records[0][2]['value']}）",
             ('.cells["C3"].value', "equals", records[0][2]["value"]),
             [sheet_node(names, ".cells", "cell_range_sorted_by",
                         {"range": "A3:E10", "keys": [{"column": "C", "direction": "descending"}]})])
