@@ -46,6 +46,8 @@ SELECTION = [
     ("65", "ms_presentation_bank.json", [1]),
     ("15", "ms_chapter_bank.json", ["MSWORD-CH001", "MSEXCEL-CH001", "MSPRESENT-CH001"]),
     ("65", "ms_chapter_bank.json", ["MSWORD-CH001"]),
+    # The WPS spreadsheet questions 1 to 19. Question 20's material holds only its sheets' headings, so its steps
+    # cannot be followed from the text.
     ("14", "wps_spreadsheet_bank.json", list(range(1, 20))),
 ]
 
