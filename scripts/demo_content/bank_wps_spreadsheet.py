@@ -3,18 +3,25 @@ the materials and answer of every practice step, all workbooks written by the sm
 each question's rule rows for the semantic rule builder, and question 20's native scoring groups with the reviewed
 rules rebuilt from them (the loader accepts question 20 only when the stored rules equal its own rebuild).
 
-Questions 1 to 19 start from one small data sheet. Each source step applies one operation to its own cells (a
-formula column, a bold caption, a merged caption, a value, a column width, a number format, a sheet rename), so
-a step's answer holds the steps before it plus this one, and the full answer holds them all. The rule rows check
-exactly what the operations did. Question 20's workbooks are small sketches of its three sheets: its reviewed
-rules ask for far more (pivot table, conditional format, print settings), so its shipped snapshots count through
-the registered reference totals, as the full answers of the questions with a registered full answer do.
+Questions 1 to 19 start from one data sheet: a title row, a heading row (名称, 类别, 一季度, 二季度, 三季度) and eight
+records. Each step does what an exam step does and says so with its cells and values: a merged, centred title
+in a given font and size, formatted headings, formula columns filled down with relative and absolute references
+(SUM, AVERAGE, IF, RANK, a share of a total), single formulas (COUNTIF, SUMIF, VLOOKUP), a sort, an automatic
+filter, a conditional format, a number format, a clustered column chart, a pivot table, print settings, sheet
+protection, borders and sheet renames (PLAN lists them per question). A step's answer holds the steps before it
+plus this one, and the full answer holds them all; the rule rows check exactly what the step text asks. The same
+texts are what tests/pages/corpus/make_corpus.py follows in LibreOffice and openpyxl. Question 20's workbooks are
+small sketches of its three sheets: its reviewed rules ask for far more (pivot table, conditional format, print
+settings), so its shipped snapshots count through the registered reference totals, as the full answers of the
+questions with a registered full answer do.
 
 Run as a script with `--half-right ORDINAL OUT.xlsx` it writes the materials workbook of that question with only
 the first half of its steps applied (the tests use it for a half-right answer)."""
 
+import copy
 import hashlib
 import os
+import re
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
@@ -96,25 +103,32 @@ Q018_EXCEPTIONS = [
 Q018_CUMULATIVE = [0, 25, 5, 25, 25, 35, 35]
 # The pictures that a registered full answer holds beside its workbook.
 FULL_ANSWER_PICTURES = {11: "ET样张.jpg", 15: "图表样例.png", 16: "图表样例.JPG", 18: "统计分析样例.PNG"}
-OPERATIONS = ["formula", "bold", "merge", "value", "width", "number_format"]
 TOPICS = {1: "员工信息", 2: "月度数据", 3: "成绩单", 4: "期中成绩", 5: "税收统计", 6: "设备销售", 7: "课程成绩",
           8: "学生成绩", 9: "装修预算", 10: "员工酬金", 11: "年级成绩", 12: "销售数据", 13: "会员消费",
           14: "投资收益", 15: "直播报价", 16: "固定资产", 17: "家电销售", 18: "销售记录", 19: "课程信息",
           20: "期评成绩"}
 
 
+
 # --- The workbook state and its writer ----------------------------------------------------------------------
 
+HEADER = ["名称", "类别", "一季度", "二季度", "三季度"]
+REGIONS = ["华东", "华南", "华北"]
+FIRST, LAST = 3, 10  # the data records' rows; row 1 holds the title, row 2 the column headings
+
+
 def new_workbook(ordinal):
-    """One data sheet of four records plus, for question 13, the second sheet that its first step renames."""
-    header = ["项目", "一季度", "二季度", "三季度"]
-    cells = {}
-    for c, text in enumerate(header):
-        cells[f"{column(c)}1"] = {"value": text}
-    for r in range(2, 6):
-        cells[f"A{r}"] = {"value": f"{TOPICS[ordinal]}{r - 1}"}
-        for c in range(1, 4):
-            cells[f"{column(c)}{r}"] = {"value": (ordinal * 7 + r * 3 + c * 5) % 90 + 10}
+    """A title row, a heading row and eight records of three quarters (all first-quarter values differ, so that
+    a sort has one answer), plus for question 13 the second sheet that its first step renames."""
+    cells = {"A1": {"value": f"{TOPICS[ordinal]}统计表"}}
+    for c, text in enumerate(HEADER):
+        cells[f"{column(c)}2"] = {"value": text}
+    for n, r in enumerate(range(FIRST, LAST + 1)):
+        cells[f"A{r}"] = {"value": f"{TOPICS[ordinal]}{n + 1}"}
+        cells[f"B{r}"] = {"value": REGIONS[(n + ordinal) % 3]}
+        cells[f"C{r}"] = {"value": 40 + (ordinal * 11 + n * 37) % 60}
+        for c in (3, 4):
+            cells[f"{column(c)}{r}"] = {"value": 40 + (ordinal * 7 + n * 13 + c * 29) % 60}
     sheets = [{"name": "Sheet1", "cells": cells, "merges": [], "widths": {}}]
     if ordinal == 13:
         sheets.append({"name": "Sheet2", "cells": {"A1": {"value": "季度"}}, "merges": [], "widths": {}})
@@ -122,19 +136,22 @@ def new_workbook(ordinal):
 
 
 def copy_workbook(book):
-    return {"sheets": [{"name": s["name"], "cells": {k: dict(v) for k, v in s["cells"].items()},
-                        "merges": list(s["merges"]), "widths": dict(s["widths"]),
-                        **{key: s[key] for key in ("filter", "orientation", "print_area", "conditional") if key in s}}
-                       for s in book["sheets"]]}
+    return copy.deepcopy(book)
+
+
+STYLE_KEYS = ("bold", "center", "number_format", "font", "size", "fill", "border")
+
+
+def style_key(cell):
+    return tuple(cell.get(key) for key in STYLE_KEYS)
 
 
 def styles_of(book):
-    """The cell formats the workbook uses, in first-use order: (bold, centred, number format)."""
-    formats = [(False, False, None)]
+    """The cell formats the workbook uses, in first-use order."""
+    formats = [style_key({})]
     for sheet in book["sheets"]:
         for ref in sorted(sheet["cells"], key=cell_order):
-            cell = sheet["cells"][ref]
-            key = (cell.get("bold", False), cell.get("center", False), cell.get("number_format"))
+            key = style_key(sheet["cells"][ref])
             if key not in formats:
                 formats.append(key)
     return formats
@@ -149,123 +166,229 @@ def cell_order(ref):
     return (digits, index)
 
 
-def styles_xml(formats, conditional=False):
+def styles_xml(formats, conditional_fills):
     codes = sorted({f[2] for f in formats if f[2]})
     numfmts = "".join(f'<numFmt numFmtId="{164 + i}" formatCode="{xml_text(code)}"/>' for i, code in enumerate(codes))
+    fonts = [(False, "宋体", 11)]
+    fills = [None, "gray125"]
+    borders = [None]
     xfs = ""
-    for bold, center, code in formats:
-        font = 1 if bold else 0
+    for bold, center, code, name, size, fill, border in formats:
+        font = (bool(bold), name or "宋体", size or 11)
+        if font not in fonts:
+            fonts.append(font)
+        if fill and fill not in fills:
+            fills.append(fill)
+        if border and border not in borders:
+            borders.append(border)
         numfmt = 164 + codes.index(code) if code else 0
-        attrs = f'numFmtId="{numfmt}" fontId="{font}" fillId="0" borderId="0" xfId="0"'
-        attrs += ' applyFont="1"' if bold else ""
+        attrs = (f'numFmtId="{numfmt}" fontId="{fonts.index(font)}" fillId="{fills.index(fill) if fill else 0}" '
+                 f'borderId="{borders.index(border) if border else 0}" xfId="0"')
+        attrs += ' applyFont="1"' if font != fonts[0] else ""
+        attrs += ' applyFill="1"' if fill else ""
+        attrs += ' applyBorder="1"' if border else ""
         attrs += ' applyNumberFormat="1"' if code else ""
         if center:
             xfs += f'<xf {attrs} applyAlignment="1"><alignment horizontal="center"/></xf>'
         else:
             xfs += f"<xf {attrs}/>"
+    font_xml = "".join(f'<font>{"<b/>" if bold else ""}<sz val="{size:g}"/><name val="{xml_text(name)}"/></font>'
+                       for bold, name, size in fonts)
+    fill_xml = "".join('<fill><patternFill patternType="none"/></fill>' if fill is None else
+                       f'<fill><patternFill patternType="{fill}"/></fill>' if fill == "gray125" else
+                       f'<fill><patternFill patternType="solid"><fgColor rgb="FF{fill}"/><bgColor indexed="64"/>'
+                       "</patternFill></fill>" for fill in fills)
+    border_xml = "".join("<border><left/><right/><top/><bottom/><diagonal/></border>" if border is None else
+                         "<border>" + "".join(f'<{side} style="{border}"><color auto="1"/></{side}>'
+                                              for side in ("left", "right", "top", "bottom")) + "<diagonal/></border>"
+                         for border in borders)
+    dxfs = "".join(f'<dxf><fill><patternFill patternType="solid"><bgColor rgb="FF{rgb}"/></patternFill></fill></dxf>'
+                   for rgb in conditional_fills)
     return (f'<styleSheet xmlns="{SHEET_NS}">'
             + (f'<numFmts count="{len(codes)}">{numfmts}</numFmts>' if codes else "")
-            + '<fonts count="2"><font><sz val="11"/><name val="宋体"/></font>'
-            '<font><b/><sz val="11"/><name val="宋体"/></font></fonts>'
-            '<fills count="2"><fill><patternFill patternType="none"/></fill>'
-            '<fill><patternFill patternType="gray125"/></fill></fills>'
-            '<borders count="1"><border><left/><right/><top/><bottom/><diagonal/></border></borders>'
+            + f'<fonts count="{len(fonts)}">{font_xml}</fonts><fills count="{len(fills)}">{fill_xml}</fills>'
+            f'<borders count="{len(borders)}">{border_xml}</borders>'
             '<cellStyleXfs count="1"><xf numFmtId="0" fontId="0" fillId="0" borderId="0"/></cellStyleXfs>'
             f'<cellXfs count="{len(formats)}">{xfs}</cellXfs>'
             '<cellStyles count="1"><cellStyle name="常规" xfId="0" builtinId="0"/></cellStyles>'
-            + ('<dxfs count="1"><dxf><fill><patternFill patternType="solid"><bgColor rgb="FFFFC7CE"/></patternFill>'
-               "</fill></dxf></dxfs>" if conditional else "")
+            + (f'<dxfs count="{len(conditional_fills)}">{dxfs}</dxfs>' if conditional_fills else "")
             + "</styleSheet>")
 
 
-def sheet_xml(sheet, formats):
+def cell_xml(ref, cell, style):
+    s = f' s="{style}"' if style else ""
+    value = cell.get("value")
+    if "formula" in cell:
+        kind = ' t="str"' if isinstance(value, str) else ""
+        shown = xml_text(value) if isinstance(value, str) else value
+        return f'<c r="{ref}"{s}{kind}><f>{xml_text(cell["formula"])}</f><v>{shown}</v></c>'
+    if isinstance(value, str):
+        return f'<c r="{ref}"{s} t="inlineStr"><is><t>{xml_text(value)}</t></is></c>'
+    if value is None:
+        return f'<c r="{ref}"{s}/>'
+    return f'<c r="{ref}"{s}><v>{value}</v></c>'
+
+
+def sheet_xml(sheet, formats, dxf_ids):
     rows = {}
     for ref in sorted(sheet["cells"], key=cell_order):
         rows.setdefault(cell_order(ref)[0], []).append(ref)
-    data = ""
-    for r in sorted(rows):
-        cells = ""
-        for ref in rows[r]:
-            cell = sheet["cells"][ref]
-            style = formats.index((cell.get("bold", False), cell.get("center", False), cell.get("number_format")))
-            s = f' s="{style}"' if style else ""
-            value = cell.get("value")
-            if "formula" in cell:
-                kind = ' t="str"' if isinstance(value, str) else ""
-                shown = xml_text(value) if isinstance(value, str) else value
-                cells += f'<c r="{ref}"{s}{kind}><f>{xml_text(cell["formula"])}</f><v>{shown}</v></c>'
-            elif isinstance(value, str):
-                cells += f'<c r="{ref}"{s} t="inlineStr"><is><t>{xml_text(value)}</t></is></c>'
-            elif value is None:
-                cells += f'<c r="{ref}"{s}/>'
-            else:
-                cells += f'<c r="{ref}"{s}><v>{value}</v></c>'
-        data += f'<row r="{r}">{cells}</row>'
+    data = "".join(f'<row r="{r}">'
+                   + "".join(cell_xml(ref, sheet["cells"][ref], formats.index(style_key(sheet["cells"][ref])))
+                             for ref in rows[r]) + "</row>" for r in sorted(rows))
     cols = "".join(f'<col min="{i + 1}" max="{i + 1}" width="{w}" customWidth="1"/>'
                    for i, w in sorted(sheet["widths"].items()))
     merges = "".join(f'<mergeCell ref="{m}"/>' for m in sheet["merges"])
+    conditional = ""
+    if sheet.get("conditional"):
+        rule = sheet["conditional"]
+        conditional = (f'<conditionalFormatting sqref="{rule["sqref"]}"><cfRule type="cellIs" '
+                       f'dxfId="{dxf_ids[rule["fill"]]}" priority="1" operator="{rule["operator"]}">'
+                       f'<formula>{rule["formula"]}</formula></cfRule></conditionalFormatting>')
+    page = ('<pageMargins left="0.75" right="0.75" top="1" bottom="1" header="0.5" footer="0.5"/>'
+            + (f'<pageSetup orientation="{sheet["orientation"]}"/>' if sheet.get("orientation") else ""))
     return (f'<worksheet xmlns="{SHEET_NS}" xmlns:r="{DOC_REL}">'
             + (f"<cols>{cols}</cols>" if cols else "")
             + f"<sheetData>{data}</sheetData>"
+            + ('<sheetProtection sheet="1" objects="1" scenarios="1"/>' if sheet.get("protect") else "")
             + (f'<autoFilter ref="{sheet["filter"]}"/>' if sheet.get("filter") else "")
             + (f'<mergeCells count="{len(sheet["merges"])}">{merges}</mergeCells>' if merges else "")
-            + (f'<conditionalFormatting sqref="{sheet["conditional"]}"><cfRule type="cellIs" dxfId="0" priority="1" '
-               'operator="lessThan"><formula>60</formula></cfRule></conditionalFormatting>'
-               if sheet.get("conditional") else "")
-            + ('<pageMargins left="0.75" right="0.75" top="1" bottom="1" header="0.5" footer="0.5"/>'
-               f'<pageSetup orientation="{sheet["orientation"]}"/>' if sheet.get("orientation") else "")
+            + conditional + page
+            + ('<drawing r:id="rIdD"/>' if sheet.get("chart") else "")
             + "</worksheet>")
+
+
+CHART_NS = "http://schemas.openxmlformats.org/drawingml/2006/chart"
+DRAWING_NS = "http://schemas.openxmlformats.org/drawingml/2006/main"
+XDR_NS = "http://schemas.openxmlformats.org/drawingml/2006/spreadsheetDrawing"
+
+
+def drawing_xml():
+    position = "".join(f"<xdr:{end}><xdr:col>{c}</xdr:col><xdr:colOff>0</xdr:colOff><xdr:row>{r}</xdr:row>"
+                       f"<xdr:rowOff>0</xdr:rowOff></xdr:{end}>" for end, c, r in (("from", 6, 1), ("to", 13, 16)))
+    return (f'<xdr:wsDr xmlns:xdr="{XDR_NS}" xmlns:a="{DRAWING_NS}"><xdr:twoCellAnchor>{position}'
+            '<xdr:graphicFrame macro=""><xdr:nvGraphicFramePr><xdr:cNvPr id="2" name="图表 1"/>'
+            "<xdr:cNvGraphicFramePr/></xdr:nvGraphicFramePr><xdr:xfrm><a:off x=\"0\" y=\"0\"/>"
+            '<a:ext cx="0" cy="0"/></xdr:xfrm><a:graphic><a:graphicData uri="' + CHART_NS + '">'
+            f'<c:chart xmlns:c="{CHART_NS}" xmlns:r="{DOC_REL}" r:id="rId1"/></a:graphicData></a:graphic>'
+            "</xdr:graphicFrame><xdr:clientData/></xdr:twoCellAnchor></xdr:wsDr>")
+
+
+def chart_xml(chart):
+    title = (f'<c:title><c:tx><c:rich><a:bodyPr/><a:p><a:r><a:t>{xml_text(chart["title"])}</a:t></a:r></a:p>'
+             '</c:rich></c:tx><c:overlay val="0"/></c:title><c:autoTitleDeleted val="0"/>')
+    series = (f'<c:ser><c:idx val="0"/><c:order val="0"/><c:tx><c:strRef><c:f>{xml_text(chart["name"])}</c:f>'
+              f'</c:strRef></c:tx><c:cat><c:strRef><c:f>{xml_text(chart["categories"])}</c:f></c:strRef></c:cat>'
+              f'<c:val><c:numRef><c:f>{xml_text(chart["values"])}</c:f></c:numRef></c:val></c:ser>')
+    axes = ('<c:catAx><c:axId val="1"/><c:scaling><c:orientation val="minMax"/></c:scaling><c:delete val="0"/>'
+            '<c:axPos val="b"/><c:crossAx val="2"/></c:catAx><c:valAx><c:axId val="2"/><c:scaling>'
+            '<c:orientation val="minMax"/></c:scaling><c:delete val="0"/><c:axPos val="l"/><c:crossAx val="1"/>'
+            "</c:valAx>")
+    return (f'<c:chartSpace xmlns:c="{CHART_NS}" xmlns:a="{DRAWING_NS}" xmlns:r="{DOC_REL}"><c:chart>{title}'
+            '<c:plotArea><c:layout/><c:barChart><c:barDir val="col"/><c:grouping val="clustered"/>'
+            f'<c:varyColors val="0"/>{series}<c:axId val="1"/><c:axId val="2"/></c:barChart>{axes}</c:plotArea>'
+            '<c:legend><c:legendPos val="r"/><c:overlay val="0"/></c:legend><c:plotVisOnly val="1"/></c:chart>'
+            "</c:chartSpace>")
+
+
+def pivot_cache_xml(sheet, pivot):
+    """The cache of a pivot table over the heading row and records: every field with its items, the row field's
+    items in first-seen order."""
+    fields = ""
+    for c, name in enumerate(HEADER):
+        if c == pivot["row_field"]:
+            items = "".join(f'<s v="{xml_text(item)}"/>' for item in pivot["items"])
+            fields += f'<cacheField name="{name}" numFmtId="0"><sharedItems count="{len(pivot["items"])}">{items}' \
+                      "</sharedItems></cacheField>"
+        else:
+            fields += f'<cacheField name="{name}" numFmtId="0"><sharedItems/></cacheField>'
+    return (f'<pivotCacheDefinition xmlns="{SHEET_NS}" xmlns:r="{DOC_REL}" refreshOnLoad="1" '
+            f'recordCount="{LAST - FIRST + 1}"><cacheSource type="worksheet"><worksheetSource '
+            f'ref="{pivot["source"]}" sheet="{xml_text(sheet["name"])}"/></cacheSource>'
+            f'<cacheFields count="{len(HEADER)}">{fields}</cacheFields></pivotCacheDefinition>')
+
+
+def pivot_table_xml(pivot):
+    count = len(pivot["items"])
+    fields = ""
+    for c in range(len(HEADER)):
+        if c == pivot["row_field"]:
+            items = "".join(f'<item x="{i}"/>' for i in range(count)) + '<item t="default"/>'
+            fields += f'<pivotField axis="axisRow" showAll="0"><items count="{count + 1}">{items}</items></pivotField>'
+        elif c == pivot["data_field"]:
+            fields += '<pivotField dataField="1" showAll="0"/>'
+        else:
+            fields += '<pivotField showAll="0"/>'
+    rows = "".join(f'<i><x v="{i}"/></i>' if i else "<i><x/></i>" for i in range(count)) + '<i t="grand"><x/></i>'
+    return (f'<pivotTableDefinition xmlns="{SHEET_NS}" name="数据透视表1" cacheId="1" dataCaption="值" '
+            'applyNumberFormats="0" applyBorderFormats="0" applyFontFormats="0" applyPatternFormats="0" '
+            'applyAlignmentFormats="0" applyWidthHeightFormats="1" updatedVersion="3" minRefreshableVersion="3" '
+            f'createdVersion="3" outline="1" outlineData="1"><location ref="{pivot["location"]}" firstHeaderRow="1" '
+            f'firstDataRow="1" firstDataCol="1"/><pivotFields count="{len(HEADER)}">{fields}</pivotFields>'
+            f'<rowFields count="1"><field x="{pivot["row_field"]}"/></rowFields><rowItems count="{count + 1}">{rows}'
+            '</rowItems><colItems count="1"><i/></colItems><dataFields count="1"><dataField '
+            f'name="求和项:{HEADER[pivot["data_field"]]}" fld="{pivot["data_field"]}" baseField="0" baseItem="0"/>'
+            "</dataFields></pivotTableDefinition>")
 
 
 def xlsx_bytes(book):
     formats = styles_of(book)
     sheets = book["sheets"]
+    fills = []
+    for sheet in sheets:
+        if sheet.get("conditional") and sheet["conditional"]["fill"] not in fills:
+            fills.append(sheet["conditional"]["fill"])
+    dxf_ids = {fill: i for i, fill in enumerate(fills)}
     main = "application/vnd.openxmlformats-officedocument.spreadsheetml"
     overrides = [("/xl/workbook.xml", main + ".sheet.main+xml"), ("/xl/styles.xml", main + ".styles+xml")]
     overrides += [(f"/xl/worksheets/sheet{i}.xml", main + ".worksheet+xml") for i in range(1, len(sheets) + 1)]
     sheet_list = "".join(f'<sheet name="{xml_text(s["name"])}" sheetId="{i}" r:id="rId{i}"/>'
                          for i, s in enumerate(sheets, 1))
     print_areas = "".join(f'<definedName name="_xlnm.Print_Area" localSheetId="{i}">'
-                          f'{xml_text(sheet["name"])}!{sheet["print_area"]}</definedName>'
+                          f'{xml_text(sheet_reference(sheet["name"]))}!{sheet["print_area"]}</definedName>'
                           for i, sheet in enumerate(sheets) if sheet.get("print_area"))
     rels = [(f"rId{i}", "worksheet", f"worksheets/sheet{i}.xml") for i in range(1, len(sheets) + 1)]
     rels.append((f"rId{len(sheets) + 1}", "styles", "styles.xml"))
+    pivot_sheets = [(i, s) for i, s in enumerate(sheets, 1) if s.get("pivot")]
+    caches = ""
+    if pivot_sheets:
+        rels.append(("rIdP", "pivotCacheDefinition", "pivotCache/pivotCacheDefinition1.xml"))
+        caches = '<pivotCaches><pivotCache cacheId="1" r:id="rIdP"/></pivotCaches>'
+        overrides.append(("/xl/pivotCache/pivotCacheDefinition1.xml", main + ".pivotCacheDefinition+xml"))
+        overrides.append(("/xl/pivotTables/pivotTable1.xml", main + ".pivotTable+xml"))
     parts = [
-        ("[Content_Types].xml", content_types([], overrides)),
         ("_rels/.rels", relationships([("rId1", "officeDocument", "xl/workbook.xml")])),
         ("xl/workbook.xml", f'<workbook xmlns="{SHEET_NS}" xmlns:r="{DOC_REL}"><sheets>{sheet_list}</sheets>'
-                            + (f"<definedNames>{print_areas}</definedNames>" if print_areas else "") + "</workbook>"),
+                            + (f"<definedNames>{print_areas}</definedNames>" if print_areas else "") + caches
+                            + "</workbook>"),
         ("xl/_rels/workbook.xml.rels", relationships(rels)),
-        ("xl/styles.xml", styles_xml(formats, any(sheet.get("conditional") for sheet in sheets))),
+        ("xl/styles.xml", styles_xml(formats, fills)),
     ]
-    parts += [(f"xl/worksheets/sheet{i}.xml", sheet_xml(s, formats)) for i, s in enumerate(sheets, 1)]
+    for i, sheet in enumerate(sheets, 1):
+        parts.append((f"xl/worksheets/sheet{i}.xml", sheet_xml(sheet, formats, dxf_ids)))
+        sheet_rels = []
+        if sheet.get("chart"):
+            sheet_rels.append(("rIdD", "drawing", "../drawings/drawing1.xml"))
+            parts.append(("xl/drawings/drawing1.xml", drawing_xml()))
+            parts.append(("xl/drawings/_rels/drawing1.xml.rels",
+                          relationships([("rId1", "chart", "../charts/chart1.xml")])))
+            parts.append(("xl/charts/chart1.xml", chart_xml(sheet["chart"])))
+            overrides.append(("/xl/drawings/drawing1.xml", "application/vnd.openxmlformats-officedocument.drawing+xml"))
+            overrides.append(("/xl/charts/chart1.xml",
+                              "application/vnd.openxmlformats-officedocument.drawingml.chart+xml"))
+        if sheet.get("pivot"):
+            sheet_rels.append(("rIdT", "pivotTable", "../pivotTables/pivotTable1.xml"))
+            parts.append(("xl/pivotTables/pivotTable1.xml", pivot_table_xml(sheet["pivot"])))
+            parts.append(("xl/pivotTables/_rels/pivotTable1.xml.rels",
+                          relationships([("rId1", "pivotCacheDefinition", "../pivotCache/pivotCacheDefinition1.xml")])))
+            parts.append(("xl/pivotCache/pivotCacheDefinition1.xml", pivot_cache_xml(sheet, sheet["pivot"])))
+        if sheet_rels:
+            parts.append((f"xl/worksheets/_rels/sheet{i}.xml.rels", relationships(sheet_rels)))
+    parts.insert(0, ("[Content_Types].xml", content_types([], overrides)))
     return ooxml_package(parts)
 
 
-# --- Steps: the operation on the workbook and the rule row that checks it -----------------------------------
-
-# The formula a formula step writes into rows 2 to 5, by question: a template with "{row}", what the step asks
-# for, and the value of a row from its three quarter values and the column of first-quarter values. Relative
-# references move with the row; the absolute ones ($B$2:$B$5) stay on the whole column.
-FORMULAS = [
-    ("SUM(B{row}:D{row})", "用 SUM 函数计算每行一季度至三季度的合计", lambda v, col: sum(v)),
-    ("AVERAGE(B{row}:D{row})", "用 AVERAGE 函数计算每行三个季度的平均值", lambda v, col: sum(v) / 3),
-    ("MAX(B{row}:D{row})", "用 MAX 函数求每行三个季度中的最大值", lambda v, col: max(v)),
-    ('IF(SUM(B{row}:D{row})>=150,"达标","未达标")', "用 IF 函数判断每行三个季度的合计是否达到 150（达到为“达标”，否则为“未达标”）",
-     lambda v, col: "达标" if sum(v) >= 150 else "未达标"),
-    ('COUNTIF(B{row}:D{row},">=60")', "用 COUNTIF 函数统计每行三个季度中不低于 60 的个数",
-     lambda v, col: sum(1 for x in v if x >= 60)),
-    ('SUMIF(B{row}:D{row},">=50")', "用 SUMIF 函数计算每行三个季度中不低于 50 的数值之和",
-     lambda v, col: sum(x for x in v if x >= 50)),
-    ("RANK(B{row},$B$2:$B$5)", "用 RANK 函数按一季度数值从高到低排出每行的名次（引用区域用绝对引用 $B$2:$B$5）",
-     lambda v, col: 1 + sum(1 for x in col if x > v[0])),
-    ("B{row}/SUM($B$2:$B$5)", "用公式计算每行一季度数值占一季度总和的比例（总和区域用绝对引用 $B$2:$B$5）",
-     lambda v, col: v[0] / sum(col)),
-]
-
-
-def formula_of(ordinal):
-    return FORMULAS[ordinal % len(FORMULAS)]
+# --- Steps: what a step asks, what it does to the workbook and the checks of its rule row -------------------
 
 def sheet_node(names, suffix, operator, expected):
     if len(names) == 1:
@@ -279,182 +402,410 @@ def cells_node(names, cell_range, fields):
     return {"stage_cells": names, "range": cell_range, "fields": fields}
 
 
-def operation_of(ordinal, index, step_id):
-    if step_id in RENAMES:
-        return "rename"
-    if step_id in EMPTY_OVERRIDES:
-        return "number_format"
-    op = OPERATIONS[(ordinal + index) % len(OPERATIONS)]
-    # A value step of every third question sets a filter on the data, of the next a landscape page instead; a
-    # width step of every other question sets a print area or a conditional format.
-    if op == "value" and ordinal % 3 in (0, 1):
-        return "filter" if ordinal % 3 == 0 else "landscape"
-    if op == "width" and ordinal % 4 in (0, 1):
-        return "print_area" if ordinal % 4 == 0 else "conditional"
-    return op
+def field(path, value):
+    return {"path": path, "operator": "equals", "value": value}
+
+
+def rows():
+    return range(FIRST, LAST + 1)
+
+
+def row_values(sheet, r):
+    return [sheet["cells"][f"{c}{r}"]["value"] for c in "CDE"]
+
+
+def first_quarter(sheet):
+    return [sheet["cells"][f"C{r}"]["value"] for r in rows()]
+
+
+# Formula columns and cells: the formula of a row (or cell) and its value from the sheet, recomputed after every
+# step, so that a sort leaves the cached values right.
+ROW_FORMULAS = {
+    "sum": lambda r: f"SUM(C{r}:E{r})",
+    "average": lambda r: f"AVERAGE(C{r}:E{r})",
+    "if": lambda r: f'IF(E{r}>=60,"达标","未达标")',
+    "rank": lambda r: f"RANK(C{r},$C$3:$C$10)",
+    "share": lambda r: f"C{r}/SUM($C$3:$C$10)",
+}
+
+
+def row_value(kind, sheet, r):
+    values = row_values(sheet, r)
+    column_c = first_quarter(sheet)
+    if kind == "sum":
+        return sum(values)
+    if kind == "average":
+        return round(sum(values) / 3, 10)
+    if kind == "if":
+        return "达标" if values[2] >= 60 else "未达标"
+    if kind == "rank":
+        return 1 + sum(1 for x in column_c if x > values[0])
+    return round(values[0] / sum(column_c), 10)
+
+
+def cell_value(kind, sheet, region, topic):
+    data = [(sheet["cells"][f"A{r}"]["value"], sheet["cells"][f"B{r}"]["value"], row_values(sheet, r)) for r in rows()]
+    if kind == "countif":
+        return sum(1 for _, b, _ in data if b == region)
+    if kind == "sumif":
+        return sum(v[0] for _, b, v in data if b == region)
+    return next(v[0] for a, _, v in data if a == topic)
+
+
+def recalculate(sheet):
+    for ref, cell in sheet["cells"].items():
+        if "kind" in cell:
+            r = int("".join(ch for ch in ref if ch.isdigit()))
+            if cell["kind"] in ROW_FORMULAS:
+                cell["value"] = row_value(cell["kind"], sheet, r)
+            else:
+                cell["value"] = cell_value(cell["kind"], sheet, *cell["args"])
+
+
+FONTS = [("黑体", 16), ("楷体", 18), ("隶书", 20), ("微软雅黑", 16), ("宋体", 18)]
+
+
+def op_title(book, ordinal, names):
+    sheet = book["sheets"][0]
+    font, size = FONTS[ordinal % len(FONTS)]
+    sheet["merges"].append("A1:E1")
+    sheet["cells"]["A1"].update(center=True, font=font, size=size)
+    a1 = '.cells["A1"].style.'
+    return (f"将 A1:E1 合并后居中，标题字体设为{font}、{size} 磅",
+            (".merged_cells", "equals", ["A1:E1"]),
+            [sheet_node(names, a1 + "alignment.horizontal", "equals", "center"),
+             sheet_node(names, a1 + "font.name", "equals", font),
+             sheet_node(names, a1 + "font.size", "equals", float(size))])
+
+
+def op_header(book, ordinal, names):
+    sheet = book["sheets"][0]
+    for c in "ABCDE":
+        sheet["cells"][f"{c}2"].update(bold=True, center=True, fill="FFFF00")
+    return ("将 A2:E2 的列标题设为加粗、水平居中，并填充黄色（FFFF00）",
+            ('.cells["A2"].style.font.bold', "equals", True),
+            [cells_node(names, "A2:E2", [field("style.font.bold", True), field("style.alignment.horizontal", "center"),
+                                         field("style.fill.pattern_type", "solid"),
+                                         field("style.fill.foreground_color.rgb", "FFFFFF00")])])
+
+
+def row_formula_step(book, names, kind, x, caption, number_format=None):
+    sheet = book["sheets"][0]
+    sheet["cells"][f"{x}2"] = {"value": caption}
+    for r in rows():
+        sheet["cells"][f"{x}{r}"] = {"formula": ROW_FORMULAS[kind](r), "kind": kind,
+                                     **({"number_format": number_format} if number_format else {})}
+    recalculate(sheet)
+    if kind in ("sum", "average"):
+        formulas = {"path": "formula", "operator": "formula_semantic",
+                    "values": [{"operation": kind, "range": f"C{r}:E{r}"} for r in rows()]}
+    elif kind == "rank":
+        formulas = {"path": "formula", "operator": "formula_one_of",
+                    "values": [[ROW_FORMULAS[kind](r), ROW_FORMULAS[kind](r)[:-1] + ",0)"] for r in rows()]}
+    else:
+        formulas = {"path": "formula", "operator": "formula_equals", "values": [ROW_FORMULAS[kind](r) for r in rows()]}
+    checks = [cells_node(names, f"{x}{FIRST}:{x}{LAST}", [formulas])]
+    if number_format:
+        checks.append(cells_node(names, f"{x}{FIRST}:{x}{LAST}", [field("style.number_format.code", number_format)]))
+    return (f'.cells["{x}2"].value', "equals", caption), checks
+
+
+def op_sum(book, ordinal, names):
+    head, checks = row_formula_step(book, names, "sum", "F", "合计")
+    return ("在 F2 输入“合计”，在 F3:F10 用 SUM 函数计算每条记录一季度至三季度之和（如 F3 为 =SUM(C3:E3)）",
+            head, checks)
+
+
+def op_average(book, ordinal, names):
+    head, checks = row_formula_step(book, names, "average", "G", "平均", "0.0")
+    return ("在 G2 输入“平均”，在 G3:G10 用 AVERAGE 函数计算每条记录三个季度的平均值（如 G3 为 =AVERAGE(C3:E3)），"
+            "并设为数值格式、保留 1 位小数", head, checks)
+
+
+def op_if(book, ordinal, names):
+    head, checks = row_formula_step(book, names, "if", "H", "评价")
+    return ("在 H2 输入“评价”，在 H3:H10 用 IF 函数判断三季度数值是否达到 60：达到为“达标”，否则为“未达标”"
+            '（如 H3 为 =IF(E3>=60,"达标","未达标")）', head, checks)
+
+
+def op_rank(book, ordinal, names):
+    head, checks = row_formula_step(book, names, "rank", "I", "名次")
+    return ("在 I2 输入“名次”，在 I3:I10 用 RANK 函数按一季度数值从高到低排名，排名区域用绝对引用"
+            "（如 I3 为 =RANK(C3,$C$3:$C$10)）", head, checks)
+
+
+def op_share(book, ordinal, names):
+    head, checks = row_formula_step(book, names, "share", "J", "占比", "0.0%")
+    return ("在 J2 输入“占比”，在 J3:J10 用公式计算每条记录一季度数值占一季度总和的比例，总和区域用绝对引用"
+            "（如 J3 为 =C3/SUM($C$3:$C$10)），并设为百分比格式、保留 1 位小数", head, checks)
+
+
+def region_of(ordinal):
+    return REGIONS[ordinal % 3]
+
+
+def single_formula_step(book, names, ref, caption_ref, caption, formula, kind, args, alternatives=()):
+    sheet = book["sheets"][0]
+    sheet["cells"][caption_ref] = {"value": caption}
+    sheet["cells"][ref] = {"formula": formula, "kind": kind, "args": args}
+    recalculate(sheet)
+    selector = f'.cells["{ref}"].formula'
+    formula_check = sheet_node(names, selector, "formula_equals", formula)
+    if alternatives:
+        formula_check = {"any": [formula_check] + [sheet_node(names, selector, "formula_equals", f)
+                                                   for f in alternatives]}
+    return (f'.cells["{caption_ref}"].value', "equals", caption), [formula_check]
+
+
+def op_countif(book, ordinal, names):
+    region = region_of(ordinal)
+    formula = f'COUNTIF(B3:B10,"{region}")'
+    head, checks = single_formula_step(book, names, "B12", "A12", f"{region}记录数", formula, "countif",
+                                       [region, None])
+    return (f"在 A12 输入“{region}记录数”，在 B12 用 COUNTIF 函数统计类别为“{region}”的记录条数（={formula}）",
+            head, checks)
+
+
+def op_sumif(book, ordinal, names):
+    region = region_of(ordinal)
+    formula = f'SUMIF(B3:B10,"{region}",C3:C10)'
+    head, checks = single_formula_step(book, names, "B13", "A13", f"{region}一季度合计", formula, "sumif",
+                                       [region, None])
+    return (f"在 A13 输入“{region}一季度合计”，在 B13 用 SUMIF 函数计算类别为“{region}”的记录一季度数值之和"
+            f"（={formula}）", head, checks)
+
+
+def op_vlookup(book, ordinal, names):
+    topic = f"{TOPICS[ordinal]}3"
+    formula = "VLOOKUP(A14,$A$3:$E$10,3,FALSE)"
+    head, checks = single_formula_step(book, names, "B14", "A14", topic, formula, "vlookup", [None, topic],
+                                       ["VLOOKUP(A14,$A$3:$E$10,3,0)"])
+    return (f"在 A14 输入“{topic}”，在 B14 用 VLOOKUP 函数按 A14 的名称在 A3:E10 中精确查找其一季度数值"
+            f"（={formula}）", head, checks)
+
+
+def op_sort(book, ordinal, names):
+    sheet = book["sheets"][0]
+    records = sorted(([sheet["cells"][f"{c}{r}"] for c in "ABCDE"] for r in rows()),
+                     key=lambda record: -record[2]["value"])
+    for r, record in zip(rows(), records):
+        for c, cell in zip("ABCDE", record):
+            sheet["cells"][f"{c}{r}"] = cell
+    recalculate(sheet)
+    return (f"将 A3:E10 的记录按一季度（C 列）数值从高到低排序，排序后第 3 行为一季度最高的记录（{records[0][2]['value']}）",
+            ('.cells["C3"].value', "equals", records[0][2]["value"]),
+            [sheet_node(names, ".cells", "cell_range_sorted_by",
+                        {"range": "A3:E10", "keys": [{"column": "C", "direction": "descending"}]})])
+
+
+def op_filter(book, ordinal, names):
+    book["sheets"][0]["filter"] = "A2:E10"
+    return "为数据区域 A2:E10 设置自动筛选", (".auto_filter.ref", "equals", "A2:E10"), []
+
+
+def op_conditional(book, ordinal, names):
+    book["sheets"][0]["conditional"] = {"sqref": "C3:E10", "operator": "lessThan", "formula": "60", "fill": "FFC7CE"}
+    rule = ".conditional_formatting[0].rules[0]."
+    return ("为 C3:E10 设置条件格式：数值小于 60 的单元格填充浅红色（FFC7CE）",
+            (rule + "type", "equals", "cellIs"),
+            [sheet_node(names, ".conditional_formatting[0].sqref", "cell_range_covers", "C3:E10"),
+             sheet_node(names, rule + "operator", "equals", "lessThan"),
+             sheet_node(names, rule + "formulas[0]", "equals", "60"),
+             sheet_node(names, rule + "differential_format.fill.background_color.rgb", "equals", "FFFFC7CE")])
+
+
+def op_number_format(book, ordinal, names):
+    sheet = book["sheets"][0]
+    for r in rows():
+        for c in "CDE":
+            sheet["cells"][f"{c}{r}"]["number_format"] = "0.00"
+    return ("将 C3:E10 的数字格式设为数值、保留 2 位小数",
+            ('.cells["C3"].style.number_format.code', "equals", "0.00"),
+            [cells_node(names, "C3:E10", [field("style.number_format.code", "0.00")])])
+
+
+def sheet_reference(name):
+    """A sheet name as a reference writes it: quoted unless it is letters, digits and underscores only."""
+    plain = re.fullmatch(r"[^\W\d]\w*", name) and not re.fullmatch(r"[A-Za-z]{1,3}\d+", name)
+    return name if plain else "'" + name.replace("'", "''") + "'"
+
+
+def op_chart(book, ordinal, names):
+    sheet = book["sheets"][0]
+    title = f"{TOPICS[ordinal]}一季度对比"
+    name = sheet_reference(names[-1])
+    sheet["chart"] = {"title": title, "name": f"{name}!$C$2", "categories": f"{name}!$A$3:$A$10",
+                      "values": f"{name}!$C$3:$C$10"}
+    chart = ".charts[0]."
+    return (f"以 A2:A10 和 C2:C10 为数据源插入簇状柱形图，图表标题为“{title}”",
+            (chart + "title", "equals", title),
+            [sheet_node(names, chart + "chart_type", "equals", "barChart"),
+             sheet_node(names, chart + "plot_types[0].bar_direction", "equals", "col"),
+             sheet_node(names, chart + "plot_types[0].grouping", "equals", "clustered"),
+             sheet_node(names, chart + "series[0].category_formula", "formula_equals", f"{name}!$A$3:$A$10"),
+             sheet_node(names, chart + "series[0].value_formula", "formula_equals", f"{name}!$C$3:$C$10")])
+
+
+PIVOT_AT = "A18"
+
+
+def op_pivot(book, ordinal, names):
+    sheet = book["sheets"][0]
+    items = []
+    for r in rows():
+        if sheet["cells"][f"B{r}"]["value"] not in items:
+            items.append(sheet["cells"][f"B{r}"]["value"])
+    location = f"A18:B{18 + len(items) + 1}"
+    sheet["pivot"] = {"source": "A2:E10", "row_field": 1, "data_field": 2, "items": items, "location": location}
+    sheet["cells"]["A18"] = {"value": "类别"}
+    sheet["cells"]["B18"] = {"value": "求和项:一季度"}
+    for k, item in enumerate(items):
+        sheet["cells"][f"A{19 + k}"] = {"value": item}
+        sheet["cells"][f"B{19 + k}"] = {"value": sum(sheet["cells"][f"C{r}"]["value"] for r in rows()
+                                                     if sheet["cells"][f"B{r}"]["value"] == item)}
+    sheet["cells"][f"A{19 + len(items)}"] = {"value": "总计"}
+    sheet["cells"][f"B{19 + len(items)}"] = {"value": sum(first_quarter(sheet))}
+    pivot = ".pivot_tables[0]."
+    return ("以 A2:E10 为数据源，在 A18 单元格起插入数据透视表：行为“类别”，值为“一季度”求和",
+            (pivot + "row_fields[0].x", "equals", "1"),
+            # Calc puts its filter row and a blank row at the chosen cell, and the table two rows below.
+            [{"any": [sheet_node(names, pivot + "location.ref", "equals", location),
+                      sheet_node(names, pivot + "location.ref", "equals", f"A20:B{20 + len(items) + 1}")]},
+             sheet_node(names, pivot + "data_fields[0].fld", "equals", "2"),
+             sheet_node(names, pivot + "data_fields[0].aggregation", "equals", "sum"),
+             {"selector": "pivot_caches[0].source.ref", "operator": "equals", "expected": "A2:E10"},
+             {"selector": "pivot_caches[0].fields[1].name", "operator": "equals", "expected": "类别"},
+             {"selector": "pivot_caches[0].fields[2].name", "operator": "equals", "expected": "一季度"}])
+
+
+def op_print(book, ordinal, names):
+    sheet = book["sheets"][0]
+    sheet["orientation"] = "landscape"
+    sheet["print_area"] = "$A$1:$E$10"
+    return ("将纸张方向设为横向，打印区域设为 A1:E10",
+            (".page_setup.orientation", "equals", "landscape"),
+            [sheet_node(names, ".print_area", "equals", f"{sheet_reference(names[-1])}!$A$1:$E$10")])
+
+
+def op_protect(book, ordinal, names):
+    book["sheets"][0]["protect"] = True
+    return "保护工作表（不设密码）", (".sheet_protection.sheet", "equals", True), []
+
+
+def op_border(book, ordinal, names):
+    sheet = book["sheets"][0]
+    for r in range(2, LAST + 1):
+        for c in "ABCDE":
+            sheet["cells"][f"{c}{r}"]["border"] = "thin"
+    return ("为 A2:E10 的所有单元格加细实线边框（内外框线）",
+            ('.cells["A2"].style.border.top.style', "equals", "thin"),
+            [cells_node(names, "A2:E10", [{"borders": [LAST - 1, 5, "thin", "thin"]}])])
+
+
+def op_rename(book, ordinal, names, step_id):
+    renamed = "，".join(f"将工作表“{each['name']}”重命名为“{target}”"
+                       for target, each in zip(RENAMES[step_id], book["sheets"]))
+    for target, each in zip(RENAMES[step_id], book["sheets"]):
+        each["name"] = target
+    if ordinal == 13:
+        # Question 13's whole-answer check, outside every step, reads this sheet's first column width.
+        book["sheets"][0]["widths"][0] = 13.625
+        renamed += "，并将 A 列列宽设为 13.625"
+    return renamed, ("sheet_names", "equals", [s["name"] for s in book["sheets"]]), []
+
+
+OPERATIONS = {"title": op_title, "header": op_header, "sum": op_sum, "average": op_average, "if": op_if,
+              "rank": op_rank, "share": op_share, "countif": op_countif, "sumif": op_sumif, "vlookup": op_vlookup,
+              "sort": op_sort, "filter": op_filter, "conditional": op_conditional, "number_format": op_number_format,
+              "chart": op_chart, "pivot": op_pivot, "print": op_print, "protect": op_protect, "border": op_border,
+              "rename": op_rename}
+
+# The operation of every step, by question, after the kind of operation its source step scores.
+PLAN = {
+    1: ["rename", "conditional", "countif", "pivot", "print", "border", "protect"],
+    2: ["header", "title", "filter", "chart", "border", "print"],
+    3: ["title", "number_format", "sum", "sort"],
+    4: ["sum", "rename", "header", "chart"],
+    5: ["title", "border", "sum", "chart"],
+    6: ["sum", "share", "rename", "chart"],
+    7: ["average", "chart", "if", "sum"],
+    8: ["sum", "title", "conditional", "print", "pivot"],
+    9: ["rename", "sumif", "conditional", "chart", "sort", "print"],
+    10: ["title", "header", "rank", "average", "sum", "pivot", "chart"],
+    11: ["title", "header", "average", "sum", "border", "sumif", "pivot", "chart"],
+    12: ["sum", "title", "conditional", "print", "pivot"],
+    13: ["rename", "title", "if", "conditional", "sort", "chart", "print"],
+    14: ["rename", "if", "filter", "pivot", "print"],
+    15: ["sum", "border", "print", "pivot", "chart"],
+    16: ["rename", "title", "chart"],
+    17: ["title", "pivot"],
+    18: ["rename", "title", "header", "rank", "number_format", "sort", "pivot"],
+    19: ["rename", "title", "conditional", "vlookup", "sort", "print"],
+}
+
+OPERATION_POINTS = {"title": "合并单元格", "header": "单元格格式", "sum": "公式计算", "average": "公式计算",
+                    "if": "公式计算", "rank": "公式计算", "share": "公式计算", "countif": "公式计算",
+                    "sumif": "公式计算", "vlookup": "公式计算", "sort": "排序", "filter": "筛选",
+                    "conditional": "条件格式", "number_format": "数字格式", "chart": "图表", "pivot": "数据透视表",
+                    "print": "打印设置", "protect": "工作表保护", "border": "边框", "rename": "工作表重命名"}
 
 
 def apply_step(book, ordinal, index, step_id):
-    """Applies step `index` (0-based) to the workbook and returns (headline, primary nodes, extra nodes): the
-    row's own assertion, the nodes an override states, and the step's further checks."""
-    sheet = book["sheets"][0]
-    x = column(5 + index)
-    names = STAGES.get(step_id, [sheet["name"]])
-    op = operation_of(ordinal, index, step_id)
+    """Applies step `index` (0-based) to the workbook; returns its instruction and its rule row."""
+    op = PLAN[ordinal][index]
+    names = STAGES.get(step_id)
     if op == "rename":
-        targets = RENAMES[step_id]
-        for target, each in zip(targets, book["sheets"]):
-            each["name"] = target
-        if ordinal == 13:
-            # The reconciliation check of question 13 reads the first column's width of this sheet.
-            sheet["widths"][0] = 13.625
-        sheet["cells"][f"{x}9"] = {"value": "已整理"}
-        names = STAGES.get(step_id, [sheet["name"]])
-        headline = {"selector": "sheet_names", "operator": "equals", "expected": [s["name"] for s in book["sheets"]]}
-        primary = [sheet_node(names, f'.cells["{x}9"].value', "equals", "已整理")]
-        return headline, primary, [sheet_node(names, f'.cells["{x}9"].value', "equals", "已整理")]
-    if op == "formula":
-        template, _, value_of = formula_of(ordinal)
-        first_quarter = [sheet["cells"][f"B{r}"]["value"] for r in range(2, 6)]
-        for r in range(2, 6):
-            values = [sheet["cells"][f"{column(c)}{r}"]["value"] for c in range(1, 4)]
-            value = value_of(values, first_quarter)
-            value = round(value, 10) if isinstance(value, float) else value
-            sheet["cells"][f"{x}{r}"] = {"formula": template.replace("{row}", str(r)), "value": value}
-        headline = ("formula", f'.cells["{x}2"].formula', "formula_equals", template.replace("{row}", "2"))
-        extra = cells_node(names, f"{x}2:{x}5", [{"formula": "formula_equals", "template": template, "rows": [2, 5]}])
-    elif op == "bold":
-        sheet["cells"][f"{x}1"] = {"value": f"说明{index + 1}", "bold": True, "center": True}
-        headline = ("bold", f'.cells["{x}1"].style.font.bold', "equals", True)
-        extra = cells_node(names, f"{x}1:{x}1", [
-            {"path": "style.font.bold", "operator": "equals", "value": True},
-            {"path": "style.alignment.horizontal", "operator": "equals", "value": "center"}])
-    elif op == "merge":
-        sheet["cells"][f"{x}7"] = {"value": f"合并{index + 1}", "center": True}
-        sheet["merges"].append(f"{x}7:{x}8")
-        headline = ("merge", ".merged_cells", "equals", [f"{x}7:{x}8"])
-        extra = sheet_node(names, f'.cells["{x}7"].style.alignment.horizontal', "equals", "center")
-    elif op == "print_area":
-        sheet["print_area"] = "$A$1:$D$5"
-        area = f"{names[-1]}!$A$1:$D$5"
-        headline = ("print_area", ".print_area", "equals", area)
-        extra = sheet_node(names, ".print_area", "equals", area) if len(names) == 1 else \
-            {"any": [sheet_node([n], ".print_area", "equals", f"{n}!$A$1:$D$5") for n in names]}
-    elif op == "conditional":
-        sheet["conditional"] = "B2:D5"
-        headline = ("conditional", ".conditional_formatting[0].sqref", "equals", "B2:D5")
-        extra = sheet_node(names, ".conditional_formatting[0].rules[0].formulas[0]", "equals", "60")
-    elif op == "filter":
-        sheet["filter"] = "A1:D5"
-        headline = ("filter", ".auto_filter.ref", "equals", "A1:D5")
-        extra = sheet_node(names, ".auto_filter.ref", "equals", "A1:D5")
-    elif op == "landscape":
-        sheet["orientation"] = "landscape"
-        headline = ("landscape", ".page_setup.orientation", "equals", "landscape")
-        extra = sheet_node(names, ".page_setup.orientation", "equals", "landscape")
-    elif op == "value":
-        sheet["cells"][f"{x}9"] = {"value": f"完成{index + 1}"}
-        sheet["cells"][f"{x}10"] = {"value": index + 1}
-        headline = ("value", f'.cells["{x}9"].value', "equals", f"完成{index + 1}")
-        extra = sheet_node(names, f'.cells["{x}10"].value', "equals", index + 1)
-    elif op == "width":
-        sheet["widths"][5 + index] = 15.5
-        # `columns` lists the sheet's column records in column order; later steps only add columns to the right.
-        position = len([i for i in sheet["widths"] if i < 5 + index])
-        headline = ("width", f".columns[{position}].width", "equals", 15.5)
-        extra = {"columns": names[0], "range": f"{x}:{x}", "fields": [
-            {"path": "width", "operator": "equals", "value": 15.5},
-            {"path": "custom_width", "operator": "equals", "value": True}]} if len(names) == 1 else \
-            {"any": [{"columns": n, "range": f"{x}:{x}", "fields": [
-                {"path": "width", "operator": "equals", "value": 15.5},
-                {"path": "custom_width", "operator": "equals", "value": True}]} for n in names]}
+        text, head, checks = op_rename(book, ordinal, None, step_id)
+        names = STAGES.get(step_id, [book["sheets"][0]["name"]])
+        if step_id in OVERRIDES:
+            checks = [{"selector": "sheet_names", "operator": "contains", "expected": n}
+                      for n in RENAMES[step_id]] + checks
     else:
-        for r in (11, 12):
-            sheet["cells"][f"{x}{r}"] = {"value": r * 1.5, "number_format": "0.00"}
-        headline = ("number_format", f'.cells["{x}11"].style.number_format.code', "equals", "0.00")
-        extra = cells_node(names, f"{x}11:{x}12",
-                           [{"path": "style.number_format.code", "operator": "equals", "value": "0.00"}])
-    _, suffix, operator, expected = headline
-    primary_operator = "contains" if op == "merge" else operator
-    primary_expected = expected[0] if op == "merge" else expected
-    primary = [sheet_node(names, suffix, primary_operator, primary_expected)]
-    row_headline = {"selector": f'sheets["{names[-1]}"]{suffix}', "operator": operator, "expected": expected}
-    return row_headline, primary, [extra]
-
-
-def instruction(book, ordinal, index, step_id):
-    """What step `index` asks the student to do, with its cells and values, in the words of the spreadsheet
-    program: exactly what apply_step does and the rule row checks. Call it before the step is applied."""
-    sheet = book["sheets"][0]
-    x = column(5 + index)
-    op = operation_of(ordinal, index, step_id)
-    if op == "rename":
-        renamed = "，".join(f"将工作表“{each['name']}”重命名为“{target}”"
-                           for target, each in zip(RENAMES[step_id], book["sheets"]))
-        return f"{renamed}，并在 {x}9 单元格输入“已整理”"
-    if op == "formula":
-        template, asked, _ = formula_of(ordinal)
-        return f"在 {x}2:{x}5 {asked}：{x}2 为 ={template.replace('{row}', '2')}，其余行依此类推"
-    if op == "bold":
-        return f"在 {x}1 单元格输入“说明{index + 1}”，并设为加粗、水平居中"
-    if op == "merge":
-        return f"在 {x}7 单元格输入“合并{index + 1}”，将 {x}7:{x}8 合并后居中"
-    if op == "print_area":
-        return "将 A1:D5 设为工作表的打印区域"
-    if op == "conditional":
-        return "为 B2:D5 设置条件格式：小于 60 的单元格填充浅红色（FFC7CE）"
-    if op == "filter":
-        return "为数据区域 A1:D5 设置自动筛选"
-    if op == "landscape":
-        return "将工作表的纸张方向设为横向"
-    if op == "value":
-        return f"在 {x}9 单元格输入“完成{index + 1}”，在 {x}10 单元格输入数字 {index + 1}"
-    if op == "width":
-        return f"将 {x} 列的列宽设为 15.5"
-    return f"在 {x}11、{x}12 单元格分别输入 16.5 和 18，数字格式设为保留两位小数（0.00）"
-
-
-def rule_row(step_id, headline, primary, extras):
-    row = {"step_id": step_id}
-    row.update(headline)
+        names = names or [book["sheets"][0]["name"]]
+        text, head, checks = OPERATIONS[op](book, ordinal, names)
+        suffix, operator, expected = head
+        first = sheet_node(names, suffix, "contains" if suffix == ".merged_cells" else operator,
+                           expected[0] if suffix == ".merged_cells" else expected)
+        checks = [first] + checks
+    recalculate(book["sheets"][0])
+    suffix, operator, expected = head
+    row = {"step_id": step_id,
+           "selector": suffix if op == "rename" else f'sheets["{names[-1]}"]{suffix}',
+           "operator": operator, "expected": expected}
     if step_id in OVERRIDES:
-        row["base_override"] = [] if step_id in EMPTY_OVERRIDES else primary
+        row["base_override"] = [] if step_id in EMPTY_OVERRIDES else checks
         if step_id in EMPTY_OVERRIDES:
-            extras = primary + extras
-    if step_id not in WITHOUT_EXTRAS:
-        row["extra_assertions"] = extras
-    return row
-
-
-# The knowledge point of each kind of step, so that the page's knowledge-point filter has subsets to offer.
-OPERATION_POINTS = {"formula": "公式计算", "bold": "字体格式", "merge": "合并单元格", "value": "数据录入",
-                    "width": "列宽设置", "number_format": "数字格式", "rename": "工作表重命名", "filter": "筛选",
-                    "landscape": "页面设置", "print_area": "打印设置", "conditional": "条件格式"}
+            row["extra_assertions"] = checks
+    elif op == "rename":
+        if checks:
+            row["extra_assertions"] = checks
+    elif len(checks) > 1:
+        row["extra_assertions"] = checks[1:]
+    if step_id in WITHOUT_EXTRAS:
+        row.pop("extra_assertions", None)
+    return text, row
 
 
 def knowledge_points(ordinal):
     """The general point of every question, then one per kind of step it holds, in step order."""
     labels = ["电子表格基本操作"]
-    if ordinal < 20:
-        for index in range(len(STEP_UNITS[ordinal])):
-            label = OPERATION_POINTS[operation_of(ordinal, index, f"Q{ordinal:03d}-S{index + 1:02d}")]
-            if label not in labels:
-                labels.append(label)
+    for op in PLAN.get(ordinal, []):
+        if OPERATION_POINTS[op] not in labels:
+            labels.append(OPERATION_POINTS[op])
     return [{"ordinal": n, "label": label} for n, label in enumerate(labels, 1)]
 
 
 def question_states(ordinal):
-    """The workbook states (materials, then after each step) and the rule rows of a question."""
+    """The workbook states (materials, then after each step), the rule rows and the step texts of a question."""
     book = new_workbook(ordinal)
     states = [xlsx_bytes(book)]
-    rows, texts = [], []
+    rows_out, texts = [], []
     for index in range(len(STEP_UNITS[ordinal])):
-        step_id = f"Q{ordinal:03d}-S{index + 1:02d}"
-        texts.append(instruction(book, ordinal, index, step_id))
-        headline, primary, extras = apply_step(book, ordinal, index, step_id)
-        rows.append(rule_row(step_id, headline, primary, extras))
+        text, row = apply_step(book, ordinal, index, f"Q{ordinal:03d}-S{index + 1:02d}")
+        texts.append(text)
+        rows_out.append(row)
         states.append(xlsx_bytes(copy_workbook(book)))
-    return states, rows, texts
+    return states, rows_out, texts
 
 
 # --- Question 20: native groups and reviewed rules ------------------------------------------------------------
@@ -683,7 +1034,7 @@ def question_record(ordinal):
         "exam_sessions": [1], "knowledge_points": knowledge_points(ordinal),
         "prompt": (f"打开考生文件夹下的“{workbook}”，按下列步骤完成{TOPICS[ordinal]}工作表的整理，完成后保存工作簿："
                    + "".join(f"\n{n}. {text}。" for n, text in enumerate(texts or [], 1))),
-        "analysis": "每一步只修改该步说明的单元格，其余单元格保持不变。",
+        "analysis": "按步骤说明的单元格区域和数值操作；公式按示例填充到整个区域，其余单元格保持不变。",
         "candidate_workbook": workbook,
         "materials_dir": f"{base}/materials", "full_answer_dir": f"{base}/full_answer",
         "material_files": write_snapshot(f"{base}/materials", [(workbook, states[0])]),

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <map>
+#include <optional>
 #include <system_error>
 
 #include "base/errors.h"
@@ -239,6 +241,112 @@ std::string office_score_state(const OfficeScoreRecord& record)
 
 namespace {
 
+std::string quoted_value(const Value& value);
+
+// A formula as the student types it: "=" and the text, or, for a sum or average of a block, in words.
+std::string formula_text(const Value& formula)
+{
+    if (formula.is_map()) {
+        const std::string operation = base::member_text(formula, "operation");
+        const std::string range = base::member_text(formula, "range");
+        return "对 " + range + (operation == "average" ? " 求平均值" : " 求和");
+    }
+    return "=" + base::text_of(&formula);
+}
+
+// A number as the program shows it: 16 for 16.0.
+std::string number_text(const Value& number)
+{
+    if (number.is_float() && number.as_float() == static_cast<double>(static_cast<long>(number.as_float())))
+        return std::to_string(static_cast<long>(number.as_float()));
+    return base::text_of(&number);
+}
+
+// An ARGB colour as the program's colour dialog shows it, without the alpha byte.
+std::string colour_text(const Value& rgb)
+{
+    const std::string text = base::text_of(&rgb);
+    return "颜色 " + (text.size() == 8 ? text.substr(2) : text);
+}
+
+std::string line_text(const Value& style)
+{
+    static const std::map<std::string, std::string> names = {
+        {"thin", "细实线"}, {"medium", "中等粗实线"}, {"thick", "粗实线"}, {"double", "双线"},
+        {"dashed", "虚线"}, {"dotted", "点线"},       {"hair", "极细线"}};
+    const auto name = style.is_text() ? names.find(style.as_text()) : names.end();
+    return name != names.end() ? name->second : quoted_value(style);
+}
+
+// What a sheet-level setting is, in the program's words, or nothing for a path without words of its own.
+std::optional<std::string> sheet_setting_text(const std::string& path, const std::string& op, const Value& expected)
+{
+    static const std::map<std::string, std::string> words = {
+        {"cellIs", "按单元格值"}, {"lessThan", "小于"},   {"greaterThan", "大于"}, {"equal", "等于"},
+        {"between", "介于"},      {"barChart", "柱形图"}, {"lineChart", "折线图"}, {"pieChart", "饼图"},
+        {"col", "竖向柱形"},      {"bar", "横向条形"},    {"clustered", "簇状"},   {"stacked", "堆积"},
+        {"sum", "求和"},          {"average", "平均值"},  {"count", "计数"},       {"landscape", "横向"},
+        {"portrait", "纵向"}};
+    const auto word = [&]() {
+        const auto found = expected.is_text() ? words.find(expected.as_text()) : words.end();
+        return found != words.end() ? found->second : base::text_of(&expected);
+    };
+    // Pivot field positions are stored from 0 as text ("1" is the second column).
+    const auto position = [&]() {
+        const std::string text = base::text_of(&expected);
+        const bool digits = !text.empty() && text.size() < 6 &&
+                            std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+        return digits ? std::to_string(std::stol(text) + 1) : text;
+    };
+    if (path == "auto_filter.ref")
+        return "对 " + base::text_of(&expected) + " 设置自动筛选";
+    if (path == "conditional_formatting[0].sqref")
+        return "条件格式应用于 " + base::text_of(&expected);
+    if (path == "conditional_formatting[0].rules[0].type")
+        return "条件格式" + word() + "设置";
+    if (path == "conditional_formatting[0].rules[0].operator")
+        return "条件为" + word();
+    if (path == "conditional_formatting[0].rules[0].formulas[0]")
+        return "条件值为 " + base::text_of(&expected);
+    if (path == "conditional_formatting[0].rules[0].differential_format.fill.background_color.rgb")
+        return "满足条件的单元格填充" + colour_text(expected);
+    if (path == "charts[0].title")
+        return "图表标题为" + quoted_value(expected);
+    if (path == "charts[0].chart_type")
+        return "图表类型为" + word();
+    if (path == "charts[0].plot_types[0].bar_direction" || path == "charts[0].plot_types[0].grouping")
+        return "图表为" + word();
+    if (path == "charts[0].series[0].category_formula")
+        return "图表的分类数据为 " + base::text_of(&expected);
+    if (path == "charts[0].series[0].value_formula")
+        return "图表的数值数据为 " + base::text_of(&expected);
+    if (path == "pivot_tables[0].location.ref")
+        return "数据透视表位于 " + base::text_of(&expected);
+    if (path == "pivot_tables[0].row_fields[0].x")
+        return "数据透视表的行为数据源第 " + position() + " 列";
+    if (path == "pivot_tables[0].data_fields[0].fld")
+        return "数据透视表的值为数据源第 " + position() + " 列";
+    if (path == "pivot_tables[0].data_fields[0].aggregation")
+        return "值的汇总方式为" + word();
+    if (path == "page_setup.orientation")
+        return "纸张方向为" + word();
+    if (path == "print_area")
+        return "打印区域为 " + base::text_of(&expected);
+    if (path == "sheet_protection.sheet")
+        return expected.is_bool() && expected.as_bool() ? "工作表受保护" : "工作表不受保护";
+    if (path == "cells" && op == "cell_range_sorted_by" && expected.is_map()) {
+        std::string keys;
+        const Value* list = expected.get("keys");
+        for (const Value& key : list != nullptr && list->is_sequence() ? list->items() : Value::Items{}) {
+            const bool down = base::member_text(key, "direction") == "descending";
+            keys += (keys.empty() ? "" : "，再按 ") + base::member_text(key, "column") + " 列" +
+                    (down ? "从高到低" : "从低到高");
+        }
+        return base::member_text(expected, "range") + " 按 " + keys + "排序";
+    }
+    return std::nullopt;
+}
+
 std::string quoted_value(const Value& value)
 {
     if (value.is_text())
@@ -258,8 +366,10 @@ std::string property_text(const std::string& path, const Value& expected)
     using wps_spreadsheet_scoring::value_in_words;
     if (path == "value")
         return "的值为" + quoted_value(expected);
+    if (path == "formula" && expected.is_sequence() && !expected.items().empty())
+        return "的公式为 " + formula_text(expected.items().front()) + " 并向下填充";
     if (path == "formula")
-        return "的公式为 =" + base::text_of(&expected);
+        return "的公式为 " + formula_text(expected);
     if (path == "style.font.bold")
         return value_in_words(path, expected);
     if (path == "style.alignment.horizontal" || path == "style.alignment.vertical") {
@@ -267,6 +377,27 @@ std::string property_text(const std::string& path, const Value& expected)
         const std::string words = value_in_words(path, expected);
         return words == "居中" ? side + "居中" : side + "对齐为" + words;
     }
+    if (path == "style.font.name")
+        return "的字体为" + base::text_of(&expected);
+    if (path == "style.font.size")
+        return "的字号为 " + number_text(expected) + " 磅";
+    if (path == "style.fill.pattern_type")
+        return expected.is_text() && expected.as_text() == "solid" ? "纯色填充"
+                                                                   : "的填充图案为" + quoted_value(expected);
+    if (path == "style.fill.foreground_color.rgb")
+        return "填充" + colour_text(expected);
+    if (path.starts_with("style.border.") && path.ends_with(".style")) {
+        static const std::map<std::string, std::string> sides = {
+            {"top", "上"}, {"bottom", "下"}, {"left", "左"}, {"right", "右"}};
+        const std::string side = path.substr(13, path.size() - 19);
+        const auto name = sides.find(side);
+        return (name != sides.end() ? name->second : side) + "边框为" + line_text(expected);
+    }
+    if (path == "style.number_format.kind")
+        return expected.is_text() && expected.as_text() == "number" ? "为数值格式"
+                                                                    : "的数字格式为" + quoted_value(expected);
+    if (path == "style.number_format.is_percent")
+        return expected.is_bool() && expected.as_bool() ? "为百分比格式" : "不是百分比格式";
     if (path == "style.number_format.code")
         return "的数字格式为 " + base::text_of(&expected);
     if (path == "style.number_format.decimal_places")
@@ -328,9 +459,10 @@ bool split_cell_selector(const std::string& selector, std::string& sheet, std::s
 std::string assertion_text(const Value& assertion)
 {
     if (const Value* children = assertion.get("assertions"); children != nullptr && children->is_sequence()) {
+        const char* separator = base::member_text(assertion, "operator") == "any" ? "，或 " : "；";
         std::string joined;
         for (const Value& child : children->items())
-            joined += (joined.empty() ? "" : "；") + assertion_text(child);
+            joined += (joined.empty() ? "" : separator) + assertion_text(child);
         return joined;
     }
     const std::string selector = base::member_text(assertion, "selector");
@@ -343,7 +475,8 @@ std::string assertion_text(const Value& assertion)
         return "工作表依次为" + quoted_value(expected);
     if (selector.ends_with(".merged_cells"))
         return selector.substr(8, selector.find('"', 8) - 8) + " 合并 " + base::text_of(&expected);
-    if (selector.ends_with(".cells") && expected.is_map()) {
+    if (selector.ends_with(".cells") && expected.is_map() &&
+        base::member_text(assertion, "operator") != "cell_range_sorted_by") {
         const std::string range = base::member_text(expected, "range");
         std::string clauses;
         const Value* fields = expected.get("fields");
@@ -354,16 +487,35 @@ std::string assertion_text(const Value& assertion)
         }
         return selector.substr(8, selector.find('"', 8) - 8) + "!" + range + " " + clauses;
     }
-    // A sheet-level setting: sheets["S"].page_setup.orientation and the like.
-    static const std::string head = "sheets[\"";
-    const std::size_t sheet_end = selector.starts_with(head) ? selector.find("\"].", head.size()) : std::string::npos;
-    if (sheet_end != std::string::npos) {
-        const std::string setting = selector.substr(sheet_end + 3);
-        return selector.substr(head.size(), sheet_end - head.size()) + " " + sheet_setting_name(setting) + "为" +
-               wps_spreadsheet_scoring::value_in_words(setting, expected);
+    const std::string op = base::member_text(assertion, "operator");
+    if (selector.starts_with("sheets[\"")) {
+        const std::size_t sheet_end = selector.find("\"]", 8);
+        if (sheet_end != std::string::npos && sheet_end + 3 <= selector.size()) {
+            const std::string sheet = selector.substr(8, sheet_end - 8);
+            const std::string path = selector.substr(std::min(sheet_end + 3, selector.size()));
+            if (const auto text = sheet_setting_text(path, op, expected))
+                return sheet + " " + *text;
+            if (path != "columns")
+                return sheet + " " + sheet_setting_name(path) + "为" +
+                       wps_spreadsheet_scoring::value_in_words(path, expected);
+            if (path == "columns" && expected.is_map()) {
+                std::string clauses;
+                const Value* fields = expected.get("fields");
+                for (const Value& field : fields != nullptr && fields->is_sequence() ? fields->items() : Value::Items{})
+                    clauses += (clauses.empty() ? "" : "，") +
+                               property_text(base::member_text(field, "path"),
+                                             field.get("value") ? *field.get("value") : Value());
+                return sheet + "!" + base::member_text(expected, "range") + " " + clauses;
+            }
+        }
     }
-    return selector + " " + base::member_text(assertion, "operator") + " " +
-           wps_spreadsheet_scoring::value_in_words(selector, expected);
+    if (selector == "pivot_caches[0].source.ref")
+        return "数据透视表的数据源为 " + base::text_of(&expected);
+    if (selector.starts_with("pivot_caches[0].fields[") && selector.ends_with("].name")) {
+        const long index = std::strtol(selector.c_str() + 23, nullptr, 10);
+        return "数据源第 " + std::to_string(index + 1) + " 列为" + quoted_value(expected);
+    }
+    return selector + " " + op + " " + wps_spreadsheet_scoring::value_in_words(selector, expected);
 }
 
 } // namespace

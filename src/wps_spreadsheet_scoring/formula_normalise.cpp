@@ -4,6 +4,7 @@
 
 #include "wps_spreadsheet_scoring/formula_normalise.h"
 
+#include <algorithm>
 #include <unordered_set>
 
 #include "base/errors.h"
@@ -192,6 +193,10 @@ private:
             }
             const std::string_view quoted = m_text.substr(m_pos, end - m_pos);
             m_pos = end;
+            if (cp == '\'' && !sheet_name_needs_quotes(quoted.substr(1, quoted.size() - 2))) {
+                // 'Sheet1'!A1 and Sheet1!A1 are one reference; the bare name is an atom like the unquoted one.
+                return append({TokenKind::Atom, upper(quoted.substr(1, quoted.size() - 2))});
+            }
             return append(cp == '"' ? Token{TokenKind::String, std::string(quoted)}
                                     : Token{TokenKind::Sheet, upper(quoted)});
         }
@@ -259,6 +264,57 @@ bool is_formula_function(std::string_view name)
         return set;
     }();
     return names.contains(name);
+}
+
+bool sheet_name_needs_quotes(std::string_view name)
+{
+    if (name.empty() || (name.front() >= '0' && name.front() <= '9')) {
+        return true;
+    }
+    std::size_t letters = 0;
+    while (letters < name.size() &&
+           ((name[letters] >= 'A' && name[letters] <= 'Z') || (name[letters] >= 'a' && name[letters] <= 'z'))) {
+        ++letters;
+    }
+    const bool digits_after = letters > 0 && letters <= 3 && letters < name.size() &&
+                              std::all_of(name.begin() + static_cast<std::ptrdiff_t>(letters), name.end(),
+                                          [](char c) { return c >= '0' && c <= '9'; });
+    if (digits_after) {
+        return true;
+    }
+    std::size_t pos = 0;
+    while (pos < name.size()) {
+        const char32_t cp = base::next_code_point(name, pos);
+        const bool word = (cp >= 'A' && cp <= 'Z') || (cp >= 'a' && cp <= 'z') || (cp >= '0' && cp <= '9') ||
+                          cp == '_' || (cp >= 0x3400 && cp <= 0x9FFF) || (cp >= 0xF900 && cp <= 0xFAFF);
+        if (!word) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::string unquote_plain_sheet_names(std::string_view text)
+{
+    std::string out;
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        if (text[pos] == '"' || text[pos] == '\'') {
+            const std::size_t end = quoted_end(text, pos, text[pos]);
+            if (end == std::string_view::npos) {
+                out += text.substr(pos);
+                break;
+            }
+            const std::string_view inner = text.substr(pos + 1, end - pos - 2);
+            const bool bare =
+                text[pos] == '\'' && end < text.size() && text[end] == '!' && !sheet_name_needs_quotes(inner);
+            out += bare ? inner : text.substr(pos, end - pos);
+            pos = end;
+        } else {
+            out += text[pos++];
+        }
+    }
+    return out;
 }
 
 std::optional<std::string> normalize_formula_text(std::string_view text)

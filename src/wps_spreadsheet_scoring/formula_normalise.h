@@ -37,6 +37,13 @@ bool is_formula_function(std::string_view name);
 std::optional<std::string> _normalize_formula(const base::Value& value);
 std::optional<std::string> normalize_formula_text(std::string_view text);
 
+/// Whether a sheet name must be quoted in a reference: anything but letters (of any script), digits and
+/// underscores, a name that starts with a digit and a name that reads as a cell (such as "AB12") need quotes.
+bool sheet_name_needs_quotes(std::string_view name);
+/// The text with every quoted sheet name that needs no quotes ('Sheet1'!A1) written bare (Sheet1!A1), as one
+/// program writes what another quotes.
+std::string unquote_plain_sheet_names(std::string_view text);
+
 /// Whether a candidate formula matches the expected one: equal texts after one leading "=", else equal
 /// normalised forms. `normalised_expected` (prepared) is used when given; the context caches normalised texts.
 bool _formula_matches(const base::Value& candidate, const base::Value& expected, EvaluationContext* context,

@@ -55,6 +55,8 @@ struct ModelContext : CellContext {
 
 /// The styles block (Part of the model that cells point to) from the workbook's first styles relationship.
 base::Value build_styles(ModelContext& context, const base::Value& workbook_relationships);
+/// A cell colour's ARGB text with the alpha byte as FF (six or eight hex digits); other values as they are.
+base::Value argb_value(const base::Value& rgb);
 /// The colour record of a SpreadsheetML colour element; null when absent.
 base::Value color_model(const Element* element);
 /// The number-format record of an evaluated format.

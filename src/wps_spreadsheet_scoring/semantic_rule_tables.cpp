@@ -215,8 +215,9 @@ const std::map<std::string, Value>& reference_answer_defects()
 
 const Reconciliation& q013_whole_reconciliation()
 {
-    static const Reconciliation row{"sheets[\"会员消费记录\"].columns[0].width", "equals", Value(13.625), "整题评分差额",
-                                    "完整评分窗口未分配的 0.5 分参考校准项（会员消费记录列宽）"};
+    // A width is compared to the hundredth of a character: some programs store it with two decimals only.
+    static const Reconciliation row{"sheets[\"会员消费记录\"].columns[0].width", "approx", Value(13.625), "整题评分差额",
+                                    "完整评分窗口未分配的 0.5 分参考校准项（会员消费记录列宽）", Value(0.005)};
     return row;
 }
 

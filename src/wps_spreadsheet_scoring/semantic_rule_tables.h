@@ -25,6 +25,7 @@ struct Reconciliation {
     base::Value expected;
     std::string knowledge_point;
     std::string requirement;
+    base::Value tolerance; ///< the `approx` tolerance; null for other operators
 };
 
 /// Question number → the unit step every step score of the question is a multiple of.

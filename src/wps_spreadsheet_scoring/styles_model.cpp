@@ -1,5 +1,9 @@
 // The styles block: number formats, fonts, fills, borders, cell formats, named styles and differential formats.
+#include <algorithm>
+#include <cctype>
+
 #include "base/numbers.h"
+#include "base/text.h"
 #include "wps_spreadsheet_scoring/model_builders.h"
 #include "wps_spreadsheet_scoring/package_reader.h"
 
@@ -195,6 +199,22 @@ std::optional<std::string> first_of_kind(const Value& relationships, std::string
 
 } // namespace
 
+Value argb_value(const Value& rgb)
+{
+    if (!rgb.is_text()) {
+        return rgb;
+    }
+    const std::string& text = rgb.as_text();
+    const bool hex = (text.size() == 8 || text.size() == 6) &&
+                     std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isxdigit(c) != 0; });
+    if (!hex) {
+        return rgb;
+    }
+    // Spreadsheet programs ignore the alpha byte of a cell colour: one writes 00FFC7CE for what another writes
+    // FFFFC7CE, and some write the six colour digits alone.
+    return Value("FF" + base::to_upper(std::string_view(text).substr(text.size() - 6)));
+}
+
 Value color_model(const Element* element)
 {
     if (element == nullptr) {
@@ -202,7 +222,7 @@ Value color_model(const Element* element)
     }
     Map map;
     put(map, "raw_attributes", raw_attributes(element));
-    put(map, "rgb", text_attribute(element, "rgb"));
+    put(map, "rgb", argb_value(text_attribute(element, "rgb")));
     put(map, "theme", uint32_attribute(element, "theme"));
     put(map, "indexed", uint32_attribute(element, "indexed"));
     put(map, "tint", number_attribute(element, "tint"));

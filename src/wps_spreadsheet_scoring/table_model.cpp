@@ -82,7 +82,7 @@ Value data_bar_model(const Element* rule)
         return Value();
     }
     Map inner;
-    put(inner, "rgb", text_attribute(color, "rgb"));
+    put(inner, "rgb", argb_value(text_attribute(color, "rgb")));
     Map map;
     put(map, "color", std::move(inner));
     return map;

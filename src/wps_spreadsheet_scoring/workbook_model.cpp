@@ -6,6 +6,7 @@
 
 #include "base/text.h"
 #include "wps_spreadsheet_scoring/cell_source.h"
+#include "wps_spreadsheet_scoring/formula_normalise.h"
 #include "wps_spreadsheet_scoring/model_builders.h"
 #include "wps_spreadsheet_scoring/package_reader.h"
 
@@ -99,7 +100,9 @@ void apply_print_names(const Value& names, const Value& sheet_names, Map& sheets
                                                                    : nullptr;
         if (key != nullptr) {
             Value* sheet = sheets.find(sheet_names.items()[static_cast<std::size_t>(index.as_int64())].as_text());
-            sheet->as_map().set(key, *name.get("value"));
+            // One program quotes every sheet name ('Sheet1'!$A$1:$E$10), another only those that need it.
+            const Value& value = *name.get("value");
+            sheet->as_map().set(key, value.is_text() ? Value(unquote_plain_sheet_names(value.as_text())) : value);
         }
     }
 }

@@ -47,35 +47,35 @@ const std::map<int, RegisteredFullAnswer>& registered_full_answers()
         {6,
          {"book.xlsx",
              {
-              {"book.xlsx", "1662dcf5863e313cef9ee97aed0cec35e7cf5c608f894002c3aa40d5fc570c1d", 2448}}}},
+              {"book.xlsx", "62d104bdc745a8dcc8f9db6f3387079561f92d427d68d1858171aacd5a603004", 4684}}}},
         {11,
          {"ET.xlsx",
              {
-              {"ET.xlsx", "f6fdbe8c04f3b4297891e674d6695a5066b97d4393acfa5220b1352729090e30", 2623},
+              {"ET.xlsx", "0459ebaa4ec4355d5e354696281143c9f500e0a3684b6116ef89e940940e596d", 6575},
               {"ET样张.jpg", "dc9a81bca55eff38f0506ab2072a2c6c0207f5e40e67685ffaf9cc254211541a", 394}}}},
         {15,
          {"ET.xlsx",
              {
-              {"ET.xlsx", "a61876fa9482fbd028b6d075bc498ec9dd6e1a135f6576969ed6b0f08e7c0984", 2508},
+              {"ET.xlsx", "91a76a4ea473cb133af7c5a6aec443142954ef9ffc9ecaf697f43ad996d2f8ac", 6317},
               {"图表样例.png", "dc9a81bca55eff38f0506ab2072a2c6c0207f5e40e67685ffaf9cc254211541a", 394}}}},
         {16,
          {"ET.xlsx",
              {
-              {"ET.xlsx", "142f3a849d69939d59d805fa300e5d9d805fd6bad6cecfd7dd6af4cab59e33ab", 2449},
+              {"ET.xlsx", "8a9c888afcd4d30eccce846e440d54e160e4c056a980e068672f2d04943b9fc8", 4468},
               {"图表样例.JPG", "dc9a81bca55eff38f0506ab2072a2c6c0207f5e40e67685ffaf9cc254211541a", 394}}}},
         {18,
          {"ET.xlsx",
              {
-              {"ET.xlsx", "3e98b229ba5b5a2cc67f92935c2249f873acc445746ffa313d1542e4f08cb3de", 2563},
+              {"ET.xlsx", "eba812a4e3e4c1ecefcca015052fe76c794c62f9a45d3c38955306f650030963", 4870},
               {"统计分析样例.PNG", "dc9a81bca55eff38f0506ab2072a2c6c0207f5e40e67685ffaf9cc254211541a", 394}}}},
         {19,
          {"ET.xlsx",
              {
-              {"ET.xlsx", "1b3a072b7a40cf4c498a674d21c9c631e3c618fc228bec68553156237e035c0a", 2679}}}},
+              {"ET.xlsx", "a5bf0564f0b35361b6cf03c647fe9bb1e064ba13052f1fdb1037be712970adfb", 2880}}}},
         {20,
          {"ET.xlsx",
              {
-              {"ET.xlsx", "81f871bc5cac1d144c492013999e86022ce93d04e663925d62cae09a921a9576", 3172}}}},
+              {"ET.xlsx", "13adeeb4a174ac01d87328f3a7c52967b0dbde15cd31140354b7306f600c731c", 3300}}}},
     };
     return registry;
 }

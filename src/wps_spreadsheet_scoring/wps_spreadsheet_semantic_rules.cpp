@@ -694,6 +694,9 @@ Value q013_reconciliation_rule(int ordinal)
         {"reference_evidence", "The captured full answer scores 200 units while the captured practice step headers "
                                "add up to 195 units; this check carries the remaining 5 units."},
     });
+    if (!row.tolerance.is_null()) {
+        rule.as_map().set(Value("tolerance"), row.tolerance);
+    }
     validate_rule(rule, true);
     return rule;
 }

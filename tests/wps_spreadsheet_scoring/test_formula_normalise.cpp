@@ -43,6 +43,13 @@ TEST(FormulaNormaliser, Texts)
         {"_xlfn.RANK.EQ(A1,A$1:A$9)", "RANK(A1,A$1:A$9)"},
         {"_xlfn.NOSUCH(A1)", "_XLFN.NOSUCH(A1)"},
         {"'my sheet'!a1", "'MY SHEET'!A1"},
+        // A quoted name that needs no quotes is the bare name; one that does keeps them.
+        {"'Sheet1'!$A$3:$A$10", "SHEET1!$A$3:$A$10"},
+        {"'员工信息表'!C3", "员工信息表!C3"},
+        {"'固定资产-A018'!C3", "'固定资产-A018'!C3"},
+        {"'AB12'!C3", "'AB12'!C3"},
+        {"'2024'!C3", "'2024'!C3"},
+        {"'it''s'!C3", "'IT''S'!C3"},
         {"Table1[ [#This Row], [Sales] ]", "TABLE1[[#THIS ROW],[SALES]]"},
         {"Table1[[#This Row],[Sales]]", "TABLE1[[#THIS ROW],[SALES]]"},
         {"T['[x]", "T['[X]"},
@@ -67,6 +74,14 @@ TEST(FormulaNormaliser, Texts)
     EXPECT_EQ(normal("=" + std::string(8191, '1')), std::string(8191, '1'));
     EXPECT_EQ(normal("=" + std::string(8192, '1')), "<null>");
     EXPECT_FALSE(_normalize_formula(Value(5)).has_value());
+}
+
+TEST(FormulaNormaliser, PlainSheetNamesUnquoted)
+{
+    EXPECT_EQ(unquote_plain_sheet_names("'Sheet1'!$A$1:$E$10"), "Sheet1!$A$1:$E$10");
+    EXPECT_EQ(unquote_plain_sheet_names("'成绩单'!$A$1:$E$10,'my sheet'!$A$1"), "成绩单!$A$1:$E$10,'my sheet'!$A$1");
+    EXPECT_EQ(unquote_plain_sheet_names("'A1'!$1:$1"), "'A1'!$1:$1");
+    EXPECT_EQ(unquote_plain_sheet_names("\"'x'\"&'y"), "\"'x'\"&'y");
 }
 
 TEST(FormulaNormaliser, Matching)

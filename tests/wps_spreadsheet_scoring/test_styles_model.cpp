@@ -69,6 +69,20 @@ TEST(StylesModel, FontsFillsBordersAndFormats)
     EXPECT_EQ(styles.get("custom_number_formats")->size(), 2u);
 }
 
+TEST(StylesModel, ColoursWithoutTheirAlphaByte)
+{
+    // One program writes a cell colour's alpha byte as 00, another as FF, a third only the six colour digits.
+    const Value styles = styles_of(
+        "<fills><fill><patternFill patternType=\"solid\"><fgColor rgb=\"00ffff00\"/></patternFill></fill>"
+        "<fill><patternFill patternType=\"solid\"><fgColor rgb=\"FFC7CE\"/><bgColor rgb=\"red\"/></patternFill>"
+        "</fill></fills>");
+    const Value& fills = *styles.get("fills");
+    EXPECT_EQ(fills.items()[0].get("foreground_color")->get("rgb")->as_text(), "FFFFFF00");
+    EXPECT_EQ(fills.items()[0].get("foreground_color")->get("raw_attributes")->get("rgb")->as_text(), "00ffff00");
+    EXPECT_EQ(fills.items()[1].get("foreground_color")->get("rgb")->as_text(), "FFFFC7CE");
+    EXPECT_EQ(fills.items()[1].get("background_color")->get("rgb")->as_text(), "red");
+}
+
 TEST(StylesModel, CellFormats)
 {
     const Value styles = styles_of(STYLES);

@@ -99,7 +99,7 @@ TEST(WorkbookModel, DefinedNamesSetPrintAreas)
     fixture.sheet("B", SHEET);
     fixture.workbook_children =
         "<definedNames><definedName name=\"_xlnm.Print_Area\" localSheetId=\"1\">B!$A$1:$C$9</definedName>"
-        "<definedName name=\"_xlnm.Print_Titles\" localSheetId=\"0\">A!$1:$1</definedName>"
+        "<definedName name=\"_xlnm.Print_Titles\" localSheetId=\"0\">'A'!$1:$1</definedName>"
         "<definedName name=\"_xlnm.Print_Area\">A!$A$1</definedName>"
         "<definedName name=\"_xlnm.Print_Area\" localSheetId=\"5\">X</definedName>"
         "<definedName name=\"total\" hidden=\"1\"/></definedNames>";

@@ -15,9 +15,11 @@
 #include "support/temp_dir.h"
 #include "support/value_error.h"
 #include "wps_spreadsheet_scoring/engine.h"
+#include "wps_spreadsheet_scoring/rules.h"
 #include "wps_spreadsheet_scoring/wps_spreadsheet_bank.h"
 #include "wps_spreadsheet_scoring/wps_spreadsheet_reference_scores.h"
 #include "wps_spreadsheet_scoring/wps_spreadsheet_session.h"
+#include "xlsx_fixture.h"
 
 namespace {
 
@@ -75,6 +77,16 @@ TEST(WpsSpreadsheetBank, DemoBankLoadsAndEveryFullAnswerScoresFullMarksWhileItsM
     ASSERT_EQ(q013.items().size(), 8u);
     EXPECT_EQ(q013.items().back().get("id")->as_text(), "Q013-S00-R01");
     EXPECT_EQ(q013.items().back().get("step_id"), nullptr);
+    // Its width is compared to the hundredth: a program that stores two decimals writes 13.62 or 13.63.
+    for (const auto& [width, status] : {std::pair{"13.62", "correct"}, std::pair{"13.63", "correct"},
+                                        std::pair{"13.61", "wrong"}, std::pair{"13", "wrong"}}) {
+        zedo::testing::XlsxFixture fixture;
+        fixture.sheet("会员消费记录", std::string("<cols><col min=\"1\" max=\"1\" width=\"") + width +
+                                          "\" customWidth=\"1\"/></cols><sheetData/>");
+        const Value row = zedo::wps_spreadsheet_scoring::evaluate_rule(zedo::testing::model_of(fixture),
+                                                                       q013.items().back());
+        EXPECT_EQ(row.get("status")->as_text(), status) << width;
+    }
     // Question 20's sketched workbooks miss most of its reviewed checks; its untouched full answer counts through
     // the registered full answer, its materials earn nothing.
     const Value& q020 = questions.items()[19];

@@ -46,6 +46,9 @@ SELECTION = [
     ("15", "ms_chapter_bank.json", ["MSWORD-CH001", "MSEXCEL-CH001", "MSPRESENT-CH001"]),
     ("65", "ms_chapter_bank.json", ["MSWORD-CH001", "MSEXCEL-CH001", "MSPRESENT-CH001"]),
     ("14", "wps_chapter_bank.json", ["WPSWORD-CH001", "WPSSHEET-CH001", "WPSPRESENT-CH001"]),
+    # The WPS spreadsheet questions 1 to 19. Question 20's material holds only its sheets' headings, so its steps
+    # cannot be followed from the text.
+    ("14", "wps_spreadsheet_bank.json", list(range(1, 20))),
 ]
 
 FONT_SIZES = {"初号": 42, "小初": 36, "一号": 26, "小一": 24, "二号": 22, "小二": 18, "三号": 16, "小三": 15,
@@ -326,6 +329,276 @@ def docx_word(material, steps, count, target):
     document.save(target)
 
 
+# ------------------------------------------------------------------------------ WPS spreadsheets of subject 14
+
+def wps_sheet_actions(step):
+    """The actions a WPS spreadsheet step asks for, read from its text alone, in text order: (action, arguments)."""
+    actions = []
+    for old, new in re.findall(r"将工作表“([^”]*)”重命名为“([^”]*)”", step):
+        actions.append(("rename", old, new))
+    for column, width in re.findall(r"将 ([A-Z]+) 列列宽设为 ([\d.]+)", step):
+        actions.append(("width", column, float(width)))
+    for area, font, size in re.findall(r"将 ([A-Z]+\d+:[A-Z]+\d+) 合并后居中，标题字体设为([^、]+)、(\d+) 磅", step):
+        actions.append(("title", area, font, int(size)))
+    for area, rgb in re.findall(r"将 ([A-Z]+\d+:[A-Z]+\d+) 的列标题设为加粗、水平居中，并填充[^（]*（([0-9A-F]{6})）", step):
+        actions.append(("header", area, rgb))
+    for ref, text in re.findall(r"在 ([A-Z]+\d+) 输入“([^”]*)”", step):
+        actions.append(("put", ref, text))
+    for area, formula in re.findall(r"在 ([A-Z]+\d+:[A-Z]+\d+) 用[^（]*（如 [A-Z]+\d+ 为 (=[^）]*)）", step):
+        actions.append(("fill", area, formula))
+        if "百分比格式、保留 1 位小数" in step:
+            actions.append(("format", area, "0.0%"))
+        elif "数值格式、保留 1 位小数" in step:
+            actions.append(("format", area, "0.0"))
+    for ref, formula in re.findall(r"在 ([A-Z]+\d+) 用 [A-Z]+ 函数[^（]*（(=[^）]*)）", step):
+        actions.append(("put", ref, formula))
+    for area, column in re.findall(r"将 ([A-Z]+\d+:[A-Z]+\d+) 的记录按[^（]*（([A-Z]) 列）数值从高到低排序", step):
+        actions.append(("sort", area, column))
+    for area in re.findall(r"为数据区域 ([A-Z]+\d+:[A-Z]+\d+) 设置自动筛选", step):
+        actions.append(("filter", area))
+    for area, limit, rgb in re.findall(r"为 ([A-Z]+\d+:[A-Z]+\d+) 设置条件格式：数值小于 (\d+) 的单元格填充[^（]*（([0-9A-F]{6})）",
+                                       step):
+        actions.append(("conditional", area, limit, rgb))
+    for area in re.findall(r"将 ([A-Z]+\d+:[A-Z]+\d+) 的数字格式设为数值、保留 2 位小数", step):
+        actions.append(("format", area, "0.00"))
+    for labels, values, title in re.findall(
+            r"以 ([A-Z]+\d+:[A-Z]+\d+) 和 ([A-Z]+\d+:[A-Z]+\d+) 为数据源插入簇状柱形图，图表标题为“([^”]*)”", step):
+        actions.append(("chart", labels, values, title))
+    for source, at, row, data in re.findall(
+            r"以 ([A-Z]+\d+:[A-Z]+\d+) 为数据源，在 ([A-Z]+\d+) 单元格起插入数据透视表：行为“([^”]*)”，值为“([^”]*)”求和",
+            step):
+        actions.append(("pivot", source, at, row, data))
+    if "纸张方向设为横向" in step:
+        actions.append(("landscape",))
+    for area in re.findall(r"打印区域设为 ([A-Z]+\d+:[A-Z]+\d+)", step):
+        actions.append(("print_area", area))
+    if "保护工作表" in step:
+        actions.append(("protect",))
+    for area in re.findall(r"为 ([A-Z]+\d+:[A-Z]+\d+) 的所有单元格加细实线边框", step):
+        actions.append(("border", area))
+    if not actions:
+        raise ValueError("unknown spreadsheet step: " + step)
+    return actions
+
+
+def cell_position(ref):
+    letters = re.match(r"[A-Z]+", ref).group(0)
+    index = 0
+    for ch in letters:
+        index = index * 26 + ord(ch) - ord("A") + 1
+    return index - 1, int(ref[len(letters):]) - 1
+
+
+# The width of one character, in 1/100 mm, in a Calc sheet whose default font is 宋体 11.
+LO_WPS_CHARACTER = 247
+
+
+def api_formula(typed):
+    """A formula as typed in the program made into Calc's API form, whose argument separator is ";"."""
+    parts = typed.split('"')
+    return '"'.join(part.replace(",", ";") if n % 2 == 0 else part for n, part in enumerate(parts))
+
+
+def lo_wps_sheet(office, material, steps, count, target):
+    """Does the first `count` steps of a WPS spreadsheet prompt in Calc, as a user does them in its dialogs."""
+    from com.sun.star.awt.FontWeight import BOLD
+    from com.sun.star.sheet.FillDirection import TO_BOTTOM
+    from com.sun.star.table import BorderLine2, CellAddress, TableSortField
+    from com.sun.star.table.CellHoriJustify import CENTER
+    from com.sun.star.sheet.ConditionOperator import LESS
+    from com.sun.star.sheet.DataPilotFieldOrientation import ROW, DATA
+    from com.sun.star.sheet.GeneralFunction import SUM
+    from com.sun.star.awt import Rectangle
+    from com.sun.star.lang import Locale
+    document = office.open(material)
+    sheet = document.Sheets.getByIndex(0)
+
+    def number_format(code):
+        formats = document.NumberFormats
+        key = formats.queryKey(code, Locale(), False)
+        return key if key != -1 else formats.addNew(code, Locale())
+
+    def address(area):
+        return sheet.getCellRangeByName(area).RangeAddress
+
+    for step in steps[:count]:
+        for action, *args in wps_sheet_actions(step):
+            if action == "rename":
+                document.Sheets.getByName(args[0]).Name = args[1]
+            elif action == "width":
+                sheet.Columns.getByName(args[0]).Width = round(args[1] * LO_WPS_CHARACTER)
+            elif action == "title":
+                cells = sheet.getCellRangeByName(args[0])
+                cells.merge(True)
+                cells.HoriJustify = CENTER
+                for name in ("CharFontName", "CharFontNameAsian"):
+                    setattr(cells, name, args[1])
+                cells.CharHeight = cells.CharHeightAsian = args[2]
+            elif action == "header":
+                cells = sheet.getCellRangeByName(args[0])
+                cells.CharWeight = cells.CharWeightAsian = BOLD
+                cells.HoriJustify = CENTER
+                cells.CellBackColor = int(args[1], 16)
+            elif action == "put":
+                cell = sheet.getCellRangeByName(args[0])
+                if args[1].startswith("="):
+                    cell.Formula = api_formula(args[1])
+                else:
+                    cell.String = args[1]
+            elif action == "fill":
+                first = args[0].split(":")[0]
+                sheet.getCellRangeByName(first).Formula = api_formula(args[1])
+                sheet.getCellRangeByName(args[0]).fillAuto(TO_BOTTOM, 1)
+            elif action == "format":
+                sheet.getCellRangeByName(args[0]).NumberFormat = number_format(args[1])
+            elif action == "sort":
+                cells = sheet.getCellRangeByName(args[0])
+                key = TableSortField()
+                key.Field = cell_position(args[1] + "1")[0] - cell_position(args[0].split(":")[0])[0]
+                key.IsAscending = False
+                descriptor = cells.createSortDescriptor()
+                for item in descriptor:
+                    if item.Name == "SortFields":
+                        item.Value = office.uno.Any("[]com.sun.star.table.TableSortField", (key,))
+                    elif item.Name == "ContainsHeader":
+                        item.Value = False
+                office.uno.invoke(cells, "sort", (office.uno.Any("[]com.sun.star.beans.PropertyValue", descriptor),))
+            elif action == "filter":
+                # Data > AutoFilter on the selected range.
+                document.CurrentController.select(sheet.getCellRangeByName(args[0]))
+                dispatcher = office.context.ServiceManager.createInstanceWithContext(
+                    "com.sun.star.frame.DispatchHelper", office.context)
+                dispatcher.executeDispatch(document.CurrentController.Frame, ".uno:DataFilterAutoFilter", "", 0, ())
+            elif action == "conditional":
+                style = document.createInstance("com.sun.star.style.CellStyle")
+                document.StyleFamilies.getByName("CellStyles").insertByName("浅红色填充", style)
+                style.CellBackColor = int(args[2], 16)
+                cells = sheet.getCellRangeByName(args[0])
+                entries = cells.ConditionalFormat
+                entries.addNew((office.prop("Operator", LESS), office.prop("Formula1", args[1]),
+                                office.prop("StyleName", "浅红色填充")))
+                cells.ConditionalFormat = entries
+            elif action == "chart":
+                labels, values = address(args[0]), address(args[1])
+                sheet.Charts.addNewByName("图表1", Rectangle(12000, 1000, 14000, 8000), (labels, values), True, True)
+                chart = sheet.Charts.getByName("图表1").EmbeddedObject
+                chart.HasMainTitle = True
+                chart.Title.String = args[2]
+            elif action == "pivot":
+                tables = sheet.DataPilotTables
+                descriptor = tables.createDataPilotDescriptor()
+                descriptor.SourceRange = address(args[0])
+                fields = descriptor.DataPilotFields
+                names = [fields.getByIndex(i).Name for i in range(fields.Count)]
+                fields.getByIndex(names.index(args[2])).Orientation = ROW
+                data = fields.getByIndex(names.index(args[3]))
+                data.Orientation = DATA
+                data.Function = SUM
+                column, row = cell_position(args[1])
+                tables.insertNewByName("数据透视表1", CellAddress(sheet.RangeAddress.Sheet, column, row), descriptor)
+            elif action == "landscape":
+                style = document.StyleFamilies.getByName("PageStyles").getByName(sheet.PageStyle)
+                width, height = style.Width, style.Height
+                style.IsLandscape = True
+                style.Width, style.Height = max(width, height), min(width, height)
+            elif action == "print_area":
+                sheet.setPrintAreas((address(args[0]),))
+            elif action == "protect":
+                sheet.protect("")
+            elif action == "border":
+                line = BorderLine2()
+                line.OuterLineWidth = 26
+                line.LineWidth = 26
+                cells = sheet.getCellRangeByName(args[0])
+                border = cells.TableBorder2
+                for side in ("TopLine", "BottomLine", "LeftLine", "RightLine", "HorizontalLine", "VerticalLine"):
+                    setattr(border, side, line)
+                    setattr(border, "Is" + side + "Valid", True)
+                cells.TableBorder2 = border
+    office.save(document, target, FILTERS[".xlsx"])
+
+
+def openpyxl_wps_sheet(material, steps, count, target):
+    """The same steps with openpyxl, which has no pivot tables (the questions with one are left to Calc)."""
+    import openpyxl
+    from openpyxl.chart import BarChart, Reference
+    from openpyxl.formatting.rule import CellIsRule
+    from openpyxl.formula.translate import Translator
+    from openpyxl.styles import Alignment, Border, Font, PatternFill, Side
+    from openpyxl.utils.cell import range_boundaries
+    book = openpyxl.load_workbook(material)
+    sheet = book.worksheets[0]
+
+    def cells(area):
+        return [cell for row in sheet[area] for cell in row]
+
+    for step in steps[:count]:
+        for action, *args in wps_sheet_actions(step):
+            if action == "rename":
+                book[args[0]].title = args[1]
+            elif action == "width":
+                sheet.column_dimensions[args[0]].width = args[1]
+            elif action == "title":
+                sheet.merge_cells(args[0])
+                first = cells(args[0])[0]
+                first.alignment = Alignment(horizontal="center")
+                first.font = Font(name=args[1], size=args[2])
+            elif action == "header":
+                for cell in cells(args[0]):
+                    cell.font = Font(name=cell.font.name, size=cell.font.size, bold=True)
+                    cell.alignment = Alignment(horizontal="center")
+                    cell.fill = PatternFill("solid", fgColor=args[1])
+            elif action == "put":
+                sheet[args[0]] = args[1]
+            elif action == "fill":
+                first = args[0].split(":")[0]
+                for cell in cells(args[0]):
+                    cell.value = Translator(args[1], origin=first).translate_formula(cell.coordinate)
+            elif action == "format":
+                for cell in cells(args[0]):
+                    cell.number_format = args[1]
+            elif action == "sort":
+                low_column, low_row, high_column, high_row = range_boundaries(args[0])
+                key = cell_position(args[1] + "1")[0] + 1
+                records = [[sheet.cell(r, c).value for c in range(low_column, high_column + 1)]
+                           for r in range(low_row, high_row + 1)]
+                records.sort(key=lambda record: -record[key - low_column])
+                for r, record in zip(range(low_row, high_row + 1), records):
+                    for c, value in zip(range(low_column, high_column + 1), record):
+                        sheet.cell(r, c).value = value
+            elif action == "filter":
+                sheet.auto_filter.ref = args[0]
+            elif action == "conditional":
+                sheet.conditional_formatting.add(args[0], CellIsRule(
+                    operator="lessThan", formula=[args[1]], fill=PatternFill(bgColor=args[2], fill_type="solid")))
+            elif action == "chart":
+                chart = BarChart()
+                chart.type, chart.grouping, chart.title = "col", "clustered", args[2]
+                low_column, low_row, _, high_row = range_boundaries(args[1])
+                chart.add_data(Reference(sheet, min_col=low_column, min_row=low_row, max_row=high_row),
+                               titles_from_data=True)
+                low_column, low_row, _, high_row = range_boundaries(args[0])
+                chart.set_categories(Reference(sheet, min_col=low_column, min_row=low_row + 1, max_row=high_row))
+                sheet.add_chart(chart, "G2")
+            elif action == "landscape":
+                sheet.page_setup.orientation = "landscape"
+            elif action == "print_area":
+                sheet.print_area = args[0]
+            elif action == "protect":
+                sheet.protection.sheet = True
+            elif action == "border":
+                thin = Side(style="thin")
+                for cell in cells(args[0]):
+                    cell.border = Border(left=thin, right=thin, top=thin, bottom=thin)
+            else:
+                raise ValueError("openpyxl cannot do: " + action)
+    book.save(target)
+
+# ------------------------------------------------------------------------------------------------- driver
+
+OUTLINE = None
+
+
 # ------------------------------------------------------------------------------------------------ subject 67
 
 # Subject 67's prompts give their task in one sentence: every template of its Word, spreadsheet and presentation
@@ -516,8 +789,14 @@ def main():
                     continue
                 material, name, material_dir = material_of(subject, question)
                 OUTLINE = os.path.join(material_dir, "大纲.txt")
-                write_answer_sets(office, subject, question, steps_of(question["prompt"]),
-                                  working_copy(material, name, scratch), name, listing)
+                steps = steps_of(question["prompt"])
+                own_makers = None
+                if bank_file == "wps_spreadsheet_bank.json":
+                    own_makers = {"libreoffice": lambda m, n, t, s=steps: lo_wps_sheet(office, m, s, n, t)}
+                    if "数据透视表" not in question["prompt"]:
+                        own_makers["openpyxl"] = lambda m, n, t, s=steps: openpyxl_wps_sheet(m, s, n, t)
+                write_answer_sets(office, subject, question, steps, working_copy(material, name, scratch), name,
+                                  listing, own_makers)
         finally:
             office.close()
     make_level2(listing, scratch)
