@@ -195,6 +195,41 @@ const std::map<std::string, std::vector<std::string>>& alignment_words()
     return words;
 }
 
+// Spreadsheet settings stored by their model names (a condition's kind and operator, a chart's kind, an
+// aggregation, a line style, a sort direction) and the words a step uses for them.
+const std::map<std::string, std::vector<std::string>>& spreadsheet_words()
+{
+    static const std::map<std::string, std::vector<std::string>> words = {
+        {"cellis", {"单元格值", "数值"}},
+        {"lessthan", {"小于"}},
+        {"greaterthan", {"大于"}},
+        {"equal", {"等于"}},
+        {"between", {"介于"}},
+        {"lessthanorequal", {"小于或等于", "不大于"}},
+        {"greaterthanorequal", {"大于或等于", "不小于"}},
+        {"sum", {"求和", "总和"}},
+        {"average", {"平均"}},
+        {"count", {"计数"}},
+        {"max", {"最大值"}},
+        {"min", {"最小值"}},
+        {"thin", {"细实线", "细线"}},
+        {"medium", {"中等粗细", "中粗"}},
+        {"thick", {"粗线"}},
+        {"double", {"双线"}},
+        {"dashed", {"虚线"}},
+        {"solid", {"填充"}},
+        {"barchart", {"柱形图", "条形图"}},
+        {"linechart", {"折线图"}},
+        {"piechart", {"饼图"}},
+        {"col", {"柱形"}},
+        {"bar", {"条形"}},
+        {"clustered", {"簇状"}},
+        {"stacked", {"堆积"}},
+        {"descending", {"从高到低", "降序"}},
+        {"ascending", {"从低到高", "升序"}}};
+    return words;
+}
+
 const std::map<std::string, std::vector<std::string>>& transition_words()
 {
     static const std::map<std::string, std::vector<std::string>> words = {
@@ -304,6 +339,17 @@ void add_value(std::vector<Need>& needs, const std::string& key, const Value& va
             needs.push_back({found->second, found->second.front(), std::nullopt});
             return;
         }
+    }
+    if (const auto found = spreadsheet_words().find(lower); found != spreadsheet_words().end()) {
+        needs.push_back({found->second, found->second.front(), std::nullopt});
+        return;
+    }
+    // A number format of whole decimals ("0.00") is asked for by its places.
+    static const std::regex decimals(R"(0\.(0+))");
+    if (std::smatch places; std::regex_match(text, places, decimals)) {
+        const std::string words = "保留" + std::to_string(places[1].length()) + "位小数";
+        needs.push_back({{words}, words, std::nullopt});
+        return;
     }
     if (key == "formula" || key == "formulas" || key == "template" || text.front() == '=') {
         if (text.find('(') != std::string::npos) {
