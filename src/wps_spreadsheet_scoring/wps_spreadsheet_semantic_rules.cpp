@@ -25,7 +25,10 @@ namespace {
 
 constexpr std::size_t MAX_RULES_PER_QUESTION = 256;
 
-[[noreturn]] void fail(const std::string& message) { throw ValueError(message); }
+[[noreturn]] void fail(const std::string& message)
+{
+    throw ValueError(message);
+}
 
 [[noreturn]] void malformed_row(const std::string& step_id)
 {
@@ -39,7 +42,10 @@ std::string three_digits(int number)
     return buffer;
 }
 
-bool is_composite(const Value& node) { return node.is_map() && node.get("assertions") != nullptr; }
+bool is_composite(const Value& node)
+{
+    return node.is_map() && node.get("assertions") != nullptr;
+}
 
 Value atomic(const std::string& selector, const std::string& op, const Value& expected)
 {
@@ -92,7 +98,8 @@ Value substitute(const Value& value, long row)
     if (value.is_text()) {
         std::string text = value.as_text();
         const std::string number = std::to_string(row);
-        for (std::size_t at = text.find("{row}"); at != std::string::npos; at = text.find("{row}", at + number.size())) {
+        for (std::size_t at = text.find("{row}"); at != std::string::npos;
+             at = text.find("{row}", at + number.size())) {
             text.replace(at, 5, number);
         }
         return Value(text);
@@ -128,7 +135,8 @@ long small_member(const Value& list, std::size_t index, const std::string& step_
 
 Value border_field(const char* side, Value values)
 {
-    return Value::map({{"path", std::string("style.border.") + side + ".style"}, {"operator", "equals"},
+    return Value::map({{"path", std::string("style.border.") + side + ".style"},
+                       {"operator", "equals"},
                        {"values", std::move(values)}});
 }
 
@@ -245,7 +253,10 @@ Value range_assertion(const std::string& selector, const std::string& op, const 
     return rules.size() == 1 ? rules.front() : composite("all", std::move(rules));
 }
 
-Value any_of(Value::Items items) { return items.size() == 1 ? items.front() : composite("any", std::move(items)); }
+Value any_of(Value::Items items)
+{
+    return items.size() == 1 ? items.front() : composite("any", std::move(items));
+}
 
 std::vector<std::string> text_list(const Value& value, const std::string& step_id)
 {
@@ -309,9 +320,9 @@ Value build_node(const Value& node, const std::string& step_id)
     };
     if (const Value* sheet = node.get("cells")) {
         const Value::Items made = fields_of();
-        return range_assertion(sheet_selector(sheet->is_text() ? sheet->as_text() : (malformed_row(step_id), ""),
-                                              ".cells"),
-                               "cell_range_equals", member(node, "range", step_id), made, true);
+        return range_assertion(
+            sheet_selector(sheet->is_text() ? sheet->as_text() : (malformed_row(step_id), ""), ".cells"),
+            "cell_range_equals", member(node, "range", step_id), made, true);
     }
     if (const Value* sheets = node.get("stage_cells")) {
         Value::Items branches;
@@ -323,9 +334,9 @@ Value build_node(const Value& node, const std::string& step_id)
     }
     if (const Value* sheet = node.get("columns")) {
         const Value::Items made = fields_of();
-        return range_assertion(sheet_selector(sheet->is_text() ? sheet->as_text() : (malformed_row(step_id), ""),
-                                              ".columns"),
-                               "column_range_equals", member(node, "range", step_id), made, true);
+        return range_assertion(
+            sheet_selector(sheet->is_text() ? sheet->as_text() : (malformed_row(step_id), ""), ".columns"),
+            "column_range_equals", member(node, "range", step_id), made, true);
     }
     if (node.get("cells_selector") != nullptr) {
         return range_assertion(text_member(node, "cells_selector", step_id), "cell_range_equals",
@@ -449,7 +460,8 @@ Value::Items prune_unprompted(const Value::Items& assertions, const std::string&
 
 bool contains_any(const std::string& text, std::initializer_list<const char*> tokens)
 {
-    return std::any_of(tokens.begin(), tokens.end(), [&](const char* token) { return text.find(token) != std::string::npos; });
+    return std::any_of(tokens.begin(), tokens.end(),
+                       [&](const char* token) { return text.find(token) != std::string::npos; });
 }
 
 std::string lower_ascii(std::string text)
@@ -632,7 +644,28 @@ void check_row_headline(const Value& row, const std::string& step_id)
     }
 }
 
-Value step_rule(const Value& step, const Value& row, const StepEntry& entry, int ordinal, int quantum)
+// A step's requirement: the text its practice step shows the student, which names the step's own cells and
+// values; the fixed table's text for a question that gives none.
+std::string step_requirement(const Value& question, const Value& step, const StepEntry& entry)
+{
+    const Value* practice_id = step.is_map() ? step.get("practice_step_id") : nullptr;
+    const Value* practice = question.get("practice_steps");
+    if (practice_id == nullptr || practice == nullptr || !practice->is_list()) {
+        return entry.requirement;
+    }
+    for (const Value& candidate : practice->items()) {
+        const Value* id = candidate.is_map() ? candidate.get("id") : nullptr;
+        const Value* label = candidate.is_map() ? candidate.get("label") : nullptr;
+        if (id != nullptr && base::strict_equal(*id, *practice_id) && label != nullptr && label->is_text() &&
+            !label->as_text().empty()) {
+            return label->as_text();
+        }
+    }
+    return entry.requirement;
+}
+
+Value step_rule(const Value& step, const Value& row, const StepEntry& entry, const std::string& requirement,
+                int ordinal, int quantum)
 {
     const std::string& step_id = entry.step_id;
     const Value* units = step.get("score_units");
@@ -663,7 +696,7 @@ Value step_rule(const Value& step, const Value& row, const StepEntry& entry, int
     rule.set(Value("standard_answer"), list);
     rule.set(Value("logic"), Value("all"));
     rule.set(Value("knowledge_point"), Value(entry.knowledge_point));
-    rule.set(Value("requirement"), Value(entry.requirement));
+    rule.set(Value("requirement"), Value(requirement));
     rule.set(Value("semantic_component_index"), Value(1));
     rule.set(Value("semantic_component_count"), Value(static_cast<std::int64_t>(assertions.size())));
     rule.set(Value("source_step_score_units"), *units);
@@ -856,10 +889,12 @@ Value semantic_rules_for_question(const Value& question)
     Value::Items rules;
     for (std::size_t k = 0; k < entries.size(); ++k) {
         const Value& row = rows->items()[k];
-        if (!row.is_map() || row.get("step_id") == nullptr || !base::strict_equal(*row.get("step_id"), Value(table_ids[k]))) {
+        if (!row.is_map() || row.get("step_id") == nullptr ||
+            !base::strict_equal(*row.get("step_id"), Value(table_ids[k]))) {
             fail("semantic scoring source step mapping is not closed");
         }
-        rules.push_back(step_rule(step_list[k], row, *entries[k], static_cast<int>(k + 1), quantum->second));
+        rules.push_back(step_rule(step_list[k], row, *entries[k], step_requirement(question, step_list[k], *entries[k]),
+                                  static_cast<int>(k + 1), quantum->second));
     }
     if (number == 13) {
         rules.push_back(q013_reconciliation_rule(static_cast<int>(rules.size() + 1)));

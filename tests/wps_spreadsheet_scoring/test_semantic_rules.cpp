@@ -724,6 +724,22 @@ TEST_F(SemanticRules, BuiltQuestionsAreFreshCopiesThatKeepTheCapturedRules)
     EXPECT_EQ(apply_semantic_rules(input).items()[0].get("scoring_rules")->items()[0].get("score_units")->as_int64(), 50);
 }
 
+// A rule's requirement is the text the student was shown for its step; a step shown without a text keeps the
+// builder's own requirement for it.
+TEST_F(SemanticRules, RequirementsAreTheStepTextsTheStudentSaw)
+{
+    Value question = s_bank->get("questions")->items()[0];
+    const Value& practice = question.get("practice_steps")->items()[1];
+    const std::string shown = practice.get("label")->as_text();
+    ASSERT_FALSE(shown.empty());
+    Value rules = semantic_rules_for_question(question);
+    EXPECT_EQ(rules.items()[1].get("requirement")->as_text(), shown);
+
+    question.as_map().find("practice_steps")->items()[1].as_map().set(Value("label"), Value(""));
+    rules = semantic_rules_for_question(question);
+    EXPECT_EQ(rules.items()[1].get("requirement")->as_text(), semantic_step_texts("Q001-S02")->second);
+}
+
 TEST(NumberFormatSemanticFields, CodesBecomeIndependentFields)
 {
     const std::pair<const char*, const char*> cases[] = {
