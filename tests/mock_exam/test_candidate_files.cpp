@@ -117,7 +117,8 @@ TEST_F(CandidateFiles, PythonNumbersAndRefusals)
     EXPECT_EQ(refusal([&] { service.prepare_exam("S003", "x", legacy); }), "缺少第44题资源配置");
     EXPECT_EQ(refusal([&] { service.prepare_original_materials("S003", "x", legacy); }), "缺少第44题原始素材配置");
 
-    fs::create_symlink(content.path(), root / "S004");
+    ZEDO_REQUIRE_SYMLINKS();
+    zedo::testing::make_symlink(content.path(), root / "S004");
     EXPECT_EQ(refusal([&] { service.candidate_folder("S004"); }), "考生文件夹超出安全目录");
 }
 
@@ -181,7 +182,8 @@ TEST(FileProgress, EditsDeletionsAndIgnoredNames)
     EXPECT_FALSE(snapshot_files(""));
     EXPECT_FALSE(files_edited(dir.path(), base::json::parse(R"({"schema_version": 1, "files": {"a": "xyz"}})")));
     EXPECT_FALSE(valid_baseline(base::json::parse(R"({"schema_version": 1, "files": {}, "extra": 1})")));
-    fs::create_symlink(dir.path(), dir / "loop");
+    ZEDO_REQUIRE_SYMLINKS();
+    zedo::testing::make_symlink(dir.path(), dir / "loop");
     EXPECT_TRUE(snapshot_files(dir.path()).has_value());
     EXPECT_FALSE(snapshot_files(dir / "loop"));
 }
