@@ -191,24 +191,24 @@ TEST(FileProgress, EditsDeletionsAndIgnoredNames)
 TEST(FileProgress, OfficeEntriesUseTheirBaselineOrTheDeclaredFiles)
 {
     testing::TempDir workspace;
-    write(workspace / "q1/说明.txt", "第一行\n第二行");
-    write(workspace / "q1/文档.docx", "not yet");
+    write(workspace / u8"q1/说明.txt", "第一行\n第二行");
+    write(workspace / u8"q1/文档.docx", "not yet");
     const Value web = base::json::parse(R"({"payload": {"initial_files": [
         {"path": "说明.txt", "content": "第一行\n第二行"}, {"path": "文档.docx", "content": "正文"},
         {"path": "images", "kind": "directory"}]}})");
     const Value state = base::json::parse(R"({"candidate_path": "q1"})");
     // The written document differs from the package the session would write for its text.
     EXPECT_TRUE(operation_files_edited(state, workspace.path(), "web", web));
-    write(workspace / "q1/文档.docx", "");
-    fs::remove(workspace / "q1/文档.docx");
+    write(workspace / u8"q1/文档.docx", "");
+    fs::remove(workspace / u8"q1/文档.docx");
     EXPECT_FALSE(operation_files_edited(state, workspace.path(), "web", web));
 
-    write(workspace / "q2/成绩.xlsx", "workbook");
+    write(workspace / u8"q2/成绩.xlsx", "workbook");
     const Value materials(base::Map{{"payload", Value(base::Map{{"material_files", Value::list({Value(base::Map{
                                         {"path", "成绩.xlsx"}, {"sha256", base::sha256_hex("workbook")}})})}})}});
     const Value sheet_state = base::json::parse(R"({"candidate_path": "q2/成绩.xlsx"})");
     EXPECT_FALSE(operation_files_edited(sheet_state, workspace.path(), "wps_sheet", materials));
-    write(workspace / "q2/成绩.xlsx", "edited");
+    write(workspace / u8"q2/成绩.xlsx", "edited");
     EXPECT_TRUE(operation_files_edited(sheet_state, workspace.path(), "wps_sheet", materials));
     const Value no_digest = base::json::parse(R"({"payload": {"material_files": [{"path": "成绩.xlsx"}]}})");
     EXPECT_FALSE(operation_files_edited(sheet_state, workspace.path(), "wps_sheet", no_digest));

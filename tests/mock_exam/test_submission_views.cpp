@@ -152,7 +152,7 @@ TEST(MissingFiles, DetectionOverPreparedAndUnopenedQuestions)
               (web / "ie.data").string() + "\n" + (web / "IESimult.data").string() + "\n" + (web / "gone.htm").string());
     EXPECT_EQ(rows[2].exam_id, "wps_sheet:s"); // a path outside the work folder: the bare expected name
     EXPECT_EQ(rows[2].filename, "ET.xlsx");
-    EXPECT_EQ(rows[3].filename, (work / "25" / "演示.pptx").string());
+    EXPECT_EQ(rows[3].filename, (work / "25" / u8"演示.pptx").string());
 
     // the internet session's state file stands for the two tool files
     touch(work / "22" / "session_state.json");
