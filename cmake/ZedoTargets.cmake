@@ -62,9 +62,17 @@ function(zedo_core_library name)
 endfunction()
 
 # zedo_ui_library(NAME SOURCES ... [LIBS ...]): a library of windows and widgets, built with moc.
+# On Windows it is always static. Without dllimport declarations a program or DLL that takes the address of a
+# function of another DLL gets the address of its own import stub, so a Qt signal named by its member pointer
+# (connect, QSignalSpy) across two DLLs is not found and the connection silently fails. The core libraries have no
+# signals and may stay DLLs.
 function(zedo_ui_library name)
     cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
-    add_library(${name} ${ZEDO_LIBRARY_TYPE} ${ARG_SOURCES})
+    set(type ${ZEDO_LIBRARY_TYPE})
+    if(WIN32)
+        set(type STATIC)
+    endif()
+    add_library(${name} ${type} ${ARG_SOURCES})
     _zedo_common(${name})
     _zedo_windows_dll(${name})
     set_target_properties(${name} PROPERTIES AUTOMOC ON)

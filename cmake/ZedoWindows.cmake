@@ -17,9 +17,8 @@ set(ZEDO_WINDOWS_POSIX_TESTS
     platform_test_process
     services_test_subject_install_crash
     services_test_token_vault
-    shell_test_account_session
-    shell_ui_integration_account_dialogs
     test_app_office_mock_exam
+    test_app_python_mock_exam_crash
     tools_dev_server_certificates)
 
 set(ZEDO_WINDOWS_BIN_DIR ${PROJECT_BINARY_DIR}/bin)

@@ -5,6 +5,7 @@
 #include "base/json.h"
 #include "internet_tools/browser_commands.h"
 #include "internet_tools/outlook_commands.h"
+#include "internet_tools/web_files.h"
 #include "internet_tools/wps_web_session.h"
 #include "support/temp_dir.h"
 
@@ -106,7 +107,8 @@ TEST_F(WebCommands, OutlookSavesMessagesAndSendsTheOutbox)
     OutlookCommandController controller(session);
     session.mail().receive();
     const fs::path saved = controller.save_message("m1", "mail/m1.eml");
-    EXPECT_EQ(read_text(saved), "From: teacher@example.com\nTo: me@example.com\nCc: \nSubject: 作业\n\n请查收");
+    EXPECT_EQ(read_text(saved),
+              platform_text("From: teacher@example.com\nTo: me@example.com\nCc: \nSubject: 作业\n\n请查收"));
     EXPECT_THROW(controller.save_message("none", "x.eml"), base::KeyError);
 
     session.mail().queue(parse(R"({"to": ["a@x.cn"], "subject": "one"})"));

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <string>
+
 #include "mock_exam/candidate_files.h"
 #include "pages/operation_candidate_folder.h"
 #include "support/temp_dir.h"
@@ -41,12 +44,19 @@ TEST(SharedCandidateRoot, PracticeAndExamOfOneUserUseOneFolderOfTheirOwn)
     const zedo::pages::CandidateFolderRules rules = zedo::pages::CandidateFolderRules::system();
     const fs::path practice = zedo::pages::candidate_folder_path("", rules);
     EXPECT_EQ(practice, exam_folder(base / "content"));
-    EXPECT_EQ(practice, base / "ann" / ".local" / "share" / "ZEDO_KSWJJ" / zedo::mock_exam::DEFAULT_ADMISSION_NO);
     EXPECT_TRUE(zedo::pages::is_safe_candidate_folder(practice, rules));
+#ifdef _WIN32
+    // On Windows it is the machine's fixed candidate folder on the system drive, whatever the user's home.
+    const char* drive = std::getenv("SystemDrive");
+    EXPECT_EQ(practice, fs::path(std::string(drive != nullptr ? drive : "C:") + "\\") / "ZEDO_KSWJJ" /
+                            zedo::mock_exam::DEFAULT_ADMISSION_NO);
+#else
+    EXPECT_EQ(practice, base / "ann" / ".local" / "share" / "ZEDO_KSWJJ" / zedo::mock_exam::DEFAULT_ADMISSION_NO);
 
     // Another user of the same machine gets another folder.
     sign_in_as(base / "bob");
     EXPECT_EQ(zedo::pages::CandidateFolderRules::system().candidate_root.parent_path(),
               base / "bob" / ".local" / "share");
     EXPECT_NE(exam_folder(base / "content"), practice);
+#endif
 }

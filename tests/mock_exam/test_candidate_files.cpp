@@ -117,7 +117,8 @@ TEST_F(CandidateFiles, PythonNumbersAndRefusals)
     EXPECT_EQ(refusal([&] { service.prepare_exam("S003", "x", legacy); }), "缺少第44题资源配置");
     EXPECT_EQ(refusal([&] { service.prepare_original_materials("S003", "x", legacy); }), "缺少第44题原始素材配置");
 
-    fs::create_symlink(content.path(), root / "S004");
+    ZEDO_REQUIRE_SYMLINKS();
+    zedo::testing::make_symlink(content.path(), root / "S004");
     EXPECT_EQ(refusal([&] { service.candidate_folder("S004"); }), "考生文件夹超出安全目录");
 }
 
@@ -181,7 +182,8 @@ TEST(FileProgress, EditsDeletionsAndIgnoredNames)
     EXPECT_FALSE(snapshot_files(""));
     EXPECT_FALSE(files_edited(dir.path(), base::json::parse(R"({"schema_version": 1, "files": {"a": "xyz"}})")));
     EXPECT_FALSE(valid_baseline(base::json::parse(R"({"schema_version": 1, "files": {}, "extra": 1})")));
-    fs::create_symlink(dir.path(), dir / "loop");
+    ZEDO_REQUIRE_SYMLINKS();
+    zedo::testing::make_symlink(dir.path(), dir / "loop");
     EXPECT_TRUE(snapshot_files(dir.path()).has_value());
     EXPECT_FALSE(snapshot_files(dir / "loop"));
 }
@@ -189,24 +191,24 @@ TEST(FileProgress, EditsDeletionsAndIgnoredNames)
 TEST(FileProgress, OfficeEntriesUseTheirBaselineOrTheDeclaredFiles)
 {
     testing::TempDir workspace;
-    write(workspace / "q1/说明.txt", "第一行\n第二行");
-    write(workspace / "q1/文档.docx", "not yet");
+    write(workspace / u8"q1/说明.txt", "第一行\n第二行");
+    write(workspace / u8"q1/文档.docx", "not yet");
     const Value web = base::json::parse(R"({"payload": {"initial_files": [
         {"path": "说明.txt", "content": "第一行\n第二行"}, {"path": "文档.docx", "content": "正文"},
         {"path": "images", "kind": "directory"}]}})");
     const Value state = base::json::parse(R"({"candidate_path": "q1"})");
     // The written document differs from the package the session would write for its text.
     EXPECT_TRUE(operation_files_edited(state, workspace.path(), "web", web));
-    write(workspace / "q1/文档.docx", "");
-    fs::remove(workspace / "q1/文档.docx");
+    write(workspace / u8"q1/文档.docx", "");
+    fs::remove(workspace / u8"q1/文档.docx");
     EXPECT_FALSE(operation_files_edited(state, workspace.path(), "web", web));
 
-    write(workspace / "q2/成绩.xlsx", "workbook");
+    write(workspace / u8"q2/成绩.xlsx", "workbook");
     const Value materials(base::Map{{"payload", Value(base::Map{{"material_files", Value::list({Value(base::Map{
                                         {"path", "成绩.xlsx"}, {"sha256", base::sha256_hex("workbook")}})})}})}});
     const Value sheet_state = base::json::parse(R"({"candidate_path": "q2/成绩.xlsx"})");
     EXPECT_FALSE(operation_files_edited(sheet_state, workspace.path(), "wps_sheet", materials));
-    write(workspace / "q2/成绩.xlsx", "edited");
+    write(workspace / u8"q2/成绩.xlsx", "edited");
     EXPECT_TRUE(operation_files_edited(sheet_state, workspace.path(), "wps_sheet", materials));
     const Value no_digest = base::json::parse(R"({"payload": {"material_files": [{"path": "成绩.xlsx"}]}})");
     EXPECT_FALSE(operation_files_edited(sheet_state, workspace.path(), "wps_sheet", no_digest));

@@ -58,7 +58,8 @@ TEST(ReferenceTheme, ColoursAndAssetsAreFixedAndChecked)
     EXPECT_THROW(reference_visual_color("nope"), base::KeyError);
 
     const std::filesystem::path root = "/srv/content";
-    EXPECT_EQ(reference_asset(theme, "finish_screen", root), "/srv/content/assets/mock_exam/finish_screen.png");
+    EXPECT_EQ(reference_asset(theme, "finish_screen", root),
+              std::filesystem::absolute(root / "assets" / "mock_exam" / "finish_screen.png")); // Windows: on the current drive
     EXPECT_TRUE(reference_asset(theme, "scoring_progress").is_absolute());
     EXPECT_THROW(reference_asset(theme, "ms_missing_files_dialog", root), base::ValueError);
     EXPECT_THROW(reference_asset(nullptr, "finish_screen", root), base::ValueError);

@@ -37,7 +37,7 @@ protected:
         return WpsOperationSessions({fixture.workspace(), testing::demo_content_root(), &fixture.repository,
                                      attempt != nullptr ? attempt : &fixture.attempt, items, {}, [] { return 1234.5; }});
     }
-    fs::path basic_folder() const { return fixture.workspace() / "basic" / "question_001" / "考生文件夹"; }
+    fs::path basic_folder() const { return fixture.workspace() / "basic" / "question_001" / u8"考生文件夹"; }
 };
 
 TEST_F(OfficeSessions, EachSectionHasItsSessionFolderAndTheOthersNone)
@@ -77,7 +77,7 @@ TEST_F(OfficeSessions, FirstUsePreparesAndStoresTheStateWithABaseline)
     auto pages = sessions();
     const auto session = pages.session_for(basic);
     ASSERT_NE(session, nullptr);
-    EXPECT_TRUE(fs::is_regular_file(basic_folder() / "练习1" / "说明.txt"));
+    EXPECT_TRUE(fs::is_regular_file(basic_folder() / u8"练习1" / u8"说明.txt"));
     EXPECT_EQ(pages.session_for(basic), session) << "the session is cached";
     EXPECT_EQ(pages.session_for(items.items()[2]), nullptr) << "a pending item has no session";
 
@@ -93,10 +93,10 @@ TEST_F(OfficeSessions, FirstUsePreparesAndStoresTheStateWithABaseline)
 TEST_F(OfficeSessions, ReopeningKeepsTheWorkAndChecksTheStoredPath)
 {
     sessions().session_for(basic);
-    fs::create_directories(basic_folder() / "练习1" / "新建");
+    fs::create_directories(basic_folder() / u8"练习1" / u8"新建");
     Value attempt = fixture.reloaded();
     ASSERT_NE(sessions(&attempt).session_for(basic), nullptr);
-    EXPECT_TRUE(fs::is_directory(basic_folder() / "练习1" / "新建")) << "nothing is extracted again";
+    EXPECT_TRUE(fs::is_directory(basic_folder() / u8"练习1" / u8"新建")) << "nothing is extracted again";
 
     const struct {
         const char* stored;
@@ -124,14 +124,14 @@ TEST_F(OfficeSessions, DeletedCandidateIsReportedAndExtractedAgain)
     pages.force_reextract(basic);
     EXPECT_EQ(fixture.reloaded().get("operation_state")->get("basic-1"), nullptr) << "the state is dropped";
     ASSERT_NE(pages.session_for(basic), nullptr);
-    EXPECT_TRUE(fs::is_regular_file(basic_folder() / "练习1" / "说明.txt"));
+    EXPECT_TRUE(fs::is_regular_file(basic_folder() / u8"练习1" / u8"说明.txt"));
     EXPECT_TRUE(fixture.reloaded().get("operation_state")->get("basic-1")->get("prepared")->as_bool());
 }
 
 TEST_F(OfficeSessions, FailedExtractionAgainLeavesTheWorkAsItWas)
 {
     sessions().session_for(basic);
-    std::ofstream(basic_folder() / "练习1" / "作答.txt") << "work";
+    std::ofstream(basic_folder() / u8"练习1" / u8"作答.txt") << "work";
     // The record now names an entry outside the candidate folder, so the extraction fails part-way.
     Value broken = items;
     Value& payload = broken.items()[0].as_map()["payload"];
@@ -139,7 +139,7 @@ TEST_F(OfficeSessions, FailedExtractionAgainLeavesTheWorkAsItWas)
     Value attempt = fixture.reloaded();
     WpsOperationSessions pages({fixture.workspace(), std::nullopt, &fixture.repository, &attempt, broken, {}, {}});
     EXPECT_NE(error_message([&] { pages.force_reextract(broken.items()[0]); }), "");
-    EXPECT_EQ(zedo::testing::file_bytes(basic_folder() / "练习1" / "作答.txt"), "work");
+    EXPECT_EQ(zedo::testing::file_bytes(basic_folder() / u8"练习1" / u8"作答.txt"), "work");
     for (const fs::directory_entry& entry : fs::directory_iterator(basic_folder().parent_path().parent_path()))
         EXPECT_EQ(entry.path().filename(), "question_001") << "no backup is left behind";
     EXPECT_NE(fixture.reloaded().get("operation_state")->get("basic-1"), nullptr) << "the state stays";
@@ -148,8 +148,8 @@ TEST_F(OfficeSessions, FailedExtractionAgainLeavesTheWorkAsItWas)
 TEST_F(OfficeSessions, HandInScoresThePreparedWorkAndExtractsUntouchedQuestions)
 {
     sessions().session_for(basic);
-    fs::create_directories(basic_folder() / "练习1" / "新建");
-    fs::remove(basic_folder() / "练习1" / "旧.txt");
+    fs::create_directories(basic_folder() / u8"练习1" / u8"新建");
+    fs::remove(basic_folder() / u8"练习1" / u8"旧.txt");
     WpsFinalizeOptions options;
     options.workspace_root = fixture.workspace_root;
     options.asset_root = testing::demo_content_root();
@@ -178,14 +178,14 @@ TEST_F(OfficeSessions, HandInFindsDeletedAndChangedMaterials)
     };
     const auto progress = [&] { return answered(build_final_submission_view(attempt, answers, {}, fixture.workspace()), "basic-1"); };
     EXPECT_FALSE(progress());
-    fs::remove(basic_folder() / "练习1" / "资料.txt");
+    fs::remove(basic_folder() / u8"练习1" / u8"资料.txt");
     EXPECT_TRUE(progress()) << "a deleted material file counts as work";
     sessions(&attempt).force_reextract(basic);
     attempt = fixture.reloaded();
     sessions(&attempt).session_for(basic);
     attempt = fixture.reloaded();
     EXPECT_FALSE(progress());
-    std::ofstream(basic_folder() / "练习1" / "说明.txt") << "changed";
+    std::ofstream(basic_folder() / u8"练习1" / u8"说明.txt") << "changed";
     EXPECT_TRUE(progress()) << "so does a changed one";
 
     // Missing rows: the untouched internet question lacks its answer files, the file-operation question the
@@ -197,8 +197,8 @@ TEST_F(OfficeSessions, HandInFindsDeletedAndChangedMaterials)
         return std::string();
     };
     EXPECT_NE(missing_of("web-1"), "");
-    EXPECT_EQ(missing_of("basic-1"), (basic_folder() / "练习1" / "新建").string());
-    fs::create_directories(basic_folder() / "练习1" / "新建");
+    EXPECT_EQ(missing_of("basic-1"), (basic_folder() / u8"练习1" / u8"新建").string());
+    fs::create_directories(basic_folder() / u8"练习1" / u8"新建");
     EXPECT_EQ(missing_of("basic-1"), "");
     fs::remove_all(basic_folder());
     EXPECT_EQ(missing_of("basic-1"), basic_folder().string());

@@ -216,7 +216,7 @@ TEST_F(PythonExamCore, IdleOpensTheFirstProgramOfTheFolderInPlainOrder)
     write(dir / "q/b.py", "");
     write(dir / "q/a.txt", "");
     write(dir / "q/Z.PY", "");
-    EXPECT_EQ(python_idle_command(python, dir / "q").back(), (dir / "q/Z.PY").string());
+    EXPECT_EQ(python_idle_command(python, dir / "q").back(), (dir / "q" / "Z.PY").string());
 }
 
 TEST_F(PythonExamCore, TheFiveMinuteNoticeIsDueOnceInTheLastFiveMinutes)

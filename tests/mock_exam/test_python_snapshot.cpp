@@ -55,7 +55,7 @@ TEST_F(PythonSnapshot, StandardSnapshotFreezesEveryQuestion)
     EXPECT_EQ(first.get("payload")->get("tags")->get("category")->as_text(), "choice_question");
     EXPECT_EQ(first.get("payload")->get("question_type")->as_text(), "选择题");
     EXPECT_EQ(first.get("payload")->get("question_image")->as_text(),
-              (root.path() / "assets/choice" / (ids[0] + ".png")).string());
+              (root.path() / "assets" / "choice" / (ids[0] + ".png")).string());
     const Value& basic = paper.get("questions")->items()[40];
     EXPECT_EQ(basic.get("section_code")->as_text(), "basic_operation");
     EXPECT_EQ(base::json::dumps_canonical(*basic.get("scoring_config")),
@@ -134,7 +134,7 @@ TEST_F(PythonSnapshot, ScoringAndImagesComeFromTheContentRootWhenTheRecordHasNon
         }
     }
     const std::string comprehensive = ids[45];
-    const auto images = root / "assets/comprehensive_application" / comprehensive / "images";
+    const auto images = root / "assets" / "comprehensive_application" / comprehensive / "images";
     std::filesystem::create_directories(images);
     for (const char* name : {"b.PNG", "a.jpg", "notes.txt"})
         std::ofstream(images / name) << "x";

@@ -70,7 +70,9 @@ TEST(PythonSideAppBar, ReservesNothingOffWindowsAndGivesTheSideStrip)
     EXPECT_EQ(right.right, 1920);
     EXPECT_EQ(right.top, 40);
     EXPECT_EQ(right.bottom, 1040);
-    EXPECT_EQ(sidebar.handle(), 0u);
+#ifndef _WIN32
+    EXPECT_EQ(sidebar.handle(), 0u); // off Windows nothing is registered with the system
+#endif
     sidebar.release();
     EXPECT_EQ(sidebar.handle(), 0u);
 }

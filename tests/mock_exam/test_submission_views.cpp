@@ -147,15 +147,16 @@ TEST(MissingFiles, DetectionOverPreparedAndUnopenedQuestions)
     ASSERT_EQ(rows.size(), 4u);
     EXPECT_EQ(rows[0].number, 21);
     EXPECT_EQ(rows[0].filename, (work / "21" / "new" / "b.txt").string() + "\n../escape.txt");
-    EXPECT_EQ(rows[1].filename, (work / "22/web/ie.data").string() + "\n" + (work / "22/web/IESimult.data").string() +
-                                    "\n" + (work / "22/web/gone.htm").string());
+    const fs::path web = work / "22" / "web";
+    EXPECT_EQ(rows[1].filename,
+              (web / "ie.data").string() + "\n" + (web / "IESimult.data").string() + "\n" + (web / "gone.htm").string());
     EXPECT_EQ(rows[2].exam_id, "wps_sheet:s"); // a path outside the work folder: the bare expected name
     EXPECT_EQ(rows[2].filename, "ET.xlsx");
-    EXPECT_EQ(rows[3].filename, (work / "25" / "演示.pptx").string());
+    EXPECT_EQ(rows[3].filename, (work / "25" / u8"演示.pptx").string());
 
     // the internet session's state file stands for the two tool files
     touch(work / "22" / "session_state.json");
-    EXPECT_EQ(missing_file_rows(attempt, work)[1].filename, (work / "22/web/gone.htm").string());
+    EXPECT_EQ(missing_file_rows(attempt, work)[1].filename, (web / "gone.htm").string());
 
     // without a work folder and never opened: the Office document is not reported, the internet question is
     const Value unopened = parse(R"({"paper": {"questions": [

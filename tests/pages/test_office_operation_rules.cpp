@@ -188,7 +188,8 @@ TEST(OfficeOperationRules, CandidateChecksAndCaseRules)
     EXPECT_TRUE(office_candidate_file_is_ready(dir / "wps.docx", true));
     EXPECT_FALSE(office_candidate_file_is_ready(dir / "WPS.docx", true));
     EXPECT_FALSE(office_candidate_file_is_ready(dir / "missing.docx", false));
-    fs::create_symlink(dir / "wps.docx", dir / "link.docx");
+    ZEDO_REQUIRE_SYMLINKS();
+    zedo::testing::make_symlink(dir / "wps.docx", dir / "link.docx");
     EXPECT_FALSE(office_candidate_file_is_ready(dir / "link.docx", true));
     EXPECT_TRUE(office_candidate_file_is_ready(dir / "link.docx", false));
     EXPECT_EQ(office_candidate_file_error("工作簿", "/a/b.xlsx", true), "工作簿不存在、不是普通文件或文件名大小写不匹配：/a/b.xlsx");
@@ -202,12 +203,13 @@ TEST(OfficeOperationRules, CandidateChecksAndCaseRules)
 TEST(OfficeOperationRules, OnlyDocumentsInsideTheCandidateFolderAreOpened)
 {
     zedo::testing::TempDir dir;
-    const fs::path folder = dir / "考生文件夹";
+    const fs::path folder = dir / u8"考生文件夹";
     touch(folder / "WPS.docx");
     touch(folder / "run.sh");
     touch(dir / "outside.docx");
-    fs::create_symlink(dir / "outside.docx", folder / "escape.docx");
-    fs::create_directory_symlink(dir.path(), folder / "up");
+    ZEDO_REQUIRE_SYMLINKS();
+    zedo::testing::make_symlink(dir / "outside.docx", folder / "escape.docx");
+    zedo::testing::make_symlink(dir.path(), folder / "up");
     EXPECT_NO_THROW(require_openable_candidate(folder, folder / "WPS.docx"));
     for (const fs::path& refused : {folder / "run.sh", folder / "escape.docx", folder / "up" / "outside.docx",
                                     folder / ".." / "outside.docx", dir / "outside.docx", folder / "missing.docx"}) {

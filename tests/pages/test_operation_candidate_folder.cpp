@@ -92,7 +92,8 @@ TEST_F(CandidateFolderTest, OverlapAndDescentFollowLinks)
     EXPECT_TRUE(paths_overlap(dir / "a", dir / "a" / "."));
     EXPECT_FALSE(paths_overlap(dir / "a", dir / "ab"));
     fs::create_directories(dir / "real");
-    fs::create_directory_symlink(dir / "real", dir / "link");
+    ZEDO_REQUIRE_SYMLINKS();
+    zedo::testing::make_symlink(dir / "real", dir / "link");
     EXPECT_TRUE(paths_overlap(dir / "link" / "x", dir / "real"));
     EXPECT_FALSE(path_is_descendant(dir / "real", dir / "link"));
     EXPECT_TRUE(path_is_descendant(dir / "link" / "x", dir / "real"));
@@ -131,7 +132,8 @@ TEST_F(CandidateFolderTest, EmptyingRemovesLinksWithoutTouchingTheirTargets)
     write_file(dir / "src" / "a.txt", "a");
     const fs::path target = rules.candidate_root / "x";
     fs::create_directories(target);
-    fs::create_directory_symlink(dir / "keep", target / "link");
+    ZEDO_REQUIRE_SYMLINKS();
+    zedo::testing::make_symlink(dir / "keep", target / "link");
     replace_candidate_folder_contents(target, dir / "src");
     EXPECT_TRUE(fs::exists(dir / "keep" / "precious.txt"));
     EXPECT_EQ(entries_of(target), std::vector<std::string>{"a.txt"});

@@ -32,8 +32,7 @@ protected:
     std::shared_ptr<testing::ScriptedHttpsOpener> opener = std::make_shared<testing::ScriptedHttpsOpener>();
     testing::ReplyQueue replies{*opener};
     services::DesktopAuthClient client{"https://api.example.test/", opener};
-    std::shared_ptr<platform::DataProtector> protector =
-        std::make_shared<platform::KeyFileDataProtector>(dir / "key" / "k");
+    std::shared_ptr<platform::DataProtector> protector = testing::test_data_protector(dir.path());
     services::TokenVault vault{dir / "auth_session.dat", protector};
     SignedInState state{dir / "user_accounts.json"};
 
@@ -101,8 +100,8 @@ TEST_F(AccountSessionTest, OfflineRestoreKeepsTheTokenUnverified)
 TEST_F(AccountSessionTest, SignInThatCannotBeRememberedLeavesNoEarlierToken)
 {
     remember("13812345678", "old-token");
-    // The new sign-in cannot be protected (the key path is a folder): the file must not keep the old token.
-    services::TokenVault broken(vault.path(), std::make_shared<platform::KeyFileDataProtector>(dir / "key"));
+    // The new sign-in cannot be protected: the file must not keep the old token.
+    services::TokenVault broken(vault.path(), testing::failing_data_protector(dir / "key"));
     EXPECT_THROW(store_successful_sign_in(sign_in_reply("13912345678", "new"), true, broken, state),
                  services::TokenVaultError);
     EXPECT_FALSE(std::filesystem::exists(vault.path()));

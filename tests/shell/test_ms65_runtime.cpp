@@ -53,7 +53,7 @@ TEST(Ms65Runtime, AMixedRootIsReloadedFromTheNestedContent) {
     });
     ASSERT_TRUE(result.has_value());
     EXPECT_EQ(asked, nested);
-    EXPECT_EQ(result->resources.get("content_root")->as_text(), nested.string());
+    EXPECT_EQ(result->resources.get("content_root")->as_text(), fs::path(nested).make_preferred().string());
     EXPECT_TRUE(zedo::base::strict_equal(result->home_config, runtime.home_config));
     EXPECT_TRUE(zedo::base::strict_equal(result->state, runtime.state));
     EXPECT_EQ(runtime.resources.get("content_root")->as_text(), root.path().string());

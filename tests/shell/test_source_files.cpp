@@ -52,7 +52,8 @@ TEST(SafeSourcePath, RefusesNonCanonicalPathsBeforeOpeningAnything) {
 TEST(SafeSourcePath, RefusesLinksOnTheWay) {
     zedo::testing::TempDir root;
     fs::create_directories(root / "real");
-    fs::create_directory_symlink(root / "real", root / "subjects");
+    ZEDO_REQUIRE_SYMLINKS();
+    zedo::testing::make_symlink(root / "real", root / "subjects");
     EXPECT_EQ(message_of([&] { safe_source_path(root.path(), "subjects/a.json"); }),
               "subject source contains a symlink/reparse point");
     EXPECT_EQ(message_of([&] { safe_source_path(root / "subjects", "a.json"); }),

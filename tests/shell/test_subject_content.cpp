@@ -116,7 +116,7 @@ TEST(SubjectReleaseMap, LoadsTheDemoContentMap) {
 TEST(SubjectContentLoad, CodesWithoutContentOrAdapter) {
     const Value placeholder = load_subject_content(" 16 ", "/no/such/root");
     EXPECT_EQ(placeholder.get("subject_code")->as_text(), "16");
-    EXPECT_EQ(placeholder.get("content_root")->as_text(), "/no/such/root");
+    EXPECT_EQ(placeholder.get("content_root")->as_text(), std::filesystem::absolute("/no/such/root").string());
     EXPECT_TRUE(placeholder.get("operation_banks")->as_map().empty());
     EXPECT_EQ(message_of([] { load_subject_content("99", "/no/such/root"); }), "unknown subject content code: 99");
 }

@@ -66,10 +66,11 @@ TEST(Legacy65Images, RefusesLinksOnTheWayToTheImage) {
     const zedo::testing::TempDir outside;
     write_text(outside / "q1.png", "png");
     fs::create_directories(root / "assets/cloud_python66");
-    fs::create_symlink(outside / "q1.png", root / "assets/cloud_python66/q1.png");
+    ZEDO_REQUIRE_SYMLINKS();
+    zedo::testing::make_symlink(outside / "q1.png", root / "assets/cloud_python66/q1.png");
     EXPECT_EQ(check65(root.path(), "assets/cloud_python66/q1.png"), "legacy65 image contains a link/reparse point");
 
-    fs::create_directory_symlink(outside.path(), root / "assets/cloud_python66/linked");
+    zedo::testing::make_symlink(outside.path(), root / "assets/cloud_python66/linked");
     EXPECT_EQ(check65(root.path(), "assets/cloud_python66/linked/q1.png"),
               "legacy65 image contains a link/reparse point");
 }

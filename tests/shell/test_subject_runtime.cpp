@@ -90,7 +90,7 @@ TEST(SubjectRuntimeBuild, LoadsRealContentThroughTheRegistry) {
                                          [&](std::string_view code, const fs::path& root) {
                                              return load_subject_resources(code, root, map, false);
                                          });
-    EXPECT_EQ(content_root_for_home(&home), demo.lexically_normal());
+    EXPECT_EQ(content_root_for_home(&home), fs::absolute(demo).lexically_normal());
     EXPECT_EQ(operation_bank_for_home(&home, "basic").items().size(), 3u);
     EXPECT_FALSE(question_bank_for_subject_code("66", std::nullopt, &*home.runtime).get("choice_questions")->items().empty());
 }
@@ -159,10 +159,10 @@ TEST(SubjectRuntimeAccessors, PagesReachTheContentRootOfTheirOwnRuntimeOrTheirHo
     const Home home = home_for("18");
     Page page;
     page.home = &home;
-    EXPECT_EQ(content_root_for_page(&page), fs::path("/content/root"));
+    EXPECT_EQ(content_root_for_page(&page), fs::absolute("/content/root")); // on Windows on the current drive
     page.runtime = runtime_for("18");
     page.runtime->resources.as_map().set(Value("content_root"), Value("/page/root"));
-    EXPECT_EQ(content_root_for_page(&page), fs::path("/page/root"));
+    EXPECT_EQ(content_root_for_page(&page), fs::absolute("/page/root"));
     const Page orphan;
     EXPECT_EQ(message_of([&] { content_root_for_page(&orphan); }), "subject runtime resources are missing");
 }
@@ -172,7 +172,7 @@ TEST(SubjectRuntimeAccessors, MockExamConfigurationCarriesCopiesOfTheRuntime) {
     const Value config = json(R"({"enabled": true, "sections": [{"code": "choice"}], "rules": {"a": 1}})");
     Value result = mock_exam_config_for_home(&home, config);
     EXPECT_TRUE(result.get("enabled")->as_bool());
-    EXPECT_EQ(result.get(MOCK_RUNTIME_CONTENT_ROOT)->as_text(), "/content/root");
+    EXPECT_EQ(result.get(MOCK_RUNTIME_CONTENT_ROOT)->as_text(), fs::absolute("/content/root").string());
     EXPECT_EQ(result.get(MOCK_RUNTIME_OPERATION_BANKS)->get("web")->items().size(), 1u);
     EXPECT_EQ(result.get(MOCK_RUNTIME_CHOICE_BANK)->get("choice_questions")->items().size(), 1u);
     EXPECT_TRUE(result.get(MOCK_RUNTIME_CATALOG)->get("subjects")->is_list());

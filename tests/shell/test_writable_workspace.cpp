@@ -66,7 +66,8 @@ TEST_F(WritableWorkspace, CandidatesOverlappingTheAssetsAreSkipped)
     EXPECT_FALSE(fs::exists(app / "data"));
 
     // A base reached through a link into the assets overlaps too.
-    fs::create_directory_symlink(app, m_dir / "link_to_app");
+    ZEDO_REQUIRE_SYMLINKS();
+    zedo::testing::make_symlink(app, m_dir / "link_to_app");
     EXPECT_EQ(_external_writable_workspace("chapter", app, {m_dir / "link_to_app", roaming}),
               roaming / "KarvoZEDO" / "workspace" / "chapter");
     EXPECT_TRUE(paths_overlap(m_dir / "link_to_app" / "x", app));
@@ -108,9 +109,14 @@ TEST_F(WritableWorkspace, ProcessWorkspaceFallsBackToThePrivateDataFolder)
 {
     const fs::path app = folder("app");
     const fs::path xdg = m_dir / "xdg";
-    // Neither LOCALAPPDATA nor APPDATA: the platform's private stand-in for the temporary folder is used.
+    // Neither LOCALAPPDATA nor APPDATA: the temporary folder, or off Windows the platform's private stand-in for it.
+#ifdef _WIN32
+    const fs::path fallback = fs::temp_directory_path();
+#else
+    const fs::path fallback = xdg;
+#endif
     EXPECT_EQ(external_writable_workspace("wps_presentation", app, env_of({{"XDG_DATA_HOME", xdg.string()}})),
-              xdg / "KarvoZEDO" / "workspace" / "wps_presentation");
+              fallback / "KarvoZEDO" / "workspace" / "wps_presentation");
     // LOCALAPPDATA inside the assets is skipped for APPDATA.
     const fs::path roaming = folder("roaming");
     EXPECT_EQ(external_writable_workspace("ms_presentation", app,
@@ -118,9 +124,11 @@ TEST_F(WritableWorkspace, ProcessWorkspaceFallsBackToThePrivateDataFolder)
                                                   {"APPDATA", roaming.string()},
                                                   {"XDG_DATA_HOME", xdg.string()}})),
               roaming / "KarvoZEDO" / "workspace" / "ms_presentation");
-    // Nothing usable and no home folder: the documented error, not a crash.
+    // Nothing usable and no home folder: the documented error, not a crash (Windows always has its temporary folder).
+#ifndef _WIN32
     EXPECT_THROW(external_writable_workspace("x", m_dir.path(), env_of({{"LOCALAPPDATA", (m_dir / "in").string()}})),
                  base::FileSystemError);
+#endif
     EXPECT_THROW(external_writable_workspace("..", app, env_of({})), base::ValueError);
 }
 

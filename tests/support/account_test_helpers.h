@@ -1,7 +1,7 @@
 #pragma once
 
 // Small helpers shared by the account tests: queued answers for the scripted HTTPS opener, whole-file text
-// reads and writes, and catching the AuthClientError of a call.
+// reads and writes, catching the AuthClientError of a call, and the data protectors of a test's token vault.
 
 #include <gtest/gtest.h>
 
@@ -9,9 +9,11 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <sstream>
 #include <string>
 
+#include "platform/data_protection.h"
 #include "services/auth_client_error.h"
 #include "support/scripted_opener.h"
 
@@ -70,6 +72,43 @@ inline services::AuthClientError auth_error_of(const std::function<void()>& call
     }
     ADD_FAILURE() << "no AuthClientError";
     return services::AuthClientError("none", "none");
+}
+
+/// The protector of a test's token vault: the current user's Windows data protection on Windows; elsewhere the
+/// key-file protector with its key under `dir`, so that tests running in parallel never share a key.
+inline std::shared_ptr<platform::DataProtector> test_data_protector(const std::filesystem::path& dir)
+{
+#ifdef _WIN32
+    (void)dir;
+    return platform::make_user_data_protector();
+#else
+    return std::make_shared<platform::KeyFileDataProtector>(dir / "key" / "k");
+#endif
+}
+
+/// A protector whose every call fails with DataProtectionError. Elsewhere than on Windows it is the key-file
+/// protector whose key path is the folder `dir` (its key can be neither read nor written); the current user's
+/// Windows data protection cannot be put into such a state, so there a protector that refuses stands in for it.
+inline std::shared_ptr<platform::DataProtector> failing_data_protector(const std::filesystem::path& dir)
+{
+#ifdef _WIN32
+    (void)dir;
+    class Refusing final : public platform::DataProtector {
+    public:
+        std::string protect(std::string_view) const override
+        {
+            throw platform::DataProtectionError("data protection is not available");
+        }
+        std::string unprotect(std::string_view) const override
+        {
+            throw platform::DataProtectionError("data protection is not available");
+        }
+    };
+    return std::make_shared<Refusing>();
+#else
+    std::filesystem::create_directories(dir);
+    return std::make_shared<platform::KeyFileDataProtector>(dir);
+#endif
 }
 
 } // namespace zedo::testing

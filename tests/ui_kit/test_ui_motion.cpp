@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "base/errors.h"
+#include "platform/desktop.h"
 #include "ui_kit/ui_motion.h"
 
 namespace zedo::ui_kit {
@@ -87,12 +88,19 @@ TEST(UiMotion, ProbeIsAskedOnEveryCallAndAFailingProbeMeansAnimationsOn)
 TEST(UiMotion, WithoutAProbeThePlatformPreferenceIsReadOnEveryCall)
 {
     set_reduced_motion_probe({});
+#ifdef _WIN32
+    // Windows answers from the system's client-area animation setting, which a test must not change.
+    const bool reduced = platform::reduced_motion_preferred();
+    EXPECT_EQ(animations_disabled(), reduced);
+    EXPECT_EQ(motion_duration("page"), reduced ? 200 : 240);
+#else
     ::setenv("KARVO_REDUCED_MOTION", "1", 1);
     EXPECT_TRUE(animations_disabled());
     EXPECT_EQ(motion_duration("page"), 200);
     ::unsetenv("KARVO_REDUCED_MOTION");
     EXPECT_FALSE(animations_disabled());
     EXPECT_EQ(motion_duration("page"), 240);
+#endif
 }
 
 } // namespace

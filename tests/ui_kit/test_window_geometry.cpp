@@ -34,8 +34,9 @@ TEST_F(CurrentFolder, SafeResolvePathResolvesLinksAndFallsBackWithoutFailing)
 {
     const fs::path root = fs::canonical(m_dir.path());
     fs::create_directory(root / "real");
-    fs::create_directory_symlink(root / "real", root / "alias");
-    fs::create_symlink("loop", root / "loop");
+    ZEDO_REQUIRE_SYMLINKS();
+    zedo::testing::make_symlink(root / "real", root / "alias");
+    zedo::testing::make_symlink("loop", root / "loop");
 
     EXPECT_EQ(safe_resolve_path("alias/file.py"), root / "real" / "file.py");
     EXPECT_EQ(safe_resolve_path(root / "missing" / "x"), root / "missing" / "x");

@@ -100,7 +100,7 @@ TEST_F(AddressBook, CsvExportImportsBackWithoutDuplicates)
     book().add_contact("甲", "a@x.cn");
     book().add_contact("乙, 二", "b@x.cn");
     WpsAddressBookWindow window(nullptr, session, &prompts);
-    const fs::path file = session->candidate_folder() / "通讯簿.csv";
+    const fs::path file = session->candidate_folder() / u8"通讯簿.csv";
     prompts.files.push_back(file);
     window.execute_command("export");
     ASSERT_TRUE(fs::exists(file));

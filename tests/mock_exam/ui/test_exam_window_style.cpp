@@ -14,6 +14,9 @@ namespace {
 
 TEST(ExamWindowStyle, NeutralOffWindows)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "off-Windows behaviour: on Windows the corners are styled and the bar is reserved by the system";
+#endif
     QWidget window;
     window.setGeometry(10, 10, 200, 40);
     const QRect screen = QGuiApplication::primaryScreen()->geometry();

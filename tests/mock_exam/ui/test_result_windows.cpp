@@ -71,7 +71,7 @@ TEST(PythonResultWindow, SectionsIgnoredPointsAndPictures)
     zedo::testing::TempDir dir;
     QImage wide(1700, 340, QImage::Format_RGB32);
     wide.fill(QColor("#3366AA"));
-    const std::string wide_path = (dir / "q44.png").string();
+    const std::string wide_path = (dir / "q44.png").generic_string(); // JSON text: no backslashes on Windows
     ASSERT_TRUE(wide.save(QString::fromStdString(wide_path)));
     EXPECT_EQ(python_detail_picture(dir / "q44.png").size(), QSize(850, 170));
     EXPECT_TRUE(python_detail_picture(dir / "missing.png").isNull());

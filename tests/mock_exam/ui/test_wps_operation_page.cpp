@@ -99,7 +99,7 @@ protected:
                 return true;
         return false;
     }
-    fs::path basic_folder() const { return fixture.workspace() / "basic" / "question_001" / "考生文件夹"; }
+    fs::path basic_folder() const { return fixture.workspace() / "basic" / "question_001" / u8"考生文件夹"; }
 };
 
 TEST_F(OperationPage, OpensOnThePreparedQuestionWithStripAndController)
@@ -189,7 +189,7 @@ TEST_F(OperationPage, DeletedCandidateFolderIsOfferedForExtractionAgain)
 
     answer = true;
     auto accepted = open();
-    EXPECT_TRUE(fs::is_regular_file(basic_folder() / "练习1" / "说明.txt"));
+    EXPECT_TRUE(fs::is_regular_file(basic_folder() / u8"练习1" / u8"说明.txt"));
     accepted->open_original_materials();
     ASSERT_NE(accepted->materials_window(), nullptr);
     auto* list = accepted->materials_window()->findChild<QListWidget*>("materials");
@@ -203,13 +203,13 @@ TEST_F(OperationPage, DeletedCandidateFolderIsOfferedForExtractionAgain)
     ASSERT_NE(copy, nullptr);
     copy->click();
     EXPECT_EQ(boxes.back(), std::make_pair(std::string("原始素材"), std::string("请先选择需要复制的素材。")));
-    fs::remove(basic_folder() / "练习1" / "旧.txt");
+    fs::remove(basic_folder() / u8"练习1" / u8"旧.txt");
     const QList<QListWidgetItem*> old = list->findItems("旧.txt", Qt::MatchEndsWith);
     ASSERT_EQ(old.size(), 1);
     old[0]->setSelected(true);
     copy->click();
     EXPECT_EQ(boxes.back().second, "所选素材已复制到考生文件夹。");
-    EXPECT_TRUE(fs::is_regular_file(basic_folder() / "练习1" / "旧.txt"));
+    EXPECT_TRUE(fs::is_regular_file(basic_folder() / u8"练习1" / u8"旧.txt"));
 }
 
 TEST_F(OperationPage, WindowButtonsAndTheWayBack)

@@ -117,7 +117,8 @@ TEST_F(OfficeWordPageTest, WpsWordPageInstallsShowsStepsAndOpensOnlyItsDocument)
     // A candidate replaced by a link out of the folder is never opened.
     write_file(dir / "elsewhere.docx", "x");
     fs::remove(folder / "WPS.docx");
-    fs::create_symlink(dir / "elsewhere.docx", folder / "WPS.docx");
+    ZEDO_REQUIRE_SYMLINKS();
+    zedo::testing::make_symlink(dir / "elsewhere.docx", folder / "WPS.docx");
     ModalAnswers boxes;
     word->_open_toolbox();
     ASSERT_TRUE(boxes.wait_for_next_box());

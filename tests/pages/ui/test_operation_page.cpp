@@ -254,7 +254,7 @@ TEST_F(OperationPageTest, PickerPreviewEmbedsTheQuestionImageBeforeTheHint)
     picture.fill(Qt::darkCyan);
     ASSERT_TRUE(picture.save(QString::fromStdString(image.string())));
     use_bank("basic", R"([{"internal_id": 1, "title": "画图。提示：用 turtle。", "question_image": ")" +
-                          image.string() + R"("}, {"internal_id": 2, "title": "无图。提示：照做。"}])");
+                          image.generic_string() + R"("}, {"internal_id": 2, "title": "无图。提示：照做。"}])");
     open();
     EXPECT_TRUE(page->question_image_label()->isVisible());
     page->_open_question_picker();

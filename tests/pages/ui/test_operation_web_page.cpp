@@ -43,7 +43,7 @@ TEST_F(WebQuestionPageTest, ShowsTheTasksAndInstallsTheSession)
               "请根据题目要求，完成下列操作：\n\n1. 浏览新闻页并保存\n\n2. 回复邮件");
     EXPECT_EQ(web->hint_text_label()->text().toStdString(), WEB_QUESTION_HINT);
     EXPECT_EQ(web->source_text_label()->text().toStdString(), "合成题目");
-    EXPECT_TRUE(fs::exists(web->current_web_session()->candidate_folder() / "资料" / "说明.txt"));
+    EXPECT_TRUE(fs::exists(web->current_web_session()->candidate_folder() / u8"资料" / u8"说明.txt"));
     EXPECT_TRUE(web->current_web_session()->candidate_folder().string().starts_with(
         (settings.app_dir / "workspace" / "wps_web").string()));
     web->_next_question(); // an empty source text falls back to session 77

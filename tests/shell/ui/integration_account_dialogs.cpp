@@ -70,8 +70,7 @@ protected:
     zedo::testing::TempDir dir;
     std::shared_ptr<services::DesktopAuthClient> client =
         std::make_shared<services::DesktopAuthClient>(server.base_url(), server.opener());
-    std::shared_ptr<platform::KeyFileDataProtector> protector =
-        std::make_shared<platform::KeyFileDataProtector>(dir / "key" / "k");
+    std::shared_ptr<platform::DataProtector> protector = zedo::testing::test_data_protector(dir.path());
     services::TokenVault vault{dir / "auth_session.dat", protector};
     SignedInState state{dir / "user_accounts.json"};
     std::filesystem::path assets = dir / "assets";
