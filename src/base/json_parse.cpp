@@ -33,10 +33,24 @@ struct Frame {
     std::size_t members_room = 0;
     Value::Items items;
     std::vector<MapEntry> members;
+    // A short tag of each member's key (its length and a few of its bytes), so that looking for a repeated
+    // key compares whole keys only where the tags agree.
+    std::vector<std::uint64_t> key_tags;
     std::unique_ptr<std::unordered_multimap<std::size_t, std::size_t>> keys;
 
     std::size_t size() const { return object ? members.size() : items.size(); }
 };
+
+// A key's length with its first, middle and last bytes: keys with different tags differ. Read byte by byte into
+// a register, because a key is rarely a whole word long.
+std::uint64_t key_tag(std::string_view key)
+{
+    if (key.empty()) {
+        return 0;
+    }
+    const auto byte = [&](std::size_t at) { return std::uint64_t{static_cast<unsigned char>(key[at])}; };
+    return (std::uint64_t{key.size()} << 24) | (byte(0) << 16) | (byte(key.size() / 2) << 8) | byte(key.size() - 1);
+}
 
 // Builds a value from `args` in the place of `place` (null, or the earlier value of a repeated key, which is
 // given up): in place, because assigning a value costs about as much as building it. A failed build leaves null.
@@ -81,6 +95,7 @@ private:
     std::size_t word(std::size_t at, std::string_view literal, Value value);
     std::size_t constant(std::size_t at);
     std::size_t number(std::size_t at);
+    std::size_t general_number(std::size_t at);
     bool repeated(Frame& frame, std::string_view key);
     // Where a value read in an object or at the top goes: the value of the member being read, or the result.
     Value& slot();
@@ -154,6 +169,7 @@ std::size_t Reader::open(std::size_t at, bool object, bool& empty)
     frame.object = object;
     frame.current = NONE;
     frame.keys.reset();
+    frame.key_tags.clear();
     at = blanks(at + 1);
     empty = peek(at) == (object ? '}' : ']');
     if (empty) {
@@ -220,8 +236,12 @@ bool Reader::repeated(Frame& frame, std::string_view key)
     const std::vector<MapEntry>& members = frame.members;
     std::size_t found = NONE;
     if (members.size() < SCAN_LIMIT) {
+        const std::uint64_t tag = key_tag(key);
         for (std::size_t i = 0; i < members.size() && found == NONE; ++i) {
-            found = members[i].key.as_text() == key ? i : NONE;
+            found = frame.key_tags[i] == tag && members[i].key.as_text() == key ? i : NONE;
+        }
+        if (found == NONE) {
+            frame.key_tags.push_back(tag);
         }
     } else {
         if (!frame.keys) {
@@ -308,6 +328,27 @@ std::size_t Reader::constant(std::size_t at)
 }
 
 std::size_t Reader::number(std::size_t at)
+{
+    // Most numbers are short integers: those are read in one pass, everything else by the general path below.
+    const bool negative = peek(at) == '-';
+    const std::size_t first = at + (negative ? 1 : 0);
+    std::size_t end = first;
+    std::int64_t small = 0;
+    while (end - first < 18 && peek(end) >= '0' && peek(end) <= '9') {
+        small = small * 10 + (peek(end) - '0');
+        ++end;
+    }
+    const char after = peek(end);
+    const bool plain = end > first && (peek(first) != '0' || end == first + 1) && !(after >= '0' && after <= '9') &&
+                       after != '.' && after != 'e' && after != 'E';
+    if (plain && end - at <= m_options.max_number_length) {
+        put(negative ? -small : small);
+        return end;
+    }
+    return general_number(at);
+}
+
+std::size_t Reader::general_number(std::size_t at)
 {
     bool integral = true;
     const std::size_t end = m_lexer.number_end(at, integral);

@@ -182,6 +182,55 @@ TEST(JsonParse, OptionsChangeWhatIsAccepted)
     EXPECT_EQ(json::parse(R"(["NaN", "x", NaN])").items()[0].as_text(), "NaN");
 }
 
+// Integers of up to 18 digits are read in one pass and every other literal by the general reader; both give the
+// same values, limits and errors at the boundary between them.
+TEST(JsonParse, ShortAndLongIntegersAgree)
+{
+    const Value numbers = json::parse("[0, -0, 7, -7, 123456789012345678, -123456789012345678, 1234567890123456789,"
+                                      " -9223372036854775808, 9223372036854775808, 10, 1.0, 2e3, -0.5]");
+    const std::vector<std::string> expected = {"0",
+                                               "0",
+                                               "7",
+                                               "-7",
+                                               "123456789012345678",
+                                               "-123456789012345678",
+                                               "1234567890123456789",
+                                               "-9223372036854775808",
+                                               "9223372036854775808",
+                                               "10"};
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(numbers.items()[i].as_int().get_str(), expected[i]);
+    }
+    EXPECT_EQ(numbers.items()[10].as_float(), 1.0);
+    EXPECT_EQ(numbers.items()[11].as_float(), 2000.0);
+    EXPECT_EQ(numbers.items()[12].as_float(), -0.5);
+    json::ParseOptions options;
+    options.max_number_length = 3;
+    EXPECT_NO_THROW(json::parse("[-12, 999]", options));
+    EXPECT_EQ(refusal("[1234]", options), "JSON number literal of 4 characters exceeds the limit of 3 at $[0]");
+    EXPECT_EQ(refusal("[-123]", options), "JSON number literal of 4 characters exceeds the limit of 3 at $[0]");
+    EXPECT_EQ(refusal("[00]"),
+              "invalid JSON: parse error at line 1, column 2: invalid number: leading zeros are not allowed");
+    EXPECT_EQ(refusal("[-01]"),
+              "invalid JSON: parse error at line 1, column 2: invalid number: leading zeros are not allowed");
+    EXPECT_EQ(refusal("[7x]"), "invalid JSON: parse error at line 1, column 3: expected ',' or ']', found 'x'");
+}
+
+// Keys that agree in their length and in their first, middle and last bytes are still told apart, and repeated
+// ones still found.
+TEST(JsonParse, KeysAlikeInLengthAndEnds)
+{
+    const Value map = json::parse(R"({"aXcYe": 1, "aYcXe": 2, "abcdefgh1": 3, "": 4, "aXcYe": 5, "": 6})");
+    ASSERT_EQ(map.as_map().size(), 4U);
+    EXPECT_EQ(map.as_map().at("aXcYe").as_int(), 5);
+    EXPECT_EQ(map.as_map().at("aYcXe").as_int(), 2);
+    EXPECT_EQ(map.as_map().at("abcdefgh1").as_int(), 3);
+    EXPECT_EQ(map.as_map().at("").as_int(), 6);
+    EXPECT_EQ(refusal(R"({"aYcXe": 1, "aXcYe": 2, "aYcXe": 3})", strict_options()),
+              "duplicate key \"aYcXe\" at $.aYcXe");
+}
+
 TEST(JsonParse, FloatLiteralsReachTheHook)
 {
     // Tenths kept exactly from their literal, the way a vetted bank reads its scores.
