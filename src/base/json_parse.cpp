@@ -33,24 +33,10 @@ struct Frame {
     std::size_t members_room = 0;
     Value::Items items;
     std::vector<MapEntry> members;
-    // A short tag of each member's key (its length and a few of its bytes), so that looking for a repeated
-    // key compares whole keys only where the tags agree.
-    std::vector<std::uint64_t> key_tags;
     std::unique_ptr<std::unordered_multimap<std::size_t, std::size_t>> keys;
 
     std::size_t size() const { return object ? members.size() : items.size(); }
 };
-
-// A key's length with its first, middle and last bytes: keys with different tags differ. Read byte by byte into
-// a register, because a key is rarely a whole word long.
-std::uint64_t key_tag(std::string_view key)
-{
-    if (key.empty()) {
-        return 0;
-    }
-    const auto byte = [&](std::size_t at) { return std::uint64_t{static_cast<unsigned char>(key[at])}; };
-    return (std::uint64_t{key.size()} << 24) | (byte(0) << 16) | (byte(key.size() / 2) << 8) | byte(key.size() - 1);
-}
 
 // Builds a value from `args` in the place of `place` (null, or the earlier value of a repeated key, which is
 // given up): in place, because assigning a value costs about as much as building it. A failed build leaves null.
@@ -169,7 +155,6 @@ std::size_t Reader::open(std::size_t at, bool object, bool& empty)
     frame.object = object;
     frame.current = NONE;
     frame.keys.reset();
-    frame.key_tags.clear();
     at = blanks(at + 1);
     empty = peek(at) == (object ? '}' : ']');
     if (empty) {
@@ -236,12 +221,8 @@ bool Reader::repeated(Frame& frame, std::string_view key)
     const std::vector<MapEntry>& members = frame.members;
     std::size_t found = NONE;
     if (members.size() < SCAN_LIMIT) {
-        const std::uint64_t tag = key_tag(key);
         for (std::size_t i = 0; i < members.size() && found == NONE; ++i) {
-            found = frame.key_tags[i] == tag && members[i].key.as_text() == key ? i : NONE;
-        }
-        if (found == NONE) {
-            frame.key_tags.push_back(tag);
+            found = members[i].key.as_text() == key ? i : NONE;
         }
     } else {
         if (!frame.keys) {

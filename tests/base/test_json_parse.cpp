@@ -217,20 +217,6 @@ TEST(JsonParse, ShortAndLongIntegersAgree)
     EXPECT_EQ(refusal("[7x]"), "invalid JSON: parse error at line 1, column 3: expected ',' or ']', found 'x'");
 }
 
-// Keys that agree in their length and in their first, middle and last bytes are still told apart, and repeated
-// ones still found.
-TEST(JsonParse, KeysAlikeInLengthAndEnds)
-{
-    const Value map = json::parse(R"({"aXcYe": 1, "aYcXe": 2, "abcdefgh1": 3, "": 4, "aXcYe": 5, "": 6})");
-    ASSERT_EQ(map.as_map().size(), 4U);
-    EXPECT_EQ(map.as_map().at("aXcYe").as_int(), 5);
-    EXPECT_EQ(map.as_map().at("aYcXe").as_int(), 2);
-    EXPECT_EQ(map.as_map().at("abcdefgh1").as_int(), 3);
-    EXPECT_EQ(map.as_map().at("").as_int(), 6);
-    EXPECT_EQ(refusal(R"({"aYcXe": 1, "aXcYe": 2, "aYcXe": 3})", strict_options()),
-              "duplicate key \"aYcXe\" at $.aYcXe");
-}
-
 TEST(JsonParse, FloatLiteralsReachTheHook)
 {
     // Tenths kept exactly from their literal, the way a vetted bank reads its scores.
