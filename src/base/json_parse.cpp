@@ -81,6 +81,7 @@ private:
     std::size_t word(std::size_t at, std::string_view literal, Value value);
     std::size_t constant(std::size_t at);
     std::size_t number(std::size_t at);
+    std::size_t general_number(std::size_t at);
     bool repeated(Frame& frame, std::string_view key);
     // Where a value read in an object or at the top goes: the value of the member being read, or the result.
     Value& slot();
@@ -308,6 +309,27 @@ std::size_t Reader::constant(std::size_t at)
 }
 
 std::size_t Reader::number(std::size_t at)
+{
+    // Most numbers are short integers: those are read in one pass, everything else by the general path below.
+    const bool negative = peek(at) == '-';
+    const std::size_t first = at + (negative ? 1 : 0);
+    std::size_t end = first;
+    std::int64_t small = 0;
+    while (end - first < 18 && peek(end) >= '0' && peek(end) <= '9') {
+        small = small * 10 + (peek(end) - '0');
+        ++end;
+    }
+    const char after = peek(end);
+    const bool plain = end > first && (peek(first) != '0' || end == first + 1) && !(after >= '0' && after <= '9') &&
+                       after != '.' && after != 'e' && after != 'E';
+    if (plain && end - at <= m_options.max_number_length) {
+        put(negative ? -small : small);
+        return end;
+    }
+    return general_number(at);
+}
+
+std::size_t Reader::general_number(std::size_t at)
 {
     bool integral = true;
     const std::size_t end = m_lexer.number_end(at, integral);

@@ -21,8 +21,11 @@ namespace {
 using base::Value;
 using Visit = std::function<void(const std::string&, const Value&)>;
 
-// Items parsed in one document: enough to share the parser's set-up, few enough to keep the tree small.
-constexpr std::size_t BATCH_ITEMS = 2048;
+// Items made at once on one thread: enough to share the parser's set-up among the items it parses, few enough
+// that their records (about 2 KB a cell) are still in the core's cache when they are visited and released.
+constexpr std::size_t BATCH_ITEMS = 256;
+// Differing items compared at once: their records are made together, on the worker pool when there are many.
+constexpr std::size_t COMPARED_ITEMS = 2048;
 // Items made in one task when the worker pool makes them: a task costs a few microseconds to hand over, a
 // cell record a fraction of one.
 constexpr std::size_t CHUNK_ITEMS = 256;
@@ -216,16 +219,26 @@ public:
 
     std::size_t count() const { return m_slots.size(); }
 
-    /// The next chunk for a helper, or nothing when every chunk is taken or the visit ended; waits while the
-    /// next one is too far ahead of the visit.
-    std::optional<std::size_t> claim_ahead()
+    /// What a helper does next: make a chunk, release the visited chunks handed to it, or end.
+    struct Claim {
+        std::optional<std::size_t> index;
+        std::vector<MadeChunk> spent;
+        bool finished = false;
+    };
+    /// The next work for a helper; waits while there is none and the next chunk is too far ahead of the visit.
+    /// A helper ends when the visit ended or every chunk is taken and nothing waits for release.
+    Claim claim_ahead()
     {
         std::unique_lock lock(m_lock);
-        m_changed.wait(lock, [&] { return m_stopped || m_next >= count() || m_next < m_visited + m_ahead; });
-        if (m_stopped || m_next >= count()) {
-            return std::nullopt;
+        m_changed.wait(lock, [&] { return m_stopped || m_next >= count() || !m_spent.empty() || can_claim(); });
+        Claim claim;
+        claim.spent.swap(m_spent);
+        if (m_stopped || (m_next >= count() && claim.spent.empty())) {
+            claim.finished = true;
+        } else if (can_claim()) {
+            claim.index = m_next++;
         }
-        return m_next++;
+        return claim;
     }
     /// Whether the visiting thread takes chunk `index` itself: nobody took it yet.
     bool claim_own(std::size_t index)
@@ -261,6 +274,21 @@ public:
         m_changed.notify_all();
         return made;
     }
+    /// Hands a visited chunk to the helpers to release, so that the visiting thread goes on to the next one
+    /// and the records are freed on the threads that make them. Without helpers to take them (a busy pool),
+    /// the visiting thread releases them itself before they pile up.
+    void spend(MadeChunk chunk)
+    {
+        std::vector<MadeChunk> release;
+        {
+            const std::lock_guard lock(m_lock);
+            m_spent.push_back(std::move(chunk));
+            if (m_spent.size() > m_ahead) {
+                release.swap(m_spent);
+            }
+        }
+        m_changed.notify_all();
+    }
     /// Ends the helpers' claims.
     void stop()
     {
@@ -277,9 +305,12 @@ private:
         MadeChunk made;
         std::exception_ptr error;
     };
+    bool can_claim() const { return m_next < count() && m_next < m_visited + m_ahead; }
+
     std::mutex m_lock;
     std::condition_variable m_changed;
     std::vector<Slot> m_slots;
+    std::vector<MadeChunk> m_spent;
     std::size_t m_ahead;
     std::size_t m_next = 0;
     std::size_t m_visited = 0;
@@ -346,10 +377,16 @@ void SheetModel::visit_items_on_workers(bool rows, const std::vector<std::uint32
     } stop_helpers{plan, helpers};
     for (std::size_t i = 1; i < std::min(width, plan.count()); ++i) {
         helpers.push_back(base::submit_task([&] {
-            while (const auto index = plan.claim_ahead()) {
-                make_into_plan(*index);
+            for (;;) {
+                ChunkPlan::Claim claim = plan.claim_ahead();
+                claim.spent.clear();
+                if (claim.finished) {
+                    return true;
+                }
+                if (claim.index) {
+                    make_into_plan(*claim.index);
+                }
             }
-            return true;
         }));
     }
     const auto& list = rows ? m_index->rows : m_index->cells;
@@ -357,7 +394,7 @@ void SheetModel::visit_items_on_workers(bool rows, const std::vector<std::uint32
         if (plan.claim_own(index)) {
             make_into_plan(index);
         }
-        const MadeChunk chunk = plan.take(index);
+        MadeChunk chunk = plan.take(index);
         const std::size_t first = index * CHUNK_ITEMS;
         std::size_t record = 0;
         for (std::size_t i = 0; i < chunk.keys.size(); ++i) {
@@ -367,6 +404,7 @@ void SheetModel::visit_items_on_workers(bool rows, const std::vector<std::uint32
                 visit(chunk.keys[i], chunk.records[record++]);
             }
         }
+        plan.spend(std::move(chunk));
     }
 }
 
@@ -722,8 +760,8 @@ bool for_each_differing_item(const SheetModel* first, const SheetModel* second, 
             pairs.push_back({std::move(key), std::nullopt, static_cast<std::uint32_t>(i)});
         }
     }
-    for (std::size_t begin = 0; begin < pairs.size(); begin += BATCH_ITEMS) {
-        const std::size_t end = std::min(pairs.size(), begin + BATCH_ITEMS);
+    for (std::size_t begin = 0; begin < pairs.size(); begin += COMPARED_ITEMS) {
+        const std::size_t end = std::min(pairs.size(), begin + COMPARED_ITEMS);
         const auto records_of = [&](const SheetModel* sheet, std::optional<std::uint32_t> ItemPair::*side) {
             std::vector<std::uint32_t> positions;
             for (std::size_t i = begin; i < end; ++i) {

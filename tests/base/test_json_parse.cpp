@@ -182,6 +182,41 @@ TEST(JsonParse, OptionsChangeWhatIsAccepted)
     EXPECT_EQ(json::parse(R"(["NaN", "x", NaN])").items()[0].as_text(), "NaN");
 }
 
+// Integers of up to 18 digits are read in one pass and every other literal by the general reader; both give the
+// same values, limits and errors at the boundary between them.
+TEST(JsonParse, ShortAndLongIntegersAgree)
+{
+    const Value numbers = json::parse("[0, -0, 7, -7, 123456789012345678, -123456789012345678, 1234567890123456789,"
+                                      " -9223372036854775808, 9223372036854775808, 10, 1.0, 2e3, -0.5]");
+    const std::vector<std::string> expected = {"0",
+                                               "0",
+                                               "7",
+                                               "-7",
+                                               "123456789012345678",
+                                               "-123456789012345678",
+                                               "1234567890123456789",
+                                               "-9223372036854775808",
+                                               "9223372036854775808",
+                                               "10"};
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(numbers.items()[i].as_int().get_str(), expected[i]);
+    }
+    EXPECT_EQ(numbers.items()[10].as_float(), 1.0);
+    EXPECT_EQ(numbers.items()[11].as_float(), 2000.0);
+    EXPECT_EQ(numbers.items()[12].as_float(), -0.5);
+    json::ParseOptions options;
+    options.max_number_length = 3;
+    EXPECT_NO_THROW(json::parse("[-12, 999]", options));
+    EXPECT_EQ(refusal("[1234]", options), "JSON number literal of 4 characters exceeds the limit of 3 at $[0]");
+    EXPECT_EQ(refusal("[-123]", options), "JSON number literal of 4 characters exceeds the limit of 3 at $[0]");
+    EXPECT_EQ(refusal("[00]"),
+              "invalid JSON: parse error at line 1, column 2: invalid number: leading zeros are not allowed");
+    EXPECT_EQ(refusal("[-01]"),
+              "invalid JSON: parse error at line 1, column 2: invalid number: leading zeros are not allowed");
+    EXPECT_EQ(refusal("[7x]"), "invalid JSON: parse error at line 1, column 3: expected ',' or ']', found 'x'");
+}
+
 TEST(JsonParse, FloatLiteralsReachTheHook)
 {
     // Tenths kept exactly from their literal, the way a vetted bank reads its scores.
