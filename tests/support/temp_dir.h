@@ -23,4 +23,24 @@ private:
 /// The whole content of a file as bytes; empty when it cannot be read.
 std::string file_bytes(const std::filesystem::path& path);
 
+/// Makes `link` a symbolic link to `target`, a folder link when `target` is a folder (on Windows the two
+/// differ). Fails with std::filesystem::filesystem_error.
+void make_symlink(const std::filesystem::path& target, const std::filesystem::path& link);
+
+/// Why this system cannot make symbolic links, or empty text when it can: a Windows account without the right
+/// to make them (no developer mode), or Wine, whose CreateSymbolicLinkW reports success and makes nothing.
+const std::string& symlinks_unavailable();
+
+} // namespace zedo::testing
+
+/// Skips the rest of a test that needs symbolic links where none can be made, with the reason.
+#define ZEDO_REQUIRE_SYMLINKS()                                                                                        \
+    do {                                                                                                               \
+        if (const std::string& zedo_why = ::zedo::testing::symlinks_unavailable(); !zedo_why.empty()) {                \
+            GTEST_SKIP() << zedo_why;                                                                                  \
+        }                                                                                                              \
+    } while (false)
+
+namespace zedo::testing {
+
 } // namespace zedo::testing
