@@ -11,6 +11,7 @@
 
 #include "base/errors.h"
 #include "support/temp_dir.h"
+#include "support/wine.h"
 
 #include <gtest/gtest.h>
 
@@ -26,11 +27,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool under_wine()
-{
-    const HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
-    return ntdll != nullptr && ::GetProcAddress(ntdll, "wine_get_version") != nullptr;
-}
+using zedo::testing::under_wine;
 
 ProcessOptions child(std::vector<std::string> arguments)
 {
