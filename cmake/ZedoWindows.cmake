@@ -5,6 +5,7 @@
 # Test programs about POSIX behaviour only: fork, exec and signals, /bin/sh, FIFOs, modes and owners, extended
 # attributes, the XDG folders, and the key-file data protector that stands in for Windows data protection (also
 # where a test needs two protectors with different keys, which one Windows user's data protection cannot be).
+# The token vault's test runs on Windows with the user's data protection.
 # The Windows sides have their own tests (tests/platform/windows_platform_test.cpp).
 set(ZEDO_WINDOWS_POSIX_TESTS
     base_test_atomic_crash
@@ -16,7 +17,6 @@ set(ZEDO_WINDOWS_POSIX_TESTS
     platform_test_dos_attributes
     platform_test_process
     services_test_subject_install_crash
-    services_test_token_vault
     test_app_office_mock_exam
     test_app_python_mock_exam_crash
     tools_dev_server_certificates)

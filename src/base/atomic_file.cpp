@@ -53,6 +53,19 @@ void atomic_write_text(const fs::path& target, std::string_view utf8, const Atom
     atomic_write_bytes(target, utf8, options);
 }
 
+void atomic_copy_file(const fs::path& source, const fs::path& target)
+{
+    const fs::path temp = atomic_temp_path(target, TempNaming::RandomHex);
+    try {
+        fs::copy_file(source, temp);
+        detail::replace_file(temp, target);
+    } catch (...) {
+        std::error_code ignored;
+        fs::remove(temp, ignored);
+        throw;
+    }
+}
+
 std::filesystem::path set_aside_unreadable(const std::filesystem::path& path, std::string_view what)
 {
     // A name that is taken already (only ever by chance) is never replaced: another one is drawn.

@@ -34,6 +34,12 @@ void atomic_write_bytes(const std::filesystem::path& target, std::string_view by
 void atomic_write_text(const std::filesystem::path& target, std::string_view utf8,
     const AtomicWriteOptions& options = {});
 
+/// Replaces `target` whole with a copy of the file `source` (its bytes and permissions): the copy is made under a
+/// fresh temporary name beside the target and renamed over it, so an existing target is replaced on every system
+/// (a plain copy over an existing file is refused by the C++ library of mingw-w64) and is never left half copied.
+/// On failure the temporary file is removed and the error of the copy or FileSystemError is raised.
+void atomic_copy_file(const std::filesystem::path& source, const std::filesystem::path& target);
+
 /// Moves an unusable file to "<name>.corrupt-<32 hexadecimal digits>" beside it, so that the rewrite that follows
 /// never destroys what the application could not read; returns the new path. Raises FileSystemError "cannot set
 /// the unreadable <what> aside: <reason>" when the move fails.

@@ -81,7 +81,8 @@ unsigned usable_cores()
     return std::max(1U, std::thread::hardware_concurrency());
 }
 
-// The pool's threads take queued jobs one at a time; they are stopped and joined when the program ends.
+// The pool's threads take queued jobs one at a time; they are stopped and joined when the program ends (on
+// Windows they end with the process, see pool()).
 class Pool {
 public:
     Pool()
@@ -142,7 +143,14 @@ private:
 
 Pool& pool()
 {
+#ifdef _WIN32
+    // A Windows process ends its other threads before a DLL's statics are destroyed, so joining them then would
+    // wait on threads that are gone, with the queue's lock perhaps still held by one of them. The pool is kept
+    // for the whole process instead; its threads end with it.
+    static Pool& instance = *new Pool;
+#else
     static Pool instance;
+#endif
     return instance;
 }
 

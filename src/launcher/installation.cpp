@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <system_error>
 
+#include "base/atomic_file.h"
 #include "base/atomic_json.h"
 #include "base/errors.h"
 #include "base/ids.h"
@@ -29,7 +30,7 @@ bool present(const fs::path& path)
 
 void copy_with_times(const fs::path& from, const fs::path& to)
 {
-    fs::copy_file(from, to, fs::copy_options::overwrite_existing);
+    base::atomic_copy_file(from, to);
     fs::last_write_time(to, fs::last_write_time(from));
 }
 

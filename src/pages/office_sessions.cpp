@@ -1,5 +1,6 @@
 #include "pages/office_sessions.h"
 
+#include "base/atomic_file.h"
 #include "base/errors.h"
 #include "base/hash.h"
 #include "base/paths.h"
@@ -146,7 +147,7 @@ Value score_office_candidate(const fs::path& content_root, const std::string& su
                 throw base::ValueError("candidate file is missing: " + candidate.string());
             auto session = make_office_session(office_session_kind(subject_code, bank_key), work_root, record, root);
             session->extract_resources();
-            fs::copy_file(candidate, session->candidate_file_path(), fs::copy_options::overwrite_existing);
+            base::atomic_copy_file(candidate, session->candidate_file_path());
             return session->score();
         }
     }

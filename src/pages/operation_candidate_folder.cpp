@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <system_error>
 
+#include "base/atomic_file.h"
 #include "base/errors.h"
 #include "base/paths.h"
 #include "base/text.h"
@@ -65,7 +66,7 @@ void copy_entry(const fs::path& from, const fs::path& to)
         fs::permissions(to, status.permissions());
         fs::last_write_time(to, fs::last_write_time(from));
     } else if (fs::is_regular_file(status)) {
-        fs::copy_file(from, to, fs::copy_options::overwrite_existing);
+        base::atomic_copy_file(from, to);
         fs::last_write_time(to, fs::last_write_time(from));
     }
 }

@@ -92,7 +92,9 @@ std::optional<TreeSignature> WpsSpreadsheetSession::live_signature() const
 
 fs::path WpsSpreadsheetSession::fresh_sibling(const fs::path& target, const std::string& kind) const
 {
-    return target.parent_path() / fs::path("." + target.filename().string() + "." + kind + "." + base::uuid4_hex());
+    // The name is UTF-8 text, as filename().string() gives it; fs::path of a std::string would take it as the
+    // code page of the system on Windows.
+    return target.parent_path() / fs::u8path("." + target.filename().string() + "." + kind + "." + base::uuid4_hex());
 }
 
 void WpsSpreadsheetSession::discard_controlled_path(const fs::path& path) const

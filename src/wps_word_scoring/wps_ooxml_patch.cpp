@@ -220,8 +220,9 @@ std::string apply_ooxml_patch(const fs::path& candidate_path, const fs::path& pa
         throw ValueError("OOXML patch source SHA-256 mismatch");
     }
     Patch patch = checked_patch(root, manifest);
-    const TemporaryFile temporary{candidate.parent_path() /
-                                  ("." + candidate.filename().string() + "." + base::uuid4_hex() + ".tmp")};
+    const TemporaryFile temporary{
+        candidate.parent_path() /
+        std::filesystem::u8path("." + candidate.filename().string() + "." + base::uuid4_hex() + ".tmp")};
     { std::ofstream(temporary.path, std::ios::binary); }
     write_patched(formats::ZipArchive::open(candidate, formats::ZipOptions{}), patch, temporary.path);
     const std::string content = base::to_lower(text_of(manifest.get("answer_content_sha256")));

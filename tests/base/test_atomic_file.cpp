@@ -38,10 +38,11 @@ std::size_t entries(const fs::path& folder)
 TEST(AtomicFile, TemporaryNamesSitBesideTheTarget)
 {
     const fs::path target = "/data/app/current.json";
-    const std::string random = atomic_temp_path(target, TempNaming::RandomHex).string();
+    // Compared in the generic form: on Windows the folder and the name are joined with a backslash.
+    const std::string random = atomic_temp_path(target, TempNaming::RandomHex).generic_string();
     EXPECT_TRUE(std::regex_match(random, std::regex("/data/app/current\\.json\\.[0-9a-f]{32}\\.tmp"))) << random;
-    EXPECT_NE(random, atomic_temp_path(target, TempNaming::RandomHex).string());
-    const std::string thread = atomic_temp_path(target, TempNaming::ProcessThread).string();
+    EXPECT_NE(random, atomic_temp_path(target, TempNaming::RandomHex).generic_string());
+    const std::string thread = atomic_temp_path(target, TempNaming::ProcessThread).generic_string();
     const std::string prefix = "/data/app/current.json.tmp-" + std::to_string(::getpid()) + "-";
     EXPECT_EQ(thread.rfind(prefix, 0), 0U) << thread;
     EXPECT_TRUE(std::regex_match(thread.substr(prefix.size()), std::regex("[0-9]+"))) << thread;
@@ -84,7 +85,8 @@ TEST(AtomicFile, ALinkInTheTargetsPlaceIsReplacedNotWrittenThrough)
 {
     const zedo::testing::TempDir dir;
     atomic_write_text(dir / "elsewhere", "keep");
-    fs::create_symlink(dir / "elsewhere", dir / "state.json");
+    ZEDO_REQUIRE_SYMLINKS();
+    zedo::testing::make_symlink(dir / "elsewhere", dir / "state.json");
     atomic_write_text(dir / "state.json", "new");
     EXPECT_FALSE(fs::is_symlink(dir / "state.json"));
     EXPECT_EQ(read_file(dir / "state.json"), "new");

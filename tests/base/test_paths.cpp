@@ -65,7 +65,11 @@ TEST(Paths, CanonicalRelativePathsAndComponents)
     for (const char* bad : {"", ".", "..", "a.", "a ", "a\u3000", "a\tb", "a\x1f"}) {
         EXPECT_FALSE(is_portable_component(bad)) << bad;
     }
+#ifdef _WIN32
+    EXPECT_EQ(relative_path_identity(R"(A\b/./c//d/../e)"), "a/b/c/e"); // names without case on Windows
+#else
     EXPECT_EQ(relative_path_identity(R"(A\b/./c//d/../e)"), "A/b/c/e");
+#endif
 }
 
 TEST(Paths, SafeRelativePathNormalisesOrRefuses)
@@ -106,7 +110,8 @@ TEST(Paths, ContainmentResolvesLinksThatEscape)
     const fs::path outside = dir / "outside";
     fs::create_directories(root / "a");
     fs::create_directories(outside);
-    fs::create_directory_symlink(outside, root / "escape");
+    ZEDO_REQUIRE_SYMLINKS();
+    zedo::testing::make_symlink(outside, root / "escape");
 
     EXPECT_TRUE(_is_within(root, root));
     EXPECT_TRUE(_is_within(root, root / "a" / "missing" / "x"));
@@ -126,8 +131,9 @@ TEST(Paths, OverlapByEveryView)
     const zedo::testing::TempDir dir;
     fs::create_directories(dir / "assets" / "img");
     fs::create_directories(dir / "work");
-    fs::create_directory_symlink(dir / "assets", dir / "work" / "alias");
-    fs::create_symlink(dir / "nowhere", dir / "dangling");
+    ZEDO_REQUIRE_SYMLINKS();
+    zedo::testing::make_symlink(dir / "assets", dir / "work" / "alias");
+    zedo::testing::make_symlink(dir / "nowhere", dir / "dangling");
 
     EXPECT_TRUE(_paths_overlap(dir / "assets", dir / "assets"));
     EXPECT_TRUE(_paths_overlap(dir / "assets", dir / "assets" / "img" / "missing"));
@@ -152,7 +158,8 @@ TEST(Paths, WalksAndRemovalsNeverFollowLinks)
     touch(tree / "b.txt");
     touch(tree / "a" / "f.txt");
     touch(dir / "outside" / "keep.txt");
-    fs::create_directory_symlink(dir / "outside", tree / "a" / "link");
+    ZEDO_REQUIRE_SYMLINKS();
+    zedo::testing::make_symlink(dir / "outside", tree / "a" / "link");
 
     std::vector<std::pair<std::string, WalkEntry::Kind>> seen;
     for (const auto& entry : walk_tree(tree)) {
@@ -168,7 +175,7 @@ TEST(Paths, WalksAndRemovalsNeverFollowLinks)
     EXPECT_FALSE(fs::exists(fs::symlink_status(tree)));
     EXPECT_TRUE(fs::exists(dir / "outside" / "keep.txt"));
     remove_tree_no_follow(tree); // a missing path is skipped
-    fs::create_directory_symlink(dir / "outside", dir / "top-link");
+    zedo::testing::make_symlink(dir / "outside", dir / "top-link");
     remove_tree_no_follow(dir / "top-link");
     EXPECT_FALSE(fs::exists(fs::symlink_status(dir / "top-link")));
     EXPECT_TRUE(fs::exists(dir / "outside" / "keep.txt"));

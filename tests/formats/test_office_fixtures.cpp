@@ -96,6 +96,9 @@ TEST(OfficeRewrite, PythonZipfileAcceptsTheRewrite)
         "print('same')\n";
     const auto script_path = dir / "compare.py";
     std::ofstream(script_path) << script;
+    if (const auto probe = zedo::testing::run_command("python3 --version 2>&1"); probe.status != 0) {
+        GTEST_SKIP() << "no python3 on the search path: " << probe.output;
+    }
     const auto compared = zedo::testing::run_command("python3 " + script_path.string() + " " +
                                                      (fixtures() / "lo_impress.pptx").string() + " " + copy.string() +
                                                      " 2>&1");

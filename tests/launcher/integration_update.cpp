@@ -11,6 +11,8 @@
 #include "launcher/launcher_worker.h"
 #include "launcher_fixture.h"
 #include "platform/process.h"
+#include "services/program_update_run.h"
+#include "services/program_update_store.h"
 #include "support/dev_server_process.h"
 #include "support/run_command.h"
 
@@ -175,8 +177,13 @@ TEST_F(LauncherUpdateTest, RefusedReleasesLeaveTheBaselineRunning)
          {"checking", "downloading", "offline", "starting", "done"}},
         {"missing file",
          [&] {
-             overrides(R"({"extra_files": [{"path": "libmissing.so", "bytes": 1, "sha256": ")" + std::string(64, 'a') +
-                       "\"}]}");
+#ifdef _WIN32
+             const std::string missing = "missing.dll";
+#else
+             const std::string missing = "libmissing.so";
+#endif
+             overrides(R"({"extra_files": [{"path": ")" + missing + R"(", "bytes": 1, "sha256": ")" +
+                       std::string(64, 'a') + "\"}]}");
          },
          "ProgramUpdateError: program ZIP file list mismatch\n",
          {"checking", "downloading", "installing", "offline", "starting", "done"}},
@@ -232,21 +239,31 @@ TEST(LauncherProgram, AdoptsAnInstallationAndStartsTheBaseline)
 {
     ts::LauncherFixture fixture;
     const fs::path folder = fixture.dir / "legacy";
+    const std::string launcher_name = zedo::services::launcher_entry_name();
+    const std::string app_name = zedo::services::app_entry_name();
     fs::create_directories(folder / "assets");
     std::ofstream(folder / "subject_catalog.json") << "{}";
-    fs::copy_file(ts::LauncherFixture::stand_in("1.1.4"), folder / "KarvoZEDO");
-    const std::string launcher = KARVOZEDO_BINARY;
-    const ts::CommandRun adopt = ts::run_command("'" + launcher + "' --install-dir '" + folder.string() +
-                                                 "' --baseline-version 1.1.4 --no-launch 2>&1");
+    fs::copy_file(ts::LauncherFixture::stand_in("1.1.4"), folder / launcher_name);
+    const std::string launcher = fs::path(KARVOZEDO_BINARY).make_preferred().string();
+    const auto quoted = [](const std::string& text) {
+#ifdef _WIN32
+        return "\"" + text + "\"";
+#else
+        return "'" + text + "'";
+#endif
+    };
+    const ts::CommandRun adopt = ts::run_command(quoted(launcher) + " --install-dir " + quoted(folder.string()) +
+                                                 " --baseline-version 1.1.4 --no-launch 2>&1");
     ASSERT_EQ(adopt.status, 0) << adopt.output;
     EXPECT_EQ(fixture.read(folder / "program_bootstrap.json"), R"({"baseline_version": "1.1.4", "schema_version": 1})");
-    EXPECT_EQ(fixture.read(folder / "KarvoZEDOApp"), fixture.read(ts::LauncherFixture::stand_in("1.1.4")));
-    EXPECT_EQ(fixture.read(folder / "program_migration_backup" / "KarvoZEDO"), fixture.read(folder / "KarvoZEDOApp"));
-    EXPECT_EQ(fixture.read(folder / "KarvoZEDO"), fixture.read(launcher));
+    EXPECT_EQ(fixture.read(folder / app_name), fixture.read(ts::LauncherFixture::stand_in("1.1.4")));
+    EXPECT_EQ(fixture.read(folder / "program_migration_backup" / launcher_name), fixture.read(folder / app_name));
+    EXPECT_EQ(fixture.read(folder / launcher_name), fixture.read(launcher));
 
-    const ts::CommandRun start =
-        ts::run_command("LOCALAPPDATA='" + (fixture.dir / "local").string() + "' QT_QPA_PLATFORM=offscreen '" +
-                        (folder / "KarvoZEDO").string() + "' note.txt 2>&1");
+    // The started launcher inherits these (the environment is restored after each test).
+    ::setenv("LOCALAPPDATA", (fixture.dir / "local").string().c_str(), 1);
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    const ts::CommandRun start = ts::run_command(quoted((folder / launcher_name).string()) + " note.txt 2>&1");
     ASSERT_EQ(start.status, 0) << start.output;
     ASSERT_EQ(fixture.wait_for_starts(1).size(), 1u);
     EXPECT_EQ(fixture.starts()[0].version, "1.1.4");

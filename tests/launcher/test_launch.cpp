@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
 
+#include "base/atomic_file.h"
 #include "launcher/launch.h"
 #include "launcher_fixture.h"
 #include "platform/process.h"
@@ -36,7 +38,7 @@ TEST(Launch, AFailedUpdateWhosePreviousIsTheSameReleaseFallsBackToTheBaseline)
     zedo::services::ProgramUpdateStore store(fixture.install, fixture.store_options());
     const zedo::services::ProgramVersion v57 = fixture.install_release(store, "1.2.57");
     // previous.json names the same release as current.json, as after an interrupted update.
-    fs::copy_file(store.pointer(), store.previous(), fs::copy_options::overwrite_existing);
+    zedo::base::atomic_copy_file(store.pointer(), store.previous());
     ::setenv("STAND_IN_MODE_1_2_57", "exit", 1);
     std::vector<std::string> phases;
     const auto pid = launch_program(
@@ -56,8 +58,13 @@ TEST(Launch, AnUpdateThatCannotBeStartedIsRolledBack)
     ts::LauncherFixture fixture;
     zedo::services::ProgramUpdateStore store(fixture.install, fixture.store_options());
     const zedo::services::ProgramVersion v57 = fixture.install_release(store, "1.2.57");
+#ifdef _WIN32
+    // Windows starts any file that holds a program; one that holds none cannot be started.
+    std::ofstream(v57.root / zedo::services::app_entry_name(), std::ios::binary | std::ios::trunc) << "not a program";
+#else
     fs::permissions(v57.root / zedo::services::app_entry_name(),
                     fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec, fs::perm_options::remove);
+#endif
     launch_program(store, v57, {}, {}, ts::LauncherFixture::fast_launch());
     ASSERT_EQ(fixture.wait_for_starts(1).size(), 1u);
     EXPECT_EQ(fixture.starts()[0].version, "1.1.4");

@@ -8,6 +8,8 @@ using namespace zedo::platform;
 using zedo::testing::FakeAutomationClient;
 using zedo::testing::FakeAutomationObject;
 
+#ifndef _WIN32
+// Windows has a COM automation client instead; no office program is installed where the tests run.
 TEST(Automation, UnavailableOnLinuxWithAReason)
 {
     try {
@@ -17,6 +19,7 @@ TEST(Automation, UnavailableOnLinuxWithAReason)
         EXPECT_NE(std::string(error.what()).find("Linux"), std::string::npos);
     }
 }
+#endif
 
 TEST(Automation, FakeTreeAnswersLikeAnOfficeProgram)
 {

@@ -23,8 +23,9 @@ TEST(FileIdentity, LinksFinalNamesSameObjectsAndLinkCounts)
 {
     zedo::testing::TempDir dir;
     write(dir / "a" / "f.txt", "abc");
-    fs::create_symlink(dir / "a" / "f.txt", dir / "link.txt");
-    fs::create_directory_symlink(dir / "a", dir / "alink");
+    ZEDO_REQUIRE_SYMLINKS();
+    zedo::testing::make_symlink(dir / "a" / "f.txt", dir / "link.txt");
+    zedo::testing::make_symlink(dir / "a", dir / "alink");
     fs::create_hard_link(dir / "a" / "f.txt", dir / "hard.txt");
 
     EXPECT_TRUE(is_link_or_reparse_point(dir / "link.txt"));
@@ -54,10 +55,11 @@ TEST(OwnedRead, ReadsAnOwnedFileAndRefusesEverythingElse)
     write(dir / "root" / "m" / "empty.json", "");
     write(dir / "root" / "m" / "big.bin", std::string(101, 'x'));
     write(dir / "outside" / "side.json", "{}");
-    fs::create_symlink(dir / "outside" / "side.json", dir / "root" / "m" / "link.json");
-    fs::create_directory_symlink(dir / "outside", dir / "root" / "junction");
+    ZEDO_REQUIRE_SYMLINKS();
+    zedo::testing::make_symlink(dir / "outside" / "side.json", dir / "root" / "m" / "link.json");
+    zedo::testing::make_symlink(dir / "outside", dir / "root" / "junction");
     fs::create_hard_link(dir / "outside" / "side.json", dir / "root" / "m" / "hard.json");
-    fs::create_directory_symlink(dir / "root", dir / "root-link");
+    zedo::testing::make_symlink(dir / "root", dir / "root-link");
     fs::path root = dir / "root";
 
     EXPECT_EQ(owned_read(root, {"m", "side.json"}, 100), "{\"a\":1}");

@@ -11,6 +11,7 @@
 
 #include "base/errors.h"
 #include "support/temp_dir.h"
+#include "support/wine.h"
 
 #include <gtest/gtest.h>
 
@@ -26,11 +27,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool under_wine()
-{
-    const HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
-    return ntdll != nullptr && ::GetProcAddress(ntdll, "wine_get_version") != nullptr;
-}
+using zedo::testing::running_under_wine;
 
 ProcessOptions child(std::vector<std::string> arguments)
 {
@@ -155,7 +152,7 @@ TEST(WindowsDataProtection, RoundTripAndForeignBytesRefused)
 
 TEST(WindowsDataProtection, ChangedBlobIsRefused)
 {
-    if (under_wine()) {
+    if (running_under_wine()) {
         GTEST_SKIP() << "Wine's CryptUnprotectData does not check the blob's signature";
     }
     const auto protector = make_user_data_protector();
@@ -172,7 +169,7 @@ TEST(WindowsDosAttributes, FlagsAreTheFileAttributeWord)
     const DosAttributes attributes;
     attributes.set(file, dos::kHidden | dos::kReadOnly);
     // Wine reports every regular file as archived, so a cleared archive bit shows only on Windows.
-    const std::uint32_t mask = dos::kHidden | dos::kReadOnly | (under_wine() ? 0 : dos::kArchive);
+    const std::uint32_t mask = dos::kHidden | dos::kReadOnly | (running_under_wine() ? 0 : dos::kArchive);
     EXPECT_EQ(attributes.get(file) & mask, dos::kHidden | dos::kReadOnly);
     const DWORD word = ::GetFileAttributesW(file.c_str());
     EXPECT_TRUE(word & FILE_ATTRIBUTE_HIDDEN);
@@ -219,7 +216,7 @@ TEST(WindowsDesktop, WorkAreaScreenAndCodePage)
 // The shell reserves an app bar's strip only on a real Windows desktop.
 TEST(WindowsAppBar, StripIsReservedAndReleased)
 {
-    if (under_wine()) {
+    if (running_under_wine()) {
         GTEST_SKIP() << "Wine's shell reserves no app bar strip (SHAppBarMessage changes no work area)";
     }
     const HWND window = ::CreateWindowExW(WS_EX_TOOLWINDOW, L"STATIC", L"zedo app bar test", WS_POPUP, 0, 0, 100, 40,

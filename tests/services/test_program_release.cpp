@@ -119,6 +119,12 @@ TEST(ProgramRelease, ReleaseRulesInOrder)
 TEST(ProgramRelease, FileRecordRules)
 {
     const std::string entry = services::native_release_rules().entry_name;
+    // A shared library of this platform, the kind of file a release consists of.
+#ifdef _WIN32
+    const std::string so = ".dll";
+#else
+    const std::string so = ".so";
+#endif
     const std::string hash(64, 'a');
     auto record = [&](const std::string& path, Value bytes = 1) {
         return Value(Map{{"path", path}, {"bytes", bytes}, {"sha256", hash}});
@@ -128,20 +134,20 @@ TEST(ProgramRelease, FileRecordRules)
         release.as_map().set("files", std::move(files));
         return message_of([&] { services::validate_release(release); });
     };
-    EXPECT_EQ(with_files(Value::list({record(entry), record("plugins/a.so"), record("PLUGINS/a.so")})),
+    EXPECT_EQ(with_files(Value::list({record(entry), record("plugins/a" + so), record("PLUGINS/a" + so)})),
               "program release cannot contain subject resources");
-    EXPECT_EQ(with_files(Value::list({record(entry), record("plugins/a.so"), record("plugins/A.so")})),
+    EXPECT_EQ(with_files(Value::list({record(entry), record("plugins/a" + so), record("plugins/A" + so)})),
               "duplicate program file");
     EXPECT_EQ(with_files(Value::list({record(entry, -1)})), "invalid program file record");
     EXPECT_EQ(with_files(Value::list({record(entry, false)})), "invalid program file record");
-    EXPECT_EQ(with_files(Value::list({record("libz.so")})), "missing program entry or excessive release size");
-    EXPECT_EQ(with_files(Value::list({record(entry, 536870912), record("libz.so")})),
+    EXPECT_EQ(with_files(Value::list({record("libz" + so)})), "missing program entry or excessive release size");
+    EXPECT_EQ(with_files(Value::list({record(entry, 536870912), record("libz" + so)})),
               "missing program entry or excessive release size");
     Value many = Value::list({record(entry)});
     for (int i = 1; i < 5000; ++i)
-        many.append(record("plugins/f" + std::to_string(i) + ".so"));
+        many.append(record("plugins/f" + std::to_string(i) + so));
     EXPECT_EQ(with_files(many), "accepted");
-    many.append(record("plugins/extra.so"));
+    many.append(record("plugins/extra" + so));
     EXPECT_EQ(with_files(many), "invalid program file list");
 }
 

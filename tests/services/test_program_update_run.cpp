@@ -83,8 +83,9 @@ class RestartLauncherTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        ZEDO_REQUIRE_SYMLINKS();
         fs::create_directories(real);
-        fs::create_directory_symlink(real, link);
+        zedo::testing::make_symlink(real, link);
     }
 
     void write_launcher() const

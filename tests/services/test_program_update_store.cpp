@@ -173,7 +173,8 @@ TEST_F(ProgramUpdateStoreTest, LinkedVersionsFolderIsRefused)
 {
     fs::create_directories(dir / "elsewhere");
     fs::create_directories(data);
-    fs::create_directory_symlink(dir / "elsewhere", data / "versions");
+    ZEDO_REQUIRE_SYMLINKS();
+    zedo::testing::make_symlink(dir / "elsewhere", data / "versions");
     EXPECT_EQ(install_error(release("1.2.57"), package("1.2.57")), "program directory/file is a link");
 }
 

@@ -176,7 +176,8 @@ TEST_F(StoreTest, ExtraFileOrLinkInVersionMakesItInvalid) {
     fs::remove(folder / "added.txt");
     EXPECT_TRUE(store().resolve_current("18"));
     fs::remove(folder / "assets" / "a.txt");
-    fs::create_symlink(folder / "catalog.json", folder / "assets" / "a.txt");
+    ZEDO_REQUIRE_SYMLINKS();
+    zedo::testing::make_symlink(folder / "catalog.json", folder / "assets" / "a.txt");
     EXPECT_FALSE(store().resolve_current("18"));
 }
 
@@ -195,7 +196,8 @@ TEST_F(StoreTest, InvalidCodesAndUnsafeFoldersAreRefused) {
     EXPECT_THROW(store().resolve_current("08"), SubjectPackageError);
     EXPECT_THROW(store().cleanup_subject("1x"), SubjectPackageError);
     const zedo::testing::TempDir elsewhere;
-    fs::create_symlink(elsewhere.path(), m_dir.path() / "18");
+    ZEDO_REQUIRE_SYMLINKS();
+    zedo::testing::make_symlink(elsewhere.path(), m_dir.path() / "18");
     EXPECT_THROW(store().resolve_current("18"), SubjectPackageError);
     EXPECT_THROW(install(1), SubjectPackageError);
     EXPECT_TRUE(fs::is_empty(elsewhere.path()));

@@ -8,6 +8,7 @@
 #include "services/windows_token_vault.h"
 #include "support/account_test_helpers.h"
 #include "support/temp_dir.h"
+#include "support/wine.h"
 
 namespace zedo::services {
 namespace {
@@ -20,8 +21,13 @@ struct FailingProtector : platform::DataProtector {
 class TokenVaultTest : public ::testing::Test {
 protected:
     testing::TempDir dir;
+#ifdef _WIN32
+    // Windows data protection of the current user, as the vault has it by default.
+    std::shared_ptr<platform::DataProtector> protector = platform::make_user_data_protector();
+#else
     std::shared_ptr<platform::DataProtector> protector =
         std::make_shared<platform::KeyFileDataProtector>(dir / "keys" / "data_protection.key");
+#endif
     std::filesystem::path file = dir / "app" / "auth_session.dat";
     TokenVault vault{file, protector};
 };
@@ -43,14 +49,11 @@ TEST_F(TokenVaultTest, UnusableFilesAreDeletedOnLoad)
 {
     vault.save("token");
     const std::string good = testing::read_file_text(file);
-    std::string flipped = good;
-    flipped[flipped.size() / 2] = flipped[flipped.size() / 2] == 'A' ? 'B' : 'A';
     const std::string unusable[] = {
         "",
         good + "\n",
         " " + good,
         good.substr(0, good.size() - 4),
-        flipped,
         "!!!!",
         base::base64_encode(""),
         base::base64_encode("ZDP1 but not a blob of ours"),
@@ -61,11 +64,34 @@ TEST_F(TokenVaultTest, UnusableFilesAreDeletedOnLoad)
         EXPECT_EQ(vault.load(), std::nullopt);
         EXPECT_FALSE(std::filesystem::exists(file));
     }
-    // A file protected under another key (another user or machine) behaves the same.
+}
+
+TEST_F(TokenVaultTest, AChangedBlobIsDeletedOnLoad)
+{
+#ifdef _WIN32
+    if (testing::running_under_wine()) {
+        GTEST_SKIP() << "Wine's CryptUnprotectData does not check the blob's signature";
+    }
+#endif
+    vault.save("token");
+    std::string blob = base::base64_decode_strict(testing::read_file_text(file));
+    blob[blob.size() / 2] = static_cast<char>(blob[blob.size() / 2] ^ 0x01);
+    testing::write_file_text(file, base::base64_encode(blob));
+    EXPECT_EQ(vault.load(), std::nullopt);
+    EXPECT_FALSE(std::filesystem::exists(file));
+}
+
+TEST_F(TokenVaultTest, AFileOfAnotherKeyIsDeletedOnLoad)
+{
+#ifdef _WIN32
+    GTEST_SKIP() << "a test cannot protect data as another Windows user";
+#else
+    // A file protected under another key (another user or machine) is unusable like a damaged one.
     vault.save("token");
     TokenVault foreign(file, std::make_shared<platform::KeyFileDataProtector>(dir / "other" / "key"));
     EXPECT_EQ(foreign.load(), std::nullopt);
     EXPECT_FALSE(std::filesystem::exists(file));
+#endif
 }
 
 TEST_F(TokenVaultTest, MissingFileGivesNothingAndCreatesNothing)

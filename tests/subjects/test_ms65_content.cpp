@@ -57,12 +57,13 @@ TEST(Ms65Content, SelectsTheIsolatedRoot) {
 }
 
 TEST(Ms65Content, TreeCheckRefusesAliasesBadNamesAndLinks) {
+    ZEDO_REQUIRE_SYMLINKS();
     const std::pair<std::function<void(const fs::path&)>, const char*> cases[] = {
         {[](const fs::path& r) { write_file(r / "assets/A.png", "x"); write_file(r / "assets/a.png", "y"); },
          "MS65 content paths alias ignoring case"},
         {[](const fs::path& r) { write_file(r / "assets/name ", "x"); }, "MS65 content path is not canonical"},
         {[](const fs::path& r) { write_file(r / "assets/name.", "x"); }, "MS65 content path is not canonical"},
-        {[](const fs::path& r) { fs::create_directory_symlink("/", r / "escape"); }, "MS65 content contains a link/reparse point"},
+        {[](const fs::path& r) { zedo::testing::make_symlink("/", r / "escape"); }, "MS65 content contains a link/reparse point"},
     };
     for (const auto& [prepare, message] : cases) {
         zedo::testing::TempDir root;
@@ -73,10 +74,10 @@ TEST(Ms65Content, TreeCheckRefusesAliasesBadNamesAndLinks) {
     zedo::testing::TempDir real;
     write_file(real / "content/subject_catalog.json", ONLY_65);
     // A link to the root, or above it, is the user's own way to the content; links inside it are refused.
-    fs::create_directory_symlink(real / "content", real / "link");
+    zedo::testing::make_symlink(real / "content", real / "link");
     EXPECT_EQ(get_ms65_source_root(real / "link"), fs::canonical(real / "content"));
     fs::create_directories(real / "content/subjects/ms65");
-    fs::create_directory_symlink(real / "content", real / "content/subjects/ms65/operation_content");
+    zedo::testing::make_symlink(real / "content", real / "content/subjects/ms65/operation_content");
     EXPECT_EQ(outcome(real / "link"), "MS65 content contains a link/reparse point");
     EXPECT_EQ(outcome(real / "absent"), "MS65 content root is missing");
 }

@@ -193,12 +193,13 @@ TEST(Ms65VerifiedChoices, ImagesAndFilesMustBeOwned) {
 
     zedo::testing::TempDir through_link;
     write_word(through_link / "real", {question(7, "字处理", false)});
-    fs::create_directory_symlink(through_link / "real", through_link / "root");
+    ZEDO_REQUIRE_SYMLINKS();
+    zedo::testing::make_symlink(through_link / "real", through_link / "root");
     EXPECT_EQ(rows_for(through_link / "root"), 0u);
 
     zedo::testing::TempDir folder_link;
     write_word(folder_link / "elsewhere", {question(7, "字处理", false)});
     fs::create_directories(folder_link / "assets");
-    fs::create_directory_symlink(folder_link / "elsewhere" / "assets" / "ms_word", folder_link / "assets" / "ms_word");
+    zedo::testing::make_symlink(folder_link / "elsewhere" / "assets" / "ms_word", folder_link / "assets" / "ms_word");
     EXPECT_EQ(rows_for(folder_link.path()), 0u);
 }

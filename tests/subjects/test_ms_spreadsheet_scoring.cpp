@@ -11,6 +11,7 @@
 #include "ms_spreadsheet_fixture.h"
 #include "subjects/ms_diff_score.h"
 #include "subjects/ms_spreadsheet_scoring.h"
+#include "support/temp_dir.h"
 #include "support/value_error.h"
 #include "wps_spreadsheet_scoring/package_reader.h"
 
@@ -139,7 +140,8 @@ TEST_F(MsSpreadsheetScorerTest, UnreadableWorkbooksAndEscapingFoldersFail)
     EXPECT_EQ(testing::value_error_message([&] { scorer.score(missing.string()); }, "scored"),
               "candidate workbook is missing: " + missing.string());
     const fs::path link = folder / "link.xlsx";
-    fs::create_symlink(MsSpreadsheetAssets::workbook("step1"), link);
+    ZEDO_REQUIRE_SYMLINKS();
+    zedo::testing::make_symlink(MsSpreadsheetAssets::workbook("step1"), link);
     EXPECT_EQ(testing::value_error_message([&] { scorer.score(link.string()); }, "scored"),
               "candidate workbook is a link: " + link.string());
 

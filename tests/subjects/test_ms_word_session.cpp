@@ -7,6 +7,7 @@
 #include "subjects/ms_word_fixture.h"
 #include "subjects/ms_word_reference_scores.h"
 #include "subjects/ms_word_session.h"
+#include "support/temp_dir.h"
 #include "support/value_error.h"
 #include "wps_word_scoring/value_numbers.h"
 
@@ -166,7 +167,8 @@ TEST(MsWordSession, TheFirstPresentAcceptedDocumentIsScored)
     question.as_map().set("candidate_documents", Value::list({"WORD.docx", "sub/WORD.doc"}));
     auto linked = open_session(bank, question);
     fs::create_directories(bank.root / "outside");
-    fs::create_directory_symlink(bank.root / "outside", folder / "sub");
+    ZEDO_REQUIRE_SYMLINKS();
+    zedo::testing::make_symlink(bank.root / "outside", folder / "sub");
     EXPECT_EQ(refusal([&] { linked->candidate_document_paths(); }), "candidate document escaped work root");
     EXPECT_EQ(refusal([&] { linked->score(); }), "candidate document escaped work root");
 }

@@ -1,4 +1,5 @@
 #include "python_scoring_fixture.h"
+#include "support/temp_dir.h"
 
 #include "base/errors.h"
 #include "platform/process.h"
@@ -176,7 +177,8 @@ TEST_F(OperationScorer, ChecksOutputFilesWithTheEncodingSequence)
 TEST_F(OperationScorer, RefusesTargetsOutsideTheCandidateFolder)
 {
     std::ofstream(m_dir / "outside.py") << "secret = 1\n";
-    fs::create_symlink(m_dir / "outside.py", m_folder / "link.py");
+    ZEDO_REQUIRE_SYMLINKS();
+    zedo::testing::make_symlink(m_dir / "outside.py", m_folder / "link.py");
     const std::string absolute = (m_dir / "outside.py").string();
     PythonScoringResult result = score(R"j([
         {"score": 1, "target_file": "../outside.py", "conditions": ["secret"]},

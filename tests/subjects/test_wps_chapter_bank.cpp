@@ -191,7 +191,8 @@ TEST(WpsChapterBank, AssetsAreVerifiedUnderTheRoot) {
     // A link out of the content root is refused, whatever it points to.
     TempDir outside;
     write_chapter_assets(outside.path());
-    fs::create_directory_symlink(outside / "chapters" / "materials", root / "linked");
+    ZEDO_REQUIRE_SYMLINKS();
+    zedo::testing::make_symlink(outside / "chapters" / "materials", root / "linked");
     EXPECT_EQ(validation_failure(1, [](Value& b) { member(question(b, 0), "materials_dir") = Value("linked"); }, root.path()),
               "materials path escaped the application root");
 }

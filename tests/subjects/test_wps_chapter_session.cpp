@@ -168,7 +168,8 @@ TEST(WpsChapterSession, RefusesUnsafeRecordsAndWrongAccessors) {
     // The containment check compares exact paths: a link out of the work root is refused.
     fs::create_directories(fixture.temp / "elsewhere");
     fs::create_directories(fixture.work);
-    fs::create_directory_symlink(fixture.temp / "elsewhere", fixture.work / "WPSSHEET-CH002");
+    ZEDO_REQUIRE_SYMLINKS();
+    zedo::testing::make_symlink(fixture.temp / "elsewhere", fixture.work / "WPSSHEET-CH002");
     EXPECT_EQ(refusal("id", Value("WPSSHEET-CH002")), "chapter workspace escaped work root");
 
     WpsChapterSession session = fixture.session();

@@ -161,7 +161,8 @@ TEST_F(PackagedPresentation, PathsMustBeRegularFiles) {
     candidate.file("WPP.pptx", presentation_bytes());
     candidate.write(m_dir / "WPP.zip");
     ASSERT_TRUE(equivalent_packaged_presentation(m_dir / "WPP.zip", m_dir / "reference.zip"));
-    fs::create_symlink(m_dir / "WPP.zip", m_dir / "link.zip");
+    ZEDO_REQUIRE_SYMLINKS();
+    zedo::testing::make_symlink(m_dir / "WPP.zip", m_dir / "link.zip");
     EXPECT_FALSE(equivalent_packaged_presentation(m_dir / "link.zip", m_dir / "reference.zip"));
     EXPECT_FALSE(equivalent_packaged_presentation(m_dir / "WPP.zip", m_dir / "link.zip"));
     EXPECT_FALSE(equivalent_packaged_presentation(m_dir / "missing.zip", m_dir / "reference.zip"));

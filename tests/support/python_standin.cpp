@@ -11,8 +11,15 @@ std::filesystem::path system_python3()
     const char* search = std::getenv("PATH");
     std::stringstream folders(search != nullptr ? search : "");
     std::string folder;
-    while (std::getline(folders, folder, ':')) {
-        std::filesystem::path candidate = std::filesystem::path(folder) / "python3";
+#ifdef _WIN32
+    const char separator = ';';
+    const char* const name = "python3.exe";
+#else
+    const char separator = ':';
+    const char* const name = "python3";
+#endif
+    while (std::getline(folders, folder, separator)) {
+        std::filesystem::path candidate = std::filesystem::path(folder) / name;
         std::error_code error;
         if (!folder.empty() && std::filesystem::is_regular_file(candidate, error)) {
             return candidate;

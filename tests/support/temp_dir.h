@@ -34,12 +34,11 @@ const std::string& symlinks_unavailable();
 } // namespace zedo::testing
 
 /// Skips the rest of a test that needs symbolic links where none can be made, with the reason.
-#define ZEDO_REQUIRE_SYMLINKS()                                                            \
-    do {                                                                                   \
-        if (const std::string& zedo_why = ::zedo::testing::symlinks_unavailable();         \
-            !zedo_why.empty()) {                                                           \
-            GTEST_SKIP() << zedo_why;                                                      \
-        }                                                                                  \
+#define ZEDO_REQUIRE_SYMLINKS()                                                                                        \
+    do {                                                                                                               \
+        if (const std::string& zedo_why = ::zedo::testing::symlinks_unavailable(); !zedo_why.empty()) {                \
+            GTEST_SKIP() << zedo_why;                                                                                  \
+        }                                                                                                              \
     } while (false)
 
 namespace zedo::testing {

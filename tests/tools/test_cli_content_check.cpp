@@ -103,7 +103,7 @@ TEST(CliContentCheck, RefusesEachPlantedFault)
         {"18",
          [&] {
              fs::rename(picture, dir / "kept.png");
-             fs::create_symlink(dir / "outside.png", picture);
+             zedo::testing::make_symlink(dir / "outside.png", picture);
          },
          [&] {
              fs::remove(picture);
@@ -113,14 +113,14 @@ TEST(CliContentCheck, RefusesEachPlantedFault)
         {"66",
          [&] {
              fs::rename(scoring, dir / "kept_scoring");
-             fs::create_directory_symlink(dir / "outside_folder", scoring);
+             zedo::testing::make_symlink(dir / "outside_folder", scoring);
          },
          [&] {
              fs::remove(scoring);
              fs::rename(dir / "kept_scoring", scoring);
          },
          "subject package asset is a link"},
-        {"67", [&] { fs::create_symlink(dir / "outside.png", materials / "extra.png"); },
+        {"67", [&] { zedo::testing::make_symlink(dir / "outside.png", materials / "extra.png"); },
          [&] { fs::remove(materials / "extra.png"); }, "subject package asset is a link"},
         {"35",
          [&] {
@@ -140,8 +140,14 @@ TEST(CliContentCheck, RefusesEachPlantedFault)
          },
          [&] { std::ofstream(level2) << level2_text; }, "office question's full answer does not score full: WPSWORD-Q001"},
     };
+    bool links_left_out = false;
     for (const Plant& item : plants) {
         SCOPED_TRACE(item.code);
+        if (std::string(item.message).find("is a link") != std::string::npos &&
+            !zedo::testing::symlinks_unavailable().empty()) {
+            links_left_out = true;
+            continue;
+        }
         item.plant();
         const auto refused = run_cli("content-check " + root.string() + " " + item.code);
         EXPECT_EQ(refused.status, 1) << refused.output;
@@ -149,6 +155,9 @@ TEST(CliContentCheck, RefusesEachPlantedFault)
         item.undo();
         const auto valid = run_cli("content-check " + root.string() + " " + item.code);
         EXPECT_EQ(valid.status, 0) << valid.output;
+    }
+    if (links_left_out) {
+        GTEST_SKIP() << "the faults planted as links were left out: " << zedo::testing::symlinks_unavailable();
     }
 }
 

@@ -86,7 +86,8 @@ TEST(CliOfficeScore, RefusesACandidateThatIsALink)
 {
     zedo::testing::TempDir folder;
     const std::filesystem::path link = folder / "WPS.docx";
-    std::filesystem::create_symlink(demo("assets/wps_word/Q003/answer/WPS.docx"), link);
+    ZEDO_REQUIRE_SYMLINKS();
+    zedo::testing::make_symlink(demo("assets/wps_word/Q003/answer/WPS.docx"), link);
     const auto run = zedo::testing::run_cli("office-score " + demo("") + " 14 WPSWORD-Q003 " + link.string());
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.output.find("candidate file is a link: " + link.string()), std::string::npos) << run.output;
@@ -100,7 +101,8 @@ TEST(CliOfficeScore, AContentRootBelowALinkedFolderScoresWhileALinkInsideTheRoot
 {
     namespace fs = std::filesystem;
     const zedo::testing::TempDir dir;
-    fs::create_directory_symlink(fs::canonical(demo("")).parent_path(), dir / "linked");
+    ZEDO_REQUIRE_SYMLINKS();
+    zedo::testing::make_symlink(fs::canonical(demo("")).parent_path(), dir / "linked");
     const std::string linked = (dir / "linked" / "demo").string();
     const std::pair<std::string, std::string> questions[] = {
         {"15 MSEXCEL-Q001 ", "assets/ms_spreadsheet/Q001/answer/EXCEL.xlsx"},
@@ -118,7 +120,7 @@ TEST(CliOfficeScore, AContentRootBelowALinkedFolderScoresWhileALinkInsideTheRoot
     // A root whose entries are links to the demo content: the links are inside the root and refused.
     fs::create_directory(dir / "inner");
     for (const fs::directory_entry& entry : fs::directory_iterator(demo(""))) {
-        fs::create_symlink(entry.path(), dir / "inner" / entry.path().filename());
+        zedo::testing::make_symlink(entry.path(), dir / "inner" / entry.path().filename());
     }
     const auto refused = zedo::testing::run_cli("office-score " + (dir / "inner").string() + " 15 MSEXCEL-Q001 " +
                                                 demo("assets/ms_spreadsheet/Q001/answer/EXCEL.xlsx"));

@@ -38,8 +38,12 @@ std::string deck_bytes(const TempDir& dir, const std::string& video_name, const 
     }
     const fs::path path = dir / "built.pptx";
     parts.write(path);
-    std::ifstream in(path, std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string bytes;
+    {
+        // Closed before the removal: Windows removes no file that is still open.
+        std::ifstream in(path, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
     fs::remove(path);
     return bytes;
 }

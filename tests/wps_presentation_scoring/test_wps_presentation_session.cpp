@@ -5,6 +5,7 @@
 
 #include "base/errors.h"
 #include "base/json.h"
+#include "support/temp_dir.h"
 #include "support/value_error.h"
 #include "wps_presentation_scoring/rule_result.h"
 #include "wps_presentation_scoring/session_content.h"
@@ -171,6 +172,7 @@ TEST(WpsPresentationSession, FullAnswerIsProjectedForQuestion20AloneAndWholeMate
 
 TEST(WpsPresentationSession, AnyChangeToTheInstalledTreeEndsTheMatch)
 {
+    ZEDO_REQUIRE_SYMLINKS();
     const auto append = [](const fs::path& file) { std::ofstream(file, std::ios::binary | std::ios::app) << "x"; };
     const std::vector<std::pair<std::string, std::function<void(const fs::path&)>>> changes = {
         {"saved presentation", [&](const fs::path& folder) { append(folder / "slides.pptx"); }},
@@ -189,7 +191,7 @@ TEST(WpsPresentationSession, AnyChangeToTheInstalledTreeEndsTheMatch)
          [](const fs::path& folder) {
              const fs::path copy = folder.parent_path() / "logo.png";
              fs::rename(folder / "media/logo.png", copy);
-             fs::create_symlink(copy, folder / "media/logo.png");
+             zedo::testing::make_symlink(copy, folder / "media/logo.png");
          }},
         {"missing presentation", [](const fs::path& folder) { fs::remove(folder / "slides.pptx"); }},
     };
@@ -338,7 +340,8 @@ TEST(WpsPresentationSession, IdentifiersNamesAndRootsAreChecked)
     EXPECT_EQ(refusal([&] { session->score("Q001-S09"); }), "<question>: unknown step_id: Q001-S09");
 
     fs::create_directories(content.work / "elsewhere");
-    fs::create_directory_symlink(content.work / "elsewhere", content.work / "WPSPRESENT-Q002");
+    ZEDO_REQUIRE_SYMLINKS();
+    zedo::testing::make_symlink(content.work / "elsewhere", content.work / "WPSPRESENT-Q002");
     EXPECT_EQ(refusal([&] { content.session(2); }), "question root escaped work root");
 }
 

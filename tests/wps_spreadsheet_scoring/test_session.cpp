@@ -4,6 +4,7 @@
 
 #include "base/errors.h"
 #include "session_fixture.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -75,8 +76,9 @@ TEST(SessionConstruction, ALinkAboveTheRootsIsFollowedOnce)
 {
     QuestionAssets assets;
     fs::create_directories(assets.temp / "real");
-    fs::create_directory_symlink(assets.temp / "real", assets.temp / "linked");
-    fs::create_directory_symlink(assets.asset_root, assets.temp / "real" / "assets");
+    ZEDO_REQUIRE_SYMLINKS();
+    zedo::testing::make_symlink(assets.temp / "real", assets.temp / "linked");
+    zedo::testing::make_symlink(assets.asset_root, assets.temp / "real" / "assets");
     SessionOptions options;
     options.asset_root = assets.temp / "linked" / "assets";
     const auto session =
@@ -126,16 +128,19 @@ TEST(Installs, ReplaceTheWholeFolderAndSetTheReferenceState)
 
 TEST(Installs, RefuseAFaultySnapshotAndLeaveTheCandidateFolderAsItWas)
 {
+    ZEDO_REQUIRE_SYMLINKS();
     struct Case {
         std::function<void(const fs::path& materials)> spoil;
         std::string message;
     };
     const std::vector<Case> cases = {
-        {[](const fs::path& m) { write_file(m / "extra.txt", "x"); }, "materials snapshot files are incomplete or unexpected"},
-        {[](const fs::path& m) { fs::create_directories(m / "empty"); }, "materials snapshot contains an undeclared directory"},
+        {[](const fs::path& m) { write_file(m / "extra.txt", "x"); },
+         "materials snapshot files are incomplete or unexpected"},
+        {[](const fs::path& m) { fs::create_directories(m / "empty"); },
+         "materials snapshot contains an undeclared directory"},
         {[](const fs::path& m) { write_file(m / "ET.xlsx", "bask"); }, "materials snapshot SHA-256 mismatch: ET.xlsx"},
         {[](const fs::path& m) { write_file(m / "ET.xlsx", "based"); }, "materials snapshot size mismatch: ET.xlsx"},
-        {[](const fs::path& m) { fs::create_symlink(m / "ET.xlsx", m / "data" / "link.xlsx"); },
+        {[](const fs::path& m) { zedo::testing::make_symlink(m / "ET.xlsx", m / "data" / "link.xlsx"); },
          "filesystem reparse point is not allowed: "},
     };
     for (const Case& item : cases) {
@@ -190,7 +195,8 @@ TEST(Installs, RefuseALinkInsideTheCandidateFolderWithoutFollowingIt)
     const auto session = open_session(assets, assets.question);
     session->extract_resources();
     write_file(assets.temp / "outside" / "keep.txt", "keep");
-    fs::create_directory_symlink(assets.temp / "outside", session->candidate_folder() / "data" / "out");
+    ZEDO_REQUIRE_SYMLINKS();
+    zedo::testing::make_symlink(assets.temp / "outside", session->candidate_folder() / "data" / "out");
     const std::string message = "filesystem reparse point is not allowed: " +
                                 (session->candidate_folder() / "data" / "out").string();
     EXPECT_EQ(error_of([&] { session->apply_full_score_answer(); }), message);

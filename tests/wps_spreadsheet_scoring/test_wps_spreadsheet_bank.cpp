@@ -297,14 +297,15 @@ TEST(WpsSpreadsheetBank, AContentRootReachedThroughLinksIsResolvedOnceWhileLinks
 {
     const DemoSpreadsheetBank demo;
     const zedo::testing::TempDir links;
-    fs::create_directory_symlink(demo.root(), links / "linked");
+    ZEDO_REQUIRE_SYMLINKS();
+    zedo::testing::make_symlink(demo.root(), links / "linked");
     EXPECT_EQ(refusal(demo.bank(), links / "linked"), "valid");
     fs::create_directories(links / "real" / "inner");
-    fs::create_directory_symlink(links / "real", links / "above");
+    zedo::testing::make_symlink(links / "real", links / "above");
     fs::rename(demo.root() / "assets", links / "real" / "inner" / "assets");
     EXPECT_EQ(refusal(demo.bank(), links / "above" / "inner"), "valid");
     // The same assets reached through a link inside the root are refused.
-    fs::create_directory_symlink(links / "real" / "inner" / "assets", demo.root() / "assets");
+    zedo::testing::make_symlink(links / "real" / "inner" / "assets", demo.root() / "assets");
     EXPECT_EQ(refusal(demo.bank(), demo.root()),
               "filesystem reparse point is not allowed: " + (fs::canonical(demo.root()) / "assets").string());
 }

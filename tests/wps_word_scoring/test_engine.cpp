@@ -102,9 +102,15 @@ TEST(HybridScorer, EveryRuleGivesOneRowAndFailuresStayInTheirRows)
         EXPECT_EQ(status_of(result, row), status) << row;
         EXPECT_EQ(answer_of(result, row), answer) << row;
     }
-    // This machine has no COM automation client: the row says why, every other rule is scored as usual.
+    // This machine has no COM automation client (Linux) or no WPS Writer registered with it (the Windows where
+    // the tests run): the row says why, every other rule is scored as usual.
     EXPECT_EQ(status_of(result, 14), "incomplete");
-    EXPECT_EQ(answer_of(result, 14).rfind("WPS COM automation is unavailable: ", 0), 0u) << answer_of(result, 14);
+#ifdef _WIN32
+    const std::string why = "cannot start WPS Writer automation (";
+#else
+    const std::string why = "WPS COM automation is unavailable: ";
+#endif
+    EXPECT_EQ(answer_of(result, 14).rfind(why, 0), 0u) << answer_of(result, 14);
     EXPECT_EQ(result.get("rows")->items()[14].get("requirement")->as_text(), "段数");
     EXPECT_EQ(json::dumps_canonical(*result.get("earned_units")), "7");
     EXPECT_EQ(json::dumps_canonical(*result.get("max_units")), "19");

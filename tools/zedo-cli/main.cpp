@@ -3,6 +3,12 @@
 
 #include "command.h"
 
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#include <stdio.h>
+#endif
+
 namespace {
 
 int print_help(std::ostream& out)
@@ -19,6 +25,12 @@ int print_help(std::ostream& out)
 
 int main(int argc, char** argv)
 {
+#ifdef _WIN32
+    // What the commands print is data (canonical JSON, member lists, dumps) compared and stored byte for byte:
+    // lines end in "\n" on Windows too, not in the "\r\n" of a text-mode stream.
+    _setmode(_fileno(stdout), _O_BINARY);
+    _setmode(_fileno(stderr), _O_BINARY);
+#endif
     if (argc < 2 || std::string(argv[1]) == "help" || std::string(argv[1]) == "--help") {
         return print_help(argc < 2 ? std::cerr : std::cout) == 0 && argc >= 2 ? 0 : 2;
     }

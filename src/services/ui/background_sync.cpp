@@ -25,7 +25,7 @@ public:
     void start(SyncServiceFactory factory, SyncResultObserver observer)
     {
         m_thread = std::thread([cancel = m_cancel, factory = std::move(factory), observer = std::move(observer)] {
-#ifdef __linux__
+#if defined(__linux__) || defined(__MINGW32__)  // winpthreads keeps the name as well
             pthread_setname_np(pthread_self(), "catalog-sync");
 #endif
             run(cancel, factory, observer);
