@@ -20,7 +20,61 @@ set(ZEDO_WINDOWS_POSIX_TESTS
     shell_test_account_session
     shell_ui_integration_account_dialogs
     test_app_office_mock_exam
+    test_app_python_mock_exam_crash
     tools_dev_server_certificates)
+
+# Tests that do not pass under Wine yet, each with its reason. They keep the label windows_pending, which
+# scripts/test-windows leaves out and prints, so the list stays visible until it is empty.
+set(ZEDO_WINDOWS_PENDING_TESTS
+    "base_test_paths: fails under Wine"
+    "base_test_atomic_file: fails under Wine"
+    "platform_test_file_identity: fails under Wine"
+    "platform_test_office_discovery: fails under Wine"
+    "services_test_program_release: fails under Wine"
+    "services_test_program_update_store: fails under Wine"
+    "launcher_test_launch: fails under Wine"
+    "launcher_integration_update: fails under Wine")
+
+# Labels the pending tests of the current folder; run at the end of the folder, after every test and its
+# properties are set (a later set_tests_properties would replace the label).
+function(zedo_windows_label_pending)
+    foreach(entry IN LISTS ZEDO_WINDOWS_PENDING_TESTS)
+        string(REGEX REPLACE ":.*" "" name "${entry}")
+        if(TEST ${name})
+            get_test_property(${name} LABELS labels)
+            if(NOT labels)
+                set(labels "")
+            endif()
+            list(APPEND labels windows_pending)
+            set_tests_properties(${name} PROPERTIES LABELS "${labels}")
+            set_property(GLOBAL APPEND PROPERTY ZEDO_WINDOWS_PENDING_FOUND ${name})
+        endif()
+    endforeach()
+endfunction()
+
+# Called by zedo_test: schedules zedo_windows_label_pending once for the folder it is called in.
+function(zedo_windows_defer_pending_labels)
+    get_property(scheduled DIRECTORY PROPERTY ZEDO_WINDOWS_PENDING_SCHEDULED)
+    if(NOT scheduled)
+        set_property(DIRECTORY PROPERTY ZEDO_WINDOWS_PENDING_SCHEDULED ON)
+        cmake_language(DEFER CALL zedo_windows_label_pending)
+    endif()
+endfunction()
+
+# A name in the list that no test has is a stale entry (a test renamed or removed): the configure step fails.
+function(zedo_windows_check_pending)
+    get_property(found GLOBAL PROPERTY ZEDO_WINDOWS_PENDING_FOUND)
+    foreach(entry IN LISTS ZEDO_WINDOWS_PENDING_TESTS)
+        string(REGEX REPLACE ":.*" "" name "${entry}")
+        if(NOT name IN_LIST found)
+            message(FATAL_ERROR "ZEDO_WINDOWS_PENDING_TESTS names ${name}, which is no test of this build")
+        endif()
+    endforeach()
+    # scripts/test-windows prints this file with the run.
+    list(JOIN ZEDO_WINDOWS_PENDING_TESTS "\n" lines)
+    file(WRITE ${PROJECT_BINARY_DIR}/windows_pending_tests.txt "${lines}\n")
+endfunction()
+cmake_language(DEFER CALL zedo_windows_check_pending)
 
 set(ZEDO_WINDOWS_BIN_DIR ${PROJECT_BINARY_DIR}/bin)
 

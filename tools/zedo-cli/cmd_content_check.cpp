@@ -5,7 +5,6 @@
 // question that can be scored gives its full answer every point and its materials none.
 
 #include <filesystem>
-#include <stdlib.h>
 #include <iostream>
 #include <string>
 #include <system_error>
@@ -20,6 +19,7 @@
 #include "network/rule_content.h"
 #include "network/rule_table.h"
 #include "pages/office_sessions.h"
+#include "platform/data_folders.h"
 #include "base/paths.h"
 #include "wps_spreadsheet_scoring/operation_question_session.h"
 #include "shell/subject_bank_loaders.h"
@@ -113,12 +113,7 @@ void lint_network_questions(const fs::path& root) {
 void lint_office_questions(const std::string& code, const Value& resources) {
     const fs::path root = resources.get("content_root")->as_text();
     const Value* banks = resources.get("operation_banks");
-    std::string pattern = (fs::temp_directory_path() / "zedo-content-check-XXXXXX").string();
-    const char* made = mkdtemp(pattern.data());
-    if (made == nullptr) {
-        throw zedo::base::FileSystemError("cannot create a scratch folder", pattern);
-    }
-    const fs::path scratch = made;
+    const fs::path scratch = zedo::platform::create_scratch_folder("zedo-content-check-");
     int scored = 0;
     int work = 0;
     // Each snapshot is scored by a fresh session of the record in a folder of its own, as a page would: the full
