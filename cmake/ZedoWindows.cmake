@@ -129,8 +129,7 @@ set(ZEDO_WINDOWS_PENDING_TESTS
     "tools_test_cli_xlsx_rules: hangs under Wine in CliXlsxRules.PrintsOneEntryPerRuleInOrder"
     "tools_test_cli_xlsx_dump: hangs under Wine in CliXlsxDump.PrintsTheModelAsCanonicalJson"
     "services_test_store_recovery: now and then fails under Wine when run in parallel (disk I/O error, too many open files)"
-    "mock_exam_test_attempt_store: now and then fails under Wine when run in parallel (too many open files)"
-    "wps_presentation_scoring_test_demo_content: now and then hangs at exit under Wine after its cases pass (the worker pool)")
+    "mock_exam_test_attempt_store: now and then fails under Wine when run in parallel (too many open files)")
 
 # Labels the pending tests of the current folder; run at the end of the folder, after every test and its
 # properties are set (a later set_tests_properties would replace the label).
