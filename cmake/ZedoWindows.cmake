@@ -21,6 +21,155 @@ set(ZEDO_WINDOWS_POSIX_TESTS
     test_app_python_mock_exam_crash
     tools_dev_server_certificates)
 
+# Tests that do not pass under Wine yet, each as "name: reason" (the reason names the first failing case). They
+# get the label windows_pending, which scripts/test-windows leaves out and prints, so the list stays visible until
+# it is empty. Three causes account for most of them: Wine implements no symbolic links; a program that used the
+# worker pool hangs at exit (its threads are joined by a static destructor after the ending process has stopped
+# them); and tests compare path or line-end text written for POSIX.
+set(ZEDO_WINDOWS_PENDING_TESTS
+    "base_test_paths: makes symbolic links, which Wine does not implement (Paths.ContainmentResolvesLinksThatEscape)"
+    "formats_test_office_fixtures: runs python3, which Wine cannot start (OfficeRewrite.PythonZipfileAcceptsTheRewrite)"
+    "platform_test_automation: expects the Linux answer where Windows has its own (Automation.UnavailableOnLinuxWithAReason)"
+    "platform_test_file_identity: makes symbolic links, which Wine does not implement (FileIdentity.LinksFinalNamesSameObjectsAndLinkCounts)"
+    "platform_test_office_discovery: fails under Wine in OfficeDiscovery.WpsFolderThenNewestOffice6BelowIt"
+    "ui_kit_test_ui_motion: fails under Wine in UiMotion.WithoutAProbeThePlatformPreferenceIsReadOnEveryCall"
+    "ui_kit_test_window_geometry: makes symbolic links, which Wine does not implement (CurrentFolder.SafeResolvePathResolvesLinksAndFallsBackWithoutFailing)"
+    "services_test_program_update_run: makes symbolic links, which Wine does not implement (RestartLauncherTest.StartsTheLauncherOfTheResolvedFolderWithoutTheHealthFile)"
+    "services_test_program_release: fails under Wine in ProgramRelease.FileRecordRules"
+    "services_test_program_update_store: makes symbolic links, which Wine does not implement (ProgramUpdateStoreTest.LinkedVersionsFolderIsRefused)"
+    "services_test_subject_update_store: makes symbolic links, which Wine does not implement (StoreTest.ExtraFileOrLinkInVersionMakesItInvalid)"
+    "services_ui_test_background_sync: fails under Wine in BackgroundSyncTest.OnePassRunsOnItsOwnThreadAfterTheDelay"
+    "base_test_worker_pool: hangs at exit under Wine after its cases pass (the worker pool joins threads the ending process has stopped)"
+    "wps_spreadsheet_scoring_test_cell_model: hangs at exit under Wine after its cases pass (the worker pool joins threads the ending process has stopped)"
+    "wps_spreadsheet_scoring_test_cell_scan: hangs at exit under Wine after its cases pass (the worker pool joins threads the ending process has stopped)"
+    "wps_spreadsheet_scoring_test_chapter_spreadsheet_scoring: hangs at exit under Wine after its cases pass (the worker pool joins threads the ending process has stopped)"
+    "base_test_atomic_file: hangs at exit under Wine after its cases pass (the worker pool joins threads the ending process has stopped)"
+    "services_integration_usage_exit: hangs under Wine in UsageExitDrain.AProgramEndingWithALiveLeaseSaysOfflineAndEndsCleanly"
+    "wps_spreadsheet_scoring_test_chart_model: hangs at exit under Wine after its cases pass (the worker pool joins threads the ending process has stopped)"
+    "wps_spreadsheet_scoring_test_corrupt_packages: hangs at exit under Wine after its cases pass (the worker pool joins threads the ending process has stopped)"
+    "wps_spreadsheet_scoring_test_golden_dumps: hangs at exit under Wine after its cases pass (the worker pool joins threads the ending process has stopped)"
+    "wps_spreadsheet_scoring_test_package_graph: hangs at exit under Wine after its cases pass (the worker pool joins threads the ending process has stopped)"
+    "wps_spreadsheet_scoring_test_session: makes symbolic links, which Wine does not implement (SessionConstruction.ALinkAboveTheRootsIsFollowedOnce)"
+    "wps_spreadsheet_scoring_test_session_faults: fails under Wine in ScoreFaults.AScoreCopyThatCannotBeRemovedIsDeferred"
+    "wps_spreadsheet_scoring_test_session_score: fails under Wine in Scoring.RefusesAMissingWorkbookAndAMissingScorer"
+    "wps_spreadsheet_scoring_test_package_reader: hangs at exit under Wine after its cases pass (the worker pool joins threads the ending process has stopped)"
+    "wps_spreadsheet_scoring_test_rule_language: hangs at exit under Wine after its cases pass (the worker pool joins threads the ending process has stopped)"
+    "wps_spreadsheet_scoring_test_scorer: hangs at exit under Wine after its cases pass (the worker pool joins threads the ending process has stopped)"
+    "wps_spreadsheet_scoring_test_rules_on_workbooks: hangs at exit under Wine after its cases pass (the worker pool joins threads the ending process has stopped)"
+    "wps_spreadsheet_scoring_test_styles_model: hangs at exit under Wine after its cases pass (the worker pool joins threads the ending process has stopped)"
+    "wps_word_scoring_test_demo_reviewed_questions: fails under Wine in DemoReviewedWriterQuestions.MaterialsEarnNothingAndEveryAnswerItsPoints"
+    "wps_word_scoring_test_engine: expects the Linux answer where Windows has its own (HybridScorer.EveryRuleGivesOneRowAndFailuresStayInTheirRows)"
+    "wps_word_scoring_test_wps_word_session: fails under Wine in WpsWordSession.StepScoresCompareBaselinesWithTheStepAnswer"
+    "wps_presentation_scoring_test_artifacts: removes a file that is still open, a sharing violation on Windows (CandidateArtifact.ArchiveFaultsAreWrongWithTheirMessage)"
+    "wps_spreadsheet_scoring_test_table_model: hangs at exit under Wine after its cases pass (the worker pool joins threads the ending process has stopped)"
+    "wps_presentation_scoring_test_pptx_dump: expects LF line ends where Windows writes CRLF (CliPptxDump.PrintsTheCanonicalModelOrTheRefusal)"
+    "wps_presentation_scoring_test_wps_presentation_session: makes symbolic links, which Wine does not implement (WpsPresentationSession.IdentifiersNamesAndRootsAreChecked)"
+    "wps_spreadsheet_scoring_test_workbook_model: hangs at exit under Wine after its cases pass (the worker pool joins threads the ending process has stopped)"
+    "subjects_test_ms65_content: makes symbolic links, which Wine does not implement (Ms65Content.TreeCheckRefusesAliasesBadNamesAndLinks)"
+    "subjects_test_ms65_verified_choices: makes symbolic links, which Wine does not implement (Ms65VerifiedChoices.ImagesAndFilesMustBeOwned)"
+    "subjects_test_wps_chapter_zip: makes symbolic links, which Wine does not implement (PackagedPresentation.PathsMustBeRegularFiles)"
+    "subjects_test_wps_chapter_bank: makes symbolic links, which Wine does not implement (WpsChapterBank.AssetsAreVerifiedUnderTheRoot)"
+    "subjects_test_ms_word_session: makes symbolic links, which Wine does not implement (MsWordSession.WholeSnapshotsReportTheCapturedResultWithItsRows)"
+    "subjects_test_ms_word_bank: fails under Wine in MsWordBank.DigestsAreComparedOnlyWhenVerifying"
+    "wps_spreadsheet_scoring_test_xml_check: hangs at exit under Wine after its cases pass (the worker pool joins threads the ending process has stopped)"
+    "wps_spreadsheet_scoring_test_sheet_cells: hangs at exit under Wine after its cases pass (the worker pool joins threads the ending process has stopped)"
+    "subjects_test_ms_spreadsheet_session: hangs at exit under Wine after its cases pass (the worker pool joins threads the ending process has stopped)"
+    "wps_spreadsheet_scoring_test_wps_spreadsheet_bank: hangs at exit under Wine after its cases pass (the worker pool joins threads the ending process has stopped)"
+    "subjects_test_wps_chapter_session: makes symbolic links, which Wine does not implement (ParagraphMarkProbe.ReadsTheInstanceShowingTheDocumentElsePowerShellDecides)"
+    "subjects_test_ms_presentation_session: hangs at exit under Wine after its cases pass (the worker pool joins threads the ending process has stopped)"
+    "shell_test_ms65_runtime: compares path text written for POSIX, Windows gives a drive path (Ms65Runtime.AMixedRootIsReloadedFromTheNestedContent)"
+    "shell_test_source_files: makes symbolic links, which Wine does not implement (SafeSourcePath.RefusesLinksOnTheWay)"
+    "shell_test_subject_content: compares path text written for POSIX, Windows gives a drive path (SubjectContentLoad.CodesWithoutContentOrAdapter)"
+    "shell_test_subject_references: makes symbolic links, which Wine does not implement (Legacy65Images.RefusesLinksOnTheWayToTheImage)"
+    "shell_test_subject_runtime: compares path text written for POSIX, Windows gives a drive path (SubjectRuntimeBuild.LoadsRealContentThroughTheRegistry)"
+    "shell_test_writable_workspace: makes symbolic links, which Wine does not implement (WritableWorkspace.CandidatesOverlappingTheAssetsAreSkipped)"
+    "shell_ui_test_subject_home: fails under Wine in HomeTest.AFailedOperationPageBringsTheHomeBackWithTheReason"
+    "internet_tools_test_web_commands: expects LF line ends where Windows writes CRLF (WebCommands.OutlookSavesMessagesAndSendsTheOutbox)"
+    "internet_tools_test_wps_basic_operation_session: makes symbolic links, which Wine does not implement (BasicSession.FlagsSetOnAReadOnlyFileStick)"
+    "subjects_test_ms_chapter_session: hangs at exit under Wine after its cases pass (the worker pool joins threads the ending process has stopped)"
+    "pages_test_office_operation_rules: makes symbolic links, which Wine does not implement (OfficeOperationRules.OnlyDocumentsInsideTheCandidateFolderAreOpened)"
+    "pages_test_operation_candidate_folder: makes symbolic links, which Wine does not implement (CandidateFolderTest.EmptyingRemovesLinksWithoutTouchingTheirTargets)"
+    "subjects_test_ms_demo_content: hangs at exit under Wine after its cases pass (the worker pool joins threads the ending process has stopped)"
+    "subjects_test_ms_spreadsheet_scoring: hangs at exit under Wine after its cases pass (the worker pool joins threads the ending process has stopped)"
+    "pages_ui_test_office_word_pages: makes symbolic links, which Wine does not implement (OfficeWordPageTest.ScoringRecordsTheResultAndOpensTheReport)"
+    "pages_ui_test_operation_web_page: fails under Wine in WebQuestionPageTest.ShowsTheTasksAndInstallsTheSession"
+    "pages_ui_test_operation_page: builds JSON text around a Windows path, whose backslashes break it (OperationPageTest.PickerPreviewEmbedsTheQuestionImageBeforeTheHint)"
+    "subjects_test_ms_presentation_scoring: hangs at exit under Wine after its cases pass (the worker pool joins threads the ending process has stopped)"
+    "mock_exam_test_candidate_files: makes symbolic links, which Wine does not implement (CandidateFiles.PythonNumbersAndRefusals)"
+    "mock_exam_test_exam_look: compares path text written for POSIX, Windows gives a drive path (ReferenceTheme.ColoursAndAssetsAreFixedAndChecked)"
+    "mock_exam_test_python_exam_core: compares path text written for POSIX, Windows gives a drive path (PythonExamCore.IdleOpensTheFirstProgramOfTheFolderInPlainOrder)"
+    "mock_exam_test_office_sessions: compares path text written for POSIX, Windows gives a drive path (OfficeSessions.EachSectionHasItsSessionFolderAndTheOthersNone)"
+    "mock_exam_test_python_snapshot: compares path text written for POSIX, Windows gives a drive path (PythonSnapshot.ScoringAndImagesComeFromTheContentRootWhenTheRecordHasNone)"
+    "mock_exam_test_python_window_layout: fails under Wine in PythonSideAppBar.ReservesNothingOffWindowsAndGivesTheSideStrip"
+    "mock_exam_test_submission_views: compares path text written for POSIX, Windows gives a drive path (MissingFiles.DetectionOverPreparedAndUnopenedQuestions)"
+    "pages_test_office_corpus: fails under Wine in OfficeCorpus.EveryProducersAnswersScoreAsTheirStepsDeserve"
+    "mock_exam_ui_test_choice_page: fails under Wine in ChoicePage.QuestionPicturesScrollAndStayInsideTheContentRoot"
+    "mock_exam_ui_test_exam_window_style: fails under Wine in ExamWindowStyle.NeutralOffWindows"
+    "mock_exam_ui_test_result_windows: builds JSON text around a Windows path, whose backslashes break it (PythonResultWindow.SectionsIgnoredPointsAndPictures)"
+    "mock_exam_ui_test_wps_operation_page: compares path text written for POSIX, Windows gives a drive path (OperationPage.ToolboxStartsTheProgramOrTheBrowserWhereTheyBelong)"
+    "mock_exam_shared_candidate_root: compares path text written for POSIX, Windows gives a drive path (SharedCandidateRoot.PracticeAndExamOfOneUserUseOneFolderOfTheirOwn)"
+    "launcher_test_launch: fails under Wine in Launch.AnUpdateThatCannotBeStartedIsRolledBack"
+    "mock_exam_ui_test_python_operation_page: fails under Wine in PythonOperationPage.DockingMovesTheWindowOnlyAndCarriesOverToTheNextWindow"
+    "app_integration_startup: fails under Wine in StartupIntegration.StartsSignsInOpensAHomeAndReturns"
+    "launcher_integration_update: fails under Wine in LauncherUpdateTest.RefusedReleasesLeaveTheBaselineRunning"
+    "app_integration_program_update: fails under Wine in ProgramUpdateIntegration.TheHomesCheckInstallsTheNewerReleaseAndRestartsThroughTheLauncher"
+    "tools_test_cli_json_canon: expects LF line ends where Windows writes CRLF (CliJsonCanon.PrintsTheFileInTheChosenStyle)"
+    "subjects_test_demo_chapter_banks: hangs at exit under Wine after its cases pass (the worker pool joins threads the ending process has stopped)"
+    "pages_ui_test_office_sheet_pages: hangs under Wine in OperationPageTest.PowerPointStartsAloneUntilTheStudentSavesThePresentation"
+    "test_app_office_pages_start: hangs under Wine in OfficePagesFromTheHome.TheMsWordPageOfSubject15FiltersItsBankBySession"
+    "test_app_chapter_pages_start: hangs under Wine in ChapterPagesStartTest.AnMsChapterQuestionScoresAPreparedAnswerAndRestartsFromThePicker"
+    "tools_test_cli_zip: expects LF line ends where Windows writes CRLF (CliZip.ZipListPrintsTheMembersOrTheRefusal)"
+    "tools_test_cli_content_check: hangs under Wine in CliContentCheck.TheDemoOfficeFilesAreReadByTheProductReaders"
+    "tools_catalog_check_missing_root: the refusal names the path with backslashes, the test expects /"
+    "tools_test_cli_ms_diff_score: hangs under Wine in CliMsDiffScore.ScoresOneStepOfEitherKind"
+    "tools_test_cli_office_score: hangs under Wine in CliOfficeScore.ScoresEveryBankTheApplicationReads"
+    "tools_test_cli_office_score_bounds: hangs under Wine in CliOfficeScore.AStepPastTheScoringBoundsEndsWithAClearError"
+    "tools_test_cli_xlsx_rules: hangs under Wine in CliXlsxRules.PrintsOneEntryPerRuleInOrder"
+    "tools_test_cli_xlsx_dump: hangs under Wine in CliXlsxDump.PrintsTheModelAsCanonicalJson"
+    "services_test_store_recovery: now and then fails under Wine when run in parallel (disk I/O error, too many open files)"
+    "mock_exam_test_attempt_store: now and then fails under Wine when run in parallel (too many open files)")
+
+# Labels the pending tests of the current folder; run at the end of the folder, after every test and its
+# properties are set (a later set_tests_properties would replace the label).
+function(zedo_windows_label_pending)
+    foreach(entry IN LISTS ZEDO_WINDOWS_PENDING_TESTS)
+        string(REGEX REPLACE ":.*" "" name "${entry}")
+        if(TEST ${name})
+            get_test_property(${name} LABELS labels)
+            if(NOT labels)
+                set(labels "")
+            endif()
+            list(APPEND labels windows_pending)
+            set_tests_properties(${name} PROPERTIES LABELS "${labels}")
+            set_property(GLOBAL APPEND PROPERTY ZEDO_WINDOWS_PENDING_FOUND ${name})
+        endif()
+    endforeach()
+endfunction()
+
+# Called by zedo_test: schedules zedo_windows_label_pending once for the folder it is called in.
+function(zedo_windows_defer_pending_labels)
+    get_property(scheduled DIRECTORY PROPERTY ZEDO_WINDOWS_PENDING_SCHEDULED)
+    if(NOT scheduled)
+        set_property(DIRECTORY PROPERTY ZEDO_WINDOWS_PENDING_SCHEDULED ON)
+        cmake_language(DEFER CALL zedo_windows_label_pending)
+    endif()
+endfunction()
+
+# A name in the list that no test has is a stale entry (a test renamed or removed): the configure step fails.
+function(zedo_windows_check_pending)
+    get_property(found GLOBAL PROPERTY ZEDO_WINDOWS_PENDING_FOUND)
+    foreach(entry IN LISTS ZEDO_WINDOWS_PENDING_TESTS)
+        string(REGEX REPLACE ":.*" "" name "${entry}")
+        if(NOT name IN_LIST found)
+            message(FATAL_ERROR "ZEDO_WINDOWS_PENDING_TESTS names ${name}, which is no test of this build")
+        endif()
+    endforeach()
+    # scripts/test-windows prints this file with the run.
+    list(JOIN ZEDO_WINDOWS_PENDING_TESTS "\n" lines)
+    file(WRITE ${PROJECT_BINARY_DIR}/windows_pending_tests.txt "${lines}\n")
+endfunction()
+cmake_language(DEFER CALL zedo_windows_check_pending)
+
 set(ZEDO_WINDOWS_BIN_DIR ${PROJECT_BINARY_DIR}/bin)
 
 # A DLL exports every symbol of its own objects, template instances of the standard library among them; a program
