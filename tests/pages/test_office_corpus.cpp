@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <string>
 
 #include "base/errors.h"
@@ -55,7 +56,8 @@ const Value& record_of(const Value& bank, const std::string& id)
 Value wps_chapter_score(const std::string& id, const fs::path& file, const fs::path& work)
 {
     const fs::path demo = source_root() / "content" / "demo";
-    const Value bank = subjects::load_wps_chapter_bank(std::nullopt, demo / "wps_chapter_bank.json", demo, true);
+    // Loaded once: the bank is large and every answer set scores four files against it.
+    static const Value bank = subjects::load_wps_chapter_bank(std::nullopt, demo / "wps_chapter_bank.json", demo, true);
     subjects::WpsChapterSession session(work, record_of(bank, id), demo);
     session.extract_resources();
     session.mark_candidate_opened();
@@ -72,7 +74,15 @@ Value chapter_score(const std::string& subject, const std::string& id, const fs:
     }
     const fs::path demo = source_root() / "content" / "demo";
     const fs::path root = subject == "65" ? subjects::get_ms65_source_root(demo) : demo;
-    const Value bank = subjects::load_ms_chapter_bank(std::nullopt, root / "ms_chapter_bank.json", root, true);
+    static std::map<std::string, Value> banks;
+    auto loaded = banks.find(subject);
+    if (loaded == banks.end()) {
+        loaded = banks
+                     .emplace(subject,
+                              subjects::load_ms_chapter_bank(std::nullopt, root / "ms_chapter_bank.json", root, true))
+                     .first;
+    }
+    const Value& bank = loaded->second;
     subjects::MsChapterSession session(work, record_of(bank, id), root);
     session.extract_resources();
     fs::copy_file(file, session.candidate_path(), fs::copy_options::overwrite_existing);
