@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <set>
 
 #include "base/json.h"
@@ -11,6 +12,7 @@
 #include "mock_exam/record_access.h"
 #include "mock_exam/reference_theme.h"
 #include "subjects/python_score_report.h"
+#include "wps_spreadsheet_scoring/value_words.h"
 
 namespace zedo::mock_exam {
 
@@ -371,16 +373,27 @@ Value result_detail_rows(const Value& operation)
             const std::string status = base::to_lower(text_or_empty(source, "status"));
             correct = status == "correct" || status == "passed" || status == "pass" || status == "ok";
         }
-        const Value* standard = source.get("standard_answer") ? source.get("standard_answer") : source.get("expected");
-        const Value* candidate = source.get("candidate_answer") ? source.get("candidate_answer") : source.get("actual");
+        // A row that gives only its model values (expected, actual) shows them in the office program's words.
+        const Value* property = base::first_present(source, {"selector", "reference_property"});
+        const std::string property_name = property != nullptr && property->is_text() ? property->as_text() : "";
+        const auto answer = [&](const char* shown_key, const char* model_key) -> std::optional<Value> {
+            if (const Value* shown = source.get(shown_key))
+                return *shown;
+            if (const Value* model = source.get(model_key))
+                return model->is_null() ? Value()
+                                        : Value(wps_spreadsheet_scoring::value_in_words(property_name, *model));
+            return std::nullopt;
+        };
+        const std::optional<Value> standard = answer("standard_answer", "expected");
+        const std::optional<Value> candidate = answer("candidate_answer", "actual");
         rows.append(Value(base::Map{{"number", number},
                                     {"max_score", pick({"max_units", "max_score"})},
                                     {"score", pick({"earned_units", "score"})},
                                     {"logic", logic},
                                     {"knowledge_point", pick({"knowledge_point", "topic"})},
                                     {"requirement", pick({"requirement", "prompt_requirement"})},
-                                    {"standard_answer", standard ? *standard : Value()},
-                                    {"candidate_answer", candidate ? *candidate : Value()},
+                                    {"standard_answer", standard.value_or(Value())},
+                                    {"candidate_answer", candidate.value_or(Value())},
                                     {"correct", correct},
                                     {"result", correct ? "正确" : "错误"}}));
     }

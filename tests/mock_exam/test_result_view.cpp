@@ -107,8 +107,8 @@ TEST(ResultView, ConfiguredResults)
 TEST(ResultView, DetailRowsFromScoringPoints)
 {
     const Value view = build_result_view(parse(R"({"operations": [{"section_code": "wps_word", "raw": {"rows": [
-        {"ordinal": 4, "max_units": 2, "earned_units": 2, "mode": "并且", "topic": "字体", "expected": "宋体",
-         "actual": {"b": 1}, "status": "PASSED"},
+        {"ordinal": 4, "max_units": 2, "earned_units": 2, "mode": "并且", "topic": "字体",
+         "selector": "paragraphs[0].runs[0].bold", "expected": true, "actual": false, "status": "PASSED"},
         {"max_score": 1, "score": 0, "standard_answer": null, "candidate_answer": "x", "correct": false},
         "junk"]}}]})"));
     const auto& rows = section(view, 3).get("items")->items()[0].get("detail_rows")->items();
@@ -116,7 +116,9 @@ TEST(ResultView, DetailRowsFromScoringPoints)
     EXPECT_EQ(rows[0].get("number")->as_int64(), 4);
     EXPECT_EQ(text(rows[0], "logic"), "并且");
     EXPECT_EQ(text(rows[0], "result"), "正确");
-    EXPECT_EQ(result_display_value(rows[0].get("candidate_answer")), R"({"b": 1})");
+    // Model values read in the office program's words.
+    EXPECT_EQ(result_display_value(rows[0].get("standard_answer")), "加粗");
+    EXPECT_EQ(result_display_value(rows[0].get("candidate_answer")), "未加粗");
     EXPECT_TRUE(rows[1].get("standard_answer")->is_null()); // the key exists, so "expected" is not read
     EXPECT_EQ(text(rows[1], "result"), "错误");
     EXPECT_EQ(rows[2].get("number")->as_int64(), 3);
