@@ -1,4 +1,5 @@
 #include "base/atomic_file.h"
+#include "base/paths.h"
 
 #include <system_error>
 
@@ -13,24 +14,24 @@ namespace fs = std::filesystem;
 
 fs::path atomic_temp_path(const fs::path& target, TempNaming naming)
 {
-    const std::string name = target.filename().string();
+    fs::path temp = target;
     if (naming == TempNaming::RandomHex) {
-        return target.parent_path() / (name + "." + uuid4_hex() + ".tmp");
+        return temp += "." + uuid4_hex() + ".tmp";
     }
-    return target.parent_path() / (name + ".tmp-" + detail::process_id_text() + "-" + detail::thread_id_text());
+    return temp += ".tmp-" + detail::process_id_text() + "-" + detail::thread_id_text();
 }
 
 void atomic_write_bytes(const fs::path& target, std::string_view bytes, const AtomicWriteOptions& options)
 {
     if (target.filename().empty()) {
-        throw FileSystemError("target is not a file name", target.string());
+        throw FileSystemError("target is not a file name", base::path_utf8(target));
     }
     const fs::path folder = target.parent_path();
     if (options.create_parents && !folder.empty()) {
         std::error_code error;
         fs::create_directories(folder, error);
         if (error) {
-            throw FileSystemError("cannot create folder: " + error.message(), folder.string());
+            throw FileSystemError("cannot create folder: " + error.message(), base::path_utf8(folder));
         }
     }
     const fs::path temp = atomic_temp_path(target, options.naming);
@@ -72,7 +73,8 @@ std::filesystem::path set_aside_unreadable(const std::filesystem::path& path, st
     constexpr int kAttempts = 8;
     std::error_code error;
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
-        const fs::path kept = path.parent_path() / (path.filename().string() + ".corrupt-" + uuid4_hex());
+        fs::path kept = path;
+        kept += ".corrupt-" + uuid4_hex();
         error = detail::move_without_replacing(path, kept);
         if (!error) {
             return kept;
@@ -82,7 +84,7 @@ std::filesystem::path set_aside_unreadable(const std::filesystem::path& path, st
         }
     }
     throw FileSystemError("cannot set the unreadable " + std::string(what) + " aside: " + error.message(),
-                          path.string());
+                          base::path_utf8(path));
 }
 
 } // namespace zedo::base

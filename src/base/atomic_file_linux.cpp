@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "base/atomic_file_platform.h"
+#include "base/paths.h"
 #include "base/errors.h"
 
 namespace zedo::base::detail {
@@ -18,7 +19,7 @@ namespace {
 
 [[noreturn]] void fail(const std::string& what, const fs::path& path, int error)
 {
-    throw FileSystemError(what + ": " + std::strerror(error), path.string());
+    throw FileSystemError(what + ": " + std::strerror(error), base::path_utf8(path));
 }
 
 // Closes the descriptor on every path out of a step.

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "base/atomic_file_platform.h"
+#include "base/paths.h"
 #include "base/errors.h"
 
 namespace zedo::base::detail {
@@ -15,7 +16,7 @@ namespace {
 
 [[noreturn]] void fail(const std::string& what, const fs::path& path)
 {
-    throw FileSystemError(what + ": error " + std::to_string(::GetLastError()), path.string());
+    throw FileSystemError(what + ": error " + std::to_string(::GetLastError()), base::path_utf8(path));
 }
 
 class Handle {

@@ -1,4 +1,5 @@
 #include "base/file_read.h"
+#include "base/paths.h"
 
 #include <algorithm>
 #include <fstream>
@@ -16,11 +17,11 @@ std::optional<std::string> read_small_file(const std::filesystem::path& path, st
         return std::nullopt;
     }
     if (error || status.type() == std::filesystem::file_type::directory) {
-        throw FileSystemError("cannot read " + path.string(), path.string());
+        throw FileSystemError("cannot read " + base::path_utf8(path), base::path_utf8(path));
     }
     std::ifstream in(path, std::ios::binary);
     if (!in) {
-        throw FileSystemError("cannot read " + path.string(), path.string());
+        throw FileSystemError("cannot read " + base::path_utf8(path), base::path_utf8(path));
     }
     std::string content;
     char buffer[8192];
@@ -30,7 +31,7 @@ std::optional<std::string> read_small_file(const std::filesystem::path& path, st
         content.append(buffer, static_cast<std::size_t>(in.gcount()));
     }
     if (in.bad()) {
-        throw FileSystemError("cannot read " + path.string(), path.string());
+        throw FileSystemError("cannot read " + base::path_utf8(path), base::path_utf8(path));
     }
     return content;
 }
@@ -39,7 +40,7 @@ std::optional<std::string> read_optional_file_limited(const std::filesystem::pat
 {
     std::optional<std::string> content = read_small_file(path, max_bytes);
     if (content && content->size() > max_bytes) {
-        throw FileSystemError("file is larger than " + std::to_string(max_bytes) + " bytes", path.string());
+        throw FileSystemError("file is larger than " + std::to_string(max_bytes) + " bytes", base::path_utf8(path));
     }
     return content;
 }
@@ -48,7 +49,7 @@ std::string read_file_limited(const std::filesystem::path& path, std::size_t max
 {
     std::optional<std::string> content = read_optional_file_limited(path, max_bytes);
     if (!content) {
-        throw FileSystemError("cannot open file", path.string());
+        throw FileSystemError("cannot open file", base::path_utf8(path));
     }
     return std::move(*content);
 }

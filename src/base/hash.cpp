@@ -1,4 +1,5 @@
 #include "base/hash.h"
+#include "base/paths.h"
 
 #include <openssl/evp.h>
 
@@ -220,7 +221,7 @@ std::string hash_file(const std::filesystem::path& path)
     std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
 #endif
     if (!file) {
-        throw FileSystemError(std::string("cannot open file: ") + std::strerror(errno), path.string());
+        throw FileSystemError(std::string("cannot open file: ") + std::strerror(errno), base::path_utf8(path));
     }
     Hasher hasher;
     std::vector<unsigned char> block(kFileBlock);
@@ -232,7 +233,7 @@ std::string hash_file(const std::filesystem::path& path)
         }
     }
     if (std::ferror(file.get())) {
-        throw FileSystemError("cannot read file", path.string());
+        throw FileSystemError("cannot read file", base::path_utf8(path));
     }
     return hasher.hexdigest();
 }

@@ -52,6 +52,23 @@ std::string replace_backslashes(std::string_view path)
 
 } // namespace
 
+std::filesystem::path utf8_path(std::string_view text)
+{
+    return std::filesystem::path(std::u8string(text.begin(), text.end()));
+}
+
+std::string path_utf8(const std::filesystem::path& path)
+{
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
+}
+
+std::string generic_path_utf8(const std::filesystem::path& path)
+{
+    const std::u8string text = path.generic_u8string();
+    return std::string(text.begin(), text.end());
+}
+
 WindowsDrive win_split_drive(std::string_view path)
 {
     const std::string normal = replace_backslashes(path);
@@ -184,7 +201,7 @@ std::filesystem::path _safe_relative_path(std::string_view text)
     if (normal == "." || normal == ".." || normal.rfind("../", 0) == 0) {
         throw refuse();
     }
-    return std::filesystem::path(normal).make_preferred();
+    return utf8_path(normal).make_preferred();
 }
 
 std::string relative_path_identity(std::string_view path)

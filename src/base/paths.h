@@ -8,6 +8,16 @@
 
 namespace zedo::base {
 
+// --- Paths and UTF-8 text ------------------------------------------------------------------------------------
+
+/// The path named by UTF-8 text. A std::string path is read in the system's narrow code page on Windows (one
+/// character per byte with msvcrt), so every path made from the program's UTF-8 text goes through here.
+std::filesystem::path utf8_path(std::string_view text);
+/// The UTF-8 text of a path, the inverse of utf8_path (path.string() gives the narrow code page on Windows).
+std::string path_utf8(const std::filesystem::path& path);
+/// The UTF-8 text of a path with "/" separators (what generic_string() would be in UTF-8).
+std::string generic_path_utf8(const std::filesystem::path& path);
+
 // --- Windows path rules as pure functions (the same answers on every platform) -----------------------------
 
 /// A path split into its drive ("C:" or a UNC "\\server\share") and the rest; either separator counts.

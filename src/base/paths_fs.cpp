@@ -17,7 +17,7 @@ namespace {
 fs::path normcase(const fs::path& path)
 {
 #ifdef _WIN32
-    return fs::path(win_normcase(path.string()));
+    return utf8_path(win_normcase(path_utf8(path)));
 #else
     return path;
 #endif
@@ -165,13 +165,13 @@ void walk_folder(const fs::path& folder, const std::string& prefix, std::vector<
         children.push_back(*it);
     }
     if (error) {
-        throw FileSystemError("cannot list folder: " + error.message(), folder.string());
+        throw FileSystemError("cannot list folder: " + error.message(), base::path_utf8(folder));
     }
     std::sort(children.begin(), children.end(),
-        [](const auto& a, const auto& b) { return a.path().filename().string() < b.path().filename().string(); });
+        [](const auto& a, const auto& b) { return path_utf8(a.path().filename()) < path_utf8(b.path().filename()); });
     const std::size_t first = out.size();
     for (const auto& child : children) {
-        out.push_back({child.path(), prefix + child.path().filename().string(), kind_of(child)});
+        out.push_back({child.path(), prefix + path_utf8(child.path().filename()), kind_of(child)});
     }
     const std::size_t last = out.size();
     for (std::size_t i = first; i < last; ++i) {
@@ -204,14 +204,14 @@ void remove_tree_no_follow(const fs::path& path)
             children.push_back(it->path());
         }
         if (error) {
-            throw FileSystemError("cannot list folder: " + error.message(), path.string());
+            throw FileSystemError("cannot list folder: " + error.message(), base::path_utf8(path));
         }
         for (const fs::path& child : children) {
             remove_tree_no_follow(child);
         }
     }
     if (!fs::remove(path, error) && error) {
-        throw FileSystemError("cannot remove: " + error.message(), path.string());
+        throw FileSystemError("cannot remove: " + error.message(), base::path_utf8(path));
     }
 }
 

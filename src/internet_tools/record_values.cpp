@@ -1,5 +1,7 @@
 #include "internet_tools/record_values.h"
 
+#include "base/paths.h"
+
 #include <cmath>
 #include <cstdio>
 
@@ -174,13 +176,12 @@ void store_option(Value& options, const std::string& section, const std::string&
 
 fs::path utf8_path(std::string_view text)
 {
-    return fs::path(std::u8string(text.begin(), text.end()));
+    return base::utf8_path(text);
 }
 
 std::string path_text(const fs::path& path)
 {
-    const std::u8string text = path.u8string();
-    return std::string(text.begin(), text.end());
+    return base::path_utf8(path);
 }
 
 std::string question_folder_name(std::int64_t ordinal)

@@ -1,4 +1,5 @@
 #include "mock_exam/attempt_rows.h"
+#include "base/paths.h"
 
 #include <set>
 
@@ -100,7 +101,7 @@ const char* const ATTEMPT_COLUMNS =
 
 SQLite::Database open_attempt_database(const std::filesystem::path& path)
 {
-    return SQLite::Database(path.string(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE, kBusyTimeoutMs);
+    return SQLite::Database(base::path_utf8(path), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE, kBusyTimeoutMs);
 }
 
 void ensure_attempt_schema(SQLite::Database& db)

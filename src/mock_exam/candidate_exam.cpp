@@ -58,7 +58,7 @@ void write_marker(const fs::path& marker, const std::string& text)
     out << text;
     out.close();
     if (!out)
-        throw base::FileSystemError("cannot write marker", marker.string());
+        throw base::FileSystemError("cannot write marker", base::path_utf8(marker));
 }
 
 std::string member_text(const Value& item, const char* key)
@@ -128,7 +128,7 @@ Value CandidateFileService::prepare_exam(const std::string& admission_no, const 
     const std::vector<std::int64_t> numbers = exam_numbers(items);
     const fs::path folder = candidate_folder(admission_no);
     fs::create_directories(folder);
-    const fs::path marker = base_root() / ("." + admission_no + ".mock_exam_attempt");
+    const fs::path marker = base_root() / base::utf8_path("." + admission_no + ".mock_exam_attempt");
     const std::string previous = marker_text(marker);
     const std::string current = signature(attempt_id, items);
     std::set<std::string> names;
@@ -138,7 +138,7 @@ Value CandidateFileService::prepare_exam(const std::string& admission_no, const 
     for (const auto& entry : fs::directory_iterator(folder))
         entries.push_back(entry.path());
     for (const fs::path& entry : entries) {
-        if (!names.contains(entry.filename().string()) || previous != current)
+        if (!names.contains(base::path_utf8(entry.filename())) || previous != current)
             remove_child(folder, entry);
     }
     Value questions = Value::list();
@@ -150,7 +150,7 @@ Value CandidateFileService::prepare_exam(const std::string& admission_no, const 
     }
     write_marker(marker, current);
     Value originals = prepare_original_materials(admission_no, attempt_id, items);
-    return Value(base::Map{{"root", folder.string()}, {"questions", std::move(questions)},
+    return Value(base::Map{{"root", base::path_utf8(folder)}, {"questions", std::move(questions)},
                            {"originals", std::move(originals)}});
 }
 
@@ -159,7 +159,7 @@ Value CandidateFileService::prepare_original_materials(const std::string& admiss
 {
     const std::vector<std::int64_t> numbers = exam_numbers(items);
     const fs::path folder = original_materials_folder(admission_no);
-    const fs::path marker = base_root() / ("." + admission_no + ".mock_exam_originals");
+    const fs::path marker = base_root() / base::utf8_path("." + admission_no + ".mock_exam_originals");
     const std::string current = signature(attempt_id, items);
     if (marker_text(marker) != current)
         base::remove_tree_no_follow(folder);
@@ -173,20 +173,20 @@ Value CandidateFileService::prepare_original_materials(const std::string& admiss
         fs::create_directories(target);
         const std::optional<fs::path> source = source_path(*item);
         std::error_code error;
-        questions.append(Value(base::Map{{"target", target.string()},
+        questions.append(Value(base::Map{{"target", base::path_utf8(target)},
                                          {"source", source ? Value(source->string()) : Value()},
                                          {"copied", copy_materials(target, *item)},
                                          {"missing", !source || !fs::exists(*source, error)}}));
     }
     write_marker(marker, current);
-    return Value(base::Map{{"root", folder.string()}, {"questions", std::move(questions)}});
+    return Value(base::Map{{"root", base::path_utf8(folder)}, {"questions", std::move(questions)}});
 }
 
 Value CandidateFileService::open_exam_original_materials(const std::string& admission_no,
                                                          const std::string& attempt_id, const Value& items) const
 {
     Value prepared = prepare_original_materials(admission_no, attempt_id, items);
-    m_startfile(fs::path(prepared.get("root")->as_text()));
+    m_startfile(base::utf8_path(prepared.get("root")->as_text()));
     return prepared;
 }
 
@@ -195,12 +195,12 @@ Value python_file_baselines(const Value& attempt, const fs::path& candidate_fold
     base::Map baselines;
     const Value* metadata = attempt.get("metadata");
     const Value* stored = metadata != nullptr && metadata->is_map() ? metadata->get("question_file_baselines") : nullptr;
-    const std::string admission = candidate_folder.filename().string();
+    const std::string admission = base::path_utf8(candidate_folder.filename());
     const fs::path root = candidate_folder.parent_path();
     const std::string attempt_id = member_text(attempt, "id");
-    const std::string marker = marker_text(root / ("." + admission + ".mock_exam_originals"));
+    const std::string marker = marker_text(root / base::utf8_path("." + admission + ".mock_exam_originals"));
     const bool trusted = !attempt_id.empty() && marker.rfind(attempt_id + "|", 0) == 0;
-    const fs::path copy = root / "_original_materials" / admission;
+    const fs::path copy = root / "_original_materials" / base::utf8_path(admission);
     const Value* paper = attempt.get("paper");
     const Value* questions = paper != nullptr && paper->is_map() ? paper->get("questions") : nullptr;
     if (questions == nullptr || !questions->is_sequence())
@@ -218,7 +218,7 @@ Value python_file_baselines(const Value& attempt, const fs::path& candidate_fold
         const std::string number = member_text(question, "number");
         if (!trusted || number.empty() || number.find_first_not_of("0123456789") != std::string::npos)
             continue;
-        const fs::path folder = copy / number;
+        const fs::path folder = copy / base::utf8_path(number);
         if (!base::_is_within(copy, folder))
             continue;
         const std::optional<Value> snapshot = snapshot_files(folder);

@@ -66,8 +66,8 @@ namespace {
 // The name a single materials file takes: a Python file named in the title, else its own name.
 std::string desired_name(const fs::path& source, const Value& item)
 {
-    const std::string name = source.filename().string();
-    if (base::to_lower(source.extension().string()) != ".py")
+    const std::string name = base::path_utf8(source.filename());
+    if (base::to_lower(base::path_utf8(source.extension())) != ".py")
         return name;
     static const std::regex python_file("[A-Za-z][A-Za-z0-9_-]*\\.py", std::regex::icase);
     const std::string title = item.get("title") != nullptr ? config_text(*item.get("title")) : std::string();
@@ -79,7 +79,7 @@ void copy_tree(const fs::path& from, const fs::path& to, Value& copied)
 {
     if (fs::is_directory(from)) {
         fs::create_directory(to);
-        copied.append(to.string());
+        copied.append(base::path_utf8(to));
         std::vector<fs::path> children;
         for (const auto& entry : fs::directory_iterator(from))
             children.push_back(entry.path());
@@ -90,7 +90,7 @@ void copy_tree(const fs::path& from, const fs::path& to, Value& copied)
     }
     fs::copy_file(from, to, fs::copy_options::none);
     fs::last_write_time(to, fs::last_write_time(from));
-    copied.append(to.string());
+    copied.append(base::path_utf8(to));
 }
 
 } // namespace
@@ -99,7 +99,7 @@ fs::path default_candidate_root()
 {
     const auto configured = platform::process_env("ZEDO_CANDIDATE_ROOT");
     if (configured && !base::strip(*configured).empty())
-        return base::_resolved(fs::path(*configured));
+        return base::_resolved(base::utf8_path(*configured));
     return platform::user_folder(platform::UserFolder::CandidateRoot);
 }
 
@@ -122,7 +122,7 @@ fs::path CandidateFileService::inside(const fs::path& path, const char* message)
 
 fs::path CandidateFileService::candidate_folder(const std::string& admission_no) const
 {
-    return inside(m_base_root / checked_component(admission_no, "准考证号"), kOutsideCandidate);
+    return inside(m_base_root / base::utf8_path(checked_component(admission_no, "准考证号")), kOutsideCandidate);
 }
 
 fs::path CandidateFileService::question_folder(const std::string& admission_no, const Value& item) const
@@ -132,7 +132,7 @@ fs::path CandidateFileService::question_folder(const std::string& admission_no, 
 
 fs::path CandidateFileService::original_materials_folder(const std::string& admission_no) const
 {
-    return inside(m_base_root / kOriginals / checked_component(admission_no, "准考证号"), kOutsideOriginals);
+    return inside(m_base_root / kOriginals / base::utf8_path(checked_component(admission_no, "准考证号")), kOutsideOriginals);
 }
 
 std::optional<fs::path> CandidateFileService::source_path(const Value& item) const
@@ -141,7 +141,7 @@ std::optional<fs::path> CandidateFileService::source_path(const Value& item) con
     const std::string text = raw != nullptr && !raw->is_null() ? base::strip(config_text(*raw)) : std::string();
     if (text.empty())
         return std::nullopt;
-    const fs::path given(text);
+    const fs::path given = base::utf8_path(text);
     return (given.is_absolute() ? given : m_project_root / given).lexically_normal();
 }
 
@@ -162,7 +162,7 @@ Value CandidateFileService::copy_materials(const fs::path& target, const Value& 
                 copy_tree(child, target / child.filename(), copied);
         }
     } else {
-        const fs::path destination = target / desired_name(*source, item);
+        const fs::path destination = target / base::utf8_path(desired_name(*source, item));
         if (!fs::exists(fs::symlink_status(destination)))
             copy_tree(*source, destination, copied);
     }
@@ -177,7 +177,7 @@ Value CandidateFileService::prepare_question(const std::string& admission_no, co
     std::error_code error;
     const bool missing = !source || !fs::exists(*source, error);
     Value copied = copy_materials(target, item);
-    return Value(base::Map{{"target", target.string()},
+    return Value(base::Map{{"target", base::path_utf8(target)},
                            {"source", source ? Value(source->string()) : Value()},
                            {"copied", std::move(copied)},
                            {"missing", missing}});

@@ -1,4 +1,5 @@
 #include "mock_exam/exam_items.h"
+#include "base/paths.h"
 
 #include <algorithm>
 #include <array>
@@ -264,11 +265,11 @@ Value question_picture_paths(const fs::path& content_root, const std::string& fo
     if (id.empty() || id.find('/') != std::string::npos || id.find('\\') != std::string::npos || id == "." ||
         id == "..")
         return paths;
-    const fs::path images = content_root / "assets" / folder / id / "images";
+    const fs::path images = content_root / "assets" / base::utf8_path(folder) / base::utf8_path(id) / "images";
     std::error_code error;
     std::vector<fs::path> found;
     for (fs::directory_iterator it(images, error), end; !error && it != end; it.increment(error)) {
-        const std::string extension = base::to_lower(it->path().extension().string());
+        const std::string extension = base::to_lower(base::path_utf8(it->path().extension()));
         if ((extension == ".png" || extension == ".jpg" || extension == ".jpeg" || extension == ".bmp" ||
              extension == ".gif") &&
             it->is_regular_file(error))
@@ -277,7 +278,7 @@ Value question_picture_paths(const fs::path& content_root, const std::string& fo
     std::sort(found.begin(), found.end(),
               [](const fs::path& a, const fs::path& b) { return a.filename() < b.filename(); });
     for (const fs::path& path : found)
-        paths.append(path.lexically_normal().string());
+        paths.append(base::path_utf8(path.lexically_normal()));
     return paths;
 }
 

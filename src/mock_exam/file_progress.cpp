@@ -142,7 +142,7 @@ std::optional<Value> snapshot_files(const fs::path& path, const std::vector<std:
         }
         Fingerprint print;
         if (fs::is_regular_file(path, error)) {
-            const std::string name = path.filename().string();
+            const std::string name = base::path_utf8(path.filename());
             if (!skipped(name, declared))
                 print.add(name, path, package_set.contains(name));
         } else {

@@ -1,4 +1,5 @@
 #include "mock_exam/hand_in_lock.h"
+#include "base/paths.h"
 
 #include <map>
 #include <mutex>
@@ -27,7 +28,7 @@ HeldLocks& held()
 // One file per attempt in a folder beside the store; the id is hashed, so no stored text becomes a path.
 fs::path lock_file(const fs::path& database, const std::string& attempt_id)
 {
-    return database.parent_path() / (database.filename().string() + ".hand-in") /
+    return database.parent_path() / base::utf8_path(base::path_utf8(database.filename()) + ".hand-in") /
            (base::sha256_hex(attempt_id).substr(0, 32) + ".lock");
 }
 
@@ -36,7 +37,7 @@ fs::path lock_file(const fs::path& database, const std::string& attempt_id)
 std::optional<platform::FileLock> free_lock(const HeldLocks& locks, const fs::path& file, bool& unavailable)
 {
     unavailable = false;
-    if (locks.locks.count(file.string()) != 0)
+    if (locks.locks.count(base::path_utf8(file)) != 0)
         return std::nullopt;
     try {
         std::error_code ignored;
@@ -58,7 +59,7 @@ bool take_hand_in_lock(const fs::path& database, const std::string& attempt_id)
     bool unavailable = false;
     std::optional<platform::FileLock> lock = free_lock(locks, file, unavailable);
     if (lock)
-        locks.locks.emplace(file.string(), std::move(*lock));
+        locks.locks.emplace(base::path_utf8(file), std::move(*lock));
     // Without a lock file the reservation in the store still excludes a second hand-in.
     return lock.has_value() || unavailable;
 }
@@ -67,7 +68,7 @@ void drop_hand_in_lock(const fs::path& database, const std::string& attempt_id)
 {
     HeldLocks& locks = held();
     std::lock_guard guard(locks.mutex);
-    locks.locks.erase(lock_file(database, attempt_id).string());
+    locks.locks.erase(base::path_utf8(lock_file(database, attempt_id)));
 }
 
 bool with_free_hand_in_lock(const fs::path& database, const std::string& attempt_id,

@@ -92,9 +92,9 @@ bool operation_files_edited(const Value& state, const std::optional<fs::path>& w
         return false;
     const std::string progress = text_of(state, "file_progress_path");
     const std::string relative = progress.empty() ? text_of(state, "candidate_path") : progress;
-    if (relative.empty() || fs::path(relative).is_absolute() || relative.front() == '/' || relative.front() == '\\')
+    if (relative.empty() || base::utf8_path(relative).is_absolute() || relative.front() == '/' || relative.front() == '\\')
         return false;
-    fs::path checked = *workspace / fs::path(relative);
+    fs::path checked = *workspace / base::utf8_path(relative);
     if (!base::_is_within(*workspace, checked))
         return false;
     const bool deletions = section_code == "basic_operation";

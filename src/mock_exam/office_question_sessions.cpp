@@ -34,8 +34,8 @@ std::string stored_path(const fs::path& workspace, const fs::path& target)
     const fs::path root = fs::absolute(workspace).lexically_normal();
     const fs::path full = fs::absolute(target).lexically_normal();
     if (!base::_is_within(root, full))
-        return full.string();
-    std::string relative = full.lexically_relative(root).generic_string();
+        return base::path_utf8(full);
+    std::string relative = base::generic_path_utf8(full.lexically_relative(root));
     return relative;
 }
 
@@ -43,7 +43,7 @@ std::string stored_path(const fs::path& workspace, const fs::path& target)
 std::string comparable(std::string path)
 {
     std::replace(path.begin(), path.end(), '\\', '/');
-    path = fs::path(path).lexically_normal().generic_string();
+    path = base::generic_path_utf8(base::utf8_path(path).lexically_normal());
 #ifdef _WIN32
     path = base::to_lower(path);
 #endif
@@ -114,7 +114,7 @@ OfficeWorkspaceRoots office_workspace_roots(const Value& config)
 {
     const std::string configured = base::strip(member_text(config, "_mock_exam_workspace_root"));
     if (!configured.empty())
-        return {fs::path(configured), std::nullopt};
+        return {base::utf8_path(configured), std::nullopt};
     return {platform::user_data_folder() / "workspace" / "mock_exam_wps",
             shell::catalog_location().resource_dir / "workspace" / "mock_exam_wps"};
 }
@@ -261,7 +261,7 @@ void WpsOperationSessions::force_reextract(const Value& item)
     const fs::path replaced = session->replaced_tree();
     std::optional<fs::path> backup;
     if (exists_at(replaced)) {
-        backup = replaced.parent_path() / (replaced.filename().string() + ".reextract-backup-" + std::to_string(now_ms()));
+        backup = replaced.parent_path() / base::utf8_path(base::path_utf8(replaced.filename()) + ".reextract-backup-" + std::to_string(now_ms()));
         fs::rename(replaced, *backup);
     }
     try {
@@ -287,7 +287,7 @@ fs::path WpsOperationSessions::pending_folder(const Value& item) const
     const std::string code = member_text(item, "section_code");
     validate_attempt_component(Value(code));
     const fs::path folder =
-        m_options.workspace / ((number ? std::to_string(*number) : member_text(item, "number")) + "_" + code);
+        m_options.workspace / base::utf8_path((number ? std::to_string(*number) : member_text(item, "number")) + "_" + code);
     if (!base::_is_within(fs::absolute(m_options.workspace), fs::absolute(folder)))
         throw WpsOperationPreparationError("操作题题号无效。");
     fs::create_directories(folder);

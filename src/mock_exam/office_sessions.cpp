@@ -1,6 +1,7 @@
 // The exam room's adapter over the practice sessions of the Office operation sections.
 
 #include "mock_exam/office_sessions.h"
+#include "base/paths.h"
 
 #include "base/record_text.h"
 #include "internet_tools/wps_basic_operation_session.h"
@@ -225,7 +226,7 @@ std::shared_ptr<WpsOperationSession> create_wps_operation_session(const std::str
     const std::string name = wps_session_folder_name(section_code);
     if (name.empty())
         return nullptr;
-    const fs::path folder = workspace_root / name;
+    const fs::path folder = workspace_root / base::utf8_path(name);
     std::unique_ptr<WpsOperationSession::Parts> parts = section_code == "basic_operation" || section_code == "web"
                                        ? simple_parts(section_code, folder, record)
                                        : office_parts(section_code, folder, record, asset_root);

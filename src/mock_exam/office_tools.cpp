@@ -1,6 +1,7 @@
 // The Office operation section's toolbox entries and the command line of the office program.
 
 #include "mock_exam/office_tools.h"
+#include "base/paths.h"
 
 #include "mock_exam/exam_geometry.h"
 #include "mock_exam/office_contracts.h"
@@ -39,7 +40,7 @@ OfficeToolLaunch office_tool_launch(const std::string& section_code, const std::
     launch.arguments.push_back(program);
     if (session != nullptr) {
         for (const std::filesystem::path& file : session->candidate_files())
-            launch.arguments.push_back(file.string());
+            launch.arguments.push_back(base::path_utf8(file));
         launch.working_folder = session->candidate_folder();
     }
     return launch;

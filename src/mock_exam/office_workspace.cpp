@@ -33,14 +33,14 @@ fs::path resolve_attempt_workspace(const Value& attempt_id, const fs::path& work
 {
     const std::string name = validate_attempt_component(attempt_id);
     const fs::path root = fs::absolute(workspace_root);
-    const fs::path current = root / name;
+    const fs::path current = root / base::utf8_path(name);
     if (!base::_is_within(root, current))
         throw base::ValueError("考试工作区超出允许范围");
     std::error_code error;
     if (fs::exists(current, error))
         return current;
     if (legacy_root) {
-        const fs::path legacy = fs::absolute(*legacy_root) / name;
+        const fs::path legacy = fs::absolute(*legacy_root) / base::utf8_path(name);
         if (!base::_is_within(fs::absolute(*legacy_root), legacy))
             throw base::ValueError("旧考试工作区超出允许范围");
         if (fs::exists(legacy, error))

@@ -1,4 +1,5 @@
 #include "mock_exam/python_catalogue_items.h"
+#include "base/paths.h"
 
 #include <filesystem>
 #include <optional>
@@ -54,7 +55,7 @@ Value python_operation_section_items(const Value& config, const Value& attempt,
                           : load_catalogue           ? load_catalogue()
                                                      : shell::load_catalog();
     const std::string root = mock_exam::member_text(config, "_subject_content_root");
-    const std::filesystem::path content_root = root.empty() ? shell::catalog_location().resource_dir : std::filesystem::path(root);
+    const std::filesystem::path content_root = root.empty() ? shell::catalog_location().resource_dir : base::utf8_path(root);
     const std::vector<std::string> ids = attempt_operation_ids(attempt);
     Value items = ids.empty() ? build_operation_items(catalog, std::nullopt, content_root)
                               : build_operation_items(catalog, ids, content_root);

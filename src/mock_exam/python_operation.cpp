@@ -1,4 +1,5 @@
 #include "mock_exam/python_operation.h"
+#include "base/paths.h"
 
 #include <algorithm>
 #include <cctype>
@@ -164,8 +165,8 @@ std::vector<std::string> python_idle_command(const std::vector<std::string>& int
     std::vector<std::string> files;
     std::error_code error;
     for (fs::directory_iterator it(question_folder, error), end; !error && it != end; it.increment(error)) {
-        if (it->is_regular_file(error) && ends_with_py(it->path().filename().string()))
-            files.push_back(it->path().string());
+        if (it->is_regular_file(error) && ends_with_py(base::path_utf8(it->path().filename())))
+            files.push_back(base::path_utf8(it->path()));
     }
     if (!files.empty())
         command.push_back(*std::min_element(files.begin(), files.end()));

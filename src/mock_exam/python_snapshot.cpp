@@ -7,6 +7,7 @@
 #include <set>
 
 #include "base/file_read.h"
+#include "base/paths.h"
 #include "base/ids.h"
 #include "base/json.h"
 #include "base/text.h"
@@ -74,8 +75,8 @@ std::string absolute_text(const path& root, const std::string& text)
 {
     if (text.empty())
         return text;
-    const path given(text);
-    return (given.is_absolute() ? given : root / given).lexically_normal().string();
+    const path given = base::utf8_path(text);
+    return base::path_utf8((given.is_absolute() ? given : root / given).lexically_normal());
 }
 
 void absolutise(base::Map& payload, const path& root)
@@ -123,7 +124,7 @@ Value scoring_config(const Value& record, const path& root, const std::string& s
     Value config = own != nullptr && !own->is_null() ? *own : Value();
     if (config.is_null()) {
         const path base = root / "assets" / "scoring" / "python_2";
-        for (const path& file : {base / section / id / "scoring.json", base / id / "scoring.json"}) {
+        for (const path& file : {base / zedo::base::utf8_path(section) / zedo::base::utf8_path(id) / "scoring.json", base / zedo::base::utf8_path(id) / "scoring.json"}) {
             std::error_code error;
             if (!std::filesystem::is_regular_file(file, error))
                 continue;

@@ -121,9 +121,9 @@ fs::path python_candidate_folder(const Value& attempt, const std::optional<fs::p
     const std::string admission = python_admission_no(attempt);
     if (!safe_component(admission))
         throw base::ValueError("准考证号不是安全的路径组件");
-    if (base::relative_path_identity(root.filename().string()) == base::relative_path_identity(admission))
+    if (base::relative_path_identity(base::path_utf8(root.filename())) == base::relative_path_identity(admission))
         return root;
-    return root / admission;
+    return root / base::utf8_path(admission);
 }
 
 std::vector<std::string> python_expected_files(const Value& question, std::int64_t number, const fs::path& folder)
@@ -175,12 +175,12 @@ std::vector<MissingFileRow> python_missing_operation_rows(const Value& attempt,
         const fs::path folder = candidate / std::to_string(number);
         std::string missing;
         for (const std::string& name : python_expected_files(question, number, folder)) {
-            const fs::path file = (folder / fs::path(name).make_preferred()).lexically_normal();
+            const fs::path file = (folder / base::utf8_path(name).make_preferred()).lexically_normal();
             std::string shown;
             if (!base::_is_lexically_within(folder, file))
-                shown = (folder / default_filename(number)).string();
+                shown = base::path_utf8((folder / default_filename(number)));
             else if (!fs::is_regular_file(file))
-                shown = file.string();
+                shown = base::path_utf8(file);
             if (shown.empty())
                 continue;
             missing += (missing.empty() ? "" : "\n") + shown;

@@ -1,4 +1,5 @@
 #include "mock_exam/reference_theme.h"
+#include "base/paths.h"
 
 #include <algorithm>
 
@@ -101,7 +102,7 @@ fs::path reference_asset(const ReferenceRandomTheme* theme, const std::string& n
     require_reference(theme);
     if (std::find(theme->assets.begin(), theme->assets.end(), name) == theme->assets.end())
         throw base::ValueError("unknown reference asset: " + name);
-    return reference_asset_folder(content_root) / (name + ".png");
+    return reference_asset_folder(content_root) / base::utf8_path(name + ".png");
 }
 
 } // namespace zedo::mock_exam

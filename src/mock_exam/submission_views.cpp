@@ -129,7 +129,7 @@ fs::path join_below(const fs::path& root, const std::string& relative)
     for (char c : relative + "/") {
         if (c == '/' || c == '\\') {
             if (!part.empty())
-                result /= fs::path(part);
+                result /= base::utf8_path(part);
             part.clear();
         } else {
             part += c;
@@ -163,11 +163,11 @@ std::vector<std::string> prepared_missing_paths(const Value& question, const Val
         return expected_answer_files(question);
     if (section != "basic_operation" && section != "web") {
         if (!path_is_file(path))
-            return {path.string()};
+            return {base::path_utf8(path)};
         return {};
     }
     if (!path_is_dir(path))
-        return {path.string()};
+        return {base::path_utf8(path)};
     std::vector<std::string> missing;
     if (section == "basic_operation") {
         for (const std::string& entry : required_entry_paths(question)) {
@@ -178,18 +178,18 @@ std::vector<std::string> prepared_missing_paths(const Value& question, const Val
             }
             std::error_code error;
             if (!fs::exists(target, error))
-                missing.push_back(target.string());
+                missing.push_back(base::path_utf8(target));
         }
         return missing;
     }
     if (!path_is_file(path.parent_path() / "session_state.json")) {
-        missing.push_back((path / "ie.data").string());
-        missing.push_back((path / "IESimult.data").string());
+        missing.push_back(base::path_utf8((path / "ie.data")));
+        missing.push_back(base::path_utf8((path / "IESimult.data")));
     }
     for (const std::string& saved : saved_file_paths(question)) {
         const fs::path target = join_below(path, saved).lexically_normal();
         if (!path_is_file(target))
-            missing.push_back(target.string());
+            missing.push_back(base::path_utf8(target));
     }
     return missing;
 }
@@ -417,7 +417,7 @@ std::vector<MissingFileRow> missing_file_rows(const Value& attempt, const std::o
         std::vector<std::string> names = expected_answer_files(question);
         if (work_folder)
             for (auto& name : names)
-                name = join_below(*work_folder / std::to_string(number), name).string();
+                name = base::path_utf8(join_below(*work_folder / std::to_string(number), name));
         rows.push_back({id, number, join_lines(names)});
     }
     return rows;

@@ -165,7 +165,7 @@ bool office_candidate_file_is_ready(const fs::path& path, bool exact_case)
 
 std::string office_candidate_file_error(const std::string& label, const fs::path& path, bool exact_case)
 {
-    return label + (exact_case ? "不存在、不是普通文件或文件名大小写不匹配：" : "不存在或不是文件：") + path.string();
+    return label + (exact_case ? "不存在、不是普通文件或文件名大小写不匹配：" : "不存在或不是文件：") + base::path_utf8(path);
 }
 
 void require_openable_candidate(const fs::path& candidate_folder, const fs::path& path)
@@ -174,15 +174,15 @@ void require_openable_candidate(const fs::path& candidate_folder, const fs::path
                                                                ".et",   ".pptx", ".ppt", ".dps",  ".docm"};
     const fs::path absolute = fs::absolute(path).lexically_normal();
     if (!base::_is_lexically_within(candidate_folder, absolute) || !base::_is_within(candidate_folder, absolute))
-        throw base::FileSystemError("只能打开考生文件夹中的文件：" + path.string());
+        throw base::FileSystemError("只能打开考生文件夹中的文件：" + base::path_utf8(path));
     if (base::is_reparse_point(absolute))
-        throw base::FileSystemError("不能打开链接文件：" + path.string());
+        throw base::FileSystemError("不能打开链接文件：" + base::path_utf8(path));
     std::error_code error;
     if (!fs::is_regular_file(fs::symlink_status(absolute, error)))
-        throw base::FileSystemError("不是普通文件：" + path.string());
-    const std::string extension = base::to_lower(absolute.extension().string());
+        throw base::FileSystemError("不是普通文件：" + base::path_utf8(path));
+    const std::string extension = base::to_lower(base::path_utf8(absolute.extension()));
     if (std::find(documents.begin(), documents.end(), extension) == documents.end())
-        throw base::FileSystemError("只能打开办公文档：" + path.string());
+        throw base::FileSystemError("只能打开办公文档：" + base::path_utf8(path));
 }
 
 OperationErrorText office_operation_error_text(const std::string& action, const std::string& error,
@@ -624,9 +624,9 @@ std::vector<fs::path> ms_word_documents_to_open(const Value& record, const fs::p
             const std::string text = base::text_of(&name);
             if (text.empty())
                 continue;
-            const fs::path path = candidate_document.parent_path() / text;
+            const fs::path path = candidate_document.parent_path() / base::utf8_path(text);
             std::error_code error;
-            const std::string identity = base::casefold(path.lexically_normal().generic_string());
+            const std::string identity = base::casefold(base::generic_path_utf8(path.lexically_normal()));
             if (fs::is_regular_file(path, error) && std::find(seen.begin(), seen.end(), identity) == seen.end()) {
                 seen.push_back(identity);
                 paths.push_back(path);

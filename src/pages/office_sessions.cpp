@@ -29,7 +29,7 @@ namespace {
 Value declared_files(const fs::path& content_root, const std::string& folder)
 {
     Value files = Value::list();
-    const fs::path root = content_root / folder;
+    const fs::path root = content_root / base::utf8_path(folder);
     std::error_code error;
     if (folder.empty() || !fs::is_directory(root, error))
         return files;
@@ -105,7 +105,7 @@ void register_office_bank_loaders(shell::BankLoaderTable& table)
 {
     // The spreadsheet bank verifies every declared asset on each load, so the request's switch changes nothing.
     table.register_loader("wps_spreadsheet", [](const shell::BankLoadRequest& request) {
-        return wps_spreadsheet_scoring::load_wps_spreadsheet_bank(request.content_root / request.file);
+        return wps_spreadsheet_scoring::load_wps_spreadsheet_bank(request.content_root / base::utf8_path(request.file));
     });
 }
 
@@ -142,9 +142,9 @@ Value score_office_candidate(const fs::path& content_root, const std::string& su
             std::error_code status_error;
             const fs::file_status status = fs::symlink_status(candidate, status_error);
             if (fs::is_symlink(status))
-                throw base::ValueError("candidate file is a link: " + candidate.string());
+                throw base::ValueError("candidate file is a link: " + base::path_utf8(candidate));
             if (!fs::is_regular_file(status))
-                throw base::ValueError("candidate file is missing: " + candidate.string());
+                throw base::ValueError("candidate file is missing: " + base::path_utf8(candidate));
             auto session = make_office_session(office_session_kind(subject_code, bank_key), work_root, record, root);
             session->extract_resources();
             base::atomic_copy_file(candidate, session->candidate_file_path());

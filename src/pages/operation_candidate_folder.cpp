@@ -50,7 +50,7 @@ std::optional<std::vector<std::string>> parts_below_candidate_root(std::string_v
 
 [[noreturn]] void raise_copy_error(const fs::filesystem_error& error)
 {
-    throw base::FileSystemError(error.what(), error.path1().string());
+    throw base::FileSystemError(error.what(), base::path_utf8(error.path1()));
 }
 
 void copy_entry(const fs::path& from, const fs::path& to)
@@ -99,7 +99,7 @@ fs::path candidate_folder_path(std::string_view text, const CandidateFolderRules
         }
         return folder;
     }
-    return fs::path(trimmed);
+    return base::utf8_path(trimmed);
 }
 
 fs::path resolved_page_path(const fs::path& path)
@@ -135,13 +135,13 @@ bool is_safe_candidate_folder(const fs::path& folder, const CandidateFolderRules
     if (path_is_descendant(resolved, rules.candidate_root)) {
         return true;
     }
-    const std::string name = base::to_lower(resolved.filename().string());
+    const std::string name = base::to_lower(base::path_utf8(resolved.filename()));
     return !rules.temp_folder.empty() && name.starts_with("zedo-") && path_is_descendant(resolved, rules.temp_folder);
 }
 
 fs::path resolve_config_path(std::string_view text, const fs::path& base_root)
 {
-    const fs::path path{std::string(base::strip(text))};
+    const fs::path path = base::utf8_path(base::strip(text));
     return path.is_absolute() ? path : base_root / path;
 }
 
@@ -151,7 +151,7 @@ fs::path resource_bundle_source(const fs::path& path)
     if (!fs::is_regular_file(path, error)) {
         return path;
     }
-    const std::string folder = base::to_lower(path.parent_path().filename().string());
+    const std::string folder = base::to_lower(base::path_utf8(path.parent_path().filename()));
     return folder == "materials" || folder == "answers" ? path.parent_path() : path;
 }
 
@@ -191,7 +191,7 @@ std::vector<fs::path> material_files_in(const fs::path& source)
         }
     }
     std::sort(files.begin(), files.end(), [](const fs::path& a, const fs::path& b) {
-        return base::casefold(a.filename().string()) < base::casefold(b.filename().string());
+        return base::casefold(base::path_utf8(a.filename())) < base::casefold(base::path_utf8(b.filename()));
     });
     return files;
 }

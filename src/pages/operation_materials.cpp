@@ -1,4 +1,5 @@
 #include "pages/operation_materials.h"
+#include "base/paths.h"
 
 #include "base/errors.h"
 #include "base/record_text.h"
@@ -57,12 +58,12 @@ CopyOutcome copy_into_candidate_folder(const base::Value& question, const Materi
     std::error_code error;
     if (!fs::exists(source, error)) {
         return refused(PageNotice::Kind::warning, texts.missing_source_title,
-                       std::string(texts.missing_source_text) + "\n" + source.string());
+                       std::string(texts.missing_source_text) + "\n" + base::path_utf8(source));
     }
     const fs::path bundle = resolved_page_path(resource_bundle_source(source));
     const fs::path folder = resolved_page_path(question_candidate_folder(question, setup.rules));
     if (!is_safe_candidate_folder(folder, setup.rules)) {
-        return refused(PageNotice::Kind::error, "路径不安全", std::string(texts.unsafe_text) + "\n" + folder.string());
+        return refused(PageNotice::Kind::error, "路径不安全", std::string(texts.unsafe_text) + "\n" + base::path_utf8(folder));
     }
     if (paths_overlap(bundle, folder)) {
         return refused(PageNotice::Kind::error, "路径不安全", texts.overlap_text);

@@ -83,4 +83,9 @@ bool terminate_process_tree(ProcessId pid, std::chrono::milliseconds grace);
 /// The current process's id.
 ProcessId current_process_id();
 
+/// Runs `handler` when the process ends through exit() or by returning from main, while its other threads still
+/// run. std::atexit called inside a Windows DLL runs only when the DLL is unloaded, after Windows has ended every
+/// other thread; this registers with the C runtime's table of the whole process instead. False when it cannot.
+bool at_process_exit(void (*handler)());
+
 } // namespace zedo::platform

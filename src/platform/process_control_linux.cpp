@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <thread>
@@ -156,6 +157,11 @@ bool terminate_process_tree(ProcessId pid, std::chrono::milliseconds grace)
 ProcessId current_process_id()
 {
     return ::getpid();
+}
+
+bool at_process_exit(void (*handler)())
+{
+    return std::atexit(handler) == 0;
 }
 
 } // namespace zedo::platform

@@ -4,7 +4,10 @@
 
 #include <windows.h>
 
+#include <cstdlib>
 #include <map>
+#include <mutex>
+#include <vector>
 
 namespace zedo::platform {
 
@@ -118,6 +121,53 @@ bool terminate_process_tree(ProcessId pid, std::chrono::milliseconds grace)
 ProcessId current_process_id()
 {
     return ::GetCurrentProcessId();
+}
+
+namespace {
+
+std::mutex& exit_handlers_lock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+std::vector<void (*)()>& exit_handlers()
+{
+    static std::vector<void (*)()> handlers;
+    return handlers;
+}
+
+int __cdecl run_exit_handlers()
+{
+    std::vector<void (*)()> handlers;
+    {
+        std::lock_guard lock(exit_handlers_lock());
+        handlers.swap(exit_handlers());
+    }
+    for (auto it = handlers.rbegin(); it != handlers.rend(); ++it) {
+        (*it)();
+    }
+    return 0;
+}
+
+} // namespace
+
+bool at_process_exit(void (*handler)())
+{
+    // The C runtime DLL's own _onexit adds to the table exit() runs before ExitProcess; the atexit a DLL is
+    // linked with keeps a table of that DLL, run at its unload.
+    static const bool registered = [] {
+        using OnExit = _onexit_t(__cdecl*)(_onexit_t);
+        const HMODULE runtime = ::GetModuleHandleW(L"msvcrt.dll");
+        const auto on_exit = runtime ? reinterpret_cast<OnExit>(::GetProcAddress(runtime, "_onexit")) : nullptr;
+        return on_exit != nullptr && on_exit(run_exit_handlers) != nullptr;
+    }();
+    if (!registered) {
+        return std::atexit(handler) == 0;
+    }
+    std::lock_guard lock(exit_handlers_lock());
+    exit_handlers().push_back(handler);
+    return true;
 }
 
 } // namespace zedo::platform

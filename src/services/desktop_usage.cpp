@@ -10,6 +10,7 @@
 #include "base/text.h"
 #include "base/value.h"
 #include "platform/https_client.h"
+#include "platform/process.h"
 #include "services/cancellable_opener.h"
 #include "services/desktop_auth.h"
 
@@ -259,7 +260,7 @@ std::shared_ptr<DesktopUsageService> DesktopUsageService::start()
         // The drain still sends "offline" notices: the HTTPS library's own exit clean-up must run after it, so
         // the library registers that clean-up first.
         platform::initialize_https();
-        std::atexit(drain_at_exit);
+        platform::at_process_exit(drain_at_exit);
     });
     // The worker holds the service while it runs, so a service whose owner let go still says "offline".
     std::thread([self] { self->run_worker(); }).detach();

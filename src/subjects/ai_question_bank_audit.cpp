@@ -3,6 +3,7 @@
 #include <system_error>
 
 #include "base/record_text.h"
+#include "base/paths.h"
 #include "base/text.h"
 #include "subjects/ai_question_bank.h"
 
@@ -27,7 +28,7 @@ bool image_exists(const std::filesystem::path& base, std::string path) {
         c = c == '\\' ? '/' : c;
     }
     std::error_code error;
-    return std::filesystem::is_regular_file(base / path, error);
+    return std::filesystem::is_regular_file(base / zedo::base::utf8_path(path), error);
 }
 
 struct AuditState {

@@ -76,7 +76,7 @@ void tree_check(const fs::path& root) {
     std::set<std::string> seen;
     for (const auto& entry : base::walk_tree(root)) {
         link_test(entry.path);
-        if (bad_name(entry.path.filename().string())) {
+        if (bad_name(base::path_utf8(entry.path.filename()))) {
             throw ValueError("MS65 content path is not canonical");
         }
         if (!seen.insert(base::casefold(entry.relative)).second) {

@@ -88,7 +88,7 @@ void check_tree(const Value& record, const fs::path& asset_root, const char* fol
                 const char* digest_key, bool empty_allowed) {
     const std::string folder_text = chapter_relative_path(*record.get(folder_key));
     const fs::path root = base::_resolved(fs::absolute(asset_root));
-    const fs::path folder = base::_resolved(root / fs::path(folder_text));
+    const fs::path folder = base::_resolved(root / base::utf8_path(folder_text));
     if (!base::_is_within(root, folder)) {
         throw ValueError("chapter asset escaped the application root");
     }
@@ -113,7 +113,7 @@ void check_tree(const Value& record, const fs::path& asset_root, const char* fol
         if (!aliases.insert(base::casefold(path)).second) {
             throw ValueError("MS chapter asset paths must be unique");
         }
-        const fs::path file = folder / fs::path(path);
+        const fs::path file = folder / base::utf8_path(path);
         std::error_code error;
         if (!base::_is_within(folder, file) || !fs::is_regular_file(fs::symlink_status(file, error))) {
             throw ValueError("MS chapter asset file is missing: " + path);
@@ -141,7 +141,7 @@ void check_record_assets(const Value& record, const fs::path& asset_root) {
     }
     if (image != nullptr && !image->is_null()) {
         const fs::path root = base::_resolved(fs::absolute(asset_root));
-        const fs::path file = base::_resolved(root / fs::path(chapter_relative_path(*image)));
+        const fs::path file = base::_resolved(root / base::utf8_path(chapter_relative_path(*image)));
         if (!base::_is_within(root, file) || !fs::is_regular_file(file)) {
             throw ValueError("MS chapter prompt image is missing");
         }

@@ -75,7 +75,7 @@ bool same_bytes(const fs::path& first, const fs::path& second)
 
 [[noreturn]] void missing(const fs::path& path)
 {
-    throw ValueError("candidate presentation is missing: " + path.string());
+    throw ValueError("candidate presentation is missing: " + base::path_utf8(path));
 }
 
 Value residual_row(std::int64_t units, bool exact, const Value& question_id)
@@ -218,7 +218,7 @@ fs::path MsPresentationScorer::reference_path(const Value* folder) const
     if (folder == nullptr || !folder->is_text() || m_candidate_name.empty()) {
         throw ValueError("MS presentation reference folder is invalid");
     }
-    const fs::path path = base::_resolved(m_asset_root / fs::path(folder->as_text()) / fs::path(m_candidate_name));
+    const fs::path path = base::_resolved(m_asset_root / base::utf8_path(folder->as_text()) / base::utf8_path(m_candidate_name));
     if (!base::_is_within(m_asset_root, path)) {
         throw ValueError("reference presentation escaped the application root");
     }
@@ -355,7 +355,7 @@ Value MsPresentationScorer::score(const fs::path& presentation_path, const Value
     const fs::path candidate_path = base::_resolved(fs::absolute(presentation_path));
     std::error_code error;
     if (fs::is_symlink(fs::symlink_status(fs::absolute(presentation_path), error))) {
-        throw ValueError("candidate presentation is a link: " + fs::absolute(presentation_path).string());
+        throw ValueError("candidate presentation is a link: " + base::path_utf8(fs::absolute(presentation_path)));
     }
     if (!is_file(candidate_path)) {
         missing(candidate_path);

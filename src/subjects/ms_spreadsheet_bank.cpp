@@ -61,7 +61,7 @@ void check_snapshot(const Value& owner, const char* dir_key, const char* files_k
         throw ValueError(snapshot_messages().name);
     }
     files::check_entry_values(entry, snapshot_messages());
-    files::check_entry_file(entry, folder / fs::path(candidate), checks, snapshot_messages());
+    files::check_entry_file(entry, folder / base::utf8_path(candidate), checks, snapshot_messages());
 }
 
 void check_prompt_images(const Value* images, const files::FileChecks& checks)

@@ -50,10 +50,10 @@ void require_plain_file(const fs::path& path, const std::string& role)
     std::error_code error;
     const fs::file_status status = fs::symlink_status(path, error);
     if (fs::is_symlink(status)) {
-        throw ValueError(role + " workbook is a link: " + path.string());
+        throw ValueError(role + " workbook is a link: " + base::path_utf8(path));
     }
     if (!fs::is_regular_file(status)) {
-        throw ValueError(role + " workbook is missing: " + path.string());
+        throw ValueError(role + " workbook is missing: " + base::path_utf8(path));
     }
 }
 
@@ -732,7 +732,7 @@ fs::path MsSpreadsheetScorer::reference_workbook(const Value& folder) const
     if (!folder.is_text() || m_candidate_name.empty()) {
         throw ValueError("MS spreadsheet reference folder is invalid");
     }
-    const fs::path path = (m_asset_root / fs::path(folder.as_text()) / fs::path(m_candidate_name)).lexically_normal();
+    const fs::path path = (m_asset_root / base::utf8_path(folder.as_text()) / base::utf8_path(m_candidate_name)).lexically_normal();
     if (!base::_is_lexically_within(m_asset_root, path)) {
         throw ValueError("reference workbook escaped the application root");
     }
@@ -744,7 +744,7 @@ Value MsSpreadsheetScorer::score(const std::string& workbook_path, const Value* 
     const Value* own_rules = m_question.get("scoring_rules");
     const std::vector<Value> ordered = ms_diff::rules_by_ordinal(
         rules != nullptr ? *rules : (own_rules != nullptr ? *own_rules : Value::list()), KIND);
-    const fs::path candidate_path = fs::absolute(fs::path(workbook_path));
+    const fs::path candidate_path = fs::absolute(base::utf8_path(workbook_path));
     // The package reader reads files on several threads at once; a reader given by the caller is called one
     // file after the other, as it may not allow more.
     Prefetch prefetch;

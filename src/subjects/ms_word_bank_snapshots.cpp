@@ -39,16 +39,16 @@ void check_declared_file(const fs::path& root, const fs::path& folder, const Val
     }
     std::error_code error;
     if (!fs::is_regular_file(file, error)) {
-        throw ValueError("resource file is missing: " + file.string());
+        throw ValueError("resource file is missing: " + base::path_utf8(file));
     }
     const auto size = fs::file_size(file, error);
     const std::optional<std::int64_t> declared_size = ms_word_integer(entry.get("size"));
     if (error || !declared_size || static_cast<std::int64_t>(size) != *declared_size) {
-        throw ValueError("resource size mismatch: " + file.string());
+        throw ValueError("resource size mismatch: " + base::path_utf8(file));
     }
     const std::string digest = base::to_lower(text_or_empty(entry.get("sha256")));
     if (digest.size() != 64 || (verify_hashes && digest != base::sha256_file_hex(file))) {
-        throw ValueError("resource SHA-256 mismatch: " + file.string());
+        throw ValueError("resource SHA-256 mismatch: " + base::path_utf8(file));
     }
 }
 
@@ -166,7 +166,7 @@ void check_candidate_answers(const Value& owner, const std::string& owner_id,
 
 std::string bank_path_text(const Value* value)
 {
-    return bank_path(value).generic_string();
+    return base::generic_path_utf8(bank_path(value));
 }
 
 bool is_ordinal(const Value* value, std::size_t expected)
@@ -189,7 +189,7 @@ std::set<std::string> check_resource_group(const Value& owner, const std::string
     }
     std::set<std::string> identities;
     for (const Value& entry : listed->items()) {
-        if (!identities.insert(path_identity(bank_path(entry.get("path")).generic_string())).second) {
+        if (!identities.insert(path_identity(base::generic_path_utf8(bank_path(entry.get("path"))))).second) {
             throw ValueError(owner_id + " has duplicate resource paths");
         }
         if (files.root) {

@@ -69,7 +69,7 @@ fs::path snapshot_root(const Value& question, const fs::path& document)
     const fs::path resolved = base::_resolved(document);
     std::vector<fs::path> parts(resolved.begin(), resolved.end());
     for (const std::string& accepted : ms_word_candidate_documents(question)) {
-        const fs::path name(accepted);
+        const fs::path name = base::utf8_path(accepted);
         const auto depth = static_cast<std::size_t>(std::distance(name.begin(), name.end()));
         if (depth == 0 || depth >= parts.size()) {
             continue;
@@ -78,7 +78,7 @@ fs::path snapshot_root(const Value& question, const fs::path& document)
         for (std::size_t index = parts.size() - depth; index < parts.size(); ++index) {
             tail /= parts[index];
         }
-        if (ms_word_checks::path_identity(tail.generic_string()) == ms_word_checks::path_identity(accepted)) {
+        if (ms_word_checks::path_identity(base::generic_path_utf8(tail)) == ms_word_checks::path_identity(accepted)) {
             fs::path root;
             for (std::size_t index = 0; index < parts.size() - depth; ++index) {
                 root /= parts[index];

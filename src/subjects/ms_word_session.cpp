@@ -39,7 +39,7 @@ std::vector<std::pair<std::string, fs::path>> MsWordSession::accepted_documents(
     std::vector<std::pair<std::string, fs::path>> documents;
     for (const std::string& listed : ms_word_candidate_documents(question())) {
         const std::string name = wps_word_scoring::word_safe_relative_path(Value(listed));
-        const fs::path joined = (folder / fs::path(name)).lexically_normal();
+        const fs::path joined = (folder / base::utf8_path(name)).lexically_normal();
         if (!base::_is_lexically_within(folder, joined) || !base::_is_within(folder, joined)) {
             throw ValueError("candidate document escaped work root");
         }

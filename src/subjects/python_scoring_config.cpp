@@ -1,4 +1,5 @@
 #include "subjects/python_scoring_config.h"
+#include "base/paths.h"
 
 #include "base/errors.h"
 #include "base/json.h"
@@ -78,12 +79,12 @@ std::filesystem::path rules_file(const std::filesystem::path& rules_root, const 
                                  const std::string& folder)
 {
     if (!scope.empty()) {
-        std::filesystem::path scoped = rules_root / scope / folder / "scoring.json";
+        std::filesystem::path scoped = rules_root / base::utf8_path(scope) / base::utf8_path(folder) / "scoring.json";
         if (is_regular(scoped)) {
             return scoped;
         }
     }
-    return rules_root / folder / "scoring.json";
+    return rules_root / base::utf8_path(folder) / "scoring.json";
 }
 
 void check_points(const Value& config)
@@ -170,7 +171,7 @@ Value load_scoring_config(const Value& question, const std::filesystem::path& co
         try {
             config = read_json_document(file);
         } catch (const base::Error& error) {
-            throw base::ValueError("评分配置无法读取：" + file.string() + " (" + error.what() + ")");
+            throw base::ValueError("评分配置无法读取：" + base::path_utf8(file) + " (" + error.what() + ")");
         }
     }
     check_points(config);
@@ -202,7 +203,7 @@ std::optional<Value> load_practice_scoring_config(const std::filesystem::path& f
     try {
         return read_json_document(file);
     } catch (const base::Error& failure) {
-        throw base::ValueError("评分配置文件无法读取：" + file.string() + "\n\n" + failure.what());
+        throw base::ValueError("评分配置文件无法读取：" + base::path_utf8(file) + "\n\n" + failure.what());
     }
 }
 

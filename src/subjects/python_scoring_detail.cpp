@@ -1,4 +1,5 @@
 #include "subjects/python_scoring_detail.h"
+#include "base/paths.h"
 
 #include "base/errors.h"
 #include "base/text.h"
@@ -162,13 +163,12 @@ bool is_regular(const std::filesystem::path& path)
 
 std::string path_text(const std::filesystem::path& path)
 {
-    std::u8string text = path.u8string();
-    return std::string(text.begin(), text.end());
+    return base::path_utf8(path);
 }
 
 std::filesystem::path text_path(std::string_view text)
 {
-    return std::filesystem::path(std::u8string(text.begin(), text.end()));
+    return base::utf8_path(text);
 }
 
 bool is_exactly(const base::Value* value, bool flag)

@@ -32,7 +32,7 @@ std::string chapter_relative_path(const Value& path) {
 
 fs::path chapter_path_under(const fs::path& root, const std::string& relative, const std::string& kind) {
     const fs::path resolved_root = base::_resolved(fs::absolute(root));
-    const fs::path candidate = base::_resolved(resolved_root / fs::path(relative));
+    const fs::path candidate = base::_resolved(resolved_root / base::utf8_path(relative));
     if (!base::_is_within(resolved_root, candidate)) {
         throw ValueError(kind + " path escaped the application root");
     }

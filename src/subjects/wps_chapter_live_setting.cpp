@@ -34,7 +34,7 @@ public:
 };
 
 std::string folded_path(const std::string& path) {
-    return base::casefold(base::_resolved(fs::absolute(fs::path(path))).string());
+    return base::casefold(base::path_utf8(base::_resolved(fs::absolute(base::utf8_path(path)))));
 }
 
 std::shared_ptr<platform::AutomationObject> object_of(const platform::AutomationValue& value) {
@@ -74,7 +74,7 @@ std::optional<bool> view_flag(platform::AutomationObject& application, std::init
 }
 
 bool in_process_probe(const fs::path& document, platform::AutomationClient& client) {
-    const std::string expected = folded_path(document.string());
+    const std::string expected = folded_path(base::path_utf8(document));
     std::vector<std::string> notes;
     for (const char* prog_id : PROG_IDS) {
         try {
@@ -112,7 +112,7 @@ bool in_process_probe(const fs::path& document, platform::AutomationClient& clie
 }
 
 std::string powershell_script(const fs::path& document) {
-    const std::string encoded = base::base64_encode(base::_resolved(fs::absolute(document)).string());
+    const std::string encoded = base::base64_encode(base::path_utf8(base::_resolved(fs::absolute(document))));
     std::string script = "$ErrorActionPreference = 'Stop'\n"
                          "$expected = [System.Text.Encoding]::UTF8.GetString([System.Convert]::FromBase64String('" +
                          encoded + "'))\n";

@@ -92,7 +92,7 @@ WpsChapterSession::WpsChapterSession(const fs::path& work_root, const Value& rec
     wps_spreadsheet_scoring::WorkbookScorer chapter_scorer;
     if (m_chapter_scorer) {
         chapter_scorer = [scorer = m_chapter_scorer](const std::string& path, const Value& rules) {
-            return scorer->score(fs::path(path), rules);
+            return scorer->score(base::utf8_path(path), rules);
         };
     }
     if (m_section == "wps_word") {
@@ -135,7 +135,7 @@ fs::path WpsChapterSession::candidate_presentation_path() const {
 }
 
 std::string WpsChapterSession::candidate_relative() const {
-    return wps_chapter_relative_path(member_or_null(m_record, "candidate_file")).generic_string();
+    return base::generic_path_utf8(wps_chapter_relative_path(member_or_null(m_record, "candidate_file")));
 }
 
 fs::path WpsChapterSession::within_candidate(const Value& relative) const {

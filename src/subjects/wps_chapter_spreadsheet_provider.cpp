@@ -1,4 +1,5 @@
 #include "subjects/wps_chapter_spreadsheet_provider.h"
+#include "base/paths.h"
 
 #include "wps_spreadsheet_scoring/wps_chapter_spreadsheet_scoring.h"
 
@@ -16,7 +17,7 @@ public:
     }
     Value score(const fs::path& document_path, const Value& rules) override
     {
-        return m_scorer.score(document_path.string(), rules);
+        return m_scorer.score(base::path_utf8(document_path), rules);
     }
 
 private:

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "base/record_text.h"
+#include "base/paths.h"
 #include "subjects/wps_question_bank.h"
 #include "subjects/wps_record_rules.h"
 
@@ -49,7 +50,7 @@ public:
             return;
         }
         std::error_code error;
-        if (!std::filesystem::is_regular_file(m_base / path, error)) {
+        if (!std::filesystem::is_regular_file(m_base / base::utf8_path(path), error)) {
             m_missing.append(Value(path));
         }
     }

@@ -199,7 +199,7 @@ void write_file(const fs::path& path, const std::string& bytes)
     std::ofstream out(path, std::ios::binary);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     if (!out.flush()) {
-        throw base::FileSystemError("cannot write " + path.string(), path.string());
+        throw base::FileSystemError("cannot write " + base::path_utf8(path), base::path_utf8(path));
     }
 }
 

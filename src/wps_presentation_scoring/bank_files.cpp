@@ -99,12 +99,12 @@ fs::path asset_path(const fs::path& root, const std::string& relative)
     }
     fs::path component = root;
     if (base::is_reparse_point(component)) {
-        refuse("filesystem reparse point is not allowed: " + component.string());
+        refuse("filesystem reparse point is not allowed: " + base::path_utf8(component));
     }
     for (const auto& part : fs::u8path(relative)) {
         component /= part;
         if (base::is_reparse_point(component)) {
-            refuse("filesystem reparse point is not allowed: " + component.string());
+            refuse("filesystem reparse point is not allowed: " + base::path_utf8(component));
         }
     }
     if (!base::_is_within(root, joined)) {
@@ -170,7 +170,7 @@ void check_closure(const fs::path& root, const Declared& declared)
     for (const auto& entry : base::walk_tree(assets)) {
         const std::string relative = std::string(ASSET_PREFIX) + "/" + entry.relative;
         if (entry.kind == base::WalkEntry::Kind::Link) {
-            refuse("filesystem reparse point is not allowed: " + entry.path.string());
+            refuse("filesystem reparse point is not allowed: " + base::path_utf8(entry.path));
         }
         const bool folder = entry.kind == base::WalkEntry::Kind::Directory;
         if (!(folder ? lowered_folders : lowered_files).insert(lower(relative)).second) {

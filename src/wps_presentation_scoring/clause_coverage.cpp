@@ -1,4 +1,5 @@
 #include "wps_presentation_scoring/clause_coverage.h"
+#include "base/paths.h"
 
 #include <cstdio>
 #include <fstream>
@@ -27,12 +28,12 @@ std::string read_at_most(const fs::path& path, std::uint64_t limit)
 {
     std::ifstream in(path, std::ios::binary);
     if (!in) {
-        throw base::FileSystemError("cannot open " + path.string(), path.string());
+        throw base::FileSystemError("cannot open " + base::path_utf8(path), base::path_utf8(path));
     }
     std::string bytes(static_cast<std::size_t>(limit), '\0');
     in.read(bytes.data(), static_cast<std::streamsize>(limit));
     if (in.bad()) {
-        throw base::FileSystemError("cannot read " + path.string(), path.string());
+        throw base::FileSystemError("cannot read " + base::path_utf8(path), base::path_utf8(path));
     }
     bytes.resize(static_cast<std::size_t>(in.gcount()));
     return bytes;

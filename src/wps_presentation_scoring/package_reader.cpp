@@ -1,4 +1,5 @@
 #include "wps_presentation_scoring/package_reader.h"
+#include "base/paths.h"
 
 #include <algorithm>
 #include <system_error>
@@ -93,7 +94,7 @@ std::filesystem::path resolved_path(const std::filesystem::path& path)
     }
     const std::filesystem::path canonical = std::filesystem::canonical(absolute, error);
     if (error || !std::filesystem::is_regular_file(canonical, error)) {
-        throw PptxPackageError("PPTX file is missing: " + absolute.string());
+        throw PptxPackageError("PPTX file is missing: " + base::path_utf8(absolute));
     }
     return canonical;
 }

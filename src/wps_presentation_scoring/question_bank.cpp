@@ -1,4 +1,5 @@
 #include "wps_presentation_scoring/question_bank.h"
+#include "base/paths.h"
 
 #include <fstream>
 #include <map>
@@ -326,7 +327,7 @@ base::Value load_wps_presentation_bank(const std::optional<fs::path>& asset_root
     const fs::path root = fs::absolute(asset_root ? *asset_root : wps_spreadsheet_scoring::default_asset_root());
     std::ifstream in(root / fs::u8path(std::string(WPS_PRESENTATION_BANK_FILE)), std::ios::binary);
     if (!in) {
-        throw base::FileSystemError("cannot open " + std::string(WPS_PRESENTATION_BANK_FILE), root.string());
+        throw base::FileSystemError("cannot open " + std::string(WPS_PRESENTATION_BANK_FILE), base::path_utf8(root));
     }
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     const base::Value bank = base::json::parse(text);

@@ -80,7 +80,7 @@ WpsPresentationSession::WpsPresentationSession(wps_spreadsheet_scoring::SessionK
 void WpsPresentationSession::initialise()
 {
     // The question root may not be, or pass through, a link even when the link stays inside the work root.
-    const fs::path root = work_root() / fs::path(m_presentation_question.get("id")->as_text());
+    const fs::path root = work_root() / base::utf8_path(m_presentation_question.get("id")->as_text());
     try {
         wps_spreadsheet_scoring::reject_existing_reparse_components(root);
     } catch (const ValueError&) {

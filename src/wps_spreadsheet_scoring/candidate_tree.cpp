@@ -17,19 +17,19 @@ namespace {
 
 [[noreturn]] void refuse_link(const fs::path& path)
 {
-    throw base::ValueError("filesystem reparse point is not allowed: " + path.string());
+    throw base::ValueError("filesystem reparse point is not allowed: " + base::path_utf8(path));
 }
 
 std::string limit_message(const fs::path& folder, const std::string& what)
 {
-    return "candidate folder is too large to score (" + what + "): " + folder.string();
+    return "candidate folder is too large to score (" + what + "): " + base::path_utf8(folder);
 }
 
 } // namespace
 
 std::string slash_path(const fs::path& path)
 {
-    return path.generic_string();
+    return base::generic_path_utf8(path);
 }
 
 std::uintmax_t measured_size(const fs::path& file)
@@ -37,7 +37,7 @@ std::uintmax_t measured_size(const fs::path& file)
     std::error_code error;
     const std::uintmax_t size = fs::file_size(file, error);
     if (error) {
-        throw base::FileSystemError("cannot measure " + file.string() + ": " + error.message(), file.string());
+        throw base::FileSystemError("cannot measure " + base::path_utf8(file) + ": " + error.message(), base::path_utf8(file));
     }
     return size;
 }
@@ -54,7 +54,7 @@ void require_link_free_tree(const fs::path& folder)
     const fs::path absolute = fs::absolute(folder);
     std::error_code error;
     if (!fs::is_directory(fs::symlink_status(absolute, error)) && !base::is_reparse_point(absolute)) {
-        throw base::ValueError("directory is missing: " + absolute.string());
+        throw base::ValueError("directory is missing: " + base::path_utf8(absolute));
     }
     reject_existing_reparse_components(absolute);
     for (const base::WalkEntry& entry : base::walk_tree(absolute)) {
@@ -95,7 +95,7 @@ TreeSignature tree_signature(const fs::path& folder, const std::optional<TreeLim
             refuse_link(entry.path);
         }
         if (entry.kind == base::WalkEntry::Kind::Other) {
-            throw base::FileSystemError("not a regular file: " + entry.path.string(), entry.path.string());
+            throw base::FileSystemError("not a regular file: " + base::path_utf8(entry.path), base::path_utf8(entry.path));
         }
         TreeEntry item;
         item.path = entry.relative;
@@ -136,7 +136,7 @@ bool listed_exactly(const fs::path& folder, const std::string& name)
 {
     std::error_code error;
     for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
-        if (it->path().filename().string() == name) {
+        if (base::path_utf8(it->path().filename()) == name) {
             return true;
         }
     }
@@ -146,9 +146,9 @@ bool listed_exactly(const fs::path& folder, const std::string& name)
 void require_exact_relative_case(const fs::path& root, const std::string& relative)
 {
     fs::path parent = root;
-    for (const fs::path& component : fs::path(relative)) {
+    for (const fs::path& component : base::utf8_path(relative)) {
         std::error_code error;
-        if (!fs::is_directory(fs::symlink_status(parent, error)) || !listed_exactly(parent, component.string())) {
+        if (!fs::is_directory(fs::symlink_status(parent, error)) || !listed_exactly(parent, base::path_utf8(component))) {
             throw base::ValueError("registered path is missing or uses incorrect case: " + relative);
         }
         parent /= component;

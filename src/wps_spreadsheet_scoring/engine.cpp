@@ -1,3 +1,4 @@
+#include "base/paths.h"
 #include "wps_spreadsheet_scoring/engine.h"
 
 #include <algorithm>
@@ -88,7 +89,7 @@ WpsSpreadsheetScorer::WpsSpreadsheetScorer(PackageFactory package_factory)
     : m_package_factory(std::move(package_factory))
 {
     if (!m_package_factory) {
-        m_package_factory = [](const std::string& path) { return std::make_unique<XlsxPackage>(path); };
+        m_package_factory = [](const std::string& path) { return std::make_unique<XlsxPackage>(base::utf8_path(path)); };
     }
 }
 

@@ -1,4 +1,5 @@
 #include "wps_spreadsheet_scoring/package_reader.h"
+#include "base/paths.h"
 
 #include "base/worker_pool.h"
 
@@ -188,7 +189,7 @@ XlsxPackage::XlsxPackage(const std::filesystem::path& path, std::uint64_t max_un
         throw XlsxPackageError("XLSX uncompressed size limit must be positive");
     }
     if (!std::filesystem::is_regular_file(m_path, error)) {
-        throw XlsxPackageError("XLSX file is missing: " + m_path.string());
+        throw XlsxPackageError("XLSX file is missing: " + base::path_utf8(m_path));
     }
     open_archive();
     parse_xml_parts(read_members());

@@ -13,7 +13,7 @@ namespace {
 
 [[noreturn]] void fail(const std::string& what, const fs::path& path, const std::error_code& error)
 {
-    throw base::FileSystemError(what + " " + path.string() + ": " + error.message(), path.string());
+    throw base::FileSystemError(what + " " + base::path_utf8(path) + ": " + error.message(), base::path_utf8(path));
 }
 
 } // namespace
@@ -72,7 +72,7 @@ void SessionFileSystem::copy_tree(const fs::path& from, const fs::path& to, cons
     }
     create_directory(to);
     for (const base::WalkEntry& entry : entries) {
-        const fs::path target = to / fs::path(entry.relative);
+        const fs::path target = to / base::utf8_path(entry.relative);
         switch (entry.kind) {
         case base::WalkEntry::Kind::Directory:
             create_directory(target);
@@ -81,9 +81,9 @@ void SessionFileSystem::copy_tree(const fs::path& from, const fs::path& to, cons
             copy_file(entry.path, target);
             break;
         case base::WalkEntry::Kind::Link:
-            throw base::ValueError("filesystem reparse point is not allowed: " + entry.path.string());
+            throw base::ValueError("filesystem reparse point is not allowed: " + base::path_utf8(entry.path));
         case base::WalkEntry::Kind::Other:
-            throw base::FileSystemError("cannot copy a special file: " + entry.path.string(), entry.path.string());
+            throw base::FileSystemError("cannot copy a special file: " + base::path_utf8(entry.path), base::path_utf8(entry.path));
         }
     }
 }

@@ -81,12 +81,12 @@ std::vector<fs::path> same_identity_entries(const fs::path& folder, const std::s
     const std::string identity = base::relative_path_identity(name);
     std::error_code error;
     for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
-        if (base::relative_path_identity(it->path().filename().string()) == identity) {
+        if (base::relative_path_identity(base::path_utf8(it->path().filename())) == identity) {
             found.push_back(it->path());
         }
     }
     if (error) {
-        throw base::FileSystemError("cannot list " + folder.string() + ": " + error.message(), folder.string());
+        throw base::FileSystemError("cannot list " + base::path_utf8(folder) + ": " + error.message(), base::path_utf8(folder));
     }
     return found;
 }
@@ -99,13 +99,13 @@ void WpsSpreadsheetSession::prepare_restore_place(const fs::path& stage, const s
     fs::path parent = stage;
     const std::vector<std::string> components = [&] {
         std::vector<std::string> parts;
-        for (const fs::path& part : fs::path(relative)) {
-            parts.push_back(part.string());
+        for (const fs::path& part : base::utf8_path(relative)) {
+            parts.push_back(base::path_utf8(part));
         }
         return parts;
     }();
     for (std::size_t i = 0; i + 1 < components.size(); ++i) {
-        const fs::path wanted = parent / components[i];
+        const fs::path wanted = parent / base::utf8_path(components[i]);
         std::vector<fs::path> existing = same_identity_entries(parent, components[i]);
         if (existing.size() > 1) {
             throw ValueError("candidate tree contains duplicate path case aliases");
@@ -176,7 +176,7 @@ void WpsSpreadsheetSession::stage_restored_files(const fs::path& stage, const fs
     }
     for (const DeclaredFile& file : selected) {
         prepare_restore_place(stage, file.path);
-        file_system().copy_file(materials / fs::path(file.path), stage / fs::path(file.path));
+        file_system().copy_file(materials / base::utf8_path(file.path), stage / base::utf8_path(file.path));
         require_exact_relative_case(stage, file.path);
     }
 }
@@ -216,7 +216,7 @@ std::vector<std::string> WpsSpreadsheetSession::copy_original_entries(const Valu
     }
     std::vector<std::string> restored;
     for (const DeclaredFile& file : selected) {
-        restored.push_back((m_candidate_folder / fs::path(file.path)).make_preferred().string());
+        restored.push_back(base::path_utf8((m_candidate_folder / base::utf8_path(file.path)).make_preferred()));
     }
     return restored;
 }

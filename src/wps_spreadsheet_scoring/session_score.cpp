@@ -3,6 +3,7 @@
 #include <system_error>
 
 #include "base/errors.h"
+#include "base/paths.h"
 #include "wps_spreadsheet_scoring/result.h"
 #include "wps_spreadsheet_scoring/wps_spreadsheet_reference_scores.h"
 #include "wps_spreadsheet_scoring/wps_spreadsheet_session.h"
@@ -172,13 +173,13 @@ fs::path WpsSpreadsheetSession::verified_live_workbook() const
     target_check();
     std::error_code error;
     if (!fs::is_directory(fs::symlink_status(m_candidate_folder, error))) {
-        throw ValueError("candidate workbook is missing: " + workbook.string());
+        throw ValueError("candidate workbook is missing: " + base::path_utf8(workbook));
     }
     if (!listed_exactly(m_candidate_folder, name)) {
         throw ValueError("registered path is missing or uses incorrect case: " + name);
     }
     if (!regular_file_no_follow(workbook)) {
-        throw ValueError("candidate workbook is missing: " + workbook.string());
+        throw ValueError("candidate workbook is missing: " + base::path_utf8(workbook));
     }
     return workbook;
 }
@@ -191,14 +192,14 @@ Value WpsSpreadsheetSession::score_copy(const fs::path& copy, const TreeSignatur
         throw ValueError("score copy does not match candidate tree");
     }
     const std::string name = _candidate_file_name();
-    const fs::path copy_workbook = copy / fs::path(name);
+    const fs::path copy_workbook = copy / base::utf8_path(name);
     if (!listed_exactly(copy, name) || !regular_file_no_follow(copy_workbook)) {
         throw ValueError("score copy candidate workbook is missing");
     }
     if (!m_scorer) {
         throw ValueError(_scorer_missing_message());
     }
-    Value result = m_scorer(copy_workbook.string(), rules);
+    Value result = m_scorer(base::path_utf8(copy_workbook), rules);
     if (!whole_question || (!m_reference_full_answer_snapshot && !m_reference_step_snapshot)) {
         return result;
     }

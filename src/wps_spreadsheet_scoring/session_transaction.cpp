@@ -63,11 +63,11 @@ void WpsSpreadsheetSession::target_check() const
         return;
     }
     if (base::is_reparse_point(target)) {
-        throw ValueError("filesystem reparse point is not allowed: " + target.string());
+        throw ValueError("filesystem reparse point is not allowed: " + base::path_utf8(target));
     }
     std::error_code error;
     if (!fs::is_directory(fs::symlink_status(target, error))) {
-        throw ValueError("target must be an ordinary directory: " + target.string());
+        throw ValueError("target must be an ordinary directory: " + base::path_utf8(target));
     }
     require_link_free_tree(target);
 }
@@ -92,9 +92,7 @@ std::optional<TreeSignature> WpsSpreadsheetSession::live_signature() const
 
 fs::path WpsSpreadsheetSession::fresh_sibling(const fs::path& target, const std::string& kind) const
 {
-    // The name is UTF-8 text, as filename().string() gives it; fs::path of a std::string would take it as the
-    // code page of the system on Windows.
-    return target.parent_path() / fs::u8path("." + target.filename().string() + "." + kind + "." + base::uuid4_hex());
+    return target.parent_path() / base::utf8_path("." + base::path_utf8(target.filename()) + "." + kind + "." + base::uuid4_hex());
 }
 
 void WpsSpreadsheetSession::discard_controlled_path(const fs::path& path) const
@@ -192,11 +190,11 @@ void WpsSpreadsheetSession::recover_crash_left_rollback()
     }
     // A process that ended in the middle of a swap leaves the previous candidate folder under its rollback
     // name; the newest such folder is the student's latest tree and gets its name back.
-    const std::string prefix = "." + m_candidate_folder.filename().string() + ".rollback.";
+    const std::string prefix = "." + base::path_utf8(m_candidate_folder.filename()) + ".rollback.";
     std::optional<fs::path> newest;
     fs::file_time_type newest_time{};
     for (fs::directory_iterator it(m_question_root, error), end; !error && it != end; it.increment(error)) {
-        const std::string name = it->path().filename().string();
+        const std::string name = base::path_utf8(it->path().filename());
         if (!name.starts_with(prefix) || !is_hex32(std::string_view(name).substr(prefix.size())) ||
             !fs::is_directory(it->symlink_status())) {
             continue;

@@ -93,7 +93,7 @@ std::vector<DeclaredFile> validate_snapshot_directory(const fs::path& directory,
             continue;
         }
         if (entry.kind != base::WalkEntry::Kind::File) {
-            throw base::ValueError("filesystem reparse point is not allowed: " + entry.path.string());
+            throw base::ValueError("filesystem reparse point is not allowed: " + base::path_utf8(entry.path));
         }
         found.push_back({entry.relative, base::sha256_file_hex(entry.path), measured_size(entry.path)});
     }

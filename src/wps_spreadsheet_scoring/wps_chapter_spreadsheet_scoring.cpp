@@ -571,7 +571,7 @@ Value WpsChapterSpreadsheetScorer::score(const std::string& workbook_path, const
     const fs::path workbook = base::_resolved(fs::absolute(fs::u8path(workbook_path)));
     const std::string digest = base::sha256_file_hex(workbook);
     const Value execution = execution_rules(m_record, selected);
-    Value result = WpsSpreadsheetScorer().score(workbook.string(), execution);
+    Value result = WpsSpreadsheetScorer().score(base::path_utf8(workbook), execution);
     const XlsxPackage package(workbook);
     const WorkbookModel model(package);
     Value rows = Value::list();

@@ -112,15 +112,15 @@ const std::string& check_relative_path(const Value* value)
 void refuse_reparse(const fs::path& path)
 {
     if (base::is_reparse_point(path)) {
-        fail("filesystem reparse point is not allowed: " + path.string());
+        fail("filesystem reparse point is not allowed: " + base::path_utf8(path));
     }
 }
 
 // Containment of absolute paths, case-folded, by their components.
 bool within(const fs::path& root, const fs::path& candidate)
 {
-    return base::_is_lexically_within(fs::path(lower_ascii(root.string())),
-                                      fs::path(lower_ascii(candidate.string())));
+    return base::_is_lexically_within(base::utf8_path(lower_ascii(base::path_utf8(root))),
+                                      base::utf8_path(lower_ascii(base::path_utf8(candidate))));
 }
 
 // A declared path under the asset root: lexically inside it, free of reparse points from the root down, and
@@ -396,10 +396,10 @@ std::vector<DeclaredEntry> BankValidator::file_entries(const std::string& id, co
             const fs::path file = resolve_under(*m_root, full);
             std::error_code error;
             if (fs::is_symlink(fs::symlink_status(directory, error))) {
-                fail("resource symlink is not allowed: " + directory.string());
+                fail("resource symlink is not allowed: " + base::path_utf8(directory));
             }
             if (!fs::is_directory(fs::symlink_status(directory, error))) {
-                fail("resource directory is missing: " + directory.string());
+                fail("resource directory is missing: " + base::path_utf8(directory));
             }
             check_file(full, size, entry.get("sha256")->as_text());
         }
@@ -427,17 +427,17 @@ void BankValidator::check_file(const std::string& relative, std::int64_t size, c
     std::error_code error;
     const fs::file_status status = fs::symlink_status(file, error);
     if (fs::is_symlink(status)) {
-        fail("resource symlink is not allowed: " + file.string());
+        fail("resource symlink is not allowed: " + base::path_utf8(file));
     }
     if (!fs::is_regular_file(status)) {
-        fail("resource file is missing: " + file.string());
+        fail("resource file is missing: " + base::path_utf8(file));
     }
     const auto actual = fs::file_size(file, error);
     if (error || static_cast<std::int64_t>(actual) != size) {
-        fail("resource size mismatch: " + file.string());
+        fail("resource size mismatch: " + base::path_utf8(file));
     }
     if (base::sha256_file_hex(file) != sha256) {
-        fail("resource SHA-256 mismatch: " + file.string());
+        fail("resource SHA-256 mismatch: " + base::path_utf8(file));
     }
 }
 
@@ -818,12 +818,12 @@ void BankValidator::asset_closure() const
     const fs::path assets = resolve_under(*m_root, std::string(SPREADSHEET_ASSET_PREFIX));
     std::error_code error;
     if (!fs::is_directory(fs::symlink_status(assets, error))) {
-        fail("asset directory is missing: " + assets.string());
+        fail("asset directory is missing: " + base::path_utf8(assets));
     }
     std::set<std::string> found;
     for (const base::WalkEntry& entry : base::walk_tree(assets)) {
         if (entry.kind == base::WalkEntry::Kind::Link || base::is_reparse_point(entry.path)) {
-            fail("filesystem reparse point is not allowed: " + entry.path.string());
+            fail("filesystem reparse point is not allowed: " + base::path_utf8(entry.path));
         }
         if (entry.kind != base::WalkEntry::Kind::Directory) {
             found.insert(std::string(SPREADSHEET_ASSET_PREFIX) + "/" + entry.relative);

@@ -125,7 +125,7 @@ std::optional<std::string> candidate_name(const Value& question)
 bool candidate_path_usable(const fs::path& workbook, const std::string& name)
 {
     std::error_code error;
-    return workbook.is_absolute() && workbook.filename().string() == name &&
+    return workbook.is_absolute() && base::path_utf8(workbook.filename()) == name &&
            fs::is_regular_file(fs::symlink_status(workbook, error)) && !base::first_link_component(workbook) &&
            listed_exactly(workbook.parent_path(), name);
 }

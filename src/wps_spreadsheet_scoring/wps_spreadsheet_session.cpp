@@ -67,7 +67,7 @@ WpsSpreadsheetSession::WpsSpreadsheetSession(SessionKey, const fs::path& work_ro
     const fs::path assets = platform::real_root(options.asset_root ? *options.asset_root : default_asset_root());
     reject_existing_reparse_components(assets);
     if (!is_directory_no_follow(assets)) {
-        throw ValueError("asset root is missing: " + assets.string());
+        throw ValueError("asset root is missing: " + base::path_utf8(assets));
     }
     m_asset_root = base::_resolved(assets);
 }
@@ -76,7 +76,7 @@ void WpsSpreadsheetSession::initialise()
 {
     const Value* id = m_question.get("id");
     std::tie(m_question_id, m_question_ordinal) = _canonical_question_id(id != nullptr ? *id : Value());
-    m_question_root = base::_resolved(m_work_root / fs::path(m_question_id));
+    m_question_root = base::_resolved(m_work_root / base::utf8_path(m_question_id));
     if (!base::_is_within(m_work_root, m_question_root) || m_question_root == m_work_root) {
         throw ValueError("question root escaped work root");
     }

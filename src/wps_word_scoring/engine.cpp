@@ -89,18 +89,18 @@ fs::path rule_candidate_document(const fs::path& document_path, const base::Valu
     std::string slashed = redirect;
     std::replace(slashed.begin(), slashed.end(), '\\', '/');
     const std::string normalised = base::normalise_relative(slashed);
-    if (slashed.front() == '/' || base::win_has_drive(slashed) || fs::path(slashed).is_absolute() ||
+    if (slashed.front() == '/' || base::win_has_drive(slashed) || base::utf8_path(slashed).is_absolute() ||
         normalised == ".." || normalised.rfind("../", 0) == 0) {
         throw base::ValueError("candidate document escaped its folder");
     }
     const fs::path folder = given.parent_path();
-    const fs::path target = base::_resolved(folder / fs::path(normalised));
+    const fs::path target = base::_resolved(folder / base::utf8_path(normalised));
     if (!base::_is_within(folder, target)) {
         throw base::ValueError("candidate document escaped its folder");
     }
     std::error_code error;
     if (!fs::is_regular_file(target, error)) {
-        throw base::ValueError("candidate document is missing: " + target.string());
+        throw base::ValueError("candidate document is missing: " + base::path_utf8(target));
     }
     return target;
 }
@@ -141,10 +141,10 @@ fs::path HybridWpsWordScorer::baseline_path(const base::Value& rule) const
     if (text.empty()) {
         throw base::ValueError("baseline document is not configured");
     }
-    fs::path path(text);
+    fs::path path = base::utf8_path(text);
     if (!path.is_absolute()) {
         std::replace(text.begin(), text.end(), '/', static_cast<char>(fs::path::preferred_separator));
-        path = m_project_root / fs::path(text);
+        path = m_project_root / base::utf8_path(text);
     }
     const fs::path resolved = base::_resolved(path);
     if (!base::_is_within(m_project_root, resolved)) {

@@ -53,7 +53,7 @@ std::filesystem::path resolved_file(const std::filesystem::path& path)
     const std::filesystem::path resolved = base::_resolved(path);
     std::error_code error;
     if (!std::filesystem::is_regular_file(resolved, error)) {
-        throw DocxPackageError("DOCX file is missing: " + resolved.string());
+        throw DocxPackageError("DOCX file is missing: " + base::path_utf8(resolved));
     }
     return resolved;
 }

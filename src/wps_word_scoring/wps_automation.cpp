@@ -151,7 +151,7 @@ base::Value WpsAutomationEvaluator::evaluate(const std::filesystem::path& docume
     const std::filesystem::path source = base::_resolved(document_path);
     std::error_code error;
     if (!std::filesystem::is_regular_file(source, error)) {
-        throw base::ValueError("candidate document is missing: " + source.string());
+        throw base::ValueError("candidate document is missing: " + base::path_utf8(source));
     }
     const ScratchFolder scratch;
     const std::filesystem::path copy = scratch.path() / source.filename();
@@ -177,7 +177,7 @@ base::Value WpsAutomationEvaluator::evaluate(const std::filesystem::path& docume
         } catch (const platform::AutomationError&) {
         }
         const auto documents = object_of(application->get("Documents"), "Documents");
-        document = object_of(documents->call("Open", {copy.string(), false, true}), "Open");
+        document = object_of(documents->call("Open", {base::path_utf8(copy), false, true}), "Open");
         const base::Value* selector = rule.get("selector");
         const base::Value value =
             automation_to_value(read_selector(document, selector == nullptr ? "" : value_text(*selector)));
@@ -203,13 +203,13 @@ std::optional<std::filesystem::path> discover_wps_writer()
     const std::string search = platform::process_env("PATH").value_or("");
     for (const std::string& folder : base::split(search, std::string(1, separator))) {
         if (!folder.empty()) {
-            candidates.push_back(std::filesystem::path(folder) / "wps.exe");
-            candidates.push_back(std::filesystem::path(folder) / "wpsoffice.exe");
+            candidates.push_back(base::utf8_path(folder) / "wps.exe");
+            candidates.push_back(base::utf8_path(folder) / "wpsoffice.exe");
         }
     }
     for (const char* variable : {"ProgramFiles", "ProgramFiles(x86)"}) {
         if (const auto root = platform::process_env(variable)) {
-            candidates.push_back(std::filesystem::path(*root) / "Kingsoft" / "WPS Office" / "ksolaunch.exe");
+            candidates.push_back(base::utf8_path(*root) / "Kingsoft" / "WPS Office" / "ksolaunch.exe");
         }
     }
     for (const auto& candidate : candidates) {

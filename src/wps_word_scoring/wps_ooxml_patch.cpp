@@ -35,7 +35,7 @@ std::string read_whole(const fs::path& path)
 {
     std::ifstream in(path, std::ios::binary);
     if (!in) {
-        throw base::FileSystemError("cannot read file: " + path.string(), path.string());
+        throw base::FileSystemError("cannot read file: " + base::path_utf8(path), base::path_utf8(path));
     }
     return {std::istreambuf_iterator<char>(in), {}};
 }
@@ -67,7 +67,7 @@ Patch checked_patch(const fs::path& patch_root, const Value& manifest)
         const Value* payload_name = entry.get("payload");
         fs::path payload;
         try {
-            payload = base::_resolved(patch_root / fs::path(ooxml_member_name(text_of(payload_name))).make_preferred());
+            payload = base::_resolved(patch_root / base::utf8_path(ooxml_member_name(text_of(payload_name))).make_preferred());
         } catch (const ValueError&) {
             throw ValueError("answer patch payload is missing or unsafe");
         }
@@ -160,7 +160,7 @@ void write_patched(const formats::ZipArchive& archive, Patch& patch, const fs::p
     writer.finish(archive.comment());
     out.close();
     if (!out) {
-        throw base::FileSystemError("cannot write patched package: " + output.string(), output.string());
+        throw base::FileSystemError("cannot write patched package: " + base::path_utf8(output), base::path_utf8(output));
     }
 }
 
@@ -222,7 +222,7 @@ std::string apply_ooxml_patch(const fs::path& candidate_path, const fs::path& pa
     Patch patch = checked_patch(root, manifest);
     const TemporaryFile temporary{
         candidate.parent_path() /
-        std::filesystem::u8path("." + candidate.filename().string() + "." + base::uuid4_hex() + ".tmp")};
+        std::filesystem::u8path("." + base::path_utf8(candidate.filename()) + "." + base::uuid4_hex() + ".tmp")};
     { std::ofstream(temporary.path, std::ios::binary); }
     write_patched(formats::ZipArchive::open(candidate, formats::ZipOptions{}), patch, temporary.path);
     const std::string content = base::to_lower(text_of(manifest.get("answer_content_sha256")));

@@ -78,7 +78,7 @@ std::int64_t halves_of(const Value* value)
 
 std::string identity_lower(const fs::path& path)
 {
-    return base::to_lower(base::relative_path_identity(path.generic_string()));
+    return base::to_lower(base::relative_path_identity(base::generic_path_utf8(path)));
 }
 
 void check_file(const fs::path& root, const fs::path& folder, const Value& entry)
@@ -89,15 +89,15 @@ void check_file(const fs::path& root, const fs::path& folder, const Value& entry
     }
     std::error_code error;
     if (!fs::is_regular_file(file, error)) {
-        throw ValueError("resource file is missing: " + file.string());
+        throw ValueError("resource file is missing: " + base::path_utf8(file));
     }
     const auto size = fs::file_size(file, error);
     if (error || static_cast<std::int64_t>(size) != int_or(entry.get("size"), -1)) {
-        throw ValueError("resource size mismatch: " + file.string());
+        throw ValueError("resource size mismatch: " + base::path_utf8(file));
     }
     const std::string declared = base::to_lower(text_or_empty(entry.get("sha256")));
     if (declared.size() != 64 || declared != base::sha256_file_hex(file)) {
-        throw ValueError("resource SHA-256 mismatch: " + file.string());
+        throw ValueError("resource SHA-256 mismatch: " + base::path_utf8(file));
     }
 }
 
@@ -114,7 +114,7 @@ std::set<std::string> check_group(const Value& owner, const std::string& owner_i
     std::set<std::string> identities;
     for (const Value& entry : files->items()) {
         const fs::path path = bank_relative_path(entry.get("path") ? *entry.get("path") : Value());
-        if (!seen.insert(base::to_lower(path.generic_string())).second) {
+        if (!seen.insert(base::to_lower(base::generic_path_utf8(path))).second) {
             throw ValueError("question " + owner_id + " has duplicate resource paths");
         }
         identities.insert(identity_lower(path));
@@ -238,7 +238,7 @@ void check_record(const Value& record, std::int64_t ordinal, const std::optional
     check_practice_steps(record, id, ordinal, steps);
     check_rules(record, id, steps);
     const fs::path candidate = bank_relative_path(record.get("candidate_document") ? *record.get("candidate_document") : Value());
-    const std::string extension = base::to_lower(candidate.extension().string());
+    const std::string extension = base::to_lower(base::path_utf8(candidate.extension()));
     if (extension != ".doc" && extension != ".docx") {
         throw ValueError("question " + id + " candidate document must be a Word file");
     }
@@ -247,7 +247,7 @@ void check_record(const Value& record, std::int64_t ordinal, const std::optional
         for (const Value& entry : list_at(owner, key)) {
             const Value* path = entry.get("path");
             if (path != nullptr && path->is_text() && !base::strip(path->as_text()).empty() &&
-                base::relative_path_identity(path->as_text()) == base::relative_path_identity(candidate.generic_string())) {
+                base::relative_path_identity(path->as_text()) == base::relative_path_identity(base::generic_path_utf8(candidate))) {
                 return true;
             }
         }
@@ -288,7 +288,7 @@ fs::path bank_relative_path(const Value& value)
     if (slashed.front() == '/' || base::win_has_drive(slashed) || normalised == ".." || normalised.rfind("../", 0) == 0) {
         throw ValueError("relative resource path cannot escape the application root");
     }
-    return fs::path(normalised).make_preferred();
+    return base::utf8_path(normalised).make_preferred();
 }
 
 Value validate_wps_word_bank(const Value& bank, const std::optional<fs::path>& asset_root)

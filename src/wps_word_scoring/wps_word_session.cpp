@@ -157,13 +157,13 @@ Value WpsWordSession::step_baseline_rules(const Value& rules, const std::string&
         const Value* own = rule.get("candidate_document");
         const std::string name = word_safe_relative_path(
             own != nullptr && base::truthy(*own) ? *own : *question().get("candidate_document"));
-        const fs::path joined = answers / fs::path(name);
+        const fs::path joined = answers / base::utf8_path(name);
         std::error_code error;
         if (!base::_is_within(answers, joined) || !fs::is_regular_file(base::_resolved(joined), error)) {
             throw ValueError("practice step answer candidate document is missing");
         }
         const fs::path relative = joined.lexically_normal().lexically_relative(asset_root());
-        const std::string slashed = relative.generic_string();
+        const std::string slashed = base::generic_path_utf8(relative);
         if (relative.empty() || slashed == ".." || slashed.rfind("../", 0) == 0) {
             throw ValueError("practice step baseline escaped application root");
         }
@@ -177,7 +177,7 @@ Value WpsWordSession::step_baseline_rules(const Value& rules, const std::string&
 Value WpsWordSession::score_document(const std::string& document_path, const Value& rules) const
 {
     const Value selected = m_scoring_step ? step_baseline_rules(rules, *m_scoring_step) : rules;
-    return m_word_scorer->score(fs::path(document_path), selected);
+    return m_word_scorer->score(base::utf8_path(document_path), selected);
 }
 
 Value WpsWordSession::score(const std::optional<std::string>& step_id)
@@ -185,7 +185,7 @@ Value WpsWordSession::score(const std::optional<std::string>& step_id)
     const fs::path document = candidate_document_path();
     std::error_code error;
     if (!fs::is_regular_file(fs::symlink_status(document, error))) {
-        throw ValueError("candidate document is missing: " + document.string());
+        throw ValueError("candidate document is missing: " + base::path_utf8(document));
     }
     if (step_id) {
         _practice_step(*step_id);

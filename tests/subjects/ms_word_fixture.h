@@ -13,6 +13,7 @@
 
 #include "base/hash.h"
 #include "base/json.h"
+#include "base/paths.h"
 #include "base/value.h"
 #include "support/temp_dir.h"
 #include "wps_word_scoring/docx_fixture.h"
@@ -42,7 +43,7 @@ inline void write_file_bytes(const std::filesystem::path& path, const std::strin
 /// The manifest entry {path, sha256, size} of a file under `folder`.
 inline base::Value declared_file(const std::filesystem::path& folder, const std::string& path)
 {
-    const std::string bytes = read_file_bytes(folder / path);
+    const std::string bytes = read_file_bytes(folder / base::utf8_path(path));
     base::Map entry;
     entry.set("path", path);
     entry.set("sha256", base::sha256_hex(bytes));
@@ -59,7 +60,7 @@ struct MsWordBankFixture {
     MsWordBankFixture()
     {
         document("q1/material/WORD.docx", {"原文", "原文二"});
-        write_file_bytes(content / "q1/material/素材.txt", "素材");
+        write_file_bytes(content / u8"q1/material/素材.txt", "素材");
         document("q1/step1_answer/WORD.docx", {"答案", "原文二"});
         document("q1/answer/WORD.docx", {"答案", "第二段", "第三"});
         bank = base::json::parse(R"({"subject_code":15,"questions":[{

@@ -28,7 +28,7 @@ protected:
         if (system_python3().empty()) {
             GTEST_SKIP() << "python3 is not installed";
         }
-        m_folder = m_dir / "考生文件夹";
+        m_folder = m_dir / u8"考生文件夹";
         std::filesystem::create_directories(m_folder);
         m_python = write_python_standin(m_dir / "python35").string();
     }

@@ -156,7 +156,7 @@ TEST(MsChapterSession, TrustedSnapshotsHoldUntilTheDocumentIsOpened) {
     const MsSpreadsheetAssets assets;
     testing::TempDir work;
     MsChapterSession session(work.path(), chapter_record(assets, 7, false), assets.root());
-    EXPECT_EQ(session.candidate_folder(), work.path() / "MSEXCEL-CH007" / "考生文件夹");
+    EXPECT_EQ(session.candidate_folder(), work.path() / "MSEXCEL-CH007" / u8"考生文件夹");
 
     session.extract_resources();
     const Value material = session.score();

@@ -139,14 +139,15 @@ TEST_F(MsPresentationScorerTest, MissingRefusedAndEscapingFilesFail)
     testing::TempDir folder;
     const fs::path missing = folder / "deck.pptx";
     EXPECT_EQ(testing::value_error_message([&] { scorer.score(missing); }, "scored"),
-              "candidate presentation is missing: " + fs::canonical(folder.path()).string() + "/deck.pptx");
+              "candidate presentation is missing: " + (fs::canonical(folder.path()) / "deck.pptx").string());
     std::ofstream(missing) << "not a presentation";
     EXPECT_THROW(scorer.score(missing), base::ValueError);
 
     fs::remove(assets.root() / "steps/p2a/deck.pptx");
     const Value second = step_rules(question, 2);
     EXPECT_EQ(testing::value_error_message([&] { scorer.score(MsPresentationAssets::deck("step1"), &second); }, "scored"),
-              "candidate presentation is missing: " + (fs::canonical(assets.root()) / "steps/p2a/deck.pptx").string());
+              "candidate presentation is missing: " +
+                  (fs::canonical(assets.root()) / "steps/p2a/deck.pptx").make_preferred().string());
     Value rule = question.get("scoring_rules")->items()[0];
     rule.as_map().set("reference_answer_dir", Value("../elsewhere"));
     const Value rules = Value::list({rule});
@@ -171,7 +172,8 @@ TEST_F(MsPresentationScorerTest, ReferencesReadTogetherFailInScoreOrder)
     fs::remove(assets.root() / "steps/p1a/deck.pptx");
     MsPresentationScorer scorer(question, assets.root());
     EXPECT_EQ(testing::value_error_message([&] { scorer.score(MsPresentationAssets::deck("step1")); }, "scored"),
-              "candidate presentation is missing: " + (fs::canonical(assets.root()) / "steps/p1a/deck.pptx").string());
+              "candidate presentation is missing: " +
+                  (fs::canonical(assets.root()) / "steps/p1a/deck.pptx").make_preferred().string());
 }
 
 // The placeholders of one slide as PowerPoint, LibreOffice and a placeholder of another role write them: the

@@ -167,7 +167,8 @@ TEST_F(MsSpreadsheetScorerTest, StepsPastTheScoringBoundsEndWithAClearError)
     EXPECT_EQ(wrong.get("status")->as_text(), "wrong");
     EXPECT_LT(units_of(wrong, "earned_units"), 2000);
 
-    fs::copy_file(huge, assets.root() / "steps/p2a" / "sheet.xlsx", fs::copy_options::overwrite_existing);
+    fs::remove(assets.root() / "steps/p2a" / "sheet.xlsx");
+    fs::copy_file(huge, assets.root() / "steps/p2a" / "sheet.xlsx");
     MsSpreadsheetScorer fresh(question, assets.root());
     const std::string refusal = testing::value_error_message([&] { fresh.score(huge.string()); }, "scored");
     EXPECT_TRUE(refusal.starts_with("MS spreadsheet rule Q001-S02-R01 超出评分处理上限：")) << refusal;
@@ -187,8 +188,8 @@ TEST_F(MsSpreadsheetScorerTest, FilesReadTogetherFailInScoreOrder)
 {
     testing::TempDir folder;
     const fs::path missing = folder / "missing.xlsx";
-    const fs::path full = assets.root() / "answers/full" / "sheet.xlsx";
-    const fs::path second_answer = assets.root() / "steps/p2a" / "sheet.xlsx";
+    const fs::path full = (assets.root() / "answers/full" / "sheet.xlsx").make_preferred();
+    const fs::path second_answer = (assets.root() / "steps/p2a" / "sheet.xlsx").make_preferred();
     fs::remove(full);
     fs::remove(second_answer);
     EXPECT_EQ(testing::value_error_message([&] { scorer.score(missing.string()); }, "scored"),

@@ -66,7 +66,7 @@ TEST(MsWordBank, DigestsAreComparedOnlyWhenVerifying)
 {
     MsWordBankFixture bank;
     Value& entry = member(bank.question(), "material_files").items()[1];
-    const fs::path file = bank.content / "q1/material/素材.txt";
+    const fs::path file = (bank.content / u8"q1/material/素材.txt").make_preferred();
     entry.as_map().set("sha256", std::string(64, 'A'));
     const fs::path path = bank.write();
     EXPECT_EQ(refusal([&] { load_ms_word_bank(path, 1); }), "resource SHA-256 mismatch: " + file.string());

@@ -86,16 +86,16 @@ TEST(MsWordSession, OnlyAnUntouchedSnapshotIsCalibrated)
     const fs::path folder = session->extract_resources();
 
     // A file that no snapshot declares does not matter.
-    zedo::testing::write_file_bytes(folder / "备注.txt", "x");
+    zedo::testing::write_file_bytes(folder / u8"备注.txt", "x");
     EXPECT_EQ(text(session->score(), "earned_units"), "300");
 
     // Removing a declared file, or saving the document, falls back to the computed score.
-    fs::rename(folder / "素材.txt", folder / "素材.bak");
+    fs::rename(folder / u8"素材.txt", folder / u8"素材.bak");
     Value result = session->score();
     EXPECT_EQ(text(result, "earned_units"), "0");
     EXPECT_EQ(result.get("reference_snapshot_calibrated"), nullptr);
     EXPECT_EQ(text(result, "incomplete_count"), "1");
-    fs::rename(folder / "素材.bak", folder / "素材.txt");
+    fs::rename(folder / u8"素材.bak", folder / u8"素材.txt");
     EXPECT_EQ(text(session->score(), "earned_units"), "300");
     zedo::testing::docx_with_body(zedo::testing::ms_word_paragraphs({"答案", "原文二"})).write(folder / "WORD.docx");
     EXPECT_EQ(text(session->score(), "earned_units"), "1000");
@@ -224,13 +224,13 @@ TEST(MsWordReferenceScores, LookupsAnswerOnlyForAVerifiedSnapshot)
     // A document in a subfolder is verified with its snapshot's other files, which lie beside the subfolder.
     Value nested = question;
     bank.document("q2/answer/sub/WORD.docx", {"答案"});
-    zedo::testing::write_file_bytes(bank.content / "q2/answer/说明.txt", "说明");
+    zedo::testing::write_file_bytes(bank.content / u8"q2/answer/说明.txt", "说明");
     nested.as_map().set("candidate_document", "sub/WORD.docx");
     nested.as_map().set("full_answer_files", bank.files("q2/answer", {"sub/WORD.docx", "说明.txt"}));
     EXPECT_EQ(reference_total_units_for_snapshot(nested, bank.content / "q2/answer/sub/WORD.docx", WHOLE_SNAPSHOT_ID,
                                                  "answer"),
               2350);
-    fs::remove(bank.content / "q2/answer/说明.txt");
+    fs::remove(bank.content / u8"q2/answer/说明.txt");
     EXPECT_EQ(reference_total_units_for_snapshot(nested, bank.content / "q2/answer/sub/WORD.docx", WHOLE_SNAPSHOT_ID,
                                                  "answer"),
               std::nullopt);

@@ -111,7 +111,7 @@ TEST(WpsChapterSession, InstallsAreTrustedUntilOpenedThenComparedPartByPart) {
     const ChapterAssets fixture;
     WpsChapterSession session = fixture.session();
     EXPECT_EQ(session.candidate_folder(),
-              fs::weakly_canonical(fixture.work) / "WPSSHEET-CH001" / "session" / "WPSSHEET-Q005" / "考生文件夹");
+              fs::weakly_canonical(fixture.work) / "WPSSHEET-CH001" / "session" / "WPSSHEET-Q005" / u8"考生文件夹");
 
     session.extract_resources();
     const Value material = session.score();

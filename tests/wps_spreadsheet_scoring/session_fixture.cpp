@@ -5,6 +5,7 @@
 
 #include "base/errors.h"
 #include "base/hash.h"
+#include "base/paths.h"
 #include "wps_spreadsheet_scoring/result.h"
 
 namespace zedo::testing {
@@ -31,7 +32,7 @@ Files tree_files(const fs::path& folder)
     Files files;
     for (const auto& entry : fs::recursive_directory_iterator(folder)) {
         if (entry.is_regular_file()) {
-            files[fs::relative(entry.path(), folder).generic_string()] = read_file(entry.path());
+            files[base::generic_path_utf8(fs::relative(entry.path(), folder))] = read_file(entry.path());
         }
     }
     return files;
@@ -105,7 +106,7 @@ QuestionAssets::QuestionAssets() : asset_root(temp / "assets"), work_root(temp /
 
 Value fake_score(const std::string& workbook_path, const Value& rules)
 {
-    const std::string content = read_file(workbook_path);
+    const std::string content = read_file(base::utf8_path(workbook_path));
     Value::Items rows;
     for (const Value& item : rules.items()) {
         const bool found = content.find(item.get("expected")->as_text()) != std::string::npos;

@@ -69,7 +69,7 @@ TEST(SessionConstruction, RefusesBadIdsAndWorkbookNamesAndTouchesNothingBelowThe
     EXPECT_TRUE(fs::is_directory(assets.work_root));
     EXPECT_TRUE(fs::is_empty(assets.work_root));
     EXPECT_EQ(session->question_ordinal(), 17);
-    EXPECT_EQ(session->candidate_workbook_path(), session->question_root() / "考生文件夹" / "ET.xlsx");
+    EXPECT_EQ(session->candidate_workbook_path(), session->question_root() / u8"考生文件夹" / "ET.xlsx");
 }
 
 TEST(SessionConstruction, ALinkAboveTheRootsIsFollowedOnce)

@@ -75,8 +75,8 @@ TEST(InstallFaults, ALeftRollbackIsLeftAloneWhileACandidateFolderExists)
     FaultySession fixture;
     fixture.prepare_student_tree();
     const fs::path root = fixture.session->question_root();
-    write_file(root / ".考生文件夹.rollback.0123456789abcdef0123456789abcdef" / "old.txt", "old");
-    write_file(root / ".考生文件夹.staging.0123456789abcdef0123456789abcdef" / "half.txt", "half");
+    write_file(root / u8".考生文件夹.rollback.0123456789abcdef0123456789abcdef" / "old.txt", "old");
+    write_file(root / u8".考生文件夹.staging.0123456789abcdef0123456789abcdef" / "half.txt", "half");
     const auto next = fixture.open();
     EXPECT_EQ(tree_files(next->candidate_folder()), fixture.student_tree());
     EXPECT_EQ(internal_siblings(root).size(), 2u);

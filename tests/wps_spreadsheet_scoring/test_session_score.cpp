@@ -4,6 +4,7 @@
 
 #include "base/errors.h"
 #include "base/json.h"
+#include "base/paths.h"
 #include "session_fixture.h"
 #include "wps_spreadsheet_scoring/result.h"
 #include "wps_spreadsheet_scoring/wps_spreadsheet_reference_scores.h"
@@ -59,7 +60,8 @@ TEST(Scoring, HandsTheScorerAVerifiedCopyAndTheSelectedRules)
     EXPECT_EQ(session->score("Q017-P01").get("max_units")->as_int(), 100);
     EXPECT_EQ(seen_rules, (std::vector<std::size_t>{2, 1}));
     for (const std::string& path : seen_paths) {
-        EXPECT_TRUE(fs::path(path).parent_path().filename().string().starts_with(".考生文件夹.score.")) << path;
+        EXPECT_TRUE(zedo::base::path_utf8(zedo::base::utf8_path(path).parent_path().filename()).starts_with(".考生文件夹.score."))
+            << path;
         EXPECT_FALSE(fs::exists(path));
     }
     EXPECT_TRUE(zedo::testing::internal_siblings(session->question_root()).empty());

@@ -26,7 +26,7 @@ const char* const BODY = "<w:p><w:pPr><w:jc w:val=\"center\"/></w:pPr><w:r><w:t>
 struct Folder {
     TempDir root;
     std::filesystem::path project = root / "content";
-    std::filesystem::path candidate = root / "work" / "考生文件夹" / "wps.docx";
+    std::filesystem::path candidate = root / "work" / u8"考生文件夹" / "wps.docx";
 
     Folder()
     {

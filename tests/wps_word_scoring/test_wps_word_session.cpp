@@ -90,7 +90,7 @@ TEST(WpsWordSession, UntouchedStepSnapshotsReportTheirRegisteredTotals)
 {
     Bank bank;
     auto session = bank.session();
-    EXPECT_EQ(session->candidate_folder(), bank.work / "WPSWORD-Q001" / "考生文件夹");
+    EXPECT_EQ(session->candidate_folder(), bank.work / "WPSWORD-Q001" / u8"考生文件夹");
     EXPECT_EQ(session->candidate_document_paths(), std::vector<fs::path>{session->candidate_folder() / "wps.docx"});
 
     session->extract_step_resources("Q001-P01");

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "command.h"
+#include "base/paths.h"
 #include "ui_kit/ui/choice_control_art.h"
 #include "ui_kit/ui/imaging.h"
 #include "ui_kit/ui/python_picker_art.h"
@@ -46,11 +47,11 @@ QImage placeholder_logo()
 
 bool save(const QImage& image, const fs::path& path)
 {
-    if (!image.save(QString::fromStdString(path.string()), "PNG")) {
-        std::cerr << "art-dump: cannot write " << path.string() << "\n";
+    if (!image.save(QString::fromStdString(zedo::base::path_utf8(path)), "PNG")) {
+        std::cerr << "art-dump: cannot write " << zedo::base::path_utf8(path) << "\n";
         return false;
     }
-    std::cout << path.string() << "\n";
+    std::cout << zedo::base::path_utf8(path) << "\n";
     return true;
 }
 
@@ -90,7 +91,7 @@ int art_dump(const std::vector<std::string>& args)
     std::error_code error;
     fs::create_directories(dir, error);
     if (error) {
-        std::cerr << "art-dump: cannot create " << dir.string() << ": " << error.message() << "\n";
+        std::cerr << "art-dump: cannot create " << zedo::base::path_utf8(dir) << ": " << error.message() << "\n";
         return 1;
     }
     QImage logo = placeholder_logo();

@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "base/errors.h"
+#include "base/paths.h"
 #include "base/value.h"
 #include "command.h"
 #include "shell/catalog_store.h"
@@ -41,7 +42,7 @@ bool report_bank_read(const char* label, const fs::path& path, const std::string
         return true;
     }
     if (!path_exists(path)) {
-        std::cout << label << ": absent (" << path.string() << "), empty bank\n";
+        std::cout << label << ": absent (" << zedo::base::path_utf8(path) << "), empty bank\n";
         return true;
     }
     std::cout << label << ": REFUSED, empty bank: " << failure << "\n";
@@ -101,7 +102,7 @@ bool check_subject65(const fs::path& root) {
         const Value bank = *zedo::subjects::normalize_ms65_catalog(selected).get("public_foundation_question_bank");
         std::cout << "subject 65 bank: " << count_of(bank, "choice_questions") << " choice, "
                   << count_of(bank, "knowledge_points") << " knowledge points, from "
-                  << own_root.lexically_relative(root).generic_string() << "\n";
+                  << zedo::base::generic_path_utf8(own_root.lexically_relative(root)) << "\n";
         const auto vetted = zedo::subjects::read_verified_office_choices(bank, own_root);
         std::cout << "subject 65 vetted Office choices: " << vetted.rows.items().size() << " rows\n";
         for (const auto& [path, reason] : vetted.skipped) {
@@ -137,7 +138,7 @@ int run(const std::vector<std::string>& args) {
     }
     const fs::path root = fs::absolute(args[0]);
     const fs::path catalog_path = root / "subject_catalog.json";
-    std::cout << "catalogue: " << catalog_path.string() << "\n";
+    std::cout << "catalogue: " << zedo::base::path_utf8(catalog_path) << "\n";
     zedo::shell::CatalogLoad load;
     try {
         load = zedo::shell::load_catalog_from(catalog_path, {}, root);

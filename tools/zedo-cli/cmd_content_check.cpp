@@ -209,11 +209,11 @@ int run(const std::vector<std::string>& args) {
     // The same loaders as the application's: the banks of the folders above the shell join the table.
     zedo::internet_tools::register_bank_loaders(zedo::shell::bank_loader_table());
     zedo::shell::bank_loader_table().register_loader("wps_spreadsheet", [](const zedo::shell::BankLoadRequest& request) {
-        return zedo::wps_spreadsheet_scoring::load_wps_spreadsheet_bank(request.content_root / request.file);
+        return zedo::wps_spreadsheet_scoring::load_wps_spreadsheet_bank(request.content_root / zedo::base::utf8_path(request.file));
     });
     try {
         const fs::path map_path = release_map_for(root, release_map_arg);
-        std::cout << "release map: " << map_path.string() << "\n";
+        std::cout << "release map: " << zedo::base::path_utf8(map_path) << "\n";
         const Value release_map = zedo::shell::load_subject_release_map(map_path);
         const Value* declaration = release_map.get("subjects")->get(code);
         const Value entrypoints = declaration != nullptr ? *declaration->get("entrypoints") : Value::map();

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "base/errors.h"
+#include "base/paths.h"
 #include "command.h"
 #include "ui_kit/ui/control_gallery.h"
 
@@ -30,7 +31,7 @@ int run(const std::vector<std::string>& args)
         auto application = make_application(true);
         try {
             for (const auto& file : zedo::ui_kit::save_control_gallery(fs::u8path(args[1]))) {
-                std::cout << file.string() << "\n";
+                std::cout << zedo::base::path_utf8(file) << "\n";
             }
         } catch (const zedo::base::FileSystemError& error) {
             std::cerr << "gallery: " << error.what() << " " << error.path() << "\n";

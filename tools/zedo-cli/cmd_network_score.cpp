@@ -3,6 +3,7 @@
 #include <sstream>
 
 #include "base/errors.h"
+#include "base/paths.h"
 #include "base/json.h"
 #include "command.h"
 #include "network/answer_report.h"
@@ -25,7 +26,7 @@ Value read_json(const std::filesystem::path& path)
 {
     std::ifstream in(path, std::ios::binary);
     if (!in) {
-        throw zedo::base::FileSystemError("cannot open", path.string());
+        throw zedo::base::FileSystemError("cannot open", zedo::base::path_utf8(path));
     }
     std::ostringstream text;
     text << in.rdbuf();

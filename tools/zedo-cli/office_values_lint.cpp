@@ -1,4 +1,5 @@
 #include "office_values_lint.h"
+#include "base/paths.h"
 
 #include <cmath>
 #include <filesystem>
@@ -567,8 +568,8 @@ void lint_record(std::vector<UnnamedValue>& found, const std::string& bank, cons
                 continue;
             if (rule.get("reference_answer_dir") != nullptr) {
                 add_difference(step_for(rule).needs, bank,
-                               root / base::member_text(rule, "reference_material_dir") / candidate,
-                               root / base::member_text(rule, "reference_answer_dir") / candidate);
+                               root / base::utf8_path(base::member_text(rule, "reference_material_dir")) / base::utf8_path(candidate),
+                               root / base::utf8_path(base::member_text(rule, "reference_answer_dir")) / base::utf8_path(candidate));
             } else {
                 add_rule(step_for(rule).needs, rule);
             }
