@@ -61,18 +61,20 @@ std::vector<fs::path> installation_candidates(const platform::UninstallEntryProv
     for (const platform::UninstallEntry& entry : registry.current_user_entries()) {
         if (entry.display_name.find("等级考试题库") != std::string::npos ||
             entry.display_name.find("Tollan Auto Update") != std::string::npos) {
-            folders.emplace_back(entry.install_location);
+            folders.push_back(base::utf8_path(entry.install_location));
         }
     }
     // An unset LOCALAPPDATA leaves the folder relative to the current folder.
-    folders.push_back(fs::path(env("LOCALAPPDATA").value_or("")) / "Programs" / "卡沃等级考试题库系统");
+    folders.push_back(base::utf8_path(env("LOCALAPPDATA").value_or("")) / "Programs" /
+                      base::utf8_path("卡沃等级考试题库系统"));
     std::vector<fs::path> kept;
     for (const fs::path& folder : folders) {
         if (is_file(folder / launcher_entry_name()) && is_file(folder / "subject_catalog.json")) {
             kept.push_back(base::_resolved(folder));
         }
     }
-    std::sort(kept.begin(), kept.end(), [](const fs::path& a, const fs::path& b) { return a.string() < b.string(); });
+    std::sort(kept.begin(), kept.end(),
+              [](const fs::path& a, const fs::path& b) { return base::path_utf8(a) < base::path_utf8(b); });
     kept.erase(std::unique(kept.begin(), kept.end()), kept.end());
     return kept;
 }
