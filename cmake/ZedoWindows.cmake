@@ -23,43 +23,20 @@ set(ZEDO_WINDOWS_POSIX_TESTS
 
 # Tests that do not pass under Wine yet, each as "name: reason" (the reason names the first failing case). They
 # get the label windows_pending, which scripts/test-windows leaves out and prints, so the list stays visible until
-# it is empty. Three causes account for most of them: Wine implements no symbolic links; a program that used the
-# worker pool hangs at exit (its threads are joined by a static destructor after the ending process has stopped
-# them); and tests compare path or line-end text written for POSIX.
+# it is empty.
 set(ZEDO_WINDOWS_PENDING_TESTS
-    "wps_spreadsheet_scoring_test_session: makes symbolic links, which Wine does not implement (SessionConstruction.ALinkAboveTheRootsIsFollowedOnce)"
-    "wps_spreadsheet_scoring_test_session_faults: fails under Wine in ScoreFaults.AScoreCopyThatCannotBeRemovedIsDeferred"
-    "wps_spreadsheet_scoring_test_session_score: fails under Wine in Scoring.RefusesAMissingWorkbookAndAMissingScorer"
-    "wps_spreadsheet_scoring_test_scorer: hangs at exit under Wine after its cases pass (the worker pool joins threads the ending process has stopped)"
-    "wps_word_scoring_test_demo_reviewed_questions: fails under Wine in DemoReviewedWriterQuestions.MaterialsEarnNothingAndEveryAnswerItsPoints"
-    "wps_word_scoring_test_wps_word_session: fails under Wine in WpsWordSession.StepScoresCompareBaselinesWithTheStepAnswer"
-    "subjects_test_ms_word_session: makes symbolic links, which Wine does not implement (MsWordSession.WholeSnapshotsReportTheCapturedResultWithItsRows)"
-    "subjects_test_ms_word_bank: fails under Wine in MsWordBank.DigestsAreComparedOnlyWhenVerifying"
-    "subjects_test_ms_spreadsheet_session: hangs at exit under Wine after its cases pass (the worker pool joins threads the ending process has stopped)"
-    "wps_spreadsheet_scoring_test_wps_spreadsheet_bank: hangs at exit under Wine after its cases pass (the worker pool joins threads the ending process has stopped)"
-    "subjects_test_wps_chapter_session: makes symbolic links, which Wine does not implement (ParagraphMarkProbe.ReadsTheInstanceShowingTheDocumentElsePowerShellDecides)"
-    "shell_test_subject_references: makes symbolic links, which Wine does not implement (Legacy65Images.RefusesLinksOnTheWayToTheImage)"
-    "subjects_test_ms_chapter_session: hangs at exit under Wine after its cases pass (the worker pool joins threads the ending process has stopped)"
-    "pages_test_operation_candidate_folder: makes symbolic links, which Wine does not implement (CandidateFolderTest.EmptyingRemovesLinksWithoutTouchingTheirTargets)"
-    "subjects_test_ms_demo_content: hangs at exit under Wine after its cases pass (the worker pool joins threads the ending process has stopped)"
-    "subjects_test_ms_spreadsheet_scoring: hangs at exit under Wine after its cases pass (the worker pool joins threads the ending process has stopped)"
-    "pages_ui_test_office_word_pages: makes symbolic links, which Wine does not implement (OfficeWordPageTest.ScoringRecordsTheResultAndOpensTheReport)"
-    "pages_ui_test_operation_page: builds JSON text around a Windows path, whose backslashes break it (OperationPageTest.PickerPreviewEmbedsTheQuestionImageBeforeTheHint)"
-    "subjects_test_ms_presentation_scoring: hangs at exit under Wine after its cases pass (the worker pool joins threads the ending process has stopped)"
-    "mock_exam_test_candidate_files: makes symbolic links, which Wine does not implement (CandidateFiles.PythonNumbersAndRefusals)"
-    "mock_exam_test_office_sessions: compares path text written for POSIX, Windows gives a drive path (OfficeSessions.EachSectionHasItsSessionFolderAndTheOthersNone)"
-    "mock_exam_test_submission_views: compares path text written for POSIX, Windows gives a drive path (MissingFiles.DetectionOverPreparedAndUnopenedQuestions)"
-    "pages_test_office_corpus: fails under Wine in OfficeCorpus.EveryProducersAnswersScoreAsTheirStepsDeserve"
-    "mock_exam_ui_test_python_operation_page: fails under Wine in PythonOperationPage.DockingMovesTheWindowOnlyAndCarriesOverToTheNextWindow"
-    "app_integration_startup: fails under Wine in StartupIntegration.StartsSignsInOpensAHomeAndReturns"
-    "app_integration_program_update: fails under Wine in ProgramUpdateIntegration.TheHomesCheckInstallsTheNewerReleaseAndRestartsThroughTheLauncher"
-    "subjects_test_demo_chapter_banks: hangs at exit under Wine after its cases pass (the worker pool joins threads the ending process has stopped)"
-    "pages_ui_test_office_sheet_pages: hangs under Wine in OperationPageTest.PowerPointStartsAloneUntilTheStudentSavesThePresentation"
-    "test_app_office_pages_start: hangs under Wine in OfficePagesFromTheHome.TheMsWordPageOfSubject15FiltersItsBankBySession"
-    "test_app_chapter_pages_start: hangs under Wine in ChapterPagesStartTest.AnMsChapterQuestionScoresAPreparedAnswerAndRestartsFromThePicker"
-    "tools_test_cli_content_check: hangs under Wine in CliContentCheck.TheDemoOfficeFilesAreReadByTheProductReaders"
-    "tools_test_cli_office_score: hangs under Wine in CliOfficeScore.ScoresEveryBankTheApplicationReads"
-    "tools_test_cli_office_score_bounds: hangs under Wine in CliOfficeScore.AStepPastTheScoringBoundsEndsWithAClearError")
+    "wps_spreadsheet_scoring_test_session_score: expects a wrong-case file name to be refused, which a file system that ignores case cannot show (Scoring.RefusesAMissingWorkbookAndAMissingScorer)"
+    "wps_spreadsheet_scoring_test_wps_spreadsheet_bank: runs python3 through the shell, which Wine cannot start (HalfRightAnswer)"
+    "subjects_test_wps_chapter_session: the paragraph-mark probe needs powershell.exe, which Wine does not have (ParagraphMarkProbe.ReadsTheInstanceShowingTheDocumentElsePowerShellDecides)"
+    "shell_test_subject_references: Windows file names ignore case, so a wrongly cased image is found (Cloud_Python66/q1.PNG), and whether to insist on exact case there is not decided"
+    "pages_test_operation_candidate_folder: copying the question materials a second time fails under Wine, not yet diagnosed (CandidateFolderTest.ExtractingTwiceLeavesExactlyTheSourceEntries)"
+    "pages_ui_test_office_sheet_pages: hangs under Wine in an office page case, not yet diagnosed (OperationPageTest.PowerPointStartsAloneUntilTheStudentSavesThePresentation)"
+    "pages_ui_test_operation_page: the clipboard holds file:/// URLs on Windows where the test expects plain paths (OperationPageTest)"
+    "mock_exam_test_candidate_files: an office entry is reported as edited under Wine, not yet diagnosed (FileProgress.OfficeEntriesUseTheirBaselineOrTheDeclaredFiles)"
+    "mock_exam_ui_test_python_operation_page: window and docking positions differ by about 40 px under Wine (PythonOperationPage.DockingMovesTheWindowOnlyAndCarriesOverToTheNextWindow)"
+    "app_integration_program_update: the restart record does not appear within 30 s under Wine, not yet diagnosed (ProgramUpdateIntegration.TheHomesCheckInstallsTheNewerReleaseAndRestartsThroughTheLauncher)"
+    "tools_test_cli_content_check: fails now and then under Wine, when a planted-fault run cannot open a step snapshot it has just read, not yet diagnosed (CliContentCheck.RefusesStepsThatDoNotNameTheirValues)"
+    "test_app_office_pages_start: hangs under Wine in an office page case, not yet diagnosed (OfficePagesFromTheHome.TheMsWordPageOfSubject15FiltersItsBankBySession)")
 
 # Labels the pending tests of the current folder; run at the end of the folder, after every test and its
 # properties are set (a later set_tests_properties would replace the label).
