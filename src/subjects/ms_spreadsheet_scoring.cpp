@@ -234,15 +234,175 @@ std::string ms_spreadsheet_category(const ms_diff::Path& path)
 
 namespace {
 
+// The entries of a cell format that say where its parts sit in its program's own tables, and the flags that
+// change nothing a cell shows.
+const std::set<std::string, std::less<>>& storage_keys()
+{
+    static const std::set<std::string, std::less<>> keys = {
+        "font_id",    "fill_id",    "border_id",    "number_format_id", "xf_id",           "apply_number_format",
+        "apply_font", "apply_fill", "apply_border", "apply_alignment",  "apply_protection"};
+    return keys;
+}
+
+bool default_leaf(const Value& leaf)
+{
+    return leaf.is_null() || (leaf.is_bool() && !leaf.as_bool());
+}
+
+bool date_format_id(const Value* id)
+{
+    if (id == nullptr || !id->is_int()) {
+        return false;
+    }
+    const std::int64_t n = id->as_int64();
+    return (n >= 14 && n <= 22) || (n >= 27 && n <= 36) || (n >= 45 && n <= 47);
+}
+
+// Whether a cell's number format is the normal style's (null: a workbook without one, whose cells show
+// General): the same code, or both general, and both or neither a date by their id.
+bool same_number_format(const Value& cell, const Value* normal)
+{
+    if (!cell.is_map()) {
+        return normal == nullptr || !normal->is_map();
+    }
+    const bool normal_map = normal != nullptr && normal->is_map();
+    const Value* id = cell.get("id");
+    if (date_format_id(id) != (normal_map && date_format_id(normal->get("id")))) {
+        return false;
+    }
+    const auto general = [](const Value* format) {
+        const Value* kind = format != nullptr ? format->get("kind") : nullptr;
+        return kind == nullptr || (kind->is_text() && kind->as_text() == "general");
+    };
+    if (general(&cell) && (!normal_map || general(normal))) {
+        return true;
+    }
+    const Value* code = cell.get("code");
+    const Value* normal_code = normal_map ? normal->get("code") : nullptr;
+    return normal_map && code != nullptr && normal_code != nullptr && base::strict_equal(*code, *normal_code);
+}
+
+// The entries of `cell` that differ from `normal` (null for a part the normal style lacks, read as its
+// defaults), or nothing when none does. A part the cell lacks holds only null leaves, which compare as absent.
+std::optional<Value> differing_entries(const Value& cell, const Value* normal)
+{
+    if (normal != nullptr && normal->is_null()) {
+        normal = nullptr;
+    }
+    if (!cell.is_map()) {
+        if (normal == nullptr ? default_leaf(cell) : ms_diff::same_leaves(&cell, normal)) {
+            return std::nullopt;
+        }
+        return cell;
+    }
+    const bool normal_map = normal != nullptr && normal->is_map();
+    base::Map kept;
+    for (const base::MapEntry& entry : cell.as_map()) {
+        if (!entry.key.is_text() || ms_spreadsheet_ignored_keys().contains(entry.key.as_text())) {
+            continue;
+        }
+        if (std::optional<Value> entries =
+                differing_entries(entry.value, normal_map ? normal->get(entry.key.as_text()) : nullptr)) {
+            kept.set(entry.key, std::move(*entries));
+        }
+    }
+    if (kept.empty()) {
+        return std::nullopt;
+    }
+    return Value(std::move(kept));
+}
+
+// A cell record with its style in the form of `relative_cell_style`.
+Value comparable_cell(const Value& record, const Value* normal)
+{
+    const Value* style = record.is_map() ? record.get("style") : nullptr;
+    if (style == nullptr || style->is_null()) {
+        return record;
+    }
+    Value copy = record;
+    copy.as_map().set("style", relative_cell_style(*style, normal));
+    return copy;
+}
+
+} // namespace
+
+Value relative_cell_style(const Value& style, const Value* normal)
+{
+    if (!style.is_map()) {
+        return style;
+    }
+    const bool normal_map = normal != nullptr && normal->is_map();
+    base::Map kept;
+    for (const base::MapEntry& entry : style.as_map()) {
+        if (!entry.key.is_text()) {
+            continue;
+        }
+        const std::string& key = entry.key.as_text();
+        if (storage_keys().contains(key) || ms_spreadsheet_ignored_keys().contains(key)) {
+            continue;
+        }
+        const Value* own = normal_map ? normal->get(key) : nullptr;
+        if (key == "number_format") {
+            if (!same_number_format(entry.value, own)) {
+                kept.set(entry.key, entry.value);
+            }
+        } else if (std::optional<Value> entries = differing_entries(entry.value, own)) {
+            kept.set(entry.key, std::move(*entries));
+        }
+    }
+    return kept.empty() ? Value() : Value(std::move(kept));
+}
+
+const Value* normal_cell_style(const Value* styles)
+{
+    const Value* formats = styles != nullptr && styles->is_map() ? styles->get("cell_xfs") : nullptr;
+    if (formats == nullptr || !formats->is_sequence() || formats->items().empty()) {
+        return nullptr;
+    }
+    return &formats->items().front();
+}
+
+void normalise_cell_styles(Value& tree)
+{
+    Value* sheets = tree.is_map() ? tree.as_map().find("sheets") : nullptr;
+    if (sheets == nullptr || !sheets->is_map()) {
+        return;
+    }
+    // The normal style is copied: the sheets below are changed in place.
+    const Value* found = normal_cell_style(tree.get("styles"));
+    const std::optional<Value> normal = found != nullptr ? std::optional<Value>(*found) : std::nullopt;
+    std::vector<Value> names;
+    for (const base::MapEntry& entry : sheets->as_map()) {
+        names.push_back(entry.key);
+    }
+    for (const Value& name : names) {
+        Value* sheet = sheets->as_map().find(name);
+        Value* cells = sheet->is_map() ? sheet->as_map().find("cells") : nullptr;
+        if (cells == nullptr || !cells->is_map()) {
+            continue;
+        }
+        std::vector<base::MapEntry> entries = cells->as_map().entries();
+        for (base::MapEntry& cell : entries) {
+            cell.value = comparable_cell(cell.value, normal ? &*normal : nullptr);
+        }
+        *cells = Value(base::detail::adopt_distinct_entries(std::move(entries)));
+    }
+}
+
+namespace {
+
 namespace wps = wps_spreadsheet_scoring;
 
 // A workbook's cell and row tables, left in its package: two workbooks compare them sheet by sheet, making
 // records only of the cells whose bytes or reading differ, and a candidate makes records only of the cells
-// that a step changed.
+// that a step changed. A cell's style is compared as it differs from the workbook's normal style; two cells
+// written alike are read alike only under the same default cell format, which the comparison of the tables
+// requires.
 class WorkbookTables final : public ms_diff::OutsideParts {
 public:
     explicit WorkbookTables(std::shared_ptr<const wps::XlsxPackage> package)
-        : m_package(std::move(package)), m_model(m_package->model())
+        : m_package(std::move(package)), m_model(m_package->model()),
+          m_normal(normal_cell_style(m_model.block("styles")))
     {
     }
 
@@ -280,18 +440,29 @@ public:
                 continue;
             }
             ms_diff::Path path{SHEETS, name, table};
-            const bool more =
-                wps::for_each_differing_item(m_model.sheet(name), other.sheet(name), rows,
-                                             [&](const std::string& key, const Value* first, const Value* second) {
-                                                 if (ignored.contains(key)) {
-                                                     return true;
-                                                 }
-                                                 path.push_back(key);
-                                                 const bool go_on = ms_diff::for_each_difference_at(
-                                                     path, first, second, ignored, null_is_absent, visit);
-                                                 path.pop_back();
-                                                 return go_on;
-                                             });
+            const Value* other_normal = static_cast<const WorkbookTables&>(other_parts).m_normal;
+            const bool more = wps::for_each_differing_item(
+                m_model.sheet(name), other.sheet(name), rows,
+                [&](const std::string& key, const Value* first, const Value* second) {
+                    if (ignored.contains(key)) {
+                        return true;
+                    }
+                    std::optional<Value> mine;
+                    std::optional<Value> theirs;
+                    if (!rows) {
+                        if (first != nullptr) {
+                            first = &mine.emplace(comparable_cell(*first, m_normal));
+                        }
+                        if (second != nullptr) {
+                            second = &theirs.emplace(comparable_cell(*second, other_normal));
+                        }
+                    }
+                    path.push_back(key);
+                    const bool go_on =
+                        ms_diff::for_each_difference_at(path, first, second, ignored, null_is_absent, visit);
+                    path.pop_back();
+                    return go_on;
+                });
             if (!more) {
                 return false;
             }
@@ -333,7 +504,7 @@ public:
             const std::vector<std::optional<Value>> records = m_model.sheet(name)->cells(references);
             for (const std::size_t index : wanted) {
                 if (const std::optional<Value>& record = records[slot.at(paths[index][3])]) {
-                    found[index] = leaf(*record, paths[index], ignored);
+                    found[index] = leaf(comparable_cell(*record, m_normal), paths[index], ignored);
                 }
             }
         }
@@ -377,9 +548,16 @@ public:
         for (const auto& [place, table] : tables) {
             const wps::SheetModel* sheet = m_model.sheet(place.first);
             const wps::SheetModel* reference = answer != nullptr ? answer->m_model.sheet(place.first) : nullptr;
-            const std::vector<wps::ItemAgainst> found =
-                sheet != nullptr ? wps::items_against(*sheet, reference, place.second, table.keys)
-                                 : std::vector<wps::ItemAgainst>(table.keys.size());
+            std::vector<wps::ItemAgainst> found = sheet != nullptr
+                                                      ? wps::items_against(*sheet, reference, place.second, table.keys)
+                                                      : std::vector<wps::ItemAgainst>(table.keys.size());
+            if (!place.second) {
+                for (wps::ItemAgainst& item : found) {
+                    if (item.record) {
+                        item.record = comparable_cell(*item.record, m_normal);
+                    }
+                }
+            }
             // The answer's records of the cells whose candidate holds a formula without its result, made only
             // when there are such cells.
             std::optional<std::vector<std::optional<Value>>> answer_records;
@@ -413,7 +591,15 @@ public:
         return matched;
     }
 
-    Value whole(const Value&) const override { return m_model.to_value(); }
+    // The whole model read as the tree and these tables are compared: widths as the characters set, styles as
+    // they differ from the normal style.
+    Value whole(const Value&) const override
+    {
+        Value tree = m_model.to_value();
+        normalise_column_widths(tree);
+        normalise_cell_styles(tree);
+        return tree;
+    }
 
 private:
     // The sheets of this workbook, then those only the other one has.
@@ -479,6 +665,7 @@ private:
 
     std::shared_ptr<const wps::XlsxPackage> m_package;
     const wps::WorkbookModel& m_model;
+    const Value* m_normal;
 };
 
 } // namespace
@@ -570,6 +757,7 @@ ms_diff::FlatModelPtr MsSpreadsheetScorer::read_model(const fs::path& path, cons
     if (m_reader) {
         Value tree = m_reader(path);
         normalise_column_widths(tree);
+        normalise_cell_styles(tree);
         return std::make_shared<const ms_diff::FlatModel>(
             ms_diff::flat_view(std::move(tree), ms_spreadsheet_ignored_keys()));
     }
@@ -732,7 +920,8 @@ fs::path MsSpreadsheetScorer::reference_workbook(const Value& folder) const
     if (!folder.is_text() || m_candidate_name.empty()) {
         throw ValueError("MS spreadsheet reference folder is invalid");
     }
-    const fs::path path = (m_asset_root / base::utf8_path(folder.as_text()) / base::utf8_path(m_candidate_name)).lexically_normal();
+    const fs::path path =
+        (m_asset_root / base::utf8_path(folder.as_text()) / base::utf8_path(m_candidate_name)).lexically_normal();
     if (!base::_is_lexically_within(m_asset_root, path)) {
         throw ValueError("reference workbook escaped the application root");
     }

@@ -36,6 +36,22 @@ base::Value shown_column_width(const base::Value& width);
 /// as the flattened workbook holds them: each program stores the same setting its own way.
 void normalise_column_widths(base::Value& tree);
 
+/// A cell's `style` (its cell format, as the workbook model resolves it) as it differs from the workbook's
+/// normal style `normal` (the format of a cell that names none, the first of the styles' `cell_xfs`; null
+/// without one): null when the cell shows nothing the normal style does not, else the entries that differ. A
+/// part the normal style lacks counts as its defaults (false and null leaves); the number format counts as the
+/// same when it has the normal one's code or both are general; where a format's parts sit in its program's
+/// tables (`font_id` ... `xf_id`) and the `apply_*` flags, which change nothing a cell shows, are left out. So
+/// a cell that a program writes with its own copy of the default format compares equal to an unstyled one.
+base::Value relative_cell_style(const base::Value& style, const base::Value* normal);
+
+/// The normal style of a workbook model's styles block (null for none), or null.
+const base::Value* normal_cell_style(const base::Value* styles);
+
+/// Puts every cell style of a workbook model tree (its sheets' `cells`) in the form of `relative_cell_style`
+/// against the tree's own normal style, as the flattened workbook compares them.
+void normalise_cell_styles(base::Value& tree);
+
 /// Reads the workbook model of the file at a path as one tree of plain values.
 using WorkbookModelReader = std::function<base::Value(const std::filesystem::path& path)>;
 

@@ -587,6 +587,11 @@ public:
             m_same_style[index] = base::strict_equal(m_first_styles[index], m_second_styles[index]) && same_code(index);
             all_styles = all_styles && m_same_style[index];
         }
+        // A cell's format may be read against the default one (the first), as a comparison of styles that
+        // leaves out what the default format shows does: under different defaults no format reads alike.
+        if (!m_same_style.empty() && !m_same_style.front()) {
+            m_same_style.assign(common, false);
+        }
         m_all = m_tables && m_dates && all_styles &&
                 base::strict_equal(first_context.shared_strings, second_context.shared_strings);
     }

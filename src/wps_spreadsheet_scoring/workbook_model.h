@@ -27,8 +27,9 @@ using DifferingItemVisit =
 /// Calls `visit` with every cell (or with `rows`, every row) whose record may differ between two sheets of
 /// two models, either of which may be null for a sheet that is absent: each item that only one of them holds,
 /// and each pair under one key unless the two are written with the same bytes and read the same way (the same
-/// namespaces, date system, shared string and cell format), which makes their records equal. The records are
-/// made in batches and only for the items visited. Returns false when `visit` stopped.
+/// namespaces, date system, shared string, cell format and default cell format), which makes their records
+/// equal, also when a cell's format is read against the default one. The records are made in batches and only
+/// for the items visited. Returns false when `visit` stopped.
 bool for_each_differing_item(const SheetModel* first, const SheetModel* second, bool rows,
                              const DifferingItemVisit& visit);
 

@@ -434,6 +434,7 @@ TEST(MsSpreadsheetModel, WorkbooksComparedInTheirPackagesAsWholeTrees)
         lazy[name] = std::make_shared<const ms_diff::FlatModel>(flattened_workbook(path));
         Value tree = wps_spreadsheet_scoring::XlsxPackage(path).workbook_model();
         normalise_column_widths(tree);
+        normalise_cell_styles(tree);
         whole[name] = std::make_shared<const ms_diff::FlatModel>(
             ms_diff::flat_view(std::move(tree), ms_spreadsheet_ignored_keys()));
         // The tree leaves the cell tables to the package.
@@ -488,20 +489,158 @@ namespace {
 TEST(MsSpreadsheetModel, ColumnWidthsAreTheCharactersSet)
 {
     const std::pair<Value, Value> cases[] = {
-        {Value(16.7109375), Value(16)},  // Excel: 16 characters and its padding
-        {Value(18.7109375), Value(18)},
-        {Value(15.81), Value(16)},       // LibreOffice's conversion of 16
-        {Value(16.0), Value(16)},        // openpyxl, the number set
-        {Value(8.43), Value(8)},
-        {Value(17.7109375), Value(17)},  // a column one character wider stays apart
-        {Value(16), Value(16)},
-        {Value("16"), Value("16")},
-        {Value(), Value()},
-        {Value(-1.5), Value(-1.5)},
+        {Value(16.7109375), Value(16)},                                 // Excel: 16 characters and its padding
+        {Value(18.7109375), Value(18)}, {Value(15.81), Value(16)},      // LibreOffice's conversion of 16
+        {Value(16.0), Value(16)},                                       // openpyxl, the number set
+        {Value(8.43), Value(8)},        {Value(17.7109375), Value(17)}, // a column one character wider stays apart
+        {Value(16), Value(16)},         {Value("16"), Value("16")},     {Value(), Value()}, {Value(-1.5), Value(-1.5)},
     };
     for (const auto& [stored, shown] : cases) {
         EXPECT_TRUE(base::strict_equal(shown_column_width(stored), shown)) << base::json::dumps_canonical(stored);
     }
+}
+
+} // namespace
+} // namespace zedo::subjects
+
+namespace zedo::subjects {
+namespace {
+
+// The styles of a workbook as our generator writes them: the normal style alone, with the usual default font.
+const char* const OUR_STYLES =
+    "<fonts><font><sz val=\"11\"/><name val=\"Calibri\"/><family val=\"2\"/></font>"
+    "<font><b/><sz val=\"11\"/><name val=\"Calibri\"/><family val=\"2\"/></font></fonts>"
+    "<fills><fill><patternFill patternType=\"none\"/></fill><fill><patternFill patternType=\"gray125\"/></fill></fills>"
+    "<borders><border><left/><right/><top/><bottom/><diagonal/></border></borders>"
+    "<cellStyleXfs><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\"/></cellStyleXfs>"
+    "<cellXfs><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\"/>"
+    "<xf numFmtId=\"0\" fontId=\"1\" fillId=\"0\" borderId=\"0\" xfId=\"0\" applyFont=\"1\"/>"
+    "<xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\" applyAlignment=\"1\">"
+    "<alignment horizontal=\"center\"/></xf></cellXfs>";
+
+// The same formats as another program writes them: a custom General format, an alignment and protection on
+// every format, the fonts in another order with a second copy of the default one, the apply flags its own way.
+// Formats: 0 the normal style, 1 a copy of it, 2 bold, 3 centred, 4 a date, 5 two decimals.
+const char* const OTHER_STYLES =
+    "<numFmts><numFmt numFmtId=\"164\" formatCode=\"General\"/></numFmts>"
+    "<fonts><font><sz val=\"11\"/><name val=\"Calibri\"/><family val=\"2\"/></font>"
+    "<font><sz val=\"11\"/><name val=\"Calibri\"/><family val=\"2\"/></font>"
+    "<font><b val=\"true\"/><sz val=\"11\"/><name val=\"Calibri\"/><family val=\"2\"/></font></fonts>"
+    "<fills><fill><patternFill patternType=\"none\"/></fill><fill><patternFill patternType=\"gray125\"/></fill></fills>"
+    "<borders><border diagonalUp=\"false\"><left/><right/><top/><bottom/><diagonal/></border></borders>"
+    "<cellStyleXfs><xf numFmtId=\"164\" fontId=\"0\" fillId=\"0\" borderId=\"0\"/></cellStyleXfs>"
+    "<cellXfs>"
+    "<xf numFmtId=\"164\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\" applyFont=\"false\" "
+    "applyAlignment=\"false\"><alignment horizontal=\"general\" vertical=\"bottom\" wrapText=\"false\"/>"
+    "<protection locked=\"true\" hidden=\"false\"/></xf>"
+    "<xf numFmtId=\"164\" fontId=\"1\" fillId=\"0\" borderId=\"0\" xfId=\"0\" applyFont=\"true\" "
+    "applyAlignment=\"true\"><alignment horizontal=\"general\" vertical=\"bottom\" wrapText=\"false\"/>"
+    "<protection locked=\"true\" hidden=\"false\"/></xf>"
+    "<xf numFmtId=\"164\" fontId=\"2\" fillId=\"0\" borderId=\"0\" xfId=\"0\" applyFont=\"true\">"
+    "<alignment horizontal=\"general\" vertical=\"bottom\" wrapText=\"false\"/></xf>"
+    "<xf numFmtId=\"164\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\" applyAlignment=\"true\">"
+    "<alignment horizontal=\"center\" vertical=\"bottom\" wrapText=\"false\"/></xf>"
+    "<xf numFmtId=\"14\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\">"
+    "<alignment horizontal=\"general\" vertical=\"bottom\" wrapText=\"false\"/></xf>"
+    "<xf numFmtId=\"2\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\">"
+    "<alignment horizontal=\"general\" vertical=\"bottom\" wrapText=\"false\"/></xf>"
+    "</cellXfs>";
+
+std::filesystem::path write_book(const testing::TempDir& dir, const std::string& name,
+                                 const std::optional<std::string>& styles, const std::string& rows)
+{
+    testing::XlsxFixture fixture;
+    fixture.styles = styles;
+    fixture.sheet("Sheet1", "<sheetData>" + rows + "</sheetData>");
+    return fixture.write(dir.path(), name);
+}
+
+// A cell's style compares as what it shows beyond its workbook's normal style, whatever table positions, flags
+// and copies of the default format its program writes.
+TEST(MsSpreadsheetModel, CellStylesCompareAsTheyDifferFromTheNormalStyle)
+{
+    testing::TempDir dir;
+    std::string cells;
+    for (int s = 0; s <= 5; ++s) {
+        cells += "<c r=\"A" + std::to_string(s + 1) + "\" s=\"" + std::to_string(s) + "\"><v>1</v></c>";
+    }
+    const Value other =
+        wps_spreadsheet_scoring::XlsxPackage(
+            write_book(dir, "other.xlsx", OTHER_STYLES,
+                       "<row r=\"1\">" + cells + "<c r=\"B1\" t=\"inlineStr\"><is><t>x</t></is></c></row>"))
+            .workbook_model();
+    const Value ours = wps_spreadsheet_scoring::XlsxPackage(
+                           write_book(dir, "ours.xlsx", OUR_STYLES,
+                                      "<row r=\"1\"><c r=\"A1\"><v>1</v></c><c r=\"A2\" s=\"1\"><v>1</v></c>"
+                                      "<c r=\"A3\" s=\"2\"><v>1</v></c></row>"))
+                           .workbook_model();
+    const Value bare = wps_spreadsheet_scoring::XlsxPackage(
+                           write_book(dir, "bare.xlsx", std::nullopt, "<row r=\"1\"><c r=\"A1\"><v>1</v></c></row>"))
+                           .workbook_model();
+    const auto relative = [](const Value& model, const char* reference) {
+        const Value& cell = *model.get("sheets")->get("Sheet1")->get("cells")->get(reference);
+        return relative_cell_style(*cell.get("style"), normal_cell_style(model.get("styles")));
+    };
+    const std::pair<Value, const char*> same_as_plain[] = {
+        {other, "A1"}, {other, "A2"}, {other, "B1"}, {ours, "A1"}, {bare, "A1"}};
+    for (const auto& [model, reference] : same_as_plain) {
+        EXPECT_TRUE(relative(model, reference).is_null())
+            << reference << ": " << base::json::dumps_canonical(relative(model, reference));
+    }
+    // Bold and centred read the same in both programs' files.
+    EXPECT_EQ(base::json::dumps_canonical(relative(other, "A3")), R"({"font":{"bold":true}})");
+    EXPECT_EQ(base::json::dumps_canonical(relative(ours, "A2")), R"({"font":{"bold":true}})");
+    EXPECT_EQ(base::json::dumps_canonical(relative(other, "A4")), R"({"alignment":{"horizontal":"center"}})");
+    EXPECT_EQ(base::json::dumps_canonical(relative(ours, "A3")), R"({"alignment":{"horizontal":"center"}})");
+    // Another number format is kept whole, as its cell evaluates it.
+    for (const char* reference : {"A5", "A6"}) {
+        const Value style = relative(other, reference);
+        ASSERT_TRUE(style.is_map()) << reference;
+        EXPECT_EQ(style.size(), 1U) << base::json::dumps_canonical(style);
+        ASSERT_NE(style.get("number_format"), nullptr) << reference;
+    }
+    EXPECT_TRUE(relative(other, "A5").get("number_format")->get("is_date")->as_bool());
+    EXPECT_EQ(relative(other, "A6").get("number_format")->get("code")->as_text(), "0.00");
+    EXPECT_EQ(normal_cell_style(bare.get("styles")), nullptr);
+}
+
+// A step done in another program's file, which writes the cells it adds with its own copy of the default format
+// and the bold one elsewhere in its tables, earns the whole step; the step's changes are its values and its
+// bold font, not the default format of every cell it added.
+TEST(MsSpreadsheetModel, DefaultFormatsOfAddedCellsAreNoChange)
+{
+    testing::TempDir dir;
+    const std::string first_row = "<c r=\"A1\" t=\"inlineStr\"><is><t>项目</t></is></c>";
+    const fs::path before =
+        write_book(dir, "before.xlsx", std::string(OUR_STYLES), "<row r=\"1\">" + first_row + "</row>");
+    const fs::path after = write_book(dir, "after.xlsx", std::string(OUR_STYLES),
+                                      "<row r=\"1\">" + first_row +
+                                          "<c r=\"B1\" t=\"inlineStr\"><is><t>合计</t></is></c>"
+                                          "<c r=\"C1\" s=\"1\" t=\"inlineStr\"><is><t>备注</t></is></c></row>");
+    const auto other = [&](const char* name, const char* bold) {
+        return write_book(dir, name, std::string(OTHER_STYLES),
+                          std::string("<row r=\"1\"><c r=\"A1\" s=\"1\" t=\"inlineStr\"><is><t>项目</t></is></c>"
+                                      "<c r=\"B1\" s=\"1\" t=\"inlineStr\"><is><t>合计</t></is></c><c r=\"C1\" s=\"") +
+                              bold + "\" t=\"inlineStr\"><is><t>备注</t></is></c></row>");
+    };
+    const Value full = score_workbook_step(before, after, other("full.xlsx", "2"), 700);
+    EXPECT_EQ(units_of(full, "earned_units"), 700);
+    std::vector<std::string> categories;
+    for (const Value& row : full.get("rows")->items()) {
+        categories.push_back(row.get("knowledge_point")->as_text());
+    }
+    // The new cells' values and the flags every cell record holds (its formula's among them), and the bold font:
+    // no number format, alignment, border, fill or cell format of theirs is a change.
+    EXPECT_EQ(categories, (std::vector<std::string>{"单元格内容", "公式与函数", "字体格式"}));
+    EXPECT_EQ(row_of(full, "字体格式").get("candidate_answer")->as_text(), "匹配 1/1 个字体格式状态");
+
+    // Without the bold face the values still earn their share and the font does not.
+    const Value plain = score_workbook_step(before, after, other("plain.xlsx", "1"), 700);
+    EXPECT_TRUE(row_of(plain, "单元格内容").get("correct")->as_bool());
+    EXPECT_FALSE(row_of(plain, "字体格式").get("correct")->as_bool());
+    EXPECT_EQ(units_of(plain, "earned_units"), 700 - units_of(row_of(full, "字体格式"), "max_units"));
+    // Its own material, saved untouched, earns nothing.
+    EXPECT_EQ(units_of(score_workbook_step(before, after, before, 700), "earned_units"), 0);
 }
 
 } // namespace

@@ -490,8 +490,8 @@ namespace zedo::wps_spreadsheet_scoring {
 namespace {
 
 // Two workbooks whose sheets write some cells with the same bytes: a cell is passed over only when its bytes
-// and the string, cell format and date system they are read with are the same in both, and every item that
-// is visited comes with the records of the whole trees.
+// and the string, cell format, default cell format and date system they are read with are the same in both, and every
+// item that is visited comes with the records of the whole trees.
 TEST(SheetCells, DifferingItemsAreThoseWhoseBytesOrReadingDiffer)
 {
     const std::string cells = "<sheetData><row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"B1\" t=\"s\"><v>1</v></c>"
@@ -521,6 +521,14 @@ TEST(SheetCells, DifferingItemsAreThoseWhoseBytesOrReadingDiffer)
         {"another cell format",
          {first.strings, styles("<xf fontId=\"1\" applyFont=\"1\"/>"), first.rows, ""},
          {"C1"},
+         {}},
+        // A format may be read against the default one: under another default no cell reads alike.
+        {"another default cell format",
+         {first.strings,
+          "<fonts><font/><font><b/></font></fonts><fills><fill/></fills><borders><border/></borders>"
+          "<cellXfs><xf applyFont=\"0\"/><xf fontId=\"1\"/></cellXfs>",
+          first.rows, ""},
+         {"A1", "B1", "C1", "D1", "A2"},
          {}},
         {"another date system",
          {first.strings, first.style, first.rows, "<workbookPr date1904=\"1\"/>"},
