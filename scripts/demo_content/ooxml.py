@@ -73,7 +73,8 @@ def column_name(index):
 
 def xlsx(rows, merges=(), column_widths=(), sheet_name="Sheet1"):
     """A one-sheet workbook; a cell is a text, a number or ("=FORMULA", cached value). `merges` lists merged
-    ranges ("A1:F1"), `column_widths` (first column, last column, width) entries, both in sheet order."""
+    ranges ("A1:F1"), `column_widths` (first column, last column, width) entries, both in sheet order. The cells
+    take the normal style of the styles part."""
     data = ""
     for r, row in enumerate(rows, 1):
         cells = ""
@@ -97,14 +98,30 @@ def xlsx(rows, merges=(), column_widths=(), sheet_name="Sheet1"):
     return ooxml_package([
         ("[Content_Types].xml", content_types([], [
             ("/xl/workbook.xml", "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml"),
-            ("/xl/worksheets/sheet1.xml", "application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml")])),
+            ("/xl/worksheets/sheet1.xml", "application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml"),
+            ("/xl/styles.xml", "application/vnd.openxmlformats-officedocument.spreadsheetml.styles+xml")])),
         ("_rels/.rels", relationships([("rId1", "officeDocument", "xl/workbook.xml")])),
         ("xl/workbook.xml", f'<workbook xmlns="{sheet_ns}" xmlns:r="{DOC_REL}"><sheets>'
                             f'<sheet name="{xml_text(sheet_name)}" sheetId="1" r:id="rId1"/></sheets></workbook>'),
-        ("xl/_rels/workbook.xml.rels", relationships([("rId1", "worksheet", "worksheets/sheet1.xml")])),
+        ("xl/_rels/workbook.xml.rels", relationships([("rId1", "worksheet", "worksheets/sheet1.xml"),
+                                                      ("rId2", "styles", "styles.xml")])),
         ("xl/worksheets/sheet1.xml", f'<worksheet xmlns="{sheet_ns}">{columns}<sheetData>{data}</sheetData>'
                                      f'{merged}</worksheet>'),
+        ("xl/styles.xml", NORMAL_STYLES),
     ])
+
+
+# The styles part of a workbook whose cells all have the normal style, with the usual default font (Calibri 11).
+# A column's width counts characters of that font: without a styles part an office program guesses a font of its
+# own to measure them, and one program reads a width with another character than it writes it with.
+NORMAL_STYLES = (
+    '<styleSheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">'
+    '<fonts count="1"><font><sz val="11"/><name val="Calibri"/><family val="2"/></font></fonts>'
+    '<fills count="2"><fill><patternFill patternType="none"/></fill><fill><patternFill patternType="gray125"/></fill>'
+    '</fills><borders count="1"><border><left/><right/><top/><bottom/><diagonal/></border></borders>'
+    '<cellStyleXfs count="1"><xf numFmtId="0" fontId="0" fillId="0" borderId="0"/></cellStyleXfs>'
+    '<cellXfs count="1"><xf numFmtId="0" fontId="0" fillId="0" borderId="0" xfId="0"/></cellXfs>'
+    '<cellStyles count="1"><cellStyle name="Normal" xfId="0" builtinId="0"/></cellStyles></styleSheet>')
 
 
 PML = "http://schemas.openxmlformats.org/presentationml/2006/main"

@@ -251,8 +251,9 @@ def lo_sheet(office, material, steps, count, target):
     office.save(document, target, FILTERS[".xlsx"])
 
 
-# LibreOffice measures a column in 1/100 mm and writes a width of n characters for n × 2.24 mm.
-LO_CHARACTER = 224
+# LibreOffice measures a column in 1/100 mm. In a workbook whose normal style has an 11-point font it reads and
+# writes a width of n characters as n × 2.47 mm, which is what a user sets for n characters there.
+LO_CHARACTER = 247
 
 
 def set_lo_cell(sheet, ref, value):
