@@ -312,6 +312,25 @@ std::optional<Value> differing_entries(const Value& cell, const Value* normal)
     return Value(std::move(kept));
 }
 
+// Calls `change` with the entry under `key` of every sheet of a workbook model tree that has one.
+void change_sheet_entries(Value& tree, std::string_view key, const std::function<void(Value&)>& change)
+{
+    Value* sheets = tree.is_map() ? tree.as_map().find("sheets") : nullptr;
+    if (sheets == nullptr || !sheets->is_map()) {
+        return;
+    }
+    std::vector<Value> names;
+    for (const base::MapEntry& entry : sheets->as_map().entries()) {
+        names.push_back(entry.key);
+    }
+    for (const Value& name : names) {
+        Value* sheet = sheets->as_map().find(name);
+        if (Value* entry = sheet->is_map() ? sheet->as_map().find(key) : nullptr) {
+            change(*entry);
+        }
+    }
+}
+
 // A cell record with its style in the form of `relative_cell_style`.
 Value comparable_cell(const Value& record, const Value* normal)
 {
@@ -364,29 +383,19 @@ const Value* normal_cell_style(const Value* styles)
 
 void normalise_cell_styles(Value& tree)
 {
-    Value* sheets = tree.is_map() ? tree.as_map().find("sheets") : nullptr;
-    if (sheets == nullptr || !sheets->is_map()) {
-        return;
-    }
     // The normal style is copied: the sheets below are changed in place.
     const Value* found = normal_cell_style(tree.get("styles"));
     const std::optional<Value> normal = found != nullptr ? std::optional<Value>(*found) : std::nullopt;
-    std::vector<Value> names;
-    for (const base::MapEntry& entry : sheets->as_map()) {
-        names.push_back(entry.key);
-    }
-    for (const Value& name : names) {
-        Value* sheet = sheets->as_map().find(name);
-        Value* cells = sheet->is_map() ? sheet->as_map().find("cells") : nullptr;
-        if (cells == nullptr || !cells->is_map()) {
-            continue;
+    change_sheet_entries(tree, "cells", [&](Value& cells) {
+        if (!cells.is_map()) {
+            return;
         }
-        std::vector<base::MapEntry> entries = cells->as_map().entries();
+        std::vector<base::MapEntry> entries = cells.as_map().entries();
         for (base::MapEntry& cell : entries) {
             cell.value = comparable_cell(cell.value, normal ? &*normal : nullptr);
         }
-        *cells = Value(base::detail::adopt_distinct_entries(std::move(entries)));
-    }
+        cells = Value(base::detail::adopt_distinct_entries(std::move(entries)));
+    });
 }
 
 namespace {
@@ -688,26 +697,16 @@ Value shown_column_width(const Value& width)
 
 void normalise_column_widths(Value& tree)
 {
-    Value* sheets = tree.is_map() ? tree.as_map().find("sheets") : nullptr;
-    if (sheets == nullptr || !sheets->is_map()) {
-        return;
-    }
-    std::vector<Value> names;
-    for (const base::MapEntry& entry : sheets->as_map().entries()) {
-        names.push_back(entry.key);
-    }
-    for (const Value& name : names) {
-        Value* sheet = sheets->as_map().find(name);
-        Value* columns = sheet->is_map() ? sheet->as_map().find("columns") : nullptr;
-        if (columns == nullptr || !columns->is_list()) {
-            continue;
+    change_sheet_entries(tree, "columns", [](Value& columns) {
+        if (!columns.is_list()) {
+            return;
         }
-        for (Value& column : columns->items()) {
+        for (Value& column : columns.items()) {
             if (Value* width = column.is_map() ? column.as_map().find("width") : nullptr) {
                 *width = shown_column_width(*width);
             }
         }
-    }
+    });
 }
 
 ms_diff::FlatModel flattened_workbook(const fs::path& path)
