@@ -34,9 +34,12 @@ MS65 = os.path.join(ROOT, "subjects", "ms65", "operation_content")
 # (subject, bank file under its root, question ordinals or chapter record ids). Subject 67's questions are made by
 # make_level2 below. The WPS chapter records of one section share their prompt's task; the paragraph-mark
 # record is read from the running word processor and has no file to make.
+REVIEWED_WORD = [14, 18]
 SELECTION = [
     ("14", "wps_presentation_bank.json", [1, 7, 16, 17]),
     ("14", "wps_word_bank.json", [1, 2]),
+    # The reviewed questions with a list and a heading style, made in Writer alone (python-docx sets neither).
+    ("14", "wps_word_bank.json", REVIEWED_WORD),
     ("15", "ms_word_bank.json", [1, 2]),
     ("65", "ms_word_bank.json", [1]),
     ("15", "ms_spreadsheet_bank.json", [1, 2, 3]),
@@ -642,31 +645,36 @@ REVIEWED_LISTS = {"WPSWORD-CH232": lambda texts: list(range(len(texts) - 2, len(
                   "WPSWORD-CH233": lambda texts: [i for i, text in enumerate(texts) if text.startswith("嘎")]}
 
 
+def lo_set_list(document, chosen, label, indent):
+    """Gives the paragraphs `chosen` one list whose labels look like `label` ("一、" or "1．": a Chinese or an
+    Arabic number and its separator), and a first-line indent of two characters when `indent` asks for one."""
+    import uno
+    from com.sun.star.style.NumberingType import ARABIC, NUMBER_LOWER_ZH
+    kind, separator = (NUMBER_LOWER_ZH, label[1]) if label[0] == "一" else (ARABIC, label[1])
+    rules = document.createInstance("com.sun.star.text.NumberingRules")
+    level = list(rules.getByIndex(0))
+    for item in level:
+        if item.Name == "NumberingType":
+            item.Value = kind
+        elif item.Name == "ListFormat":
+            item.Value = "%1%" + separator
+    uno.invoke(rules, "replaceByIndex", (0, uno.Any("[]com.sun.star.beans.PropertyValue", tuple(level))))
+    for paragraph in chosen:
+        paragraph.NumberingRules = rules
+        if indent:
+            paragraph.ParaLeftMargin = 0
+            paragraph.ParaFirstLineIndent = round(
+                2 * document.Text.createTextCursorByRange(paragraph).CharHeightAsian * 2540 / 72)
+
+
 def lo_list(office, record_id, material, steps, count, target):
     """Sets the list the prompt asks for ("编号样式“一、二、”" or "“1．2．3．4．”"), and a first-line indent of two
     characters when it asks for one, on the paragraphs it names."""
-    import uno
-    from com.sun.star.style.NumberingType import ARABIC, NUMBER_LOWER_ZH
     document = office.open(material)
     for step in steps[:count]:
         paragraphs = paragraphs_of(document)
         chosen = [paragraphs[i] for i in REVIEWED_LISTS[record_id]([p.String for p in paragraphs])]
-        label = quoted(step)[0]
-        kind, separator = (NUMBER_LOWER_ZH, label[1]) if label[0] == "一" else (ARABIC, label[1])
-        rules = document.createInstance("com.sun.star.text.NumberingRules")
-        level = list(rules.getByIndex(0))
-        for item in level:
-            if item.Name == "NumberingType":
-                item.Value = kind
-            elif item.Name == "ListFormat":
-                item.Value = "%1%" + separator
-        uno.invoke(rules, "replaceByIndex", (0, uno.Any("[]com.sun.star.beans.PropertyValue", tuple(level))))
-        for paragraph in chosen:
-            paragraph.NumberingRules = rules
-            if "首行缩进 2 字符" in step or "首行缩进2字符" in step:
-                paragraph.ParaLeftMargin = 0
-                paragraph.ParaFirstLineIndent = round(
-                    2 * document.Text.createTextCursorByRange(paragraph).CharHeightAsian * 2540 / 72)
+        lo_set_list(document, chosen, quoted(step)[0], "首行缩进 2 字符" in step or "首行缩进2字符" in step)
     office.save(document, target, FILTERS[".docx"])
 
 
@@ -685,6 +693,84 @@ def lo_heading(office, material, steps, count, target):
             style.CharKerning = round(float(spacing.group(1)) * 1000)
         if "居中" in step:
             style.ParaAdjust = CENTER
+    office.save(document, target, FILTERS[".docx"])
+
+
+# The paragraphs a reviewed Word question's step names, by the words it names them with: the title, the
+# introduction after it, the list items after that (two notices, four songs), or some of the items by number.
+REVIEWED_SUBJECTS = {"标题": lambda count: [0], "导语": lambda count: [1], "两条须知": lambda count: list(range(2, count)),
+                     "四种大歌": lambda count: list(range(2, count))}
+
+
+def reviewed_clauses(step):
+    """A reviewed Word step as (paragraph words, what is asked) clauses: a clause without its own paragraph
+    words is about the paragraphs of the clause before ("标题文字改为…，字体设为黑体" sets the title's font);
+    some items by number ("第1、4种") are named for their own clause only."""
+    subject = None
+    clauses = []
+    for clause in re.split(r"，", step):
+        match = re.match(r"(标题(?!1)|导语|两条须知|四种大歌|第[\d、]+种|该样式)?(.*)", clause)
+        named = match.group(1)
+        if named and not named.startswith("第"):
+            subject = named
+        clauses.append((named or subject, match.group(2)))
+    return clauses
+
+
+def lo_reviewed_word(office, material, steps, count, target):
+    """Does the first `count` steps of reviewed Word question 14 or 18 in Writer, as a user does them: fonts and
+    sizes on the selected text, the title centred, a list from the numbering dialog, the Heading 1 style
+    applied to the title and then changed itself."""
+    from com.sun.star.awt.FontWeight import BOLD
+    from com.sun.star.style.ParagraphAdjust import CENTER
+    document = office.open(material)
+    heading = document.StyleFamilies.getByName("ParagraphStyles").getByName("Heading 1")
+
+    def selected(paragraph):
+        return document.Text.createTextCursorByRange(paragraph)
+
+    for step in steps[:count]:
+        for subject, asked in reviewed_clauses(step):
+            paragraphs = paragraphs_of(document)
+            if subject and subject.startswith("第"):
+                chosen = [paragraphs[1 + int(n)] for n in subject[1:-1].split("、")]
+            elif subject in REVIEWED_SUBJECTS:
+                chosen = [paragraphs[i] for i in REVIEWED_SUBJECTS[subject](len(paragraphs))]
+            else:
+                chosen = []
+            texts = quoted(asked)
+            if asked.startswith("文字改为"):
+                selected(chosen[0]).setString(texts[0])
+            elif asked.startswith("应用“标题1”样式"):
+                chosen[0].ParaStyleName = "Heading 1"
+            elif subject == "该样式":
+                for item in re.split(r"、", asked):
+                    spacing = re.search(r"字符间距加宽([\d.]+)厘米", item)
+                    if spacing:
+                        heading.CharKerning = round(float(spacing.group(1)) * 1000)
+                    elif item == "居中":
+                        heading.ParaAdjust = CENTER
+            elif asked.startswith("编号样式"):
+                lo_set_list(document, chosen, texts[0], False)
+            elif asked.startswith("首行缩进2字符"):
+                for paragraph in chosen:
+                    paragraph.ParaLeftMargin = 0
+                    paragraph.ParaFirstLineIndent = round(2 * selected(paragraph).CharHeightAsian * 2540 / 72)
+            elif asked == "居中对齐":
+                chosen[0].ParaAdjust = CENTER
+            elif asked.endswith("加粗"):
+                for paragraph in chosen:
+                    selected(paragraph).CharWeight = selected(paragraph).CharWeightAsian = BOLD
+            else:
+                # "字体设为黑体", "设为仿宋、四号（14磅）", "字号小四（12磅）", "字号设为小四（12磅）".
+                for item in re.split(r"、", re.sub(r"^(?:字体|字号)?(?:设为)?", "", asked)):
+                    size = FONT_SIZES.get(re.sub(r"（.*）$", "", item))
+                    for paragraph in chosen:
+                        cursor = selected(paragraph)
+                        if size:
+                            cursor.CharHeight = cursor.CharHeightAsian = size
+                        else:
+                            cursor.CharFontName = cursor.CharFontNameAsian = item
     office.save(document, target, FILTERS[".docx"])
 
 
@@ -791,6 +877,8 @@ def main():
                 OUTLINE = os.path.join(material_dir, "大纲.txt")
                 steps = steps_of(question["prompt"])
                 own_makers = None
+                if bank_file == "wps_word_bank.json" and question["ordinal"] in REVIEWED_WORD:
+                    own_makers = {"libreoffice": lambda m, n, t, s=steps: lo_reviewed_word(office, m, s, n, t)}
                 if bank_file == "wps_spreadsheet_bank.json":
                     own_makers = {"libreoffice": lambda m, n, t, s=steps: lo_wps_sheet(office, m, s, n, t)}
                     if "数据透视表" not in question["prompt"]:
