@@ -34,7 +34,7 @@ MS65 = os.path.join(ROOT, "subjects", "ms65", "operation_content")
 # (subject, bank file under its root, question ordinals or chapter record ids). Subject 67's questions are made by
 # make_level2 below. The WPS chapter records of one section share their prompt's task; the paragraph-mark
 # record is read from the running word processor and has no file to make.
-REVIEWED_WORD = [14, 18]
+REVIEWED_WORD = [14, 18, 20]
 SELECTION = [
     ("14", "wps_presentation_bank.json", [1, 7, 16, 17]),
     ("14", "wps_word_bank.json", [1, 2]),
@@ -774,14 +774,148 @@ def lo_reviewed_word(office, material, steps, count, target):
     office.save(document, target, FILTERS[".docx"])
 
 
+def lo_mountains(office, material, steps, count, target):
+    """Does the first `count` steps of Word question 20 (four famous mountains) in Writer: page margins, the
+    title's font, bold headings and indented bodies, a caption over the table with its sums typed in and its
+    columns sized, a header and a "第X页 共Y页" footer of page fields, and the rounded text box."""
+    from com.sun.star.awt import Size
+    from com.sun.star.awt.FontWeight import BOLD
+    from com.sun.star.style.ParagraphAdjust import CENTER
+    from com.sun.star.text.HoriOrientation import CENTER as H_CENTER
+    from com.sun.star.text.RelOrientation import PAGE_FRAME
+    from com.sun.star.text.TextContentAnchorType import AT_PARAGRAPH
+    from com.sun.star.text.ControlCharacter import PARAGRAPH_BREAK
+    document = office.open(material)
+    text = document.Text
+    page = document.StyleFamilies.getByName("PageStyles").getByName("Standard")
+
+    def selected(paragraph):
+        return text.createTextCursorByRange(paragraph)
+
+    def body_paragraphs():
+        return [p for p in paragraphs_of(document) if p.supportsService("com.sun.star.text.Paragraph")]
+
+    for step in steps[:count]:
+        numbers = [float(n) for n in re.findall(r"([\d.]+)厘米", step)]
+        if step.startswith("上、下页边距"):
+            page.TopMargin = page.BottomMargin = round(numbers[0] * 1000)
+        elif step.startswith("标题设为"):
+            font, size = re.match(r"标题设为([^、]+)、\S+（(\d+)磅）", step).groups()
+            cursor = selected(body_paragraphs()[0])
+            cursor.CharFontName = cursor.CharFontNameAsian = font
+            cursor.CharHeight = cursor.CharHeightAsian = float(size)
+        elif step.startswith("四个小标题加粗"):
+            for paragraph in body_paragraphs()[1:]:
+                if paragraph.String in ("庐山", "龙虎山", "黄山", "九华山"):
+                    selected(paragraph).CharWeight = selected(paragraph).CharWeightAsian = BOLD
+                else:
+                    # Two characters of the size Writer saves for the text (its Western size).
+                    paragraph.ParaFirstLineIndent = round(2 * selected(paragraph).CharHeight * 2540 / 72)
+        elif step.startswith("表格上方插入题注") or step.startswith("将表格居中对齐"):
+            table = document.TextTables.getByIndex(0)
+            if step.startswith("表格上方插入题注"):
+                # The caption: a new paragraph after the last body paragraph, which stands right above the table.
+                cursor = text.createTextCursorByRange(body_paragraphs()[-1].End)
+                text.insertControlCharacter(cursor, PARAGRAPH_BREAK, False)
+                text.insertString(cursor, quoted(step)[0], False)
+                body_paragraphs()[-1].ParaAdjust = CENTER
+            # A column and a row for the sums, unless an earlier step made them.
+            if table.Columns.Count == 5:
+                table.Columns.insertByIndex(5, 1)
+                table.Rows.insertByIndex(table.Rows.Count, 1)
+            rows = table.Rows.Count
+            table.getCellByName("F1").String = "合计"
+            table.getCellByName(f"A{rows}").String = "合计"
+
+            def number(ref):
+                return float(table.getCellByName(ref).String)
+
+            if "计算各行和各列的合计" in step:
+                for row in range(2, rows):
+                    table.getCellByName(f"F{row}").String = str(int(sum(number(f"{c}{row}") for c in "BCDE")))
+            # The totals row: each year's total, and that of all years.
+            for column in "BCDE":
+                table.getCellByName(f"{column}{rows}").String = str(int(sum(number(f"{column}{row}")
+                                                                            for row in range(2, rows))))
+            table.getCellByName(f"F{rows}").String = str(int(sum(number(f"{c}{rows}") for c in "BCDE")))
+            widths = [float(w) for w in re.findall(r"宽([\d.]+)厘米", step)]
+            widths = [widths[0]] + [widths[1]] * 4 + [widths[2]]
+            table.HoriOrient = H_CENTER
+            table.Width = round(sum(widths) * 1000)
+            relative = table.TableColumnRelativeSum
+            separators = table.TableColumnSeparators
+            position = 0
+            for index, separator in enumerate(separators):
+                position += widths[index]
+                separator.Position = round(position / sum(widths) * relative)
+            table.TableColumnSeparators = separators
+        elif step.startswith("页眉输入"):
+            # Writer measures a margin to the header or footer; the body keeps the distance from the page's
+            # edges step 1 gave it when the header and footer sit 1.5 cm from the edges, as Word lays them out.
+            page.HeaderIsOn = page.FooterIsOn = True
+            page.HeaderIsDynamicHeight = page.FooterIsDynamicHeight = False
+            top, bottom = page.TopMargin, page.BottomMargin
+            page.TopMargin = page.BottomMargin = 1500
+            page.HeaderHeight, page.FooterHeight = top - 1500, bottom - 1500
+            page.HeaderBodyDistance = page.FooterBodyDistance = 300
+            page.HeaderText.String = quoted(step)[0]
+            page.FooterIsOn = True
+            footer = page.FooterText
+            cursor = footer.createTextCursor()
+            footer.insertString(cursor, "第", False)
+            field = document.createInstance("com.sun.star.text.TextField.PageNumber")
+            field.NumberingType = 4
+            field.SubType = 1
+            footer.insertTextContent(cursor, field, False)
+            footer.insertString(cursor, "页 共", False)
+            count_field = document.createInstance("com.sun.star.text.TextField.PageCount")
+            count_field.NumberingType = 4
+            footer.insertTextContent(cursor, count_field, False)
+            footer.insertString(cursor, "页", False)
+        elif step.startswith("插入"):
+            width, height = [float(n) for n in re.match(r"插入([\d.]+)×([\d.]+)厘米", step).groups()]
+            shape = document.createInstance("com.sun.star.drawing.CustomShape")
+            shape.AnchorType = AT_PARAGRAPH
+            text.insertTextContent(text.createTextCursorByRange(body_paragraphs()[-1].End), shape, False)
+            shape.CustomShapeGeometry = (office.prop("Type", "round-rectangle"),)
+            shape.TextAutoGrowHeight = False
+            shape.HoriOrient = H_CENTER
+            shape.HoriOrientRelation = PAGE_FRAME
+            shape.LineWidth = round(1.5 * 2540 / 72)
+            shape.LineColor = 0x2E75B6
+            shape.String = quoted(step)[0]
+            cursor = shape.Text.createTextCursor()
+            cursor.gotoEnd(True)
+            cursor.CharFontName = cursor.CharFontNameAsian = "华文行楷"
+            cursor.CharHeight = cursor.CharHeightAsian = 26
+            cursor.CharWeight = cursor.CharWeightAsian = BOLD
+            cursor.CharColor = 0xC00000
+            cursor.ParaAdjust = CENTER
+            shape.Size = Size(round(width * 1000), round(height * 1000))
+        else:
+            raise ValueError("unknown step: " + step)
+    office.save(document, target, FILTERS[".docx"])
+
+
+MOUNTAIN_CHAPTERS = ("WPSWORD-CH235", "WPSWORD-CH236")
+
+
 def make_reviewed_lists(listing, scratch):
     bank = json.load(open(os.path.join(ROOT, "wps_chapter_bank.json"), encoding="utf-8"))
     office = Office()
     try:
         for record in bank["questions"]:
-            if record["id"] not in REVIEWED_LISTS and record["id"] != "WPSWORD-CH234" or not wanted("14", record["id"]):
+            if record["id"] not in REVIEWED_LISTS and record["id"] not in ("WPSWORD-CH234",) + MOUNTAIN_CHAPTERS \
+                    or not wanted("14", record["id"]):
                 continue
             material, name, _ = material_of("14", record)
+            if record["id"] in MOUNTAIN_CHAPTERS:
+                # The table and text-box tasks of question 20, one step each.
+                steps = [record["prompt"].rstrip("。")]
+                maker = {"libreoffice": lambda m, n, t, s=steps: lo_mountains(office, m, s, n, t)}
+                write_answer_sets(office, "14", record, steps, working_copy(material, name, scratch), name, listing,
+                                  maker)
+                continue
             if record["id"] == "WPSWORD-CH234":
                 # Two steps: the style applied, then the style changed.
                 steps = record["prompt"].rstrip("。").split("，并")
@@ -878,7 +1012,8 @@ def main():
                 steps = steps_of(question["prompt"])
                 own_makers = None
                 if bank_file == "wps_word_bank.json" and question["ordinal"] in REVIEWED_WORD:
-                    own_makers = {"libreoffice": lambda m, n, t, s=steps: lo_reviewed_word(office, m, s, n, t)}
+                    maker = lo_mountains if question["ordinal"] == 20 else lo_reviewed_word
+                    own_makers = {"libreoffice": lambda m, n, t, s=steps, f=maker: f(office, m, s, n, t)}
                 if bank_file == "wps_spreadsheet_bank.json":
                     own_makers = {"libreoffice": lambda m, n, t, s=steps: lo_wps_sheet(office, m, s, n, t)}
                     if "数据透视表" not in question["prompt"]:
