@@ -268,20 +268,35 @@ TEST(DocumentModel, ParagraphsShowTheirListLabelStyleAndIndentInCharacters)
         "</w:num>");
     const Value model = model_of(parts);
     const Value& paragraphs = at(model, {"paragraphs"});
-    auto shown = [&](std::size_t index, std::string_view record, std::string_view key) {
-        return zedo::base::json::dumps_canonical(at(paragraphs, {"#" + std::to_string(index), record, key}));
+    const struct {
+        std::size_t index;
+        const char* record;
+        const char* key;
+        const char* shown;
+    } cases[] = {
+        // One list counts on over a deeper level; a level shows its own number in its own format.
+        {1, "list", "label", "\"一、\""},
+        {2, "list", "label", "\"%1.a)\""},
+        {3, "list", "label", "\"二、\""},
+        {3, "list", "format", "\"taiwaneseCountingThousand\""},
+        {3, "list", "number", "2"},
+        {4, "list", "label", "\"1．\""},
+        {5, "list", "label", "\"2．\""},
+        {0, "list", "label", "null"},
+        // A paragraph in a table is not counted in the body's lists.
+        {8, "list", "num_id", "null"},
+        {0, "style", "heading_level", "1"},
+        {0, "style", "alignment", "\"center\""},
+        {0, "style", "character_spacing_pt", "11.35"},
+        {6, "style", "heading_level", "3"},
+        {6, "style", "name", "\"Custom\""},
+        {1, "style", "id", "null"},
     };
-    // One list counts on over a deeper level; a level shows its own number in its own format.
-    EXPECT_EQ(shown(1, "list", "label"), "\"一、\"");
-    EXPECT_EQ(shown(2, "list", "label"), "\"%1.a)\"");
-    EXPECT_EQ(shown(3, "list", "label"), "\"二、\"");
-    EXPECT_EQ(shown(3, "list", "format"), "\"taiwaneseCountingThousand\"");
-    EXPECT_EQ(shown(3, "list", "number"), "2");
-    EXPECT_EQ(shown(4, "list", "label"), "\"1．\"");
-    EXPECT_EQ(shown(5, "list", "label"), "\"2．\"");
-    EXPECT_EQ(shown(0, "list", "label"), "null");
-    // A paragraph in a table is not counted in the body's lists.
-    EXPECT_EQ(shown(8, "list", "num_id"), "null");
+    for (const auto& c : cases) {
+        EXPECT_EQ(zedo::base::json::dumps_canonical(at(paragraphs, {"#" + std::to_string(c.index), c.record, c.key})),
+                  c.shown)
+            << c.index << " " << c.record << "." << c.key;
+    }
     // The own first-line indent overrides the level's hanging indent; without it the hanging indent gives none;
     // characters come before twips; mixed run sizes give none.
     const char* const indents[] = {"null", "null", "null", "null", "2.0", "null", "2.0", "null"};
@@ -290,12 +305,6 @@ TEST(DocumentModel, ParagraphsShowTheirListLabelStyleAndIndentInCharacters)
                   indents[i])
             << i;
     }
-    EXPECT_EQ(shown(0, "style", "heading_level"), "1");
-    EXPECT_EQ(shown(0, "style", "alignment"), "\"center\"");
-    EXPECT_EQ(shown(0, "style", "character_spacing_pt"), "11.35");
-    EXPECT_EQ(shown(6, "style", "heading_level"), "3");
-    EXPECT_EQ(shown(6, "style", "name"), "\"Custom\"");
-    EXPECT_EQ(shown(1, "style", "id"), "null");
 
     // A list whose definition is missing leaves every list empty, not the rest of the model.
     DocxParts broken = docx_with_body(numbered("7", "0", "", "a"));
