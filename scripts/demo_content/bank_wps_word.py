@@ -47,7 +47,7 @@ def source_internal_id(ordinal):
 
 def reviewed_rules(ordinal):
     """The scoring rules of a reviewed question as the bank holds them: numbered per step, with the source
-    ordinal of their position and the full answer as the baseline of the whole-document rules."""
+    ordinal of their position."""
     q = f"Q{ordinal:03d}"
     scoring_rules = []
     for number, (_, rules) in enumerate(REVIEWED[ordinal][2], 1):
@@ -55,8 +55,6 @@ def reviewed_rules(ordinal):
         for index, rule in enumerate(rules, 1):
             rule = dict({"id": f"{step_id}-R{index:02d}", "step_id": step_id,
                          "source_ordinal": len(scoring_rules) + 1}, **rule)
-            if rule["engine"] == "baseline":
-                rule["baseline_document"] = f"assets/wps_word/{q}/answer/{CANDIDATE}"
             scoring_rules.append(rule)
     return scoring_rules
 

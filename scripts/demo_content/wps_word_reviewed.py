@@ -4,9 +4,11 @@ and question 20 (four famous mountains: page margins, title, headings and bodies
 and a text box, decided by the reference property checks).
 
 Each question is a list of scoring steps and a document writer `document(done)` giving the document after the
-first `done` steps: 0 is the material, the step count the full answer. Rules that the document model cannot
-read (numbering, the properties of a paragraph style) compare the text of the whole document with the full
-answer; the chapter records that copy them check those properties themselves."""
+first `done` steps: 0 is the material, the step count the full answer. Each rule checks what its step's text
+asks for and names its value: a list by the label its paragraphs show (一、 二、, 1． … 4．, whatever list
+definition or number format code the program wrote), a heading by the level its style's name gives and the
+style's own alignment and character spacing, an indent in characters. The chapter records that copy these
+rules check the same properties with their own checks."""
 
 from demo_content import wordml
 from demo_content.wordml import paragraph, run
@@ -14,14 +16,25 @@ from demo_content.wordml import paragraph, run
 CANDIDATE = "WPS.docx"
 
 
-def ooxml(selector, expected, units, point, requirement):
-    return {"engine": "ooxml", "selector": selector, "expected": expected, "score_units": units,
-            "knowledge_point": point, "requirement": requirement}
+def ooxml(selector, expected, units, point, requirement, standard, operator=None):
+    rule = {"engine": "ooxml", "selector": selector, "expected": expected, "score_units": units,
+            "knowledge_point": point, "requirement": requirement, "standard_answer": standard}
+    if operator:
+        rule["operator"] = operator
+    return rule
 
 
-def baseline(units, point, requirement, standard):
-    """A rule decided by the text of the whole document equalling the full answer's."""
-    return {"engine": "baseline", "baseline_scope": "text", "score_units": units, "knowledge_point": point,
+def all_of(assertions, units, point, requirement, standard):
+    """A rule that holds when every (selector, expected[, operator, tolerance]) assertion holds."""
+    items = []
+    for selector, expected, *more in assertions:
+        item = {"selector": selector, "expected": expected}
+        if more:
+            item["operator"] = more[0]
+        if len(more) > 1:
+            item["tolerance"] = more[1]
+        items.append(item)
+    return {"engine": "composite", "assertions": items, "score_units": units, "knowledge_point": point,
             "requirement": requirement, "standard_answer": standard}
 
 
@@ -51,16 +64,23 @@ def q014_document(done):
     return wordml.document(blocks, numbering_xml=wordml.numbering("chineseCounting", "%1、") if done >= 4 else None)
 
 
+CHINESE_LABELS = ["一、", "二、"]
+
 Q014_STEPS = [
-    ("标题文字改为“考生须知”，字体设为黑体，居中对齐", [ooxml("paragraphs[0].text", "考生须知", 30, "标题文字", "标题文字设置为“考生须知”"),
-                     ooxml("paragraphs[0].runs[0].font_name", "黑体", 30, "标题字体", "标题字体设置为“黑体”"),
-                     ooxml("paragraphs[0].alignment", "center", 30, "标题对齐", "标题对齐设置为“居中”")]),
-    ("标题“考生须知”加粗", [ooxml("paragraphs[0].runs[0].bold", True, 40, "标题加粗", "标题设置为加粗")]),
-    ("导语字号设为小四（12磅）", [ooxml("paragraphs[1].runs[0].font_size_pt", 12, 20, "字号", "导语字号设置为小四（12磅）")]),
-    ("两条须知设为仿宋、四号（14磅），编号样式“一、二、”", [ooxml("paragraphs[2].runs[0].font_name", "仿宋", 20, "字体", "第一条须知字体设置为“仿宋”"),
-              ooxml("paragraphs[3].runs[0].font_name", "仿宋", 20, "字体", "第二条须知字体设置为“仿宋”"),
-              ooxml("paragraphs[2].runs[0].font_size_pt", 14, 20, "字号", "须知条目字号设置为四号（14磅）"),
-              baseline(40, "自动编号样式", "两条须知设置编号样式“一、二、”", "自动编号：一、二、")]),
+    ("标题文字改为“考生须知”，字体设为黑体，居中对齐",
+     [ooxml("paragraphs[0].text", "考生须知", 30, "标题文字", "标题文字设置为“考生须知”", "考生须知"),
+      ooxml("paragraphs[0].runs[0].font_name", "黑体", 30, "标题字体", "标题字体设置为“黑体”", "黑体"),
+      ooxml("paragraphs[0].alignment", "center", 30, "标题对齐", "标题对齐设置为“居中”", "居中")]),
+    ("标题“考生须知”加粗", [ooxml("paragraphs[0].runs[0].bold", True, 40, "标题加粗", "标题“考生须知”设置为加粗", "加粗")]),
+    ("导语字号设为小四（12磅）",
+     [ooxml("paragraphs[1].runs[0].font_size_pt", 12, 20, "字号", "导语字号设置为小四（12磅）", "小四（12磅）")]),
+    ("两条须知设为仿宋、四号（14磅），编号样式“一、二、”",
+     [ooxml("paragraphs[2].runs[0].font_name", "仿宋", 20, "字体", "第一条须知字体设置为“仿宋”", "仿宋"),
+      ooxml("paragraphs[3].runs[0].font_name", "仿宋", 20, "字体", "第二条须知字体设置为“仿宋”", "仿宋"),
+      all_of([(f"paragraphs[{n}].runs[0].font_size_pt", 14) for n in (2, 3)], 20, "字号",
+             "两条须知字号设置为四号（14磅）", "四号（14磅）"),
+      all_of([(f"paragraphs[{n}].list.label", label) for n, label in zip((2, 3), CHINESE_LABELS)], 40, "自动编号样式",
+             "两条须知设置编号样式“一、二、”", "自动编号：一、二、")]),
 ]
 
 # --- Question 18: Dong choral songs ---------------------------------------------------------------------------
@@ -86,18 +106,28 @@ def q018_document(done):
                            numbering_xml=wordml.numbering("decimal", "%1．") if done >= 4 else None)
 
 
+DECIMAL_LABELS = ["1．", "2．", "3．", "4．"]
+
 Q018_STEPS = [
-    ("标题文字改为“侗族大歌”，导语字体设为宋体", [ooxml("paragraphs[0].text", "侗族大歌", 30, "标题文字", "标题文字设置为“侗族大歌”"),
-                 ooxml("paragraphs[1].runs[0].font_name", "宋体", 30, "字体", "导语字体设置为“宋体”")]),
-    ("导语字号设为小四（12磅）", [ooxml("paragraphs[1].runs[0].font_size_pt", 12, 40, "字号", "导语字号设置为小四（12磅）")]),
-    ("标题应用“标题1”样式，该样式居中、字符间距加宽0.4厘米", [baseline(15, "段落样式", "标题“侗族大歌”应用“标题1”样式", "标题1"),
-               baseline(15, "字符间距", "标题1样式字符间距加宽0.4厘米", "11.3–11.4磅（0.4厘米）"),
-               baseline(15, "段落对齐", "标题1样式居中对齐", "居中")]),
-    ("四种大歌设为楷体，第1、4种字号小四（12磅），编号样式“1．2．3．4．”，首行缩进2字符", [ooxml(f"paragraphs[{n}].runs[0].font_name", "楷体", 10, "字体", f"第{n - 1}种大歌字体设置为“楷体”")
-              for n in range(2, 6)]
-     + [ooxml("paragraphs[2].runs[0].font_size_pt", 12, 10, "字号", "第1种大歌字号设置为小四（12磅）"),
-        ooxml("paragraphs[5].runs[0].font_size_pt", 12, 10, "字号", "第4种大歌字号设置为小四（12磅）"),
-        baseline(45, "自动编号样式", "四种大歌设置编号样式“1．2．3．4．”并首行缩进2字符", "自动编号：1．2．3．4．；首行缩进2字符")]),
+    ("标题文字改为“侗族大歌”，导语字体设为宋体",
+     [ooxml("paragraphs[0].text", "侗族大歌", 30, "标题文字", "标题文字设置为“侗族大歌”", "侗族大歌"),
+      ooxml("paragraphs[1].runs[0].font_name", "宋体", 30, "字体", "导语字体设置为“宋体”", "宋体")]),
+    ("导语字号设为小四（12磅）",
+     [ooxml("paragraphs[1].runs[0].font_size_pt", 12, 40, "字号", "导语字号设置为小四（12磅）", "小四（12磅）")]),
+    # 0.4 cm is 11.34 pt; a program stores it in twentieths of a point (227, 11.35 pt): 11.3 to 11.4 pt count.
+    ("标题应用“标题1”样式，该样式居中、字符间距加宽0.4厘米",
+     [ooxml("paragraphs[0].style.heading_level", 1, 15, "段落样式", "标题“侗族大歌”应用“标题1”样式", "标题1"),
+      ooxml("paragraphs[0].style.character_spacing_pt", [11.3, 11.4], 15, "字符间距", "标题1样式字符间距加宽0.4厘米",
+            "11.3–11.4磅（0.4厘米）", "range"),
+      ooxml("paragraphs[0].style.alignment", "center", 15, "段落对齐", "标题1样式居中对齐", "居中")]),
+    ("四种大歌设为楷体，第1、4种字号小四（12磅），编号样式“1．2．3．4．”，首行缩进2字符",
+     [ooxml(f"paragraphs[{n}].runs[0].font_name", "楷体", 10, "字体", f"第{n - 1}种大歌字体设置为“楷体”", "楷体")
+      for n in range(2, 6)]
+     + [ooxml("paragraphs[2].runs[0].font_size_pt", 12, 10, "字号", "第1种大歌字号设置为小四（12磅）", "小四（12磅）"),
+        ooxml("paragraphs[5].runs[0].font_size_pt", 12, 10, "字号", "第4种大歌字号设置为小四（12磅）", "小四（12磅）"),
+        all_of([(f"paragraphs[{n}].list.label", label) for n, label in zip(range(2, 6), DECIMAL_LABELS)]
+               + [(f"paragraphs[{n}].first_line_chars", 2, "equals", 0.01) for n in range(2, 6)], 45, "自动编号样式",
+               "四种大歌设置编号样式“1．2．3．4．”并首行缩进2字符", "自动编号：1．2．3．4．；首行缩进2字符")]),
 ]
 
 # --- Question 20: four famous mountains -----------------------------------------------------------------------

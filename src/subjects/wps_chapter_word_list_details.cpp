@@ -19,7 +19,8 @@ struct NumberingCheck {
     Value first_line;
 };
 
-NumberingCheck numbering_check(const Value& check) {
+NumberingCheck numbering_check(const Value& check)
+{
     const base::Map& map = check.as_map();
     NumberingCheck parsed;
     for (const Value& prefix : map.at("paragraph_prefixes").items()) {
@@ -36,22 +37,16 @@ NumberingCheck numbering_check(const Value& check) {
     return parsed;
 }
 
-// The formats that show the numbers one to nine as the same Chinese numerals: each program writes its own
-// (LibreOffice writes taiwaneseCountingThousand for a list that shows 一、二、); from ten on they differ.
-bool chinese_counting(const std::optional<std::string>& format) {
-    static const char* const formats[] = {"chineseCounting", "chineseCountingThousand", "taiwaneseCounting",
-                                          "taiwaneseCountingThousand", "japaneseCounting", "ideographDigital"};
-    return format && std::find(std::begin(formats), std::end(formats), *format) != std::end(formats);
-}
-
 // The number as a list of the format shows it: 一 to 九 in a Chinese counting list, else digits.
-std::string shown_number(std::int64_t number, const std::optional<std::string>& format) {
+std::string shown_number(std::int64_t number, const std::optional<std::string>& format)
+{
     static const char* const chinese[] = {"一", "二", "三", "四", "五", "六", "七", "八", "九"};
     return chinese_counting(format) && number >= 1 && number <= 9 ? chinese[number - 1] : std::to_string(number);
 }
 
 // "%1" of a level text written as the number the list shows.
-std::string numbered(const std::string& level_text, std::int64_t number, const std::optional<std::string>& format) {
+std::string numbered(const std::string& level_text, std::int64_t number, const std::optional<std::string>& format)
+{
     const std::string digits = shown_number(number, format);
     std::string text = level_text;
     for (std::size_t at = text.find("%1"); at != std::string::npos; at = text.find("%1", at + digits.size())) {
@@ -60,23 +55,28 @@ std::string numbered(const std::string& level_text, std::int64_t number, const s
     return text;
 }
 
-std::string readable_indent(const std::optional<double>& indent) {
+std::string readable_indent(const std::optional<double>& indent)
+{
     return readable(indent ? Value(*indent) : Value());
 }
 
-bool indent_is(const std::optional<double>& indent, double wanted) {
+bool indent_is(const std::optional<double>& indent, double wanted)
+{
     return indent && std::fabs(*indent - wanted) <= INDENT_TOLERANCE;
 }
 
-double number_of(const Value& value) {
+double number_of(const Value& value)
+{
     return value.is_int() ? static_cast<double>(value.as_int64()) : value.as_float();
 }
 
-std::string prefix_requirement(const std::string& prefix, const char* what) {
+std::string prefix_requirement(const std::string& prefix, const char* what)
+{
     return "\"" + prefix + "\"" + what;
 }
 
-std::string standard_answer(const NumberingCheck& check, std::size_t index) {
+std::string standard_answer(const NumberingCheck& check, std::size_t index)
+{
     std::string text = "等于：" + numbered(check.level_texts.front(), check.numbers[index], check.format);
     if (!check.first_line.is_null()) {
         text += "；首行缩进" + readable(check.first_line) + "字符";
@@ -85,22 +85,26 @@ std::string standard_answer(const NumberingCheck& check, std::size_t index) {
 }
 
 // Every item but the last joins the next with "并且"; with the indent detail the last item does too.
-const char* item_logic(std::size_t index, std::size_t count, bool with_indent_detail) {
+const char* item_logic(std::size_t index, std::size_t count, bool with_indent_detail)
+{
     return index + 1 < count || with_indent_detail ? "并且" : "";
 }
 
 // A list item matches when it shows what the check's format shows for its number: the same label, whichever
 // format code the program stored for it.
-bool numbering_matches(const NumberingCheck& check, const ParagraphNumbering* found, std::size_t index) {
+bool numbering_matches(const NumberingCheck& check, const ParagraphNumbering* found, std::size_t index)
+{
     const bool same_format = found != nullptr && (found->format == check.format ||
                                                   (chinese_counting(found->format) && chinese_counting(check.format) &&
                                                    found->number >= 1 && found->number <= 9));
     return same_format && found->level == 0 &&
-           std::find(check.level_texts.begin(), check.level_texts.end(), found->level_text) != check.level_texts.end() &&
+           std::find(check.level_texts.begin(), check.level_texts.end(), found->level_text) !=
+               check.level_texts.end() &&
            found->number == check.numbers[index];
 }
 
-std::string numbering_answer(const ParagraphNumbering* found) {
+std::string numbering_answer(const ParagraphNumbering* found)
+{
     if (found == nullptr) {
         return "未设置自动编号";
     }
@@ -113,7 +117,8 @@ struct ItemOutcome {
 };
 
 ItemOutcome item_detail(const NumberingCheck& check, std::size_t index, const DocumentView& document,
-                        const NumberingView& numbering, bool with_indent_detail) {
+                        const NumberingView& numbering, bool with_indent_detail)
+{
     const XmlElement* paragraph = document.unique_paragraph(check.prefixes[index]);
     const ParagraphNumbering* found = paragraph != nullptr ? numbering.of(paragraph) : nullptr;
     const bool last = index + 1 == check.prefixes.size();
@@ -134,14 +139,16 @@ ItemOutcome item_detail(const NumberingCheck& check, std::size_t index, const Do
             indent};
 }
 
-Value indent_detail(const std::string& prefix, const std::string& candidate, const std::string& status) {
+Value indent_detail(const std::string& prefix, const std::string& candidate, const std::string& status)
+{
     return make_detail(prefix_requirement(prefix, "首行缩进"), "等于：2字符", candidate, "首行缩进", "", status);
 }
 
 } // namespace
 
 Value numbering_details(const Value& check_value, const DocumentView& document, const NumberingView& numbering,
-                        bool with_indent_detail) {
+                        bool with_indent_detail)
+{
     const NumberingCheck check = numbering_check(check_value);
     Value details = Value::list();
     std::optional<double> last_indent;
@@ -157,12 +164,13 @@ Value numbering_details(const Value& check_value, const DocumentView& document, 
     return details;
 }
 
-Value numbering_incomplete_details(const Value& check_value, bool with_indent_detail, const std::string& error) {
+Value numbering_incomplete_details(const Value& check_value, bool with_indent_detail, const std::string& error)
+{
     const NumberingCheck check = numbering_check(check_value);
     Value details = Value::list();
     for (std::size_t i = 0; i < check.prefixes.size(); ++i) {
-        details.append(make_detail(prefix_requirement(check.prefixes[i], "自动编号样式"), standard_answer(check, i), error,
-                                   "自动编号样式", item_logic(i, check.prefixes.size(), with_indent_detail),
+        details.append(make_detail(prefix_requirement(check.prefixes[i], "自动编号样式"), standard_answer(check, i),
+                                   error, "自动编号样式", item_logic(i, check.prefixes.size(), with_indent_detail),
                                    "incomplete"));
     }
     if (with_indent_detail) {

@@ -3,6 +3,7 @@
 #include "base/hash.h"
 #include "base/text.h"
 #include "wps_word_scoring/package_reader.h"
+#include "wps_word_scoring/paragraph_view.h"
 #include "wps_word_scoring/word_xml.h"
 
 namespace zedo::wps_word_scoring {
@@ -43,7 +44,112 @@ base::Value run_model(const XmlElement& run, std::int64_t paragraph_index)
     return base::Value(std::move(record));
 }
 
-base::Value paragraph_model(const XmlElement& paragraph, std::int64_t index)
+// What a paragraph of the document's body shows through its styles and lists: the views of the document, or
+// none when its style table or its numbering cannot be read (the records then hold nulls).
+struct ParagraphContext {
+    const DocumentView* view = nullptr;
+    const NumberingView* numbering = nullptr;
+};
+
+base::Value number_or_null(const std::optional<std::string>& text, double divisor = 1.0)
+{
+    const std::optional<double> value = text ? wxml::parse_float(*text) : std::nullopt;
+    return value ? base::Value(*value / divisor) : base::Value();
+}
+
+// The heading level of a style named "heading N", "标题N" or "标题 N" (any case, N from 1 to 9).
+std::optional<std::int64_t> heading_level_of_name(const std::optional<std::string>& name)
+{
+    if (!name) {
+        return std::nullopt;
+    }
+    const std::string text = base::to_lower(base::strip(*name));
+    for (const std::string prefix : {"heading ", "标题 ", "标题"}) {
+        if (text.size() == prefix.size() + 1 && text.compare(0, prefix.size(), prefix) == 0 && text.back() >= '1' &&
+            text.back() <= '9') {
+            return text.back() - '0';
+        }
+    }
+    return std::nullopt;
+}
+
+// The paragraph's own style (its pStyle): id, name, the heading level its name or outline level gives, and
+// the alignment and character spacing along the style's chain; all null for a paragraph without a style.
+base::Value style_record(const DocumentView* view, const XmlElement& paragraph)
+{
+    const std::optional<std::string> id = wxml::wattr(child(child(&paragraph, ns::w, "pPr"), ns::w, "pStyle"), "val");
+    std::vector<const XmlElement*> chain;
+    if (id && view != nullptr) {
+        try {
+            chain = view->style_chain(id);
+        } catch (const base::ValueError&) {
+            // A missing or cyclic style: what the style itself says, if it exists.
+            if (const XmlElement* own = view->style(*id)) {
+                chain.push_back(own);
+            }
+        }
+    }
+    const std::optional<std::string> name =
+        chain.empty() ? std::nullopt : wxml::wattr(child(chain.front(), ns::w, "name"), "val");
+    const base::Value outline = number_or_null(first_value(chain, {"pPr", "outlineLvl"}));
+    std::optional<std::int64_t> heading = heading_level_of_name(name);
+    if (!heading && outline.is_float() && outline.as_float() >= 0 && outline.as_float() <= 8) {
+        heading = static_cast<std::int64_t>(outline.as_float()) + 1;
+    }
+    base::Map record;
+    record.set("id", id ? base::Value(*id) : base::Value());
+    record.set("name", name ? base::Value(*name) : base::Value());
+    record.set("heading_level", heading ? base::Value(*heading) : base::Value());
+    record.set("outline_level", outline);
+    const std::optional<std::string> alignment = first_value(chain, {"pPr", "jc"});
+    record.set("alignment", alignment ? base::Value(*alignment) : base::Value());
+    record.set("character_spacing_pt", number_or_null(first_value(chain, {"rPr", "spacing"}), 20.0));
+    return base::Value(std::move(record));
+}
+
+// The list of a numbered paragraph: its list (numId), level, number format, level text, counted number and
+// the label it shows ("一、", "2．"); all null for a paragraph that is not numbered.
+base::Value list_record(const ParagraphNumbering* numbering)
+{
+    base::Map record;
+    if (numbering == nullptr) {
+        for (const char* key : {"num_id", "level", "format", "level_text", "number", "label"}) {
+            record.set(key, base::Value());
+        }
+        return base::Value(std::move(record));
+    }
+    record.set("num_id", numbering->num_id);
+    record.set("level", numbering->level);
+    record.set("format", numbering->format ? base::Value(*numbering->format) : base::Value());
+    record.set("level_text", numbering->level_text);
+    record.set("number", numbering->number);
+    record.set("label", list_label(*numbering));
+    return base::Value(std::move(record));
+}
+
+// The style, list and first-line indent in characters of a paragraph; the list and indent include what the
+// paragraph's list level sets, and a paragraph's own first-line indent overrides its level's hanging indent.
+void add_context(base::Map& record, const XmlElement& paragraph, const ParagraphContext* context)
+{
+    const DocumentView* view = context != nullptr ? context->view : nullptr;
+    const ParagraphNumbering* numbering =
+        context != nullptr && context->numbering != nullptr ? context->numbering->of(&paragraph) : nullptr;
+    base::Value first_line;
+    if (view != nullptr) {
+        try {
+            const std::optional<double> chars =
+                view->first_line_chars(&paragraph, numbering != nullptr ? numbering->level_properties : nullptr);
+            first_line = chars ? base::Value(*chars) : base::Value();
+        } catch (const base::ValueError&) {
+            // Runs of mixed sizes or a faulty style chain: no indent in characters can be given.
+        }
+    }
+    record.set("style", style_record(view, paragraph));
+    record.set("list", list_record(numbering));
+    record.set("first_line_chars", std::move(first_line));
+}
+
+base::Value paragraph_model(const XmlElement& paragraph, std::int64_t index, const ParagraphContext* context = nullptr)
 {
     base::Value runs = base::Value::list();
     std::string text;
@@ -67,6 +173,7 @@ base::Value paragraph_model(const XmlElement& paragraph, std::int64_t index)
     record.set("left_indent_twips", wxml::wnumber(indent, "left"));
     record.set("right_indent_twips", wxml::wnumber(indent, "right"));
     record.set("first_line_twips", wxml::wnumber(indent, "firstLine"));
+    add_context(record, paragraph, context);
     record.set("runs", std::move(runs));
     return base::Value(std::move(record));
 }
@@ -265,11 +372,26 @@ base::Value table_model(const XmlElement& table)
 
 base::Value DocxPackage::document_model() const
 {
-    const auto document = xml("word/document.xml");
-    if (!document) {
-        throw DocxPackageError("DOCX package has no word/document.xml");
+    // The style and list views read the same document.xml; without a body, or with a style table or
+    // numbering they cannot read, the paragraphs' style, list and indent records are null.
+    std::optional<DocumentView> view;
+    std::optional<NumberingView> numbering;
+    try {
+        view.emplace(*this);
+        numbering.emplace(*this, *view);
+    } catch (const DocxPackageError&) {
+        throw;
+    } catch (const base::ValueError&) {
     }
-    const XmlElement& root = document->root();
+    std::optional<formats::XmlDocument> document;
+    if (!view) {
+        document = xml("word/document.xml");
+        if (!document) {
+            throw DocxPackageError("DOCX package has no word/document.xml");
+        }
+    }
+    const XmlElement& root = view ? view->root() : document->root();
+    const ParagraphContext context{view ? &*view : nullptr, numbering ? &*numbering : nullptr};
     base::Value sections = base::Value::list();
     for (const XmlElement* section : wxml::descendants(&root, ns::w, "sectPr")) {
         sections.append(section_model(*section));
@@ -278,7 +400,7 @@ base::Value DocxPackage::document_model() const
     base::Value runs = base::Value::list();
     std::int64_t index = 0;
     for (const XmlElement* paragraph : wxml::descendants(&root, ns::w, "p")) {
-        base::Value record = paragraph_model(*paragraph, index++);
+        base::Value record = paragraph_model(*paragraph, index++, &context);
         for (const base::Value& run : record.get("runs")->items()) {
             runs.append(run);
         }

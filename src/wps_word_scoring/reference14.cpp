@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "base/text.h"
+#include "wps_word_scoring/paragraph_view.h"
 #include "wps_word_scoring/value_numbers.h"
 #include "wps_word_scoring/word_xml.h"
 
@@ -105,8 +106,35 @@ void Reference14Evaluator::compute()
     compute_shape(body);
 }
 
+namespace {
+
+// A first-line indent stored in twips rather than characters (as LibreOffice stores it) counts in characters
+// of the paragraph's effective font size; one that cannot be converted stays unset.
+void indent_in_characters(base::Map& properties, const XmlElement* paragraph, const std::optional<DocumentView>& view)
+{
+    const base::Value* chars = properties.find("first_line_chars");
+    if (paragraph == nullptr || !view || (chars != nullptr && !chars->is_null())) {
+        return;
+    }
+    try {
+        if (const std::optional<double> converted = view->first_line_chars(paragraph, nullptr)) {
+            properties.erase("first_line_chars");
+            properties.set("first_line_chars", *converted);
+        }
+    } catch (const base::ValueError&) {
+        // Runs of mixed sizes or a faulty style table: the indent stays unset.
+    }
+}
+
+} // namespace
+
 void Reference14Evaluator::compute_paragraph_families(const XmlElement* body)
 {
+    std::optional<DocumentView> view;
+    try {
+        view.emplace(m_package);
+    } catch (const base::ValueError&) {
+    }
     const XmlElement* title =
         find_paragraph(body, [](const std::string& text) { return base::strip(text) == "中国四大名山"; });
     for (const auto& [key, value] : reference14_paragraph_properties(title, nullptr)) {
@@ -119,6 +147,7 @@ void Reference14Evaluator::compute_paragraph_families(const XmlElement* body)
         const XmlElement* paragraph =
             find_paragraph(body, [&](const std::string& text) { return base::strip(text) == name; });
         headings.push_back(reference14_paragraph_properties(paragraph, nullptr));
+        indent_in_characters(headings.back(), paragraph, view);
         m_values.set("heading" + std::to_string(index) + ".underline",
                      paragraph == nullptr ? base::Value() : *headings.back().find("underline"));
         if (paragraph == nullptr) {
@@ -130,6 +159,7 @@ void Reference14Evaluator::compute_paragraph_families(const XmlElement* body)
         const XmlElement* paragraph =
             find_paragraph(body, [&](const std::string& text) { return text.rfind(start, 0) == 0; });
         bodies.push_back(paragraph == nullptr ? base::Map() : reference14_paragraph_properties(paragraph, nullptr));
+        indent_in_characters(bodies.back(), paragraph, view);
     }
     for (const char* key : FAMILY_KEYS) {
         base::Value heading_values = base::Value::list();

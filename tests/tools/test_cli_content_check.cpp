@@ -162,7 +162,7 @@ TEST(CliContentCheck, RefusesEachPlantedFault)
 }
 
 // Each way a step can fail to say what to do, planted once in a copy of the demo: a step labelled only "第1步"
-// (Word, 15), a font named nowhere (Writer, 67, scored by its rule's expected value), a cell named nowhere
+// (Word, 15), a character spacing named nowhere (Writer, 14), a font named nowhere (Writer, 67, scored by its rule's expected value), a cell named nowhere
 // (spreadsheet, 15, found in the difference of the step's snapshots) and a transition effect named nowhere
 // (presentation, 15).
 TEST(CliContentCheck, RefusesStepsThatDoNotNameTheirValues)
@@ -195,6 +195,9 @@ TEST(CliContentCheck, RefusesStepsThatDoNotNameTheirValues)
         {"15", {"ms_word_bank.json"}, "\"label\": \"将标题段文字设置为楷体、加粗\"", "\"label\": \"第1步\"", false,
          "word MSWORD-Q001 step Q001-P01: 步骤说明"},
         {"67", {"wps_office_level2_bank.json"}, "设置为黑体", "设置为指定字体", true, "word WPSWORD-Q001: 黑体"},
+        // A character spacing checked in points is named in centimetres.
+        {"14", {"wps_word_bank.json"}, "该样式居中、字符间距加宽0.4厘米", "该样式居中、字符间距加宽", true,
+         "word WPSWORD-Q018 step Q018-P02: 0.4厘米"},
         {"15", {"ms_spreadsheet_bank.json"}, "在 E2 单元格输入", "在表头输入", true,
          "spreadsheet MSEXCEL-Q001 step Q001-P01: E2"},
                 // The pages read a presentation prompt from the exact prompts beside the bank.

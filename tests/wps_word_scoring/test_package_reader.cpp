@@ -7,6 +7,7 @@
 #include "support/zip_builder.h"
 #include "wps_word_scoring/docx_fixture.h"
 #include "wps_word_scoring/package_reader.h"
+#include "wps_word_scoring/paragraph_view.h"
 
 using namespace zedo::wps_word_scoring;
 using zedo::base::Value;
@@ -59,8 +60,8 @@ TEST(DocxPackage, OpeningRefusesMissingBinaryDuplicateAndUnsafePackages)
     TempDir dir;
     EXPECT_EQ(open_error(dir / "none.docx"), "DOCX file is missing: " + (dir / "none.docx").string());
     {
-        std::ofstream(dir / "old.doc", std::ios::binary) << std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8)
-                                                          << std::string(600, '\0');
+        std::ofstream(dir / "old.doc", std::ios::binary)
+            << std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) << std::string(600, '\0');
     }
     EXPECT_EQ(open_error(dir / "old.doc").rfind("invalid DOCX package: ", 0), 0u) << open_error(dir / "old.doc");
 
@@ -113,7 +114,8 @@ TEST(DocxPackage, PartReadsNormaliseNamesAndReportFaults)
     };
     EXPECT_EQ(error_of([&] { package.read_part("word/document.xml"); }),
               "cannot read DOCX part word/document.xml: there is no item named 'word/document.xml' in the archive");
-    EXPECT_EQ(error_of([&] { package.read_part("word/crc.xml"); }).rfind("cannot read DOCX part word/crc.xml: ", 0), 0u);
+    EXPECT_EQ(error_of([&] { package.read_part("word/crc.xml"); }).rfind("cannot read DOCX part word/crc.xml: ", 0),
+              0u);
     EXPECT_EQ(error_of([&] { package.xml("word/bad.xml"); }).rfind("invalid XML in word/bad.xml: ", 0), 0u);
     EXPECT_EQ(error_of([&] { package.read_part("..\\x"); }), "unsafe DOCX part name: '..\\\\x'");
     EXPECT_EQ(error_of([&] { package.document_model(); }),
@@ -199,7 +201,8 @@ TEST(DocumentModel, StoriesFieldsMediaStylesAndRelationships)
                                      "<w:fldSimple w:instr=\"  \"/></w:p>");
     parts.parts["word/header10.xml"] = docx_part("w:hdr", "<w:p><w:r><w:t>ten</w:t></w:r></w:p>");
     parts.parts["word/header2.xml"] = docx_part("w:hdr", "<w:p><w:fldSimple w:instr=\" NUMPAGES \"/></w:p>");
-    parts.parts["word/header3.xml"] = docx_part("w:hdr", "<w:p><w:r><w:t>un</w:t></w:r><w:r><w:t>used</w:t></w:r></w:p>");
+    parts.parts["word/header3.xml"] =
+        docx_part("w:hdr", "<w:p><w:r><w:t>un</w:t></w:r><w:r><w:t>used</w:t></w:r></w:p>");
     parts.parts["word/headerx.xml"] = docx_part("w:hdr", "<w:p/>");
     parts.parts["word/footer.xml"] = docx_part("w:ftr", "<w:p><w:r><w:instrText>NUMPAGES</w:instrText></w:r></w:p>");
     parts.parts["word/media/image1.png"] = "abc";
@@ -228,4 +231,110 @@ TEST(DocumentModel, StoriesFieldsMediaStylesAndRelationships)
     EXPECT_EQ(at(style, {"based_on"}).as_text(), "b");
     EXPECT_EQ(at(model, {"relationships", "rId8", "target_mode"}).as_text(), "External");
     EXPECT_EQ(at(model, {"relationships", "rId7", "target_mode"}).as_text(), "Internal");
+}
+
+TEST(DocumentModel, ParagraphsShowTheirListLabelStyleAndIndentInCharacters)
+{
+    auto numbered = [](const char* num, const char* level, const char* extra, const char* text) {
+        return std::string("<w:p><w:pPr><w:numPr><w:ilvl w:val=\"") + level + "\"/><w:numId w:val=\"" + num +
+               "\"/></w:numPr>" + extra + "</w:pPr><w:r><w:t>" + text + "</w:t></w:r></w:p>";
+    };
+    DocxParts parts = docx_with_body(
+        "<w:p><w:pPr><w:pStyle w:val=\"H\"/></w:pPr><w:r><w:t>title</w:t></w:r></w:p>" + numbered("1", "0", "", "a") +
+        numbered("1", "1", "", "b") + numbered("1", "0", "", "c") +
+        numbered("2", "0", "<w:ind w:left=\"0\" w:firstLine=\"420\"/>", "d") + numbered("2", "0", "", "e") +
+        "<w:p><w:pPr><w:pStyle w:val=\"O\"/><w:ind w:firstLineChars=\"200\" w:firstLine=\"1\"/></w:pPr></w:p>"
+        "<w:p><w:pPr><w:ind w:firstLine=\"420\"/></w:pPr><w:r><w:t>x</w:t></w:r>"
+        "<w:r><w:rPr><w:sz w:val=\"28\"/></w:rPr><w:t>y</w:t></w:r></w:p>"
+        "<w:tbl><w:tr><w:tc>" +
+        numbered("1", "0", "", "cell") + "</w:tc></w:tr></w:tbl>");
+    parts.parts["word/styles.xml"] = docx_part(
+        "w:styles",
+        "<w:docDefaults><w:rPrDefault><w:rPr><w:sz w:val=\"21\"/></w:rPr></w:rPrDefault></w:docDefaults>"
+        "<w:style w:type=\"paragraph\" w:styleId=\"B\"><w:name w:val=\"Base\"/><w:pPr><w:jc w:val=\"center\"/>"
+        "</w:pPr></w:style>"
+        "<w:style w:type=\"paragraph\" w:styleId=\"H\"><w:name w:val=\" Heading 1\"/><w:basedOn w:val=\"B\"/>"
+        "<w:rPr><w:spacing w:val=\"227\"/></w:rPr></w:style>"
+        "<w:style w:type=\"paragraph\" w:styleId=\"O\"><w:name w:val=\"Custom\"/><w:pPr>"
+        "<w:outlineLvl w:val=\"2\"/></w:pPr></w:style>");
+    parts.parts["word/numbering.xml"] = docx_part(
+        "w:numbering",
+        "<w:abstractNum w:abstractNumId=\"0\"><w:lvl w:ilvl=\"0\"><w:numFmt w:val=\"taiwaneseCountingThousand\"/>"
+        "<w:lvlText w:val=\"%1、\"/></w:lvl><w:lvl w:ilvl=\"1\"><w:numFmt w:val=\"lowerLetter\"/>"
+        "<w:lvlText w:val=\"%1.%2)\"/></w:lvl></w:abstractNum>"
+        "<w:abstractNum w:abstractNumId=\"1\"><w:lvl w:ilvl=\"0\"><w:start w:val=\"1\"/><w:numFmt w:val=\"decimal\"/>"
+        "<w:lvlText w:val=\"%1．\"/><w:pPr><w:ind w:left=\"720\" w:hanging=\"360\"/></w:pPr></w:lvl></w:abstractNum>"
+        "<w:num w:numId=\"1\"><w:abstractNumId w:val=\"0\"/></w:num><w:num w:numId=\"2\"><w:abstractNumId w:val=\"1\"/>"
+        "</w:num>");
+    const Value model = model_of(parts);
+    const Value& paragraphs = at(model, {"paragraphs"});
+    const struct {
+        std::size_t index;
+        const char* record;
+        const char* key;
+        const char* shown;
+    } cases[] = {
+        // One list counts on over a deeper level; a level shows its own number in its own format.
+        {1, "list", "label", "\"一、\""},
+        {2, "list", "label", "\"%1.a)\""},
+        {3, "list", "label", "\"二、\""},
+        {3, "list", "format", "\"taiwaneseCountingThousand\""},
+        {3, "list", "number", "2"},
+        {4, "list", "label", "\"1．\""},
+        {5, "list", "label", "\"2．\""},
+        {0, "list", "label", "null"},
+        // A paragraph in a table is not counted in the body's lists.
+        {8, "list", "num_id", "null"},
+        {0, "style", "heading_level", "1"},
+        {0, "style", "alignment", "\"center\""},
+        {0, "style", "character_spacing_pt", "11.35"},
+        {6, "style", "heading_level", "3"},
+        {6, "style", "name", "\"Custom\""},
+        {1, "style", "id", "null"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(zedo::base::json::dumps_canonical(at(paragraphs, {"#" + std::to_string(c.index), c.record, c.key})),
+                  c.shown)
+            << c.index << " " << c.record << "." << c.key;
+    }
+    // The own first-line indent overrides the level's hanging indent; without it the hanging indent gives none;
+    // characters come before twips; mixed run sizes give none.
+    const char* const indents[] = {"null", "null", "null", "null", "2.0", "null", "2.0", "null"};
+    for (std::size_t i = 0; i < 8; ++i) {
+        EXPECT_EQ(zedo::base::json::dumps_canonical(at(paragraphs, {"#" + std::to_string(i), "first_line_chars"})),
+                  indents[i])
+            << i;
+    }
+
+    // A list whose definition is missing leaves every list empty, not the rest of the model.
+    DocxParts broken = docx_with_body(numbered("7", "0", "", "a"));
+    broken.parts["word/numbering.xml"] = parts.parts["word/numbering.xml"];
+    const Value without = model_of(broken);
+    EXPECT_EQ(at(without, {"paragraphs", "#0", "text"}).as_text(), "a");
+    EXPECT_TRUE(at(without, {"paragraphs", "#0", "list", "label"}).is_null());
+}
+
+TEST(ListNumbers, EachFormatShowsItsNumbers)
+{
+    const struct {
+        std::int64_t number;
+        const char* format;
+        const char* shown;
+    } cases[] = {{1, "chineseCounting", "一"},
+                 {10, "chineseCountingThousand", "十"},
+                 {11, "taiwaneseCounting", "十一"},
+                 {20, "ideographDigital", "二十"},
+                 {99, "japaneseCounting", "九十九"},
+                 {100, "chineseCounting", "100"},
+                 {27, "upperLetter", "AA"},
+                 {3, "lowerLetter", "c"},
+                 {4, "lowerRoman", "iv"},
+                 {1994, "upperRoman", "MCMXCIV"},
+                 {12, "decimalFullWidth", "１２"},
+                 {3, "decimal", "3"},
+                 {5, "bullet", "5"}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(shown_list_number(c.number, std::string(c.format)), c.shown) << c.number << " " << c.format;
+    }
+    EXPECT_EQ(shown_list_number(2, std::nullopt), "2");
 }

@@ -282,3 +282,19 @@ TEST(Reference14, UnreadablePartsRecordTheirErrorsOnTheirPropertiesOnly)
     no_document.write(broken / "wps.docx");
     EXPECT_THROW(Reference14Evaluator(broken / "wps.docx"), DocxPackageError);
 }
+
+// A first-line indent stored in characters is taken as stored; one stored in twips counts in characters of the
+// paragraph's font size (24 half-points here: 480 twips are two characters); mixed sizes give none.
+TEST(Reference14, FirstLineIndentsInTwipsCountInCharacters)
+{
+    TempDir dir;
+    Mountains document;
+    document.bodies = {paragraph(run("中国四大名山分别是"), "<w:ind w:firstLineChars=\"200\" w:firstLine=\"1\"/>"),
+                       paragraph(run("又名匡山"), "<w:ind w:firstLine=\"480\"/>"),
+                       paragraph(run("位于江西省鹰潭市") + run("x", "<w:sz w:val=\"30\"/>"), "<w:ind w:firstLine=\"480\"/>"),
+                       paragraph(run("古称黟山"), "<w:ind w:left=\"720\" w:hanging=\"360\"/>"),
+                       paragraph(run("古称陵阳山"))};
+    const Reference14Evaluator evaluator = document.evaluator(dir);
+    EXPECT_EQ(zedo::base::json::dumps_canonical(*evaluator.values().find("body.first_line_chars")),
+              "[2.0,2.0,null,null,null]");
+}

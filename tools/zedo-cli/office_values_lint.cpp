@@ -303,6 +303,10 @@ void add_value(std::vector<Need>& needs, const std::string& key, const Value& va
             const std::string chars = number_text(std::round(*number / 210 * 10) / 10) + "字符";
             const std::string cm = number_text(std::round(*number / 567 * 100) / 100) + "厘米";
             needs.push_back({{chars, cm, number_text(*number / 20) + "磅"}, chars, std::nullopt});
+        } else if (key == "character_spacing_pt") {
+            // A character spacing is asked for in points or in centimetres (0.4 厘米 is 11.34 磅).
+            const std::string cm = number_text(std::round(*number / 72 * 2.54 * 100) / 100) + "厘米";
+            needs.push_back({{number_text(*number) + "磅", cm}, cm, std::nullopt});
         } else {
             needs.push_back({{number_text(*number)}, number_text(*number), std::nullopt});
         }
@@ -568,8 +572,10 @@ void lint_record(std::vector<UnnamedValue>& found, const std::string& bank, cons
                 continue;
             if (rule.get("reference_answer_dir") != nullptr) {
                 add_difference(step_for(rule).needs, bank,
-                               root / base::utf8_path(base::member_text(rule, "reference_material_dir")) / base::utf8_path(candidate),
-                               root / base::utf8_path(base::member_text(rule, "reference_answer_dir")) / base::utf8_path(candidate));
+                               root / base::utf8_path(base::member_text(rule, "reference_material_dir")) /
+                                   base::utf8_path(candidate),
+                               root / base::utf8_path(base::member_text(rule, "reference_answer_dir")) /
+                                   base::utf8_path(candidate));
             } else {
                 add_rule(step_for(rule).needs, rule);
             }

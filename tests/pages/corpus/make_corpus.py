@@ -34,9 +34,12 @@ MS65 = os.path.join(ROOT, "subjects", "ms65", "operation_content")
 # (subject, bank file under its root, question ordinals or chapter record ids). Subject 67's questions are made by
 # make_level2 below. The WPS chapter records of one section share their prompt's task; the paragraph-mark
 # record is read from the running word processor and has no file to make.
+REVIEWED_WORD = [14, 18, 20]
 SELECTION = [
     ("14", "wps_presentation_bank.json", [1, 7, 16, 17]),
     ("14", "wps_word_bank.json", [1, 2]),
+    # The reviewed questions with a list and a heading style, made in Writer alone (python-docx sets neither).
+    ("14", "wps_word_bank.json", REVIEWED_WORD),
     ("15", "ms_word_bank.json", [1, 2]),
     ("65", "ms_word_bank.json", [1]),
     ("15", "ms_spreadsheet_bank.json", [1, 2, 3]),
@@ -643,31 +646,36 @@ REVIEWED_LISTS = {"WPSWORD-CH232": lambda texts: list(range(len(texts) - 2, len(
                   "WPSWORD-CH233": lambda texts: [i for i, text in enumerate(texts) if text.startswith("嘎")]}
 
 
+def lo_set_list(document, chosen, label, indent):
+    """Gives the paragraphs `chosen` one list whose labels look like `label` ("一、" or "1．": a Chinese or an
+    Arabic number and its separator), and a first-line indent of two characters when `indent` asks for one."""
+    import uno
+    from com.sun.star.style.NumberingType import ARABIC, NUMBER_LOWER_ZH
+    kind, separator = (NUMBER_LOWER_ZH, label[1]) if label[0] == "一" else (ARABIC, label[1])
+    rules = document.createInstance("com.sun.star.text.NumberingRules")
+    level = list(rules.getByIndex(0))
+    for item in level:
+        if item.Name == "NumberingType":
+            item.Value = kind
+        elif item.Name == "ListFormat":
+            item.Value = "%1%" + separator
+    uno.invoke(rules, "replaceByIndex", (0, uno.Any("[]com.sun.star.beans.PropertyValue", tuple(level))))
+    for paragraph in chosen:
+        paragraph.NumberingRules = rules
+        if indent:
+            paragraph.ParaLeftMargin = 0
+            paragraph.ParaFirstLineIndent = round(
+                2 * document.Text.createTextCursorByRange(paragraph).CharHeightAsian * 2540 / 72)
+
+
 def lo_list(office, record_id, material, steps, count, target):
     """Sets the list the prompt asks for ("编号样式“一、二、”" or "“1．2．3．4．”"), and a first-line indent of two
     characters when it asks for one, on the paragraphs it names."""
-    import uno
-    from com.sun.star.style.NumberingType import ARABIC, NUMBER_LOWER_ZH
     document = office.open(material)
     for step in steps[:count]:
         paragraphs = paragraphs_of(document)
         chosen = [paragraphs[i] for i in REVIEWED_LISTS[record_id]([p.String for p in paragraphs])]
-        label = quoted(step)[0]
-        kind, separator = (NUMBER_LOWER_ZH, label[1]) if label[0] == "一" else (ARABIC, label[1])
-        rules = document.createInstance("com.sun.star.text.NumberingRules")
-        level = list(rules.getByIndex(0))
-        for item in level:
-            if item.Name == "NumberingType":
-                item.Value = kind
-            elif item.Name == "ListFormat":
-                item.Value = "%1%" + separator
-        uno.invoke(rules, "replaceByIndex", (0, uno.Any("[]com.sun.star.beans.PropertyValue", tuple(level))))
-        for paragraph in chosen:
-            paragraph.NumberingRules = rules
-            if "首行缩进 2 字符" in step or "首行缩进2字符" in step:
-                paragraph.ParaLeftMargin = 0
-                paragraph.ParaFirstLineIndent = round(
-                    2 * document.Text.createTextCursorByRange(paragraph).CharHeightAsian * 2540 / 72)
+        lo_set_list(document, chosen, quoted(step)[0], "首行缩进 2 字符" in step or "首行缩进2字符" in step)
     office.save(document, target, FILTERS[".docx"])
 
 
@@ -689,14 +697,226 @@ def lo_heading(office, material, steps, count, target):
     office.save(document, target, FILTERS[".docx"])
 
 
+# The paragraphs a reviewed Word question's step names, by the words it names them with: the title, the
+# introduction after it, the list items after that (two notices, four songs), or some of the items by number.
+REVIEWED_SUBJECTS = {"标题": lambda count: [0], "导语": lambda count: [1], "两条须知": lambda count: list(range(2, count)),
+                     "四种大歌": lambda count: list(range(2, count))}
+
+
+def reviewed_clauses(step):
+    """A reviewed Word step as (paragraph words, what is asked) clauses: a clause without its own paragraph
+    words is about the paragraphs of the clause before ("标题文字改为…，字体设为黑体" sets the title's font);
+    some items by number ("第1、4种") are named for their own clause only."""
+    subject = None
+    clauses = []
+    for clause in re.split(r"，", step):
+        match = re.match(r"(标题(?!1)|导语|两条须知|四种大歌|第[\d、]+种|该样式)?(.*)", clause)
+        named = match.group(1)
+        if named and not named.startswith("第"):
+            subject = named
+        clauses.append((named or subject, match.group(2)))
+    return clauses
+
+
+def lo_reviewed_word(office, material, steps, count, target):
+    """Does the first `count` steps of reviewed Word question 14 or 18 in Writer, as a user does them: fonts and
+    sizes on the selected text, the title centred, a list from the numbering dialog, the Heading 1 style
+    applied to the title and then changed itself."""
+    from com.sun.star.awt.FontWeight import BOLD
+    from com.sun.star.style.ParagraphAdjust import CENTER
+    document = office.open(material)
+    heading = document.StyleFamilies.getByName("ParagraphStyles").getByName("Heading 1")
+
+    def selected(paragraph):
+        return document.Text.createTextCursorByRange(paragraph)
+
+    for step in steps[:count]:
+        for subject, asked in reviewed_clauses(step):
+            paragraphs = paragraphs_of(document)
+            if subject and subject.startswith("第"):
+                chosen = [paragraphs[1 + int(n)] for n in subject[1:-1].split("、")]
+            elif subject in REVIEWED_SUBJECTS:
+                chosen = [paragraphs[i] for i in REVIEWED_SUBJECTS[subject](len(paragraphs))]
+            else:
+                chosen = []
+            texts = quoted(asked)
+            if asked.startswith("文字改为"):
+                selected(chosen[0]).setString(texts[0])
+            elif asked.startswith("应用“标题1”样式"):
+                chosen[0].ParaStyleName = "Heading 1"
+            elif subject == "该样式":
+                for item in re.split(r"、", asked):
+                    spacing = re.search(r"字符间距加宽([\d.]+)厘米", item)
+                    if spacing:
+                        heading.CharKerning = round(float(spacing.group(1)) * 1000)
+                    elif item == "居中":
+                        heading.ParaAdjust = CENTER
+            elif asked.startswith("编号样式"):
+                lo_set_list(document, chosen, texts[0], False)
+            elif asked.startswith("首行缩进2字符"):
+                for paragraph in chosen:
+                    paragraph.ParaLeftMargin = 0
+                    paragraph.ParaFirstLineIndent = round(2 * selected(paragraph).CharHeightAsian * 2540 / 72)
+            elif asked == "居中对齐":
+                chosen[0].ParaAdjust = CENTER
+            elif asked.endswith("加粗"):
+                for paragraph in chosen:
+                    selected(paragraph).CharWeight = selected(paragraph).CharWeightAsian = BOLD
+            else:
+                # "字体设为黑体", "设为仿宋、四号（14磅）", "字号小四（12磅）", "字号设为小四（12磅）".
+                for item in re.split(r"、", re.sub(r"^(?:字体|字号)?(?:设为)?", "", asked)):
+                    size = FONT_SIZES.get(re.sub(r"（.*）$", "", item))
+                    for paragraph in chosen:
+                        cursor = selected(paragraph)
+                        if size:
+                            cursor.CharHeight = cursor.CharHeightAsian = size
+                        else:
+                            cursor.CharFontName = cursor.CharFontNameAsian = item
+    office.save(document, target, FILTERS[".docx"])
+
+
+def lo_mountains(office, material, steps, count, target):
+    """Does the first `count` steps of Word question 20 (four famous mountains) in Writer: page margins, the
+    title's font, bold headings and indented bodies, a caption over the table with its sums typed in and its
+    columns sized, a header and a "第X页 共Y页" footer of page fields, and the rounded text box."""
+    from com.sun.star.awt import Size
+    from com.sun.star.awt.FontWeight import BOLD
+    from com.sun.star.style.ParagraphAdjust import CENTER
+    from com.sun.star.text.HoriOrientation import CENTER as H_CENTER
+    from com.sun.star.text.RelOrientation import PAGE_FRAME
+    from com.sun.star.text.TextContentAnchorType import AT_PARAGRAPH
+    from com.sun.star.text.ControlCharacter import PARAGRAPH_BREAK
+    document = office.open(material)
+    text = document.Text
+    page = document.StyleFamilies.getByName("PageStyles").getByName("Standard")
+
+    def selected(paragraph):
+        return text.createTextCursorByRange(paragraph)
+
+    def body_paragraphs():
+        return [p for p in paragraphs_of(document) if p.supportsService("com.sun.star.text.Paragraph")]
+
+    for step in steps[:count]:
+        numbers = [float(n) for n in re.findall(r"([\d.]+)厘米", step)]
+        if step.startswith("上、下页边距"):
+            page.TopMargin = page.BottomMargin = round(numbers[0] * 1000)
+        elif step.startswith("标题设为"):
+            font, size = re.match(r"标题设为([^、]+)、\S+（(\d+)磅）", step).groups()
+            cursor = selected(body_paragraphs()[0])
+            cursor.CharFontName = cursor.CharFontNameAsian = font
+            cursor.CharHeight = cursor.CharHeightAsian = float(size)
+        elif step.startswith("四个小标题加粗"):
+            for paragraph in body_paragraphs()[1:]:
+                if paragraph.String in ("庐山", "龙虎山", "黄山", "九华山"):
+                    selected(paragraph).CharWeight = selected(paragraph).CharWeightAsian = BOLD
+                else:
+                    # Two characters of the size Writer saves for the text (its Western size).
+                    paragraph.ParaFirstLineIndent = round(2 * selected(paragraph).CharHeight * 2540 / 72)
+        elif step.startswith("表格上方插入题注") or step.startswith("将表格居中对齐"):
+            table = document.TextTables.getByIndex(0)
+            if step.startswith("表格上方插入题注"):
+                # The caption: a new paragraph after the last body paragraph, which stands right above the table.
+                cursor = text.createTextCursorByRange(body_paragraphs()[-1].End)
+                text.insertControlCharacter(cursor, PARAGRAPH_BREAK, False)
+                text.insertString(cursor, quoted(step)[0], False)
+                body_paragraphs()[-1].ParaAdjust = CENTER
+            # A column and a row for the sums, unless an earlier step made them.
+            if table.Columns.Count == 5:
+                table.Columns.insertByIndex(5, 1)
+                table.Rows.insertByIndex(table.Rows.Count, 1)
+            rows = table.Rows.Count
+            table.getCellByName("F1").String = "合计"
+            table.getCellByName(f"A{rows}").String = "合计"
+
+            def number(ref):
+                return float(table.getCellByName(ref).String)
+
+            if "计算各行和各列的合计" in step:
+                for row in range(2, rows):
+                    table.getCellByName(f"F{row}").String = str(int(sum(number(f"{c}{row}") for c in "BCDE")))
+            # The totals row: each year's total, and that of all years.
+            for column in "BCDE":
+                table.getCellByName(f"{column}{rows}").String = str(int(sum(number(f"{column}{row}")
+                                                                            for row in range(2, rows))))
+            table.getCellByName(f"F{rows}").String = str(int(sum(number(f"{c}{rows}") for c in "BCDE")))
+            widths = [float(w) for w in re.findall(r"宽([\d.]+)厘米", step)]
+            widths = [widths[0]] + [widths[1]] * 4 + [widths[2]]
+            table.HoriOrient = H_CENTER
+            table.Width = round(sum(widths) * 1000)
+            relative = table.TableColumnRelativeSum
+            separators = table.TableColumnSeparators
+            position = 0
+            for index, separator in enumerate(separators):
+                position += widths[index]
+                separator.Position = round(position / sum(widths) * relative)
+            table.TableColumnSeparators = separators
+        elif step.startswith("页眉输入"):
+            # Writer measures a margin to the header or footer; the body keeps the distance from the page's
+            # edges step 1 gave it when the header and footer sit 1.5 cm from the edges, as Word lays them out.
+            page.HeaderIsOn = page.FooterIsOn = True
+            page.HeaderIsDynamicHeight = page.FooterIsDynamicHeight = False
+            top, bottom = page.TopMargin, page.BottomMargin
+            page.TopMargin = page.BottomMargin = 1500
+            page.HeaderHeight, page.FooterHeight = top - 1500, bottom - 1500
+            page.HeaderBodyDistance = page.FooterBodyDistance = 300
+            page.HeaderText.String = quoted(step)[0]
+            page.FooterIsOn = True
+            footer = page.FooterText
+            cursor = footer.createTextCursor()
+            footer.insertString(cursor, "第", False)
+            field = document.createInstance("com.sun.star.text.TextField.PageNumber")
+            field.NumberingType = 4
+            field.SubType = 1
+            footer.insertTextContent(cursor, field, False)
+            footer.insertString(cursor, "页 共", False)
+            count_field = document.createInstance("com.sun.star.text.TextField.PageCount")
+            count_field.NumberingType = 4
+            footer.insertTextContent(cursor, count_field, False)
+            footer.insertString(cursor, "页", False)
+        elif step.startswith("插入"):
+            width, height = [float(n) for n in re.match(r"插入([\d.]+)×([\d.]+)厘米", step).groups()]
+            shape = document.createInstance("com.sun.star.drawing.CustomShape")
+            shape.AnchorType = AT_PARAGRAPH
+            text.insertTextContent(text.createTextCursorByRange(body_paragraphs()[-1].End), shape, False)
+            shape.CustomShapeGeometry = (office.prop("Type", "round-rectangle"),)
+            shape.TextAutoGrowHeight = False
+            shape.HoriOrient = H_CENTER
+            shape.HoriOrientRelation = PAGE_FRAME
+            shape.LineWidth = round(1.5 * 2540 / 72)
+            shape.LineColor = 0x2E75B6
+            shape.String = quoted(step)[0]
+            cursor = shape.Text.createTextCursor()
+            cursor.gotoEnd(True)
+            cursor.CharFontName = cursor.CharFontNameAsian = "华文行楷"
+            cursor.CharHeight = cursor.CharHeightAsian = 26
+            cursor.CharWeight = cursor.CharWeightAsian = BOLD
+            cursor.CharColor = 0xC00000
+            cursor.ParaAdjust = CENTER
+            shape.Size = Size(round(width * 1000), round(height * 1000))
+        else:
+            raise ValueError("unknown step: " + step)
+    office.save(document, target, FILTERS[".docx"])
+
+
+MOUNTAIN_CHAPTERS = ("WPSWORD-CH235", "WPSWORD-CH236")
+
+
 def make_reviewed_lists(listing, scratch):
     bank = json.load(open(os.path.join(ROOT, "wps_chapter_bank.json"), encoding="utf-8"))
     office = Office()
     try:
         for record in bank["questions"]:
-            if record["id"] not in REVIEWED_LISTS and record["id"] != "WPSWORD-CH234" or not wanted("14", record["id"]):
+            if record["id"] not in REVIEWED_LISTS and record["id"] not in ("WPSWORD-CH234",) + MOUNTAIN_CHAPTERS \
+                    or not wanted("14", record["id"]):
                 continue
             material, name, _ = material_of("14", record)
+            if record["id"] in MOUNTAIN_CHAPTERS:
+                # The table and text-box tasks of question 20, one step each.
+                steps = [record["prompt"].rstrip("。")]
+                maker = {"libreoffice": lambda m, n, t, s=steps: lo_mountains(office, m, s, n, t)}
+                write_answer_sets(office, "14", record, steps, working_copy(material, name, scratch), name, listing,
+                                  maker)
+                continue
             if record["id"] == "WPSWORD-CH234":
                 # Two steps: the style applied, then the style changed.
                 steps = record["prompt"].rstrip("。").split("，并")
@@ -792,6 +1012,9 @@ def main():
                 OUTLINE = os.path.join(material_dir, "大纲.txt")
                 steps = steps_of(question["prompt"])
                 own_makers = None
+                if bank_file == "wps_word_bank.json" and question["ordinal"] in REVIEWED_WORD:
+                    maker = lo_mountains if question["ordinal"] == 20 else lo_reviewed_word
+                    own_makers = {"libreoffice": lambda m, n, t, s=steps, f=maker: f(office, m, s, n, t)}
                 if bank_file == "wps_spreadsheet_bank.json":
                     own_makers = {"libreoffice": lambda m, n, t, s=steps: lo_wps_sheet(office, m, s, n, t)}
                     if "数据透视表" not in question["prompt"]:

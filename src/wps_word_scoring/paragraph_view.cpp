@@ -3,22 +3,22 @@
 
 #include "base/errors.h"
 #include "base/text.h"
-#include "subjects/wps_chapter_word_view.h"
+#include "wps_word_scoring/paragraph_view.h"
 #include "wps_word_scoring/word_xml.h"
 
-namespace zedo::subjects::word_chapter {
+namespace zedo::wps_word_scoring {
 
 namespace {
 
 using base::ValueError;
-namespace wxml = wps_word_scoring::wxml;
-namespace ns = wps_word_scoring::ns;
 
-const XmlElement* wchild(const XmlElement* element, std::string_view local) {
+const XmlElement* wchild(const XmlElement* element, std::string_view local)
+{
     return wxml::child(element, ns::w, local);
 }
 
-const XmlElement* at_path(const XmlElement* element, std::initializer_list<std::string_view> path) {
+const XmlElement* at_path(const XmlElement* element, std::initializer_list<std::string_view> path)
+{
     for (const std::string_view local : path) {
         element = wchild(element, local);
     }
@@ -26,7 +26,8 @@ const XmlElement* at_path(const XmlElement* element, std::initializer_list<std::
 }
 
 // The first value of an attribute of `ind` along a chain of property elements.
-std::optional<double> indent_attribute(const std::vector<const XmlElement*>& chain, std::string_view name) {
+std::optional<double> indent_attribute(const std::vector<const XmlElement*>& chain, std::string_view name)
+{
     for (const XmlElement* properties : chain) {
         if (const std::optional<std::string> value = wxml::wattr(wchild(properties, "ind"), name)) {
             return wxml::parse_float(*value);
@@ -35,7 +36,8 @@ std::optional<double> indent_attribute(const std::vector<const XmlElement*>& cha
     return std::nullopt;
 }
 
-double checked_size(const std::optional<std::string>& text) {
+double checked_size(const std::optional<std::string>& text)
+{
     const std::optional<double> size = text ? wxml::parse_float(*text) : std::nullopt;
     if (!size) {
         throw ValueError("effective target font size is unknown");
@@ -49,7 +51,8 @@ double checked_size(const std::optional<std::string>& text) {
 } // namespace
 
 std::optional<std::string> first_value(const std::vector<const XmlElement*>& chain,
-                                       std::initializer_list<std::string_view> path) {
+                                       std::initializer_list<std::string_view> path)
+{
     for (const XmlElement* element : chain) {
         if (const XmlElement* found = at_path(element, path)) {
             return wxml::wattr(found, "val");
@@ -58,12 +61,14 @@ std::optional<std::string> first_value(const std::vector<const XmlElement*>& cha
     return std::nullopt;
 }
 
-bool switched_on(const std::optional<std::string>& value) {
+bool switched_on(const std::optional<std::string>& value)
+{
     return value && *value != "0" && *value != "false" && *value != "off";
 }
 
-DocumentView::DocumentView(const wps_word_scoring::DocxPackage& package)
-    : m_document(package.xml("word/document.xml")), m_styles(package.xml("word/styles.xml")) {
+DocumentView::DocumentView(const DocxPackage& package)
+    : m_document(package.xml("word/document.xml")), m_styles(package.xml("word/styles.xml"))
+{
     const XmlElement* body = m_document ? wchild(&m_document->root(), "body") : nullptr;
     if (body == nullptr) {
         throw ValueError("Word document body is missing");
@@ -81,7 +86,8 @@ DocumentView::DocumentView(const wps_word_scoring::DocxPackage& package)
     }
 }
 
-const XmlElement* DocumentView::unique_paragraph(const std::string& prefix, bool exact) const {
+const XmlElement* DocumentView::unique_paragraph(const std::string& prefix, bool exact) const
+{
     const XmlElement* found = nullptr;
     for (const XmlElement* paragraph : m_paragraphs) {
         const std::string text = wxml::w_text(paragraph);
@@ -95,7 +101,8 @@ const XmlElement* DocumentView::unique_paragraph(const std::string& prefix, bool
     return found;
 }
 
-std::vector<const XmlElement*> DocumentView::style_chain(const std::optional<std::string>& id) const {
+std::vector<const XmlElement*> DocumentView::style_chain(const std::optional<std::string>& id) const
+{
     std::vector<const XmlElement*> chain;
     std::set<std::string> seen;
     for (std::optional<std::string> next = id; next; next = wxml::wattr(wchild(chain.back(), "basedOn"), "val")) {
@@ -111,7 +118,14 @@ std::vector<const XmlElement*> DocumentView::style_chain(const std::optional<std
     return chain;
 }
 
-std::vector<const XmlElement*> DocumentView::property_chain(const XmlElement* paragraph) const {
+const XmlElement* DocumentView::style(const std::string& id) const
+{
+    const auto found = m_styles_by_id.find(id);
+    return found == m_styles_by_id.end() ? nullptr : found->second;
+}
+
+std::vector<const XmlElement*> DocumentView::property_chain(const XmlElement* paragraph) const
+{
     const XmlElement* own = wchild(paragraph, "pPr");
     std::vector<const XmlElement*> chain;
     if (own != nullptr) {
@@ -125,12 +139,14 @@ std::vector<const XmlElement*> DocumentView::property_chain(const XmlElement* pa
     return chain;
 }
 
-const XmlElement* DocumentView::heading1_style() const {
+const XmlElement* DocumentView::heading1_style() const
+{
     static const std::set<std::string> names = {"heading 1", "标题1", "标题 1"};
     const XmlElement* found = nullptr;
     for (const auto& [id, style] : m_styles_by_id) {
         const std::optional<std::string> name = wxml::wattr(wchild(style, "name"), "val");
-        if (wxml::wattr(style, "type") != "paragraph" || !name || names.count(base::to_lower(base::strip(*name))) == 0) {
+        if (wxml::wattr(style, "type") != "paragraph" || !name ||
+            names.count(base::to_lower(base::strip(*name))) == 0) {
             continue;
         }
         if (found != nullptr) {
@@ -141,7 +157,8 @@ const XmlElement* DocumentView::heading1_style() const {
     return found;
 }
 
-const XmlElement* DocumentView::default_paragraph_style() const {
+const XmlElement* DocumentView::default_paragraph_style() const
+{
     const XmlElement* found = nullptr;
     for (const auto& [id, style] : m_styles_by_id) {
         if (wxml::wattr(style, "type") == "paragraph" && switched_on(wxml::wattr(style, "default"))) {
@@ -154,7 +171,8 @@ const XmlElement* DocumentView::default_paragraph_style() const {
     return found;
 }
 
-std::optional<double> DocumentView::size_along(const std::vector<const XmlElement*>& styles) const {
+std::optional<double> DocumentView::size_along(const std::vector<const XmlElement*>& styles) const
+{
     for (const XmlElement* style : styles) {
         if (const XmlElement* size = at_path(style, {"rPr", "sz"})) {
             return checked_size(wxml::wattr(size, "val"));
@@ -163,13 +181,15 @@ std::optional<double> DocumentView::size_along(const std::vector<const XmlElemen
     return std::nullopt;
 }
 
-double DocumentView::font_size(const XmlElement* paragraph) const {
+double DocumentView::font_size(const XmlElement* paragraph) const
+{
     std::optional<std::string> style_id = wxml::wattr(at_path(paragraph, {"pPr", "pStyle"}), "val");
     if (!style_id) {
         style_id = wxml::wattr(default_paragraph_style(), "styleId");
     }
     const std::vector<const XmlElement*> paragraph_styles = style_chain(style_id);
-    const XmlElement* defaults = m_styles ? at_path(&m_styles->root(), {"docDefaults", "rPrDefault", "rPr", "sz"}) : nullptr;
+    const XmlElement* defaults =
+        m_styles ? at_path(&m_styles->root(), {"docDefaults", "rPrDefault", "rPr", "sz"}) : nullptr;
     std::set<double> sizes;
     for (const XmlElement* run : wxml::descendants(paragraph, ns::w, "r")) {
         if (wxml::w_text(run).empty()) {
@@ -194,7 +214,8 @@ double DocumentView::font_size(const XmlElement* paragraph) const {
 }
 
 std::optional<double> DocumentView::first_line_chars(const XmlElement* paragraph,
-                                                     const XmlElement* level_properties) const {
+                                                     const XmlElement* level_properties) const
+{
     std::vector<const XmlElement*> chain = property_chain(paragraph);
     if (level_properties != nullptr) {
         chain.push_back(level_properties);
@@ -224,4 +245,4 @@ std::optional<double> DocumentView::first_line_chars(const XmlElement* paragraph
     return std::nullopt;
 }
 
-} // namespace zedo::subjects::word_chapter
+} // namespace zedo::wps_word_scoring
