@@ -398,13 +398,24 @@ def api_formula(typed):
     return '"'.join(part.replace(",", ";") if n % 2 == 0 else part for n, part in enumerate(parts))
 
 
+def lo_less_than_fill(office, document, cells, limit, rgb):
+    """A conditional format on `cells`: values less than `limit` get a cell style filled with `rgb`."""
+    from com.sun.star.sheet.ConditionOperator import LESS
+    style = document.createInstance("com.sun.star.style.CellStyle")
+    document.StyleFamilies.getByName("CellStyles").insertByName("浅红色填充", style)
+    style.CellBackColor = int(rgb, 16)
+    entries = cells.ConditionalFormat
+    entries.addNew((office.prop("Operator", LESS), office.prop("Formula1", limit),
+                    office.prop("StyleName", "浅红色填充")))
+    cells.ConditionalFormat = entries
+
+
 def lo_wps_sheet(office, material, steps, count, target):
     """Does the first `count` steps of a WPS spreadsheet prompt in Calc, as a user does them in its dialogs."""
     from com.sun.star.awt.FontWeight import BOLD
     from com.sun.star.sheet.FillDirection import TO_BOTTOM
     from com.sun.star.table import BorderLine2, CellAddress, TableSortField
     from com.sun.star.table.CellHoriJustify import CENTER
-    from com.sun.star.sheet.ConditionOperator import LESS
     from com.sun.star.sheet.DataPilotFieldOrientation import ROW, DATA
     from com.sun.star.sheet.GeneralFunction import SUM
     from com.sun.star.awt import Rectangle
@@ -469,14 +480,7 @@ def lo_wps_sheet(office, material, steps, count, target):
                     "com.sun.star.frame.DispatchHelper", office.context)
                 dispatcher.executeDispatch(document.CurrentController.Frame, ".uno:DataFilterAutoFilter", "", 0, ())
             elif action == "conditional":
-                style = document.createInstance("com.sun.star.style.CellStyle")
-                document.StyleFamilies.getByName("CellStyles").insertByName("浅红色填充", style)
-                style.CellBackColor = int(args[2], 16)
-                cells = sheet.getCellRangeByName(args[0])
-                entries = cells.ConditionalFormat
-                entries.addNew((office.prop("Operator", LESS), office.prop("Formula1", args[1]),
-                                office.prop("StyleName", "浅红色填充")))
-                cells.ConditionalFormat = entries
+                lo_less_than_fill(office, document, sheet.getCellRangeByName(args[0]), args[1], args[2])
             elif action == "chart":
                 labels, values = address(args[0]), address(args[1])
                 sheet.Charts.addNewByName("图表1", Rectangle(12000, 1000, 14000, 8000), (labels, values), True, True)
@@ -789,7 +793,6 @@ def lo_q020(office, material, steps, count, target):
     from com.sun.star.awt.FontWeight import NORMAL
     from com.sun.star.lang import Locale
     from com.sun.star.sheet import DataPilotFieldSortInfo
-    from com.sun.star.sheet.ConditionOperator import LESS
     from com.sun.star.sheet.DataPilotFieldOrientation import DATA, ROW
     from com.sun.star.sheet.DataPilotFieldSortMode import NAME
     from com.sun.star.sheet.FillDirection import TO_BOTTOM
@@ -862,14 +865,7 @@ def lo_q020(office, material, steps, count, target):
                     setattr(border, "Is" + side + "Valid", True)
                 cells.TableBorder2 = border
             elif action == "conditional":
-                style = document.createInstance("com.sun.star.style.CellStyle")
-                document.StyleFamilies.getByName("CellStyles").insertByName("浅红色填充", style)
-                style.CellBackColor = int(args[2], 16)
-                cells = sheet.getCellRangeByName(args[0])
-                entries = cells.ConditionalFormat
-                entries.addNew((office.prop("Operator", LESS), office.prop("Formula1", args[1]),
-                                office.prop("StyleName", "浅红色填充")))
-                cells.ConditionalFormat = entries
+                lo_less_than_fill(office, document, sheet.getCellRangeByName(args[0]), args[1], args[2])
             elif action in ("pivot", "caption"):
                 if action == "pivot":
                     pivot = list(args)
