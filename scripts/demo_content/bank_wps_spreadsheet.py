@@ -10,10 +10,9 @@ in a given font and size, formatted headings, formula columns filled down with r
 filter, a conditional format, a number format, a clustered column chart, a pivot table, print settings, sheet
 protection, borders and sheet renames (PLAN lists them per question). A step's answer holds the steps before it
 plus this one, and the full answer holds them all; the rule rows check exactly what the step text asks. The same
-texts are what tests/pages/corpus/make_corpus.py follows in LibreOffice and openpyxl. Question 20's workbooks are
-small sketches of its three sheets: its reviewed rules ask for far more (pivot table, conditional format, print
-settings), so its shipped snapshots count through the registered reference totals, as the full answers of the
-questions with a registered full answer do.
+texts are what tests/pages/corpus/make_corpus.py follows in LibreOffice and openpyxl. Question 20's workbooks,
+three sheets of 102 students' records, are written by demo_content/q020_workbook.py; its full answer meets every
+reviewed rule, and its shipped snapshots also count through the registered reference totals.
 
 Run as a script with `--half-right ORDINAL OUT.xlsx` it writes the materials workbook of that question with only
 the first half of its steps applied (the tests use it for a half-right answer)."""
@@ -27,6 +26,7 @@ import sys
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 
 from demo_content.common import ROOT, png, write_bytes, write_json  # noqa: E402
+from demo_content import q020_workbook as q020  # noqa: E402
 from demo_content.ooxml import column_name as column, content_types, ooxml_package, relationships, xml_text  # noqa: E402
 
 PREFIX = "assets/wps_spreadsheet"
@@ -810,8 +810,8 @@ def question_states(ordinal):
 
 # --- Question 20: native groups and reviewed rules ------------------------------------------------------------
 
-Q020_SHEET, Q020_LAB, Q020_EXAM = "期评成绩", "上机成绩", "期末考试成绩"
-Q020_TITLE = "大学计算机期末考试\n成绩表"
+Q020_SHEET, Q020_LAB, Q020_EXAM = q020.SHEET, q020.LAB, q020.EXAM
+Q020_TITLE = q020.TITLE
 Q020_WEIGHTS = [60, 40, 30, 30, 40]
 # Conditions and points of the 23 native groups; each step's points add up to its weight.
 Q020_GROUPS = [(2, "1"), (1, "0.5"), (1, "0.5"), (1, "1"), (2, "1"), (1, "0.5"), (1, "0.5"), (1, "1"),
@@ -825,16 +825,58 @@ Q020_DEFECT = {"kind": "reference_answer_defect", "scope": "exact_full_answer_sn
 
 # What each of question 20's five steps asks for, with the values its native groups check.
 Q020_STEP_TEXTS = [
-    "将三个工作表依次重命名为“期评成绩”“上机成绩”“期末考试成绩”，“期评成绩”的工作表标签设为蓝色（个性色1，淡色40%）；"
-    "将“期评成绩”的 A1:F1 合并后居中，输入分两行的标题“大学计算机期末考试”“成绩表”，设为黑体、14 磅、"
-    "蓝色（个性色1，深色25%），第 1 行行高设为 40",
-    "在“上机成绩”的 E2:E103 用 AVERAGE 函数计算三次上机的平均分；在“期评成绩”的 D3:D104 和 E3:E104 用 VLOOKUP "
-    "函数按学号从“上机成绩”“期末考试成绩”查出上机成绩和期末成绩（如 D3 为 =VLOOKUP(A3,上机成绩!$A$2:$E$103,5,FALSE)），"
-    "F3:F104 用公式 =C3*0.2+D3*0.3+E3*0.5 计算期评成绩；上机平均分和 D2:F103 设为数值格式、一位小数",
-    "“期评成绩”的 A2:F104 水平、垂直均居中，表格四周外框设为双线；F3:F104 中小于 60 的成绩用条件格式填充浅红色",
-    "在“期评成绩”的 H2 起插入数据透视表（源数据 A2:F104），行为“性别”，值为“期评成绩”的平均值，"
-    "显示一位小数，如图1",
-    "“期评成绩”的打印区域设为 A1:F104，打印时水平居中，每页顶端重复第 2 行",
+    "将工作表“Sheet1”“Sheet2”“Sheet3”依次重命名为“期评成绩”“上机成绩”“期末考试成绩”，“期评成绩”的工作表标签颜色设为"
+    f"主题颜色“个性色1，淡色40%”（RGB {q020.TAB_RGB}）；将“期评成绩”的 A1:F1 合并后居中，在 A1 输入分两行的标题"
+    "“大学计算机期末考试”“成绩表”（单元格内换行），设为黑体、14 磅、主题颜色“个性色1，深色25%”"
+    f"（RGB {q020.TITLE_RGB}），第 1 行行高设为 40 磅",
+    "在“上机成绩”的 E2:E103 用 AVERAGE 函数计算三次上机的平均成绩（如 E2 为 =AVERAGE(B2:D2)），设为数值格式、"
+    "保留 1 位小数；在“期评成绩”的 D3:D104 用 VLOOKUP 函数按学号从“上机成绩”查出平均成绩"
+    "（如 D3 为 =VLOOKUP(A3,上机成绩!$A$2:$E$103,5,FALSE)），在 E3:E104 用 VLOOKUP 函数从“期末考试成绩”查出期末成绩"
+    "（如 E3 为 =VLOOKUP(A3,期末考试成绩!$A$2:$B$103,2,FALSE)），在 F3:F104 用公式计算期评成绩：平时成绩×20%＋"
+    "上机成绩×30%＋期末成绩×50%（如 F3 为 =C3*0.2+D3*0.3+E3*0.5）；将 D2:F103 设为数值格式、保留 1 位小数",
+    "将“期评成绩”的 A2:F104 设为水平居中、垂直居中，表格区域 A1:F104 的外边框设为双线；为 F3:F104 设置条件格式："
+    "小于 60 的单元格设为浅红色填充（FFC7CE）",
+    "在“期评成绩”的 H2 单元格起插入数据透视表（数据源为“期评成绩”的 A2:F104，不加筛选行，透视表占 H2:I5）："
+    f"行为“性别”（依次为“男”“女”），值为“期评成绩”的平均值，值字段名称为“{q020.DATA_CAPTION}”；"
+    "将 I3:I5 的平均值设为数值格式、保留 1 位小数（男 69.9、女 73.2、总计 71.3），如图1",
+    "将“期评成绩”的打印区域设为 A1:F104，页面水平居中，顶端标题行设为第 2 行（$2:$2）；页眉页脚设为奇偶页不同："
+    "奇数页页脚左侧、偶数页页脚右侧插入页码",
+]
+
+# The native conditions of the 23 groups: (knowledge point, requirement, standard answer) of each, in group order.
+Q020_CONDITIONS = [
+    [("工作表重命名", "将 Sheet1 重命名为“期评成绩”", "期评成绩"),
+     ("工作表重命名", "将 Sheet2、Sheet3 重命名为“上机成绩”“期末考试成绩”", "上机成绩、期末考试成绩")],
+    [("工作表标签颜色", "“期评成绩”的工作表标签颜色为个性色1，淡色40%", "个性色1，淡色40%")],
+    [("合并后居中", "A1:F1 合并后居中", "A1:F1 合并，水平居中")],
+    [("输入标题", "A1 输入标题“大学计算机期末考试成绩表”", "大学计算机期末考试成绩表")],
+    [("字体", "标题字体为黑体", "黑体"), ("字号", "标题字号为 14 磅", "14 磅")],
+    [("字体颜色", "标题颜色为个性色1，深色25%", "个性色1，深色25%")],
+    [("行高", "第 1 行行高为 40 磅", "40 磅")],
+    [("单元格内换行", "标题分两行：“大学计算机期末考试”“成绩表”", "大学计算机期末考试（换行）成绩表")],
+    [("AVERAGE 函数", "“上机成绩”的 E2:E103 用 AVERAGE 函数计算平均成绩", "=AVERAGE(B2:D2)"),
+     ("数值格式", "平均成绩设为数值格式、保留 1 位小数", "E2 为 66.7，E22 为 65.3，E102 为 68.0")],
+    [("VLOOKUP 函数", "D3:D104 用 VLOOKUP 函数查出上机成绩", "=VLOOKUP(A3,上机成绩!$A$2:$E$103,5,FALSE)")],
+    [("VLOOKUP 函数", "E3:E104 用 VLOOKUP 函数查出期末成绩", "=VLOOKUP(A3,期末考试成绩!$A$2:$B$103,2,FALSE)")],
+    [("公式计算", "F3:F104 用公式计算期评成绩", "=C3*0.2+D3*0.3+E3*0.5"),
+     ("相对引用", "期评成绩公式使用相对引用并填充到 F104", "F104 为 =C104*0.2+D104*0.3+E104*0.5"),
+     ("权重", "平时成绩占 20%、上机成绩占 30%、期末成绩占 50%", "0.2、0.3、0.5"),
+     ("公式计算", "每个学生的期评成绩由公式算出", "F3:F104 均为公式")],
+    [("水平居中", "A2:F104 水平居中", "居中"), ("垂直居中", "A2:F104 垂直居中", "居中")],
+    [("边框", "A1:F104 外边框为双线", "双线外边框")],
+    [("条件格式", "条件格式作用于 F3:F104 的单元格值", "F3:F104，单元格值"),
+     ("条件格式", "条件为小于 60", "小于 60"),
+     ("条件格式", "满足条件的单元格填充浅红色", "浅红色填充（FFC7CE）")],
+    [("数据透视表", "在 H2 起插入数据透视表，数据源为“期评成绩”的 A2:F104", "H2:I5，期评成绩!A2:F104"),
+     ("数据透视表", "数据透视表的数据源为“期评成绩”", "期评成绩")],
+    [("行字段", "行为“性别”", "性别")],
+    [("值字段", "值为“期评成绩”的平均值", "平均值项:期评成绩")],
+    [("数据透视表", "男、女和总计的平均值显示 1 位小数", "69.9、73.2、71.3")],
+    [("打印区域", "打印区域为 A1:F104", "$A$1:$F$104")],
+    [("页面居中", "页面水平居中", "水平居中")],
+    [("打印标题", "顶端标题行为第 2 行", "$2:$2")],
+    [("页眉页脚", "页眉页脚奇偶页不同", "奇偶页不同"), ("页眉页脚", "偶数页页脚右侧插入页码", "&R&P"),
+     ("页眉页脚", "奇数页页脚左侧插入页码", "&L&P")],
 ]
 
 
@@ -919,8 +961,11 @@ def q020_assertions():
 def q020_native_groups():
     groups = []
     for g, (conditions, points) in enumerate(Q020_GROUPS, 1):
-        rows = [{"logic": ["并且"], "knowledge_point": [f"第{g}组知识点{c}"], "requirement": [f"第{g}组要求{c}"],
-                 "standard_answer": [f"第{g}组标准答案{c}"]} for c in range(1, conditions + 1)]
+        texts = Q020_CONDITIONS[g - 1]
+        if len(texts) != conditions:
+            raise ValueError(f"question 20's group {g} needs {conditions} condition texts")
+        rows = [{"logic": ["并且"], "knowledge_point": [point], "requirement": [requirement],
+                 "standard_answer": [answer]} for point, requirement, answer in texts]
         groups.append({"source_ordinal": g, "logic": ["并且" if conditions > 1 else "单一"], "points": points,
                        "rows": rows})
     return groups
@@ -957,29 +1002,6 @@ def q020_reviewed_rules(groups):
     return rules
 
 
-def q020_states():
-    """Sketches of question 20's three sheets: the materials (sheets not yet named), then one more piece per step,
-    the first naming the sheets."""
-    def sheet(name, header):
-        return {"name": name, "cells": {f"{column(c)}1": {"value": t} for c, t in enumerate(header)},
-                "merges": [], "widths": {}}
-    book = {"sheets": [sheet("Sheet1", ["学号", "姓名", "性别", "上机成绩", "期末成绩", "期评成绩"]),
-                       sheet("Sheet2", ["学号", "上机一", "上机二", "上机三", "平均"]),
-                       sheet("Sheet3", ["学号", "成绩"])]}
-    states = [xlsx_bytes(book)]
-    summary = book["sheets"][0]["cells"]
-    pieces = [("A1", {"value": Q020_TITLE, "center": True}),
-              ("D3", {"formula": "VLOOKUP(A3,上机成绩!$A$2:$E$103,5,FALSE)", "value": 0}),
-              ("A2", {"value": "学号", "center": True}), ("H2", {"value": "性别"}), ("A105", {"value": "打印"})]
-    for step, (ref, cell) in enumerate(pieces):
-        if step == 0:
-            for each, name in zip(book["sheets"], [Q020_SHEET, Q020_LAB, Q020_EXAM]):
-                each["name"] = name
-        summary[ref] = cell
-        states.append(xlsx_bytes(copy_workbook(book)))
-    return states
-
-
 # --- The bank ---------------------------------------------------------------------------------------------
 
 def entry(path, data):
@@ -1001,7 +1023,7 @@ def question_record(ordinal):
     nnn = f"Q{ordinal:03d}"
     base = f"{PREFIX}/{nnn}"
     workbook = "book.xlsx" if ordinal == 6 else "ET.xlsx"
-    states, rows, texts = question_states(ordinal) if ordinal < 20 else (q020_states(), None, None)
+    states, rows, texts = question_states(ordinal) if ordinal < 20 else (q020.states(), None, None)
     units = STEP_UNITS[ordinal]
     full_files = [(workbook, states[-1])]
     if ordinal in FULL_ANSWER_PICTURES:

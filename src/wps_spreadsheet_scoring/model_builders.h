@@ -2,6 +2,7 @@
 
 // The builders of the workbook model's parts, shared by the model's sources. Not part of the public API.
 
+#include <array>
 #include <optional>
 #include <string>
 #include <tuple>
@@ -44,11 +45,24 @@ struct CellContext {
     std::vector<std::vector<EvaluatedStyle>> evaluated_styles;
 };
 
+/// The colours of the workbook's theme by SpreadsheetML theme index (0 lt1, 1 dk1, 2 lt2, 3 dk2, 4 to 9 the
+/// accents, 10 hlink, 11 folHlink) as red, green and blue; an entry the theme does not give is empty.
+struct ThemePalette {
+    using Rgb = std::array<int, 3>;
+    std::array<std::optional<Rgb>, 12> colors;
+};
+
+/// The palette of a theme block of the model (its `colors` by scheme name); a workbook without a theme part
+/// gets the standard Office colour scheme, which a program that drops the theme resolved its colours with.
+ThemePalette theme_palette(const base::Value& theme);
+
 /// What the sheet and cell builders share while one model is built.
 struct ModelContext : CellContext {
     explicit ModelContext(const XlsxPackage& source) : package(source) {}
 
     const XlsxPackage& package;
+    /// The theme's colours, which colour records are resolved with.
+    ThemePalette theme;
     /// The document producer, read once on the first chart.
     std::optional<base::Value> producer;
 };
@@ -57,8 +71,12 @@ struct ModelContext : CellContext {
 base::Value build_styles(ModelContext& context, const base::Value& workbook_relationships);
 /// A cell colour's ARGB text with the alpha byte as FF (six or eight hex digits); other values as they are.
 base::Value argb_value(const base::Value& rgb);
-/// The colour record of a SpreadsheetML colour element; null when absent.
-base::Value color_model(const Element* element);
+/// The colour record of a SpreadsheetML colour element; null when absent. With a palette, one colour has one
+/// record whichever way it is stored: a theme colour also gets the RGB it resolves to, and an RGB colour that is
+/// an accent colour of the theme, or one of its picker tints, also gets that theme index and tint; a stored tint
+/// within rounding of a picker tint (0.39997558519241921 for 40 %) reads as that tint. `raw_attributes` keeps
+/// what the file says.
+base::Value color_model(const Element* element, const ThemePalette* palette = nullptr);
 /// The number-format record of an evaluated format.
 base::Value number_format_value(const NumberFormatSummary& summary);
 /// The rich text of a shared-string item or inline string: {text, runs}.

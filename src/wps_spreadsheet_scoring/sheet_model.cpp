@@ -90,13 +90,13 @@ Value hyperlink_models(const Element& worksheet, const Value& rels)
     return list;
 }
 
-Value sheet_properties_model(const Element* properties)
+Value sheet_properties_model(const Element* properties, const ThemePalette& palette)
 {
     Map map;
     put(map, "raw_attributes", raw_attributes(properties));
     put(map, "code_name", text_attribute(properties, "codeName"));
     put(map, "filter_mode", bool_attribute(properties, "filterMode", false));
-    put(map, "tab_color", color_model(child(properties, "tabColor")));
+    put(map, "tab_color", color_model(child(properties, "tabColor"), &palette));
     const Element* outline_element = child(properties, "outlinePr");
     Value outline = raw_element(outline_element);
     if (outline.is_null()) {
@@ -257,7 +257,7 @@ Value build_sheet(ModelContext& context, const std::string& name, const Element&
     put(map, "page_margins", page_margins_model(worksheet));
     put(map, "print_options", print_options_model(worksheet));
     put(map, "header_footer", header_footer_model(worksheet));
-    put(map, "sheet_properties", sheet_properties_model(child(&worksheet, "sheetPr")));
+    put(map, "sheet_properties", sheet_properties_model(child(&worksheet, "sheetPr"), context.theme));
     put(map, "sheet_protection", protection_model(child(&worksheet, "sheetProtection")));
     put(map, "print_area", Value());
     put(map, "print_titles", Value());

@@ -1,6 +1,8 @@
 // The styles block: number formats, fonts, fills, borders, cell formats, named styles and differential formats.
 #include <algorithm>
 #include <cctype>
+#include <cmath>
+#include <cstdio>
 
 #include "base/numbers.h"
 #include "base/text.h"
@@ -14,7 +16,7 @@ namespace {
 using base::Map;
 using base::Value;
 
-Value font_model(const Element* font, Value id)
+Value font_model(const Element* font, Value id, const ThemePalette* palette)
 {
     Map map;
     put(map, "id", std::move(id));
@@ -29,7 +31,7 @@ Value font_model(const Element* font, Value id)
         underline == nullptr                         ? Value()
         : text_attribute(underline, "val").is_null() ? Value("single")
                                                      : text_attribute(underline, "val"));
-    put(map, "color", color_model(child(font, "color")));
+    put(map, "color", color_model(child(font, "color"), palette));
     put(map, "family", uint32_attribute(child(font, "family"), "val"));
     put(map, "charset", uint32_attribute(child(font, "charset"), "val"));
     put(map, "scheme", child_val(font, "scheme"));
@@ -37,20 +39,20 @@ Value font_model(const Element* font, Value id)
     return map;
 }
 
-Value fill_model(const Element* fill, Value id)
+Value fill_model(const Element* fill, Value id, const ThemePalette* palette)
 {
     const Element* pattern = child(fill, "patternFill");
     Map map;
     put(map, "id", std::move(id));
     put(map, "raw_attributes", raw_attributes(fill));
     put(map, "pattern_type", text_attribute(pattern, "patternType"));
-    put(map, "foreground_color", color_model(child(pattern, "fgColor")));
-    put(map, "background_color", color_model(child(pattern, "bgColor")));
+    put(map, "foreground_color", color_model(child(pattern, "fgColor"), palette));
+    put(map, "background_color", color_model(child(pattern, "bgColor"), palette));
     put(map, "gradient", raw_element(child(fill, "gradientFill")));
     return map;
 }
 
-Value border_model(const Element* border, Value id)
+Value border_model(const Element* border, Value id, const ThemePalette* palette)
 {
     Map map;
     put(map, "id", std::move(id));
@@ -64,7 +66,7 @@ Value border_model(const Element* border, Value id)
         Map record;
         put(record, "raw_attributes", raw_attributes(element));
         put(record, "style", text_attribute(element, "style"));
-        put(record, "color", color_model(child(element, "color")));
+        put(record, "color", color_model(child(element, "color"), palette));
         put(map, side, std::move(record));
     }
     return map;
@@ -157,7 +159,7 @@ template <typename Builder> Value list_of(const Element* container, const char* 
     return list;
 }
 
-Value differential_formats(const Element* root)
+Value differential_formats(const Element* root, const ThemePalette* palette)
 {
     Value list = Value::list();
     std::int64_t position = 0;
@@ -167,8 +169,16 @@ Value differential_formats(const Element* root)
         put(map, "raw_attributes", raw_attributes(dxf));
         const Element* font = child(dxf, "font");
         const Element* fill = child(dxf, "fill");
-        put(map, "font", font != nullptr ? font_model(font, Value()) : Value());
-        put(map, "fill", fill != nullptr ? fill_model(fill, Value()) : Value());
+        put(map, "font", font != nullptr ? font_model(font, Value(), palette) : Value());
+        Value fill_record = fill != nullptr ? fill_model(fill, Value(), palette) : Value();
+        // In a differential format a pattern fill without a pattern type that gives a colour is a solid fill:
+        // one program writes patternType="solid", another (as for its own "light red fill") leaves it out.
+        if (fill_record.is_map() && fill_record.get("pattern_type")->is_null() &&
+            child(fill, "patternFill") != nullptr &&
+            (!fill_record.get("background_color")->is_null() || !fill_record.get("foreground_color")->is_null())) {
+            fill_record.as_map().set("pattern_type", Value("solid"));
+        }
+        put(map, "fill", std::move(fill_record));
         put(map, "raw", raw_element(dxf));
         list.append(std::move(map));
     }
@@ -215,19 +225,179 @@ Value argb_value(const Value& rgb)
     return Value("FF" + base::to_upper(std::string_view(text).substr(text.size() - 6)));
 }
 
-Value color_model(const Element* element)
+namespace {
+
+// The tints of a theme colour in an office program's colour picker: the colour itself, 80, 60 and 40 % lighter,
+// 25 and 50 % darker.
+constexpr std::array<double, 6> PICKER_TINTS = {0.0, 0.8, 0.6, 0.4, -0.25, -0.5};
+// A stored tint this close to a picker tint is that tint (programs store 40 % as 0.39997558519241921).
+constexpr double TINT_ROUNDING = 0.0005;
+// Two programs round a tinted colour differently (376092 and 366092 for accent 1 of the Office theme 25 %
+// darker); an RGB colour this close in every channel is the tinted theme colour.
+constexpr int CHANNEL_ROUNDING = 2;
+// The accents are the theme colours of the picker that no standard colour shares.
+constexpr std::size_t FIRST_ACCENT = 4;
+constexpr std::size_t LAST_ACCENT = 9;
+
+std::optional<ThemePalette::Rgb> rgb_of(const Value& argb)
+{
+    if (!argb.is_text() || argb.as_text().size() != 8) {
+        return std::nullopt;
+    }
+    ThemePalette::Rgb rgb{};
+    for (std::size_t i = 0; i < 3; ++i) {
+        const std::string pair = argb.as_text().substr(2 + 2 * i, 2);
+        if (!std::isxdigit(static_cast<unsigned char>(pair[0])) ||
+            !std::isxdigit(static_cast<unsigned char>(pair[1]))) {
+            return std::nullopt;
+        }
+        rgb[i] = std::stoi(pair, nullptr, 16);
+    }
+    return rgb;
+}
+
+double hue_channel(double low, double high, double hue)
+{
+    hue -= std::floor(hue);
+    if (hue < 1.0 / 6) {
+        return low + (high - low) * hue * 6;
+    }
+    if (hue < 0.5) {
+        return high;
+    }
+    if (hue < 2.0 / 3) {
+        return low + (high - low) * (2.0 / 3 - hue) * 6;
+    }
+    return low;
+}
+
+// The colour with its luminance tinted as SpreadsheetML defines it: darker by L × (1 + tint) for a negative
+// tint, lighter by L × (1 − tint) + tint for a positive one, hue and saturation kept.
+ThemePalette::Rgb tinted(const ThemePalette::Rgb& rgb, double tint)
+{
+    const double r = rgb[0] / 255.0;
+    const double g = rgb[1] / 255.0;
+    const double b = rgb[2] / 255.0;
+    const double high = std::max({r, g, b});
+    const double low = std::min({r, g, b});
+    double light = (high + low) / 2;
+    double hue = 0;
+    double saturation = 0;
+    if (high != low) {
+        const double range = high - low;
+        saturation = light <= 0.5 ? range / (high + low) : range / (2 - high - low);
+        hue = high == r ? (g - b) / range : high == g ? 2 + (b - r) / range : 4 + (r - g) / range;
+        hue /= 6;
+    }
+    light = tint < 0 ? light * (1 + tint) : light * (1 - tint) + tint;
+    const auto channel = [](double value) { return static_cast<int>(std::lround(std::clamp(value, 0.0, 1.0) * 255)); };
+    if (saturation == 0) {
+        return {channel(light), channel(light), channel(light)};
+    }
+    const double top = light <= 0.5 ? light * (1 + saturation) : light + saturation - light * saturation;
+    const double bottom = 2 * light - top;
+    return {channel(hue_channel(bottom, top, hue + 1.0 / 3)), channel(hue_channel(bottom, top, hue)),
+            channel(hue_channel(bottom, top, hue - 1.0 / 3))};
+}
+
+bool close_to(const ThemePalette::Rgb& a, const ThemePalette::Rgb& b)
+{
+    for (std::size_t i = 0; i < 3; ++i) {
+        if (std::abs(a[i] - b[i]) > CHANNEL_ROUNDING) {
+            return false;
+        }
+    }
+    return true;
+}
+
+Value picker_tint(const Value& tint)
+{
+    if (!tint.is_float() && !tint.is_int()) {
+        return tint;
+    }
+    const double stored = tint.is_float() ? tint.as_float() : static_cast<double>(tint.as_int64());
+    for (const double candidate : PICKER_TINTS) {
+        if (candidate != 0 && std::abs(stored - candidate) < TINT_ROUNDING) {
+            return Value(candidate);
+        }
+    }
+    return tint;
+}
+
+std::string argb_text(const ThemePalette::Rgb& rgb)
+{
+    char buffer[9];
+    std::snprintf(buffer, sizeof buffer, "FF%02X%02X%02X", rgb[0], rgb[1], rgb[2]);
+    return buffer;
+}
+
+} // namespace
+
+Value color_model(const Element* element, const ThemePalette* palette)
 {
     if (element == nullptr) {
         return Value();
     }
+    Value rgb = argb_value(text_attribute(element, "rgb"));
+    Value theme = uint32_attribute(element, "theme");
+    Value tint = theme.is_int() ? picker_tint(number_attribute(element, "tint")) : number_attribute(element, "tint");
+    const Value indexed = uint32_attribute(element, "indexed");
+    if (palette != nullptr && theme.is_int() && rgb.is_null() && theme.as_int64() < 12) {
+        const auto& base = palette->colors[static_cast<std::size_t>(theme.as_int64())];
+        const double amount = tint.is_float() ? tint.as_float()
+                              : tint.is_int() ? static_cast<double>(tint.as_int64())
+                                              : 0.0;
+        if (base && std::abs(amount) <= 1) {
+            rgb = Value(argb_text(tinted(*base, amount)));
+        }
+    } else if (palette != nullptr && theme.is_null() && indexed.is_null()) {
+        const auto stored = rgb_of(rgb);
+        for (std::size_t index = FIRST_ACCENT; stored && theme.is_null() && index <= LAST_ACCENT; ++index) {
+            const auto& base = palette->colors[index];
+            for (const double candidate : PICKER_TINTS) {
+                if (base && close_to(*stored, tinted(*base, candidate))) {
+                    theme = Value(static_cast<std::int64_t>(index));
+                    tint = candidate == 0 ? Value() : Value(candidate);
+                    break;
+                }
+            }
+        }
+    }
     Map map;
     put(map, "raw_attributes", raw_attributes(element));
-    put(map, "rgb", argb_value(text_attribute(element, "rgb")));
-    put(map, "theme", uint32_attribute(element, "theme"));
-    put(map, "indexed", uint32_attribute(element, "indexed"));
-    put(map, "tint", number_attribute(element, "tint"));
+    put(map, "rgb", std::move(rgb));
+    put(map, "theme", std::move(theme));
+    put(map, "indexed", indexed);
+    put(map, "tint", std::move(tint));
     put(map, "auto", bool_attribute(element, "auto"));
     return map;
+}
+
+ThemePalette theme_palette(const Value& theme)
+{
+    // The standard Office colour scheme in theme-index order.
+    static constexpr std::array<const char*, 12> OFFICE = {"FFFFFF", "000000", "EEECE1", "1F497D", "4F81BD", "C0504D",
+                                                           "9BBB59", "8064A2", "4BACC6", "F79646", "0000FF", "800080"};
+    static constexpr std::array<const char*, 12> NAMES = {"lt1",     "dk1",     "lt2",     "dk2",
+                                                          "accent1", "accent2", "accent3", "accent4",
+                                                          "accent5", "accent6", "hlink",   "folHlink"};
+    const Value* colors = theme.is_map() ? theme.get("colors") : nullptr;
+    ThemePalette palette;
+    for (std::size_t i = 0; i < NAMES.size(); ++i) {
+        if (colors == nullptr) {
+            palette.colors[i] = rgb_of(Value(std::string("FF") + OFFICE[i]));
+            continue;
+        }
+        const Value* attributes = colors->get(NAMES[i]);
+        const Value* value = attributes == nullptr ? nullptr : attributes->get("lastClr");
+        if (value == nullptr || !value->is_text()) {
+            value = attributes == nullptr ? nullptr : attributes->get("val");
+        }
+        if (value != nullptr && value->is_text() && value->as_text().size() == 6) {
+            palette.colors[i] = rgb_of(Value("FF" + value->as_text()));
+        }
+    }
+    return palette;
 }
 
 Value number_format_value(const NumberFormatSummary& s)
@@ -280,9 +450,13 @@ Value build_styles(ModelContext& context, const Value& workbook_relationships)
         custom.set(Value(static_cast<std::int64_t>(*id)), std::move(record));
     }
     put(block, "number_formats", std::move(formats));
-    put(block, "fonts", list_of(child(&root, "fonts"), "font", font_model));
-    put(block, "fills", list_of(child(&root, "fills"), "fill", fill_model));
-    put(block, "borders", list_of(child(&root, "borders"), "border", border_model));
+    const ThemePalette* palette = &context.theme;
+    const auto with_palette = [palette](auto build) {
+        return [palette, build](const Element* element, Value id) { return build(element, std::move(id), palette); };
+    };
+    put(block, "fonts", list_of(child(&root, "fonts"), "font", with_palette(font_model)));
+    put(block, "fills", list_of(child(&root, "fills"), "fill", with_palette(fill_model)));
+    put(block, "borders", list_of(child(&root, "borders"), "border", with_palette(border_model)));
     Value style_xfs = Value::list();
     for (const Element* xf : children(child(&root, "cellStyleXfs"), "xf")) {
         style_xfs.append(cell_format_model(xf, static_cast<std::int64_t>(style_xfs.size()), block, nullptr));
@@ -306,7 +480,7 @@ Value build_styles(ModelContext& context, const Value& workbook_relationships)
         cell_styles.append(std::move(record));
     }
     put(block, "cell_styles", std::move(cell_styles));
-    put(block, "differential_formats", differential_formats(&root));
+    put(block, "differential_formats", differential_formats(&root, palette));
     put(block, "custom_number_formats", std::move(custom));
     return block;
 }

@@ -1,7 +1,9 @@
 // The top of the workbook model: workbook block, sheet list, shared strings, defined names and theme.
 #include "wps_spreadsheet_scoring/workbook_model.h"
 
+#include <cctype>
 #include <future>
+#include <optional>
 #include <set>
 
 #include "base/text.h"
@@ -87,6 +89,73 @@ Value defined_names(const Element& workbook)
     return list;
 }
 
+// One end of a print range with "$" before its column and row: "A1" and "$A$1" are the same cell, "2" and "$2"
+// the same row, since a print range never moves. Anything else stays as written.
+std::optional<std::string> absolute_end(std::string_view end)
+{
+    std::string letters;
+    std::string digits;
+    std::size_t i = 0;
+    const auto skip_dollar = [&] {
+        if (i < end.size() && end[i] == '$') {
+            ++i;
+        }
+    };
+    skip_dollar();
+    while (i < end.size() && std::isalpha(static_cast<unsigned char>(end[i])) != 0) {
+        letters += end[i++];
+    }
+    skip_dollar();
+    while (i < end.size() && std::isdigit(static_cast<unsigned char>(end[i])) != 0) {
+        digits += end[i++];
+    }
+    if (i != end.size() || (letters.empty() && digits.empty()) || letters.size() > 3) {
+        return std::nullopt;
+    }
+    return (letters.empty() ? "" : "$" + letters) + (digits.empty() ? "" : "$" + digits);
+}
+
+// A print area or print titles text with every reference absolute ("'期评成绩'!2:2" as one program writes
+// print titles is "期评成绩!$2:$2" for another); a text that is not a list of sheet references stays as it is.
+std::string absolute_print_ranges(const std::string& text)
+{
+    std::string out;
+    std::size_t start = 0;
+    bool quoted = false;
+    for (std::size_t i = 0; i <= text.size(); ++i) {
+        if (i < text.size() && text[i] == '\'') {
+            quoted = !quoted;
+        }
+        if (i < text.size() && (quoted || text[i] != ',')) {
+            continue;
+        }
+        const std::string_view part = std::string_view(text).substr(start, i - start);
+        const std::size_t bang = part.rfind('!');
+        if (bang == std::string_view::npos) {
+            return text;
+        }
+        std::string range;
+        std::size_t from = bang + 1;
+        while (true) {
+            const std::size_t colon = part.find(':', from);
+            const auto end =
+                absolute_end(part.substr(from, colon == std::string_view::npos ? part.npos : colon - from));
+            if (!end) {
+                return text;
+            }
+            range += *end;
+            if (colon == std::string_view::npos) {
+                break;
+            }
+            range += ':';
+            from = colon + 1;
+        }
+        out += (out.empty() ? "" : ",") + std::string(part.substr(0, bang + 1)) + range;
+        start = i + 1;
+    }
+    return out;
+}
+
 void apply_print_names(const Value& names, const Value& sheet_names, Map& sheets)
 {
     for (const Value& name : names.items()) {
@@ -102,7 +171,9 @@ void apply_print_names(const Value& names, const Value& sheet_names, Map& sheets
             Value* sheet = sheets.find(sheet_names.items()[static_cast<std::size_t>(index.as_int64())].as_text());
             // One program quotes every sheet name ('Sheet1'!$A$1:$E$10), another only those that need it.
             const Value& value = *name.get("value");
-            sheet->as_map().set(key, value.is_text() ? Value(unquote_plain_sheet_names(value.as_text())) : value);
+            sheet->as_map().set(key, value.is_text()
+                                         ? Value(absolute_print_ranges(unquote_plain_sheet_names(value.as_text())))
+                                         : value);
         }
     }
 }
@@ -226,6 +297,9 @@ WorkbookModel::WorkbookModel(const XlsxPackage& package)
             m_strings_bytes = m_strings_copy;
         }
     }
+    Value theme = theme_model(context, rels);
+    // A theme block without colours is a workbook without a theme part.
+    context.theme = theme_palette(theme.as_map().empty() ? Value() : theme);
     context.styles = build_styles(context, rels);
 
     Value sheet_names = Value::list();
@@ -265,7 +339,7 @@ WorkbookModel::WorkbookModel(const XlsxPackage& package)
     put(model, "styles", context.styles);
     put(model, "defined_names", std::move(names));
     put(model, "pivot_caches", pivot_cache_models(context, workbook, rels));
-    put(model, "theme", theme_model(context, rels));
+    put(model, "theme", std::move(theme));
     put(model, "relationships", rels);
     keep_sheets(package, std::move(sheets), std::move(static_cast<CellContext&>(context)));
 }

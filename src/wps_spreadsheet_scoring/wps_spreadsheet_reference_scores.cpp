@@ -75,7 +75,7 @@ const std::map<int, RegisteredFullAnswer>& registered_full_answers()
         {20,
          {"ET.xlsx",
              {
-              {"ET.xlsx", "13adeeb4a174ac01d87328f3a7c52967b0dbde15cd31140354b7306f600c731c", 3300}}}},
+              {"ET.xlsx", "860d5f6f5b618f247f48313ce3e5809970134ec9053e2e76f7f128a29d7b33ce", 16950}}}},
     };
     return registry;
 }

@@ -127,6 +127,89 @@ TEST(StylesModel, CellFormats)
     EXPECT_EQ(dxf.get("raw")->get("tag")->as_text(), "dxf");
 }
 
+// A theme whose first accent is 4472C4, unlike the standard Office scheme's 4F81BD.
+const char* const THEME =
+    "<a:theme xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\" name=\"T\"><a:themeElements>"
+    "<a:clrScheme name=\"C\"><a:dk1><a:sysClr val=\"windowText\" lastClr=\"000000\"/></a:dk1>"
+    "<a:accent1><a:srgbClr val=\"4472C4\"/></a:accent1></a:clrScheme></a:themeElements></a:theme>";
+
+XlsxFixture themed(bool with_theme)
+{
+    XlsxFixture fixture;
+    if (with_theme) {
+        fixture.parts.push_back(
+            {"xl/theme/theme1.xml", THEME, "application/vnd.openxmlformats-officedocument.theme+xml"});
+        fixture.workbook_relationships = testing::office_relationship("rIdTheme", "theme", "theme/theme1.xml");
+    }
+    return fixture;
+}
+
+std::string colour_meaning(const Value& colour)
+{
+    base::Map meaning;
+    for (const char* key : {"rgb", "theme", "tint"}) {
+        meaning.set(Value(key), *colour.get(key));
+    }
+    return base::json::dumps_canonical(Value(std::move(meaning)));
+}
+
+TEST(StylesModel, ThemeColourAndTheRgbItResolvesToAreOneColour)
+{
+    // One program stores the picker's "accent 1, 40 % lighter" as theme and tint, another (without theme colours)
+    // as the RGB it resolves to through the workbook's theme; both read as the same colour, whatever is stored.
+    const struct {
+        const char* color;
+        bool theme_part;
+        const char* meaning;
+    } cases[] = {
+        {"theme=\"4\" tint=\"0.39997558519241921\"", true, R"({"rgb":"FF8FAADC","theme":4,"tint":0.4})"},
+        {"rgb=\"FF8FAADC\"", true, R"({"rgb":"FF8FAADC","theme":4,"tint":0.4})"},
+        // 25 % darker, as one program rounds it (2F5597) while another gives 2F5496.
+        {"rgb=\"FF2F5597\"", true, R"({"rgb":"FF2F5597","theme":4,"tint":-0.25})"},
+        {"rgb=\"FF4472C4\"", true, R"({"rgb":"FF4472C4","theme":4,"tint":null})"},
+        {"theme=\"4\" tint=\"0.3\"", true, R"({"rgb":"FF7C9CD6","theme":4,"tint":0.3})"},
+        {"rgb=\"FFFFFF00\"", true, R"({"rgb":"FFFFFF00","theme":null,"tint":null})"},
+        // Black is a standard colour as much as the theme's text colour: it stays an RGB colour.
+        {"rgb=\"FF000000\"", true, R"({"rgb":"FF000000","theme":null,"tint":null})"},
+        // Accent 1 of the standard Office scheme 40 % lighter is not a colour of this theme...
+        {"rgb=\"FF95B3D7\"", true, R"({"rgb":"FF95B3D7","theme":null,"tint":null})"},
+        // ...but is one of a workbook without a theme part (LibreOffice writes none).
+        {"rgb=\"FF95B3D7\"", false, R"({"rgb":"FF95B3D7","theme":4,"tint":0.4})"},
+        {"theme=\"4\" tint=\"-0.249977111117893\"", false, R"({"rgb":"FF376092","theme":4,"tint":-0.25})"},
+        {"indexed=\"10\"", true, R"({"rgb":null,"theme":null,"tint":null})"},
+    };
+    for (const auto& c : cases) {
+        XlsxFixture fixture = themed(c.theme_part);
+        fixture.sheet("S", std::string("<sheetPr><tabColor ") + c.color + "/></sheetPr><sheetData/>");
+        fixture.styles = std::string("<fonts><font><color ") + c.color + "/></font></fonts>";
+        const Value model = testing::model_of(fixture);
+        const Value& font = *model.get("styles")->get("fonts")->items()[0].get("color");
+        EXPECT_EQ(colour_meaning(font), c.meaning) << c.color;
+        const Value& tab = *model.get("sheets")->get("S")->get("sheet_properties")->get("tab_color");
+        EXPECT_EQ(colour_meaning(tab), c.meaning) << c.color;
+        // What the file says stays as it is.
+        EXPECT_EQ(tab.get("raw_attributes")->size(), std::string(c.color).find(' ') == std::string::npos ? 1u : 2u);
+    }
+}
+
+TEST(StylesModel, DifferentialPatternFillWithoutATypeIsSolid)
+{
+    const struct {
+        const char* fill;
+        const char* pattern_type;
+    } cases[] = {
+        {"<patternFill><bgColor rgb=\"FFFFC7CE\"/></patternFill>", "\"solid\""},
+        {"<patternFill patternType=\"solid\"><bgColor rgb=\"FFFFC7CE\"/></patternFill>", "\"solid\""},
+        {"<patternFill patternType=\"none\"/>", "\"none\""},
+        {"<patternFill/>", "null"},
+    };
+    for (const auto& c : cases) {
+        const Value styles = styles_of(std::string("<dxfs><dxf><fill>") + c.fill + "</fill></dxf></dxfs>");
+        const Value& fill = *styles.get("differential_formats")->items()[0].get("fill");
+        EXPECT_EQ(base::json::dumps_canonical(*fill.get("pattern_type")), c.pattern_type) << c.fill;
+    }
+}
+
 TEST(StylesModel, WithoutAStylesPart)
 {
     const Value styles = styles_of(std::nullopt);

@@ -92,6 +92,32 @@ TEST(WorkbookModel, SheetNameRefusals)
     EXPECT_EQ(testing::model_refusal(unnamed), "worksheet name is missing");
 }
 
+TEST(WorkbookModel, PrintRangesReadAbsolute)
+{
+    // A print range never moves: one program writes the print titles as 2:2, another as $2:$2.
+    const struct {
+        const char* written;
+        const char* read;
+    } cases[] = {
+        {"'期评成绩'!2:2", "期评成绩!$2:$2"},
+        {"'期评成绩'!$A$1:$F$104", "期评成绩!$A$1:$F$104"},
+        {"'期评成绩'!A1:F104", "期评成绩!$A$1:$F$104"},
+        {"'A b'!$A:$B,'A b'!1:1", "'A b'!$A:$B,'A b'!$1:$1"},
+        {"'A b'!A$1", "'A b'!$A$1"},
+        {"期评成绩!#REF!", "期评成绩!#REF!"},
+        {"OFFSET(A!$A$1,0,0)", "OFFSET(A!$A$1,0,0)"},
+    };
+    for (const auto& c : cases) {
+        XlsxFixture fixture;
+        fixture.sheet("S", SHEET);
+        fixture.workbook_children = std::string("<definedNames><definedName name=\"_xlnm.Print_Titles\" "
+                                                "localSheetId=\"0\">") +
+                                    c.written + "</definedName></definedNames>";
+        EXPECT_EQ(testing::model_of(fixture).get("sheets")->get("S")->get("print_titles")->as_text(), c.read)
+            << c.written;
+    }
+}
+
 TEST(WorkbookModel, DefinedNamesSetPrintAreas)
 {
     XlsxFixture fixture;
@@ -109,6 +135,7 @@ TEST(WorkbookModel, DefinedNamesSetPrintAreas)
     EXPECT_EQ(model.get("sheets")->get("A")->get("print_titles")->as_text(), "A!$1:$1");
     const Value& names = *model.get("defined_names");
     ASSERT_EQ(names.size(), 5u);
+    EXPECT_EQ(names.items()[1].get("value")->as_text(), "'A'!$1:$1");
     EXPECT_EQ(names.items()[4].get("value")->as_text(), "");
     EXPECT_TRUE(names.items()[4].get("hidden")->as_bool());
     EXPECT_TRUE(names.items()[2].get("local_sheet_id")->is_null());

@@ -87,8 +87,8 @@ TEST(WpsSpreadsheetBank, DemoBankLoadsAndEveryFullAnswerScoresFullMarksWhileItsM
                                                                        q013.items().back());
         EXPECT_EQ(row.get("status")->as_text(), status) << width;
     }
-    // Question 20's sketched workbooks miss most of its reviewed checks; its untouched full answer counts through
-    // the registered full answer, its materials earn nothing.
+    // Question 20's full answer meets every reviewed check, installed (through the registered full answer) and
+    // scored as a file; its materials earn nothing.
     const Value& q020 = questions.items()[19];
     EXPECT_EQ(q020.get("scoring_rules")->items().size(), 23u);
     const zedo::testing::TempDir work;
@@ -101,7 +101,7 @@ TEST(WpsSpreadsheetBank, DemoBankLoadsAndEveryFullAnswerScoresFullMarksWhileItsM
     session->apply_full_score_answer();
     const Value full = session->score();
     EXPECT_EQ(earned(full), 200);
-    EXPECT_LT(earned(scorer.score(snapshot_workbook(demo.root(), q020, "full_answer_dir").string(),
+    EXPECT_EQ(earned(scorer.score(snapshot_workbook(demo.root(), q020, "full_answer_dir").string(),
                                   *q020.get("scoring_rules"))),
               200);
 }

@@ -49,8 +49,7 @@ SELECTION = [
     ("15", "ms_chapter_bank.json", ["MSWORD-CH001", "MSEXCEL-CH001", "MSPRESENT-CH001"]),
     ("65", "ms_chapter_bank.json", ["MSWORD-CH001", "MSEXCEL-CH001", "MSPRESENT-CH001"]),
     ("14", "wps_chapter_bank.json", ["WPSWORD-CH001", "WPSSHEET-CH001", "WPSPRESENT-CH001"]),
-    # The WPS spreadsheet questions 1 to 19. Question 20's material holds only its sheets' headings, so its steps
-    # cannot be followed from the text.
+    # The WPS spreadsheet questions 1 to 19; question 20 and its chapters are made by make_q020 below.
     ("14", "wps_spreadsheet_bank.json", list(range(1, 20))),
 ]
 
@@ -403,13 +402,24 @@ def api_formula(typed):
     return '"'.join(part.replace(",", ";") if n % 2 == 0 else part for n, part in enumerate(parts))
 
 
+def lo_less_than_fill(office, document, cells, limit, rgb):
+    """A conditional format on `cells`: values less than `limit` get a cell style filled with `rgb`."""
+    from com.sun.star.sheet.ConditionOperator import LESS
+    style = document.createInstance("com.sun.star.style.CellStyle")
+    document.StyleFamilies.getByName("CellStyles").insertByName("浅红色填充", style)
+    style.CellBackColor = int(rgb, 16)
+    entries = cells.ConditionalFormat
+    entries.addNew((office.prop("Operator", LESS), office.prop("Formula1", limit),
+                    office.prop("StyleName", "浅红色填充")))
+    cells.ConditionalFormat = entries
+
+
 def lo_wps_sheet(office, material, steps, count, target):
     """Does the first `count` steps of a WPS spreadsheet prompt in Calc, as a user does them in its dialogs."""
     from com.sun.star.awt.FontWeight import BOLD
     from com.sun.star.sheet.FillDirection import TO_BOTTOM
     from com.sun.star.table import BorderLine2, CellAddress, TableSortField
     from com.sun.star.table.CellHoriJustify import CENTER
-    from com.sun.star.sheet.ConditionOperator import LESS
     from com.sun.star.sheet.DataPilotFieldOrientation import ROW, DATA
     from com.sun.star.sheet.GeneralFunction import SUM
     from com.sun.star.awt import Rectangle
@@ -474,14 +484,7 @@ def lo_wps_sheet(office, material, steps, count, target):
                     "com.sun.star.frame.DispatchHelper", office.context)
                 dispatcher.executeDispatch(document.CurrentController.Frame, ".uno:DataFilterAutoFilter", "", 0, ())
             elif action == "conditional":
-                style = document.createInstance("com.sun.star.style.CellStyle")
-                document.StyleFamilies.getByName("CellStyles").insertByName("浅红色填充", style)
-                style.CellBackColor = int(args[2], 16)
-                cells = sheet.getCellRangeByName(args[0])
-                entries = cells.ConditionalFormat
-                entries.addNew((office.prop("Operator", LESS), office.prop("Formula1", args[1]),
-                                office.prop("StyleName", "浅红色填充")))
-                cells.ConditionalFormat = entries
+                lo_less_than_fill(office, document, sheet.getCellRangeByName(args[0]), args[1], args[2])
             elif action == "chart":
                 labels, values = address(args[0]), address(args[1])
                 sheet.Charts.addNewByName("图表1", Rectangle(12000, 1000, 14000, 8000), (labels, values), True, True)
@@ -932,6 +935,324 @@ def make_reviewed_lists(listing, scratch):
         office.close()
 
 
+# ---------------------------------------------------------- WPS spreadsheet question 20 and its chapters
+
+# The picker's words for a theme colour's tint: "淡色40%" is 40 % lighter, "深色25%" 25 % darker.
+PICKER_SHADES = {"淡色": 1, "深色": -1}
+RANGE = r"[A-Z]+\d+:[A-Z]+\d+"
+
+
+def q020_actions(step):
+    """The actions of a step of question 20 or of one of its chapters, read from its text alone, clause by
+    clause (a clause ends at "；"): (action, sheet, arguments). A clause that names a sheet ("“期评成绩”的")
+    works on it, the others on the sheet named last."""
+    actions = []
+    sheet = "期评成绩"
+    for clause in step.split("；"):
+        named = re.findall(r"“([^”]+)”的 ", clause)
+        if named and "重命名" not in clause:
+            sheet = named[0]
+        rename = re.search(r"将工作表((?:“[^”]*”)+)依次重命名为((?:“[^”]*”)+)", clause)
+        if rename:
+            for old, new in zip(quoted(rename.group(1)), quoted(rename.group(2))):
+                actions.append(("rename", None, old, new))
+            sheet = quoted(rename.group(2))[0]
+        for accent, shade, amount, rgb in re.findall(
+                r"工作表标签颜色设为主题颜色“个性色(\d)，(淡色|深色)(\d+)%”（RGB ([0-9A-F]{6})）", clause):
+            actions.append(("tab_color", sheet, 3 + int(accent), PICKER_SHADES[shade] * int(amount) / 100, rgb))
+        for area in re.findall(rf"({RANGE}) 合并后居中", clause):
+            actions.append(("merge_center", sheet, area))
+        two_lines = re.search(r"[在的] ([A-Z]+\d+)(?: 单元格)? ?输入分两行的标题[：]?(?:第一行)?“([^”]*)”[，]?(?:第二行)?“([^”]*)”", clause)
+        if two_lines:
+            actions.append(("two_lines", sheet, two_lines.group(1), two_lines.group(2) + "\n" + two_lines.group(3)))
+        font = re.search(r"设为([^、，]+)、(\d+) 磅、主题颜色“个性色(\d)，(淡色|深色)(\d+)%”（RGB ([0-9A-F]{6})）", clause)
+        if font:
+            actions.append(("title_font", sheet, "A1", font.group(1), int(font.group(2)), 3 + int(font.group(3)),
+                            PICKER_SHADES[font.group(4)] * int(font.group(5)) / 100, font.group(6)))
+        for row, height in re.findall(r"第 (\d+) 行行高设为 (\d+) 磅", clause):
+            actions.append(("row_height", sheet, int(row), int(height)))
+        filled = []
+        for target, area, formula in re.findall(rf"在(?:“([^”]+)”的)? ?({RANGE}) 用[^（]*（如 [A-Z]+\d+ 为 (=[^）]*)）", clause):
+            sheet = target or sheet
+            actions.append(("fill", sheet, area, formula))
+            filled.append(area)
+        for cell, formula in re.findall(r"在“[^”]+”的 ([A-Z]+\d+) 单元格用 VLOOKUP 函数[^（]*（(=[^）]*)）", clause):
+            actions.append(("put", sheet, cell, formula))
+        if "数值格式、保留 1 位小数" in clause:
+            for area in re.findall(rf"将 ({RANGE})(?: 的平均值)? ?设为数值格式", clause) or filled:
+                actions.append(("format", sheet, area, "0.0"))
+        for area in re.findall(rf"将“[^”]+”的 ({RANGE}) 设为水平居中、垂直居中", clause):
+            actions.append(("center", sheet, area))
+        for area in re.findall(rf"表格区域 ({RANGE}) 的外边框设为双线", clause):
+            actions.append(("outer_double", sheet, area))
+        for area, limit, rgb in re.findall(rf"为 ({RANGE}) 设置条件格式：小于 (\d+) 的单元格设为浅红色填充（([0-9A-F]{{6}})）", clause):
+            actions.append(("conditional", sheet, area, limit, rgb))
+        pivot = re.search(rf"在“[^”]+”的 ([A-Z]+\d+) 单元格起插入数据透视表（数据源为(?:“[^”]+”的)? ?({RANGE})，"
+                          r"(不加筛选行)?.*?）：行为“([^”]*)”（依次为((?:“[^”]*”)+)）[^，]*，值为“([^”]*)”的平均值"
+                          r"(?:，值字段名称为“([^”]*)”)?", clause)
+        if pivot:
+            actions.append(("pivot", sheet, pivot.group(1), pivot.group(2), bool(pivot.group(3)), pivot.group(4),
+                            quoted(pivot.group(5)), pivot.group(6), pivot.group(7)))
+        for caption in re.findall(r"将值字段名称改为“([^”]*)”", clause):
+            actions.append(("caption", sheet, caption))
+        for area in re.findall(rf"打印区域设为 ({RANGE})", clause):
+            actions.append(("print_area", sheet, area))
+        if "页面水平居中" in clause:
+            actions.append(("center_page", sheet))
+        for row in re.findall(r"顶端标题行设为第 (\d+) 行", clause):
+            actions.append(("title_row", sheet, int(row)))
+        if "奇数页页脚左侧、偶数页页脚右侧插入页码" in clause:
+            actions.append(("odd_even_footers", sheet))
+    if not actions:
+        raise ValueError("unknown question 20 step: " + step)
+    return actions
+
+
+def lo_q020(office, material, steps, count, target):
+    """Does the first `count` steps of question 20 (or one of its chapters) in Calc, as a user does them in its
+    dialogs. Calc has no theme colours: the colour is typed as the RGB value the text gives."""
+    from com.sun.star.awt.FontWeight import NORMAL
+    from com.sun.star.lang import Locale
+    from com.sun.star.sheet import DataPilotFieldSortInfo
+    from com.sun.star.sheet.DataPilotFieldOrientation import DATA, ROW
+    from com.sun.star.sheet.DataPilotFieldSortMode import NAME
+    from com.sun.star.sheet.FillDirection import TO_BOTTOM
+    from com.sun.star.sheet.GeneralFunction import AVERAGE
+    from com.sun.star.table import BorderLine2, CellAddress, CellRangeAddress
+    from com.sun.star.table.BorderLineStyle import DOUBLE_THIN
+    from com.sun.star.table.CellHoriJustify import CENTER
+    from com.sun.star.table.CellVertJustify2 import CENTER as MIDDLE
+    document = office.open(material)
+    sheets = document.Sheets
+    pivot = None  # the pivot table's layout once made: the dialog keeps it
+
+    def number_format(code):
+        formats = document.NumberFormats
+        key = formats.queryKey(code, Locale(), False)
+        return key if key != -1 else formats.addNew(code, Locale())
+
+    def page_style(sheet):
+        return document.StyleFamilies.getByName("PageStyles").getByName(sheet.PageStyle)
+
+    def calc_formula(typed):
+        # Calc writes a reference to another sheet as $上机成绩.$A$2:$E$103 where the text has 上机成绩!$A$2:$E$103.
+        return api_formula(re.sub(r"([^\W\d]\w*)!", r"$\1.", typed))
+
+    for step in steps[:count]:
+        for action, name, *args in q020_actions(step):
+            sheet = sheets.getByName(name) if name else None
+            if action == "rename":
+                sheets.getByName(args[0]).Name = args[1]
+            elif action == "tab_color":
+                sheet.TabColor = int(args[2], 16)
+            elif action == "merge_center":
+                cells = sheet.getCellRangeByName(args[0])
+                cells.merge(True)
+                cells.HoriJustify = CENTER
+            elif action == "two_lines":
+                cell = sheet.getCellRangeByName(args[0])
+                cell.String = args[1]
+                cell.IsTextWrapped = True
+            elif action == "title_font":
+                cell = sheet.getCellRangeByName(args[0])
+                cell.CharFontName = cell.CharFontNameAsian = args[1]
+                cell.CharHeight = cell.CharHeightAsian = args[2]
+                cell.CharWeight = NORMAL
+                cell.CharColor = int(args[5], 16)
+            elif action == "row_height":
+                # A height in points, which Calc keeps in 1/100 mm.
+                sheet.Rows.getByIndex(args[0] - 1).Height = round(args[1] * 2540 / 72)
+            elif action == "fill":
+                first = args[0].split(":")[0]
+                sheet.getCellRangeByName(first).Formula = calc_formula(args[1])
+                sheet.getCellRangeByName(args[0]).fillAuto(TO_BOTTOM, 1)
+            elif action == "put":
+                sheet.getCellRangeByName(args[0]).Formula = calc_formula(args[1])
+            elif action == "format":
+                sheet.getCellRangeByName(args[0]).NumberFormat = number_format(args[1])
+            elif action == "center":
+                cells = sheet.getCellRangeByName(args[0])
+                cells.HoriJustify = CENTER
+                cells.VertJustify = MIDDLE
+            elif action == "outer_double":
+                # Calc's "Double (thin)" line, the style it saves as a double border.
+                line = BorderLine2()
+                line.LineStyle = DOUBLE_THIN
+                line.LineWidth = 53
+                cells = sheet.getCellRangeByName(args[0])
+                border = cells.TableBorder2
+                for side in ("TopLine", "BottomLine", "LeftLine", "RightLine"):
+                    setattr(border, side, line)
+                    setattr(border, "Is" + side + "Valid", True)
+                cells.TableBorder2 = border
+            elif action == "conditional":
+                lo_less_than_fill(office, document, sheet.getCellRangeByName(args[0]), args[1], args[2])
+            elif action in ("pivot", "caption"):
+                if action == "pivot":
+                    pivot = list(args)
+                else:
+                    # Renaming the data field in the layout dialog lays the table out again.
+                    pivot[-1] = args[0]
+                    sheet.DataPilotTables.removeByName("数据透视表1")
+                at, source, no_filter, row_name, order, data_name, caption = pivot
+                tables = sheet.DataPilotTables
+                column, row = cell_position(at)
+
+                def insert(descending):
+                    # The layout dialog: the row and data fields, the data field's name and function, the row
+                    # field's sort order, and the option "添加筛选" (Add filter) off, so that no filter row
+                    # stands above the table.
+                    descriptor = tables.createDataPilotDescriptor()
+                    descriptor.SourceRange = sheet.getCellRangeByName(source).RangeAddress
+                    descriptor.ShowFilterButton = not no_filter
+                    fields = descriptor.DataPilotFields
+                    names = [fields.getByIndex(i).Name for i in range(fields.Count)]
+                    rows = fields.getByIndex(names.index(row_name))
+                    rows.Orientation = ROW
+                    if descending:
+                        info = DataPilotFieldSortInfo()
+                        info.Mode, info.IsAscending = NAME, False
+                        rows.SortInfo = info
+                    data = fields.getByIndex(names.index(data_name))
+                    data.Orientation = DATA
+                    data.Function = AVERAGE
+                    if caption:
+                        data.setName(caption)
+                    tables.insertNewByName("数据透视表1", CellAddress(sheet.RangeAddress.Sheet, column, row),
+                                           descriptor)
+
+                insert(False)
+                # Calc's ascending order may differ from the order the text gives: the table is made again with
+                # the row field sorted the other way.
+                if sheet.getCellByPosition(column, row + 1).String != order[0]:
+                    tables.removeByName("数据透视表1")
+                    insert(True)
+            elif action == "print_area":
+                sheet.setPrintAreas((sheet.getCellRangeByName(args[0]).RangeAddress,))
+            elif action == "center_page":
+                page_style(sheet).CenterHorizontally = True
+            elif action == "title_row":
+                titles = CellRangeAddress()
+                titles.Sheet, titles.StartRow, titles.EndRow = sheet.RangeAddress.Sheet, args[0] - 1, args[0] - 1
+                sheet.PrintTitleRows = True
+                sheet.TitleRows = titles
+            elif action == "odd_even_footers":
+                style = page_style(sheet)
+                style.FooterIsOn = True
+                style.FooterIsShared = False
+                # Calc's right pages are the odd ones.
+                for content_name, side in (("RightPageFooterContent", "LeftText"),
+                                           ("LeftPageFooterContent", "RightText")):
+                    content = getattr(style, content_name)
+                    for part in ("LeftText", "CenterText", "RightText"):
+                        getattr(content, part).String = ""
+                    text = getattr(content, side)
+                    text.insertTextContent(text.getEnd(),
+                                           document.createInstance("com.sun.star.text.TextField.PageNumber"), False)
+                    setattr(style, content_name, content)
+    office.save(document, target, FILTERS[".xlsx"])
+
+
+def openpyxl_q020(material, steps, count, target):
+    """The steps that openpyxl can do (everything but making a pivot table, which it only keeps), with the
+    theme colours as theme and tint."""
+    import openpyxl
+    from openpyxl.formula.translate import Translator
+    from openpyxl.styles import Alignment, Border, Color, Font, Side
+    from openpyxl.utils.cell import range_boundaries
+    book = openpyxl.load_workbook(material)
+
+    def cells(sheet, area):
+        return [cell for row in sheet[area] for cell in row]
+
+    for step in steps[:count]:
+        for action, name, *args in q020_actions(step):
+            sheet = book[name] if name else None
+            if action == "rename":
+                book[args[0]].title = args[1]
+            elif action == "tab_color":
+                sheet.sheet_properties.tabColor = Color(theme=args[0], tint=args[1])
+            elif action == "merge_center":
+                sheet.merge_cells(args[0])
+                first = cells(sheet, args[0])[0]
+                first.alignment = Alignment(horizontal="center", vertical=first.alignment.vertical,
+                                            wrap_text=first.alignment.wrap_text)
+            elif action == "two_lines":
+                cell = sheet[args[0]]
+                cell.value = args[1]
+                cell.alignment = Alignment(horizontal=cell.alignment.horizontal, vertical=cell.alignment.vertical,
+                                           wrap_text=True)
+            elif action == "title_font":
+                sheet[args[0]].font = Font(name=args[1], size=args[2], color=Color(theme=args[3], tint=args[4]))
+            elif action == "row_height":
+                sheet.row_dimensions[args[0]].height = args[1]
+            elif action == "fill":
+                first = args[0].split(":")[0]
+                for cell in cells(sheet, args[0]):
+                    cell.value = Translator(args[1], origin=first).translate_formula(cell.coordinate)
+            elif action == "put":
+                sheet[args[0]] = args[1]
+            elif action == "format":
+                for cell in cells(sheet, args[0]):
+                    cell.number_format = args[1]
+            elif action == "center":
+                for cell in cells(sheet, args[0]):
+                    cell.alignment = Alignment(horizontal="center", vertical="center",
+                                               wrap_text=cell.alignment.wrap_text)
+            elif action == "outer_double":
+                low_column, low_row, high_column, high_row = range_boundaries(args[0])
+                double = Side(style="double")
+                for cell in cells(sheet, args[0]):
+                    old = cell.border
+                    cell.border = Border(left=double if cell.column == low_column else old.left,
+                                         right=double if cell.column == high_column else old.right,
+                                         top=double if cell.row == low_row else old.top,
+                                         bottom=double if cell.row == high_row else old.bottom)
+            elif action == "print_area":
+                sheet.print_area = args[0]
+            elif action == "center_page":
+                sheet.print_options.horizontalCentered = True
+            elif action == "title_row":
+                sheet.print_title_rows = f"{args[0]}:{args[0]}"
+            elif action == "odd_even_footers":
+                sheet.HeaderFooter.differentOddEven = True
+                sheet.oddFooter.left.text = "&P"
+                sheet.evenFooter.right.text = "&P"
+            else:
+                raise ValueError("openpyxl cannot do: " + action)
+    book.save(target)
+
+
+# The chapters cut from question 20, each with its task in clauses (a half answer does the first clause).
+Q020_CHAPTERS = ["WPSSHEET-CH237", "WPSSHEET-CH238", "WPSSHEET-CH239", "WPSSHEET-CH240"]
+
+
+def make_q020(listing, scratch):
+    office = Office()
+    try:
+        bank = json.load(open(os.path.join(ROOT, "wps_spreadsheet_bank.json"), encoding="utf-8"))
+        question = next(q for q in bank["questions"] if q["id"] == "WPSSHEET-Q020")
+        if wanted("14", question["id"]):
+            material, name, _ = material_of("14", question)
+            steps = steps_of(question["prompt"])
+            makers = {"libreoffice": lambda m, n, t: lo_q020(office, m, steps, n, t)}
+            write_answer_sets(office, "14", question, steps, working_copy(material, name, scratch), name, listing,
+                              makers)
+        chapters = json.load(open(os.path.join(ROOT, "wps_chapter_bank.json"), encoding="utf-8"))
+        for record in chapters["questions"]:
+            if record["id"] not in Q020_CHAPTERS or not wanted("14", record["id"]):
+                continue
+            material, name, _ = material_of("14", record)
+            steps = [part for part in record["prompt"].rstrip("。").split("；") if part]
+            makers = {"libreoffice": lambda m, n, t, s=steps: lo_q020(office, m, s, n, t)}
+            if "数据透视表" not in record["prompt"]:
+                makers["openpyxl"] = lambda m, n, t, s=steps: openpyxl_q020(m, s, n, t)
+            write_answer_sets(office, "14", record, steps, working_copy(material, name, scratch), name, listing,
+                              makers)
+    finally:
+        office.close()
+
+
 # ------------------------------------------------------------------------------------------------- driver
 
 OUTLINE = None
@@ -1025,6 +1346,7 @@ def main():
             office.close()
     make_level2(listing, scratch)
     make_reviewed_lists(listing, scratch)
+    make_q020(listing, scratch)
     shutil.rmtree(scratch, ignore_errors=True)
     write_listing(listing)
 
