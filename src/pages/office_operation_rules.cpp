@@ -254,43 +254,19 @@ std::string formula_text(const Value& formula)
     return "=" + base::text_of(&formula);
 }
 
-// A number as the program shows it: 16 for 16.0.
-std::string number_text(const Value& number)
-{
-    if (number.is_float() && number.as_float() == static_cast<double>(static_cast<long>(number.as_float())))
-        return std::to_string(static_cast<long>(number.as_float()));
-    return base::text_of(&number);
-}
-
-// An ARGB colour as the program's colour dialog shows it, without the alpha byte.
-std::string colour_text(const Value& rgb)
-{
-    const std::string text = base::text_of(&rgb);
-    return "颜色 " + (text.size() == 8 ? text.substr(2) : text);
-}
-
 std::string line_text(const Value& style)
 {
-    static const std::map<std::string, std::string> names = {
-        {"thin", "细实线"}, {"medium", "中等粗实线"}, {"thick", "粗实线"}, {"double", "双线"},
-        {"dashed", "虚线"}, {"dotted", "点线"},       {"hair", "极细线"}};
-    const auto name = style.is_text() ? names.find(style.as_text()) : names.end();
-    return name != names.end() ? name->second : quoted_value(style);
+    const auto* word =
+        style.is_text()
+            ? wps_spreadsheet_scoring::value_word(wps_spreadsheet_scoring::WordKind::line_style, style.as_text())
+            : nullptr;
+    return word != nullptr ? std::string(word->words) : quoted_value(style);
 }
 
 // What a sheet-level setting is, in the program's words, or nothing for a path without words of its own.
 std::optional<std::string> sheet_setting_text(const std::string& path, const std::string& op, const Value& expected)
 {
-    static const std::map<std::string, std::string> words = {
-        {"cellIs", "按单元格值"}, {"lessThan", "小于"},   {"greaterThan", "大于"}, {"equal", "等于"},
-        {"between", "介于"},      {"barChart", "柱形图"}, {"lineChart", "折线图"}, {"pieChart", "饼图"},
-        {"col", "竖向柱形"},      {"bar", "横向条形"},    {"clustered", "簇状"},   {"stacked", "堆积"},
-        {"sum", "求和"},          {"average", "平均值"},  {"count", "计数"},       {"landscape", "横向"},
-        {"portrait", "纵向"}};
-    const auto word = [&]() {
-        const auto found = expected.is_text() ? words.find(expected.as_text()) : words.end();
-        return found != words.end() ? found->second : base::text_of(&expected);
-    };
+    const auto word = [&]() { return wps_spreadsheet_scoring::value_in_words(path, expected); };
     // Pivot field positions are stored from 0 as text ("1" is the second column).
     const auto position = [&]() {
         const std::string text = base::text_of(&expected);
@@ -309,7 +285,7 @@ std::optional<std::string> sheet_setting_text(const std::string& path, const std
     if (path == "conditional_formatting[0].rules[0].formulas[0]")
         return "条件值为 " + base::text_of(&expected);
     if (path == "conditional_formatting[0].rules[0].differential_format.fill.background_color.rgb")
-        return "满足条件的单元格填充" + colour_text(expected);
+        return "满足条件的单元格填充" + word();
     if (path == "charts[0].title")
         return "图表标题为" + quoted_value(expected);
     if (path == "charts[0].chart_type")
@@ -338,9 +314,12 @@ std::optional<std::string> sheet_setting_text(const std::string& path, const std
         std::string keys;
         const Value* list = expected.get("keys");
         for (const Value& key : list != nullptr && list->is_sequence() ? list->items() : Value::Items{}) {
+            // A key without a direction sorts up.
             const bool down = base::member_text(key, "direction") == "descending";
             keys += (keys.empty() ? "" : "，再按 ") + base::member_text(key, "column") + " 列" +
-                    (down ? "从高到低" : "从低到高");
+                    std::string(wps_spreadsheet_scoring::value_word(wps_spreadsheet_scoring::WordKind::sort_order,
+                                                                    down ? "descending" : "ascending")
+                                    ->words);
         }
         return base::member_text(expected, "range") + " 按 " + keys + "排序";
     }
@@ -380,12 +359,15 @@ std::string property_text(const std::string& path, const Value& expected)
     if (path == "style.font.name")
         return "的字体为" + base::text_of(&expected);
     if (path == "style.font.size")
-        return "的字号为 " + number_text(expected) + " 磅";
-    if (path == "style.fill.pattern_type")
-        return expected.is_text() && expected.as_text() == "solid" ? "纯色填充"
-                                                                   : "的填充图案为" + quoted_value(expected);
+        return "的字号为 " + value_in_words(path, expected);
+    if (path == "style.fill.pattern_type") {
+        const auto* word = expected.is_text() ? wps_spreadsheet_scoring::value_word(
+                                                    wps_spreadsheet_scoring::WordKind::fill_pattern, expected.as_text())
+                                              : nullptr;
+        return word != nullptr ? std::string(word->words) : "的填充图案为" + quoted_value(expected);
+    }
     if (path == "style.fill.foreground_color.rgb")
-        return "填充" + colour_text(expected);
+        return "填充" + value_in_words(path, expected);
     if (path.starts_with("style.border.") && path.ends_with(".style")) {
         static const std::map<std::string, std::string> sides = {
             {"top", "上"}, {"bottom", "下"}, {"left", "左"}, {"right", "右"}};
@@ -394,8 +376,7 @@ std::string property_text(const std::string& path, const Value& expected)
         return (name != sides.end() ? name->second : side) + "边框为" + line_text(expected);
     }
     if (path == "style.number_format.kind")
-        return expected.is_text() && expected.as_text() == "number" ? "为数值格式"
-                                                                    : "的数字格式为" + quoted_value(expected);
+        return "为" + value_in_words(path, expected) + "格式";
     if (path == "style.number_format.is_percent")
         return expected.is_bool() && expected.as_bool() ? "为百分比格式" : "不是百分比格式";
     if (path == "style.number_format.code")

@@ -116,9 +116,22 @@ TEST(OfficeOperationRules, StandardAnswersOfSpreadsheetAssertionsReadAsWords)
               {"selector": "sheets[\"S\"].cells", "operator": "cell_range_sorted_by",
                "expected": {"range": "A3:E10", "keys": [{"column": "C", "direction": "descending"}]}},
               {"selector": "sheets[\"S\"].page_setup.orientation", "operator": "equals", "expected": "landscape"}])j",
-         "S!F3:F4 的公式为 对 C3:E3 求和 并向下填充；S!A1 的字号为 16 磅；S 条件为小于；"
-         "S 满足条件的单元格填充颜色 FFC7CE；S 数据透视表位于 A18:B22，或 S 数据透视表位于 A20:B24；"
-         "S 数据透视表的行为数据源第 2 列；数据源第 2 列为“类别”；S A3:E10 按 C 列从高到低排序；S 纸张方向为横向"},
+         "S!F3:F4 的公式为 对 C3:E3 求和 并向下填充；S!A1 的字号为 16磅（三号）；S 条件为小于；"
+         "S 满足条件的单元格填充浅红（#FFC7CE）；S 数据透视表位于 A18:B22，或 S 数据透视表位于 A20:B24；"
+         "S 数据透视表的行为数据源第 2 列；数据源第 2 列为“类别”；S A3:E10 按 C 列降序排序；S 纸张方向为横向"},
+        {R"j([{"selector": "sheets[\"S\"].conditional_formatting[0].rules[0].operator", "operator": "equals",
+               "expected": "lessThanOrEqual"},
+              {"selector": "sheets[\"S\"].charts[0].plot_types[0].bar_direction", "operator": "equals", "expected": "col"},
+              {"selector": "sheets[\"S\"].pivot_tables[0].data_fields[0].aggregation", "operator": "equals",
+               "expected": "max"},
+              {"selector": "sheets[\"S\"].cells", "operator": "cell_range_equals",
+               "expected": {"range": "A2:E2", "fields": [
+                 {"path": "style.fill.pattern_type", "operator": "equals", "value": "solid"},
+                 {"path": "style.fill.foreground_color.rgb", "operator": "equals", "value": "FFFFFF00"},
+                 {"path": "style.border.top.style", "operator": "equals", "value": "medium"},
+                 {"path": "style.number_format.kind", "operator": "equals", "value": "percent"}]}}])j",
+         "S 条件为小于或等于；S 图表为柱形图；S 值的汇总方式为最大值；"
+         "S!A2:E2 纯色填充，填充黄色（#FFFF00），上边框为中等粗实线，为百分比格式"},
         {R"("居中")", "居中"},
         {R"(12)", "12"},
         {R"(["a", "b"])", R"(["a", "b"])"},
@@ -156,6 +169,15 @@ TEST(OfficeOperationRules, ScoreRowAnswersReadAsWords)
                                   {"candidate_answer": null, "status": "incomplete"},
                                   {"candidate_answer": 15.81, "status": "wrong"}]})j",
          "S 纸张方向为横向；S!G7 水平对齐为左对齐；S 列宽为16字符", "纵向；未设置；15.81字符"},
+        {R"j({"standard_answer": [
+               {"selector": "sheets[\"S\"].conditional_formatting[0].rules[0].operator", "operator": "equals",
+                "expected": "lessThan"},
+               {"selector": "sheets[\"S\"].charts[0].chart_type", "operator": "equals", "expected": "barChart"},
+               {"selector": "sheets[\"S\"].cells[\"A1\"].style.font.size", "operator": "equals", "expected": 16}],
+             "candidate_answer": [{"candidate_answer": "greaterThan", "status": "wrong"},
+                                  {"candidate_answer": "lineChart", "status": "wrong"},
+                                  {"candidate_answer": 14, "status": "wrong"}]})j",
+         "S 条件为小于；S 图表类型为柱形图；S!A1 的字号为 16磅（三号）", "大于；折线图；14磅（四号）"},
         {R"({"logic": "单一"})", "", ""},
     };
     for (const auto& [row, standard, candidate] : cases) {
