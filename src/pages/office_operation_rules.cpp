@@ -246,12 +246,24 @@ std::string quoted_value(const Value& value);
 // A formula as the student types it: "=" and the text, or, for a sum or average of a block, in words.
 std::string formula_text(const Value& formula)
 {
+    // Equivalent spellings of one formula: the first is the one to type.
+    if (formula.is_sequence() && !formula.items().empty())
+        return formula_text(formula.items().front());
     if (formula.is_map()) {
         const std::string operation = base::member_text(formula, "operation");
         const std::string range = base::member_text(formula, "range");
         return "对 " + range + (operation == "average" ? " 求平均值" : " 求和");
     }
     return "=" + base::text_of(&formula);
+}
+
+// Pivot field positions are stored from 0 as text ("1" is the second column).
+std::string pivot_position(const Value& field)
+{
+    const std::string text = base::text_of(&field);
+    const bool digits = !text.empty() && text.size() < 6 &&
+                        std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+    return digits ? std::to_string(std::stol(text) + 1) : text;
 }
 
 std::string line_text(const Value& style)
@@ -267,13 +279,7 @@ std::string line_text(const Value& style)
 std::optional<std::string> sheet_setting_text(const std::string& path, const std::string& op, const Value& expected)
 {
     const auto word = [&]() { return wps_spreadsheet_scoring::value_in_words(path, expected); };
-    // Pivot field positions are stored from 0 as text ("1" is the second column).
-    const auto position = [&]() {
-        const std::string text = base::text_of(&expected);
-        const bool digits = !text.empty() && text.size() < 6 &&
-                            std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
-        return digits ? std::to_string(std::stol(text) + 1) : text;
-    };
+    const auto position = [&]() { return pivot_position(expected); };
     if (path == "auto_filter.ref")
         return "对 " + base::text_of(&expected) + " 设置自动筛选";
     if (path == "conditional_formatting[0].sqref")
@@ -501,6 +507,73 @@ std::string assertion_text(const Value& assertion)
 
 } // namespace
 
+Value office_answer_unbounded(const Value& value)
+{
+    if (value.is_sequence()) {
+        Value list = Value::list();
+        for (const Value& item : value.items())
+            list.append(office_answer_unbounded(item));
+        return list;
+    }
+    if (!value.is_map())
+        return value;
+    if (value.get("content_digest_complete") == nullptr) {
+        base::Map map;
+        for (const auto& entry : value.as_map())
+            map.set(entry.key, office_answer_unbounded(entry.value));
+        return Value(std::move(map));
+    }
+    const std::string type = base::member_text(value, "type");
+    const Value* items = value.get("items");
+    if (type == "object" && items != nullptr && items->is_sequence()) {
+        base::Map map;
+        for (const Value& entry : items->items()) {
+            const Value* key = entry.is_map() ? entry.get("key") : nullptr;
+            const Value* item = entry.is_map() ? entry.get("value") : nullptr;
+            if (key != nullptr && item != nullptr)
+                map.set(*key, office_answer_unbounded(*item));
+        }
+        // A summary encoded once more is read back once more.
+        return office_answer_unbounded(Value(std::move(map)));
+    }
+    const Value* preview = value.get("preview");
+    if (type == "sequence" && preview != nullptr)
+        return office_answer_unbounded(*preview);
+    if (type == "text" && preview != nullptr && preview->is_text())
+        return Value(preview->as_text() + "…");
+    if (const Value* number = value.get("value"); number != nullptr && (type == "float" || type == "decimal"))
+        return *number;
+    return Value(OFFICE_ANSWER_LEFT_OUT);
+}
+
+Value office_result_with_rule_answers(const Value& result, const Value& record)
+{
+    const Value* rules = record.is_map() ? record.get("scoring_rules") : nullptr;
+    const Value* rows = result.is_map() ? result.get("rows") : nullptr;
+    if (rules == nullptr || !rules->is_sequence() || rows == nullptr || !rows->is_sequence())
+        return result;
+    std::map<std::string, const Value*> answers;
+    for (const Value& rule : rules->items()) {
+        const Value* standard = rule.is_map() ? rule.get("standard_answer") : nullptr;
+        if (standard != nullptr && !standard->is_null())
+            answers.emplace(base::member_text(rule, "id"), standard);
+    }
+    Value whole = result;
+    Value updated = Value::list();
+    for (const Value& row : rows->items()) {
+        const auto found = row.is_map() ? answers.find(base::member_text(row, "rule_id")) : answers.end();
+        if (found == answers.end()) {
+            updated.append(row);
+            continue;
+        }
+        Value copy = row;
+        copy.as_map().set(Value("standard_answer"), *found->second);
+        updated.append(std::move(copy));
+    }
+    whole.as_map().set(Value("rows"), std::move(updated));
+    return whole;
+}
+
 std::string office_standard_answer_text(const Value* value)
 {
     if (value == nullptr || value->is_null())
@@ -510,7 +583,8 @@ std::string office_standard_answer_text(const Value* value)
         return base::text_of(value);
     std::string joined;
     for (const Value& assertion : value->items())
-        joined += (joined.empty() ? "" : "；") + assertion_text(assertion);
+        joined +=
+            (joined.empty() ? "" : "；") + (assertion.is_map() ? assertion_text(assertion) : base::text_of(&assertion));
     return joined;
 }
 
@@ -541,16 +615,68 @@ std::string answer_in_words(const std::string& property, const Value& value, con
 {
     if (value.is_null())
         return {};
+    // What the spreadsheet engine answers for a setting it did not find or could not compare, and for a range
+    // of cells checked as a whole.
+    if (value.is_map() && value.as_map().size() == 1 && value.get("state") != nullptr) {
+        const std::string state = base::member_text(value, "state");
+        return state == "missing" ? "未设置" : OFFICE_ANSWER_LEFT_OUT;
+    }
+    if ((property.ends_with("row_fields[0].x") || property.ends_with("data_fields[0].fld")) &&
+        (value.is_text() || value.is_int()))
+        return "数据源第 " + pivot_position(value) + " 列";
+    if (property.ends_with(".formula") && value.is_text() && !value.as_text().starts_with("="))
+        return "=" + value.as_text();
+    if (value.is_map() && value.get("matched") != nullptr && value.get("range") != nullptr) {
+        const Value* matched = value.get("matched");
+        return base::member_text(value, "range") +
+               (matched->is_bool() && matched->as_bool() ? " 符合要求" : " 不符合要求");
+    }
     const std::string unit = property.empty() ? unit_of(standard) : std::string();
     if (!unit.empty() && (value.is_int() || value.is_float()))
         return wps_spreadsheet_scoring::value_in_words("", value) + unit;
     return wps_spreadsheet_scoring::value_in_words(property, value);
 }
 
+// A built spreadsheet rule answers assertion by assertion, in the order of its standard answer.
+bool answers_by_assertion(const Value& candidate)
+{
+    return candidate.is_sequence() &&
+           std::any_of(candidate.items().begin(), candidate.items().end(),
+                       [](const Value& item) { return item.is_map() && item.get("candidate_answer") != nullptr; });
+}
+
+// The answers of a rule's assertions, each read as the setting its assertion selects; a group of assertions
+// ("all", "any") answers for its own in the same way.
+std::string assertion_answers_text(const Value& candidate, const Value* assertions)
+{
+    std::string joined;
+    for (std::size_t i = 0; i < candidate.items().size(); ++i) {
+        const Value* answer = candidate.items()[i].is_map() ? candidate.items()[i].get("candidate_answer") : nullptr;
+        const Value* assertion = assertions != nullptr && assertions->is_sequence() && i < assertions->items().size()
+                                     ? &assertions->items()[i]
+                                     : nullptr;
+        const Value* group = assertion != nullptr && assertion->is_map() ? assertion->get("assertions") : nullptr;
+        std::string words;
+        if (!candidate.items()[i].is_map()) {
+            // An answer the engine left out of its bounded row.
+            words = base::text_of(&candidate.items()[i]);
+        } else if (answer != nullptr && group != nullptr && answers_by_assertion(*answer)) {
+            words = assertion_answers_text(*answer, group);
+        } else if (answer != nullptr) {
+            const std::string property =
+                assertion != nullptr && assertion->is_map() ? base::member_text(*assertion, "selector") : "";
+            words = answer_in_words(property, *answer, "");
+        }
+        joined += (joined.empty() ? "" : "；") + (words.empty() ? std::string("未设置") : words);
+    }
+    return joined;
+}
+
 } // namespace
 
-std::string office_row_standard_answer_text(const Value& row)
+std::string office_row_standard_answer_text(const Value& bounded_row)
 {
+    const Value row = office_answer_unbounded(bounded_row);
     if (const Value* standard = row.get("standard_answer"); standard != nullptr && !standard->is_null()) {
         if (standard->is_text() ||
             (standard->is_sequence() && !standard->items().empty() && standard->items().front().is_map()))
@@ -561,32 +687,18 @@ std::string office_row_standard_answer_text(const Value& row)
     return expected != nullptr ? answer_in_words(row_property(row), *expected, "") : std::string();
 }
 
-std::string office_row_candidate_answer_text(const Value& row)
+std::string office_row_candidate_answer_text(const Value& bounded_row)
 {
+    const Value row = office_answer_unbounded(bounded_row);
     const std::string standard = office_row_standard_answer_text(row);
     const Value* candidate = row.get("candidate_answer");
     if (candidate == nullptr || candidate->is_null()) {
         const Value* actual = row.get("actual");
         return actual != nullptr ? answer_in_words(row_property(row), *actual, standard) : std::string();
     }
-    // A built spreadsheet rule answers assertion by assertion, in the order of its standard answer.
     const Value* assertions = row.get("standard_answer");
-    if (candidate->is_sequence() && !candidate->items().empty() && candidate->items().front().is_map() &&
-        candidate->items().front().get("candidate_answer") != nullptr) {
-        std::string joined;
-        for (std::size_t i = 0; i < candidate->items().size(); ++i) {
-            const Value* answer = candidate->items()[i].get("candidate_answer");
-            const Value* assertion =
-                assertions != nullptr && assertions->is_sequence() && i < assertions->items().size()
-                    ? &assertions->items()[i]
-                    : nullptr;
-            const std::string property =
-                assertion != nullptr && assertion->is_map() ? base::member_text(*assertion, "selector") : "";
-            const std::string words = answer != nullptr ? answer_in_words(property, *answer, "") : std::string();
-            joined += (joined.empty() ? "" : "；") + (words.empty() ? std::string("未设置") : words);
-        }
-        return joined;
-    }
+    if (answers_by_assertion(*candidate))
+        return assertion_answers_text(*candidate, assertions);
     return answer_in_words(row_property(row), *candidate, standard);
 }
 

@@ -129,6 +129,20 @@ std::string office_score_state(const OfficeScoreRecord& record);
 /// The notice text of a result without points to earn.
 inline constexpr const char* OFFICE_UNSCORABLE_TEXT = "本题暂无评分规则，答案已记为已作答，暂不能评分。";
 
+/// What a score report shows for a part of an answer the scoring engine left out of its bounded row.
+inline constexpr const char* OFFICE_ANSWER_LEFT_OUT = "（内容较多，未列出）";
+
+/// A row's answers as the scoring engine made them, read back from their bounded form
+/// (`base::safe_json_value`): a map's summary (`type` "object" with its `items`) is the map again, a long
+/// list's its first items, a long text's its first characters and "…", any other summary (a part beyond the
+/// engine's work limit) `OFFICE_ANSWER_LEFT_OUT`. Values that are not summaries stay as they are.
+base::Value office_answer_unbounded(const base::Value& value);
+
+/// `result` with each row's standard answer taken whole from the record's rule of the row's `rule_id`: the
+/// scoring engine bounds the answers it puts in its rows, which can leave a long standard answer summarised,
+/// while the question's own rules hold it whole. Rows without such a rule keep theirs.
+base::Value office_result_with_rule_answers(const base::Value& result, const base::Value& record);
+
 /// The text a score report shows for a row's standard answer: a list of spreadsheet assertions (what a built
 /// rule carries as its standard answer) in the words of the spreadsheet program, one clause per assertion joined
 /// by "；" (for example "员工信息表!F9 的值为“已整理”；员工信息表 合并 G7:G8"); any other value as its text.

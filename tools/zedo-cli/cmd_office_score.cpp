@@ -42,15 +42,16 @@ int office_score(const std::vector<std::string>& args)
     try {
         const fs::path work = zedo::platform::create_scratch_folder("zedo-office-score-");
         zedo::base::Value result;
+        zedo::base::Value record;
         try {
-            result = zedo::pages::score_office_candidate(args[0], args[1], args[2], args[3], work);
+            result = zedo::pages::score_office_candidate(args[0], args[1], args[2], args[3], work, &record);
         } catch (...) {
             zedo::base::remove_tree_no_follow(work);
             throw;
         }
         zedo::base::remove_tree_no_follow(work);
         if (texts) {
-            print_report_texts(result);
+            print_report_texts(zedo::pages::office_result_with_rule_answers(result, record));
             return 0;
         }
         // Written as it is made: a result may hold large answers.
