@@ -208,12 +208,12 @@ TEST(OfficeOperationRules, BoundedRowsFromTheEngineReadAsWords)
         return Value(base::Map{{"status", status}, {"candidate_answer", base::safe_json_value(answer)}});
     };
     Value group = Value::list({child("correct", Value("A18:B22"))});
-    Value answers = Value::list({child("correct", group), child("correct", Value("1")),
-                                 child("correct", Value("SUM(B3:B10)")),
-                                 child("wrong", json::parse(R"({"range": "C3:E10", "matched": false})")),
-                                 child("incomplete", json::parse(R"({"state": "missing"})")),
-                                 json::parse(R"({"type": "object", "length": 2, "truncated": "work_limit",
-                                                 "content_digest_complete": false})")});
+    Value answers =
+        Value::list({child("correct", group), child("correct", Value("1")), child("correct", Value("SUM(B3:B10)")),
+                     child("wrong", json::parse(R"({"range": "C3:E10", "matched": false})")),
+                     child("incomplete", json::parse(R"({"state": "missing"})")),
+                     json::parse(R"({"type": "object", "length": 2, "truncated": "work_limit",
+                                     "content_digest_complete": false})")});
     const Value row(base::Map{{"rule_id", "Q1-S01-R01"},
                               {"standard_answer", base::safe_json_value(standard)},
                               {"candidate_answer", base::safe_json_value(answers)}});
@@ -241,7 +241,8 @@ TEST(OfficeOperationRules, BoundedRowsFromTheEngineReadAsWords)
     const Value restored = office_result_with_rule_answers(result, record);
     EXPECT_EQ(office_row_standard_answer_text(restored.get("rows")->items()[0]), whole);
     EXPECT_EQ(office_row_standard_answer_text(restored.get("rows")->items()[1]), OFFICE_ANSWER_LEFT_OUT);
-    EXPECT_EQ(json::dumps_canonical(office_result_with_rule_answers(result, Value::map())), json::dumps_canonical(result));
+    EXPECT_EQ(json::dumps_canonical(office_result_with_rule_answers(result, Value::map())),
+              json::dumps_canonical(result));
 }
 
 // A presentation step's panel text is what its rules ask for, in rule order; a step without such rules keeps its
