@@ -12,7 +12,7 @@
 #include "mock_exam/record_access.h"
 #include "mock_exam/reference_theme.h"
 #include "subjects/python_score_report.h"
-#include "wps_spreadsheet_scoring/value_words.h"
+#include "wps_spreadsheet_scoring/answer_words.h"
 
 namespace zedo::mock_exam {
 
@@ -373,19 +373,23 @@ Value result_detail_rows(const Value& operation)
             const std::string status = base::to_lower(text_or_empty(source, "status"));
             correct = status == "correct" || status == "passed" || status == "pass" || status == "ok";
         }
-        // A row that gives only its model values (expected, actual) shows them in the office program's words.
-        const Value* property = base::first_present(source, {"selector", "reference_property"});
-        const std::string property_name = property != nullptr && property->is_text() ? property->as_text() : "";
-        const auto answer = [&](const char* shown_key, const char* model_key) -> std::optional<Value> {
-            if (const Value* shown = source.get(shown_key))
+        // A row's own answer texts stay; its model values (expected, actual) and the engines' structured answers
+        // (a built spreadsheet rule's assertions and their answers, bounded) read in the office program's words.
+        const auto answer = [&](const char* shown_key, const char* model_key,
+                                bool standard_side) -> std::optional<Value> {
+            const Value* shown = source.get(shown_key);
+            const Value* given = shown != nullptr ? shown : source.get(model_key);
+            if (given == nullptr)
+                return std::nullopt;
+            if (given->is_null())
+                return Value();
+            if (shown != nullptr && !shown->is_map() && !shown->is_sequence())
                 return *shown;
-            if (const Value* model = source.get(model_key))
-                return model->is_null() ? Value()
-                                        : Value(wps_spreadsheet_scoring::value_in_words(property_name, *model));
-            return std::nullopt;
+            return Value(standard_side ? wps_spreadsheet_scoring::office_row_standard_answer_text(source)
+                                       : wps_spreadsheet_scoring::office_row_candidate_answer_text(source));
         };
-        const std::optional<Value> standard = answer("standard_answer", "expected");
-        const std::optional<Value> candidate = answer("candidate_answer", "actual");
+        const std::optional<Value> standard = answer("standard_answer", "expected", true);
+        const std::optional<Value> candidate = answer("candidate_answer", "actual", false);
         rows.append(Value(base::Map{{"number", number},
                                     {"max_score", pick({"max_units", "max_score"})},
                                     {"score", pick({"earned_units", "score"})},

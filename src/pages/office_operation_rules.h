@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/value.h"
+#include "wps_spreadsheet_scoring/answer_words.h"
 #include "pages/office_sessions.h"
 #include "pages/reference_score_text.h"
 
@@ -129,11 +130,6 @@ std::string office_score_state(const OfficeScoreRecord& record);
 /// The notice text of a result without points to earn.
 inline constexpr const char* OFFICE_UNSCORABLE_TEXT = "本题暂无评分规则，答案已记为已作答，暂不能评分。";
 
-/// The text a score report shows for a row's standard answer: a list of spreadsheet assertions (what a built
-/// rule carries as its standard answer) in the words of the spreadsheet program, one clause per assertion joined
-/// by "；" (for example "员工信息表!F9 的值为“已整理”；员工信息表 合并 G7:G8"); any other value as its text.
-std::string office_standard_answer_text(const base::Value* value);
-
 /// "暂时无法完成{}评分，请先抽取资源并确认考生工作簿未损坏。\n\n{}" with the subject title and the error.
 std::string office_score_failure_text(const std::string& subject_title, const std::string& error);
 
@@ -155,13 +151,13 @@ std::string reference_answer_file_line(const base::Value& record);
 /// removed when the points equal the step's units on the divisor exactly, since the step panel appends them.
 std::string office_step_display_label(const std::string& label, const base::Value* score_units, long long divisor);
 
-/// The standard and the candidate answer of a score row as the report shows them, in the office program's
-/// words and units: a row's own standard answer (a built spreadsheet rule's assertions as sentences), else its
-/// expected value; its candidate answer (a built rule's per-assertion answers), else its actual value. A value
-/// is read as the setting the row's selector names; a bare number takes the unit of the standard answer
-/// ("等于：2.5厘米" → 2.54厘米). Nothing to show is empty.
-std::string office_row_standard_answer_text(const base::Value& row);
-std::string office_row_candidate_answer_text(const base::Value& row);
+// The texts of a score row's answers live with the spreadsheet rules they mostly read.
+using wps_spreadsheet_scoring::OFFICE_ANSWER_LEFT_OUT;
+using wps_spreadsheet_scoring::office_answer_unbounded;
+using wps_spreadsheet_scoring::office_result_with_rule_answers;
+using wps_spreadsheet_scoring::office_row_candidate_answer_text;
+using wps_spreadsheet_scoring::office_row_standard_answer_text;
+using wps_spreadsheet_scoring::office_standard_answer_text;
 
 /// What a step asks for in the words of its rules: the requirements of the record's scoring rules of that step,
 /// in rule order, joined by "，"; empty when no rule of the step has one. A presentation step's label names only

@@ -110,7 +110,8 @@ void register_office_bank_loaders(shell::BankLoaderTable& table)
 }
 
 Value score_office_candidate(const fs::path& content_root, const std::string& subject_code,
-                             const std::string& question_id, const fs::path& candidate, const fs::path& work_root)
+                             const std::string& question_id, const fs::path& candidate, const fs::path& work_root,
+                             Value* record_out)
 {
     shell::BankLoaderTable& loaders = shell::bank_loader_table();
     if (!loaders.supports("wps_spreadsheet"))
@@ -148,6 +149,8 @@ Value score_office_candidate(const fs::path& content_root, const std::string& su
             auto session = make_office_session(office_session_kind(subject_code, bank_key), work_root, record, root);
             session->extract_resources();
             base::atomic_copy_file(candidate, session->candidate_file_path());
+            if (record_out != nullptr)
+                *record_out = record;
             return session->score();
         }
     }

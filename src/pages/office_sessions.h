@@ -39,9 +39,10 @@ void register_office_bank_loaders(shell::BankLoaderTable& table);
 /// under `work_root`, the file replaces the candidate file and the session scores it. Subject 65 is read from its
 /// isolated content, as its home reads it; every office bank kind the application registers is read. Raises
 /// ValueError for an unknown subject or question (with the first bank's load error when a bank could not be
-/// read) and for a candidate that is a link or not a regular file.
+/// read) and for a candidate that is a link or not a regular file. `record`, when given, receives the question's
+/// record as its page holds it.
 base::Value score_office_candidate(const std::filesystem::path& content_root, const std::string& subject_code,
                                    const std::string& question_id, const std::filesystem::path& candidate,
-                                   const std::filesystem::path& work_root);
+                                   const std::filesystem::path& work_root, base::Value* record = nullptr);
 
 } // namespace zedo::pages

@@ -1,7 +1,9 @@
 #include "base/errors.h"
 #include "base/json.h"
 #include "base/numbers.h"
+#include "base/record_text.h"
 #include "subjects/wps_chapter_word_view.h"
+#include "wps_spreadsheet_scoring/value_words.h"
 #include "wps_word_scoring/word_xml.h"
 
 namespace zedo::subjects::word_chapter {
@@ -45,14 +47,16 @@ Value heading_spacing_detail(const Value& check, const std::vector<const XmlElem
     const double high = check.as_map().at("maximum_pt").as_float();
     const bool correct = twentieths && points.as_float() >= low && points.as_float() <= high;
     return decided_detail("标题1样式字符间距", readable(Value(low)) + "–" + readable(Value(high)) + "磅（0.4厘米）",
-                          readable(points), "字符间距", "", correct);
+                          wps_spreadsheet_scoring::value_in_words("spacing_pt", points), "字符间距", "", correct);
 }
 
 Value heading_alignment_detail(const Value& check, const std::vector<const XmlElement*>& chain) {
     const std::optional<std::string> alignment = first_value(chain, {"pPr", "jc"});
     const std::string expected = check.as_map().at("expected").as_text();
-    return decided_detail("标题1样式对齐方式", expected == "center" ? "居中" : expected, readable_text(alignment),
-                          "段落对齐", "", alignment == expected);
+    using wps_spreadsheet_scoring::value_in_words;
+    return decided_detail("标题1样式对齐方式", value_in_words("jc", Value(expected)),
+                          value_in_words("jc", alignment ? Value(*alignment) : Value()), "段落对齐", "",
+                          alignment == expected);
 }
 
 } // namespace
@@ -139,8 +143,10 @@ Value reference_details(const Value& rule, const wps_word_scoring::Reference14Ev
     const Value answer = evaluator.evaluate(rule);
     const Value* candidate = answer.get("candidate_answer");
     const Value* correct = answer.get("correct");
+    // The evaluator's answer is a model value of the rule's property.
+    const std::string property = base::member_text(rule, "reference_property");
     return Value::list({decided_detail(readable_member(condition, "requirement"), readable_member(condition, "standard_answer"),
-                                readable(candidate != nullptr ? *candidate : Value()),
+                                wps_spreadsheet_scoring::value_in_words(property, candidate != nullptr ? *candidate : Value()),
                                 readable_member(condition, "knowledge_point"), logic_member(condition),
                                 correct != nullptr && correct->is_bool() && correct->as_bool())});
 }

@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "subjects/wps_chapter_word_view.h"
+#include "wps_spreadsheet_scoring/value_words.h"
 
 // The details of the automatic-numbering checks: one per named list item, and for the CH233 profile one more
 // for the first-line indent of its last item.
@@ -108,7 +109,9 @@ std::string numbering_answer(const ParagraphNumbering* found)
     if (found == nullptr) {
         return "未设置自动编号";
     }
-    return numbered(found->level_text, found->number, found->format) + "（" + readable_text(found->format) + "）";
+    return numbered(found->level_text, found->number, found->format) + "（" +
+           wps_spreadsheet_scoring::value_in_words("num_format", found->format ? Value(*found->format) : Value()) +
+           "）";
 }
 
 struct ItemOutcome {

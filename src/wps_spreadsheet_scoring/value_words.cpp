@@ -1,8 +1,8 @@
 #include "wps_spreadsheet_scoring/value_words.h"
 
+#include <algorithm>
 #include <cmath>
-#include <map>
-#include <optional>
+#include <utility>
 
 #include "base/numbers.h"
 #include "base/record_text.h"
@@ -11,7 +11,136 @@
 namespace zedo::wps_spreadsheet_scoring {
 namespace {
 
-using Names = std::map<std::string, std::string, std::less<>>;
+using K = WordKind;
+
+// The words of every named model value. A value the office program shows under several names keeps the one
+// its dialog uses as `words` and the others as `also`.
+constexpr ValueWord table[] = {
+    {K::alignment, "center", "居中", {}},
+    {K::alignment, "centercontinuous", "跨列居中", {"居中"}},
+    {K::alignment, "middle", "居中", {}},
+    {K::alignment, "left", "左对齐", {"靠左", "左"}},
+    {K::alignment, "start", "左对齐", {"靠左"}},
+    {K::alignment, "right", "右对齐", {"靠右", "右"}},
+    {K::alignment, "end", "右对齐", {"靠右"}},
+    {K::alignment, "both", "两端对齐", {}},
+    {K::alignment, "justify", "两端对齐", {}},
+    {K::alignment, "distribute", "分散对齐", {}},
+    {K::alignment, "distributed", "分散对齐", {}},
+    {K::alignment, "top", "顶端对齐", {"顶端", "靠上"}},
+    {K::alignment, "bottom", "底端对齐", {"底端", "靠下"}},
+    {K::alignment, "general", "常规", {}},
+    {K::alignment, "fill", "填充", {}},
+    {K::orientation, "landscape", "横向", {}},
+    {K::orientation, "portrait", "纵向", {}},
+    {K::transition, "fade", "淡出", {}},
+    {K::transition, "push", "推进", {}},
+    {K::transition, "wipe", "擦除", {}},
+    {K::transition, "split", "分割", {}},
+    {K::transition, "dissolve", "溶解", {}},
+    {K::transition, "blinds", "百叶窗", {}},
+    {K::transition, "checker", "棋盘", {}},
+    {K::transition, "randombar", "随机线条", {}},
+    {K::transition, "cover", "覆盖", {}},
+    {K::transition, "cut", "切出", {}},
+    {K::transition, "zoom", "缩放", {}},
+    {K::transition, "wheel", "轮辐", {}},
+    {K::transition, "circle", "圆形", {}},
+    {K::transition, "random", "随机", {}},
+    {K::transition, "none", "无", {}},
+    {K::shape, "rect", "矩形", {}},
+    {K::shape, "roundrect", "圆角矩形", {}},
+    {K::shape, "ellipse", "椭圆", {}},
+    {K::shape, "triangle", "三角形", {}},
+    {K::shape, "line", "直线", {}},
+    {K::shape, "textbox", "文本框", {}},
+    // A bar chart is a column chart or a bar chart by its bars' direction, which a rule checks of its own.
+    {K::chart_type, "barchart", "柱形图", {"条形图"}},
+    {K::chart_type, "linechart", "折线图", {}},
+    {K::chart_type, "piechart", "饼图", {}},
+    {K::chart_type, "line", "折线图", {}},
+    {K::chart_type, "bar", "条形图", {}},
+    {K::chart_type, "col", "柱形图", {}},
+    {K::chart_type, "column", "柱形图", {}},
+    {K::chart_type, "pie", "饼图", {}},
+    {K::chart_type, "scatter", "散点图", {}},
+    {K::chart_type, "area", "面积图", {}},
+    {K::chart_type, "doughnut", "圆环图", {}},
+    {K::chart_type, "radar", "雷达图", {}},
+    {K::bar_direction, "col", "柱形图", {"柱形"}},
+    {K::bar_direction, "bar", "条形图", {"条形"}},
+    {K::chart_grouping, "clustered", "簇状", {}},
+    {K::chart_grouping, "stacked", "堆积", {}},
+    {K::condition_type, "cellis", "按单元格值", {"单元格值", "数值"}},
+    {K::condition_operator, "lessthan", "小于", {}},
+    {K::condition_operator, "greaterthan", "大于", {}},
+    {K::condition_operator, "equal", "等于", {}},
+    {K::condition_operator, "notequal", "不等于", {}},
+    {K::condition_operator, "between", "介于", {}},
+    {K::condition_operator, "notbetween", "未介于", {}},
+    {K::condition_operator, "lessthanorequal", "小于或等于", {"不大于"}},
+    {K::condition_operator, "greaterthanorequal", "大于或等于", {"不小于"}},
+    {K::aggregation, "sum", "求和", {"总和"}},
+    {K::aggregation, "average", "平均值", {"平均"}},
+    {K::aggregation, "count", "计数", {}},
+    {K::aggregation, "max", "最大值", {}},
+    {K::aggregation, "min", "最小值", {}},
+    {K::line_style, "thin", "细实线", {"细线"}},
+    {K::line_style, "medium", "中等粗实线", {"中等粗细", "中粗"}},
+    {K::line_style, "thick", "粗实线", {"粗线"}},
+    {K::line_style, "double", "双线", {}},
+    {K::line_style, "dashed", "虚线", {}},
+    {K::line_style, "dotted", "点线", {}},
+    {K::line_style, "hair", "极细线", {}},
+    {K::fill_pattern, "solid", "纯色填充", {"填充"}},
+    {K::number_kind, "general", "常规", {}},
+    {K::number_kind, "number", "数值", {}},
+    {K::number_kind, "percent", "百分比", {}},
+    {K::number_kind, "currency", "货币", {}},
+    {K::number_kind, "date", "日期", {}},
+    {K::number_kind, "text", "文本", {}},
+    {K::number_kind, "other", "自定义", {}},
+    {K::sort_order, "ascending", "升序", {"从低到高"}},
+    {K::sort_order, "asc", "升序", {"从低到高"}},
+    {K::sort_order, "descending", "降序", {"从高到低"}},
+    {K::sort_order, "desc", "降序", {"从高到低"}},
+    // As the numbering dialog shows the styles.
+    {K::numbering_format, "decimal", "1, 2, 3…", {}},
+    {K::numbering_format, "chinesecounting", "一, 二, 三…", {}},
+    {K::numbering_format, "chinesecountingthousand", "一, 二, 三…", {}},
+    {K::numbering_format, "chineselegalsimplified", "壹, 贰, 叁…", {}},
+    {K::numbering_format, "ideographtraditional", "甲, 乙, 丙…", {}},
+    {K::numbering_format, "decimalenclosedcircle", "①, ②, ③…", {}},
+    {K::numbering_format, "upperletter", "A, B, C…", {}},
+    {K::numbering_format, "lowerletter", "a, b, c…", {}},
+    {K::numbering_format, "upperroman", "I, II, III…", {}},
+    {K::numbering_format, "lowerroman", "i, ii, iii…", {}},
+    {K::numbering_format, "bullet", "项目符号", {}},
+    {K::numbering_format, "none", "无", {}},
+};
+
+constexpr SwitchWords switches[] = {
+    {"bold", "加粗", "未加粗", true, {"粗体"}},
+    {"italic", "倾斜", "未倾斜", true, {"斜体"}},
+    {"underline", "有下划线", "无下划线", true, {"下划线"}},
+    {"strike", "有删除线", "无删除线", true, {"删除线"}},
+    {"wrap_text", "自动换行", "不自动换行", true, {}},
+    // These follow from other settings (a width set, a protected sheet), so an instruction need not name them.
+    {"hidden", "隐藏", "未隐藏", false, {}},
+    {"custom_width", "自定义列宽", "默认列宽", false, {}},
+    {"locked", "锁定", "未锁定", false, {}},
+};
+
+constexpr std::pair<double, std::string_view> font_sizes[] = {{42, "初号"}, {36, "小初"}, {26, "一号"},   {24, "小一"},
+                                                              {22, "二号"}, {18, "小二"}, {16, "三号"},   {15, "小三"},
+                                                              {14, "四号"}, {12, "小四"}, {10.5, "五号"}, {9, "小五"}};
+
+// Colours by their RGB code: the standard colours, and the light red fill and dark red text of the
+// conditional formats' preset.
+constexpr std::pair<std::string_view, std::string_view> colours[] = {
+    {"c00000", "深红"}, {"ff0000", "红色"}, {"ffc000", "橙色"}, {"ffff00", "黄色"}, {"92d050", "浅绿"},
+    {"00b050", "绿色"}, {"00b0f0", "浅蓝"}, {"0070c0", "蓝色"}, {"002060", "深蓝"}, {"7030a0", "紫色"},
+    {"000000", "黑色"}, {"ffffff", "白色"}, {"ffc7ce", "浅红"}, {"9c0006", "深红"}};
 
 // The setting's own name: the last member of a selector, without an index ("runs[0].bold" → "bold").
 std::string setting_of(std::string_view property)
@@ -25,6 +154,11 @@ std::string setting_of(std::string_view property)
 bool ends_with(const std::string& text, std::string_view tail)
 {
     return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+bool contains(const std::string& text, std::string_view part)
+{
+    return text.find(part) != std::string::npos;
 }
 
 std::optional<double> number_of_value(const base::Value& value)
@@ -43,65 +177,8 @@ std::string rounded(double number)
 
 std::string font_size(double points)
 {
-    static const std::map<double, const char*> names = {{42, "初号"}, {36, "小初"}, {26, "一号"},   {24, "小一"},
-                                                        {22, "二号"}, {18, "小二"}, {16, "三号"},   {15, "小三"},
-                                                        {14, "四号"}, {12, "小四"}, {10.5, "五号"}, {9, "小五"}};
-    const auto found = names.find(points);
-    return rounded(points) + "磅" + (found != names.end() ? std::string("（") + found->second + "）" : "");
-}
-
-std::optional<std::string> named(const Names& names, const std::string& value)
-{
-    const auto found = names.find(base::to_lower(value));
-    if (found == names.end())
-        return std::nullopt;
-    return found->second;
-}
-
-const Names& alignments()
-{
-    static const Names names = {{"center", "居中"},
-                                {"centercontinuous", "跨列居中"},
-                                {"middle", "居中"},
-                                {"left", "左对齐"},
-                                {"start", "左对齐"},
-                                {"right", "右对齐"},
-                                {"end", "右对齐"},
-                                {"both", "两端对齐"},
-                                {"justify", "两端对齐"},
-                                {"distribute", "分散对齐"},
-                                {"distributed", "分散对齐"},
-                                {"top", "顶端对齐"},
-                                {"bottom", "底端对齐"},
-                                {"general", "常规"},
-                                {"fill", "填充"}};
-    return names;
-}
-
-const Names& transitions()
-{
-    static const Names names = {
-        {"fade", "淡出"},     {"push", "推进"},    {"wipe", "擦除"},          {"split", "分割"},  {"dissolve", "溶解"},
-        {"blinds", "百叶窗"}, {"checker", "棋盘"}, {"randombar", "随机线条"}, {"cover", "覆盖"},  {"cut", "切出"},
-        {"zoom", "缩放"},     {"wheel", "轮辐"},   {"circle", "圆形"},        {"random", "随机"}, {"none", "无"}};
-    return names;
-}
-
-const Names& shapes()
-{
-    static const Names names = {{"rect", "矩形"},       {"roundrect", "圆角矩形"}, {"ellipse", "椭圆"},
-                                {"triangle", "三角形"}, {"line", "直线"},          {"textbox", "文本框"}};
-    return names;
-}
-
-// The standard colours by their RGB code.
-const Names& colours()
-{
-    static const Names names = {{"c00000", "深红"}, {"ff0000", "红色"}, {"ffc000", "橙色"}, {"ffff00", "黄色"},
-                                {"92d050", "浅绿"}, {"00b050", "绿色"}, {"00b0f0", "浅蓝"}, {"0070c0", "蓝色"},
-                                {"002060", "深蓝"}, {"7030a0", "紫色"}, {"000000", "黑色"}, {"ffffff", "白色"},
-                                {"ffc7ce", "浅红"}, {"9c0006", "深红"}};
-    return names;
+    const auto name = font_size_name(points);
+    return rounded(points) + "磅" + (name ? "（" + std::string(*name) + "）" : "");
 }
 
 std::optional<std::string> colour(const std::string& text)
@@ -114,31 +191,15 @@ std::optional<std::string> colour(const std::string& text)
     if (hex.size() != 6 || hex.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
         return std::nullopt;
     const std::string code = "#" + base::to_upper(hex);
-    const auto name = named(colours(), hex);
-    return name ? *name + "（" + code + "）" : code;
+    const auto name = colour_name(hex);
+    return name ? std::string(*name) + "（" + code + "）" : code;
 }
 
-// What a switch does when it is on and when it is off.
-std::optional<std::string> switch_words(const std::string& setting, bool on)
+std::string number_in_words(const std::string& property, const std::string& setting, double number)
 {
-    static const std::map<std::string, std::pair<const char*, const char*>, std::less<>> names = {
-        {"bold", {"加粗", "未加粗"}},
-        {"italic", {"倾斜", "未倾斜"}},
-        {"underline", {"有下划线", "无下划线"}},
-        {"strike", {"有删除线", "无删除线"}},
-        {"wrap_text", {"自动换行", "不自动换行"}},
-        {"hidden", {"隐藏", "未隐藏"}},
-        {"custom_width", {"自定义列宽", "默认列宽"}},
-        {"locked", {"锁定", "未锁定"}}};
-    const auto found = names.find(setting);
-    if (found == names.end())
-        return std::nullopt;
-    return on ? found->second.first : found->second.second;
-}
-
-std::string number_in_words(const std::string& setting, double number)
-{
-    if (setting == "font_size_pt" || setting == "size_pt" || setting == "font_size")
+    // A spreadsheet cell's font size is its font's `size`.
+    if (setting == "font_size_pt" || setting == "size_pt" || setting == "font_size" ||
+        (setting == "size" && contains(base::to_lower(property), "font")))
         return font_size(number);
     if (ends_with(setting, "_pt"))
         return rounded(number) + "磅";
@@ -158,6 +219,85 @@ std::string number_in_words(const std::string& setting, double number)
 }
 
 } // namespace
+
+std::span<const ValueWord> value_word_table()
+{
+    return table;
+}
+
+const ValueWord* value_word(WordKind kind, std::string_view value)
+{
+    const std::string lower = base::to_lower(std::string(value));
+    const auto found = std::find_if(std::begin(table), std::end(table),
+                                    [&](const ValueWord& word) { return word.kind == kind && word.value == lower; });
+    return found != std::end(table) ? found : nullptr;
+}
+
+std::vector<WordKind> word_kinds_of(std::string_view property)
+{
+    const std::string setting = setting_of(property);
+    const std::string whole = base::to_lower(std::string(property));
+    if (ends_with(setting, "alignment") || setting == "horizontal" || setting == "vertical" || setting == "align" ||
+        setting == "jc")
+        return {K::alignment};
+    if (setting == "orientation")
+        return {K::orientation};
+    if (setting == "bar_direction")
+        return {K::bar_direction};
+    if (setting == "grouping")
+        return {K::chart_grouping};
+    if (setting == "num_format" || setting == "numbering_format")
+        return {K::numbering_format};
+    if (setting == "operator")
+        return {K::condition_operator};
+    if (setting == "aggregation" || setting == "subtotal")
+        return {K::aggregation};
+    if (setting == "pattern_type" || setting == "pattern")
+        return {K::fill_pattern};
+    if (setting == "order" || setting == "sort_order" || setting == "descending" || setting == "direction")
+        return {K::sort_order};
+    if (setting == "line_style" || (setting == "style" && contains(whole, "border")))
+        return {K::line_style};
+    if (setting == "kind" && contains(whole, "number_format"))
+        return {K::number_kind};
+    if (setting == "type" && contains(whole, "conditional_format"))
+        return {K::condition_type};
+    if (setting == "chart_type" || contains(whole, "chart"))
+        return {K::chart_type};
+    if (setting == "transition" || setting == "effect")
+        return {K::transition};
+    if (setting == "geometry" || setting == "shape" || setting == "preset")
+        return {K::shape};
+    if (setting == "type")
+        return {K::transition, K::shape};
+    return {};
+}
+
+const SwitchWords* switch_words(std::string_view setting)
+{
+    const auto found = std::find_if(std::begin(switches), std::end(switches),
+                                    [&](const SwitchWords& words) { return words.setting == setting; });
+    return found != std::end(switches) ? found : nullptr;
+}
+
+std::optional<std::string_view> font_size_name(double points)
+{
+    for (const auto& [size, name] : font_sizes) {
+        if (size == points)
+            return name;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string_view> colour_name(std::string_view rgb)
+{
+    const std::string lower = base::to_lower(std::string(rgb));
+    for (const auto& [code, name] : colours) {
+        if (code == lower)
+            return name;
+    }
+    return std::nullopt;
+}
 
 std::string value_in_words(std::string_view property, const base::Value& value)
 {
@@ -180,47 +320,18 @@ std::string value_in_words(std::string_view property, const base::Value& value)
         return joined;
     }
     if (value.is_bool()) {
-        if (const auto words = switch_words(setting, value.as_bool()))
-            return *words;
+        if (const SwitchWords* words = switch_words(setting))
+            return std::string(value.as_bool() ? words->on : words->off);
         return value.as_bool() ? "是" : "否";
     }
     if (const auto number = number_of_value(value))
-        return number_in_words(setting, *number);
+        return number_in_words(std::string(property), setting, *number);
     if (!value.is_text())
         return base::text_of(&value);
     const std::string& text = value.as_text();
-    if (ends_with(setting, "alignment") || setting == "horizontal" || setting == "vertical" || setting == "align" ||
-        setting == "jc") {
-        if (const auto words = named(alignments(), text))
-            return *words;
-    }
-    if (setting == "orientation") {
-        if (base::to_lower(text) == "landscape")
-            return "横向";
-        if (base::to_lower(text) == "portrait")
-            return "纵向";
-    }
-    const std::string whole = base::to_lower(property);
-    if (whole.find("chart") != std::string::npos) {
-        static const Names charts = {{"line", "折线图"},   {"bar", "条形图"},      {"col", "柱形图"},
-                                     {"column", "柱形图"}, {"pie", "饼图"},        {"scatter", "散点图"},
-                                     {"area", "面积图"},   {"doughnut", "圆环图"}, {"radar", "雷达图"}};
-        if (const auto words = named(charts, text))
-            return *words;
-    }
-    if (setting == "order" || setting == "sort_order" || setting == "descending") {
-        if (base::to_lower(text) == "ascending" || base::to_lower(text) == "asc")
-            return "升序";
-        if (base::to_lower(text) == "descending" || base::to_lower(text) == "desc")
-            return "降序";
-    }
-    if (setting == "transition" || setting == "effect" || setting == "type") {
-        if (const auto words = named(transitions(), text))
-            return *words;
-    }
-    if (setting == "geometry" || setting == "shape" || setting == "preset" || setting == "type") {
-        if (const auto words = named(shapes(), text))
-            return *words;
+    for (const WordKind kind : word_kinds_of(property)) {
+        if (const ValueWord* word = value_word(kind, text))
+            return std::string(word->words);
     }
     if (setting.find("color") != std::string::npos || setting.find("colour") != std::string::npos || setting == "rgb" ||
         setting == "fill") {

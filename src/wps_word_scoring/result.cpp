@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "base/errors.h"
+#include "wps_spreadsheet_scoring/value_words.h"
 #include "wps_word_scoring/value_numbers.h"
 
 namespace zedo::wps_word_scoring {
@@ -57,7 +58,12 @@ base::Value make_word_row(const base::Value& rule, const std::string& status, ba
     row.set("logic", key_or("logic", "单一"));
     row.set("knowledge_point", key_or("knowledge_point", "WPS文字操作"));
     row.set("requirement", std::move(requirement));
-    row.set("standard_answer", standard != nullptr ? *standard : key_or("expected", base::Value()));
+    base::Value expected = key_or("expected", base::Value());
+    // A document rule's expected value is a model value of its selector, shown as the candidate's answer is.
+    const base::Value* selector = rule.get("selector");
+    if (standard == nullptr && ooxml_row && !expected.is_null() && selector != nullptr && selector->is_text())
+        expected = base::Value(wps_spreadsheet_scoring::value_in_words(selector->as_text(), expected));
+    row.set("standard_answer", standard != nullptr ? *standard : std::move(expected));
     row.set("candidate_answer", std::move(candidate_answer));
     row.set("status", status);
     row.set("correct", status == "correct");

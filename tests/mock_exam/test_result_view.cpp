@@ -110,9 +110,14 @@ TEST(ResultView, DetailRowsFromScoringPoints)
         {"ordinal": 4, "max_units": 2, "earned_units": 2, "mode": "并且", "topic": "字体",
          "selector": "paragraphs[0].runs[0].bold", "expected": true, "actual": false, "status": "PASSED"},
         {"max_score": 1, "score": 0, "standard_answer": null, "candidate_answer": "x", "correct": false},
-        "junk"]}}]})"));
+        "junk",
+        {"standard_answer": [{"type": "object", "content_digest_complete": true, "items": [
+           {"key": "selector", "value": "sheets[\"S\"].page_setup.orientation"}, {"key": "operator", "value": "equals"},
+           {"key": "expected", "value": "landscape"}]}],
+         "candidate_answer": [{"type": "object", "content_digest_complete": true, "items": [
+           {"key": "candidate_answer", "value": "portrait"}, {"key": "status", "value": "wrong"}]}]}]}}]})"));
     const auto& rows = section(view, 3).get("items")->items()[0].get("detail_rows")->items();
-    ASSERT_EQ(rows.size(), 3u);
+    ASSERT_EQ(rows.size(), 4u);
     EXPECT_EQ(rows[0].get("number")->as_int64(), 4);
     EXPECT_EQ(text(rows[0], "logic"), "并且");
     EXPECT_EQ(text(rows[0], "result"), "正确");
@@ -123,6 +128,9 @@ TEST(ResultView, DetailRowsFromScoringPoints)
     EXPECT_EQ(text(rows[1], "result"), "错误");
     EXPECT_EQ(rows[2].get("number")->as_int64(), 3);
     EXPECT_EQ(text(rows[2], "logic"), "单一");
+    // A built spreadsheet rule's bounded assertions and answers read as sentences and words.
+    EXPECT_EQ(result_display_value(rows[3].get("standard_answer")), "S 纸张方向为横向");
+    EXPECT_EQ(result_display_value(rows[3].get("candidate_answer")), "纵向");
 }
 
 TEST(PythonResultView, DefaultsIgnoredPointsAndBranches)

@@ -5,6 +5,7 @@
 
 #include "base/errors.h"
 #include "base/json.h"
+#include "base/safe_json.h"
 #include "pages/office_operation_rules.h"
 #include "support/temp_dir.h"
 #include "support/value_error.h"
@@ -116,9 +117,22 @@ TEST(OfficeOperationRules, StandardAnswersOfSpreadsheetAssertionsReadAsWords)
               {"selector": "sheets[\"S\"].cells", "operator": "cell_range_sorted_by",
                "expected": {"range": "A3:E10", "keys": [{"column": "C", "direction": "descending"}]}},
               {"selector": "sheets[\"S\"].page_setup.orientation", "operator": "equals", "expected": "landscape"}])j",
-         "S!F3:F4 的公式为 对 C3:E3 求和 并向下填充；S!A1 的字号为 16 磅；S 条件为小于；"
-         "S 满足条件的单元格填充颜色 FFC7CE；S 数据透视表位于 A18:B22，或 S 数据透视表位于 A20:B24；"
-         "S 数据透视表的行为数据源第 2 列；数据源第 2 列为“类别”；S A3:E10 按 C 列从高到低排序；S 纸张方向为横向"},
+         "S!F3:F4 的公式为 对 C3:E3 求和 并向下填充；S!A1 的字号为 16磅（三号）；S 条件为小于；"
+         "S 满足条件的单元格填充浅红（#FFC7CE）；S 数据透视表位于 A18:B22，或 S 数据透视表位于 A20:B24；"
+         "S 数据透视表的行为数据源第 2 列；数据源第 2 列为“类别”；S A3:E10 按 C 列降序排序；S 纸张方向为横向"},
+        {R"j([{"selector": "sheets[\"S\"].conditional_formatting[0].rules[0].operator", "operator": "equals",
+               "expected": "lessThanOrEqual"},
+              {"selector": "sheets[\"S\"].charts[0].plot_types[0].bar_direction", "operator": "equals", "expected": "col"},
+              {"selector": "sheets[\"S\"].pivot_tables[0].data_fields[0].aggregation", "operator": "equals",
+               "expected": "max"},
+              {"selector": "sheets[\"S\"].cells", "operator": "cell_range_equals",
+               "expected": {"range": "A2:E2", "fields": [
+                 {"path": "style.fill.pattern_type", "operator": "equals", "value": "solid"},
+                 {"path": "style.fill.foreground_color.rgb", "operator": "equals", "value": "FFFFFF00"},
+                 {"path": "style.border.top.style", "operator": "equals", "value": "medium"},
+                 {"path": "style.number_format.kind", "operator": "equals", "value": "percent"}]}}])j",
+         "S 条件为小于或等于；S 图表为柱形图；S 值的汇总方式为最大值；"
+         "S!A2:E2 纯色填充，填充黄色（#FFFF00），上边框为中等粗实线，为百分比格式"},
         {R"("居中")", "居中"},
         {R"(12)", "12"},
         {R"(["a", "b"])", R"(["a", "b"])"},
@@ -156,6 +170,15 @@ TEST(OfficeOperationRules, ScoreRowAnswersReadAsWords)
                                   {"candidate_answer": null, "status": "incomplete"},
                                   {"candidate_answer": 15.81, "status": "wrong"}]})j",
          "S 纸张方向为横向；S!G7 水平对齐为左对齐；S 列宽为16字符", "纵向；未设置；15.81字符"},
+        {R"j({"standard_answer": [
+               {"selector": "sheets[\"S\"].conditional_formatting[0].rules[0].operator", "operator": "equals",
+                "expected": "lessThan"},
+               {"selector": "sheets[\"S\"].charts[0].chart_type", "operator": "equals", "expected": "barChart"},
+               {"selector": "sheets[\"S\"].cells[\"A1\"].style.font.size", "operator": "equals", "expected": 16}],
+             "candidate_answer": [{"candidate_answer": "greaterThan", "status": "wrong"},
+                                  {"candidate_answer": "lineChart", "status": "wrong"},
+                                  {"candidate_answer": 14, "status": "wrong"}]})j",
+         "S 条件为小于；S 图表类型为柱形图；S!A1 的字号为 16磅（三号）", "大于；折线图；14磅（四号）"},
         {R"({"logic": "单一"})", "", ""},
     };
     for (const auto& [row, standard, candidate] : cases) {
@@ -163,6 +186,63 @@ TEST(OfficeOperationRules, ScoreRowAnswersReadAsWords)
         EXPECT_EQ(office_row_standard_answer_text(value), standard) << row;
         EXPECT_EQ(office_row_candidate_answer_text(value), candidate) << row;
     }
+}
+
+// The spreadsheet engine hands its rows over bounded: every map summarised, a composite rule's answers encoded
+// twice, parts beyond its budget left out. The report reads them back as the words they stand for.
+TEST(OfficeOperationRules, BoundedRowsFromTheEngineReadAsWords)
+{
+    const Value standard = json::parse(R"j([
+        {"operator": "any", "assertions": [
+          {"selector": "sheets[\"S\"].pivot_tables[0].location.ref", "operator": "equals", "expected": "A18:B22"},
+          {"selector": "sheets[\"S\"].pivot_tables[0].location.ref", "operator": "equals", "expected": "A20:B24"}]},
+        {"selector": "sheets[\"S\"].pivot_tables[0].row_fields[0].x", "operator": "equals", "expected": "1"},
+        {"selector": "sheets[\"S\"].cells[\"B12\"].formula", "operator": "formula_equals", "expected": "SUM(B3:B10)"},
+        {"selector": "sheets[\"S\"].cells", "operator": "cell_range_equals",
+         "expected": {"range": "C3:E10", "fields": [{"path": "style.number_format.kind", "operator": "equals",
+                                                     "value": "number"}]}},
+        {"selector": "sheets[\"S\"].conditional_formatting[0].rules[0].operator", "operator": "equals",
+         "expected": "lessThan"},
+        {"selector": "sheets[\"S\"].page_setup.orientation", "operator": "equals", "expected": "landscape"}])j");
+    const auto child = [](const char* status, const Value& answer) {
+        return Value(base::Map{{"status", status}, {"candidate_answer", base::safe_json_value(answer)}});
+    };
+    Value group = Value::list({child("correct", Value("A18:B22"))});
+    Value answers =
+        Value::list({child("correct", group), child("correct", Value("1")), child("correct", Value("SUM(B3:B10)")),
+                     child("wrong", json::parse(R"({"range": "C3:E10", "matched": false})")),
+                     child("incomplete", json::parse(R"({"state": "missing"})")),
+                     json::parse(R"({"type": "object", "length": 2, "truncated": "work_limit",
+                                     "content_digest_complete": false})")});
+    const Value row(base::Map{{"rule_id", "Q1-S01-R01"},
+                              {"standard_answer", base::safe_json_value(standard)},
+                              {"candidate_answer", base::safe_json_value(answers)}});
+    ASSERT_TRUE(row.get("standard_answer")->items().front().is_map());
+    ASSERT_NE(row.get("standard_answer")->items().front().get("sha256"), nullptr) << "not the bounded form";
+    const std::string whole = "S 数据透视表位于 A18:B22，或 S 数据透视表位于 A20:B24；S 数据透视表的行为数据源第 2 列；"
+                              "S!B12 的公式为 =SUM(B3:B10)；S!C3:E10 为数值格式；S 条件为小于；S 纸张方向为横向";
+    EXPECT_EQ(office_row_standard_answer_text(row), whole);
+    EXPECT_EQ(office_row_candidate_answer_text(row), "A18:B22；数据源第 2 列；=SUM(B3:B10)；C3:E10 不符合要求；"
+                                                     "未设置；（内容较多，未列出）");
+
+    // A standard answer the engine summarised is taken whole from the question's rule of the row.
+    Value cut = row;
+    cut.as_map().set(Value("standard_answer"), Value::list({json::parse(
+                                                   R"({"type": "object", "length": 2, "truncated": "work_limit",
+                                                       "content_digest_complete": false})")}));
+    EXPECT_EQ(office_row_standard_answer_text(cut), OFFICE_ANSWER_LEFT_OUT);
+    Value record = Value::map();
+    record.as_map().set(Value("scoring_rules"),
+                        Value::list({Value(base::Map{{"id", "Q1-S01-R01"}, {"standard_answer", standard}}),
+                                     Value(base::Map{{"id", "Q1-S02-R01"}})}));
+    Value other = cut;
+    other.as_map().set(Value("rule_id"), Value("Q1-S02-R01"));
+    const Value result(base::Map{{"rows", Value::list({cut, other})}});
+    const Value restored = office_result_with_rule_answers(result, record);
+    EXPECT_EQ(office_row_standard_answer_text(restored.get("rows")->items()[0]), whole);
+    EXPECT_EQ(office_row_standard_answer_text(restored.get("rows")->items()[1]), OFFICE_ANSWER_LEFT_OUT);
+    EXPECT_EQ(json::dumps_canonical(office_result_with_rule_answers(result, Value::map())),
+              json::dumps_canonical(result));
 }
 
 // A presentation step's panel text is what its rules ask for, in rule order; a step without such rules keeps its

@@ -114,7 +114,7 @@ TEST_F(WordChapter, Ch232ChineseCountingListAtLevelZero) {
     const Scored correct = score("WPSWORD-CH232", right);
     EXPECT_EQ(correct.row().get("status")->as_text(), "correct");
     EXPECT_EQ(correct.row().get("earned_hundredths")->as_int64(), 100);
-    EXPECT_EQ(correct.row().get("candidate_answer")->as_text(), "一、（chineseCounting）；二、（chineseCounting）");
+    EXPECT_EQ(correct.row().get("candidate_answer")->as_text(), "一、（一, 二, 三…）；二、（一, 二, 三…）");
     EXPECT_EQ(correct.row().get("standard_answer")->as_text(), "等于：一、；等于：二、");
     EXPECT_EQ(correct.detail(0).get("requirement")->as_text(), "\"本人在考前14天如实填写\"自动编号样式");
     EXPECT_EQ(correct.detail(0).get("logic")->as_text(), "并且");
@@ -134,7 +134,7 @@ TEST_F(WordChapter, Ch232ChineseCountingListAtLevelZero) {
     const Scored wrong = score("WPSWORD-CH232", right);
     EXPECT_EQ(wrong.row().get("status")->as_text(), "wrong");
     EXPECT_EQ(wrong.row().get("earned_hundredths")->as_int64(), 0);
-    EXPECT_EQ(wrong.answer(0), "一.（chineseCounting）");
+    EXPECT_EQ(wrong.answer(0), "一.（一, 二, 三…）");
 }
 
 TEST_F(WordChapter, CountsFollowLevelsAndRestartDeeperOnes) {
@@ -145,15 +145,15 @@ TEST_F(WordChapter, CountsFollowLevelsAndRestartDeeperOnes) {
                                      list_item(CH232_FIRST, 1, 0) + list_item(CH232_SECOND, 1, 1));
     parts.parts["word/numbering.xml"] = numbering(levels);
     const Scored counted = score("WPSWORD-CH232", parts);
-    EXPECT_EQ(counted.answer(0), "二、（chineseCounting）");
-    EXPECT_EQ(counted.answer(1), "1)（decimal）");
+    EXPECT_EQ(counted.answer(0), "二、（一, 二, 三…）");
+    EXPECT_EQ(counted.answer(1), "1)（1, 2, 3…）");
     EXPECT_EQ(counted.row().get("status")->as_text(), "wrong");
 
     parts = docx_with_body(list_item(CH232_FIRST, 1, 0) + paragraph(CH232_SECOND));
     parts.parts["word/numbering.xml"] =
         numbering(levels, "<w:lvlOverride w:ilvl=\"0\"><w:startOverride w:val=\"5\"/></w:lvlOverride>");
     const Scored overridden = score("WPSWORD-CH232", parts);
-    EXPECT_EQ(overridden.answer(0), "五、（chineseCounting）");
+    EXPECT_EQ(overridden.answer(0), "五、（一, 二, 三…）");
     EXPECT_EQ(overridden.answer(1), "未设置自动编号");
 }
 
@@ -165,11 +165,11 @@ TEST_F(WordChapter, LevelFormatsAndNumberingFromParagraphStyles) {
                     "</w:pPr></w:style>");
     const std::string styled = "<w:pStyle w:val=\"L\"/>";
     const std::vector<std::tuple<std::string, std::string, const char*>> cases = {
-        {level(0, "chineseCounting", "%1、", "<w:isLgl/>"), paragraph(CH232_FIRST, styled), "1、（decimal）"},
+        {level(0, "chineseCounting", "%1、", "<w:isLgl/>"), paragraph(CH232_FIRST, styled), "1、（1, 2, 3…）"},
         {level(0, "chineseCounting", "%1、", "<w:isLgl w:val=\"off\"/>"), paragraph(CH232_FIRST, styled),
-         "一、（chineseCounting）"},
+         "一、（一, 二, 三…）"},
         {"<w:lvl w:ilvl=\"0\"><w:numFmt w:val=\"decimal\"/><w:lvlText w:null=\"1\" w:val=\"%1.\"/></w:lvl>",
-         paragraph(CH232_FIRST, styled), "（decimal）"},
+         paragraph(CH232_FIRST, styled), "（1, 2, 3…）"},
         {level(0, "chineseCounting", "%1、"),
          paragraph(CH232_FIRST, styled + "<w:numPr><w:numId w:val=\"0\"/></w:numPr>"), "未设置自动编号"},
     };
@@ -215,8 +215,8 @@ TEST_F(WordChapter, Ch233JudgesFirstAndLastItemsAndTheIndent) {
     EXPECT_EQ(full.row().get("earned_hundredths")->as_int64(), 125);
     EXPECT_EQ(dumps_canonical(*full.row().get("max_units")), "12.5");
     ASSERT_EQ(full.row().get("details")->items().size(), 3u);
-    EXPECT_EQ(full.answer(0), "1．（decimal）");
-    EXPECT_EQ(full.answer(1), "4．（decimal）");
+    EXPECT_EQ(full.answer(0), "1．（1, 2, 3…）");
+    EXPECT_EQ(full.answer(1), "4．（1, 2, 3…）");
     EXPECT_EQ(full.detail(1).get("logic")->as_text(), "并且");
     EXPECT_EQ(full.detail(2).get("requirement")->as_text(), "\"嘎吉又叫叙事大歌\"首行缩进");
     EXPECT_EQ(full.detail(2).get("standard_answer")->as_text(), "等于：2字符");
@@ -224,7 +224,7 @@ TEST_F(WordChapter, Ch233JudgesFirstAndLastItemsAndTheIndent) {
 
     const Scored ascii_stop = score("WPSWORD-CH233", ch233_document("%1.", chars));
     EXPECT_EQ(ascii_stop.row().get("status")->as_text(), "wrong");
-    EXPECT_EQ(ascii_stop.answer(0), "1.（decimal）");
+    EXPECT_EQ(ascii_stop.answer(0), "1.（1, 2, 3…）");
 
     // 480 twips at 12 pt (24 half-points) are two characters; a hanging indent gives none.
     const std::string twips = "<w:ind w:firstLine=\"480\"/>";
@@ -294,14 +294,14 @@ TEST_F(WordChapter, Ch234HeadingOneStyle) {
     EXPECT_EQ(correct.row(0).get("requirement")->as_text(), "标题“侗族大歌”的段落样式");
     EXPECT_EQ(correct.row(0).get("candidate_answer")->as_text(), "标题1");
     EXPECT_EQ(correct.row(1).get("standard_answer")->as_text(), "11.3–11.4磅（0.4厘米）");
-    EXPECT_EQ(correct.row(1).get("candidate_answer")->as_text(), "11.35");
-    EXPECT_EQ(correct.row(2).get("candidate_answer")->as_text(), "center");
+    EXPECT_EQ(correct.row(1).get("candidate_answer")->as_text(), "11.35磅");
+    EXPECT_EQ(correct.row(2).get("candidate_answer")->as_text(), "居中");
     EXPECT_EQ(correct.row(2).get("standard_answer")->as_text(), "居中");
     EXPECT_EQ(correct.result.get("earned_hundredths")->as_int64(), 75);
 
     const Scored wrong = score("WPSWORD-CH234", document("230", paragraph("侗族大歌")));
     EXPECT_EQ(wrong.row(0).get("candidate_answer")->as_text(), "未设置");
-    EXPECT_EQ(wrong.row(1).get("candidate_answer")->as_text(), "11.5");
+    EXPECT_EQ(wrong.row(1).get("candidate_answer")->as_text(), "11.5磅");
     EXPECT_EQ(wrong.row(1).get("status")->as_text(), "wrong");
     EXPECT_EQ(wrong.result.get("earned_hundredths")->as_int64(), 30);
 
@@ -346,7 +346,7 @@ TEST_F(WordChapter, ReferenceRowsTakeTheirConditionAndTheEvaluatorsAnswer) {
     EXPECT_EQ(scored.row(0).get("rule_id")->as_text(), "Q020-S04-R06");
     EXPECT_EQ(scored.row(0).get("ordinal")->as_int64(), 6);
     EXPECT_EQ(scored.row(0).get("status")->as_text(), "correct");
-    EXPECT_EQ(scored.row(0).get("candidate_answer")->as_text(), "portrait");
+    EXPECT_EQ(scored.row(0).get("candidate_answer")->as_text(), "纵向");
     EXPECT_EQ(scored.row(0).get("requirement")->as_text(), "纸张6");
     EXPECT_EQ(scored.row(0).get("logic")->as_text(), "单一");
     EXPECT_EQ(scored.row(1).get("status")->as_text(), "wrong");

@@ -82,6 +82,22 @@ TEST(CliOfficeScore, ScoresEveryBankTheApplicationReads)
     EXPECT_LT(result.get("earned_units")->as_int64(), result.get("max_units")->as_int64());
 }
 
+// --texts prints the rows as the score report shows them: a WPS spreadsheet rule's bounded assertions and
+// answers in the program's words, never the engine's summaries.
+TEST(CliOfficeScore, TextsShowTheReportsWords)
+{
+    const auto run = zedo::testing::run_cli("office-score " + demo("") + " 14 WPSSHEET-Q001 " +
+                                            demo("assets/wps_spreadsheet/Q001/materials/ET.xlsx") + " --texts");
+    ASSERT_EQ(run.status, 0) << run.output;
+    for (const char* shown :
+         {"标准答案：员工信息表 条件格式按单元格值设置；员工信息表 条件格式应用于 C3:E10；员工信息表 条件为小于",
+          "满足条件的单元格填充浅红（#FFC7CE）", "员工信息表 纸张方向为横向", "考生答案：Sheet1\n",
+          "考生答案：未设置；未设置\n"})
+        EXPECT_NE(run.output.find(shown), std::string::npos) << shown << "\n" << run.output;
+    for (const char* raw : {"\"type\"", "sha256", "cellIs", "lessThan", "landscape"})
+        EXPECT_EQ(run.output.find(raw), std::string::npos) << raw << "\n" << run.output;
+}
+
 TEST(CliOfficeScore, RefusesACandidateThatIsALink)
 {
     zedo::testing::TempDir folder;

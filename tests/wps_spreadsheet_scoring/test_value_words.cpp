@@ -53,6 +53,21 @@ TEST(ValueWords, ModelValuesReadAsTheProgramShowsThem)
         {"shape.geometry", R"("roundRect")", "圆角矩形"},
         {"charts[0].type", R"("line")", "折线图"},
         {"sort_state.conditions[0].order", R"("descending")", "降序"},
+        // spreadsheet settings stored by their model names, by the selector's last member or the whole selector
+        {"conditional_formatting[0].rules[0].type", R"("cellIs")", "按单元格值"},
+        {"conditional_formatting[0].rules[0].operator", R"("greaterThanOrEqual")", "大于或等于"},
+        {"charts[0].chart_type", R"("barChart")", "柱形图"},
+        {"charts[0].plot_types[0].bar_direction", R"("bar")", "条形图"},
+        {"charts[0].plot_types[0].grouping", R"("stacked")", "堆积"},
+        {"pivot_tables[0].data_fields[0].aggregation", R"("average")", "平均值"},
+        {"style.border.left.style", R"("thick")", "粗实线"},
+        {"style.fill.pattern_type", R"("solid")", "纯色填充"},
+        {"style.number_format.kind", R"("percent")", "百分比"},
+        {"keys[0].direction", R"("ascending")", "升序"},
+        {"style.font.size", "16", "16磅（三号）"},
+        {"style.font.name", R"("thin")", "thin"},
+        {"conditional_formatting[0].rules[0].differential_format.fill.background_color.rgb", R"("FFFFC7CE")",
+         "浅红（#FFC7CE）"},
         // texts, lists and nothing
         {"paragraphs[0].runs[0].font_name", R"("黑体")", "黑体"},
         {"runs[0].bold", "[[true], [false]]", "加粗、未加粗"},
@@ -64,4 +79,18 @@ TEST(ValueWords, ModelValuesReadAsTheProgramShowsThem)
     for (const auto& [property, value, shown] : cases) {
         EXPECT_EQ(value_in_words(property, json::parse(value)), shown) << property << " " << value;
     }
+}
+
+// The table's values are looked up in lower case, once per kind, and every value has words to print.
+TEST(ValueWords, TableEntriesAreFoundByTheirKindAndValue)
+{
+    using zedo::wps_spreadsheet_scoring::value_word;
+    using zedo::wps_spreadsheet_scoring::value_word_table;
+    for (const auto& entry : value_word_table()) {
+        EXPECT_FALSE(entry.words.empty()) << entry.value;
+        EXPECT_EQ(value_word(entry.kind, entry.value), &entry)
+            << entry.value << " is listed twice or not in lower case";
+    }
+    EXPECT_EQ(value_word(zedo::wps_spreadsheet_scoring::WordKind::alignment, "CenterContinuous")->words, "跨列居中");
+    EXPECT_EQ(value_word(zedo::wps_spreadsheet_scoring::WordKind::orientation, "center"), nullptr);
 }

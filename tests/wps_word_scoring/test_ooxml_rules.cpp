@@ -85,6 +85,7 @@ TEST(OoxmlRules, SelectorsWalkMapsAndSingleIndexes)
     }
 }
 
+// A row's standard answer, without one of the rule's own, is its expected value in the program's words.
 TEST(OoxmlRules, RowsCarryTheRuleLabelsAndUnits)
 {
     const Value model = json::parse(R"({"paragraphs":[{"alignment":null}]})");
@@ -94,7 +95,7 @@ TEST(OoxmlRules, RowsCarryTheRuleLabelsAndUnits)
     EXPECT_EQ(json::dumps_canonical(missing),
               R"({"candidate_answer":null,"correct":false,"earned_units":0,"knowledge_point":"WPS文字操作",)"
               R"("logic":"单一","max_units":5,"ordinal":3,"requirement":"","rule_id":"Q001-S01-R01",)"
-              R"("standard_answer":"center","status":"incomplete"})");
+              R"("standard_answer":"居中","status":"incomplete"})");
     const Value null_alignment = evaluate_rule(
         model, json::parse(R"({"selector":"paragraphs[0].alignment","expected":null,"score_units":2.5,
                                "standard_answer":null,"logic":null})"));

@@ -4,7 +4,9 @@
 #include "base/json.h"
 #include "base/json_stream.h"
 #include "base/paths.h"
+#include "base/record_text.h"
 #include "command.h"
+#include "pages/office_operation_rules.h"
 #include "pages/office_sessions.h"
 #include "platform/data_folders.h"
 
@@ -14,25 +16,44 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// Each row as the score report shows it: its requirement, standard answer and candidate answer.
+void print_report_texts(const zedo::base::Value& result)
+{
+    const zedo::base::Value* rows = result.get("rows");
+    for (const zedo::base::Value& row :
+         rows != nullptr && rows->is_sequence() ? rows->items() : zedo::base::Value::Items{}) {
+        std::cout << zedo::base::member_text(row, "ordinal") << " " << zedo::base::member_text(row, "requirement")
+                  << "\n  标准答案：" << zedo::pages::office_row_standard_answer_text(row) << "\n  考生答案："
+                  << zedo::pages::office_row_candidate_answer_text(row) << "\n";
+    }
+}
+
 // Scores one candidate file for one office question of a content root through the pages' own session and
-// scorer, and prints the result (rows and totals) as JSON. The session works in a temporary folder that is
-// removed afterwards, so nothing of the content root or the student's workspace changes.
+// scorer, and prints the result (rows and totals) as JSON, or with --texts the rows' texts as the score report
+// shows them. The session works in a temporary folder that is removed afterwards, so nothing of the content
+// root or the student's workspace changes.
 int office_score(const std::vector<std::string>& args)
 {
-    if (args.size() != 4) {
-        std::cerr << "usage: zedo-cli office-score CONTENT_ROOT SUBJECT QUESTION_ID CANDIDATE_FILE\n";
+    const bool texts = args.size() == 5 && args[4] == "--texts";
+    if (args.size() != 4 && !texts) {
+        std::cerr << "usage: zedo-cli office-score CONTENT_ROOT SUBJECT QUESTION_ID CANDIDATE_FILE [--texts]\n";
         return 2;
     }
     try {
         const fs::path work = zedo::platform::create_scratch_folder("zedo-office-score-");
         zedo::base::Value result;
+        zedo::base::Value record;
         try {
-            result = zedo::pages::score_office_candidate(args[0], args[1], args[2], args[3], work);
+            result = zedo::pages::score_office_candidate(args[0], args[1], args[2], args[3], work, &record);
         } catch (...) {
             zedo::base::remove_tree_no_follow(work);
             throw;
         }
         zedo::base::remove_tree_no_follow(work);
+        if (texts) {
+            print_report_texts(zedo::pages::office_result_with_rule_answers(result, record));
+            return 0;
+        }
         // Written as it is made: a result may hold large answers.
         zedo::base::json::StreamWriter out(std::cout, zedo::base::json::style_named("indented"));
         out.value(result);
@@ -47,7 +68,8 @@ int office_score(const std::vector<std::string>& args)
 
 const zedo::cli::CommandRegistration
     registration("office-score",
-                 "score a candidate file for one office question of a content root (ROOT SUBJECT ID FILE) as JSON",
+                 "score a candidate file for one office question of a content root (ROOT SUBJECT ID FILE) as JSON, or "
+                 "with --texts the score report's texts",
                  office_score);
 
 } // namespace

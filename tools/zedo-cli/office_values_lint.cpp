@@ -179,89 +179,44 @@ void add_formula(std::vector<Need>& needs, const std::string& formula)
     }
 }
 
-const std::map<std::string, std::vector<std::string>>& alignment_words()
+namespace words = wps_spreadsheet_scoring;
+
+// The words of a named value: what the report prints, then the other spellings an instruction may use.
+std::vector<std::string> spellings(const words::ValueWord& word)
 {
-    static const std::map<std::string, std::vector<std::string>> words = {{"center", {"居中"}},
-                                                                          {"centercontinuous", {"居中"}},
-                                                                          {"left", {"左对齐", "靠左", "左"}},
-                                                                          {"start", {"左对齐", "靠左"}},
-                                                                          {"right", {"右对齐", "靠右", "右"}},
-                                                                          {"end", {"右对齐", "靠右"}},
-                                                                          {"justify", {"两端对齐"}},
-                                                                          {"both", {"两端对齐"}},
-                                                                          {"distributed", {"分散对齐"}},
-                                                                          {"top", {"顶端", "靠上"}},
-                                                                          {"bottom", {"底端", "靠下"}},
-                                                                          {"middle", {"居中"}}};
-    return words;
+    std::vector<std::string> all = {std::string(word.words)};
+    for (const std::string_view also : word.also) {
+        if (!also.empty())
+            all.emplace_back(also);
+    }
+    return all;
 }
 
-// Spreadsheet settings stored by their model names (a condition's kind and operator, a chart's kind, an
-// aggregation, a line style, a sort direction) and the words a step uses for them.
-const std::map<std::string, std::vector<std::string>>& spreadsheet_words()
+// The words of a text value by its key's kinds; spreadsheet settings stored by their model names (a
+// condition's kind and operator, a chart's kind, an aggregation, a line style, a fill, a sort direction) are
+// known by their value whatever key holds them.
+std::vector<std::string> value_spellings(const std::string& key, const std::string& text)
 {
-    static const std::map<std::string, std::vector<std::string>> words = {
-        {"cellis", {"单元格值", "数值"}},
-        {"lessthan", {"小于"}},
-        {"greaterthan", {"大于"}},
-        {"equal", {"等于"}},
-        {"between", {"介于"}},
-        {"lessthanorequal", {"小于或等于", "不大于"}},
-        {"greaterthanorequal", {"大于或等于", "不小于"}},
-        {"sum", {"求和", "总和"}},
-        {"average", {"平均"}},
-        {"count", {"计数"}},
-        {"max", {"最大值"}},
-        {"min", {"最小值"}},
-        {"thin", {"细实线", "细线"}},
-        {"medium", {"中等粗细", "中粗"}},
-        {"thick", {"粗线"}},
-        {"double", {"双线"}},
-        {"dashed", {"虚线"}},
-        {"solid", {"填充"}},
-        {"barchart", {"柱形图", "条形图"}},
-        {"linechart", {"折线图"}},
-        {"piechart", {"饼图"}},
-        {"col", {"柱形"}},
-        {"bar", {"条形"}},
-        {"clustered", {"簇状"}},
-        {"stacked", {"堆积"}},
-        {"descending", {"从高到低", "降序"}},
-        {"ascending", {"从低到高", "升序"}}};
-    return words;
+    for (const words::WordKind kind : words::word_kinds_of(key)) {
+        if (const words::ValueWord* word = words::value_word(kind, text))
+            return spellings(*word);
+    }
+    using K = words::WordKind;
+    for (const K kind : {K::condition_type, K::condition_operator, K::aggregation, K::line_style, K::fill_pattern,
+                         K::chart_type, K::bar_direction, K::chart_grouping, K::sort_order}) {
+        if (const words::ValueWord* word = words::value_word(kind, text))
+            return spellings(*word);
+    }
+    return {};
 }
 
-const std::map<std::string, std::vector<std::string>>& transition_words()
-{
-    static const std::map<std::string, std::vector<std::string>> words = {
-        {"fade", {"淡出"}},     {"push", {"推进"}},     {"wipe", {"擦除"}},    {"split", {"分割"}},
-        {"dissolve", {"溶解"}}, {"blinds", {"百叶窗"}}, {"checker", {"棋盘"}}, {"randombar", {"随机线条"}},
-        {"cover", {"覆盖"}},    {"cut", {"切出"}},      {"zoom", {"缩放"}},    {"wheel", {"轮辐"}}};
-    return words;
-}
-
-// Chinese font size names by points.
+// A font size by its points or its Chinese name.
 std::vector<std::string> size_words(double points)
 {
-    static const std::vector<std::pair<double, const char*>> names = {
-        {42, "初号"}, {36, "小初"}, {26, "一号"}, {24, "小一"}, {22, "二号"},   {18, "小二"},
-        {16, "三号"}, {15, "小三"}, {14, "四号"}, {12, "小四"}, {10.5, "五号"}, {9, "小五"}};
-    std::vector<std::string> words = {number_text(points) + "磅", number_text(points) + "pt"};
-    for (const auto& [size, name] : names) {
-        if (size == points)
-            words.push_back(name);
-    }
-    return words;
-}
-
-// The names of the standard colours, by RGB, as a text may call them instead of giving the code.
-const std::map<std::string, std::string>& colour_names()
-{
-    static const std::map<std::string, std::string> names = {
-        {"C00000", "深红"}, {"FF0000", "红色"}, {"FFC000", "橙色"}, {"FFFF00", "黄色"},
-        {"92D050", "浅绿"}, {"00B050", "绿色"}, {"00B0F0", "浅蓝"}, {"0070C0", "蓝色"},
-        {"002060", "深蓝"}, {"7030A0", "紫色"}, {"000000", "黑色"}, {"FFFFFF", "白色"}};
-    return names;
+    std::vector<std::string> all = {number_text(points) + "磅", number_text(points) + "pt"};
+    if (const auto name = words::font_size_name(points))
+        all.emplace_back(*name);
+    return all;
 }
 
 bool hex_colour(const std::string& text)
@@ -285,14 +240,15 @@ void add_value(std::vector<Need>& needs, const std::string& key, const Value& va
     }
     if (value.is_bool()) {
         // A switch the text must ask for when it is turned on; turning one off is said in too many ways.
-        static const std::map<std::string, std::vector<std::string>> words = {{"bold", {"加粗", "粗体"}},
-                                                                              {"italic", {"倾斜", "斜体"}},
-                                                                              {"underline", {"下划线"}},
-                                                                              {"wrap_text", {"自动换行"}},
-                                                                              {"strike", {"删除线"}}};
-        const auto found = words.find(key);
-        if (value.as_bool() && found != words.end())
-            needs.push_back({found->second, found->second.front(), std::nullopt});
+        const words::SwitchWords* found = words::switch_words(key);
+        if (value.as_bool() && found != nullptr && found->named) {
+            std::vector<std::string> all = {std::string(found->on)};
+            for (const std::string_view also : found->also) {
+                if (!also.empty())
+                    all.emplace_back(also);
+            }
+            needs.push_back({all, all.front(), std::nullopt});
+        }
         return;
     }
     if (const auto number = numeric_value(value)) {
@@ -317,36 +273,8 @@ void add_value(std::vector<Need>& needs, const std::string& key, const Value& va
     const std::string text = value.as_text();
     if (base::strip(text).empty())
         return;
-    const std::string lower = base::to_lower(text);
-    if (key == "alignment" || key == "horizontal" || key == "vertical" || key == "align") {
-        const auto found = alignment_words().find(lower);
-        if (found != alignment_words().end()) {
-            needs.push_back({found->second, found->second.front(), std::nullopt});
-            return;
-        }
-    }
-    if (key == "geometry") {
-        static const std::map<std::string, std::string> shapes = {
-            {"rect", "矩形"}, {"roundrect", "圆角矩形"}, {"ellipse", "椭圆"}, {"triangle", "三角形"}};
-        if (const auto found = shapes.find(lower); found != shapes.end()) {
-            needs.push_back({{found->second}, found->second, std::nullopt});
-            return;
-        }
-    }
-    if (key == "orientation" && (lower == "landscape" || lower == "portrait")) {
-        needs.push_back(
-            {{lower == "landscape" ? "横向" : "纵向"}, lower == "landscape" ? "横向" : "纵向", std::nullopt});
-        return;
-    }
-    if (key == "type" || key == "transition") {
-        const auto found = transition_words().find(lower);
-        if (found != transition_words().end()) {
-            needs.push_back({found->second, found->second.front(), std::nullopt});
-            return;
-        }
-    }
-    if (const auto found = spreadsheet_words().find(lower); found != spreadsheet_words().end()) {
-        needs.push_back({found->second, found->second.front(), std::nullopt});
+    if (const std::vector<std::string> named = value_spellings(key, text); !named.empty()) {
+        needs.push_back({named, named.front(), std::nullopt});
         return;
     }
     // A number format of whole decimals ("0.00") is asked for by its places.
@@ -366,10 +294,10 @@ void add_value(std::vector<Need>& needs, const std::string& key, const Value& va
         (key.find("fill") != std::string::npos && hex_colour(text))) {
         if (hex_colour(text)) {
             const std::string hex = base::to_upper(text.substr(text.size() - 6));
-            std::vector<std::string> words = {hex};
-            if (const auto name = colour_names().find(hex); name != colour_names().end())
-                words.push_back(name->second);
-            needs.push_back({words, "#" + hex, std::nullopt});
+            std::vector<std::string> named = {hex};
+            if (const auto name = words::colour_name(hex))
+                named.emplace_back(*name);
+            needs.push_back({named, "#" + hex, std::nullopt});
             return;
         }
     }

@@ -459,8 +459,8 @@ TEST(ChapterPagesStartTest, ReviewedWpsChaptersScoreTheirFullAnswerFromThePage)
         std::size_t index;
         const char* id;
         const char* first_answer;
-    } cases[] = {{"WPS文字", 0, 36, "WPSWORD-CH232", "一、（chineseCounting）"},
-                 {"WPS文字", 2, 27, "WPSWORD-CH236", "roundRect"},
+    } cases[] = {{"WPS文字", 0, 36, "WPSWORD-CH232", "一、（一, 二, 三…）"},
+                 {"WPS文字", 2, 27, "WPSWORD-CH236", "圆角矩形"},
                  {"WPS表格", 1, 10, "WPSSHEET-CH238", "H2:I5；期评成绩；A2:F104"}};
     for (const auto& item : cases) {
         SCOPED_TRACE(item.id);

@@ -1,0 +1,470 @@
+#include "wps_spreadsheet_scoring/answer_words.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <map>
+#include <optional>
+
+#include "base/record_text.h"
+#include "base/text.h"
+#include "wps_spreadsheet_scoring/value_words.h"
+
+namespace zedo::wps_spreadsheet_scoring {
+
+using base::Value;
+
+namespace {
+
+std::string quoted_value(const Value& value);
+
+// A formula as the student types it: "=" and the text, or, for a sum or average of a block, in words.
+std::string formula_text(const Value& formula)
+{
+    // Equivalent spellings of one formula: the first is the one to type.
+    if (formula.is_sequence() && !formula.items().empty())
+        return formula_text(formula.items().front());
+    if (formula.is_map()) {
+        const std::string operation = base::member_text(formula, "operation");
+        const std::string range = base::member_text(formula, "range");
+        return "对 " + range + (operation == "average" ? " 求平均值" : " 求和");
+    }
+    return "=" + base::text_of(&formula);
+}
+
+// Pivot field positions are stored from 0 as text ("1" is the second column).
+std::string pivot_position(const Value& field)
+{
+    const std::string text = base::text_of(&field);
+    const bool digits = !text.empty() && text.size() < 6 &&
+                        std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+    return digits ? std::to_string(std::stol(text) + 1) : text;
+}
+
+std::string line_text(const Value& style)
+{
+    const auto* word = style.is_text() ? value_word(WordKind::line_style, style.as_text()) : nullptr;
+    return word != nullptr ? std::string(word->words) : quoted_value(style);
+}
+
+// What a sheet-level setting is, in the program's words, or nothing for a path without words of its own.
+std::optional<std::string> sheet_setting_text(const std::string& path, const std::string& op, const Value& expected)
+{
+    const auto word = [&]() { return value_in_words(path, expected); };
+    const auto position = [&]() { return pivot_position(expected); };
+    if (path == "auto_filter.ref")
+        return "对 " + base::text_of(&expected) + " 设置自动筛选";
+    if (path == "conditional_formatting[0].sqref")
+        return "条件格式应用于 " + base::text_of(&expected);
+    if (path == "conditional_formatting[0].rules[0].type")
+        return "条件格式" + word() + "设置";
+    if (path == "conditional_formatting[0].rules[0].operator")
+        return "条件为" + word();
+    if (path == "conditional_formatting[0].rules[0].formulas[0]")
+        return "条件值为 " + base::text_of(&expected);
+    if (path == "conditional_formatting[0].rules[0].differential_format.fill.background_color.rgb")
+        return "满足条件的单元格填充" + word();
+    if (path == "charts[0].title")
+        return "图表标题为" + quoted_value(expected);
+    if (path == "charts[0].chart_type")
+        return "图表类型为" + word();
+    if (path == "charts[0].plot_types[0].bar_direction" || path == "charts[0].plot_types[0].grouping")
+        return "图表为" + word();
+    if (path == "charts[0].series[0].category_formula")
+        return "图表的分类数据为 " + base::text_of(&expected);
+    if (path == "charts[0].series[0].value_formula")
+        return "图表的数值数据为 " + base::text_of(&expected);
+    if (path == "pivot_tables[0].location.ref")
+        return "数据透视表位于 " + base::text_of(&expected);
+    if (path == "pivot_tables[0].row_fields[0].x")
+        return "数据透视表的行为数据源第 " + position() + " 列";
+    if (path == "pivot_tables[0].data_fields[0].fld")
+        return "数据透视表的值为数据源第 " + position() + " 列";
+    if (path == "pivot_tables[0].data_fields[0].aggregation")
+        return "值的汇总方式为" + word();
+    if (path == "page_setup.orientation")
+        return "纸张方向为" + word();
+    if (path == "print_area")
+        return "打印区域为 " + base::text_of(&expected);
+    if (path == "sheet_protection.sheet")
+        return expected.is_bool() && expected.as_bool() ? "工作表受保护" : "工作表不受保护";
+    if (path == "cells" && op == "cell_range_sorted_by" && expected.is_map()) {
+        std::string keys;
+        const Value* list = expected.get("keys");
+        for (const Value& key : list != nullptr && list->is_sequence() ? list->items() : Value::Items{}) {
+            // A key without a direction sorts up.
+            const bool down = base::member_text(key, "direction") == "descending";
+            keys += (keys.empty() ? "" : "，再按 ") + base::member_text(key, "column") + " 列" +
+                    std::string(value_word(WordKind::sort_order, down ? "descending" : "ascending")->words);
+        }
+        return base::member_text(expected, "range") + " 按 " + keys + "排序";
+    }
+    return std::nullopt;
+}
+
+std::string quoted_value(const Value& value)
+{
+    if (value.is_text())
+        return "“" + value.as_text() + "”";
+    if (value.is_sequence()) {
+        std::string joined;
+        for (const Value& item : value.items())
+            joined += quoted_value(item);
+        return joined;
+    }
+    return value_in_words("", value);
+}
+
+// What one cell property is, in the spreadsheet program's words.
+std::string property_text(const std::string& path, const Value& expected)
+{
+    if (path == "value")
+        return "的值为" + quoted_value(expected);
+    if (path == "formula" && expected.is_sequence() && !expected.items().empty())
+        return "的公式为 " + formula_text(expected.items().front()) + " 并向下填充";
+    if (path == "formula")
+        return "的公式为 " + formula_text(expected);
+    if (path == "style.font.bold")
+        return value_in_words(path, expected);
+    if (path == "style.alignment.horizontal" || path == "style.alignment.vertical") {
+        const std::string side = path == "style.alignment.horizontal" ? "水平" : "垂直";
+        const std::string words = value_in_words(path, expected);
+        return words == "居中" ? side + "居中" : side + "对齐为" + words;
+    }
+    if (path == "style.font.name")
+        return "的字体为" + base::text_of(&expected);
+    if (path == "style.font.size")
+        return "的字号为 " + value_in_words(path, expected);
+    if (path == "style.fill.pattern_type") {
+        const auto* word = expected.is_text() ? value_word(WordKind::fill_pattern, expected.as_text()) : nullptr;
+        return word != nullptr ? std::string(word->words) : "的填充图案为" + quoted_value(expected);
+    }
+    if (path == "style.fill.foreground_color.rgb")
+        return "填充" + value_in_words(path, expected);
+    if (path.starts_with("style.border.") && path.ends_with(".style")) {
+        static const std::map<std::string, std::string> sides = {
+            {"top", "上"}, {"bottom", "下"}, {"left", "左"}, {"right", "右"}};
+        const std::string side = path.substr(13, path.size() - 19);
+        const auto name = sides.find(side);
+        return (name != sides.end() ? name->second : side) + "边框为" + line_text(expected);
+    }
+    if (path == "style.number_format.kind")
+        return "为" + value_in_words(path, expected) + "格式";
+    if (path == "style.number_format.is_percent")
+        return expected.is_bool() && expected.as_bool() ? "为百分比格式" : "不是百分比格式";
+    if (path == "style.number_format.code")
+        return "的数字格式为 " + base::text_of(&expected);
+    if (path == "style.number_format.decimal_places")
+        return "保留 " + base::text_of(&expected) + " 位小数";
+    if (path == "width")
+        return "的列宽为 " + value_in_words(path, expected);
+    if (path == "custom_width")
+        return "使用" + value_in_words(path, expected);
+    static const std::map<std::string, std::string, std::less<>> names = {{"style.font.name", "字体"},
+                                                                          {"style.font.size", "字号"},
+                                                                          {"style.font.color", "字体颜色"},
+                                                                          {"style.font.italic", "倾斜"},
+                                                                          {"style.fill.fg_color", "填充颜色"},
+                                                                          {"style.fill.color", "填充颜色"},
+                                                                          {"style.alignment.wrap_text", "自动换行"},
+                                                                          {"style.number_format.kind", "数字格式类别"}};
+    const auto name = names.find(path);
+    return "的" + (name != names.end() ? name->second : path) + "为" + value_in_words(path, expected);
+}
+
+// What a sheet-level selector sets, in the spreadsheet program's words ("page_setup.orientation" → 纸张方向).
+std::string sheet_setting_name(const std::string& setting)
+{
+    static const std::map<std::string, std::string, std::less<>> names = {
+        {"page_setup.orientation", "纸张方向"},
+        {"auto_filter.ref", "自动筛选区域"},
+        {"print_area", "打印区域"},
+        {"print_titles", "打印标题"},
+        {"conditional_formatting[0].sqref", "条件格式区域"},
+        {"conditional_formatting[0].rules[0].formulas[0]", "条件格式的条件值"},
+        {"freeze_panes", "冻结窗格"}};
+    const auto found = names.find(setting);
+    if (found != names.end())
+        return found->second;
+    if (setting.starts_with("columns[") && setting.ends_with("].width"))
+        return "列宽";
+    return setting;
+}
+
+// "sheets["S"].cells["F9"].value" as its sheet, cell and the rest of the path.
+bool split_cell_selector(const std::string& selector, std::string& sheet, std::string& cell, std::string& path)
+{
+    static const std::string head = "sheets[\"";
+    static const std::string middle = "\"].cells[\"";
+    if (!selector.starts_with(head))
+        return false;
+    const std::size_t sheet_end = selector.find(middle, head.size());
+    if (sheet_end == std::string::npos)
+        return false;
+    const std::size_t cell_end = selector.find("\"].", sheet_end + middle.size());
+    if (cell_end == std::string::npos)
+        return false;
+    sheet = selector.substr(head.size(), sheet_end - head.size());
+    cell = selector.substr(sheet_end + middle.size(), cell_end - sheet_end - middle.size());
+    path = selector.substr(cell_end + 3);
+    return true;
+}
+
+std::string assertion_text(const Value& assertion)
+{
+    if (const Value* children = assertion.get("assertions"); children != nullptr && children->is_sequence()) {
+        const char* separator = base::member_text(assertion, "operator") == "any" ? "，或 " : "；";
+        std::string joined;
+        for (const Value& child : children->items())
+            joined += (joined.empty() ? "" : separator) + assertion_text(child);
+        return joined;
+    }
+    const std::string selector = base::member_text(assertion, "selector");
+    const Value* expected_value = assertion.get("expected");
+    const Value expected = expected_value != nullptr ? *expected_value : Value();
+    std::string sheet, cell, path;
+    if (split_cell_selector(selector, sheet, cell, path))
+        return sheet + "!" + cell + " " + property_text(path, expected);
+    if (selector == "sheet_names")
+        return "工作表依次为" + quoted_value(expected);
+    if (selector.ends_with(".merged_cells"))
+        return selector.substr(8, selector.find('"', 8) - 8) + " 合并 " + base::text_of(&expected);
+    if (selector.ends_with(".cells") && expected.is_map() &&
+        base::member_text(assertion, "operator") != "cell_range_sorted_by") {
+        const std::string range = base::member_text(expected, "range");
+        std::string clauses;
+        const Value* fields = expected.get("fields");
+        for (const Value& field : fields != nullptr && fields->is_sequence() ? fields->items() : Value::Items{}) {
+            const Value* value = field.get("value") != nullptr ? field.get("value") : field.get("values");
+            clauses += (clauses.empty() ? "" : "，") +
+                       property_text(base::member_text(field, "path"), value != nullptr ? *value : Value());
+        }
+        return selector.substr(8, selector.find('"', 8) - 8) + "!" + range + " " + clauses;
+    }
+    const std::string op = base::member_text(assertion, "operator");
+    if (selector.starts_with("sheets[\"")) {
+        const std::size_t sheet_end = selector.find("\"]", 8);
+        if (sheet_end != std::string::npos && sheet_end + 3 <= selector.size()) {
+            const std::string sheet = selector.substr(8, sheet_end - 8);
+            const std::string path = selector.substr(std::min(sheet_end + 3, selector.size()));
+            if (const auto text = sheet_setting_text(path, op, expected))
+                return sheet + " " + *text;
+            if (path != "columns")
+                return sheet + " " + sheet_setting_name(path) + "为" + value_in_words(path, expected);
+            if (path == "columns" && expected.is_map()) {
+                std::string clauses;
+                const Value* fields = expected.get("fields");
+                for (const Value& field : fields != nullptr && fields->is_sequence() ? fields->items() : Value::Items{})
+                    clauses += (clauses.empty() ? "" : "，") +
+                               property_text(base::member_text(field, "path"),
+                                             field.get("value") ? *field.get("value") : Value());
+                return sheet + "!" + base::member_text(expected, "range") + " " + clauses;
+            }
+        }
+    }
+    if (selector == "pivot_caches[0].source.ref")
+        return "数据透视表的数据源为 " + base::text_of(&expected);
+    if (selector.starts_with("pivot_caches[0].fields[") && selector.ends_with("].name")) {
+        const long index = std::strtol(selector.c_str() + 23, nullptr, 10);
+        return "数据源第 " + std::to_string(index + 1) + " 列为" + quoted_value(expected);
+    }
+    return selector + " " + op + " " + value_in_words(selector, expected);
+}
+
+} // namespace
+
+Value office_answer_unbounded(const Value& value)
+{
+    if (value.is_sequence()) {
+        Value list = Value::list();
+        for (const Value& item : value.items())
+            list.append(office_answer_unbounded(item));
+        return list;
+    }
+    if (!value.is_map())
+        return value;
+    if (value.get("content_digest_complete") == nullptr) {
+        base::Map map;
+        for (const auto& entry : value.as_map())
+            map.set(entry.key, office_answer_unbounded(entry.value));
+        return Value(std::move(map));
+    }
+    const std::string type = base::member_text(value, "type");
+    const Value* items = value.get("items");
+    if (type == "object" && items != nullptr && items->is_sequence()) {
+        base::Map map;
+        for (const Value& entry : items->items()) {
+            const Value* key = entry.is_map() ? entry.get("key") : nullptr;
+            const Value* item = entry.is_map() ? entry.get("value") : nullptr;
+            if (key != nullptr && item != nullptr)
+                map.set(*key, office_answer_unbounded(*item));
+        }
+        // A summary encoded once more is read back once more.
+        return office_answer_unbounded(Value(std::move(map)));
+    }
+    const Value* preview = value.get("preview");
+    if (type == "sequence" && preview != nullptr)
+        return office_answer_unbounded(*preview);
+    if (type == "text" && preview != nullptr && preview->is_text())
+        return Value(preview->as_text() + "…");
+    if (const Value* number = value.get("value"); number != nullptr && (type == "float" || type == "decimal"))
+        return *number;
+    return Value(OFFICE_ANSWER_LEFT_OUT);
+}
+
+Value office_result_with_rule_answers(const Value& result, const Value& record)
+{
+    const Value* rules = record.is_map() ? record.get("scoring_rules") : nullptr;
+    const Value* rows = result.is_map() ? result.get("rows") : nullptr;
+    if (rules == nullptr || !rules->is_sequence() || rows == nullptr || !rows->is_sequence())
+        return result;
+    std::map<std::string, const Value*> answers;
+    for (const Value& rule : rules->items()) {
+        const Value* standard = rule.is_map() ? rule.get("standard_answer") : nullptr;
+        if (standard != nullptr && !standard->is_null())
+            answers.emplace(base::member_text(rule, "id"), standard);
+    }
+    Value whole = result;
+    Value updated = Value::list();
+    for (const Value& row : rows->items()) {
+        const auto found = row.is_map() ? answers.find(base::member_text(row, "rule_id")) : answers.end();
+        if (found == answers.end()) {
+            updated.append(row);
+            continue;
+        }
+        Value copy = row;
+        copy.as_map().set(Value("standard_answer"), *found->second);
+        updated.append(std::move(copy));
+    }
+    whole.as_map().set(Value("rows"), std::move(updated));
+    return whole;
+}
+
+std::string office_standard_answer_text(const Value* value)
+{
+    if (value == nullptr || value->is_null())
+        return "";
+    if (!value->is_sequence() || value->items().empty() || !value->items().front().is_map() ||
+        (value->items().front().get("selector") == nullptr && value->items().front().get("assertions") == nullptr))
+        return base::text_of(value);
+    std::string joined;
+    for (const Value& assertion : value->items())
+        joined +=
+            (joined.empty() ? "" : "；") + (assertion.is_map() ? assertion_text(assertion) : base::text_of(&assertion));
+    return joined;
+}
+
+namespace {
+
+// The setting a score row's values are of: its selector, or the reference property it reads.
+std::string row_property(const Value& row)
+{
+    for (const char* key : {"selector", "reference_property"}) {
+        if (const Value* value = row.get(key); value != nullptr && value->is_text())
+            return value->as_text();
+    }
+    return {};
+}
+
+// The unit a standard answer text gives its number in ("等于：2.5厘米" → 厘米), empty for none.
+std::string unit_of(const std::string& text)
+{
+    for (const char* unit : {"厘米", "磅", "字符"}) {
+        const std::size_t at = text.rfind(unit);
+        if (at != std::string::npos && at > 0 && text[at - 1] >= '0' && text[at - 1] <= '9')
+            return unit;
+    }
+    return {};
+}
+
+std::string answer_in_words(const std::string& property, const Value& value, const std::string& standard)
+{
+    if (value.is_null())
+        return {};
+    // What the spreadsheet engine answers for a setting it did not find or could not compare, and for a range
+    // of cells checked as a whole.
+    if (value.is_map() && value.as_map().size() == 1 && value.get("state") != nullptr) {
+        const std::string state = base::member_text(value, "state");
+        return state == "missing" ? "未设置" : OFFICE_ANSWER_LEFT_OUT;
+    }
+    if ((property.ends_with("row_fields[0].x") || property.ends_with("data_fields[0].fld")) &&
+        (value.is_text() || value.is_int()))
+        return "数据源第 " + pivot_position(value) + " 列";
+    if (property.ends_with(".formula") && value.is_text() && !value.as_text().starts_with("="))
+        return "=" + value.as_text();
+    if (value.is_map() && value.get("matched") != nullptr && value.get("range") != nullptr) {
+        const Value* matched = value.get("matched");
+        return base::member_text(value, "range") +
+               (matched->is_bool() && matched->as_bool() ? " 符合要求" : " 不符合要求");
+    }
+    const std::string unit = property.empty() ? unit_of(standard) : std::string();
+    if (!unit.empty() && (value.is_int() || value.is_float()))
+        return value_in_words("", value) + unit;
+    return value_in_words(property, value);
+}
+
+// A built spreadsheet rule answers assertion by assertion, in the order of its standard answer.
+bool answers_by_assertion(const Value& candidate)
+{
+    return candidate.is_sequence() &&
+           std::any_of(candidate.items().begin(), candidate.items().end(),
+                       [](const Value& item) { return item.is_map() && item.get("candidate_answer") != nullptr; });
+}
+
+// The answers of a rule's assertions, each read as the setting its assertion selects; a group of assertions
+// ("all", "any") answers for its own in the same way.
+std::string assertion_answers_text(const Value& candidate, const Value* assertions)
+{
+    std::string joined;
+    for (std::size_t i = 0; i < candidate.items().size(); ++i) {
+        const Value* answer = candidate.items()[i].is_map() ? candidate.items()[i].get("candidate_answer") : nullptr;
+        const Value* assertion = assertions != nullptr && assertions->is_sequence() && i < assertions->items().size()
+                                     ? &assertions->items()[i]
+                                     : nullptr;
+        const Value* group = assertion != nullptr && assertion->is_map() ? assertion->get("assertions") : nullptr;
+        std::string words;
+        if (!candidate.items()[i].is_map()) {
+            // An answer the engine left out of its bounded row.
+            words = base::text_of(&candidate.items()[i]);
+        } else if (answer != nullptr && group != nullptr && answers_by_assertion(*answer)) {
+            words = assertion_answers_text(*answer, group);
+        } else if (answer != nullptr) {
+            const std::string property =
+                assertion != nullptr && assertion->is_map() ? base::member_text(*assertion, "selector") : "";
+            words = answer_in_words(property, *answer, "");
+        }
+        joined += (joined.empty() ? "" : "；") + (words.empty() ? std::string("未设置") : words);
+    }
+    return joined;
+}
+
+} // namespace
+
+std::string office_row_standard_answer_text(const Value& bounded_row)
+{
+    const Value row = office_answer_unbounded(bounded_row);
+    if (const Value* standard = row.get("standard_answer"); standard != nullptr && !standard->is_null()) {
+        if (standard->is_text() ||
+            (standard->is_sequence() && !standard->items().empty() && standard->items().front().is_map()))
+            return office_standard_answer_text(standard);
+        return answer_in_words(row_property(row), *standard, "");
+    }
+    const Value* expected = row.get("expected");
+    return expected != nullptr ? answer_in_words(row_property(row), *expected, "") : std::string();
+}
+
+std::string office_row_candidate_answer_text(const Value& bounded_row)
+{
+    const Value row = office_answer_unbounded(bounded_row);
+    const std::string standard = office_row_standard_answer_text(row);
+    const Value* candidate = row.get("candidate_answer");
+    if (candidate == nullptr || candidate->is_null()) {
+        const Value* actual = row.get("actual");
+        return actual != nullptr ? answer_in_words(row_property(row), *actual, standard) : std::string();
+    }
+    const Value* assertions = row.get("standard_answer");
+    if (answers_by_assertion(*candidate))
+        return assertion_answers_text(*candidate, assertions);
+    return answer_in_words(row_property(row), *candidate, standard);
+}
+
+} // namespace zedo::wps_spreadsheet_scoring
