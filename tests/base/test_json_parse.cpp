@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -180,6 +181,46 @@ TEST(JsonParse, OptionsChangeWhatIsAccepted)
     EXPECT_EQ(constants.items()[5].as_float(), 0.0);
     // The text "NaN" inside a string is text, not a constant.
     EXPECT_EQ(json::parse(R"(["NaN", "x", NaN])").items()[0].as_text(), "NaN");
+}
+
+// Objects of every size up to well past the point where the reader keeps a hash of their keys, with keys from a
+// small set (so that most repeat, some at once, some far apart, some with equal ends and lengths): the later
+// value wins in the place of the first, as a map that sets each member in turn has it, and the strict reader
+// refuses exactly the objects with a repeated key, naming the first one repeated.
+TEST(JsonParse, RepeatedKeysInObjectsOfEverySize)
+{
+    const std::vector<std::string> names = {"a",   "b",    "ab", "ba", "aa", "bb", "id", "dd",
+                                            "aXd", "aYd",  "",   "k",  "kk", "k1", "k2", "long key with spaces",
+                                            "中",  "中文", "é"};
+    std::mt19937 random(47);
+    for (int round = 0; round < 3000; ++round) {
+        const std::size_t members = random() % 45;
+        const std::size_t alphabet = 1 + random() % names.size();
+        std::string text = "{";
+        Map expected;
+        std::optional<std::string> first_repeat;
+        for (std::size_t i = 0; i < members; ++i) {
+            const std::string& name = names[random() % alphabet];
+            text += (i == 0 ? "\"" : ", \"") + name + "\": " + std::to_string(i);
+            if (!expected.set(Value(name), Value(static_cast<int>(i))) && !first_repeat) {
+                first_repeat = name;
+            }
+        }
+        text += "}";
+        const Value read = json::parse(text);
+        ASSERT_EQ(read.as_map().size(), expected.size()) << text;
+        for (std::size_t i = 0; i < expected.size(); ++i) {
+            const MapEntry& got = read.as_map().entries()[i];
+            ASSERT_EQ(got.key.as_text(), expected.entries()[i].key.as_text()) << text;
+            ASSERT_EQ(got.value.as_int(), expected.entries()[i].value.as_int()) << text;
+        }
+        const std::string strict = refusal(text, strict_options());
+        if (!first_repeat) {
+            ASSERT_EQ(strict, "accepted") << text;
+        } else {
+            ASSERT_EQ(strict.rfind("duplicate key \"" + *first_repeat + "\" at $", 0), 0U) << strict << "\n" << text;
+        }
+    }
 }
 
 // Integers of up to 18 digits are read in one pass and every other literal by the general reader; both give the
