@@ -345,11 +345,23 @@ std::size_t Reader::number(std::size_t at)
         ++end;
     }
     const char after = peek(end);
-    const bool plain = end > first && (peek(first) != '0' || end == first + 1) && !(after >= '0' && after <= '9') &&
-                       after != '.' && after != 'e' && after != 'E';
-    if (plain && end - at <= m_options.max_number_length) {
+    const bool whole = end > first && (peek(first) != '0' || end == first + 1) && !(after >= '0' && after <= '9');
+    if (whole && after != '.' && after != 'e' && after != 'E' && end - at <= m_options.max_number_length) {
         put(negative ? -small : small);
         return end;
+    }
+    // So are fractions without an exponent when no float hook is set: with at most 18 digits before the point
+    // they are finite and need no check for infinity.
+    if (whole && after == '.' && !m_options.parse_float) {
+        std::size_t fraction = end + 1;
+        while (peek(fraction) >= '0' && peek(fraction) <= '9') {
+            ++fraction;
+        }
+        const char next = peek(fraction);
+        if (fraction > end + 1 && next != 'e' && next != 'E' && fraction - at <= m_options.max_number_length) {
+            put(detail::double_value(text().substr(at, fraction - at)));
+            return fraction;
+        }
     }
     return general_number(at);
 }

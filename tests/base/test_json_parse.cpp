@@ -223,8 +223,8 @@ TEST(JsonParse, RepeatedKeysInObjectsOfEverySize)
     }
 }
 
-// Integers of up to 18 digits are read in one pass and every other literal by the general reader; both give the
-// same values, limits and errors at the boundary between them.
+// Integers of up to 18 digits and fractions without an exponent are read in one pass and every other literal by the
+// general reader; both give the same values, limits and errors at the boundary between them.
 TEST(JsonParse, ShortAndLongIntegersAgree)
 {
     const Value numbers = json::parse("[0, -0, 7, -7, 123456789012345678, -123456789012345678, 1234567890123456789,"
@@ -256,6 +256,16 @@ TEST(JsonParse, ShortAndLongIntegersAgree)
     EXPECT_EQ(refusal("[-01]"),
               "invalid JSON: parse error at line 1, column 2: invalid number: leading zeros are not allowed");
     EXPECT_EQ(refusal("[7x]"), "invalid JSON: parse error at line 1, column 3: expected ',' or ']', found 'x'");
+    // Fractions without an exponent are read in one pass too.
+    EXPECT_EQ(json::parse("[1.5]", options).items()[0].as_float(), 1.5);
+    EXPECT_EQ(refusal("[1.25]", options), "JSON number literal of 4 characters exceeds the limit of 3 at $[0]");
+    EXPECT_EQ(refusal("[1.]"),
+              "invalid JSON: parse error at line 1, column 4: invalid number: expected a digit after '.'");
+    EXPECT_EQ(refusal("[01.5]"),
+              "invalid JSON: parse error at line 1, column 2: invalid number: leading zeros are not allowed");
+    EXPECT_EQ(refusal("[1.5.2]"), "invalid JSON: parse error at line 1, column 5: expected ',' or ']', found '.'");
+    EXPECT_EQ(refusal("[-.5]"),
+              "invalid JSON: parse error at line 1, column 3: invalid number: expected a digit after '-'");
 }
 
 TEST(JsonParse, FloatLiteralsReachTheHook)
