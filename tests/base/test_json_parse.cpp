@@ -249,23 +249,23 @@ TEST(JsonParse, ShortAndLongIntegersAgree)
     json::ParseOptions options;
     options.max_number_length = 3;
     EXPECT_NO_THROW(json::parse("[-12, 999]", options));
-    EXPECT_EQ(refusal("[1234]", options), "JSON number literal of 4 characters exceeds the limit of 3 at $[0]");
-    EXPECT_EQ(refusal("[-123]", options), "JSON number literal of 4 characters exceeds the limit of 3 at $[0]");
-    EXPECT_EQ(refusal("[00]"),
-              "invalid JSON: parse error at line 1, column 2: invalid number: leading zeros are not allowed");
-    EXPECT_EQ(refusal("[-01]"),
-              "invalid JSON: parse error at line 1, column 2: invalid number: leading zeros are not allowed");
-    EXPECT_EQ(refusal("[7x]"), "invalid JSON: parse error at line 1, column 3: expected ',' or ']', found 'x'");
     // Fractions without an exponent are read in one pass too.
     EXPECT_EQ(json::parse("[1.5]", options).items()[0].as_float(), 1.5);
-    EXPECT_EQ(refusal("[1.25]", options), "JSON number literal of 4 characters exceeds the limit of 3 at $[0]");
-    EXPECT_EQ(refusal("[1.]"),
-              "invalid JSON: parse error at line 1, column 4: invalid number: expected a digit after '.'");
-    EXPECT_EQ(refusal("[01.5]"),
-              "invalid JSON: parse error at line 1, column 2: invalid number: leading zeros are not allowed");
-    EXPECT_EQ(refusal("[1.5.2]"), "invalid JSON: parse error at line 1, column 5: expected ',' or ']', found '.'");
-    EXPECT_EQ(refusal("[-.5]"),
-              "invalid JSON: parse error at line 1, column 3: invalid number: expected a digit after '-'");
+    for (const char* text : {"[1234]", "[-123]", "[1.25]"}) {
+        EXPECT_EQ(refusal(text, options), "JSON number literal of 4 characters exceeds the limit of 3 at $[0]");
+    }
+    const std::vector<std::pair<std::string, std::string>> malformed = {
+        {"[00]", "column 2: invalid number: leading zeros are not allowed"},
+        {"[-01]", "column 2: invalid number: leading zeros are not allowed"},
+        {"[01.5]", "column 2: invalid number: leading zeros are not allowed"},
+        {"[7x]", "column 3: expected ',' or ']', found 'x'"},
+        {"[1.]", "column 4: invalid number: expected a digit after '.'"},
+        {"[1.5.2]", "column 5: expected ',' or ']', found '.'"},
+        {"[-.5]", "column 3: invalid number: expected a digit after '-'"},
+    };
+    for (const auto& [text, what] : malformed) {
+        EXPECT_EQ(refusal(text), "invalid JSON: parse error at line 1, " + what) << text;
+    }
 }
 
 TEST(JsonParse, FloatLiteralsReachTheHook)
