@@ -210,18 +210,9 @@ std::size_t Lexer::utf8_end(std::size_t at, std::size_t end) const
     return at;
 }
 
-std::string_view Lexer::read_string(std::size_t& at)
+std::string_view Lexer::read_other_string(std::size_t& at)
 {
     const std::size_t start = at + 1;
-    // Most strings (keys above all) are short ASCII: one block shows their end without the general scan.
-    if (m_text.size() - start >= 16) {
-        const base::detail::Block16 block = base::detail::scan_block16<false>(m_text.data() + start);
-        const auto first = static_cast<unsigned>(std::countr_zero(block.special));
-        if (block.special != 0 && m_text[start + first] == '"' && (block.high & ((1U << first) - 1)) == 0) {
-            at = start + first + 1;
-            return m_text.substr(start, first);
-        }
-    }
     std::size_t i = skip_plain(start);
     if (i < m_text.size() && m_text[i] == '"') {
         at = i + 1;

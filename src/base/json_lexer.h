@@ -1,11 +1,13 @@
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
 #include "base/value.h"
+#include "base/word_scan.h"
 
 namespace zedo::base::json::detail {
 
@@ -59,8 +61,14 @@ public:
     /// The offset of the first byte at or after `at` that is not JSON white space (space, tab, LF, CR).
     std::size_t skip_blanks(std::size_t at) const
     {
-        // Every blank is at most a space, and most calls stand on a token already: one comparison settles those.
-        while (at < m_text.size() && static_cast<unsigned char>(m_text[at]) <= ' ' && is_blank(m_text[at])) {
+        // Every blank is at most a space, and most calls stand on a token already: one comparison settles those;
+        // the bits of a mask tell the blanks among the rest.
+        constexpr std::uint64_t BLANKS = (1ULL << ' ') | (1ULL << '\n') | (1ULL << '\r') | (1ULL << '\t');
+        while (at < m_text.size()) {
+            const auto c = static_cast<unsigned char>(m_text[at]);
+            if (c > ' ' || ((BLANKS >> c) & 1U) == 0) {
+                break;
+            }
             ++at;
         }
         return at;
@@ -69,14 +77,29 @@ public:
     /// Reads the string whose opening quote is at `at`, decoding escapes; moves `at` past the closing quote.
     /// The text must be well-formed UTF-8; an escaped surrogate must be half of a pair. The result views the
     /// input when the string has no escapes, else the lexer's scratch text; it lasts until the next call.
-    std::string_view read_string(std::size_t& at);
+    std::string_view read_string(std::size_t& at)
+    {
+        // Most strings (keys above all) are short ASCII: one block shows their end without the general scan,
+        // which stays out of line so that this check inlines into the reader.
+        const std::size_t start = at + 1;
+        if (m_text.size() - start >= 16) {
+            const base::detail::Block16 block = base::detail::scan_block16<false>(m_text.data() + start);
+            const auto first = static_cast<unsigned>(std::countr_zero(block.special));
+            if (block.special != 0 && m_text[start + first] == '"' && (block.high & ((1U << first) - 1)) == 0) {
+                at = start + first + 1;
+                return m_text.substr(start, first);
+            }
+        }
+        return read_other_string(at);
+    }
 
     /// The end of the number literal that starts at `at`; `integral` tells whether it has neither a fraction
     /// nor an exponent.
     std::size_t number_end(std::size_t at, bool& integral) const;
 
 private:
-    static bool is_blank(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
+    // read_string for the strings that one block does not settle.
+    std::string_view read_other_string(std::size_t& at);
     // The offset of the first byte at or after `at` that ends a run of plain string content: a quote, a
     // backslash, a control character, a byte that does not start well-formed UTF-8, or the end.
     std::size_t skip_plain(std::size_t at) const;

@@ -34,24 +34,42 @@ struct Frame {
     Value::Items items;
     std::vector<MapEntry> members;
     std::unique_ptr<std::unordered_multimap<std::size_t, std::size_t>> keys;
+    // The marks (see key_mark) of the keys read so far in an object below SCAN_LIMIT members.
+    std::uint64_t key_marks = 0;
 
     std::size_t size() const { return object ? members.size() : items.size(); }
 };
 
-// Builds a value from `args` in the place of `place` (null, or the earlier value of a repeated key, which is
-// given up): in place, because assigning a value costs about as much as building it. A failed build leaves null.
-template <class... Args> void rebuild(Value& place, Args&&... args)
+// One of 64 bits picked by the length and the end bytes of a key. A key whose bit no earlier key of the object
+// has set cannot repeat one of them, which settles most keys without comparing texts.
+std::uint64_t key_mark(std::string_view key)
+{
+    const unsigned ends =
+        key.empty() ? 0U : static_cast<unsigned char>(key.front()) * 7U + static_cast<unsigned char>(key.back());
+    return std::uint64_t{1} << ((key.size() + ends) & 63U);
+}
+
+// Builds the value that `make` returns in the place of `place` (null, or the earlier value of a repeated key,
+// which is given up): in place, because assigning or moving a value costs about as much as building it. A failed
+// build leaves null.
+template <class Make> void rebuild_from(Value& place, Make&& make)
 {
     // Nearly always the place is a fresh null, which holds nothing: its storage is reused without its destructor.
     if (!place.is_null()) {
         std::destroy_at(&place);
     }
     try {
-        std::construct_at(&place, std::forward<Args>(args)...);
+        ::new (static_cast<void*>(&place)) Value(make());
     } catch (...) {
         std::construct_at(&place);
         throw;
     }
+}
+
+// The same with a value built from `args`.
+template <class... Args> void rebuild(Value& place, Args&&... args)
+{
+    rebuild_from(place, [&] { return Value(std::forward<Args>(args)...); });
 }
 
 // Reads a whole JSON text without recursion, so the depth limit alone bounds the work of nesting.
@@ -155,6 +173,7 @@ std::size_t Reader::open(std::size_t at, bool object, bool& empty)
     frame.object = object;
     frame.current = NONE;
     frame.keys.reset();
+    frame.key_marks = 0;
     at = blanks(at + 1);
     empty = peek(at) == (object ? '}' : ']');
     if (empty) {
@@ -183,14 +202,16 @@ std::size_t Reader::close(std::size_t at)
     --m_depth;
     std::size_t& room = frame.object ? frame.members_room : frame.items_room;
     room = std::max(room, std::min(frame.size(), ROOM_LIMIT));
-    // Moving the frame's vector out leaves it empty, without room, for the next container at this depth.
+    // The container is made where it goes; moving the frame's vector out leaves it empty, without room, for the
+    // next container at this depth.
+    Value& place = m_depth > 0 && !top().object ? top().items.emplace_back() : slot();
     if (frame.object) {
         fit(frame.members);
-        put(base::detail::distinct_entries_map(std::move(frame.members)));
+        rebuild_from(place, [&frame] { return base::detail::distinct_entries_map(std::move(frame.members)); });
         frame.members = {};
     } else {
         fit(frame.items);
-        put(Value::list(std::move(frame.items)));
+        rebuild_from(place, [&frame] { return Value::list(std::move(frame.items)); });
         frame.items = {};
     }
     return at;
@@ -203,7 +224,11 @@ std::size_t Reader::member_name(std::size_t at)
     }
     const std::string_view key = m_lexer.read_string(at);
     Frame& frame = top();
-    if (!repeated(frame, key)) {
+    const std::uint64_t mark = key_mark(key);
+    // Above SCAN_LIMIT members every key goes through `repeated`, which keeps the hash of keys complete.
+    const bool fresh = (frame.key_marks & mark) == 0 && frame.members.size() < SCAN_LIMIT;
+    frame.key_marks |= mark;
+    if (fresh || !repeated(frame, key)) {
         frame.current = frame.members.size();
         rebuild(frame.members.emplace_back().key, key);
     }
@@ -320,11 +345,23 @@ std::size_t Reader::number(std::size_t at)
         ++end;
     }
     const char after = peek(end);
-    const bool plain = end > first && (peek(first) != '0' || end == first + 1) && !(after >= '0' && after <= '9') &&
-                       after != '.' && after != 'e' && after != 'E';
-    if (plain && end - at <= m_options.max_number_length) {
+    const bool whole = end > first && (peek(first) != '0' || end == first + 1) && !(after >= '0' && after <= '9');
+    if (whole && after != '.' && after != 'e' && after != 'E' && end - at <= m_options.max_number_length) {
         put(negative ? -small : small);
         return end;
+    }
+    // So are fractions without an exponent when no float hook is set: with at most 18 digits before the point
+    // they are finite and need no check for infinity.
+    if (whole && after == '.' && !m_options.parse_float) {
+        std::size_t fraction = end + 1;
+        while (peek(fraction) >= '0' && peek(fraction) <= '9') {
+            ++fraction;
+        }
+        const char next = peek(fraction);
+        if (fraction > end + 1 && next != 'e' && next != 'E' && fraction - at <= m_options.max_number_length) {
+            put(detail::double_value(text().substr(at, fraction - at)));
+            return fraction;
+        }
     }
     return general_number(at);
 }

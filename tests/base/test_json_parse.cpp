@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -182,8 +183,48 @@ TEST(JsonParse, OptionsChangeWhatIsAccepted)
     EXPECT_EQ(json::parse(R"(["NaN", "x", NaN])").items()[0].as_text(), "NaN");
 }
 
-// Integers of up to 18 digits are read in one pass and every other literal by the general reader; both give the
-// same values, limits and errors at the boundary between them.
+// Objects of every size up to well past the point where the reader keeps a hash of their keys, with keys from a
+// small set (so that most repeat, some at once, some far apart, some with equal ends and lengths): the later
+// value wins in the place of the first, as a map that sets each member in turn has it, and the strict reader
+// refuses exactly the objects with a repeated key, naming the first one repeated.
+TEST(JsonParse, RepeatedKeysInObjectsOfEverySize)
+{
+    const std::vector<std::string> names = {"a",   "b",    "ab", "ba", "aa", "bb", "id", "dd",
+                                            "aXd", "aYd",  "",   "k",  "kk", "k1", "k2", "long key with spaces",
+                                            "中",  "中文", "é"};
+    std::mt19937 random(47);
+    for (int round = 0; round < 3000; ++round) {
+        const std::size_t members = random() % 45;
+        const std::size_t alphabet = 1 + random() % names.size();
+        std::string text = "{";
+        Map expected;
+        std::optional<std::string> first_repeat;
+        for (std::size_t i = 0; i < members; ++i) {
+            const std::string& name = names[random() % alphabet];
+            text += (i == 0 ? "\"" : ", \"") + name + "\": " + std::to_string(i);
+            if (!expected.set(Value(name), Value(static_cast<int>(i))) && !first_repeat) {
+                first_repeat = name;
+            }
+        }
+        text += "}";
+        const Value read = json::parse(text);
+        ASSERT_EQ(read.as_map().size(), expected.size()) << text;
+        for (std::size_t i = 0; i < expected.size(); ++i) {
+            const MapEntry& got = read.as_map().entries()[i];
+            ASSERT_EQ(got.key.as_text(), expected.entries()[i].key.as_text()) << text;
+            ASSERT_EQ(got.value.as_int(), expected.entries()[i].value.as_int()) << text;
+        }
+        const std::string strict = refusal(text, strict_options());
+        if (!first_repeat) {
+            ASSERT_EQ(strict, "accepted") << text;
+        } else {
+            ASSERT_EQ(strict.rfind("duplicate key \"" + *first_repeat + "\" at $", 0), 0U) << strict << "\n" << text;
+        }
+    }
+}
+
+// Integers of up to 18 digits and fractions without an exponent are read in one pass and every other literal by the
+// general reader; both give the same values, limits and errors at the boundary between them.
 TEST(JsonParse, ShortAndLongIntegersAgree)
 {
     const Value numbers = json::parse("[0, -0, 7, -7, 123456789012345678, -123456789012345678, 1234567890123456789,"
@@ -208,13 +249,23 @@ TEST(JsonParse, ShortAndLongIntegersAgree)
     json::ParseOptions options;
     options.max_number_length = 3;
     EXPECT_NO_THROW(json::parse("[-12, 999]", options));
-    EXPECT_EQ(refusal("[1234]", options), "JSON number literal of 4 characters exceeds the limit of 3 at $[0]");
-    EXPECT_EQ(refusal("[-123]", options), "JSON number literal of 4 characters exceeds the limit of 3 at $[0]");
-    EXPECT_EQ(refusal("[00]"),
-              "invalid JSON: parse error at line 1, column 2: invalid number: leading zeros are not allowed");
-    EXPECT_EQ(refusal("[-01]"),
-              "invalid JSON: parse error at line 1, column 2: invalid number: leading zeros are not allowed");
-    EXPECT_EQ(refusal("[7x]"), "invalid JSON: parse error at line 1, column 3: expected ',' or ']', found 'x'");
+    // Fractions without an exponent are read in one pass too.
+    EXPECT_EQ(json::parse("[1.5]", options).items()[0].as_float(), 1.5);
+    for (const char* text : {"[1234]", "[-123]", "[1.25]"}) {
+        EXPECT_EQ(refusal(text, options), "JSON number literal of 4 characters exceeds the limit of 3 at $[0]");
+    }
+    const std::vector<std::pair<std::string, std::string>> malformed = {
+        {"[00]", "column 2: invalid number: leading zeros are not allowed"},
+        {"[-01]", "column 2: invalid number: leading zeros are not allowed"},
+        {"[01.5]", "column 2: invalid number: leading zeros are not allowed"},
+        {"[7x]", "column 3: expected ',' or ']', found 'x'"},
+        {"[1.]", "column 4: invalid number: expected a digit after '.'"},
+        {"[1.5.2]", "column 5: expected ',' or ']', found '.'"},
+        {"[-.5]", "column 3: invalid number: expected a digit after '-'"},
+    };
+    for (const auto& [text, what] : malformed) {
+        EXPECT_EQ(refusal(text), "invalid JSON: parse error at line 1, " + what) << text;
+    }
 }
 
 TEST(JsonParse, FloatLiteralsReachTheHook)
