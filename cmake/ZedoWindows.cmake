@@ -36,6 +36,7 @@ set(ZEDO_WINDOWS_PENDING_TESTS
     "mock_exam_ui_test_python_operation_page: window and docking positions differ by about 40 px under Wine (PythonOperationPage.DockingMovesTheWindowOnlyAndCarriesOverToTheNextWindow)"
     "app_integration_program_update: the restart record does not appear within 30 s under Wine, not yet diagnosed (ProgramUpdateIntegration.TheHomesCheckInstallsTheNewerReleaseAndRestartsThroughTheLauncher)"
     "tools_test_cli_content_check: fails now and then under Wine, when a planted-fault run cannot open a step snapshot it has just read, not yet diagnosed (CliContentCheck.RefusesStepsThatDoNotNameTheirValues)"
+    "mock_exam_test_attempt_store: in some test orders (shuffle seed 71061, after AttemptStore.UpdatedAtGrowsWithinOneClockReadingButNotForMarks) the next database open fails under Wine with unable to open database file, and a claimed attempt's hand-in lock file stays open so the test folder cannot be removed, not yet diagnosed (AttemptStore.ClaimsExcludeEachOther)"
     "test_app_office_pages_start: hangs under Wine in an office page case, not yet diagnosed (OfficePagesFromTheHome.TheMsWordPageOfSubject15FiltersItsBankBySession)")
 
 # Labels the pending tests of the current folder; run at the end of the folder, after every test and its
