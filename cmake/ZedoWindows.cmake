@@ -32,7 +32,6 @@ set(ZEDO_WINDOWS_PENDING_TESTS
     "pages_test_operation_candidate_folder: copying the question materials a second time fails under Wine, not yet diagnosed (CandidateFolderTest.ExtractingTwiceLeavesExactlyTheSourceEntries)"
     "pages_ui_test_office_sheet_pages: hangs under Wine in an office page case, not yet diagnosed (OperationPageTest.PowerPointStartsAloneUntilTheStudentSavesThePresentation)"
     "pages_ui_test_operation_page: the clipboard holds file:/// URLs on Windows where the test expects plain paths (OperationPageTest)"
-    "mock_exam_test_candidate_files: an office entry is reported as edited under Wine, not yet diagnosed (FileProgress.OfficeEntriesUseTheirBaselineOrTheDeclaredFiles)"
     "mock_exam_ui_test_python_operation_page: window and docking positions differ by about 40 px under Wine (PythonOperationPage.DockingMovesTheWindowOnlyAndCarriesOverToTheNextWindow)"
     "app_integration_program_update: the restart record does not appear within 30 s under Wine, not yet diagnosed (ProgramUpdateIntegration.TheHomesCheckInstallsTheNewerReleaseAndRestartsThroughTheLauncher)"
     "tools_test_cli_content_check: fails now and then under Wine, when a planted-fault run cannot open a step snapshot it has just read, not yet diagnosed (CliContentCheck.RefusesStepsThatDoNotNameTheirValues)"
