@@ -28,7 +28,6 @@ set(ZEDO_WINDOWS_PENDING_TESTS
     "wps_spreadsheet_scoring_test_session_score: expects a wrong-case file name to be refused, which a file system that ignores case cannot show (Scoring.RefusesAMissingWorkbookAndAMissingScorer)"
     "wps_spreadsheet_scoring_test_wps_spreadsheet_bank: runs python3 through the shell, which Wine cannot start (HalfRightAnswer)"
     "subjects_test_wps_chapter_session: the paragraph-mark probe needs powershell.exe, which Wine does not have (ParagraphMarkProbe.ReadsTheInstanceShowingTheDocumentElsePowerShellDecides)"
-    "shell_test_subject_references: Windows file names ignore case, so a wrongly cased image is found (Cloud_Python66/q1.PNG), and whether to insist on exact case there is not decided"
     "pages_ui_test_office_sheet_pages: hangs under Wine in an office page case, not yet diagnosed (OperationPageTest.PowerPointStartsAloneUntilTheStudentSavesThePresentation)"
     "pages_ui_test_operation_page: the clipboard holds file:/// URLs on Windows where the test expects plain paths (OperationPageTest)"
     "mock_exam_ui_test_python_operation_page: window and docking positions differ by about 40 px under Wine (PythonOperationPage.DockingMovesTheWindowOnlyAndCarriesOverToTheNextWindow)"
