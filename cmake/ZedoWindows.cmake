@@ -25,15 +25,12 @@ set(ZEDO_WINDOWS_POSIX_TESTS
 # get the label windows_pending, which scripts/test-windows leaves out and prints, so the list stays visible until
 # it is empty.
 set(ZEDO_WINDOWS_PENDING_TESTS
-    "wps_spreadsheet_scoring_test_session_score: expects a wrong-case file name to be refused, which a file system that ignores case cannot show (Scoring.RefusesAMissingWorkbookAndAMissingScorer)"
     "wps_spreadsheet_scoring_test_wps_spreadsheet_bank: runs python3 through the shell, which Wine cannot start (HalfRightAnswer)"
     "subjects_test_wps_chapter_session: the paragraph-mark probe needs powershell.exe, which Wine does not have (ParagraphMarkProbe.ReadsTheInstanceShowingTheDocumentElsePowerShellDecides)"
-    "pages_ui_test_office_sheet_pages: hangs under Wine in an office page case, not yet diagnosed (OperationPageTest.PowerPointStartsAloneUntilTheStudentSavesThePresentation)"
     "pages_ui_test_operation_page: the clipboard holds file:/// URLs on Windows where the test expects plain paths (OperationPageTest)"
     "mock_exam_ui_test_python_operation_page: window and docking positions differ by about 40 px under Wine (PythonOperationPage.DockingMovesTheWindowOnlyAndCarriesOverToTheNextWindow)"
     "app_integration_program_update: the restart record does not appear within 30 s under Wine, not yet diagnosed (ProgramUpdateIntegration.TheHomesCheckInstallsTheNewerReleaseAndRestartsThroughTheLauncher)"
-    "tools_test_cli_content_check: fails now and then under Wine, when a planted-fault run cannot open a step snapshot it has just read, not yet diagnosed (CliContentCheck.RefusesStepsThatDoNotNameTheirValues)"
-    "test_app_office_pages_start: hangs under Wine in an office page case, not yet diagnosed (OfficePagesFromTheHome.TheMsWordPageOfSubject15FiltersItsBankBySession)")
+    "tools_test_cli_content_check: fails now and then under Wine, when a planted-fault run cannot open a step snapshot it has just read, not yet diagnosed (CliContentCheck.RefusesStepsThatDoNotNameTheirValues)")
 
 # Labels the pending tests of the current folder; run at the end of the folder, after every test and its
 # properties are set (a later set_tests_properties would replace the label).
