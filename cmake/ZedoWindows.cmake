@@ -29,7 +29,6 @@ set(ZEDO_WINDOWS_PENDING_TESTS
     "subjects_test_wps_chapter_session: the paragraph-mark probe needs powershell.exe, which Wine does not have (ParagraphMarkProbe.ReadsTheInstanceShowingTheDocumentElsePowerShellDecides)"
     "pages_ui_test_operation_page: the clipboard holds file:/// URLs on Windows where the test expects plain paths (OperationPageTest)"
     "mock_exam_ui_test_python_operation_page: window and docking positions differ by about 40 px under Wine (PythonOperationPage.DockingMovesTheWindowOnlyAndCarriesOverToTheNextWindow)"
-    "app_integration_program_update: the restart record does not appear within 30 s under Wine, not yet diagnosed (ProgramUpdateIntegration.TheHomesCheckInstallsTheNewerReleaseAndRestartsThroughTheLauncher)"
     "tools_test_cli_content_check: fails now and then under Wine, when a planted-fault run cannot open a step snapshot it has just read, not yet diagnosed (CliContentCheck.RefusesStepsThatDoNotNameTheirValues)")
 
 # Labels the pending tests of the current folder; run at the end of the folder, after every test and its
