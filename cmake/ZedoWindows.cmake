@@ -27,7 +27,6 @@ set(ZEDO_WINDOWS_POSIX_TESTS
 set(ZEDO_WINDOWS_PENDING_TESTS
     "wps_spreadsheet_scoring_test_wps_spreadsheet_bank: runs python3 through the shell, which Wine cannot start (HalfRightAnswer)"
     "subjects_test_wps_chapter_session: the paragraph-mark probe needs powershell.exe, which Wine does not have (ParagraphMarkProbe.ReadsTheInstanceShowingTheDocumentElsePowerShellDecides)"
-    "mock_exam_ui_test_python_operation_page: window and docking positions differ by about 40 px under Wine (PythonOperationPage.DockingMovesTheWindowOnlyAndCarriesOverToTheNextWindow)"
     "tools_test_cli_content_check: fails now and then under Wine, when a planted-fault run cannot open a step snapshot it has just read, not yet diagnosed (CliContentCheck.RefusesStepsThatDoNotNameTheirValues)")
 
 # Labels the pending tests of the current folder; run at the end of the folder, after every test and its
