@@ -13,10 +13,7 @@ plus this one, and the full answer holds them all; the rule rows check exactly w
 texts are what tests/pages/corpus/make_corpus.py follows in LibreOffice and openpyxl. Question 20's workbooks are
 small sketches of its three sheets: its reviewed rules ask for far more (pivot table, conditional format, print
 settings), so its shipped snapshots count through the registered reference totals, as the full answers of the
-questions with a registered full answer do.
-
-Run as a script with `--half-right ORDINAL OUT.xlsx` it writes the materials workbook of that question with only
-the first half of its steps applied (the tests use it for a half-right answer)."""
+questions with a registered full answer do."""
 
 import copy
 import hashlib
@@ -1087,19 +1084,3 @@ def write():
     questions = [question_record(ordinal) for ordinal in range(1, 21)]
     write_json("wps_spreadsheet_bank.json",
                {"schema_version": 1, "subject_code": "wps_spreadsheet", "questions": questions})
-
-
-def half_right(ordinal, out):
-    """The materials of a question with the first half of its steps applied."""
-    book = new_workbook(ordinal)
-    for index in range(len(STEP_UNITS[ordinal]) // 2):
-        apply_step(book, ordinal, index, f"Q{ordinal:03d}-S{index + 1:02d}")
-    with open(out, "wb") as handle:
-        handle.write(xlsx_bytes(book))
-
-
-if __name__ == "__main__":
-    if len(sys.argv) == 4 and sys.argv[1] == "--half-right":
-        half_right(int(sys.argv[2]), sys.argv[3])
-    else:
-        sys.exit("usage: bank_wps_spreadsheet.py --half-right ORDINAL OUT.xlsx")
