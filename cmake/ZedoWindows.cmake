@@ -25,7 +25,6 @@ set(ZEDO_WINDOWS_POSIX_TESTS
 # get the label windows_pending, which scripts/test-windows leaves out and prints, so the list stays visible until
 # it is empty.
 set(ZEDO_WINDOWS_PENDING_TESTS
-    "subjects_test_wps_chapter_session: the paragraph-mark probe needs powershell.exe, which Wine does not have (ParagraphMarkProbe.ReadsTheInstanceShowingTheDocumentElsePowerShellDecides)"
     "tools_test_cli_content_check: fails now and then under Wine, when a planted-fault run cannot open a step snapshot it has just read, not yet diagnosed (CliContentCheck.RefusesStepsThatDoNotNameTheirValues)")
 
 # Labels the pending tests of the current folder; run at the end of the folder, after every test and its
