@@ -25,7 +25,7 @@ set(ZEDO_WINDOWS_POSIX_TESTS
 # get the label windows_pending, which scripts/test-windows leaves out and prints, so the list stays visible until
 # it is empty.
 set(ZEDO_WINDOWS_PENDING_TESTS
-    "tools_test_cli_content_check: fails now and then under Wine, when a planted-fault run cannot open a step snapshot it has just read, not yet diagnosed (CliContentCheck.RefusesStepsThatDoNotNameTheirValues)")
+    "tools_test_cli_content_check: hangs or fails now and then under Wine: run_command reads the _popen pipe until its end, and Wine's desktop process explorer.exe, started during a run, keeps the pipe's write end open after cmd and zedo-cli have ended (earlier runs also saw a planted-fault run fail to open a step snapshot it had just read) (CliContentCheck.RefusesStepsThatDoNotNameTheirValues)")
 
 # Labels the pending tests of the current folder; run at the end of the folder, after every test and its
 # properties are set (a later set_tests_properties would replace the label).
