@@ -2,6 +2,7 @@
 
 #include "base/errors.h"
 #include "base/paths.h"
+#include "platform/process_win_support.h"
 #include "platform/win_text.h"
 
 #include <windows.h>
@@ -9,18 +10,6 @@
 namespace zedo::platform {
 
 namespace {
-
-/// A handle that is closed when the object goes.
-struct Handle {
-    HANDLE value = INVALID_HANDLE_VALUE;
-    ~Handle()
-    {
-        if (value != INVALID_HANDLE_VALUE) {
-            ::CloseHandle(value);
-        }
-    }
-    explicit operator bool() const { return value != INVALID_HANDLE_VALUE; }
-};
 
 /// Opens a file or a folder for its attributes only, so an open file of another program does not stand in the way.
 HANDLE open_for_attributes(const std::filesystem::path& path, DWORD access)
@@ -42,13 +31,13 @@ void copy_modified_time(const std::filesystem::path& from, const std::filesystem
 {
     FILETIME modified{};
     {
-        const Handle source{open_for_attributes(from, FILE_READ_ATTRIBUTES)};
-        if (!source || !::GetFileTime(source.value, nullptr, nullptr, &modified)) {
+        const WinHandle source(open_for_attributes(from, FILE_READ_ATTRIBUTES));
+        if (!source || !::GetFileTime(source.get(), nullptr, nullptr, &modified)) {
             fail("cannot read the file time: ", from);
         }
     }
-    const Handle target{open_for_attributes(to, FILE_WRITE_ATTRIBUTES)};
-    if (!target || !::SetFileTime(target.value, nullptr, nullptr, &modified)) {
+    const WinHandle target(open_for_attributes(to, FILE_WRITE_ATTRIBUTES));
+    if (!target || !::SetFileTime(target.get(), nullptr, nullptr, &modified)) {
         fail("cannot set the file time: ", to);
     }
 }
