@@ -25,19 +25,8 @@ set(ZEDO_WINDOWS_POSIX_TESTS
 # get the label windows_pending, which scripts/test-windows leaves out and prints, so the list stays visible until
 # it is empty.
 set(ZEDO_WINDOWS_PENDING_TESTS
-    "wps_spreadsheet_scoring_test_session_score: expects a wrong-case file name to be refused, which a file system that ignores case cannot show (Scoring.RefusesAMissingWorkbookAndAMissingScorer)"
-    "wps_spreadsheet_scoring_test_wps_spreadsheet_bank: runs python3 through the shell, which Wine cannot start (HalfRightAnswer)"
-    "subjects_test_wps_chapter_session: the paragraph-mark probe needs powershell.exe, which Wine does not have (ParagraphMarkProbe.ReadsTheInstanceShowingTheDocumentElsePowerShellDecides)"
-    "shell_test_subject_references: Windows file names ignore case, so a wrongly cased image is found (Cloud_Python66/q1.PNG), and whether to insist on exact case there is not decided"
-    "pages_test_operation_candidate_folder: copying the question materials a second time fails under Wine, not yet diagnosed (CandidateFolderTest.ExtractingTwiceLeavesExactlyTheSourceEntries)"
-    "pages_ui_test_office_sheet_pages: hangs under Wine in an office page case, not yet diagnosed (OperationPageTest.PowerPointStartsAloneUntilTheStudentSavesThePresentation)"
-    "pages_ui_test_operation_page: the clipboard holds file:/// URLs on Windows where the test expects plain paths (OperationPageTest)"
-    "mock_exam_test_candidate_files: an office entry is reported as edited under Wine, not yet diagnosed (FileProgress.OfficeEntriesUseTheirBaselineOrTheDeclaredFiles)"
-    "mock_exam_ui_test_python_operation_page: window and docking positions differ by about 40 px under Wine (PythonOperationPage.DockingMovesTheWindowOnlyAndCarriesOverToTheNextWindow)"
-    "app_integration_program_update: the restart record does not appear within 30 s under Wine, not yet diagnosed (ProgramUpdateIntegration.TheHomesCheckInstallsTheNewerReleaseAndRestartsThroughTheLauncher)"
-    "tools_test_cli_content_check: fails now and then under Wine, when a planted-fault run cannot open a step snapshot it has just read, not yet diagnosed (CliContentCheck.RefusesStepsThatDoNotNameTheirValues)"
-    "mock_exam_test_attempt_store: in some test orders (shuffle seed 71061, after AttemptStore.UpdatedAtGrowsWithinOneClockReadingButNotForMarks) the next database open fails under Wine with unable to open database file, and a claimed attempt's hand-in lock file stays open so the test folder cannot be removed, not yet diagnosed (AttemptStore.ClaimsExcludeEachOther)"
-    "test_app_office_pages_start: hangs under Wine in an office page case, not yet diagnosed (OfficePagesFromTheHome.TheMsWordPageOfSubject15FiltersItsBankBySession)")
+    "tools_test_cli_content_check: hangs or fails now and then under Wine: run_command reads the _popen pipe until its end, and Wine's desktop process explorer.exe, started during a run, keeps the pipe's write end open after cmd and zedo-cli have ended (earlier runs also saw a planted-fault run fail to open a step snapshot it had just read) (CliContentCheck.RefusesStepsThatDoNotNameTheirValues)"
+    "mock_exam_test_attempt_store: in some test orders (shuffle seed 71061, after AttemptStore.UpdatedAtGrowsWithinOneClockReadingButNotForMarks) the next database open fails under Wine with unable to open database file, and a claimed attempt's hand-in lock file stays open so the test folder cannot be removed, not yet diagnosed (AttemptStore.ClaimsExcludeEachOther)")
 
 # Labels the pending tests of the current folder; run at the end of the folder, after every test and its
 # properties are set (a later set_tests_properties would replace the label).

@@ -12,10 +12,7 @@ protection, borders and sheet renames (PLAN lists them per question). A step's a
 plus this one, and the full answer holds them all; the rule rows check exactly what the step text asks. The same
 texts are what tests/pages/corpus/make_corpus.py follows in LibreOffice and openpyxl. Question 20's workbooks,
 three sheets of 102 students' records, are written by demo_content/q020_workbook.py; its full answer meets every
-reviewed rule, and its shipped snapshots also count through the registered reference totals.
-
-Run as a script with `--half-right ORDINAL OUT.xlsx` it writes the materials workbook of that question with only
-the first half of its steps applied (the tests use it for a half-right answer)."""
+reviewed rule, and its shipped snapshots also count through the registered reference totals."""
 
 import copy
 import hashlib
@@ -1109,19 +1106,3 @@ def write():
     questions = [question_record(ordinal) for ordinal in range(1, 21)]
     write_json("wps_spreadsheet_bank.json",
                {"schema_version": 1, "subject_code": "wps_spreadsheet", "questions": questions})
-
-
-def half_right(ordinal, out):
-    """The materials of a question with the first half of its steps applied."""
-    book = new_workbook(ordinal)
-    for index in range(len(STEP_UNITS[ordinal]) // 2):
-        apply_step(book, ordinal, index, f"Q{ordinal:03d}-S{index + 1:02d}")
-    with open(out, "wb") as handle:
-        handle.write(xlsx_bytes(book))
-
-
-if __name__ == "__main__":
-    if len(sys.argv) == 4 and sys.argv[1] == "--half-right":
-        half_right(int(sys.argv[2]), sys.argv[3])
-    else:
-        sys.exit("usage: bank_wps_spreadsheet.py --half-right ORDINAL OUT.xlsx")

@@ -8,6 +8,7 @@
 #include "base/paths.h"
 #include "base/text.h"
 #include "platform/data_folders.h"
+#include "platform/file_times.h"
 
 namespace zedo::pages {
 
@@ -64,10 +65,10 @@ void copy_entry(const fs::path& from, const fs::path& to)
             copy_entry(entry.path(), to / entry.path().filename());
         }
         fs::permissions(to, status.permissions());
-        fs::last_write_time(to, fs::last_write_time(from));
+        platform::copy_modified_time(from, to);
     } else if (fs::is_regular_file(status)) {
         base::atomic_copy_file(from, to);
-        fs::last_write_time(to, fs::last_write_time(from));
+        platform::copy_modified_time(from, to);
     }
 }
 

@@ -49,19 +49,33 @@ bool is_legacy65_image(const std::string& relative) {
     return false;
 }
 
+// True when the folder's listing holds the name spelled exactly so.
+bool listed_exactly(const fs::path& folder, const fs::path& name) {
+    std::error_code error;
+    for (fs::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error)) {
+        if (entry->path().filename().native() == name.native()) {
+            return true;
+        }
+    }
+    return false;
+}
+
 // The older subject-65 layout keeps public choice images in the subject-66 folder of its own root; such an image
-// is accepted only as a real file of that root, reached without links.
+// is accepted only as a real file of that root, reached without links and spelled as its folders list it: a
+// wrongly cased reference is missing on every system, also where the file system would find it by ignoring case.
 void check_legacy65_image(const fs::path& root, const std::string& relative) {
     const fs::path image = _root_path(root, relative);
     fs::path current = root;
-    for (const auto& part : fs::path(relative)) {
+    bool spelled_exactly = true;
+    for (const auto& part : base::utf8_path(relative)) {
+        spelled_exactly = spelled_exactly && listed_exactly(current, part);
         current /= part;
         if (base::is_reparse_point(current)) {
             throw ValueError("legacy65 image contains a link/reparse point");
         }
     }
     std::error_code error;
-    if (!fs::is_regular_file(fs::symlink_status(image, error))) {
+    if (!spelled_exactly || !fs::is_regular_file(fs::symlink_status(image, error))) {
         throw ValueError("legacy65 public choice image is missing from its own content root");
     }
 }

@@ -191,7 +191,8 @@ TEST(FileProgress, EditsDeletionsAndIgnoredNames)
 TEST(FileProgress, OfficeEntriesUseTheirBaselineOrTheDeclaredFiles)
 {
     testing::TempDir workspace;
-    write(workspace / u8"q1/说明.txt", "第一行\n第二行");
+    // The text file as the internet session writes it: with this platform's line ends.
+    write(workspace / u8"q1/说明.txt", internet_tools::platform_text("第一行\n第二行"));
     write(workspace / u8"q1/文档.docx", "not yet");
     const Value web = base::json::parse(R"({"payload": {"initial_files": [
         {"path": "说明.txt", "content": "第一行\n第二行"}, {"path": "文档.docx", "content": "正文"},

@@ -121,9 +121,11 @@ TEST_F(CandidateFolderTest, ExtractingTwiceLeavesExactlyTheSourceEntries)
     EXPECT_TRUE(again.ok);
     EXPECT_EQ(again.notice.kind, PageNotice::Kind::none);
     EXPECT_EQ(entries_of(folder), (std::vector<std::string>{"PY102.py", "data", "data/in.txt"}));
-    // Times travel with the files.
+    // Times travel with the files and the folders.
     EXPECT_EQ(fs::last_write_time(folder / "PY102.py"),
               fs::last_write_time(setup.config_root / "assets/basic_operation/20054/materials/PY102.py"));
+    EXPECT_EQ(fs::last_write_time(folder / "data"),
+              fs::last_write_time(setup.config_root / "assets/basic_operation/20054/materials/data"));
 }
 
 TEST_F(CandidateFolderTest, EmptyingRemovesLinksWithoutTouchingTheirTargets)

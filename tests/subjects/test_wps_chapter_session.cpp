@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -270,20 +271,28 @@ TEST(ParagraphMarkProbe, ReadsTheInstanceShowingTheDocumentElsePowerShellDecides
     client.running["Word.Application"] = word;
     EXPECT_TRUE(paragraph_marks_shown(document, &client));
 
-    // No instance shows it: PowerShell decides, here a stand-in on the search path.
+    // No instance shows it: PowerShell decides, here a stand-in program first on the search path.
     client.running.erase("Word.Application");
     const fs::path bin = temp / "bin";
-    const auto stand_in = [&](const std::string& body) {
-        write(bin / "powershell.exe", "#!/bin/sh\n" + body + "\n");
-        fs::permissions(bin / "powershell.exe", fs::perms::owner_all);
+    fs::create_directories(bin);
+    fs::copy_file(ZEDO_ANSWER_STAND_IN, bin / "powershell.exe");
+#ifdef _WIN32
+    const char separator = ';';
+#else
+    const char separator = ':';
+#endif
+    const char* path = std::getenv("PATH");
+    testing::set_test_env("PATH", bin.string() + separator + (path != nullptr ? path : ""));
+    const auto stand_in = [](const std::string& output, const std::string& status = "0") {
+        testing::set_test_env("ZEDO_TEST_STAND_IN_OUTPUT", output);
+        testing::set_test_env("ZEDO_TEST_STAND_IN_STATUS", status);
     };
-    testing::set_test_env("PATH", bin.string() + ":/usr/bin:/bin");
-    stand_in("echo ' False '");
+    stand_in(" False ");
     EXPECT_FALSE(paragraph_marks_shown(document, &client));
-    stand_in("echo maybe");
+    stand_in("maybe");
     EXPECT_EQ(value_error_message([&] { paragraph_marks_shown(document, &client); }, "accepted"),
               "PowerShell WPS setting probe returned 'maybe'");
-    stand_in("echo broken; exit 3");
+    stand_in("broken", "3");
     EXPECT_EQ(value_error_message([&] { paragraph_marks_shown(document, &client); }, "accepted"),
               "PowerShell WPS setting probe failed: exit code 3: broken");
 }

@@ -71,6 +71,20 @@ void make_symlink(const std::filesystem::path& target, const std::filesystem::pa
 #endif
 }
 
+void copy_over(const std::filesystem::path& from, const std::filesystem::path& to)
+{
+    std::filesystem::remove(to);
+    std::filesystem::copy_file(from, to);
+}
+
+void rename_respelled(const std::filesystem::path& from, const std::filesystem::path& to)
+{
+    std::filesystem::path between = from;
+    between += ".respelling";
+    std::filesystem::rename(from, between);
+    std::filesystem::rename(between, to);
+}
+
 const std::string& symlinks_unavailable()
 {
     static const std::string reason = [] {

@@ -27,6 +27,16 @@ std::string file_bytes(const std::filesystem::path& path);
 /// differ). Fails with std::filesystem::filesystem_error.
 void make_symlink(const std::filesystem::path& target, const std::filesystem::path& link);
 
+/// Copies the file `from` over the file `to`, which may exist. copy_options::overwrite_existing cannot: the C++
+/// library of mingw-w64 takes any existing target on the same drive for the source itself (its file numbers
+/// are all 0) and refuses it. Fails with std::filesystem::filesystem_error.
+void copy_over(const std::filesystem::path& from, const std::filesystem::path& to);
+
+/// Renames `from` to `to`, also when the names differ only in letter case: through a name of its own in
+/// between, since Wine reports such a rename as done and leaves the old spelling. Fails with
+/// std::filesystem::filesystem_error.
+void rename_respelled(const std::filesystem::path& from, const std::filesystem::path& to);
+
 /// Why this system cannot make symbolic links, or empty text when it can: a Windows account without the right
 /// to make them (no developer mode), or Wine, whose CreateSymbolicLinkW reports success and makes nothing.
 const std::string& symlinks_unavailable();

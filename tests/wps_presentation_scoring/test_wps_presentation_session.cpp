@@ -179,7 +179,9 @@ TEST(WpsPresentationSession, AnyChangeToTheInstalledTreeEndsTheMatch)
         {"added file", [](const fs::path& folder) { std::ofstream(folder / "notes.txt") << "n"; }},
         {"added folder", [](const fs::path& folder) { fs::create_directory(folder / "backup"); }},
         {"letter case",
-         [](const fs::path& folder) { fs::rename(folder / "media/logo.png", folder / "media/Logo.png"); }},
+         [](const fs::path& folder) {
+             zedo::testing::rename_respelled(folder / "media/logo.png", folder / "media/Logo.png");
+         }},
         {"changed byte",
          [](const fs::path& folder) {
              std::fstream file(folder / "media/logo.png", std::ios::binary | std::ios::in | std::ios::out);

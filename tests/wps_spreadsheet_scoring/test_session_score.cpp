@@ -6,6 +6,7 @@
 #include "base/json.h"
 #include "base/paths.h"
 #include "session_fixture.h"
+#include "support/temp_dir.h"
 #include "wps_spreadsheet_scoring/result.h"
 #include "wps_spreadsheet_scoring/wps_spreadsheet_reference_scores.h"
 
@@ -75,7 +76,7 @@ TEST(Scoring, RefusesAMissingWorkbookAndAMissingScorer)
               "candidate workbook is missing: " + session->candidate_workbook_path().string());
     session->extract_resources();
     EXPECT_EQ(error_of([&] { session->score(); }), "WPS spreadsheet scorer is not configured");
-    fs::rename(session->candidate_workbook_path(), session->candidate_folder() / "et.xlsx");
+    zedo::testing::rename_respelled(session->candidate_workbook_path(), session->candidate_folder() / "et.xlsx");
     EXPECT_EQ(error_of([&] { session->score(); }), "registered path is missing or uses incorrect case: ET.xlsx");
     EXPECT_TRUE(zedo::testing::internal_siblings(session->question_root()).empty());
 }
@@ -235,7 +236,7 @@ TEST(ReferenceFunctions, RefuseRelativePathsOtherSpellingsAndBadKindsWithoutRais
     EXPECT_EQ(reference_total_units_for_snapshot(assets.question, workbook, "Q017-P01", "answers"), std::nullopt);
     EXPECT_EQ(reference_total_units_for_snapshot(assets.question, workbook, "Q017-P02", "answer"), std::nullopt);
     EXPECT_EQ(reference_total_units_for_snapshot(Value(1), workbook, "Q017-P01", "answer"), std::nullopt);
-    fs::rename(workbook, workbook.parent_path() / "et.xlsx");
+    zedo::testing::rename_respelled(workbook, workbook.parent_path() / "et.xlsx");
     EXPECT_EQ(reference_total_units_for_snapshot(assets.question, workbook.parent_path() / "et.xlsx", "Q017-P01",
                                                  "answer"),
               std::nullopt);

@@ -11,7 +11,6 @@
 #include "base/json.h"
 #include "base/value.h"
 #include "spreadsheet_bank_fixture.h"
-#include "support/run_command.h"
 #include "support/temp_dir.h"
 #include "support/value_error.h"
 #include "wps_spreadsheet_scoring/engine.h"
@@ -110,13 +109,9 @@ TEST(WpsSpreadsheetBank, HalfRightAnswerEarnsExactlyTheStepsItCompleted)
 {
     const DemoSpreadsheetBank demo;
     const Value questions = load_wps_spreadsheet_bank(demo.root() / "wps_spreadsheet_bank.json");
-    const zedo::testing::TempDir out;
-    const fs::path workbook = out / "ET.xlsx";
-    // Question 3 has four steps of 75, 50, 40 and 35 units; the half-right answer does the first two.
-    const auto run = zedo::testing::run_command(
-        "python3 '" + zedo::testing::source_path("scripts/demo_content/bank_wps_spreadsheet.py").string() +
-        "' --half-right 3 '" + workbook.string() + "' 2>&1");
-    ASSERT_EQ(run.status, 0) << run.output;
+    // Question 3 has four steps of 75, 50, 40 and 35 units; the answer of its second step is the materials with
+    // the first two done, scored here as the rules see it.
+    const fs::path workbook = demo.root() / "assets/wps_spreadsheet/Q003/step_answers/S02/ET.xlsx";
     const Value result = WpsSpreadsheetScorer().score(workbook.string(), *questions.items()[2].get("scoring_rules"));
     EXPECT_EQ(earned(result), 125);
     std::vector<std::string> statuses;

@@ -1,6 +1,7 @@
 // "检查更新" end to end, offscreen against the local stand-in server: the application starts on a fixture
 // content root, a subject home opens, its account button runs the signed update of the installation's update
-// store, and the installation's launcher is started with the application's content root while every window goes.
+// store, and the installation's launcher (a stand-in program that records how it was started) is started with the
+// application's content root while every window goes.
 
 #include <QApplication>
 #include <QLabel>
@@ -56,10 +57,8 @@ TEST(ProgramUpdateIntegration, TheHomesCheckInstallsTheNewerReleaseAndRestartsTh
     fs::copy(demo, root, fs::copy_options::recursive);
     const fs::path record = dir / "launcher.txt";
     const fs::path launcher = root / services::launcher_entry_name();
-    std::ofstream(launcher) << "#!/bin/sh\n{ echo \"root=$KARVO_ZEDO_CONTENT_ROOT\";"
-                               " echo \"health=${KARVO_ZEDO_HEALTH_FILE-unset}\"; } > \"" +
-                                   record.string() + "\"\n";
-    fs::permissions(launcher, fs::perms::owner_all);
+    fs::copy_file(ZEDO_LAUNCHER_STAND_IN, launcher);
+    setenv("ZEDO_TEST_LAUNCHER_RECORD", record.c_str(), 1);
     setenv("KARVO_ZEDO_CONTENT_ROOT", root.c_str(), 1);
     setenv("LOCALAPPDATA", (dir / "user").c_str(), 1);
     setenv("KARVO_ZEDO_HEALTH_FILE", (dir / "health-0123.json").c_str(), 1);

@@ -116,7 +116,7 @@ protected:
         EXPECT_TRUE(boxes.last_box().starts_with("抽取资源|抽取资源成功")) << boxes.last_box();
         const fs::path candidate = page->_current_wps_session().candidate_file_path();
         EXPECT_TRUE(fs::is_regular_file(candidate)) << candidate;
-        fs::copy_file(work->path() / "root" / answer, candidate, fs::copy_options::overwrite_existing);
+        zedo::testing::copy_over(work->path() / "root" / answer, candidate);
         QTest::mouseClick(page->toolbar_button("side:总评分"), Qt::LeftButton);
         QWidget* report = open_window<pages::OfficeScoreWindow>();
         return {page, report != nullptr ? report : open_window<pages::OfficeReferenceScoreWindow>()};

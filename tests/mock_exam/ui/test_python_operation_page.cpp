@@ -245,9 +245,10 @@ TEST_F(PythonOperationPage, DockingMovesTheWindowOnlyAndCarriesOverToTheNextWind
     EXPECT_EQ(page->chrome().pin_hint(), "保持窗口最前");
 
     page->click_controller(740, 20); // dock right: the side rectangle of the work area, on top again
-    const QRect screen = QGuiApplication::primaryScreen()->geometry();
-    const int width = std::min(500, screen.width());
-    EXPECT_EQ(window->geometry(), QRect(screen.right() + 1 - width, screen.top(), width, screen.height()));
+    // The work area is the system's on Windows (the desktop less the taskbar), the screen elsewhere.
+    const WorkArea area = desktop_work_area(window);
+    const int width = std::min(500, area.right - area.left);
+    EXPECT_EQ(window->geometry(), QRect(area.right - width, area.top, width, area.bottom - area.top));
     EXPECT_TRUE(window->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
 
     // The next exam window of the attempt comes up docked as well; the restore glyph undocks to the old place.

@@ -7,6 +7,7 @@
 #include "subjects/ms_large_workbook.h"
 #include "subjects/ms_spreadsheet_fixture.h"
 #include "support/modal_answers.h"
+#include "support/temp_dir.h"
 #include "wps_spreadsheet_scoring/operation_question_session.h"
 
 namespace zedo::pages::testing {
@@ -50,14 +51,19 @@ TEST_F(OfficeSheetPageTest, ExactCaseCandidatesAreNeverReinstalledByTheToolbox)
     // The first label carried the points the panel appends; the second names other points and keeps them.
     EXPECT_EQ(sheet->step_row_captions(), (std::vector<std::string>{"输入数据 [10分]", "计算总分 [5分] [10分]"}));
     const fs::path folder = sheet->_current_wps_session().candidate_folder();
-    fs::rename(folder / "ET.xlsx", folder / "et.xlsx");
+    zedo::testing::rename_respelled(folder / "ET.xlsx", folder / "et.xlsx");
     ModalAnswers boxes;
     sheet->_open_toolbox();
     ASSERT_TRUE(boxes.wait_for_next_box());
     const std::string path = (folder / "ET.xlsx").string();
     EXPECT_EQ(boxes.last_box(), "无法启动WPS表格|操作：启动工具箱\n题号：第1题\n路径：" + path +
                                     "\n原因：候选工作簿不存在、不是普通文件或文件名大小写不匹配：" + path);
-    EXPECT_FALSE(fs::exists(folder / "ET.xlsx"));
+    // The folder's listing, as a file system that ignores case would find "ET.xlsx" in "et.xlsx".
+    std::vector<std::string> names;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder))
+        names.push_back(base::path_utf8(entry.path().filename()));
+    EXPECT_NE(std::find(names.begin(), names.end(), "et.xlsx"), names.end());
+    EXPECT_EQ(std::find(names.begin(), names.end(), "ET.xlsx"), names.end());
 }
 
 TEST_F(OfficeSheetPageTest, ScoreFailuresNameTheirCauseAndRecordNothing)
@@ -98,8 +104,8 @@ TEST_F(OperationPageTest, MsSpreadsheetStepsPastTheScoringBoundsFailTheScoring)
     page = sheet.data();
     sheet->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
-    fs::copy_file(zedo::testing::MsSpreadsheetAssets::workbook("step1"),
-                  sheet->_current_wps_session().candidate_file_path(), fs::copy_options::overwrite_existing);
+    zedo::testing::copy_over(zedo::testing::MsSpreadsheetAssets::workbook("step1"),
+                             sheet->_current_wps_session().candidate_file_path());
     ModalAnswers boxes;
     sheet->open_score(std::nullopt);
     QTRY_VERIFY_WITH_TIMEOUT(!boxes.boxes.empty(), 10000);
@@ -165,10 +171,15 @@ TEST_F(OperationPageTest, PowerPointStartsAloneUntilTheStudentSavesThePresentati
     home.runtime.code = "15";
     home.runtime.subject = {"15", "一级MS", "一级", false, ""};
     home.runtime.resources.as_map()["content_root"] = assets.root().string();
-    // The stand-in office program on the search path.
-    write_file(dir / "bin" / "soffice", "#!/bin/sh\n");
-    fs::permissions(dir / "bin" / "soffice", fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                                                 fs::perms::others_read | fs::perms::others_exec);
+    // The stand-in office program on the search path, named as the presentation program of this platform.
+#ifdef _WIN32
+    const fs::path program = dir / "bin" / "powerpnt.exe";
+#else
+    const fs::path program = dir / "bin" / "soffice";
+#endif
+    write_file(program, "#!/bin/sh\n");
+    fs::permissions(program, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                 fs::perms::others_read | fs::perms::others_exec);
     settings.env = env_of({{"LOCALAPPDATA", (dir / "user").string()}, {"PATH", (dir / "bin").string()}});
     std::vector<fs::path> opened;
     settings.open_document = [&](const fs::path& path) { opened.push_back(path); };
@@ -179,7 +190,7 @@ TEST_F(OperationPageTest, PowerPointStartsAloneUntilTheStudentSavesThePresentati
 
     deck->_open_toolbox();
     ASSERT_EQ(started.size(), 1u);
-    EXPECT_EQ(started[0], std::vector<std::string>{(dir / "bin" / "soffice").string()});
+    EXPECT_EQ(started[0], std::vector<std::string>{program.string()});
     EXPECT_TRUE(opened.empty());
     const fs::path candidate = deck->_current_wps_session().candidate_file_path();
     fs::copy_file(assets.deck("step2"), candidate);

@@ -3,6 +3,7 @@
 #include <QClipboard>
 #include <QImage>
 #include <QLabel>
+#include <QMimeData>
 #include <QRadioButton>
 #include <QTest>
 #include <QTextEdit>
@@ -157,8 +158,19 @@ TEST_F(OperationPageTest, OriginalMaterialsWindowCopiesTickedFilesOnly)
     window->select_all_box()->setChecked(true);
     window->copy_selected();
     const fs::path materials = content_root() / "assets/basic_operation/20054/materials";
+#ifdef _WIN32
+    // Windows: the files themselves, for the file manager to paste as copies.
+    const QMimeData* copied = QApplication::clipboard()->mimeData();
+    ASSERT_NE(copied, nullptr);
+    EXPECT_EQ(copied->urls(),
+              (QList<QUrl>{QUrl::fromLocalFile(QString::fromStdWString((materials / "a.txt").wstring())),
+                           QUrl::fromLocalFile(QString::fromStdWString((materials / "PY102.py").wstring()))}));
+    EXPECT_EQ(copied->data("Preferred DropEffect"), QByteArray("\x01\x00\x00\x00", 4));
+#else
+    // Elsewhere no file list can be handed over: their full paths as text.
     EXPECT_EQ(QApplication::clipboard()->text().toStdString(),
               (materials / "a.txt").string() + "\n" + (materials / "PY102.py").string());
+#endif
     EXPECT_TRUE(save_screenshot(window, "python_operation_materials.png"));
 }
 
