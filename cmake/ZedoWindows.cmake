@@ -25,7 +25,6 @@ set(ZEDO_WINDOWS_POSIX_TESTS
 # get the label windows_pending, which scripts/test-windows leaves out and prints, so the list stays visible until
 # it is empty.
 set(ZEDO_WINDOWS_PENDING_TESTS
-    "tools_test_cli_content_check: hangs or fails now and then under Wine: run_command reads the _popen pipe until its end, and Wine's desktop process explorer.exe, started during a run, keeps the pipe's write end open after cmd and zedo-cli have ended (earlier runs also saw a planted-fault run fail to open a step snapshot it had just read) (CliContentCheck.RefusesStepsThatDoNotNameTheirValues)"
     "mock_exam_test_attempt_store: in some test orders (shuffle seed 71061, after AttemptStore.UpdatedAtGrowsWithinOneClockReadingButNotForMarks) the next database open fails under Wine with unable to open database file, and a claimed attempt's hand-in lock file stays open so the test folder cannot be removed, not yet diagnosed (AttemptStore.ClaimsExcludeEachOther)")
 
 # Labels the pending tests of the current folder; run at the end of the folder, after every test and its

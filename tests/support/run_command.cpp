@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <random>
 
 #ifndef _WIN32
 #include <sys/wait.h>
@@ -14,11 +15,34 @@ CommandRun run_command(const std::string& command)
 {
     CommandRun result;
 #ifdef _WIN32
-    // cmd.exe /c drops the first and the last quote of the line; the outer pair keeps the command's own quotes.
-    FILE* pipe = ::_popen(("\"" + command + "\"").c_str(), "rb");
+    // The output goes to a file of its own, read once the command has ended: a process the command makes Windows
+    // start (under Wine the desktop, explorer.exe) may inherit a pipe's write end and keep it open long after, so
+    // reading a pipe until its end could wait for ever. A "2>&1" that ends the command moves behind the file's
+    // redirection, so standard error goes to the file too. cmd.exe /c drops the first and the last quote of the
+    // line; the outer pair keeps the command's own quotes.
+    std::string line = command;
+    std::string error_too;
+    if (const std::string both = " 2>&1"; line.size() >= both.size() && line.ends_with(both)) {
+        line.resize(line.size() - both.size());
+        error_too = both;
+    }
+    std::random_device seed;
+    const std::filesystem::path output =
+        std::filesystem::temp_directory_path() / ("zedo-command-" + std::to_string(std::mt19937_64(seed())()));
+    const int status = std::system(("\"" + line + " > \"" + output.string() + "\"" + error_too + "\"").c_str());
+    if (std::FILE* file = std::fopen(output.string().c_str(), "rb")) {
+        char buffer[4096];
+        while (const std::size_t count = std::fread(buffer, 1, sizeof buffer, file)) {
+            result.output.append(buffer, count);
+        }
+        std::fclose(file);
+    }
+    std::error_code ignored;
+    std::filesystem::remove(output, ignored);
+    // The C runtime's system gives the command's exit code itself.
+    result.status = status;
 #else
     FILE* pipe = ::popen(command.c_str(), "r");
-#endif
     if (pipe == nullptr) {
         return result;
     }
@@ -26,10 +50,6 @@ CommandRun run_command(const std::string& command)
     while (const std::size_t count = std::fread(buffer, 1, sizeof buffer, pipe)) {
         result.output.append(buffer, count);
     }
-#ifdef _WIN32
-    // The C runtime's pclose gives the command's exit code itself.
-    result.status = ::_pclose(pipe);
-#else
     const int status = ::pclose(pipe);
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 #endif
