@@ -27,7 +27,8 @@ int office_score(const std::vector<std::string>& args)
         const fs::path work = zedo::platform::create_scratch_folder("zedo-office-score-");
         zedo::base::Value result;
         try {
-            result = zedo::pages::score_office_candidate(args[0], args[1], args[2], args[3], work);
+            result = zedo::pages::score_office_candidate(zedo::base::utf8_path(args[0]), args[1], args[2],
+                                                         zedo::base::utf8_path(args[3]), work);
         } catch (...) {
             zedo::base::remove_tree_no_follow(work);
             throw;
