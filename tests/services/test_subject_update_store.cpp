@@ -108,7 +108,9 @@ TEST_F(StoreTest, ChineseFolderAndMemberNamesInstallUnderTheirRealNames)
     const fs::path root = m_dir / base::utf8_path("王五 的数据");
     Files files = kFiles;
     files.emplace_back("assets/考生文件夹/素材.txt", "内容");
-    const std::string bytes = honest_zip(files).build();
+    ZipBuilder zip = honest_zip(kFiles);
+    zip.file(files.back().first, files.back().second).utf8_flag = true;
+    const std::string bytes = zip.build();
     const SubjectUpdateStore chinese(root, catalogue_validator);
     const fs::path folder = chinese.install(manifest_for(1, files, bytes), write_archive(bytes, "发布 1.zip"));
     EXPECT_EQ(folder, root / "18" / "versions" / "1");
