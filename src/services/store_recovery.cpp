@@ -72,12 +72,12 @@ fs::path move_aside(const fs::path& path)
 {
     const fs::path kept = base::set_aside_unreadable(path, "store " + base::path_utf8(path.filename()));
     for (const char* suffix : kSidecars) {
-        const fs::path sidecar = base::path_utf8(path) + suffix;
+        const fs::path sidecar = base::utf8_path(base::path_utf8(path) + suffix);
         std::error_code error;
         if (!fs::exists(fs::symlink_status(sidecar, error))) {
             continue;
         }
-        fs::rename(sidecar, base::path_utf8(kept) + suffix, error);
+        fs::rename(sidecar, base::utf8_path(base::path_utf8(kept) + suffix), error);
         if (error && std::string_view(suffix) != "-shm") {
             throw base::FileSystemError("cannot set the unreadable store's journal aside: " + error.message(),
                                         base::path_utf8(sidecar));

@@ -36,7 +36,7 @@ void TokenVault::save(std::string_view token) const
 {
     // A temporary file with the fixed name of an older interrupted save is removed first; the write itself
     // goes through a fresh temporary beside the target and a rename, so the old file stays until the end.
-    remove_file(base::path_utf8(m_path) + ".tmp");
+    remove_file(base::utf8_path(base::path_utf8(m_path) + ".tmp"));
     std::string blob;
     try {
         base::require_utf8(token);

@@ -19,9 +19,9 @@
 #include <io.h>
 #else
 #include <unistd.h>
+#endif
 
 #include "base/paths.h"
-#endif
 
 namespace zedo::dev_server {
 namespace {
