@@ -18,6 +18,7 @@
 #include "app/python_mock_exam_start.h"
 #include "app/subject_content_update.h"
 #include "base/errors.h"
+#include "base/paths.h"
 #include "base/version.h"
 #include "internet_tools/bank_loaders.h"
 #include "platform/data_folders.h"
@@ -95,7 +96,8 @@ std::function<std::shared_ptr<shell::SubjectContentUpdater>()> content_updater_f
     const std::map<std::string, std::string>& names, const platform::EnvLookup& env)
 {
     try {
-        auto service = make_subject_update_service(app_dir / shell::RELEASE_MAP_NAME, std::move(token_provider), env);
+        auto service = make_subject_update_service(app_dir / base::utf8_path(shell::RELEASE_MAP_NAME),
+                                                   std::move(token_provider), env);
         return [service, names] { return make_subject_content_updater(service, names); };
     } catch (const std::exception& error) {
         std::fprintf(stderr, "KarvoZEDOApp: subject updates unavailable: %s\n", error.what());
@@ -188,8 +190,9 @@ PreparedSelector prepare_selector(QApplication& application, const StartupOption
     shell::install_home_configs(catalog);
     // 9: the selector's account parts.
     setup.auth_client = std::make_shared<services::DesktopAuthClient>();
-    setup.token_vault = std::make_shared<services::TokenVault>(app_dir / std::string(services::AUTH_SESSION_FILE_NAME));
-    setup.signed_in = std::make_shared<shell::SignedInState>(app_dir / std::string(shell::USER_STORE_FILE_NAME));
+    setup.token_vault =
+        std::make_shared<services::TokenVault>(app_dir / base::utf8_path(services::AUTH_SESSION_FILE_NAME));
+    setup.signed_in = std::make_shared<shell::SignedInState>(app_dir / base::utf8_path(shell::USER_STORE_FILE_NAME));
     setup.sign_in_prompt = options.sign_in_prompt ? options.sign_in_prompt : std::make_shared<LoginDialogPrompt>();
     const fs::path update_data = services::default_update_data_root(options.env);
     std::set<std::string> codes;

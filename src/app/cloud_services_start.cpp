@@ -3,6 +3,7 @@
 #include <QWidget>
 #include <cstdio>
 
+#include "base/paths.h"
 #include "base/version.h"
 #include "services/program_update_run.h"
 #include "services/ui/notes_ui.h"
@@ -18,7 +19,8 @@ void configure_cloud_services(QWidget& root, std::shared_ptr<shell::SignedInStat
     // it holds the signed-in state itself.
     const services::NotesSessionProvider provider = [signed_in] { return signed_in->current_notes_session(); };
     try {
-        services::configure_notes(&root, provider, nullptr, (app_dir / WINDOW_ICON_FILE).string(), env);
+        services::configure_notes(&root, provider, nullptr,
+                                  base::path_utf8(app_dir / base::utf8_path(WINDOW_ICON_FILE)), env);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "KarvoZEDOApp: cloud notes unavailable: %s\n", error.what());
     }

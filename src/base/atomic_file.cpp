@@ -16,9 +16,9 @@ fs::path atomic_temp_path(const fs::path& target, TempNaming naming)
 {
     fs::path temp = target;
     if (naming == TempNaming::RandomHex) {
-        return temp += "." + uuid4_hex() + ".tmp";
+        return temp += utf8_path("." + uuid4_hex() + ".tmp");
     }
-    return temp += ".tmp-" + detail::process_id_text() + "-" + detail::thread_id_text();
+    return temp += utf8_path(".tmp-" + detail::process_id_text() + "-" + detail::thread_id_text());
 }
 
 void atomic_write_bytes(const fs::path& target, std::string_view bytes, const AtomicWriteOptions& options)
@@ -74,7 +74,7 @@ std::filesystem::path set_aside_unreadable(const std::filesystem::path& path, st
     std::error_code error;
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
         fs::path kept = path;
-        kept += ".corrupt-" + uuid4_hex();
+        kept += utf8_path(".corrupt-" + uuid4_hex());
         error = detail::move_without_replacing(path, kept);
         if (!error) {
             return kept;

@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "base/errors.h"
+#include "base/paths.h"
 #include "formats/byte_source.h"
 
 namespace zedo::formats {
@@ -16,7 +17,7 @@ void require_regular_file(const fs::path& path)
 {
     std::error_code error;
     if (!fs::is_regular_file(fs::symlink_status(path, error)) || error) {
-        throw base::FileSystemError("not a regular file", path.string());
+        throw base::FileSystemError("not a regular file", base::path_utf8(path));
     }
 }
 
@@ -27,7 +28,7 @@ public:
         require_regular_file(path);
         m_stream.open(path, std::ios::binary);
         if (!m_stream) {
-            throw base::FileSystemError("cannot open file", path.string());
+            throw base::FileSystemError("cannot open file", base::path_utf8(path));
         }
     }
 
@@ -40,7 +41,7 @@ public:
         }
         m_stream.read(out, static_cast<std::streamsize>(size));
         if (m_stream.bad()) {
-            throw base::FileSystemError("cannot read file", m_path.string());
+            throw base::FileSystemError("cannot read file", base::path_utf8(m_path));
         }
         return static_cast<std::size_t>(m_stream.gcount());
     }
@@ -59,7 +60,7 @@ public:
         std::error_code error;
         const std::uintmax_t bytes = fs::file_size(m_path, error);
         if (error) {
-            throw base::FileSystemError("cannot inspect file: " + error.message(), m_path.string());
+            throw base::FileSystemError("cannot inspect file: " + error.message(), base::path_utf8(m_path));
         }
         return bytes;
     }

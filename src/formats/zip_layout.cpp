@@ -4,6 +4,7 @@
 #include <numeric>
 #include <unordered_set>
 
+#include "base/paths.h"
 #include "formats/zip_records.h"
 
 namespace zedo::formats {
@@ -164,7 +165,8 @@ void ZipArchive::check_members()
         const std::string prefix = file + "/";
         const auto next = std::lower_bound(sorted.begin(), sorted.end(), prefix);
         if (next != sorted.end() && starts_with(*next, prefix)) {
-            ZipFaultDetails details{.name = file, .identity = file, .path = m_source->path().string(), .detail = {}};
+            ZipFaultDetails details{
+                .name = file, .identity = file, .path = base::path_utf8(m_source->path()), .detail = {}};
             m_options.messages.fail(ZipFault::file_directory_alias, details);
         }
     }

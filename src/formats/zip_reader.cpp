@@ -2,6 +2,7 @@
 
 #include <system_error>
 
+#include "base/paths.h"
 #include "formats/zip_names.h"
 #include "formats/zip_records.h"
 
@@ -35,7 +36,7 @@ ZipArchive ZipArchive::open(const std::filesystem::path& path, ZipOptions option
     std::error_code error;
     const auto resolved = std::filesystem::weakly_canonical(std::filesystem::absolute(path, error), error);
     if (error || !std::filesystem::is_regular_file(resolved, error)) {
-        options.messages.fail(ZipFault::file_missing, {.path = path.string()});
+        options.messages.fail(ZipFault::file_missing, {.path = base::path_utf8(path)});
     }
     std::shared_ptr<ByteSource> source;
     try {
@@ -59,7 +60,7 @@ void ZipArchive::fail(ZipFault fault, const ZipMember* member, std::string detai
     if (member) {
         details.name = member->name.empty() ? member->raw_name : member->name;
     }
-    details.path = m_source->path().string();
+    details.path = base::path_utf8(m_source->path());
     details.detail = std::move(detail);
     m_options.messages.fail(fault, details);
 }

@@ -161,7 +161,7 @@ Value read_json_file(const fs::path& path)
     try {
         return base::json::parse(bytes);
     } catch (const base::json::SyntaxFault& fault) {
-        throw base::damaged_json(path.string(), fault);
+        throw base::damaged_json(base::path_utf8(path), fault);
     }
 }
 

@@ -3,6 +3,7 @@
 #include <system_error>
 
 #include "base/errors.h"
+#include "base/paths.h"
 #include "base/text.h"
 #include "internet_tools/candidate_paths.h"
 #include "internet_tools/entry_operations.h"
@@ -88,7 +89,7 @@ WpsBasicOperationSession::WpsBasicOperationSession(const fs::path& work_root, co
     if (!m_question.is_map()) {
         throw ValueError("file-operation question must be a map");
     }
-    m_question_root = m_work_root / question_folder_name(ordinal_of(m_question));
+    m_question_root = m_work_root / base::utf8_path(question_folder_name(ordinal_of(m_question)));
     m_candidate_folder = m_question_root / fs::path(kCandidateFolderName);
 }
 

@@ -6,6 +6,7 @@
 #include "base/errors.h"
 #include "base/file_read.h"
 #include "base/json.h"
+#include "base/paths.h"
 #include "base/text.h"
 #include "internet_tools/browser_commands.h"
 #include "internet_tools/candidate_paths.h"
@@ -43,7 +44,7 @@ WpsWebSession::WpsWebSession(const fs::path& work_root, const Value& question)
     : m_work_root(fs::absolute(work_root).lexically_normal()), m_question(question)
 {
     const Value& ordinal = required_field(m_question, "ordinal");
-    m_question_root = m_work_root / question_folder_name(int_points(&ordinal));
+    m_question_root = m_work_root / base::utf8_path(question_folder_name(int_points(&ordinal)));
     m_candidate_folder = m_question_root / fs::path(kCandidateFolderName);
     m_state_path = m_question_root / "session_state.json";
     std::error_code ignored;
@@ -104,9 +105,9 @@ void WpsWebSession::clear_question_root() const
         return;
     }
     // State files that were set aside as unreadable stay with the question; everything else starts over.
-    const std::string kept_prefix = m_state_path.filename().string() + ".corrupt-";
+    const std::string kept_prefix = base::path_utf8(m_state_path.filename()) + ".corrupt-";
     for (const fs::directory_entry& entry : fs::directory_iterator(m_question_root)) {
-        if (!entry.path().filename().string().starts_with(kept_prefix)) {
+        if (!base::path_utf8(entry.path().filename()).starts_with(kept_prefix)) {
             remove_entry(entry.path());
         }
     }

@@ -36,11 +36,11 @@ void copy_with_times(const fs::path& from, const fs::path& to)
 
 void install_launcher(const fs::path& folder, const fs::path& launcher_path, const std::string& baseline_version)
 {
-    const fs::path temporary =
-        folder / (".launcher-" + base::uuid4_hex() + (launcher_entry_name().ends_with(".exe") ? ".exe" : ""));
+    const fs::path temporary = folder / base::utf8_path(".launcher-" + base::uuid4_hex() +
+                                                        (launcher_entry_name().ends_with(".exe") ? ".exe" : ""));
     try {
         fs::copy_file(launcher_path, temporary);
-        fs::rename(temporary, folder / launcher_entry_name());
+        fs::rename(temporary, folder / base::utf8_path(launcher_entry_name()));
         base::Map bootstrap;
         bootstrap.set("baseline_version", baseline_version);
         bootstrap.set("schema_version", 1);
@@ -69,7 +69,7 @@ std::vector<fs::path> installation_candidates(const platform::UninstallEntryProv
                       base::utf8_path("卡沃等级考试题库系统"));
     std::vector<fs::path> kept;
     for (const fs::path& folder : folders) {
-        if (is_file(folder / launcher_entry_name()) && is_file(folder / "subject_catalog.json")) {
+        if (is_file(folder / base::utf8_path(launcher_entry_name())) && is_file(folder / "subject_catalog.json")) {
             kept.push_back(base::_resolved(folder));
         }
     }
@@ -87,11 +87,11 @@ fs::path adopt_installation(const fs::path& folder_in, const fs::path& launcher_
     if (!is_file(folder / "subject_catalog.json") || !fs::is_directory(folder / "assets", error)) {
         throw base::UserFacingError("not_installation", "所选目录不是已安装的题库软件");
     }
-    const fs::path app = folder / services::app_entry_name();
+    const fs::path app = folder / base::utf8_path(services::app_entry_name());
     if (present(folder / "program_bootstrap.json") && present(app)) {
         return folder;
     }
-    const fs::path entry = folder / launcher_entry_name();
+    const fs::path entry = folder / base::utf8_path(launcher_entry_name());
     if (!is_file(entry)) {
         throw base::UserFacingError("program_missing", "未找到原软件程序");
     }
@@ -100,8 +100,8 @@ fs::path adopt_installation(const fs::path& folder_in, const fs::path& launcher_
     }
     const fs::path backup = folder / "program_migration_backup";
     fs::create_directory(backup);
-    if (!present(backup / launcher_entry_name())) {
-        copy_with_times(entry, backup / launcher_entry_name());
+    if (!present(backup / base::utf8_path(launcher_entry_name()))) {
+        copy_with_times(entry, backup / base::utf8_path(launcher_entry_name()));
     }
     if (!present(app)) {
         copy_with_times(entry, app);

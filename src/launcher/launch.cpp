@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "base/atomic_json.h"
+#include "base/paths.h"
 #include "base/value.h"
 #include "platform/environment.h"
 #include "services/program_health.h"
@@ -37,14 +38,14 @@ platform::ProcessOptions start_options(const services::ProgramUpdateStore& store
                                        bool health_check)
 {
     std::map<std::string, std::string> environment = platform::process_environment();
-    environment[std::string(services::CONTENT_ROOT_ENV)] = store.install_root().string();
+    environment[std::string(services::CONTENT_ROOT_ENV)] = base::path_utf8(store.install_root());
     if (health_check) {
-        environment[std::string(services::HEALTH_FILE_ENV)] = marker.string();
+        environment[std::string(services::HEALTH_FILE_ENV)] = base::path_utf8(marker);
     } else {
         environment.erase(std::string(services::HEALTH_FILE_ENV));
     }
     platform::ProcessOptions options;
-    options.arguments.push_back((version.root / services::app_entry_name()).string());
+    options.arguments.push_back(base::path_utf8(version.root / base::utf8_path(services::app_entry_name())));
     options.arguments.insert(options.arguments.end(), arguments.begin(), arguments.end());
     options.environment = std::move(environment);
     options.working_folder = store.install_root();

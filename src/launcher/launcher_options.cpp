@@ -1,6 +1,7 @@
 #include "launcher/launcher_options.h"
 
 #include "base/errors.h"
+#include "base/paths.h"
 
 namespace zedo::launcher {
 namespace {
@@ -33,7 +34,7 @@ LauncherOptions parse_launcher_arguments(const std::vector<std::string>& args)
         } else if (args[i] == "--no-launch") {
             options.no_launch = true;
         } else if (std::optional<std::string> dir = option_value(args, i, "--install-dir")) {
-            options.install_dir = *dir;
+            options.install_dir = base::utf8_path(*dir);
         } else if (std::optional<std::string> version = option_value(args, i, "--baseline-version")) {
             options.baseline_version = *version;
         } else {

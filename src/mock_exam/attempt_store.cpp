@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "base/ids.h"
+#include "base/paths.h"
 #include "base/text.h"
 #include "mock_exam/attempt_rows.h"
 #include "mock_exam/hand_in_lock.h"
@@ -92,7 +93,7 @@ void require_map(const Value& value, const char* message)
 
 std::filesystem::path default_database_path()
 {
-    return platform::user_data_folder() / services::MOCK_EXAM_DATABASE_FILE;
+    return platform::user_data_folder() / base::utf8_path(services::MOCK_EXAM_DATABASE_FILE);
 }
 
 std::string user_key_from_user(const Value& user)

@@ -169,12 +169,12 @@ Value CandidateFileService::prepare_original_materials(const std::string& admiss
         const Value* item = items.is_sequence() ? item_with(items, number) : nullptr;
         if (item == nullptr)
             fail("缺少第" + std::to_string(number) + "题原始素材配置");
-        const fs::path target = folder / std::to_string(number);
+        const fs::path target = folder / base::utf8_path(std::to_string(number));
         fs::create_directories(target);
         const std::optional<fs::path> source = source_path(*item);
         std::error_code error;
         questions.append(Value(base::Map{{"target", base::path_utf8(target)},
-                                         {"source", source ? Value(source->string()) : Value()},
+                                         {"source", source ? Value(base::path_utf8(*source)) : Value()},
                                          {"copied", copy_materials(target, *item)},
                                          {"missing", !source || !fs::exists(*source, error)}}));
     }

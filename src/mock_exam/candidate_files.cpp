@@ -127,12 +127,15 @@ fs::path CandidateFileService::candidate_folder(const std::string& admission_no)
 
 fs::path CandidateFileService::question_folder(const std::string& admission_no, const Value& item) const
 {
-    return inside(candidate_folder(admission_no) / std::to_string(candidate_question_number(item)), kOutsideCandidate);
+    return inside(candidate_folder(admission_no) / base::utf8_path(std::to_string(candidate_question_number(item))),
+                  kOutsideCandidate);
 }
 
 fs::path CandidateFileService::original_materials_folder(const std::string& admission_no) const
 {
-    return inside(m_base_root / kOriginals / base::utf8_path(checked_component(admission_no, "准考证号")), kOutsideOriginals);
+    return inside(m_base_root / base::utf8_path(kOriginals) /
+                      base::utf8_path(checked_component(admission_no, "准考证号")),
+                  kOutsideOriginals);
 }
 
 std::optional<fs::path> CandidateFileService::source_path(const Value& item) const
@@ -178,7 +181,7 @@ Value CandidateFileService::prepare_question(const std::string& admission_no, co
     const bool missing = !source || !fs::exists(*source, error);
     Value copied = copy_materials(target, item);
     return Value(base::Map{{"target", base::path_utf8(target)},
-                           {"source", source ? Value(source->string()) : Value()},
+                           {"source", source ? Value(base::path_utf8(*source)) : Value()},
                            {"copied", std::move(copied)},
                            {"missing", missing}});
 }

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <exception>
 
+#include "base/paths.h"
 #include "mock_exam/candidate_files.h"
 #include "mock_exam/exam_items.h"
 #include "mock_exam/exam_templates.h"
@@ -59,7 +60,7 @@ bool non_empty_map(const Value* value)
 std::optional<fs::path> optional_path(const Value& config, const char* key)
 {
     const std::string text = mock_exam::member_text(config, key);
-    return text.empty() ? std::nullopt : std::optional<fs::path>(text);
+    return text.empty() ? std::nullopt : std::optional<fs::path>(base::utf8_path(text));
 }
 
 // Copies every member of `from` into the shared configuration map, which must stay the same object.

@@ -5,6 +5,7 @@
 #include "base/file_read.h"
 #include "base/hash.h"
 #include "base/json.h"
+#include "base/paths.h"
 #include "mock_exam/attempt_rows.h"
 #include "mock_exam/exam_templates.h"
 #include "platform/data_folders.h"
@@ -48,7 +49,7 @@ ExamTemplateClient::ExamTemplateClient(ExamTemplateClientSettings settings)
 std::filesystem::path ExamTemplateClient::cache_path(std::string_view subject_code) const
 {
     const std::string server = base::sha256_hex(m_base_url).substr(0, 20);
-    return m_cache_root / (server + "-" + std::string(subject_code) + ".json");
+    return m_cache_root / base::utf8_path(server + "-" + std::string(subject_code) + ".json");
 }
 
 std::optional<Value> ExamTemplateClient::subject(std::string_view subject_code) const

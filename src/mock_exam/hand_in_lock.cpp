@@ -29,7 +29,7 @@ HeldLocks& held()
 fs::path lock_file(const fs::path& database, const std::string& attempt_id)
 {
     return database.parent_path() / base::utf8_path(base::path_utf8(database.filename()) + ".hand-in") /
-           (base::sha256_hex(attempt_id).substr(0, 32) + ".lock");
+           base::utf8_path(base::sha256_hex(attempt_id).substr(0, 32) + ".lock");
 }
 
 // The lock of `file` when nobody holds it, in this process (the registry, locked by the caller) or another;

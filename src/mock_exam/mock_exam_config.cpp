@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/numbers.h"
+#include "base/paths.h"
 
 #include "services/practice_tracker.h"
 
@@ -178,7 +179,7 @@ bool member_flag(const Value& map, std::string_view key)
 std::optional<std::filesystem::path> member_path(const Value& map, std::string_view key)
 {
     const std::string text = member_text(map, key);
-    return text.empty() ? std::nullopt : std::optional<std::filesystem::path>(text);
+    return text.empty() ? std::nullopt : std::optional<std::filesystem::path>(base::utf8_path(text));
 }
 
 double member_number(const Value* value)

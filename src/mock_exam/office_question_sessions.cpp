@@ -130,7 +130,7 @@ fs::path operation_item_workspace_root(const fs::path& workspace, const Value& i
     const std::optional<std::int64_t> number = positive_number(item);
     if (!number)
         throw WpsOperationPreparationError("操作题题号无效。");
-    return workspace / "questions" / std::to_string(*number);
+    return workspace / "questions" / base::utf8_path(std::to_string(*number));
 }
 
 Value build_wps_operation_items(const Value& paper)

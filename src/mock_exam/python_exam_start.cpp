@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "base/paths.h"
 #include "mock_exam/candidate_files.h"
 #include "mock_exam/exam_profile.h"
 #include "mock_exam/exam_templates.h"
@@ -21,7 +22,7 @@ namespace fs = std::filesystem;
 std::optional<fs::path> config_path(const Value& config, const char* key)
 {
     const std::string text = mock_exam::member_text(config, key);
-    return text.empty() ? std::nullopt : std::optional<fs::path>(text);
+    return text.empty() ? std::nullopt : std::optional<fs::path>(base::utf8_path(text));
 }
 
 bool filled_map(const Value* value)

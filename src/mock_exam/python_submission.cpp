@@ -172,13 +172,13 @@ std::vector<MissingFileRow> python_missing_operation_rows(const Value& attempt,
         if (number == 0 || !is_operation_section(text_or_empty(question, "section_code")) ||
             text_or_empty(question, "status") == "pending")
             continue;
-        const fs::path folder = candidate / std::to_string(number);
+        const fs::path folder = candidate / base::utf8_path(std::to_string(number));
         std::string missing;
         for (const std::string& name : python_expected_files(question, number, folder)) {
             const fs::path file = (folder / base::utf8_path(name).make_preferred()).lexically_normal();
             std::string shown;
             if (!base::_is_lexically_within(folder, file))
-                shown = base::path_utf8((folder / default_filename(number)));
+                shown = base::path_utf8((folder / base::utf8_path(default_filename(number))));
             else if (!fs::is_regular_file(file))
                 shown = base::path_utf8(file);
             if (shown.empty())
@@ -217,7 +217,7 @@ Value build_python_final_submission_view(const Value& attempt, const Value& answ
             const Value* baseline = baselines.get(text_or_empty(item, "id"));
             const std::int64_t number = whole_number(item.get("number"));
             const bool edited = ready && baseline && number > 0 &&
-                                files_edited(candidate / std::to_string(number), *baseline);
+                                files_edited(candidate / base::utf8_path(std::to_string(number)), *baseline);
             item.as_map().set("answered", edited);
         }
         answered += item.get("answered")->as_bool() ? 1 : 0;

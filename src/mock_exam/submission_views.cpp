@@ -417,7 +417,7 @@ std::vector<MissingFileRow> missing_file_rows(const Value& attempt, const std::o
         std::vector<std::string> names = expected_answer_files(question);
         if (work_folder)
             for (auto& name : names)
-                name = base::path_utf8(join_below(*work_folder / std::to_string(number), name));
+                name = base::path_utf8(join_below(*work_folder / base::utf8_path(std::to_string(number)), name));
         rows.push_back({id, number, join_lines(names)});
     }
     return rows;

@@ -8,6 +8,7 @@
 #include "base/errors.h"
 #include "base/file_read.h"
 #include "base/json.h"
+#include "base/paths.h"
 #include "network/application_questions.h"
 #include "network/dhcp_questions.h"
 #include "network/network_management_questions.h"
@@ -342,7 +343,7 @@ NetworkQuestionTexts NetworkQuestionTexts::load(const std::filesystem::path& pat
 NetworkQuestionTexts NetworkQuestionTexts::load_from_content_root(const std::filesystem::path& content_root)
 {
     const std::optional<std::string> text =
-        base::read_optional_file_limited(content_root / QUESTION_TEXTS_FILE, MAX_TEXTS_FILE_BYTES);
+        base::read_optional_file_limited(content_root / base::utf8_path(QUESTION_TEXTS_FILE), MAX_TEXTS_FILE_BYTES);
     if (!text) {
         return {};
     }

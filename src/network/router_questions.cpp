@@ -4,6 +4,7 @@
 #include <array>
 #include <system_error>
 
+#include "base/paths.h"
 #include "base/text.h"
 #include "network/answer_forms.h"
 #include "network/rule_table.h"
@@ -19,9 +20,9 @@ std::vector<std::filesystem::path> candidates(const std::string& configured, int
 {
     std::vector<std::filesystem::path> paths;
     if (!configured.empty()) {
-        paths.emplace_back(configured);
+        paths.push_back(base::utf8_path(configured));
         const std::filesystem::path resolved =
-            ui_kit::resolve_asset_path(base::Value(configured), content_root).value_or(configured);
+            ui_kit::resolve_asset_path(base::Value(configured), content_root).value_or(paths.back());
         for (const char* extension : {".png", ".jpg", ".jpeg", ".webp", ".bmp"}) {
             paths.push_back(std::filesystem::path(resolved).replace_extension(extension));
         }
@@ -29,14 +30,14 @@ std::vector<std::filesystem::path> candidates(const std::string& configured, int
     if (number != 0) {
         const std::string stem = "assets/router_config/q" + std::to_string(number) + "_topology";
         for (const char* extension : {".png", ".jpg", ".jpeg", ".webp"}) {
-            paths.emplace_back(stem + extension);
+            paths.push_back(base::utf8_path(stem + extension));
         }
     }
     for (const char* shared :
          {DEFAULT_DIAGRAM, "assets/router_config/q1_topology.jpg", "assets/router_config/q1_topology.jpeg",
           "assets/router_config/路由器及其配置001.png", "captures/路由器及其配置001.png",
           "captures/路由器及其配置01.png", "captures/router_config_001.png"}) {
-        paths.emplace_back(shared);
+        paths.push_back(base::utf8_path(shared));
     }
     return paths;
 }
@@ -56,7 +57,7 @@ std::string router_config_image_path(const base::Value& question, const std::fil
         const std::filesystem::path full = candidate.is_absolute() ? candidate : content_root / candidate;
         std::error_code error;
         if (std::filesystem::is_regular_file(full, error)) {
-            return full.string();
+            return base::path_utf8(full);
         }
     }
     return configured.empty() ? DEFAULT_DIAGRAM : configured;

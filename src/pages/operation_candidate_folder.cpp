@@ -96,7 +96,7 @@ fs::path candidate_folder_path(std::string_view text, const CandidateFolderRules
     if (const auto parts = parts_below_candidate_root(trimmed)) {
         fs::path folder = rules.candidate_root;
         for (const std::string& part : *parts) {
-            folder /= part;
+            folder /= base::utf8_path(part);
         }
         return folder;
     }

@@ -122,7 +122,7 @@ PageNotice materials_window_refusal(const MaterialFiles& materials)
     }
     if (!materials.exists) {
         return {PageNotice::Kind::warning, "原始素材不存在",
-                "未找到当前题目的原始素材：\n" + materials.source->string()};
+                "未找到当前题目的原始素材：\n" + base::path_utf8(*materials.source)};
     }
     return {};
 }

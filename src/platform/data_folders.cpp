@@ -2,6 +2,7 @@
 
 #include "base/errors.h"
 #include "base/ids.h"
+#include "base/paths.h"
 
 #include <optional>
 #include <system_error>
@@ -26,7 +27,7 @@ fs::path app_data_base(const EnvLookup& env)
 {
     for (const char* name : {"LOCALAPPDATA", "APPDATA", "XDG_DATA_HOME"}) {
         if (std::optional<std::string> value = non_blank_env(env, name)) {
-            return fs::path(*value);
+            return base::utf8_path(*value);
         }
     }
     std::optional<std::string> home = non_blank_env(env, "HOME");
@@ -36,7 +37,7 @@ fs::path app_data_base(const EnvLookup& env)
     if (!home) {
         throw FileSystemError("no per-user data folder: neither LOCALAPPDATA, XDG_DATA_HOME nor HOME is set");
     }
-    return fs::path(*home) / ".local" / "share";
+    return base::utf8_path(*home) / ".local" / "share";
 }
 
 #ifndef _WIN32
@@ -67,7 +68,7 @@ fs::path user_folder(UserFolder which, const EnvLookup& env)
     case UserFolder::CandidateRoot: {
 #ifdef _WIN32
         const std::optional<std::string> drive = non_blank_env(env, "SystemDrive");
-        return fs::path(drive.value_or("C:") + "\\") / "ZEDO_KSWJJ";
+        return base::utf8_path(drive.value_or("C:") + "\\") / "ZEDO_KSWJJ";
 #else
         return app_data_base(env) / "ZEDO_KSWJJ";
 #endif
@@ -143,7 +144,7 @@ fs::path local_app_data_base(const EnvLookup& env)
 
 fs::path user_data_folder(const EnvLookup& env)
 {
-    return ensure_private_folder(local_app_data_base(env) / kAppFolderName);
+    return ensure_private_folder(local_app_data_base(env) / base::utf8_path(kAppFolderName));
 }
 
 fs::path private_temp_fallback(const EnvLookup& env)
@@ -160,12 +161,13 @@ fs::path create_scratch_folder(const std::string& prefix)
     }
 #ifdef _WIN32
     for (int attempt = 0; attempt < 16; ++attempt) {
-        const fs::path folder = system_temp / (prefix + base::uuid4_hex().substr(0, 12));
+        const fs::path folder = system_temp / base::utf8_path(prefix + base::uuid4_hex().substr(0, 12));
         if (fs::create_directory(folder, error)) {
             return folder;
         }
     }
-    throw FileSystemError("cannot create a scratch folder in " + system_temp.string(), system_temp.string());
+    throw FileSystemError("cannot create a scratch folder in " + base::path_utf8(system_temp),
+                          base::path_utf8(system_temp));
 #else
     std::string pattern = (system_temp / (prefix + "XXXXXX")).string();
     if (::mkdtemp(pattern.data()) == nullptr) {
@@ -182,7 +184,7 @@ fs::path ensure_private_folder(const fs::path& folder)
     std::error_code error;
     fs::create_directories(folder, error);
     if (!fs::is_directory(folder)) {
-        throw FileSystemError("cannot create folder: " + folder.string(), folder.string());
+        throw FileSystemError("cannot create folder: " + base::path_utf8(folder), base::path_utf8(folder));
     }
     return folder;
 }

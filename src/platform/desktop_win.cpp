@@ -1,5 +1,6 @@
 #include "platform/desktop.h"
 
+#include "base/paths.h"
 #include "platform/win_text.h"
 
 #include <windows.h>
@@ -70,7 +71,7 @@ void shell_open(const std::filesystem::path& target)
     HINSTANCE result =
         ::ShellExecuteW(nullptr, L"open", std::filesystem::absolute(target).c_str(), nullptr, nullptr, SW_SHOWNORMAL);
     if (reinterpret_cast<INT_PTR>(result) <= 32) {
-        throw ShellOpenError("cannot open " + target.string() + ": " + last_error_text());
+        throw ShellOpenError("cannot open " + base::path_utf8(target) + ": " + last_error_text());
     }
 }
 

@@ -1,6 +1,7 @@
 #include "platform/dos_attributes.h"
 
 #include "base/errors.h"
+#include "base/paths.h"
 
 #include <windows.h>
 
@@ -12,7 +13,7 @@ constexpr std::uint32_t kSettable = dos::kReadOnly | dos::kHidden | dos::kArchiv
 
 [[noreturn]] void fail(const char* what, const std::filesystem::path& path)
 {
-    throw base::FileSystemError(std::string(what) + path.string(), path.string());
+    throw base::FileSystemError(std::string(what) + base::path_utf8(path), base::path_utf8(path));
 }
 
 } // namespace

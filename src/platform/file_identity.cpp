@@ -3,13 +3,15 @@
 #include <algorithm>
 #include <cctype>
 
+#include "base/paths.h"
+
 namespace zedo::platform {
 
 namespace {
 
 std::string folded(const std::filesystem::path& path)
 {
-    std::string text = path.lexically_normal().string();
+    std::string text = base::path_utf8(path.lexically_normal());
     while (text.size() > 1 && (text.back() == '/' || text.back() == '\\')) {
         text.pop_back();
     }

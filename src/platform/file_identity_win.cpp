@@ -1,5 +1,6 @@
 #include "platform/file_identity.h"
 
+#include "base/paths.h"
 #include "platform/win_text.h"
 
 #include <windows.h>
@@ -79,11 +80,13 @@ std::optional<FileIdentity> examine_entry(const std::filesystem::path& path)
         if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) {
             return std::nullopt;
         }
-        throw FileSystemError("cannot examine " + path.string() + ": " + last_error_text(error), path.string());
+        throw FileSystemError("cannot examine " + base::path_utf8(path) + ": " + last_error_text(error),
+                              base::path_utf8(path));
     }
     FileIdentity identity;
     if (!handle_identity(handle.value, identity)) {
-        throw FileSystemError("cannot examine " + path.string() + ": " + last_error_text(), path.string());
+        throw FileSystemError("cannot examine " + base::path_utf8(path) + ": " + last_error_text(),
+                              base::path_utf8(path));
     }
     return identity;
 }
@@ -102,7 +105,8 @@ std::filesystem::path final_path_name(const std::filesystem::path& path)
 {
     Handle handle{open_entry(path, true)};
     if (!handle) {
-        throw FileSystemError("cannot resolve " + path.string() + ": " + last_error_text(), path.string());
+        throw FileSystemError("cannot resolve " + base::path_utf8(path) + ": " + last_error_text(),
+                              base::path_utf8(path));
     }
     std::wstring buffer(MAX_PATH, L'\0');
     DWORD length = ::GetFinalPathNameByHandleW(handle.value, buffer.data(), static_cast<DWORD>(buffer.size()), 0);
@@ -111,7 +115,8 @@ std::filesystem::path final_path_name(const std::filesystem::path& path)
         length = ::GetFinalPathNameByHandleW(handle.value, buffer.data(), static_cast<DWORD>(buffer.size()), 0);
     }
     if (length == 0) {
-        throw FileSystemError("cannot resolve " + path.string() + ": " + last_error_text(), path.string());
+        throw FileSystemError("cannot resolve " + base::path_utf8(path) + ": " + last_error_text(),
+                              base::path_utf8(path));
     }
     buffer.resize(length);
     if (buffer.rfind(L"\\\\?\\UNC\\", 0) == 0) {
@@ -135,7 +140,7 @@ std::uint64_t hard_links_of(const std::filesystem::path& path)
 {
     std::optional<FileIdentity> identity = examine_entry(path);
     if (!identity) {
-        throw FileSystemError("no such file: " + path.string(), path.string());
+        throw FileSystemError("no such file: " + base::path_utf8(path), base::path_utf8(path));
     }
     return identity->link_count;
 }
@@ -143,12 +148,12 @@ std::uint64_t hard_links_of(const std::filesystem::path& path)
 std::string owned_read(const std::filesystem::path& root, const std::vector<std::string>& parts, std::size_t limit)
 {
     if (root.empty() || parts.empty()) {
-        refuse("no root or no file", root.string());
+        refuse("no root or no file", base::path_utf8(root));
     }
     std::filesystem::path current = root;
     std::optional<FileIdentity> step = examine_entry(current);
     if (!step || step->kind != EntryKind::Directory) {
-        refuse("root is not a folder (or is a reparse point)", root.string());
+        refuse("root is not a folder (or is a reparse point)", base::path_utf8(root));
     }
     for (std::size_t i = 0; i < parts.size(); ++i) {
         check_part(parts[i]);

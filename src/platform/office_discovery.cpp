@@ -6,6 +6,8 @@
 #include <optional>
 #include <vector>
 
+#include "base/paths.h"
+
 namespace zedo::platform {
 
 namespace {
@@ -48,7 +50,7 @@ std::string trimmed_lower(std::string_view text)
 std::optional<fs::path> file_in(const fs::path& folder, const char* program)
 {
     std::error_code error;
-    fs::path candidate = folder / program;
+    fs::path candidate = folder / base::utf8_path(program);
     if (!folder.empty() && fs::is_regular_file(candidate, error)) {
         return candidate;
     }
@@ -62,7 +64,7 @@ std::optional<fs::path> on_search_path(const EnvLookup& env, const char* program
     while (start <= folders.size()) {
         std::size_t end = folders.find(kPathSeparator, start);
         std::string folder = folders.substr(start, end == std::string::npos ? std::string::npos : end - start);
-        if (std::optional<fs::path> found = file_in(folder, program)) {
+        if (std::optional<fs::path> found = file_in(base::utf8_path(folder), program)) {
             return found;
         }
         if (end == std::string::npos) {
@@ -82,8 +84,8 @@ std::optional<fs::path> newest_in_office6(const fs::path& root, const char* prog
     fs::recursive_directory_iterator it(root, fs::directory_options::skip_permission_denied, error), end;
     for (; !error && it != end; it.increment(error)) {
         const fs::path& path = it->path();
-        if (lower(path.filename().string()) == program && lower(path.parent_path().filename().string()) == "office6" &&
-            it->is_regular_file(error)) {
+        if (lower(base::path_utf8(path.filename())) == program &&
+            lower(base::path_utf8(path.parent_path().filename())) == "office6" && it->is_regular_file(error)) {
             matches.push_back(path);
         }
     }
@@ -100,11 +102,11 @@ std::optional<fs::path> find_microsoft(const OfficeTool& tool, const EnvLookup& 
     }
     std::vector<fs::path> folders;
     if (std::optional<std::string> configured = non_blank_env(env, "KARVO_MS_OFFICE_DIR")) {
-        folders.emplace_back(*configured);
+        folders.push_back(base::utf8_path(*configured));
     }
     for (const char* variable : {"ProgramFiles", "ProgramFiles(x86)"}) {
         if (std::optional<std::string> base = non_blank_env(env, variable)) {
-            fs::path office = fs::path(*base) / "Microsoft Office";
+            fs::path office = base::utf8_path(*base) / "Microsoft Office";
             folders.insert(folders.end(), {office / "root" / "Office16", office / "Office16", office / "Office15"});
         }
     }
@@ -120,10 +122,10 @@ std::optional<fs::path> find_wps(const OfficeTool& tool, const EnvLookup& env)
 {
     std::vector<fs::path> folders;
     if (std::optional<std::string> configured = non_blank_env(env, "KARVO_WPS_OFFICE_DIR")) {
-        folders.emplace_back(*configured);
+        folders.push_back(base::utf8_path(*configured));
     }
     if (std::optional<std::string> local = non_blank_env(env, "LOCALAPPDATA")) {
-        folders.push_back(fs::path(*local) / "Kingsoft" / "WPS Office");
+        folders.push_back(base::utf8_path(*local) / "Kingsoft" / "WPS Office");
     }
     for (const fs::path& folder : folders) {
         if (std::optional<fs::path> found = file_in(folder, tool.program)) {
@@ -153,7 +155,7 @@ std::string discover_wps_executable(std::string_view tool_id, const EnvLookup& e
         for (const OfficeTool& tool : kTools) {
             if (id == tool.id) {
                 std::optional<fs::path> found = tool.microsoft ? find_microsoft(tool, env) : find_wps(tool, env);
-                return found ? found->string() : std::string();
+                return found ? base::path_utf8(*found) : std::string();
             }
         }
     } catch (const std::exception&) {

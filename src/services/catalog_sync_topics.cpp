@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "base/json.h"
+#include "base/paths.h"
 #include "services/catalog_sync_detail.h"
 #include "services/sync_cache.h"
 #include "services/sync_client.h"
@@ -41,7 +42,7 @@ Value rewrite_reference(const Value& reference, const fs::path& asset_root)
     }
     const std::optional<std::string> file = referenced_sync_file(reference.as_text());
     std::error_code error;
-    if (file && fs::is_regular_file(asset_root / "sync" / *file, error)) {
+    if (file && fs::is_regular_file(asset_root / "sync" / base::utf8_path(*file), error)) {
         return Value("assets/sync/" + *file);
     }
     std::string text = reference.as_text();

@@ -7,6 +7,7 @@
 #include "base/hash.h"
 #include "base/ids.h"
 #include "base/json.h"
+#include "base/paths.h"
 #include "base/text.h"
 #include "services/sync_cache.h"
 #include "services/sync_client.h"
@@ -162,10 +163,10 @@ std::string record_event_safely(const std::filesystem::path& app_dir, std::strin
         if (!sync_enabled(env)) {
             return {};
         }
-        const std::filesystem::path folder = app_dir / SYNC_DATA_FOLDER;
+        const std::filesystem::path folder = app_dir / base::utf8_path(SYNC_DATA_FOLDER);
         std::filesystem::create_directories(folder);
-        const std::string device_id = load_or_create_device_id(folder / DEVICE_ID_FILE_NAME);
-        SyncCache cache = SyncCache::open(folder / CACHE_FILE_NAME);
+        const std::string device_id = load_or_create_device_id(folder / base::utf8_path(DEVICE_ID_FILE_NAME));
+        SyncCache cache = SyncCache::open(folder / base::utf8_path(CACHE_FILE_NAME));
         return append_event(cache, event_type, payload, device_id, user_ref);
     } catch (...) {
         return {};

@@ -7,6 +7,7 @@
 #include "base/errors.h"
 #include "base/ids.h"
 #include "base/json.h"
+#include "base/paths.h"
 #include "platform/data_folders.h"
 #include "services/learning_records.h"
 #include "services/store_recovery.h"
@@ -38,7 +39,7 @@ constexpr std::size_t kBodyReserve = 64;
 
 SQLite::Database open_outbox(const std::filesystem::path& path)
 {
-    SQLite::Database db(path.string(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE,
+    SQLite::Database db(base::path_utf8(path), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE,
                         static_cast<int>(LEARNING_BUSY_TIMEOUT.count()));
     // Every commit reaches the disk before the call returns: a record survives a crash and a power loss.
     db.exec("PRAGMA synchronous = FULL");
@@ -79,7 +80,7 @@ std::string learning_request_json(const Value& value)
 }
 
 LearningOutbox::LearningOutbox(std::optional<std::filesystem::path> path)
-    : m_path(path ? *path : learning_data_folder() / LEARNING_OUTBOX_FILE)
+    : m_path(path ? *path : learning_data_folder() / base::utf8_path(LEARNING_OUTBOX_FILE))
 {
     if (m_path.has_parent_path()) {
         std::filesystem::create_directories(m_path.parent_path());
@@ -90,7 +91,7 @@ LearningOutbox::LearningOutbox(std::optional<std::filesystem::path> path)
     // The operations' own connections are then never the last one to close, so closing one does not
     // checkpoint and delete the write-ahead log; checkpoints happen automatically as the log grows. Reading
     // once attaches the connection to the shared log index. It runs no other statement.
-    m_keeper = std::make_shared<SQLite::Database>(m_path.string(), SQLite::OPEN_READONLY);
+    m_keeper = std::make_shared<SQLite::Database>(base::path_utf8(m_path), SQLite::OPEN_READONLY);
     m_keeper->execAndGet("SELECT COUNT(*) FROM learning_meta");
 }
 

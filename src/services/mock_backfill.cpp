@@ -5,6 +5,7 @@
 
 #include "base/errors.h"
 #include "base/hash.h"
+#include "base/paths.h"
 #include "services/desktop_learning.h"
 #include "services/learning_outbox.h"
 #include "services/learning_records.h"
@@ -25,14 +26,14 @@ constexpr const char* kAttemptColumns = "SELECT id, user_key, subject_code, star
 
 SQLite::Database open_read_only(const std::filesystem::path& path)
 {
-    SQLite::Database db(path.string(), SQLite::OPEN_READONLY, static_cast<int>(LEARNING_BUSY_TIMEOUT.count()));
+    SQLite::Database db(base::path_utf8(path), SQLite::OPEN_READONLY, static_cast<int>(LEARNING_BUSY_TIMEOUT.count()));
     db.exec("PRAGMA query_only = ON");
     return db;
 }
 
 std::string cursor_key(const std::filesystem::path& path, const std::string& account)
 {
-    const std::string resolved = std::filesystem::weakly_canonical(std::filesystem::absolute(path)).string();
+    const std::string resolved = base::path_utf8(std::filesystem::weakly_canonical(std::filesystem::absolute(path)));
     return "mock-cursor:" + base::sha256_hex(resolved + '\0' + account);
 }
 
@@ -123,7 +124,8 @@ std::size_t backfill_mock(const LearningOutbox& outbox, const std::string& accou
                           const std::optional<std::filesystem::path>& path,
                           const std::optional<std::string>& attempt_id)
 {
-    const std::filesystem::path source = path ? *path : learning_data_folder() / MOCK_EXAM_DATABASE_FILE;
+    const std::filesystem::path source =
+        path ? *path : learning_data_folder() / base::utf8_path(MOCK_EXAM_DATABASE_FILE);
     std::error_code error;
     if (!std::filesystem::is_regular_file(source, error))
         return 0;

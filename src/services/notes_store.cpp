@@ -6,6 +6,7 @@
 #include <array>
 
 #include "base/errors.h"
+#include "base/paths.h"
 #include "base/text.h"
 #include "base/utf8.h"
 #include "platform/data_folders.h"
@@ -53,7 +54,7 @@ constexpr std::array<const char*, 6> kStatuses = {"saved", "pending", "syncing",
 
 SQLite::Database open_database(const std::filesystem::path& path)
 {
-    return SQLite::Database(path.string(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE,
+    return SQLite::Database(base::path_utf8(path), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE,
                             static_cast<int>(std::chrono::milliseconds(NOTES_BUSY_TIMEOUT).count()));
 }
 
@@ -173,7 +174,7 @@ bool is_note_status(const std::string& status)
 }
 
 NotesStore::NotesStore(std::optional<std::filesystem::path> path, const platform::EnvLookup& env)
-    : m_path(path ? *path : platform::user_data_folder(env) / NOTES_DATABASE_FILE)
+    : m_path(path ? *path : platform::user_data_folder(env) / base::utf8_path(NOTES_DATABASE_FILE))
 {
     std::error_code error;
     std::filesystem::create_directories(m_path.parent_path(), error);

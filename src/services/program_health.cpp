@@ -3,6 +3,7 @@
 #include "base/atomic_json.h"
 #include "base/ids.h"
 #include "base/json.h"
+#include "base/paths.h"
 #include "base/value.h"
 #include "services/small_file.h"
 
@@ -18,8 +19,8 @@ std::optional<std::filesystem::path> write_health_marker(std::string_view versio
     base::Map marker;
     marker.set("pid", base::Value(static_cast<long long>(pid)));
     marker.set("version", base::Value(version));
-    base::atomic_json(*target, base::Value(std::move(marker)));
-    return std::filesystem::path(*target);
+    base::atomic_json(base::utf8_path(*target), base::Value(std::move(marker)));
+    return base::utf8_path(*target);
 }
 
 std::optional<HealthMarker> read_health_marker(const std::filesystem::path& path)
@@ -44,7 +45,7 @@ std::optional<HealthMarker> read_health_marker(const std::filesystem::path& path
 
 std::filesystem::path fresh_health_marker_path(const std::filesystem::path& data_root)
 {
-    return data_root / ("health-" + base::uuid4_hex() + ".json");
+    return data_root / base::utf8_path("health-" + base::uuid4_hex() + ".json");
 }
 
 } // namespace zedo::services

@@ -230,7 +230,7 @@ ProgramVersion ProgramUpdateStore::check_and_update(const ProgramUpdateCallback&
         }
         require_plain_folder(m_data_root);
         require_plain_folder(m_data_root / "downloads");
-        const ArchiveGuard archive{m_data_root / "downloads" / (base::uuid4_hex() + ".zip")};
+        const ArchiveGuard archive{m_data_root / "downloads" / base::utf8_path(base::uuid4_hex() + ".zip")};
         retry_transport([&] { download_once(http, m_options.origin, release, archive.path, progress); }, progress,
                         m_options);
         report(progress, "installing");

@@ -86,14 +86,14 @@ void copy_member(const formats::ZipArchive& archive, const formats::ZipMember& m
     fs::create_directories(target.parent_path());
     std::ofstream out(target, std::ios::binary | std::ios::trunc);
     if (!out) {
-        throw base::FileSystemError("cannot write " + target.string(), target.string());
+        throw base::FileSystemError("cannot write " + base::path_utf8(target), base::path_utf8(target));
     }
     archive.read(member, [&out](std::string_view chunk) {
         out.write(chunk.data(), static_cast<std::streamsize>(chunk.size()));
     });
     out.close();
     if (!out) {
-        throw base::FileSystemError("cannot write " + target.string(), target.string());
+        throw base::FileSystemError("cannot write " + base::path_utf8(target), base::path_utf8(target));
     }
     // Executables and shared libraries must stay runnable once extracted.
     fs::permissions(target, fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec,
@@ -117,7 +117,7 @@ void ProgramUpdateStore::extract(const fs::path& archive_path, const base::Value
         }
         fs::path target = staging;
         for (const std::string& part : base::split(member.name, "/")) {
-            target /= part;
+            target /= base::utf8_path(part);
         }
         copy_member(archive, member, target);
     }
@@ -143,7 +143,8 @@ void ProgramUpdateStore::place_version(const fs::path& staging, const fs::path& 
         throw ProgramUpdateError("program directory/file is a link");
     }
     const fs::path quarantine =
-        target.parent_path() / (".quarantine-" + release.get("version")->as_text() + "-" + base::uuid4_hex());
+        target.parent_path() /
+        base::utf8_path(".quarantine-" + release.get("version")->as_text() + "-" + base::uuid4_hex());
     fs::rename(target, quarantine);
     try {
         fs::rename(staging, target);
@@ -172,11 +173,11 @@ ProgramVersion ProgramUpdateStore::install(const base::Value& envelope, const fs
     }
     require_ordinary_folder(m_data_root);
     require_ordinary_folder(m_data_root / "versions");
-    const StagingGuard staging{m_data_root / "versions" / (".staging-" + base::uuid4_hex())};
+    const StagingGuard staging{m_data_root / "versions" / base::utf8_path(".staging-" + base::uuid4_hex())};
     fs::create_directory(staging.path);
     extract(archive, release, staging.path);
     validate_tree(staging.path, release);
-    const fs::path target = m_data_root / "versions" / version;
+    const fs::path target = m_data_root / "versions" / base::utf8_path(version);
     place_version(staging.path, target, release);
     base::atomic_json(previous(), previous_value);
     base::atomic_json(pointer(), envelope);

@@ -125,16 +125,16 @@ platform::ProcessId restart_installed_program(const fs::path& install_root,
                                               const std::map<std::string, std::string>& environment)
 {
     const fs::path folder = base::_resolved(install_root);
-    const fs::path launcher = folder / launcher_entry_name();
+    const fs::path launcher = folder / base::utf8_path(launcher_entry_name());
     std::error_code error;
     if (!fs::is_regular_file(launcher, error)) {
         throw base::FileSystemError(std::string(LAUNCHER_MISSING_MESSAGE));
     }
     std::map<std::string, std::string> child_environment = environment;
-    child_environment[std::string(CONTENT_ROOT_ENV)] = folder.string();
+    child_environment[std::string(CONTENT_ROOT_ENV)] = base::path_utf8(folder);
     child_environment.erase(std::string(HEALTH_FILE_ENV));
     platform::ProcessOptions options;
-    options.arguments = {launcher.string()};
+    options.arguments = {base::path_utf8(launcher)};
     options.environment = std::move(child_environment);
     options.working_folder = folder;
     return platform::start_detached(options);

@@ -30,7 +30,7 @@ void require_not_link(const fs::path& path)
     std::error_code error;
     const fs::file_status status = fs::symlink_status(path, error);
     if (error || status.type() == fs::file_type::not_found) {
-        throw base::FileSystemError("cannot examine " + path.string(), path.string());
+        throw base::FileSystemError("cannot examine " + base::path_utf8(path), base::path_utf8(path));
     }
     if (status.type() == fs::file_type::symlink || base::is_reparse_point(path)) {
         throw ProgramUpdateError("program directory/file is a link");
@@ -81,8 +81,9 @@ fs::path default_update_data_root(const fs::path& install_root, const platform::
     } catch (const base::FileSystemError&) {
         base = platform::private_temp_fallback(env);
     }
-    const std::string identity = base::to_lower(base::_resolved(install_root).make_preferred().string());
-    return base / platform::kAppFolderName / "program_updates" / base::sha256_hex(identity).substr(0, 16);
+    const std::string identity = base::to_lower(base::path_utf8(base::_resolved(install_root).make_preferred()));
+    return base / base::utf8_path(platform::kAppFolderName) / "program_updates" /
+           base::utf8_path(base::sha256_hex(identity).substr(0, 16));
 }
 
 ProgramUpdateStore::ProgramUpdateStore(const fs::path& install_root, ProgramUpdateStoreOptions options)
@@ -101,7 +102,7 @@ void ProgramUpdateStore::validate_tree(const fs::path& folder, const base::Value
     for (const base::Value& record : release.get("files")->items()) {
         fs::path path = folder;
         for (const std::string& part : base::split(record.get("path")->as_text(), "/")) {
-            path /= part;
+            path /= base::utf8_path(part);
             require_not_link(path);
         }
         std::error_code error;
@@ -122,7 +123,7 @@ std::optional<ProgramVersion> ProgramUpdateStore::read_pointer(const fs::path& f
         }
         const base::Value release = verify_envelope(*envelope, m_options.public_key);
         const std::string version = release.get("version")->as_text();
-        const fs::path folder = m_data_root / "versions" / version;
+        const fs::path folder = m_data_root / "versions" / base::utf8_path(version);
         validate_tree(folder, release);
         if (stored != nullptr) {
             *stored = *envelope;
@@ -166,7 +167,7 @@ void ProgramUpdateStore::_log(const std::exception& error) const
     std::ofstream out(m_data_root / "update.log", std::ios::binary | std::ios::app);
     out << error_type_name(error) << ": " << error.what() << "\n";
     if (!out) {
-        throw base::FileSystemError("cannot write update.log", (m_data_root / "update.log").string());
+        throw base::FileSystemError("cannot write update.log", base::path_utf8(m_data_root / "update.log"));
     }
 }
 

@@ -10,6 +10,7 @@
 
 #include "base/atomic_file.h"
 #include "base/errors.h"
+#include "base/paths.h"
 
 namespace zedo::services {
 namespace {
@@ -56,7 +57,7 @@ Health store_health(const fs::path& path)
         return Health::Unusable;
     }
     try {
-        SQLite::Database db(path.string(), SQLite::OPEN_READWRITE, kCheckBusyTimeoutMs);
+        SQLite::Database db(base::path_utf8(path), SQLite::OPEN_READWRITE, kCheckBusyTimeoutMs);
         SQLite::Statement check(db, "PRAGMA quick_check");
         return check.executeStep() && check.getColumn(0).getString() == "ok" ? Health::Usable : Health::Unusable;
     } catch (const SQLite::Exception& failure) {
@@ -69,17 +70,17 @@ Health store_health(const fs::path& path)
 // that cannot move is dropped instead.
 fs::path move_aside(const fs::path& path)
 {
-    const fs::path kept = base::set_aside_unreadable(path, "store " + path.filename().string());
+    const fs::path kept = base::set_aside_unreadable(path, "store " + base::path_utf8(path.filename()));
     for (const char* suffix : kSidecars) {
-        const fs::path sidecar = path.string() + suffix;
+        const fs::path sidecar = base::utf8_path(base::path_utf8(path) + suffix);
         std::error_code error;
         if (!fs::exists(fs::symlink_status(sidecar, error))) {
             continue;
         }
-        fs::rename(sidecar, kept.string() + suffix, error);
+        fs::rename(sidecar, base::utf8_path(base::path_utf8(kept) + suffix), error);
         if (error && std::string_view(suffix) != "-shm") {
             throw base::FileSystemError("cannot set the unreadable store's journal aside: " + error.message(),
-                                        sidecar.string());
+                                        base::path_utf8(sidecar));
         }
         fs::remove(sidecar, error);
     }
@@ -191,7 +192,7 @@ std::int64_t copy_readable_rows(const fs::path& kept, SQLite::Database& fresh)
         return 0;
     }
     try {
-        SQLite::Database from(kept.string(), SQLite::OPEN_READONLY, kCheckBusyTimeoutMs);
+        SQLite::Database from(base::path_utf8(kept), SQLite::OPEN_READONLY, kCheckBusyTimeoutMs);
         // A file shorter than its header says is refused outright unless the schema may be damaged; with this
         // switch SQLite reads the pages that are there. Nothing is written through this connection.
         from.exec("PRAGMA writable_schema = ON");
@@ -242,7 +243,8 @@ std::optional<SetAsideStore> ensure_usable_store(const fs::path& path, const Sto
             return std::nullopt;
         }
         notice = {path, move_aside(path), 0};
-        SQLite::Database fresh(path.string(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE, kCheckBusyTimeoutMs);
+        SQLite::Database fresh(base::path_utf8(path), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE,
+                               kCheckBusyTimeoutMs);
         schema(fresh);
         notice.rows_kept = copy_readable_rows(notice.kept, fresh);
     }
@@ -252,8 +254,8 @@ std::optional<SetAsideStore> ensure_usable_store(const fs::path& path, const Sto
 
 std::string set_aside_message(const SetAsideStore& notice)
 {
-    std::string text = "本地数据文件已损坏，无法读取：\n" + notice.store.string() + "\n\n已将其另存为：\n" +
-                       notice.kept.string() + "\n并重新创建了该文件。";
+    std::string text = "本地数据文件已损坏，无法读取：\n" + base::path_utf8(notice.store) + "\n\n已将其另存为：\n" +
+                       base::path_utf8(notice.kept) + "\n并重新创建了该文件。";
     if (notice.rows_kept > 0) {
         text += "\n已从损坏的文件中找回 " + std::to_string(notice.rows_kept) + " 条记录。";
     }

@@ -20,7 +20,7 @@ namespace {
 constexpr std::uintmax_t kMaxPointerBytes = 64ull << 20;
 
 std::string normal_form(const fs::path& path) {
-    std::string text = fs::absolute(path).lexically_normal().generic_string();
+    std::string text = base::generic_path_utf8(fs::absolute(path).lexically_normal());
 #ifdef _WIN32
     text = base::win_normcase(text);
     std::replace(text.begin(), text.end(), '\\', '/');
@@ -48,22 +48,23 @@ bool occupied(const fs::path& path) {
 void make_safe_folder(const fs::path& path) {
     if (occupied(path) || subject_fs::is_link(path)) {
         if (subject_fs::is_link(path) || !fs::is_directory(fs::symlink_status(path))) {
-            refuse("store folder is not a plain folder: " + path.string());
+            refuse("store folder is not a plain folder: " + base::path_utf8(path));
         }
         return;
     }
     std::error_code error;
     fs::create_directory(path, error);
-    if (error && !occupied(path)) refuse("cannot create store folder: " + path.string());
+    if (error && !occupied(path))
+        refuse("cannot create store folder: " + base::path_utf8(path));
     if (subject_fs::is_link(path) || !fs::is_directory(fs::symlink_status(path))) {
-        refuse("store folder turned into a link: " + path.string());
+        refuse("store folder turned into a link: " + base::path_utf8(path));
     }
 }
 
 bool existing_safe_folder(const fs::path& path) {
     if (!occupied(path)) return false;
     if (subject_fs::is_link(path) || !fs::is_directory(fs::symlink_status(path))) {
-        refuse("store folder is not a plain folder: " + path.string());
+        refuse("store folder is not a plain folder: " + base::path_utf8(path));
     }
     return true;
 }
@@ -78,13 +79,13 @@ bool inside(const fs::path& boundary, const fs::path& path) {
 void remove_exact(const fs::path& parent, const fs::path& path) {
     if (!inside(parent, path) || normal_form(path.parent_path()) != normal_form(parent) ||
         normal_form(path) == normal_form(parent)) {
-        refuse("refusing to remove a path outside its folder: " + path.string());
+        refuse("refusing to remove a path outside its folder: " + base::path_utf8(path));
     }
     if (!occupied(path)) return;
     try {
         base::remove_tree_no_follow(path);
     } catch (const base::Error& error) {
-        refuse(std::string("cannot remove ") + path.string() + ": " + error.what());
+        refuse(std::string("cannot remove ") + base::path_utf8(path) + ": " + error.what());
     }
 }
 

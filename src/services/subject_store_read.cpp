@@ -99,12 +99,12 @@ bool SubjectUpdateStore::pointer_valid(const std::string& code, const base::Valu
 
 std::optional<SubjectUpdateStore::Resolved> SubjectUpdateStore::resolve(const std::string& code) const {
     check_code(code);
-    const fs::path subject = m_root / code;
+    const fs::path subject = m_root / base::utf8_path(code);
     if (!existing_safe_folder(m_root) || !existing_safe_folder(subject)) return std::nullopt;
     const std::optional<base::Value> pointer = read_json_object(subject / "current.json");
     const auto version = pointer ? positive_integer(pointer->get("version")) : std::nullopt;
     if (!version) return std::nullopt;
-    const fs::path folder = subject / "versions" / std::to_string(*version);
+    const fs::path folder = subject / "versions" / base::utf8_path(std::to_string(*version));
     if (!inside(subject / "versions", folder) || !pointer_valid(code, *pointer, folder)) return std::nullopt;
     return Resolved{folder, *version};
 }
@@ -121,14 +121,14 @@ std::int64_t SubjectUpdateStore::installed_version(const std::string& code) cons
 
 void SubjectUpdateStore::cleanup_subject(const std::string& code) const {
     check_code(code);
-    const fs::path subject = m_root / code;
+    const fs::path subject = m_root / base::utf8_path(code);
     if (!existing_safe_folder(m_root) || !existing_safe_folder(subject)) return;
     const std::int64_t active = installed_version(code);
     const fs::path versions = subject / "versions";
     std::vector<std::pair<std::int64_t, fs::path>> numbered;
     if (existing_safe_folder(versions)) {
         for (const fs::directory_entry& entry : fs::directory_iterator(versions)) {
-            const std::string name = entry.path().filename().string();
+            const std::string name = base::path_utf8(entry.path().filename());
             if (name.empty() || name.size() > 18 || name.find_first_not_of("0123456789") != std::string::npos ||
                 subject_fs::is_link(entry.path()) || !fs::is_directory(entry.symlink_status())) {
                 continue;

@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "base/errors.h"
+#include "base/paths.h"
 #include "platform/file_identity.h"
 
 #ifdef _WIN32
@@ -20,7 +21,7 @@ namespace zedo::services::subject_fs {
 namespace {
 
 [[noreturn]] void fail(const std::string& what, const std::filesystem::path& path) {
-    throw base::FileSystemError(what + ": " + path.string());
+    throw base::FileSystemError(what + ": " + base::path_utf8(path));
 }
 
 } // namespace

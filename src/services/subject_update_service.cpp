@@ -5,6 +5,7 @@
 
 #include "base/damaged_content.h"
 #include "base/errors.h"
+#include "base/paths.h"
 #include "base/text.h"
 
 namespace zedo::services {
@@ -89,7 +90,7 @@ SubjectUpdateResult SubjectUpdateService::update(const std::string& raw_code, co
     try {
         // The folder is versions/N; reading N from its name spares a second full validation pass.
         installed.folder = m_store->resolve_current(code);
-        installed.version = installed.folder ? std::stoll(installed.folder->filename().string()) : 0;
+        installed.version = installed.folder ? std::stoll(base::path_utf8(installed.folder->filename())) : 0;
     } catch (const std::exception&) {
         installed = {};
     }

@@ -10,6 +10,7 @@
 #include "base/atomic_file.h"
 #include "base/errors.h"
 #include "base/json.h"
+#include "base/paths.h"
 #include "base/text.h"
 #include "platform/data_folders.h"
 #include "services/store_recovery.h"
@@ -42,7 +43,7 @@ void set_aside_unusable_state(const fs::path& path) {
 } // namespace
 
 fs::path default_update_data_root(const platform::EnvLookup& env) {
-    return platform::user_folder(platform::UserFolder::LocalAppData, env) / platform::kAppFolderName;
+    return platform::user_folder(platform::UserFolder::LocalAppData, env) / base::utf8_path(platform::kAppFolderName);
 }
 
 SubjectVersionInfo bundled_subject_version_info(const std::string& subject_code) {
@@ -53,7 +54,8 @@ SubjectVersionInfo bundled_subject_version_info(const std::string& subject_code)
 SubjectVersionInfo load_subject_version_info(const fs::path& data_folder, const std::string& subject_code) {
     const std::string code = base::strip(subject_code);
     const SubjectVersionInfo builtin = bundled_subject_version_info(code);
-    const auto pointer = subject_store::read_json_object(data_folder / "subject_updates" / code / "current.json");
+    const auto pointer =
+        subject_store::read_json_object(data_folder / "subject_updates" / base::utf8_path(code) / "current.json");
     if (!pointer || subject_store::positive_integer(pointer->get("schema_version")) != 1) return builtin;
     const Value* subject = pointer->get("subject_code");
     const auto version = subject_store::positive_integer(pointer->get("version"));

@@ -30,7 +30,8 @@ SubjectPaths prepare_subject(const fs::path& root, const std::string& code) {
     check_code(code);
     std::error_code error;
     fs::create_directories(root, error);
-    SubjectPaths paths{root / code, root / code / "versions", root / code / "downloads"};
+    SubjectPaths paths{root / base::utf8_path(code), root / base::utf8_path(code) / "versions",
+                       root / base::utf8_path(code) / "downloads"};
     for (const fs::path& folder : {root, paths.subject, paths.versions, paths.downloads}) {
         make_safe_folder(folder);
     }
@@ -88,7 +89,8 @@ SubjectUpdateStore::SubjectUpdateStore(fs::path data_root, SubjectPackageValidat
 }
 
 fs::path SubjectUpdateStore::download_path(const std::string& subject_code, std::int64_t version) const {
-    return prepare_subject(m_root, subject_code).downloads / ("release-" + std::to_string(version) + ".zip");
+    return prepare_subject(m_root, subject_code).downloads /
+           base::utf8_path("release-" + std::to_string(version) + ".zip");
 }
 
 void SubjectUpdateStore::step(std::string_view name) const {
@@ -105,7 +107,7 @@ fs::path SubjectUpdateStore::install(const SubjectUpdateManifest& manifest, cons
         }
     }
     const fs::path staging =
-        paths.versions / ("." + std::to_string(manifest.version) + "-" + base::uuid4_hex() + ".staging");
+        paths.versions / base::utf8_path("." + std::to_string(manifest.version) + "-" + base::uuid4_hex() + ".staging");
     struct StagingGuard {
         const fs::path& versions;
         fs::path path;
@@ -127,13 +129,13 @@ fs::path SubjectUpdateStore::install(const SubjectUpdateManifest& manifest, cons
     }
     step("validated");
     activate(manifest, paths.subject, staging);
-    return paths.versions / std::to_string(manifest.version);
+    return paths.versions / base::utf8_path(std::to_string(manifest.version));
 }
 
 void SubjectUpdateStore::activate(const SubjectUpdateManifest& manifest, const fs::path& subject,
                                   const fs::path& staging) const {
     const fs::path versions = subject / "versions";
-    const fs::path target = versions / std::to_string(manifest.version);
+    const fs::path target = versions / base::utf8_path(std::to_string(manifest.version));
     const base::Value pointer = subject_release_pointer(manifest);
     // A complete copy of this release that no pointer names yet is what an install stopped between the move
     // and the pointer switch leaves behind; it is taken as it is instead of blocking every later install.
@@ -146,7 +148,7 @@ void SubjectUpdateStore::activate(const SubjectUpdateManifest& manifest, const f
         if (!adopt) quarantined = repair(manifest, subject);
     }
     bool moved = false;
-    const fs::path temp = subject / ("current." + base::uuid4_hex() + ".tmp");
+    const fs::path temp = subject / base::utf8_path("current." + base::uuid4_hex() + ".tmp");
     try {
         if (!adopt) {
             fs::rename(staging, target);
@@ -167,7 +169,8 @@ void SubjectUpdateStore::activate(const SubjectUpdateManifest& manifest, const f
         fs::remove(temp, ignored);
         if (moved) remove_exact(versions, target);
         if (quarantined) {
-            if (occupied(target)) refuse("quarantined copy cannot be restored: " + quarantined->string());
+            if (occupied(target))
+                refuse("quarantined copy cannot be restored: " + base::path_utf8(*quarantined));
             fs::rename(*quarantined, target, ignored);
         }
         if (dynamic_cast<const SubjectPackageError*>(&error) != nullptr) throw;
@@ -178,15 +181,15 @@ void SubjectUpdateStore::activate(const SubjectUpdateManifest& manifest, const f
 
 std::optional<fs::path> SubjectUpdateStore::repair(const SubjectUpdateManifest& manifest, const fs::path& subject) const {
     const fs::path versions = subject / "versions";
-    const fs::path target = versions / std::to_string(manifest.version);
+    const fs::path target = versions / base::utf8_path(std::to_string(manifest.version));
     const fs::path pointer_path = subject / "current.json";
     if (subject_fs::is_link(pointer_path)) refuse("current.json is a link");
     const std::optional<base::Value> pointer = read_json_object(pointer_path);
     if (!pointer || release_identity(*pointer) != release_identity(subject_release_pointer(manifest))) {
-        refuse("version folder of another release is immutable: " + target.string());
+        refuse("version folder of another release is immutable: " + base::path_utf8(target));
     }
     if (subject_fs::is_link(target) || !fs::is_directory(fs::symlink_status(target))) {
-        refuse("version folder is not a plain folder: " + target.string());
+        refuse("version folder is not a plain folder: " + base::path_utf8(target));
     }
     for (const base::WalkEntry& entry : base::walk_tree(target)) {
         if (entry.kind == base::WalkEntry::Kind::Link || subject_fs::is_link(entry.path)) {
@@ -195,7 +198,7 @@ std::optional<fs::path> SubjectUpdateStore::repair(const SubjectUpdateManifest& 
     }
     if (pointer_valid(manifest.subject_code, *pointer, target)) refuse("an intact version is never replaced");
     const fs::path quarantine =
-        versions / (".quarantine-" + std::to_string(manifest.version) + "-" + base::uuid4_hex());
+        versions / base::utf8_path(".quarantine-" + std::to_string(manifest.version) + "-" + base::uuid4_hex());
     if (!inside(versions, quarantine) || quarantine.parent_path() != versions) refuse("quarantine path is unsafe");
     fs::rename(target, quarantine);
     subject_fs::sync_folder(versions);

@@ -3,6 +3,7 @@
 #include <SQLiteCpp/SQLiteCpp.h>
 
 #include "base/json.h"
+#include "base/paths.h"
 #include "base/text.h"
 #include "services/store_recovery.h"
 #include "services/sync_contracts.h"
@@ -190,7 +191,7 @@ SyncCache SyncCache::open(const std::filesystem::path& path)
         std::filesystem::create_directories(path.parent_path());
     }
     ensure_usable_store(path, [](SQLite::Database& fresh) { fresh.exec(kSchema); });
-    auto db = std::make_unique<SQLite::Database>(path.string(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE,
+    auto db = std::make_unique<SQLite::Database>(base::path_utf8(path), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE,
                                                  static_cast<int>(CACHE_BUSY_TIMEOUT.count()));
     db->exec("PRAGMA foreign_keys = ON");
     db->exec("PRAGMA journal_mode = WAL");

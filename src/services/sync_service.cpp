@@ -6,6 +6,7 @@
 #include "base/file_read.h"
 #include "base/hash.h"
 #include "base/json.h"
+#include "base/paths.h"
 #include "services/learning_events.h"
 #include "services/sync_config.h"
 
@@ -244,7 +245,7 @@ void SyncService::synchronise_images()
     }
     const fs::path folder = m_settings.asset_root / "sync";
     for (const auto& [file, reference] : files) {
-        const fs::path target = folder / file;
+        const fs::path target = folder / base::utf8_path(file);
         std::error_code error;
         if (fs::is_regular_file(target, error) && base::sha256_file_hex(target) == file.substr(0, 64)) {
             continue;
@@ -263,11 +264,11 @@ void SyncService::write_catalog()
 
 std::unique_ptr<SyncService> create_default_service(const DefaultSyncSetup& setup)
 {
-    const fs::path folder = setup.app_dir / SYNC_DATA_FOLDER;
+    const fs::path folder = setup.app_dir / base::utf8_path(SYNC_DATA_FOLDER);
     fs::create_directories(folder);
     SyncClientSettings client;
     client.base_url = api_base_url(setup.env);
-    client.device_id = load_or_create_device_id(folder / DEVICE_ID_FILE_NAME);
+    client.device_id = load_or_create_device_id(folder / base::utf8_path(DEVICE_ID_FILE_NAME));
     client.opener = std::make_shared<platform::CurlHttpsOpener>(platform::HttpsSettings::from_environment(setup.env));
     client.cancel = setup.cancel;
     SyncServiceSettings settings;
@@ -277,7 +278,8 @@ std::unique_ptr<SyncService> create_default_service(const DefaultSyncSetup& setu
     settings.asset_root = setup.app_dir / "assets";
     settings.normalize = setup.normalize;
     return std::make_unique<SyncService>(std::make_unique<SyncClient>(std::move(client)),
-                                         SyncCache::open(folder / CACHE_FILE_NAME), std::move(settings));
+                                         SyncCache::open(folder / base::utf8_path(CACHE_FILE_NAME)),
+                                         std::move(settings));
 }
 
 } // namespace zedo::services::sync

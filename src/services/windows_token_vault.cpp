@@ -4,6 +4,7 @@
 
 #include "base/atomic_file.h"
 #include "base/ids.h"
+#include "base/paths.h"
 #include "base/utf8.h"
 #include "platform/data_protection.h"
 #include "services/small_file.h"
@@ -16,7 +17,8 @@ void remove_file(const std::filesystem::path& path)
     std::error_code error;
     std::filesystem::remove(path, error);
     if (error && error != std::errc::no_such_file_or_directory) {
-        throw base::FileSystemError("cannot delete " + path.string() + ": " + error.message(), path.string());
+        throw base::FileSystemError("cannot delete " + base::path_utf8(path) + ": " + error.message(),
+                                    base::path_utf8(path));
     }
 }
 
@@ -34,7 +36,7 @@ void TokenVault::save(std::string_view token) const
 {
     // A temporary file with the fixed name of an older interrupted save is removed first; the write itself
     // goes through a fresh temporary beside the target and a rename, so the old file stays until the end.
-    remove_file(m_path.string() + ".tmp");
+    remove_file(base::utf8_path(base::path_utf8(m_path) + ".tmp"));
     std::string blob;
     try {
         base::require_utf8(token);

@@ -1,6 +1,7 @@
 #include "shell/account_session.h"
 
 #include "base/errors.h"
+#include "base/paths.h"
 #include "base/text.h"
 #include "services/auth_client_error.h"
 #include "services/desktop_auth.h"
@@ -126,7 +127,8 @@ LocalUserProfile update_authenticated_nickname(services::DesktopAuthClient& clie
     state.cache_authenticated_user(user);
     std::optional<LocalUserProfile> current = state.get_current_user();
     if (!current) {
-        throw base::FileSystemError("the user cache lost the signed-in user", state.user_store().path().string());
+        throw base::FileSystemError("the user cache lost the signed-in user",
+                                    base::path_utf8(state.user_store().path()));
     }
     return *current;
 }

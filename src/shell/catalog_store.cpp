@@ -5,6 +5,7 @@
 #include "base/atomic_file.h"
 #include "base/errors.h"
 #include "base/file_read.h"
+#include "base/paths.h"
 #include "platform/environment.h"
 #include "shell/source_files.h"
 #include "shell/subject_sources.h"
@@ -47,8 +48,8 @@ void fill_mock_exams(Value& catalog, const fs::path& primary_path) {
 }
 
 fs::path side_bank(const fs::path& primary_folder, const fs::path& resource_dir, const char* name) {
-    const fs::path beside = primary_folder / name;
-    return is_file(beside) ? beside : resource_dir / name;
+    const fs::path beside = primary_folder / base::utf8_path(name);
+    return is_file(beside) ? beside : resource_dir / base::utf8_path(name);
 }
 
 // Normalises a raw catalogue and completes it: mock-exam blocks, declared sources, attached banks.

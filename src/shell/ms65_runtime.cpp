@@ -1,6 +1,7 @@
 #include "shell/ms65_runtime.h"
 
 #include "base/errors.h"
+#include "base/paths.h"
 #include "base/text.h"
 #include "shell/subject_content.h"
 #include "subjects/ms65_content.h"
@@ -29,7 +30,7 @@ std::optional<SubjectRuntimeContext> isolate_ms65_runtime(const SubjectRuntimeCo
     if (root_value == nullptr || !root_value->is_text() || root_value->as_text().empty()) {
         throw ValueError("MS65 runtime resources are missing");
     }
-    const fs::path root = fs::absolute(fs::path(root_value->as_text())).lexically_normal();
+    const fs::path root = fs::absolute(base::utf8_path(root_value->as_text())).lexically_normal();
     const fs::path selected = subjects::get_ms65_source_root(root);
     if (selected == root && single_subject_catalog(runtime->resources)) {
         return std::nullopt;

@@ -51,7 +51,7 @@ fs::path safe_source_path(const fs::path& root, std::string_view relative) {
         throw ValueError("subject source contains a symlink/reparse point");
     }
     for (const auto part : parts) {
-        current /= fs::path(std::string(part));
+        current /= base::utf8_path(part);
         if (base::is_reparse_point(current)) {
             throw ValueError("subject source contains a symlink/reparse point");
         }
@@ -71,7 +71,7 @@ namespace {
 // The random name makes the exclusive creation fail only on a clash with nobody's file in practice; a file
 // that could not be written whole is removed again.
 fs::path write_synced_temporary(const fs::path& target, const std::string& prefix, const std::string& bytes) {
-    const fs::path temporary = target.parent_path() / (prefix + base::uuid4_hex() + ".tmp");
+    const fs::path temporary = target.parent_path() / base::utf8_path(prefix + base::uuid4_hex() + ".tmp");
     try {
         base::detail::write_synced_file(temporary, bytes);
     } catch (...) {

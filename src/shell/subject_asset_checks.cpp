@@ -82,7 +82,7 @@ void check_legacy65_image(const fs::path& root, const std::string& relative) {
 
 bool declares_sources(const fs::path& root) {
     std::error_code error;
-    return fs::exists(fs::symlink_status(root / CATALOG_SOURCES_PATH, error));
+    return fs::exists(fs::symlink_status(root / base::utf8_path(CATALOG_SOURCES_PATH), error));
 }
 
 void check_owned(std::string_view code, const Value& value) {
@@ -115,7 +115,7 @@ fs::path _root_path(const fs::path& root, const std::string& relative) {
     require_canonical_content_path(relative);
     fs::path joined = root;
     for (const auto& part : base::split(relative, "/")) {
-        joined /= fs::path(part);
+        joined /= base::utf8_path(part);
     }
     if (!base::_is_lexically_within(root, joined)) {
         throw ValueError("subject content path escaped its root");
@@ -137,7 +137,7 @@ void check_subject_references(std::string_view subject_code, const fs::path& roo
 
 void check_subject_asset_links(std::string_view subject_code, const fs::path& root, const Value& resources) {
     const auto refuse = [](const fs::path& path) {
-        throw ValueError("subject package asset is a link: " + path.generic_string());
+        throw ValueError("subject package asset is a link: " + base::generic_path_utf8(path));
     };
     std::vector<std::string> references;
     for (const char* key : {"catalog", "choice_bank", "operation_banks", "chapter_banks"}) {
@@ -158,7 +158,7 @@ void check_subject_asset_links(std::string_view subject_code, const fs::path& ro
     for (const std::string& relative : references) {
         const fs::path target = _root_path(root, relative);
         fs::path current = root;
-        for (const auto& part : fs::path(relative)) {
+        for (const auto& part : base::utf8_path(relative)) {
             current /= part;
             if (base::is_reparse_point(current)) {
                 refuse(current.lexically_relative(root));

@@ -3,6 +3,7 @@
 #include <system_error>
 
 #include "base/errors.h"
+#include "base/paths.h"
 #include "base/record_text.h"
 #include "base/text.h"
 #include "shell/catalog_store.h"
@@ -115,7 +116,7 @@ fs::path bundled_subject_content_root() {
 }
 
 Value placeholder_subject_resources(std::string_view subject_code, const fs::path& content_root) {
-    return Value(base::Map{{Value("content_root"), Value(absolute_root(content_root).string())},
+    return Value(base::Map{{Value("content_root"), Value(base::path_utf8(absolute_root(content_root)))},
                            {Value("catalog"), Value::map()},
                            {Value("choice_bank"), Value::map()},
                            {Value("operation_banks"), Value::map()},
@@ -138,7 +139,7 @@ Value load_subject_resources(std::string_view subject_code, const fs::path& cont
     }
     Value operation_banks = load_banks(layout->operations, code, root, catalog, verify_assets);
     Value chapter_banks = load_banks(layout->chapters, code, root, catalog, verify_assets);
-    Value resources(base::Map{{Value("content_root"), Value(root.string())},
+    Value resources(base::Map{{Value("content_root"), Value(base::path_utf8(root))},
                               {Value("catalog"), std::move(catalog)},
                               {Value("choice_bank"), std::move(choice_bank)},
                               {Value("operation_banks"), std::move(operation_banks)},

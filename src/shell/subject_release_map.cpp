@@ -4,6 +4,7 @@
 #include <set>
 
 #include "base/errors.h"
+#include "base/paths.h"
 #include "shell/asset_references.h"
 #include "shell/catalog_store.h"
 #include "shell/subject_content.h"
@@ -108,7 +109,7 @@ void check_declaration(std::string_view code, const Value& declaration) {
 } // namespace
 
 fs::path release_map_path() {
-    return catalog_location().resource_dir / RELEASE_MAP_NAME;
+    return catalog_location().resource_dir / base::utf8_path(RELEASE_MAP_NAME);
 }
 
 const Value& validate_subject_release_map(const Value& data) {

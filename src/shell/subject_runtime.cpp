@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "base/paths.h"
 #include "base/record_text.h"
 #include "base/text.h"
 #include "shell/subject_content.h"
@@ -112,7 +113,7 @@ SubjectRuntimeContext build_subject_runtime(const Value& subject, const Value& h
     runtime.profile = subject_profile_for(identity.code);
     runtime.home_config = home_config.is_null() ? Value::map() : home_config;
     runtime.namespace_ = "subject:" + identity.code;
-    runtime.state_root = app_root / "workspace" / "subjects" / identity.code;
+    runtime.state_root = app_root / "workspace" / "subjects" / base::utf8_path(identity.code);
     runtime.resources = std::move(resources);
     return runtime;
 }
@@ -143,7 +144,7 @@ fs::path content_root_for_home(const SubjectRuntimeHolder* home) {
     if (root == nullptr || !root->is_text() || root->as_text().empty()) {
         throw SubjectIsolationError("subject content root is missing");
     }
-    return fs::absolute(fs::path(root->as_text())).lexically_normal();
+    return fs::absolute(base::utf8_path(root->as_text())).lexically_normal();
 }
 
 fs::path content_root_for_page(const SubjectRuntimeHolder* page) {
@@ -169,7 +170,9 @@ Value mock_exam_runtime_config(const SubjectRuntimeContext* runtime, const Value
     Value result = config.is_map() ? config : Value::map();
     const Value* root = resource(checked, "content_root");
     const std::string root_text =
-        root != nullptr && root->is_text() ? fs::absolute(fs::path(root->as_text())).lexically_normal().string() : "";
+        root != nullptr && root->is_text()
+            ? base::path_utf8(fs::absolute(base::utf8_path(root->as_text())).lexically_normal())
+            : "";
     result.as_map().set(Value(MOCK_RUNTIME_CATALOG), member_copy_or_empty(checked, "catalog"));
     result.as_map().set(Value(MOCK_RUNTIME_CONTENT_ROOT), Value(root_text));
     result.as_map().set(Value(MOCK_RUNTIME_OPERATION_BANKS), member_copy_or_empty(checked, "operation_banks"));

@@ -5,6 +5,7 @@
 #include "base/damaged_content.h"
 #include "base/errors.h"
 #include "base/json.h"
+#include "base/paths.h"
 #include "base/record_text.h"
 #include "base/text.h"
 #include "base/utf8.h"
@@ -175,10 +176,10 @@ Value load_shared(const fs::path& root, const std::string& code) {
 Value read_subject_source(const fs::path& path) {
     const auto bytes = read_optional_bytes(path);
     if (!bytes) {
-        throw base::FileSystemError("subject source file is missing", path.string());
+        throw base::FileSystemError("subject source file is missing", base::path_utf8(path));
     }
     if (const std::optional<std::size_t> offset = base::utf8_error_offset(*bytes)) {
-        throw base::damaged_utf8(path.string(), *bytes, *offset);
+        throw base::damaged_utf8(base::path_utf8(path), *bytes, *offset);
     }
     base::json::ParseOptions options;
     options.allow_bom = true;
@@ -187,7 +188,7 @@ Value read_subject_source(const fs::path& path) {
     try {
         value = base::json::parse(*bytes, options);
     } catch (const base::json::SyntaxFault& fault) {
-        throw base::damaged_json(path.string(), fault);
+        throw base::damaged_json(base::path_utf8(path), fault);
     } catch (const ValueError& error) {
         if (std::string_view(error.what()).starts_with("duplicate key")) {
             throw ValueError("duplicate key in subject source JSON");
@@ -241,7 +242,7 @@ Value load_subject_catalog(const fs::path& root, const std::string& subject_code
 
 void save_compatibility_catalog(const fs::path& path, const Value& catalog,
                                 const std::function<Value(const Value&)>& normalizer) {
-    const fs::path target = safe_source_path(path.parent_path(), path.filename().string());
+    const fs::path target = safe_source_path(path.parent_path(), base::path_utf8(path.filename()));
     const std::string bytes = base::json::dumps_indented(normalizer(catalog), false);
     write_catalog_targets({{target, std::nullopt, bytes}});
 }

@@ -6,6 +6,7 @@
 #include "base/atomic_file.h"
 #include "base/errors.h"
 #include "base/json.h"
+#include "base/paths.h"
 #include "base/text.h"
 #include "base/value.h"
 #include "platform/data_folders.h"
@@ -16,15 +17,15 @@ namespace zedo::shell {
 
 std::filesystem::path system_settings_path(const platform::EnvLookup& env)
 {
-    std::filesystem::path base;
+    std::filesystem::path folder;
     if (auto local = platform::non_blank_env(env, "LOCALAPPDATA")) {
-        base = *local;
+        folder = base::utf8_path(*local);
     } else if (auto roaming = platform::non_blank_env(env, "APPDATA")) {
-        base = *roaming;
+        folder = base::utf8_path(*roaming);
     } else {
-        base = platform::private_temp_fallback(env);
+        folder = platform::private_temp_fallback(env);
     }
-    return base / platform::kAppFolderName / std::string(SYSTEM_SETTINGS_FILE_NAME);
+    return folder / base::utf8_path(platform::kAppFolderName) / base::utf8_path(SYSTEM_SETTINGS_FILE_NAME);
 }
 
 ui_kit::QuestionTypographySettings load_system_settings(const std::optional<std::filesystem::path>& path)

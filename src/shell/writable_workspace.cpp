@@ -6,6 +6,7 @@
 
 #include "base/errors.h"
 #include "base/ids.h"
+#include "base/paths.h"
 #include "base/text.h"
 #include "platform/data_folders.h"
 
@@ -57,7 +58,7 @@ bool inside_by_identity(const fs::path& path, const fs::path& folder)
 
 std::string normalised_key(const fs::path& path)
 {
-    std::string key = lexical(path).string();
+    std::string key = base::path_utf8(lexical(path));
 #ifdef _WIN32
     key = base::to_lower(key);
 #endif
@@ -74,10 +75,14 @@ void check_workspace_name(const std::string& name)
 
 void probe_writable(const fs::path& folder)
 {
-    const fs::path probe = folder / (".karvo-zedo-write-" + base::uuid4_hex());
-    std::FILE* file = std::fopen(probe.string().c_str(), "wx");
+    const fs::path probe = folder / base::utf8_path(".karvo-zedo-write-" + base::uuid4_hex());
+#ifdef _WIN32
+    std::FILE* file = ::_wfopen(probe.c_str(), L"wx");
+#else
+    std::FILE* file = std::fopen(probe.c_str(), "wx");
+#endif
     if (file == nullptr) {
-        throw base::FileSystemError("workspace is not writable", folder.string());
+        throw base::FileSystemError("workspace is not writable", base::path_utf8(folder));
     }
     std::fclose(file);
     fs::remove(probe);
@@ -109,7 +114,7 @@ std::vector<fs::path> workspace_candidate_bases(const platform::EnvLookup& env,
         const auto value = env(name);
         const std::string trimmed = value ? base::strip(*value) : std::string();
         if (!trimmed.empty()) {
-            bases.emplace_back(trimmed);
+            bases.push_back(base::utf8_path(trimmed));
         }
     }
     if (temp_fallback && !temp_fallback->empty()) {
@@ -145,7 +150,7 @@ fs::path _external_writable_workspace(const std::string& workspace_name, const f
     check_workspace_name(workspace_name);
     std::set<std::string> tried;
     for (const fs::path& base_folder : candidate_bases) {
-        const fs::path candidate = lexical(base_folder / "KarvoZEDO" / "workspace" / workspace_name);
+        const fs::path candidate = lexical(base_folder / "KarvoZEDO" / "workspace" / base::utf8_path(workspace_name));
         if (!tried.insert(normalised_key(candidate)).second) {
             continue;
         }

@@ -101,7 +101,7 @@ fs::path get_ms65_source_root(const fs::path& content_root) {
     // The folders above the content root are the user's own (a checkout below a linked folder, say): the root is
     // resolved once, and links are refused from there down.
     const fs::path root = safe_root(platform::real_root(content_root));
-    const fs::path nested = root / OPERATION_SOURCE;
+    const fs::path nested = root / base::utf8_path(OPERATION_SOURCE);
     std::error_code error;
     fs::path selected;
     if (fs::exists(fs::symlink_status(nested, error))) {

@@ -6,6 +6,7 @@
 #include "base/errors.h"
 #include "base/hash.h"
 #include "base/json.h"
+#include "base/paths.h"
 #include "base/text.h"
 #include "base/utf8.h"
 #include "platform/file_identity.h"
@@ -161,7 +162,7 @@ VerifiedOfficeChoices read_verified_office_choices(const Value& public_bank, con
     result.public_bank_accepted = true;
     for (const auto& sidecar : SIDECARS) {
         std::error_code error;
-        const auto path = content_root / (std::string(sidecar.folder) + "verified.json");
+        const auto path = content_root / base::utf8_path(std::string(sidecar.folder) + "verified.json");
         if (!std::filesystem::exists(std::filesystem::symlink_status(path, error))) {
             continue; // A subject without reviewed questions for this program has no sidecar.
         }

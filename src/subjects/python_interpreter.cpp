@@ -1,6 +1,7 @@
 #include "subjects/python_interpreter.h"
 
 #include "base/file_read.h"
+#include "base/paths.h"
 #include "base/text.h"
 #include "base/utf8.h"
 #include "subjects/json_file.h"
@@ -79,7 +80,7 @@ std::optional<std::string> find_launcher(const platform::EnvLookup& env)
         if (folder.empty()) {
             continue;
         }
-        std::string candidate = detail::path_text(detail::text_path(folder) / name);
+        std::string candidate = detail::path_text(detail::text_path(folder) / base::utf8_path(name));
         if (is_file(candidate)) {
             return candidate;
         }

@@ -200,7 +200,8 @@ void WpsChapterSession::apply_file_changes() {
         if (!base::_is_within(m_answer_patch_root, payload) || !fs::is_regular_file(fs::symlink_status(payload, error))) {
             throw ValueError("chapter answer payload is missing or unsafe");
         }
-        const fs::path temporary = target.parent_path() / (".chapter-answer-" + base::uuid4_hex() + ".tmp");
+        const fs::path temporary =
+            target.parent_path() / base::utf8_path(".chapter-answer-" + base::uuid4_hex() + ".tmp");
         try {
             fs::copy_file(payload, temporary);
             fs::permissions(temporary, fs::status(payload).permissions());

@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "base/json.h"
+#include "base/paths.h"
 #include "base/text.h"
 #include "ui_kit/score_presentation.h"
 
@@ -121,7 +122,7 @@ std::optional<PreviewKey> preview_key_for(const fs::path& file, int max_width, i
         return std::nullopt;
     }
     const auto nanoseconds = std::chrono::duration_cast<std::chrono::nanoseconds>(time.time_since_epoch()).count();
-    return PreviewKey{file.string(), max_width, max_height, static_cast<long long>(nanoseconds),
+    return PreviewKey{base::path_utf8(file), max_width, max_height, static_cast<long long>(nanoseconds),
                       static_cast<long long>(size)};
 }
 

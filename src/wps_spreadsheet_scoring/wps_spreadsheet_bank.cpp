@@ -291,7 +291,7 @@ void BankValidator::validate(const Value& bank)
         std::error_code error;
         refuse_reparse(*m_root);
         if (!fs::is_directory(fs::symlink_status(*m_root, error))) {
-            fail("asset root is missing: " + m_root->string());
+            fail("asset root is missing: " + base::path_utf8(*m_root));
         }
     }
     int ordinal = 1;

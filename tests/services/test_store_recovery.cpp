@@ -11,6 +11,7 @@
 #include <regex>
 
 #include "base/ids.h"
+#include "base/paths.h"
 #include "services/learning_outbox.h"
 #include "services/learning_records.h"
 #include "services/notes_store.h"
@@ -245,13 +246,20 @@ TEST(StoreRecovery, UsableAndMissingStoresAreLeftAlone)
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 2);
 }
 
+// The store lies in a folder named in Chinese, as a Windows user folder may be: SQLite, the set-aside name and
+// the journal beside it all name the real folder.
 TEST(StoreRecovery, JournalFilesGoWithTheKeptFileAndRowsOfOldColumnsFit)
 {
     const zedo::testing::TempDir dir;
-    const fs::path path = dir / "store.sqlite3";
+    const fs::path folder = dir / base::utf8_path("学习记录 数据");
+    fs::create_directories(folder);
+    const fs::path path = folder / "store.sqlite3";
+    const auto beside = [](const fs::path& file, const char* suffix) {
+        return base::utf8_path(base::path_utf8(file) + suffix);
+    };
     {
         // An older layout: one column fewer, one the fresh schema does not know.
-        SQLite::Database db(path.string(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+        SQLite::Database db(base::path_utf8(path), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
         db.exec("CREATE TABLE items (id INTEGER PRIMARY KEY, name TEXT, gone TEXT); CREATE INDEX by_name ON items "
                 "(name)");
         for (int i = 1; i <= 50; ++i) {
@@ -260,16 +268,21 @@ TEST(StoreRecovery, JournalFilesGoWithTheKeptFileAndRowsOfOldColumnsFit)
         }
     }
     const std::string damaged = zedo::testing::damage_store(path, StoreDamage::BrokenIndex, "by_name");
-    zedo::testing::write_store_bytes(fs::path(path.string() + "-journal"), "");
+    zedo::testing::write_store_bytes(beside(path, "-journal"), "");
     const Notices notices;
     const std::optional<SetAsideStore> notice = ensure_usable_store(path, [](SQLite::Database& db) {
         db.exec("CREATE TABLE items (id INTEGER PRIMARY KEY, name TEXT NOT NULL, added TEXT NOT NULL DEFAULT 'd')");
     });
     ASSERT_TRUE(notice);
     EXPECT_EQ(notice->rows_kept, 50);
-    EXPECT_FALSE(fs::exists(path.string() + "-journal"));
-    EXPECT_TRUE(fs::exists(notice->kept.string() + "-journal"));
-    SQLite::Database db(path.string(), SQLite::OPEN_READONLY);
+    EXPECT_EQ(notice->kept.parent_path(), folder);
+    EXPECT_EQ(zedo::testing::file_bytes(notice->kept), damaged);
+    EXPECT_FALSE(fs::exists(beside(path, "-journal")));
+    EXPECT_TRUE(fs::exists(beside(notice->kept, "-journal")));
+    EXPECT_NE(set_aside_message(*notice).find(base::path_utf8(notice->kept)), std::string::npos);
+    // Nothing was made under a garbled name beside the folder.
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
+    SQLite::Database db(base::path_utf8(path), SQLite::OPEN_READONLY);
     EXPECT_EQ(db.execAndGet("SELECT COUNT(*) FROM items WHERE name = 'n7' AND added = 'd' AND id = 7").getInt(), 1);
     EXPECT_EQ(db.execAndGet("PRAGMA quick_check").getString(), "ok");
 }

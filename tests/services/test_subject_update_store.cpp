@@ -5,7 +5,9 @@
 
 #include <fstream>
 
+#include "base/file_read.h"
 #include "base/hash.h"
+#include "base/paths.h"
 #include "services/subject_update_store.h"
 #include "support/temp_dir.h"
 #include "support/zip_builder.h"
@@ -68,7 +70,7 @@ protected:
     SubjectUpdateStore store() const { return SubjectUpdateStore(m_dir.path(), catalogue_validator); }
 
     fs::path write_archive(const std::string& bytes, const std::string& name = "release.zip") {
-        const fs::path path = m_dir.path() / name;
+        const fs::path path = m_dir.path() / base::utf8_path(name);
         std::ofstream(path, std::ios::binary) << bytes;
         return path;
     }
@@ -97,6 +99,28 @@ TEST_F(StoreTest, HonestReleaseInstallsAndResolves) {
     EXPECT_EQ(store().resolve_current("18"), folder);
     EXPECT_EQ(store().installed_version("18"), 1);
     EXPECT_EQ(versions(), std::vector<std::string>{"1"});
+}
+
+// A store under a user folder named in Chinese, an archive and a member named in Chinese: every file lands, and
+// is found again, under its real name.
+TEST_F(StoreTest, ChineseFolderAndMemberNamesInstallUnderTheirRealNames)
+{
+    const fs::path root = m_dir / base::utf8_path("王五 的数据");
+    Files files = kFiles;
+    files.emplace_back("assets/考生文件夹/素材.txt", "内容");
+    ZipBuilder zip = honest_zip(kFiles);
+    zip.file(files.back().first, files.back().second).utf8_flag = true;
+    const std::string bytes = zip.build();
+    const SubjectUpdateStore chinese(root, catalogue_validator);
+    const fs::path folder = chinese.install(manifest_for(1, files, bytes), write_archive(bytes, "发布 1.zip"));
+    EXPECT_EQ(folder, root / "18" / "versions" / "1");
+    EXPECT_EQ(chinese.resolve_current("18"), folder);
+    EXPECT_EQ(base::read_file_limited(folder / base::utf8_path("assets/考生文件夹/素材.txt"), 1024), "内容");
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder / "assets"))
+        names.push_back(base::path_utf8(entry.path().filename()));
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"a.txt", "考生文件夹"}));
 }
 
 TEST_F(StoreTest, HostileArchivesAreRefusedAndNothingIsInstalled) {

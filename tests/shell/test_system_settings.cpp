@@ -3,6 +3,7 @@
 #include <fstream>
 
 #include "base/errors.h"
+#include "base/paths.h"
 #include "shell/system_settings.h"
 #include "support/temp_dir.h"
 
@@ -89,6 +90,27 @@ TEST(SystemSettings, PathFollowsTheApplicationDataVariables)
               dir / "local" / "KarvoZEDO" / "system_settings.json");
     EXPECT_EQ(system_settings_path(env_of({{"LOCALAPPDATA", "  "}, {"APPDATA", roaming}})),
               dir / "roaming" / "KarvoZEDO" / "system_settings.json");
+}
+
+// A Windows user folder named in Chinese: the settings file is written and read back under the folder's real
+// name, not one spelled from the narrow code page.
+TEST(SystemSettings, AUserFolderNamedInChineseHoldsTheFileUnderItsRealName)
+{
+    testing::TempDir dir;
+    const std::filesystem::path local = dir / base::utf8_path("张三 的数据");
+    const auto env = [&](const std::string& name) -> std::optional<std::string> {
+        return name == "LOCALAPPDATA" ? std::optional<std::string>(base::path_utf8(local)) : std::nullopt;
+    };
+    const std::filesystem::path path = system_settings_path(env);
+    EXPECT_EQ(path, local / "KarvoZEDO" / "system_settings.json");
+    const auto written = save_system_settings({"楷体", 20, 8, "#112233"}, path);
+    EXPECT_EQ(load_system_settings(path), written);
+    ASSERT_TRUE(std::filesystem::is_regular_file(path));
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+        names.push_back(base::path_utf8(entry.path().filename()));
+    }
+    EXPECT_EQ(names, std::vector<std::string>{"张三 的数据"});
 }
 
 TEST(SystemSettings, FormReadingAndFontChoices)

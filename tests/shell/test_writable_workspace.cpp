@@ -4,6 +4,7 @@
 #include <map>
 
 #include "base/errors.h"
+#include "base/paths.h"
 #include "shell/writable_workspace.h"
 #include "support/temp_dir.h"
 
@@ -24,7 +25,7 @@ class WritableWorkspace : public ::testing::Test {
 protected:
     fs::path folder(const std::string& name)
     {
-        const fs::path path = m_dir / name;
+        const fs::path path = m_dir / base::utf8_path(name);
         fs::create_directories(path);
         return path;
     }
@@ -91,6 +92,21 @@ TEST_F(WritableWorkspace, BasesComeFromTheEnvironmentThenTheFallback)
     } catch (const base::FileSystemError& error) {
         EXPECT_STREQ(error.what(), "no writable workspace is available outside application assets");
     }
+}
+
+// LOCALAPPDATA under a user folder named in Chinese, a workspace named in Chinese: the workspace is made, probed
+// and returned under the real names, so the first base wins instead of a fallback.
+TEST_F(WritableWorkspace, ChineseFolderNamesAreMadeAndProbedUnderTheirRealNames)
+{
+    const fs::path local = folder("李四/AppData");
+    const auto bases = workspace_candidate_bases(env_of({{"LOCALAPPDATA", base::path_utf8(local)}}), m_dir / "tmp");
+    ASSERT_EQ(bases, (std::vector<fs::path>{local, m_dir / "tmp"}));
+    const fs::path workspace = _external_writable_workspace("练习", m_dir / "app", bases);
+    EXPECT_EQ(workspace, local / "KarvoZEDO" / "workspace" / base::utf8_path("练习"));
+    EXPECT_TRUE(fs::is_directory(workspace));
+    EXPECT_TRUE(fs::is_empty(workspace));
+    EXPECT_FALSE(fs::exists(m_dir / "tmp"));
+    EXPECT_EQ(fs::directory_iterator(m_dir.path())->path().filename(), base::utf8_path("李四"));
 }
 
 TEST_F(WritableWorkspace, AFileInTheWayMovesOnToTheNextBase)

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "base/paths.h"
 #include "support/temp_dir.h"
 
 namespace zedo::testing {
@@ -61,7 +62,7 @@ inline std::string damage_store(const std::filesystem::path& path, StoreDamage d
     int index_page = 0;
     {
         // Everything the write-ahead log holds goes into the file first, so that the file alone is the store.
-        SQLite::Database db(path.string(), SQLite::OPEN_READWRITE);
+        SQLite::Database db(zedo::base::path_utf8(path), SQLite::OPEN_READWRITE);
         db.exec("PRAGMA wal_checkpoint(TRUNCATE)");
         db.exec("PRAGMA journal_mode = DELETE");
         page_size = db.execAndGet("PRAGMA page_size").getInt();

@@ -21,6 +21,8 @@
 #include <unistd.h>
 #endif
 
+#include "base/paths.h"
+
 namespace zedo::dev_server {
 namespace {
 
@@ -93,16 +95,16 @@ void write_pem(const std::filesystem::path& path, const std::function<int(FILE*)
 {
     std::error_code error;
     std::filesystem::remove(path, error);
-    check(!error, ("remove stale " + path.string()).c_str());
+    check(!error, ("remove stale " + base::path_utf8(path)).c_str());
     const int fd = ::_wopen(path.c_str(), _O_CREAT | _O_EXCL | _O_WRONLY | _O_BINARY, _S_IREAD | _S_IWRITE);
-    check(fd >= 0, ("open " + path.string()).c_str());
+    check(fd >= 0, ("open " + base::path_utf8(path)).c_str());
     FILE* file = ::_fdopen(fd, "wb");
     if (file == nullptr) {
         ::_close(fd);
-        check(false, ("open " + path.string()).c_str());
+        check(false, ("open " + base::path_utf8(path)).c_str());
     }
     const bool ok = write(file) == 1;
-    check(std::fclose(file) == 0 && ok, ("write " + path.string()).c_str());
+    check(std::fclose(file) == 0 && ok, ("write " + base::path_utf8(path)).c_str());
 }
 #else
 void write_pem(const std::filesystem::path& path, const std::function<int(FILE*)>& write, mode_t mode)

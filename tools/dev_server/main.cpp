@@ -13,6 +13,7 @@
 #include <pthread.h>
 #endif
 
+#include "base/paths.h"
 #include "certificates.h"
 #include "endpoint_family.h"
 #include "fault_filter.h"
@@ -61,8 +62,8 @@ std::thread stop_on_signal(httplib::Server& server)
 
 int serve(const Options& options)
 {
-    const std::string cert = (*options.tls / "server.pem").string();
-    const std::string key = (*options.tls / "server.key").string();
+    const std::string cert = zedo::base::path_utf8(*options.tls / "server.pem");
+    const std::string key = zedo::base::path_utf8(*options.tls / "server.key");
     httplib::SSLServer server(cert.c_str(), key.c_str());
     if (!server.is_valid()) {
         throw std::runtime_error("cannot load " + cert + " and " + key);
@@ -109,7 +110,8 @@ int main(int argc, char** argv)
         const Options options = parse_options(std::vector<std::string>(argv + 1, argv + argc));
         if (options.make_ca) {
             make_certificate_authority(*options.make_ca);
-            std::cout << "wrote ca.pem, server.pem and server.key to " << options.make_ca->string() << std::endl;
+            std::cout << "wrote ca.pem, server.pem and server.key to " << zedo::base::path_utf8(*options.make_ca)
+                      << std::endl;
             return 0;
         }
         return serve(options);

@@ -16,6 +16,7 @@
 #include "base/hash.h"
 #include "base/ids.h"
 #include "base/json.h"
+#include "base/paths.h"
 #include "endpoint_family.h"
 #include "formats/zip_reader.h"
 #include "http_json.h"
@@ -34,7 +35,7 @@ std::string read_file(const fs::path& path)
     std::ostringstream out;
     out << in.rdbuf();
     if (!in) {
-        throw std::runtime_error("cannot read " + path.string());
+        throw std::runtime_error("cannot read " + base::path_utf8(path));
     }
     return out.str();
 }
@@ -72,7 +73,7 @@ std::optional<std::string> newest_version(const fs::path& folder)
     std::optional<std::string> newest;
     std::error_code error;
     for (const fs::directory_entry& entry : fs::directory_iterator(folder, error)) {
-        const std::string name = entry.path().filename().string();
+        const std::string name = base::path_utf8(entry.path().filename());
         if (is_version(name) && fs::is_regular_file(entry.path() / "package.zip") &&
             (!newest || version_parts(name) > version_parts(*newest))) {
             newest = name;
@@ -99,7 +100,7 @@ base::Value file_records(const fs::path& package)
 
 base::Value release_record(const fs::path& folder, const std::string& version)
 {
-    const fs::path package = folder / version / "package.zip";
+    const fs::path package = folder / base::utf8_path(version) / "package.zip";
     const std::string bytes = read_file(package);
     base::Map release;
     release.set("schema_version", 1);
@@ -110,7 +111,7 @@ base::Value release_record(const fs::path& folder, const std::string& version)
     release.set("archive_bytes", base::Value(static_cast<long long>(bytes.size())));
     release.set("archive_sha256", base::sha256_hex(bytes));
     release.set("files", file_records(package));
-    const fs::path overrides = folder / version / "release.json";
+    const fs::path overrides = folder / base::utf8_path(version) / "release.json";
     if (fs::exists(overrides)) {
         const base::Value changes = base::json::parse(read_file(overrides));
         for (const base::MapEntry& entry : changes.as_map()) {
@@ -143,7 +144,7 @@ void serve_latest(const ServerContext& ctx, httplib::Response& res)
 void serve_package(const ServerContext& ctx, const httplib::Request& req, httplib::Response& res)
 {
     const std::string version = req.matches[1];
-    const fs::path package = ctx.program_releases / version / "package.zip";
+    const fs::path package = ctx.program_releases / base::utf8_path(version) / "package.zip";
     if (ctx.program_releases.empty() || !is_version(version) || !fs::is_regular_file(package)) {
         return send_error(res, 404, "not_found", "请求的资源不存在");
     }

@@ -1,6 +1,7 @@
 #include "state_store.h"
 
 #include "base/atomic_file.h"
+#include "base/paths.h"
 
 #include <fstream>
 #include <sstream>
@@ -18,7 +19,7 @@ StateStore::StateStore(std::optional<std::filesystem::path> file) : m_file(std::
     text << in.rdbuf();
     nlohmann::json loaded = nlohmann::json::parse(text.str(), nullptr, false);
     if (!loaded.is_object()) {
-        throw std::runtime_error("state file is not a JSON object: " + m_file->string());
+        throw std::runtime_error("state file is not a JSON object: " + base::path_utf8(*m_file));
     }
     m_state = std::move(loaded);
 }

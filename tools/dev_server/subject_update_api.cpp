@@ -14,6 +14,7 @@
 
 #include "accounts.h"
 #include "base/hash.h"
+#include "base/paths.h"
 #include "endpoint_family.h"
 #include "formats/zip_writer.h"
 #include "http_json.h"
@@ -73,14 +74,16 @@ std::map<std::string, Release> load_releases(const fs::path& root) {
     const json map = json::parse(read_file(root / "subject_release_map.json"));
     std::vector<std::string> paths;
     for (const auto& entry : fs::recursive_directory_iterator(root)) {
-        if (entry.is_regular_file()) paths.push_back(entry.path().lexically_relative(root).generic_string());
+        if (entry.is_regular_file())
+            paths.push_back(base::generic_path_utf8(entry.path().lexically_relative(root)));
     }
     std::sort(paths.begin(), paths.end());
     for (const auto& [code, declaration] : map.at("subjects").items()) {
         Release release;
         release.entrypoints = declaration.at("entrypoints");
         for (const std::string& path : paths) {
-            if (allowed(declaration.at("allowed_sources"), path)) release.files.emplace_back(path, read_file(root / path));
+            if (allowed(declaration.at("allowed_sources"), path))
+                release.files.emplace_back(path, read_file(root / base::utf8_path(path)));
         }
         build_archive(release);
         releases.emplace(code, std::move(release));

@@ -72,7 +72,7 @@ bool dump_icons(const fs::path& dir, const QImage& logo)
 {
     const auto images = zedo::ui_kit::window_icon_images(logo);
     for (const QImage& icon : images) {
-        if (!save(icon, dir / ("window_icon_" + std::to_string(icon.width()) + ".png"))) {
+        if (!save(icon, dir / zedo::base::utf8_path("window_icon_" + std::to_string(icon.width()) + ".png"))) {
             return false;
         }
     }
@@ -87,7 +87,7 @@ int art_dump(const std::vector<std::string>& args)
         return 2;
     }
     const auto application = ensure_gui_application();
-    const fs::path dir = args[0];
+    const fs::path dir = zedo::base::utf8_path(args[0]);
     std::error_code error;
     fs::create_directories(dir, error);
     if (error) {
@@ -96,7 +96,7 @@ int art_dump(const std::vector<std::string>& args)
     }
     QImage logo = placeholder_logo();
     if (args.size() == 2) {
-        const auto source = zedo::ui_kit::load_window_icon_source(args[1]);
+        const auto source = zedo::ui_kit::load_window_icon_source(zedo::base::utf8_path(args[1]));
         if (!source) {
             std::cerr << "art-dump: no logo in " << args[1] << "\n";
             return 1;

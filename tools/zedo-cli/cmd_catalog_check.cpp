@@ -136,7 +136,7 @@ int run(const std::vector<std::string>& args) {
         std::cerr << "usage: zedo-cli catalog-check ROOT\n";
         return 2;
     }
-    const fs::path root = fs::absolute(args[0]);
+    const fs::path root = fs::absolute(zedo::base::utf8_path(args[0]));
     const fs::path catalog_path = root / "subject_catalog.json";
     std::cout << "catalogue: " << zedo::base::path_utf8(catalog_path) << "\n";
     zedo::shell::CatalogLoad load;

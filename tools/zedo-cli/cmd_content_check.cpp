@@ -40,10 +40,10 @@ std::size_t count_of(const Value& value, const char* key = nullptr) {
 
 fs::path release_map_for(const fs::path& root, const std::string& given) {
     if (!given.empty()) {
-        return given;
+        return zedo::base::utf8_path(given);
     }
     std::error_code error;
-    const fs::path own = root / zedo::shell::RELEASE_MAP_NAME;
+    const fs::path own = root / zedo::base::utf8_path(zedo::shell::RELEASE_MAP_NAME);
     return fs::is_regular_file(own, error) ? own : zedo::shell::release_map_path();
 }
 
@@ -113,7 +113,7 @@ void lint_network_questions(const fs::path& root) {
 // point and its materials none, through the same sessions and scorers as the pages. A question without rules
 // (nothing to earn, or a scorer that has no rules to run) is left to the pages' "cannot be scored yet".
 void lint_office_questions(const std::string& code, const Value& resources) {
-    const fs::path root = resources.get("content_root")->as_text();
+    const fs::path root = zedo::base::utf8_path(resources.get("content_root")->as_text());
     const Value* banks = resources.get("operation_banks");
     const fs::path scratch = zedo::platform::create_scratch_folder("zedo-content-check-");
     int scored = 0;
@@ -122,7 +122,7 @@ void lint_office_questions(const std::string& code, const Value& resources) {
     // answer as the page's full-score action installs it, the materials as extracting them leaves them.
     const auto session = [&](const std::string& bank, const Value& record) {
         return zedo::pages::make_office_session(zedo::pages::office_session_kind(code, bank),
-                                                scratch / std::to_string(++work), record, root);
+                                                scratch / zedo::base::utf8_path(std::to_string(++work)), record, root);
     };
     const auto units = [](const Value& result, const char* key) {
         const Value* value = result.get(key);
@@ -204,7 +204,7 @@ int run(const std::vector<std::string>& args) {
         std::cerr << "usage: zedo-cli content-check ROOT CODE [--release-map FILE]\n";
         return 2;
     }
-    const fs::path root = fs::absolute(positional[0]).lexically_normal();
+    const fs::path root = fs::absolute(zedo::base::utf8_path(positional[0])).lexically_normal();
     const std::string& code = positional[1];
     // The same loaders as the application's: the banks of the folders above the shell join the table.
     zedo::internet_tools::register_bank_loaders(zedo::shell::bank_loader_table());

@@ -5,6 +5,7 @@
 
 #include "base/errors.h"
 #include "base/json.h"
+#include "base/paths.h"
 #include "command.h"
 
 namespace {
@@ -25,7 +26,7 @@ std::string read_input(const std::string& path)
     if (path == "-") {
         return std::string(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
     }
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(zedo::base::utf8_path(path), std::ios::binary);
     if (!in) {
         throw zedo::base::FileSystemError("cannot open", path);
     }

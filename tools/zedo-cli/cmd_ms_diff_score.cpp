@@ -2,6 +2,7 @@
 
 #include "base/errors.h"
 #include "base/json.h"
+#include "base/paths.h"
 #include "command.h"
 #include "subjects/ms_presentation_scoring.h"
 #include "subjects/ms_spreadsheet_scoring.h"
@@ -21,8 +22,12 @@ int ms_diff_score(const std::vector<std::string>& args)
     }
     try {
         const zedo::base::Value result =
-            args[0] == "xlsx" ? zedo::subjects::score_workbook_step(args[1], args[2], args[3], STEP_UNITS)
-                              : zedo::subjects::score_presentation_step(args[1], args[2], args[3], STEP_UNITS);
+            args[0] == "xlsx"
+                ? zedo::subjects::score_workbook_step(zedo::base::utf8_path(args[1]), zedo::base::utf8_path(args[2]),
+                                                      zedo::base::utf8_path(args[3]), STEP_UNITS)
+                : zedo::subjects::score_presentation_step(zedo::base::utf8_path(args[1]),
+                                                          zedo::base::utf8_path(args[2]),
+                                                          zedo::base::utf8_path(args[3]), STEP_UNITS);
         std::cout << zedo::base::json::dumps_indented(result, false) << "\n";
     } catch (const zedo::base::Error& error) {
         std::cerr << error.what() << "\n";

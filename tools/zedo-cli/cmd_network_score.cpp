@@ -56,12 +56,13 @@ int run(const std::vector<std::string>& args)
         return 2;
     }
     try {
-        const std::filesystem::path root(args[0]);
+        const std::filesystem::path root(zedo::base::utf8_path(args[0]));
         const zedo::network::NetworkRuleContent content =
             zedo::network::NetworkRuleContent::load_from_content_root(root);
         const zedo::network::RuleQuestionContext question =
             zedo::network::find_network_question(args[1], network_bank(root));
-        const Value answers = args[2].starts_with("[") ? json::parse(args[2]) : read_json(args[2]);
+        const Value answers =
+            args[2].starts_with("[") ? json::parse(args[2]) : read_json(zedo::base::utf8_path(args[2]));
         if (!answers.is_list()) {
             throw zedo::base::ValueError("ANSWERS.json must be a JSON list of texts");
         }

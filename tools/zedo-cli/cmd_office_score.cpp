@@ -44,7 +44,8 @@ int office_score(const std::vector<std::string>& args)
         zedo::base::Value result;
         zedo::base::Value record;
         try {
-            result = zedo::pages::score_office_candidate(args[0], args[1], args[2], args[3], work, &record);
+            result = zedo::pages::score_office_candidate(zedo::base::utf8_path(args[0]), args[1], args[2],
+                                                         zedo::base::utf8_path(args[3]), work, &record);
         } catch (...) {
             zedo::base::remove_tree_no_follow(work);
             throw;

@@ -1,6 +1,7 @@
 #include <iostream>
 
 #include "base/json.h"
+#include "base/paths.h"
 #include "command.h"
 #include "wps_presentation_scoring/presentation_model.h"
 
@@ -15,7 +16,7 @@ int pptx_dump(const std::vector<std::string>& args)
         return 2;
     }
     try {
-        const zedo::wps_presentation_scoring::PptxPackage package(args[0]);
+        const zedo::wps_presentation_scoring::PptxPackage package(zedo::base::utf8_path(args[0]));
         const auto model = zedo::wps_presentation_scoring::PresentationModel::from_package(package);
         std::cout << zedo::base::json::dumps_indented(model.canonical_dict(), false) << "\n";
     } catch (const zedo::base::Error& error) {

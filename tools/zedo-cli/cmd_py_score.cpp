@@ -4,6 +4,7 @@
 
 #include "base/errors.h"
 #include "base/json.h"
+#include "base/paths.h"
 #include "command.h"
 #include "subjects/python_operation_scorer.h"
 
@@ -20,7 +21,7 @@ constexpr const char* kUsage = "usage: zedo-cli py-score SCORING_JSON CANDIDATE_
 
 Value read_json(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(zedo::base::utf8_path(path), std::ios::binary);
     if (!in) {
         throw zedo::base::FileSystemError("cannot open", path);
     }
@@ -52,7 +53,7 @@ int run(const std::vector<std::string>& args)
         // The rules travel inside the question record, as a frozen paper question carries them.
         Value question(zedo::base::Map{{"scoring_config", read_json(positional[0])}});
         zedo::subjects::PythonOperationScorer scorer(std::nullopt, python);
-        zedo::subjects::PythonScoringResult result = scorer.score(question, positional[1]);
+        zedo::subjects::PythonScoringResult result = scorer.score(question, zedo::base::utf8_path(positional[1]));
         std::cout << json::dumps_sorted_unicode(result.to_value()) << "\n";
         return 0;
     } catch (const std::exception& error) {

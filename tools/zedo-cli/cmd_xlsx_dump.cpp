@@ -1,5 +1,6 @@
 #include <iostream>
 
+#include "base/paths.h"
 #include "command.h"
 #include "wps_spreadsheet_scoring/model_json.h"
 #include "wps_spreadsheet_scoring/package_reader.h"
@@ -16,7 +17,7 @@ int run(const std::vector<std::string>& args)
         return 2;
     }
     try {
-        const zedo::wps_spreadsheet_scoring::XlsxPackage package(args.front());
+        const zedo::wps_spreadsheet_scoring::XlsxPackage package(zedo::base::utf8_path(args.front()));
         zedo::wps_spreadsheet_scoring::write_workbook_model_json(package.model(), std::cout);
         std::cout << "\n";
         return 0;

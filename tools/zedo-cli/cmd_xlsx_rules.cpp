@@ -3,6 +3,7 @@
 #include "base/file_read.h"
 #include "base/json.h"
 #include "base/json_stream.h"
+#include "base/paths.h"
 #include "command.h"
 #include "wps_spreadsheet_scoring/package_reader.h"
 #include "wps_spreadsheet_scoring/rules.h"
@@ -37,13 +38,14 @@ int run(const std::vector<std::string>& args)
         std::cerr << "usage: zedo-cli xlsx-rules RULES.json WORKBOOK.xlsx\n";
         return 2;
     }
-    const Value rules = zedo::base::json::parse(zedo::base::read_file_limited(args[0], MAX_RULES_FILE_BYTES));
+    const Value rules =
+        zedo::base::json::parse(zedo::base::read_file_limited(zedo::base::utf8_path(args[0]), MAX_RULES_FILE_BYTES));
     if (!rules.is_list()) {
         std::cerr << "rules file must hold a JSON list of rules\n";
         return 2;
     }
     try {
-        const scoring::XlsxPackage package(args[1]);
+        const scoring::XlsxPackage package(zedo::base::utf8_path(args[1]));
         Value::Items entries;
         for (const Value& rule : rules.items()) {
             entries.push_back(outcome(package.model(), rule));

@@ -1,6 +1,7 @@
 #include <iostream>
 
 #include "base/json.h"
+#include "base/paths.h"
 #include "base/value.h"
 #include "command.h"
 #include "formats/xml_tree.h"
@@ -52,7 +53,7 @@ int xml_dump(const std::vector<std::string>& args)
     zedo::formats::ZipOptions options;
     options.features = zedo::formats::ZipFeatureRule{};
     try {
-        const auto archive = zedo::formats::ZipArchive::open(args[0], options);
+        const auto archive = zedo::formats::ZipArchive::open(zedo::base::utf8_path(args[0]), options);
         const auto* member = archive.find(args[1]);
         if (member == nullptr) {
             std::cerr << "no such member: " << args[1] << "\n";

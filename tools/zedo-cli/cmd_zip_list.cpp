@@ -1,5 +1,6 @@
 #include <iostream>
 
+#include "base/paths.h"
 #include "command.h"
 #include "formats/zip_reader.h"
 
@@ -17,7 +18,7 @@ int zip_list(const std::vector<std::string>& args)
     zedo::formats::ZipOptions options;
     options.features = zedo::formats::ZipFeatureRule{};
     try {
-        const auto archive = zedo::formats::ZipArchive::open(args.back(), options);
+        const auto archive = zedo::formats::ZipArchive::open(zedo::base::utf8_path(args.back()), options);
         for (const auto& member : archive.members()) {
             archive.read(member, [](std::string_view) {});
         }

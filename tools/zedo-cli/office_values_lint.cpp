@@ -526,7 +526,7 @@ void lint_record(std::vector<UnnamedValue>& found, const std::string& bank, cons
 
 std::vector<UnnamedValue> unnamed_office_values(const Value& resources)
 {
-    const fs::path root = resources.get("content_root")->as_text();
+    const fs::path root = base::utf8_path(resources.get("content_root")->as_text());
     std::vector<UnnamedValue> found;
     for (const char* group : {"operation_banks", "chapter_banks"}) {
         const Value* banks = resources.get(group);

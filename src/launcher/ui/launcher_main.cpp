@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "base/errors.h"
+#include "base/paths.h"
 #include "launcher/installation.h"
 #include "launcher/launcher_options.h"
 #include "launcher/own_executable.h"
@@ -33,7 +34,7 @@ std::optional<fs::path> choose_installation(int& argc, char** argv)
     if (chosen.isEmpty()) {
         return std::nullopt;
     }
-    return fs::path(chosen.toStdString());
+    return base::utf8_path(chosen.toStdString());
 }
 
 std::optional<fs::path> installation_folder(const LauncherOptions& options, const fs::path& own_folder, int& argc,
@@ -43,8 +44,9 @@ std::optional<fs::path> installation_folder(const LauncherOptions& options, cons
         std::error_code error;
         fs::path folder = fs::canonical(*options.install_dir, error);
         if (error) {
-            throw base::FileSystemError("the installation folder does not exist: " + options.install_dir->string(),
-                                        options.install_dir->string());
+            throw base::FileSystemError("the installation folder does not exist: " +
+                                            base::path_utf8(*options.install_dir),
+                                        base::path_utf8(*options.install_dir));
         }
         return folder;
     }
@@ -67,7 +69,7 @@ int run(int& argc, char** argv, const LauncherOptions& options)
     }
     std::error_code error;
     if (options.migrate || !fs::is_regular_file(*folder / "program_bootstrap.json", error) ||
-        !fs::is_regular_file(*folder / services::app_entry_name(), error)) {
+        !fs::is_regular_file(*folder / base::utf8_path(services::app_entry_name()), error)) {
         folder = adopt_installation(*folder, own, options.baseline_version);
     }
     if (options.no_launch) {

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "base/paths.h"
 #include "mock_exam/choice_session.h"
 #include "mock_exam/exam_items.h"
 #include "mock_exam/exam_profile.h"
@@ -107,9 +108,9 @@ void ChoiceAnswerSheet::draw()
     const std::string root = mock_exam::member_text(m_config, "_subject_content_root");
     QImage picture;
     picture.load(QString::fromStdString(
-        (reference_asset_folder(root.empty() ? std::nullopt : std::optional<std::filesystem::path>(root)) /
-         "answer_sheet_content.png")
-            .string()));
+        base::path_utf8(reference_asset_folder(
+                            root.empty() ? std::nullopt : std::optional<std::filesystem::path>(base::utf8_path(root))) /
+                        "answer_sheet_content.png")));
     if (!picture.isNull() && picture.width() != CLIENT_W)
         picture = picture.scaledToWidth(CLIENT_W, Qt::SmoothTransformation);
     if (!picture.isNull())

@@ -221,17 +221,17 @@ void ChoiceExamPage::click_design(double x, double y)
 QImage ChoiceExamPage::question_picture(const std::string& path, int max_width) const
 {
     // A relative path names a picture of the content root and must stay inside it.
-    std::filesystem::path file(path);
+    std::filesystem::path file(base::utf8_path(path));
     if (file.is_relative()) {
         const std::string root = mock_exam::member_text(m_config, "_subject_content_root");
         if (root.empty())
             return {};
-        file = std::filesystem::path(root) / file;
-        if (!base::_is_within(std::filesystem::path(root), file))
+        file = base::utf8_path(root) / file;
+        if (!base::_is_within(base::utf8_path(root), file))
             return {};
     }
     QImage picture;
-    if (!picture.load(QString::fromStdString(file.string())))
+    if (!picture.load(QString::fromStdString(base::path_utf8(file))))
         return {};
     if (picture.width() > max_width)
         picture = picture.scaledToWidth(max_width, Qt::SmoothTransformation);

@@ -9,8 +9,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/paths.h"
 #include "mock_exam/exam_geometry.h"
 #include "mock_exam/mock_exam_config.h"
+#include "mock_exam/python_window_layout.h"
 #include "mock_exam/record_access.h"
 #include "mock_exam/reference_theme.h"
 #include "mock_exam/ui/choice_page.h"
@@ -21,11 +23,10 @@
 #include "mock_exam/ui/python_header.h"
 #include "mock_exam/ui/python_result.h"
 #include "mock_exam/ui/python_window_surfaces.h"
-#include "mock_exam/python_window_layout.h"
 #include "mock_exam/ui/wps_hand_in.h"
-#include "ui_kit/ui/motion_animations.h"
 #include "ui_kit/ui/canvas.h"
 #include "ui_kit/ui/imaging.h"
+#include "ui_kit/ui/motion_animations.h"
 #include "ui_kit/ui_typography.h"
 
 namespace zedo::mock_exam {
@@ -45,7 +46,7 @@ bool finished_state(const std::string& state)
 std::optional<std::filesystem::path> optional_path(const Value& config, const char* key)
 {
     const std::string text = mock_exam::member_text(config, key);
-    return text.empty() ? std::nullopt : std::optional<std::filesystem::path>(text);
+    return text.empty() ? std::nullopt : std::optional<std::filesystem::path>(base::utf8_path(text));
 }
 
 QRect screen_of(QWidget* window)
@@ -285,13 +286,13 @@ void MockExamControlPage::draw_controller()
     const auto old_strip = begin_canvas_frame(strip);
     const auto content_root = [&]() -> std::optional<std::filesystem::path> {
         const std::string root = mock_exam::member_text(m_config, "_subject_content_root");
-        return root.empty() ? std::nullopt : std::optional<std::filesystem::path>(root);
+        return root.empty() ? std::nullopt : std::optional<std::filesystem::path>(base::utf8_path(root));
     }();
     const std::filesystem::path strip_path = reference_asset_folder(content_root) / "desktop_exam_top_bar_timer_base.png";
     QImage strip_picture;
     if (m_code == "66") {
         // The Python strip carries the candidate over the picture's own identity area.
-        const QImage raw(QString::fromStdString(strip_path.string()));
+        const QImage raw(QString::fromStdString(base::path_utf8(strip_path)));
         if (!raw.isNull())
             strip_picture = ui_kit::resize_lanczos(clear_python_header_identity(raw), std::max(1, strip.width()),
                                                    std::max(1, strip.height()));

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <thread>
 
+#include "base/paths.h"
 #include "mock_exam/exam_entry_model.h"
 #include "mock_exam/mock_exam_config.h"
 #include "mock_exam/reference_theme.h"
@@ -40,7 +41,7 @@ constexpr DesignBox INPUT_BOX{1867, 1037, 2405, 1105};
 std::optional<std::filesystem::path> content_root(const base::Value& config)
 {
     const std::string root = member_text(config, "_subject_content_root");
-    return root.empty() ? std::nullopt : std::optional<std::filesystem::path>(root);
+    return root.empty() ? std::nullopt : std::optional<std::filesystem::path>(base::utf8_path(root));
 }
 
 } // namespace

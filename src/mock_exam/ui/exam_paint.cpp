@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <sstream>
 
+#include "base/paths.h"
 #include "mock_exam/reference_theme.h"
 #include "ui_kit/reference_exam_tokens.h"
 #include "ui_kit/ui/imaging.h"
@@ -58,7 +59,7 @@ int pointer_outline(ui_kit::Canvas& canvas, const DesignBox& box, const std::str
 QImage load_exam_picture(const std::filesystem::path& path, int width, int height)
 {
     QImage image;
-    if (!image.load(QString::fromStdString(path.string())))
+    if (!image.load(QString::fromStdString(base::path_utf8(path))))
         return {};
     image = image.convertToFormat(QImage::Format_RGB888);
     if (image.width() != width || image.height() != height)
@@ -77,7 +78,7 @@ int exam_picture(ui_kit::Canvas& canvas, const QImage& picture, double x, double
 QImage tinted_spinner(const std::filesystem::path& path, const std::string& colour)
 {
     QImage source;
-    if (!source.load(QString::fromStdString(path.string())))
+    if (!source.load(QString::fromStdString(base::path_utf8(path))))
         return {};
     source = source.convertToFormat(QImage::Format_ARGB32);
     QImage tinted(source.size(), QImage::Format_ARGB32);

@@ -13,10 +13,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/paths.h"
 #include "mock_exam/exam_entry_model.h"
-#include "mock_exam/ui/choice_page.h"
 #include "mock_exam/mock_exam_config.h"
 #include "mock_exam/reference_theme.h"
+#include "mock_exam/ui/choice_page.h"
 #include "mock_exam/ui/exam_paint.h"
 #include "mock_exam/ui/exam_window_style.h"
 #include "ui_kit/ui/canvas.h"
@@ -118,9 +119,11 @@ std::string MockExamPreparationPage::colour(const std::string& key, const std::s
 QImage MockExamPreparationPage::picture(const std::string& name) const
 {
     const std::string root = member_text(m_config, "_subject_content_root");
-    return load_exam_picture(
-        reference_asset_folder(root.empty() ? std::nullopt : std::optional<std::filesystem::path>(root)) / name,
-        std::max(1, m_canvas->width()), std::max(1, m_canvas->height()));
+    return load_exam_picture(reference_asset_folder(root.empty()
+                                                        ? std::nullopt
+                                                        : std::optional<std::filesystem::path>(base::utf8_path(root))) /
+                                 base::utf8_path(name),
+                             std::max(1, m_canvas->width()), std::max(1, m_canvas->height()));
 }
 
 void MockExamPreparationPage::redraw()
@@ -293,10 +296,10 @@ void MockExamPreparationPage::draw_help(double sx, double sy)
     if (m_help_text.isNull() || m_help_width != viewport_w) {
         const std::string root = member_text(m_config, "_subject_content_root");
         QImage text;
-        text.load(QString::fromStdString(
-            (reference_asset_folder(root.empty() ? std::nullopt : std::optional<std::filesystem::path>(root)) /
-             "help_content.png")
-                .string()));
+        text.load(QString::fromStdString(base::path_utf8(
+            reference_asset_folder(root.empty() ? std::nullopt
+                                                : std::optional<std::filesystem::path>(base::utf8_path(root))) /
+            "help_content.png")));
         if (text.isNull())
             text = drawn_help_text(881);
         m_help_text = text.scaled(viewport_w, std::max(1, text.height() * viewport_w / std::max(1, text.width())),

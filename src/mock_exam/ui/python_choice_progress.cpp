@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/paths.h"
 #include "mock_exam/exam_items.h"
 #include "mock_exam/mock_exam_config.h"
 #include "mock_exam/python_submission.h"
@@ -152,7 +153,8 @@ int python_card_bottom(int content_bottom, int screen_height)
 
 QImage python_card_icons(const std::optional<fs::path>& content_root)
 {
-    QImage picture(QString::fromStdString((reference_asset_folder(content_root) / "answer_sheet_content.png").string()));
+    QImage picture(
+        QString::fromStdString(base::path_utf8(reference_asset_folder(content_root) / "answer_sheet_content.png")));
     return picture.isNull() ? picture : picture.convertToFormat(QImage::Format_RGB888);
 }
 

@@ -19,6 +19,7 @@
 #include <utility>
 
 #include "base/errors.h"
+#include "base/paths.h"
 #include "mock_exam/mock_exam_config.h"
 #include "mock_exam/reference_theme.h"
 #include "mock_exam/ui/exam_paint.h"
@@ -40,9 +41,9 @@ constexpr int CONFIRM_CHECK_MS = 200;
 
 QImage read_picture(const fs::path& path)
 {
-    QImage picture(QString::fromStdString(path.string()));
+    QImage picture(QString::fromStdString(base::path_utf8(path)));
     if (picture.isNull())
-        throw base::ValueError("无法读取帮助图片：" + path.string());
+        throw base::ValueError("无法读取帮助图片：" + base::path_utf8(path));
     return picture;
 }
 

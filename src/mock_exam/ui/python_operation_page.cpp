@@ -13,6 +13,7 @@
 #include <cmath>
 
 #include "base/errors.h"
+#include "base/paths.h"
 #include "mock_exam/candidate_files.h"
 #include "mock_exam/controller_surface.h"
 #include "mock_exam/exam_start.h"
@@ -21,21 +22,21 @@
 #include "mock_exam/python_operation.h"
 #include "mock_exam/python_paper.h"
 #include "mock_exam/python_submission.h"
+#include "mock_exam/python_window_layout.h"
 #include "mock_exam/record_access.h"
 #include "mock_exam/reference_theme.h"
 #include "mock_exam/ui/exam_paint.h"
 #include "mock_exam/ui/exam_window_style.h"
 #include "mock_exam/ui/python_help.h"
-#include "mock_exam/python_window_layout.h"
-#include "ui_kit/reference_exam_tokens.h"
-#include "ui_kit/ui/motion_animations.h"
-#include "ui_kit/ui/question_colors.h"
-#include "ui_kit/ui/typography_fonts.h"
 #include "platform/desktop.h"
 #include "platform/process.h"
 #include "subjects/python_operation_scorer.h"
+#include "ui_kit/reference_exam_tokens.h"
 #include "ui_kit/reference_layout.h"
 #include "ui_kit/ui/canvas.h"
+#include "ui_kit/ui/motion_animations.h"
+#include "ui_kit/ui/question_colors.h"
+#include "ui_kit/ui/typography_fonts.h"
 
 namespace zedo::mock_exam {
 
@@ -51,7 +52,7 @@ constexpr int PAGE_SIZE = 14;
 std::optional<fs::path> config_path(const Value& config, const char* key)
 {
     const std::string text = mock_exam::member_text(config, key);
-    return text.empty() ? std::nullopt : std::optional<fs::path>(text);
+    return text.empty() ? std::nullopt : std::optional<fs::path>(base::utf8_path(text));
 }
 
 bool flag(const Value& config, const char* key)

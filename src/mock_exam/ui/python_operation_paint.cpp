@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/paths.h"
 #include "base/record_text.h"
 #include "mock_exam/controller_surface.h"
 #include "mock_exam/mock_exam_config.h"
@@ -129,7 +130,7 @@ void PythonOperationExamPage::draw_strip()
     const double sx = std::max(1, strip.width()) / 1920.0;
     const double middle = strip.height() / 2.0;
     const fs::path folder = reference_asset_folder(member_path(m_config, "_subject_content_root"));
-    const QImage raw(QString::fromStdString((folder / "exam_top_bar_timer_base.png").string()));
+    const QImage raw(QString::fromStdString(base::path_utf8(folder / "exam_top_bar_timer_base.png")));
     if (!raw.isNull()) {
         // The picture carries the header's slots and the hand-in button; the candidate goes over its own
         // identity area.
@@ -202,10 +203,10 @@ void PythonOperationExamPage::load_pictures()
 {
     const std::string root = mock_exam::member_text(m_config, "_subject_content_root");
     const fs::path folder =
-        reference_asset_folder(root.empty() ? std::nullopt : std::optional<fs::path>(root));
+        reference_asset_folder(root.empty() ? std::nullopt : std::optional<fs::path>(base::utf8_path(root)));
     m_pictures.clear();
     for (const char* name : SHELL_PICTURES)
-        m_pictures.push_back(load_exam_picture(folder / name, 750, 450));
+        m_pictures.push_back(load_exam_picture(folder / base::utf8_path(name), 750, 450));
 }
 
 void PythonOperationExamPage::draw_controller()

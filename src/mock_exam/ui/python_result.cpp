@@ -8,6 +8,7 @@
 #include <cmath>
 #include <set>
 
+#include "base/paths.h"
 #include "base/record_text.h"
 #include "mock_exam/result_view.h"
 #include "ui_kit/ui/imaging.h"
@@ -20,7 +21,7 @@ using base::Value;
 QImage python_detail_picture(const fs::path& path)
 {
     QImage image;
-    if (!image.load(QString::fromStdString(path.string())))
+    if (!image.load(QString::fromStdString(base::path_utf8(path))))
         return {};
     if (image.width() > 850) {
         const int height = std::max(1, static_cast<int>(std::nearbyint(850.0 * image.height() / image.width())));
@@ -44,8 +45,8 @@ std::vector<fs::path> item_pictures(const Value& item)
     for (const std::string& name : names) {
         if (name.empty())
             continue;
-        const fs::path absolute = fs::absolute(fs::path(name)).lexically_normal();
-        if (seen.insert(absolute.string()).second)
+        const fs::path absolute = fs::absolute(base::utf8_path(name)).lexically_normal();
+        if (seen.insert(base::path_utf8(absolute)).second)
             pictures.push_back(absolute);
     }
     return pictures;
@@ -57,7 +58,7 @@ bool append_picture(QTextEdit* edit, const fs::path& path)
     const QImage picture = python_detail_picture(path);
     if (picture.isNull())
         return false;
-    const QUrl name(QString("picture:%1").arg(QString::fromStdString(path.string())));
+    const QUrl name(QString("picture:%1").arg(QString::fromStdString(base::path_utf8(path))));
     edit->document()->addResource(QTextDocument::ImageResource, name, picture);
     QTextCursor cursor(edit->document());
     cursor.movePosition(QTextCursor::End);
@@ -103,7 +104,7 @@ PythonScoreDetailWindow::PythonScoreDetailWindow(QWidget* parent, const Value& s
                 append_text(m_question, QString::fromStdString(key + ". " + text + "\n"));
                 const Value* image = option_images ? option_images->get(key) : nullptr;
                 if (image && image->is_text() && !image->as_text().empty())
-                    m_pictures += append_picture(m_question, fs::path(image->as_text()));
+                    m_pictures += append_picture(m_question, base::utf8_path(image->as_text()));
             }
         return;
     }

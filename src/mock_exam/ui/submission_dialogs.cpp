@@ -10,6 +10,7 @@
 #include <QScrollBar>
 
 #include "base/errors.h"
+#include "base/paths.h"
 #include "base/record_text.h"
 #include "mock_exam/attempt_store.h"
 #include "mock_exam/exam_geometry.h"
@@ -66,7 +67,7 @@ void draw_circle(ui_kit::Canvas& canvas, double cx, double cy, std::int64_t numb
 
 fs::path asset(const std::optional<fs::path>& content_root, const std::string& name)
 {
-    return reference_asset_folder(content_root) / (name + ".png");
+    return reference_asset_folder(content_root) / base::utf8_path(name + ".png");
 }
 
 } // namespace
@@ -445,7 +446,7 @@ std::optional<fs::path> ReferenceSubmissionView::attempt_work_folder(const Value
     const std::string id = attempt.is_map() ? base::member_text(attempt, "id") : "";
     if (id.empty())
         return folder;
-    if (folder.filename().string() == id)
+    if (base::path_utf8(folder.filename()) == id)
         return folder;
     try {
         const fs::path content = m_content_root ? *m_content_root : shell::catalog_location().resource_dir;

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/paths.h"
 #include "mock_exam/attempt_store.h"
 #include "mock_exam/mock_exam_config.h"
 #include "mock_exam/office_operation_view.h"
@@ -35,7 +36,7 @@ constexpr int STRIP_HEIGHT = 40;
 std::optional<fs::path> configured_path(const Value& config, const char* key)
 {
     const std::string text = member_text(config, key);
-    return text.empty() ? std::nullopt : std::optional<fs::path>(text);
+    return text.empty() ? std::nullopt : std::optional<fs::path>(base::utf8_path(text));
 }
 
 } // namespace

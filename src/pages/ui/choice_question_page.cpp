@@ -6,6 +6,7 @@
 #include <QMessageBox>
 #include <QTimer>
 
+#include "base/paths.h"
 #include "shell/asset_references.h"
 #include "shell/subject_content.h"
 #include "shell/subject_isolation.h"
@@ -28,7 +29,7 @@ AssetResolver asset_resolver(const shell::SubjectIdentity& subject, const shell:
     return [code = subject.code, holder](const std::string& path) -> std::string {
         try {
             shell::validate_subject_runtime(holder->subject_runtime(), code);
-            return shell::_root_path(shell::content_root_for_home(holder), path).string();
+            return base::path_utf8(shell::_root_path(shell::content_root_for_home(holder), path));
         } catch (const shell::SubjectIsolationError&) {
             throw;
         } catch (const std::exception& error) {

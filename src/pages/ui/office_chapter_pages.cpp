@@ -1,4 +1,5 @@
 // Qt's keyword macros clash with the learning tracker, so it comes before any Qt header.
+#include "base/paths.h"
 #include "services/desktop_learning.h"
 
 #include "pages/ui/office_chapter_pages.h"
@@ -234,7 +235,7 @@ Value WpsChapterOfficeQuestionPage::_question_from_record(std::size_t index, con
         for (Value& segment : segments.items()) {
             if (segment.is_map() && base::member_text(segment, "type") == "image") {
                 if (const Value* path = segment.get("path"))
-                    segment.as_map()["path"] = shell::_root_path(root, base::text_of(path)).string();
+                    segment.as_map()["path"] = base::path_utf8(shell::_root_path(root, base::text_of(path)));
             }
         }
     }
@@ -244,7 +245,7 @@ Value WpsChapterOfficeQuestionPage::_question_from_record(std::size_t index, con
     question.set("correct", "满分答案");
     question.set("score", chapter_record_score(record));
     question.set("analysis", "按“" + shown_category + "”章节要求完成当前操作，并按参考结果评分。");
-    question.set("candidate_folder", _session_for_record(record).candidate_folder().string());
+    question.set("candidate_folder", base::path_utf8(_session_for_record(record).candidate_folder()));
     question.set("raw_materials_folder", base::member_text(record, "materials_dir"));
     question.set("material_internal_id", record.get("internal_id") ? *record.get("internal_id") : Value());
     // MS records name their answer folder `full_answer_dir`; either serves the informational path.
@@ -253,7 +254,7 @@ Value WpsChapterOfficeQuestionPage::_question_from_record(std::size_t index, con
     const std::string image = base::member_text(record, "question_image");
     // WPS images lie under the content root; MS records keep their value as it stands.
     const bool wps = m_constants.record_key == "wps_chapter_record";
-    question.set("question_image", wps && !image.empty() ? shell::_root_path(root, image).string() : image);
+    question.set("question_image", wps && !image.empty() ? base::path_utf8(shell::_root_path(root, image)) : image);
     question.set("source_text", "章节练习 · " + category);
     base::Map tags;
     tags.set("category", category);

@@ -1,4 +1,5 @@
 // The office document page's actions: the file actions with their error dialog, the toolbox and the scoring.
+#include "base/paths.h"
 #include "services/desktop_learning.h"
 
 #include <QMessageBox>
@@ -27,7 +28,7 @@ namespace {
 std::string folder_text(WpsOfficeOperationQuestionPage& page)
 {
     try {
-        return page._current_wps_session().candidate_folder().string();
+        return base::path_utf8(page._current_wps_session().candidate_folder());
     } catch (const base::Error&) {
         return {};
     }
@@ -88,8 +89,9 @@ void WpsOfficeOperationQuestionPage::_extract_materials()
     if (!file_action("抽取资源", [&] { folder = _current_wps_session().extract_resources(); }))
         return;
     set_question_state(m_index, "unanswered");
-    m_questions[m_index].as_map()["candidate_folder"] = folder.string();
-    show_notice({PageNotice::Kind::information, "抽取资源", "抽取资源成功，请打开考生文件夹做题。\n\n" + folder.string()});
+    m_questions[m_index].as_map()["candidate_folder"] = base::path_utf8(folder);
+    show_notice({PageNotice::Kind::information, "抽取资源",
+                 "抽取资源成功，请打开考生文件夹做题。\n\n" + base::path_utf8(folder)});
 }
 
 void WpsOfficeOperationQuestionPage::_open_original_materials_window()
@@ -163,7 +165,7 @@ fs::path WpsOfficeOperationQuestionPage::_candidate_path(OperationQuestionSessio
 {
     if (m_constants.candidate_from_session)
         return session_candidate_path(session, record);
-    return session.candidate_folder() / office_candidate_value(record, m_constants.candidate_field);
+    return session.candidate_folder() / base::utf8_path(office_candidate_value(record, m_constants.candidate_field));
 }
 
 void WpsOfficeOperationQuestionPage::toolbox_action(const std::function<void(fs::path&)>& work)
@@ -173,11 +175,11 @@ void WpsOfficeOperationQuestionPage::toolbox_action(const std::function<void(fs:
     try {
         work(candidate);
     } catch (const base::ValueError& error) {
-        _show_operation_error("启动工具箱", error.what(), candidate.string(), std::nullopt, title, "文档");
+        _show_operation_error("启动工具箱", error.what(), base::path_utf8(candidate), std::nullopt, title, "文档");
     } catch (const base::FileSystemError& error) {
-        _show_operation_error("启动工具箱", error.what(), candidate.string(), std::nullopt, title, "文档");
+        _show_operation_error("启动工具箱", error.what(), base::path_utf8(candidate), std::nullopt, title, "文档");
     } catch (const fs::filesystem_error& error) {
-        _show_operation_error("启动工具箱", error.what(), candidate.string(), std::nullopt, title, "文档");
+        _show_operation_error("启动工具箱", error.what(), base::path_utf8(candidate), std::nullopt, title, "文档");
     }
 }
 
@@ -214,7 +216,7 @@ void WpsOfficeOperationQuestionPage::open_candidate_document(const fs::path& pat
     } catch (const base::FileSystemError&) {
         throw;
     } catch (const std::exception& error) {
-        throw base::FileSystemError(error.what(), path.string());
+        throw base::FileSystemError(error.what(), base::path_utf8(path));
     }
 }
 
@@ -241,11 +243,11 @@ void WpsOfficeOperationQuestionPage::_launch_tool(const std::string& tool_id, co
     if (executable.empty())
         throw base::FileSystemError("WPS Office tool is unavailable: " + id);
     if (m_settings.start_program) {
-        m_settings.start_program({executable, candidate.string()});
+        m_settings.start_program({executable, base::path_utf8(candidate)});
         return;
     }
     platform::ProcessOptions options;
-    options.arguments = {executable, candidate.string()};
+    options.arguments = {executable, base::path_utf8(candidate)};
     options.working_folder = candidate.parent_path();
     try {
         platform::start_detached(options);

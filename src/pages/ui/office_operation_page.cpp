@@ -1,4 +1,5 @@
 // The office document page: its questions, sessions, prompt and side panel with the step rows.
+#include "base/paths.h"
 #include "services/desktop_learning.h"
 
 #include "pages/ui/office_operation_page.h"
@@ -33,7 +34,8 @@ WpsOfficeOperationQuestionPage::WpsOfficeOperationQuestionPage(OfficePageArgs ar
     : PythonBasicOperationPage(args.home_window, args.home, std::move(args.subject), constants.section_code,
                                std::move(args.settings)),
       m_constants(std::move(constants)), m_question_indices(std::move(args.question_indices)),
-      m_session_root(m_settings.app_dir / "workspace" / m_constants.workspace_name), m_office_sessions(sessions)
+      m_session_root(m_settings.app_dir / "workspace" / base::utf8_path(m_constants.workspace_name)),
+      m_office_sessions(sessions)
 {
 }
 
@@ -104,7 +106,7 @@ void WpsOfficeOperationQuestionPage::show_question_subset(std::optional<std::vec
 
 Value WpsOfficeOperationQuestionPage::_question_from_record(std::size_t index, const Value& record) const
 {
-    const std::string folder = _session_for_record(record).candidate_folder().string();
+    const std::string folder = base::path_utf8(_session_for_record(record).candidate_folder());
     Value question = office_question_from_record(index, record, m_constants, m_kind_config, folder);
     question.as_map()["question_image"] = _project_question_image(record);
     return question;
@@ -155,7 +157,7 @@ void WpsOfficeOperationQuestionPage::_load_question(std::size_t index)
     OperationQuestionSession& session = _current_wps_session();
     if (!fs::exists(session.candidate_folder()))
         session.extract_resources();
-    m_questions[m_index].as_map()["candidate_folder"] = session.candidate_folder().string();
+    m_questions[m_index].as_map()["candidate_folder"] = base::path_utf8(session.candidate_folder());
     m_hint_label->setText(QString::fromStdString(m_constants.ready_hint));
     // Subject 14's latest session is newer than the choice pages' table of dates.
     if (m_subject.code == "14" && m_source_label != nullptr)

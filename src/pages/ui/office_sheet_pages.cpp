@@ -1,6 +1,7 @@
 #include "pages/ui/office_sheet_pages.h"
 
 #include "base/errors.h"
+#include "base/paths.h"
 #include "base/record_text.h"
 #include "base/text.h"
 #include "pages/office_sessions.h"
@@ -180,7 +181,7 @@ Value MsSpreadsheetQuestionPage::load_bank() const
 std::string MsSpreadsheetQuestionPage::_project_question_image(const Value& record) const
 {
     const std::string path = first_prompt_image(record);
-    return path.empty() ? path : shell::_root_path(page_content_root(), path).string();
+    return path.empty() ? path : base::path_utf8(shell::_root_path(page_content_root(), path));
 }
 
 OfficePageConstants MsOfficeLevel2SpreadsheetQuestionPage::CONSTANTS()
@@ -337,11 +338,11 @@ Value MsPresentationQuestionPage::_question_from_record(std::size_t index, const
     const fs::path root = page_content_root();
     for (Value& segment : map["prompt_segments"].items()) {
         if (segment.is_map() && base::member_text(segment, "type") == "image" && segment.get("path"))
-            segment.as_map()["path"] = shell::_root_path(root, base::text_of(segment.get("path"))).string();
+            segment.as_map()["path"] = base::path_utf8(shell::_root_path(root, base::text_of(segment.get("path"))));
     }
     const std::string image = base::member_text(question, "question_image");
     if (!image.empty())
-        map["question_image"] = shell::_root_path(root, image).string();
+        map["question_image"] = base::path_utf8(shell::_root_path(root, image));
     if (map["exam_sessions"].size() == 0) {
         map["source_text"] = base::strip(base::member_text(record, "source_session"));
         const Value parsed = office_record_source_sessions(record);

@@ -4,6 +4,7 @@
 #include <QTimer>
 
 #include "base/errors.h"
+#include "base/paths.h"
 #include "base/record_text.h"
 #include "base/text.h"
 #include "pages/office_sessions.h"
@@ -167,7 +168,7 @@ Value MsWordQuestionPage::_question_from_record(std::size_t index, const Value& 
         for (Value& segment : segments.items()) {
             if (segment.is_map() && base::member_text(segment, "type") == "image") {
                 if (const Value* path = segment.get("path"))
-                    segment.as_map()["path"] = shell::_root_path(root, base::text_of(path)).string();
+                    segment.as_map()["path"] = base::path_utf8(shell::_root_path(root, base::text_of(path)));
             }
         }
     }

@@ -1,4 +1,5 @@
 // The learning hooks come first: their header uses a name that the toolkit's headers turn into a macro.
+#include "base/paths.h"
 #include "services/desktop_learning.h"
 
 #include "pages/ui/operation_basic_page.h"
@@ -36,7 +37,7 @@ WpsBasicOperationPage::WpsBasicOperationPage(QWidget* home_window, const shell::
                                              std::string question_kind, const std::string& workspace_name)
     : PythonBasicOperationPage(home_window, home, std::move(subject), std::move(question_kind), std::move(settings))
 {
-    m_session_root = m_settings.app_dir / "workspace" / workspace_name;
+    m_session_root = m_settings.app_dir / "workspace" / base::utf8_path(workspace_name);
 }
 
 std::shared_ptr<internet_tools::OperationQuestionSession> WpsBasicOperationPage::make_session(const Value& record) const
@@ -108,7 +109,7 @@ internet_tools::OperationQuestionSession& WpsBasicOperationPage::session_for(con
 
 Value WpsBasicOperationPage::_question_from_record(std::size_t index, const Value& record) const
 {
-    return basic_question_from_record(index, record, session_for(record).candidate_folder().string());
+    return basic_question_from_record(index, record, base::path_utf8(session_for(record).candidate_folder()));
 }
 
 internet_tools::OperationQuestionSession& WpsBasicOperationPage::current_session()
@@ -142,7 +143,7 @@ void WpsBasicOperationPage::_load_question(std::size_t index)
     // An error while the page is being built reaches the opener.
     const auto install = [this] {
         const fs::path folder = install_question(current_session());
-        m_questions[m_index].as_map()["candidate_folder"] = folder.string();
+        m_questions[m_index].as_map()["candidate_folder"] = base::path_utf8(folder);
     };
     if (isVisible()) {
         guarded("抽取资源", install);
@@ -208,7 +209,7 @@ void WpsBasicOperationPage::_open_candidate_folder()
         }
     } catch (const std::exception& error) {
         show_notice({PageNotice::Kind::error, "无法打开考生文件夹",
-                     "路径：" + session.candidate_folder().string() + "\n\n" + error.what()});
+                     "路径：" + base::path_utf8(session.candidate_folder()) + "\n\n" + error.what()});
     }
 }
 
@@ -219,8 +220,8 @@ void WpsBasicOperationPage::_extract_materials()
         return;
     set_question_state(m_index, "unanswered");
     m_hint_label->setText(BASIC_OPERATION_HINT);
-    show_notice(
-        {PageNotice::Kind::information, "抽取资源", std::string(BASIC_OPERATION_HINT) + "\n\n" + folder.string()});
+    show_notice({PageNotice::Kind::information, "抽取资源",
+                 std::string(BASIC_OPERATION_HINT) + "\n\n" + base::path_utf8(folder)});
 }
 
 void WpsBasicOperationPage::_open_original_materials_window()

@@ -10,6 +10,7 @@
 #include <QTextEdit>
 #include <QVBoxLayout>
 
+#include "base/paths.h"
 #include "base/record_text.h"
 #include "pages/ui/operation_page_style.h"
 #include "pages/ui/operation_picker_parts.h"
@@ -138,8 +139,8 @@ void ChapterQuestionPicker::show_preview(const Value& record) {
     } else {
         const auto [prompt, hint] = m_split ? m_split(title) : std::pair<std::string, std::string>(title, "");
         cursor.insertText(QString::fromStdString(prompt) + "\n");
-        const fs::path path = m_image_root.empty() ? fs::path(image) : m_image_root / fs::path(image);
-        if (const std::optional<QPixmap> photo = ui_kit::load_preview_photo(Value(path.string()), 420, 320)) {
+        const fs::path path = m_image_root.empty() ? base::utf8_path(image) : m_image_root / base::utf8_path(image);
+        if (const std::optional<QPixmap> photo = ui_kit::load_preview_photo(Value(base::path_utf8(path)), 420, 320)) {
             m_photo = *photo;
             m_preview->document()->addResource(QTextDocument::ImageResource, QUrl("picker://preview"), photo->toImage());
             cursor.insertImage("picker://preview");

@@ -11,6 +11,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include "base/paths.h"
 #include "pages/ui/operation_page_style.h"
 #include "ui_kit/reference_layout.h"
 #include "ui_kit/ui/containers.h"
@@ -99,7 +100,7 @@ QWidget* MaterialsWindow::build_list(const std::string& material_id)
         box->setGeometry(2, 2, 22, 24);
         QLabel* glyph = styled_label(row, "▤", "body", "muted");
         glyph->setGeometry(24, 4, 16, 20);
-        QLabel* name = styled_label(row, file.filename().string(), "body", "ink");
+        QLabel* name = styled_label(row, base::path_utf8(file.filename()), "body", "ink");
         name->setGeometry(40, 2, 390, 24);
         QLabel* id = styled_label(row, material_id, "body", "muted");
         id->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -153,7 +154,7 @@ void MaterialsWindow::copy_selected()
     if (m_copied_as_text) {
         QStringList lines;
         for (const fs::path& file : ticked)
-            lines.push_back(QString::fromStdString(file.string()));
+            lines.push_back(QString::fromStdString(base::path_utf8(file)));
         QApplication::clipboard()->clear();
         QApplication::clipboard()->setText(lines.join("\n"));
     }

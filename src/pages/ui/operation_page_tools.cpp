@@ -3,6 +3,7 @@
 #include <QMessageBox>
 #include <QTimer>
 
+#include "base/paths.h"
 #include "pages/ui/operation_materials_window.h"
 #include "pages/ui/operation_page.h"
 #include "platform/desktop.h"
@@ -58,8 +59,8 @@ void PythonBasicOperationPage::_open_candidate_folder()
             platform::shell_open(folder);
         }
     } catch (const std::exception& error) {
-        show_notice(
-            {PageNotice::Kind::error, "无法打开考生文件夹", "路径：" + folder.string() + "\n\n" + error.what()});
+        show_notice({PageNotice::Kind::error, "无法打开考生文件夹",
+                     "路径：" + base::path_utf8(folder) + "\n\n" + error.what()});
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <QMenu>
 
+#include "base/paths.h"
 #include "base/record_text.h"
 #include "internet_tools/ui/wps_outlook_window.h"
 #include "internet_tools/ui/wps_web_browser_window.h"
@@ -40,7 +41,7 @@ Value WpsWebQuestionPage::_configured_choice_questions() const
 
 Value WpsWebQuestionPage::_question_from_record(std::size_t index, const Value& record) const
 {
-    return web_question_from_record(index, record, session_for(record).candidate_folder().string());
+    return web_question_from_record(index, record, base::path_utf8(session_for(record).candidate_folder()));
 }
 
 std::shared_ptr<internet_tools::OperationQuestionSession> WpsWebQuestionPage::make_session(const Value& record) const

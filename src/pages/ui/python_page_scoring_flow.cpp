@@ -7,6 +7,7 @@
 #include <QScreen>
 #include <QTimer>
 
+#include "base/paths.h"
 #include "base/record_text.h"
 #include "pages/python_page_scoring.h"
 #include "pages/ui/operation_page.h"
@@ -192,7 +193,7 @@ void PythonBasicOperationPage::show_score_report(QWidget* window, const std::any
         if (shown)
             shown->close();
     };
-    input.logo_path = QString::fromStdString((m_settings.app_dir / "assets" / "zedo_python66_logo.png").string());
+    input.logo_path = QString::fromStdString(base::path_utf8(m_settings.app_dir / "assets" / "zedo_python66_logo.png"));
     m_score_report = new subjects::PythonScoreReport(window, std::move(input));
     m_score_report->show();
     window->show();

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <mutex>
 
+#include "base/paths.h"
 #include "base/version.h"
 #include "services/subject_update_state.h"
 #include "shell/account_session.h"
@@ -151,7 +152,8 @@ SubjectHomeShell::~SubjectHomeShell() = default;
 
 void SubjectHomeShell::build_header(QWidget* band)
 {
-    if (auto logo = QImage(qtext((m_selector->setup().app_dir / "assets" / ui_kit::BRAND_LOGO_FILE).string()));
+    if (auto logo = QImage(
+            qtext(base::path_utf8(m_selector->setup().app_dir / "assets" / base::utf8_path(ui_kit::BRAND_LOGO_FILE))));
         !logo.isNull()) {
         auto* avatar = new QLabel(band);
         avatar->setPixmap(QPixmap::fromImage(ui_kit::render_brand_avatar(logo, 78, false)));

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <filesystem>
 
+#include "base/paths.h"
 #include "shell/ui/subject_home.h"
 #include "shell/ui/subject_selector.h"
 #include "ui_kit/reference_layout.h"
@@ -71,9 +72,10 @@ QImage app_image(const std::filesystem::path& app_dir, const std::string& relati
     if (relative.empty()) {
         return {};
     }
-    const std::filesystem::path path = app_dir / std::filesystem::path(relative);
+    const std::filesystem::path path = app_dir / base::utf8_path(relative);
     std::error_code error;
-    return std::filesystem::is_regular_file(path, error) ? QImage(QString::fromStdString(path.string())) : QImage();
+    return std::filesystem::is_regular_file(path, error) ? QImage(QString::fromStdString(base::path_utf8(path)))
+                                                         : QImage();
 }
 
 QImage fit_within(const QImage& image, int box)
@@ -204,8 +206,8 @@ void SubjectHomeShell::draw_qr()
                 }
             }
         }
-        const QImage logo(
-            QString::fromStdString((m_selector->setup().app_dir / "assets" / ui_kit::BRAND_LOGO_FILE).string()));
+        const QImage logo(QString::fromStdString(
+            base::path_utf8(m_selector->setup().app_dir / "assets" / base::utf8_path(ui_kit::BRAND_LOGO_FILE))));
         if (!logo.isNull()) {
             ui_kit::ItemOptions avatar;
             avatar.image = QPixmap::fromImage(ui_kit::render_brand_avatar(logo, 42));

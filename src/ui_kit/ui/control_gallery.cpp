@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "base/errors.h"
+#include "base/paths.h"
 #include "ui_kit/prompt_segments.h"
 #include "ui_kit/ui/choice_option_card.h"
 #include "ui_kit/ui/containers.h"
@@ -177,7 +178,7 @@ QWidget* choices_page(const fs::path& asset_dir)
                                 "再加一些文字，让它换到第三行为止，看看高度是否合适。",
                                 {}, {base::Value(), false, false, true}));
     const fs::path picture = asset_dir / "gallery_option.png";
-    placeholder_picture().save(QString::fromStdString(picture.string()), "PNG");
+    placeholder_picture().save(QString::fromStdString(base::path_utf8(picture)), "PNG");
     set_asset_root(asset_dir);
     auto* side = new QGridLayout;
     grid->addLayout(side, 0, 1, Qt::AlignTop);
@@ -275,9 +276,9 @@ std::vector<fs::path> save_control_gallery(const fs::path& dir)
     fs::create_directories(dir);
     std::vector<fs::path> written;
     auto save = [&written, &dir](QWidget* widget, const std::string& name) {
-        const fs::path file = dir / (name + ".png");
-        if (!widget->grab().save(QString::fromStdString(file.string()), "PNG")) {
-            throw base::FileSystemError("cannot write the gallery picture", file.string());
+        const fs::path file = dir / base::utf8_path(name + ".png");
+        if (!widget->grab().save(QString::fromStdString(base::path_utf8(file)), "PNG")) {
+            throw base::FileSystemError("cannot write the gallery picture", base::path_utf8(file));
         }
         written.push_back(file);
     };

@@ -9,6 +9,7 @@
 #include <QUrl>
 #include <map>
 
+#include "base/paths.h"
 #include "ui_kit/ui/imaging.h"
 
 namespace zedo::ui_kit {
@@ -22,7 +23,7 @@ std::map<PreviewKey, QPixmap>& preview_cache()
 
 std::optional<QPixmap> decode_preview(const std::filesystem::path& file, int max_width, int max_height)
 {
-    QImageReader reader(QString::fromStdString(file.string()));
+    QImageReader reader(QString::fromStdString(base::path_utf8(file)));
     QImage image = reader.read();
     if (image.isNull()) {
         return std::nullopt;

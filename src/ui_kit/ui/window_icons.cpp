@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "base/errors.h"
+#include "base/paths.h"
 #include "ui_kit/ui/imaging.h"
 #include "ui_kit/ui_tokens.h"
 
@@ -23,7 +24,7 @@ QImage read_picture(const std::filesystem::path& path)
     QImage image;
     std::error_code error;
     if (std::filesystem::is_regular_file(path, error)) {
-        image.load(QString::fromStdString(path.string()));
+        image.load(QString::fromStdString(base::path_utf8(path)));
     }
     return image;
 }
@@ -91,7 +92,7 @@ std::vector<QImage> window_icon_images(const QImage& source)
 std::optional<QImage> load_window_icon_source(const std::filesystem::path& assets_dir)
 {
     for (const char* name : {TASKBAR_LOGO_FILE, BRAND_LOGO_FILE}) {
-        QImage image = read_picture(assets_dir / name);
+        QImage image = read_picture(assets_dir / base::utf8_path(name));
         if (!image.isNull()) {
             return image;
         }
