@@ -24,7 +24,8 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 
 from demo_content.common import ROOT, png, write_bytes, write_json  # noqa: E402
 from demo_content import q020_workbook as q020  # noqa: E402
-from demo_content.ooxml import column_name as column, content_types, ooxml_package, relationships, xml_text  # noqa: E402
+from demo_content.ooxml import (cell_order, cells_by_row, column_name as column, content_types, ooxml_package,  # noqa: E402
+                                  relationships, value_cell_xml, xml_text)
 
 PREFIX = "assets/wps_spreadsheet"
 SHEET_NS = "http://schemas.openxmlformats.org/spreadsheetml/2006/main"
@@ -154,15 +155,6 @@ def styles_of(book):
     return formats
 
 
-def cell_order(ref):
-    letters = "".join(ch for ch in ref if ch.isalpha())
-    digits = int("".join(ch for ch in ref if ch.isdigit()))
-    index = 0
-    for ch in letters:
-        index = index * 26 + ord(ch) - ord("A") + 1
-    return (digits, index)
-
-
 def styles_xml(formats, conditional_fills):
     codes = sorted({f[2] for f in formats if f[2]})
     numfmts = "".join(f'<numFmt numFmtId="{164 + i}" formatCode="{xml_text(code)}"/>' for i, code in enumerate(codes))
@@ -219,17 +211,11 @@ def cell_xml(ref, cell, style):
         kind = ' t="str"' if isinstance(value, str) else ""
         shown = xml_text(value) if isinstance(value, str) else value
         return f'<c r="{ref}"{s}{kind}><f>{xml_text(cell["formula"])}</f><v>{shown}</v></c>'
-    if isinstance(value, str):
-        return f'<c r="{ref}"{s} t="inlineStr"><is><t>{xml_text(value)}</t></is></c>'
-    if value is None:
-        return f'<c r="{ref}"{s}/>'
-    return f'<c r="{ref}"{s}><v>{value}</v></c>'
+    return value_cell_xml(ref, s, value)
 
 
 def sheet_xml(sheet, formats, dxf_ids):
-    rows = {}
-    for ref in sorted(sheet["cells"], key=cell_order):
-        rows.setdefault(cell_order(ref)[0], []).append(ref)
+    rows = cells_by_row(sheet["cells"])
     data = "".join(f'<row r="{r}">'
                    + "".join(cell_xml(ref, sheet["cells"][ref], formats.index(style_key(sheet["cells"][ref])))
                              for ref in rows[r]) + "</row>" for r in sorted(rows))

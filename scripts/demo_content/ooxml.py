@@ -238,3 +238,29 @@ def pptx(slides, transitions=None, placeholders=False, speed="med"):
          relationships([("rId1", "slideMaster", "../slideMasters/slideMaster1.xml")])),
         ("ppt/theme/theme1.xml", theme),
     ] + parts)
+
+
+def cell_order(ref):
+    """A cell reference's (row, column) numbers, for sorting cells in reading order."""
+    letters = "".join(ch for ch in ref if ch.isalpha())
+    index = 0
+    for ch in letters:
+        index = index * 26 + ord(ch) - ord("A") + 1
+    return int(ref[len(letters):]), index
+
+
+def cells_by_row(cells):
+    """The references of `cells` grouped by row number, each row's in column order."""
+    rows = {}
+    for ref in sorted(cells, key=cell_order):
+        rows.setdefault(cell_order(ref)[0], []).append(ref)
+    return rows
+
+
+def value_cell_xml(ref, style_attribute, value, text_attributes="", number=str):
+    """A worksheet cell holding a typed value: text inline, None empty, a number written by `number`."""
+    if isinstance(value, str):
+        return f'<c r="{ref}"{style_attribute} t="inlineStr"><is><t{text_attributes}>{xml_text(value)}</t></is></c>'
+    if value is None:
+        return f'<c r="{ref}"{style_attribute}/>'
+    return f'<c r="{ref}"{style_attribute}><v>{number(value)}</v></c>'

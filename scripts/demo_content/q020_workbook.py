@@ -13,7 +13,8 @@ first accent colour is 4F81BD; the step texts give the tab and title colours by 
 
 import colorsys
 
-from demo_content.ooxml import DOC_REL, column_name, content_types, ooxml_package, relationships, xml_text
+from demo_content.ooxml import (DOC_REL, cell_order, cells_by_row, column_name, content_types, ooxml_package,
+                                  relationships, value_cell_xml, xml_text)
 
 SHEET_NS = "http://schemas.openxmlformats.org/spreadsheetml/2006/main"
 SML = "application/vnd.openxmlformats-officedocument.spreadsheetml"
@@ -200,14 +201,6 @@ def style_key(cell):
     return tuple(cell.get(key) for key in STYLE_KEYS)
 
 
-def cell_order(ref):
-    letters = "".join(ch for ch in ref if ch.isalpha())
-    index = 0
-    for ch in letters:
-        index = index * 26 + ord(ch) - ord("A") + 1
-    return int(ref[len(letters):]), index
-
-
 def styles_xml(formats, with_dxf):
     codes = sorted({f[4] for f in formats if f[4]})
     fonts = [None]
@@ -257,19 +250,13 @@ def cell_xml(ref, cell, style):
     value = cell.get("value")
     if "formula" in cell:
         return f'<c r="{ref}"{s}><f>{xml_text(cell["formula"])}</f><v>{value!r}</v></c>'
-    if isinstance(value, str):
-        if not value:
-            return f'<c r="{ref}"{s}/>'
-        return f'<c r="{ref}"{s} t="inlineStr"><is><t xml:space="preserve">{xml_text(value)}</t></is></c>'
-    if value is None:
-        return f'<c r="{ref}"{s}/>'
-    return f'<c r="{ref}"{s}><v>{value!r}</v></c>'
+    if value == "":
+        value = None
+    return value_cell_xml(ref, s, value, ' xml:space="preserve"', repr)
 
 
 def sheet_xml(sheet, formats, selected):
-    rows = {}
-    for ref in sorted(sheet["cells"], key=cell_order):
-        rows.setdefault(cell_order(ref)[0], []).append(ref)
+    rows = cells_by_row(sheet["cells"])
     data = ""
     for r in sorted(set(rows) | set(sheet["rows"])):
         height = f' ht="{sheet["rows"][r]}" customHeight="1"' if r in sheet["rows"] else ""
