@@ -265,8 +265,8 @@ public:
     // meets them.
     std::size_t part_count(const OutsideParts& other) const override { return sheet_names(other).size(); }
 
-    bool for_each_difference_in(std::size_t part, const OutsideParts& other_parts, const ms_diff::IgnoredKeys& ignored,
-                                bool null_is_absent, const ms_diff::DifferenceVisit& visit) const override
+    bool for_each_item_in(std::size_t part, const OutsideParts& other_parts, const ms_diff::IgnoredKeys& ignored,
+                          const ms_diff::ItemVisit& visit) const override
     {
         const wps::WorkbookModel& other = static_cast<const WorkbookTables&>(other_parts).m_model;
         const std::vector<std::string> names = sheet_names(other_parts);
@@ -287,8 +287,7 @@ public:
                                                      return true;
                                                  }
                                                  path.push_back(key);
-                                                 const bool go_on = ms_diff::for_each_difference_at(
-                                                     path, first, second, ignored, null_is_absent, visit);
+                                                 const bool go_on = visit(path, first, second);
                                                  path.pop_back();
                                                  return go_on;
                                              });
@@ -297,6 +296,43 @@ public:
             }
         }
         return true;
+    }
+
+    std::vector<ms_diff::HeldItem> held_items(const std::vector<ms_diff::Path>& items,
+                                              const OutsideParts* answer_parts) const override
+    {
+        const auto* answer = dynamic_cast<const WorkbookTables*>(answer_parts);
+        std::vector<ms_diff::HeldItem> held(items.size());
+        // The items of one table are looked up in one batch.
+        struct Table {
+            std::vector<std::string> keys;
+            std::vector<std::size_t> slots;
+        };
+        std::map<std::pair<std::string_view, bool>, Table> tables;
+        for (std::size_t index = 0; index < items.size(); ++index) {
+            const ms_diff::Path& path = items[index];
+            Table& table = tables[{path.at(1), path.at(2) == ROWS}];
+            table.keys.emplace_back(path.at(3));
+            table.slots.push_back(index);
+        }
+        for (const auto& [place, table] : tables) {
+            const wps::SheetModel* sheet = m_model.sheet(place.first);
+            if (sheet == nullptr) {
+                continue;
+            }
+            const wps::SheetModel* reference = answer != nullptr ? answer->m_model.sheet(place.first) : nullptr;
+            std::vector<wps::ItemAgainst> found = wps::items_against(*sheet, reference, place.second, table.keys);
+            for (std::size_t index = 0; index < found.size(); ++index) {
+                held[table.slots[index]] = {found[index].same, std::move(found[index].record)};
+            }
+        }
+        return held;
+    }
+
+    bool matches_otherwise(const ms_diff::Path& path, const Value& record, const Value* answer_record) const override
+    {
+        return path.size() == 5 && path[2] == CELLS && is_result_field(path) && uncached_formula(record) &&
+               answer_record != nullptr && same_formula(record, *answer_record);
     }
 
     bool holds(const ms_diff::Path& path) const override
@@ -732,7 +768,8 @@ fs::path MsSpreadsheetScorer::reference_workbook(const Value& folder) const
     if (!folder.is_text() || m_candidate_name.empty()) {
         throw ValueError("MS spreadsheet reference folder is invalid");
     }
-    const fs::path path = (m_asset_root / base::utf8_path(folder.as_text()) / base::utf8_path(m_candidate_name)).lexically_normal();
+    const fs::path path =
+        (m_asset_root / base::utf8_path(folder.as_text()) / base::utf8_path(m_candidate_name)).lexically_normal();
     if (!base::_is_lexically_within(m_asset_root, path)) {
         throw ValueError("reference workbook escaped the application root");
     }
