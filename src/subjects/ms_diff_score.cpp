@@ -1229,8 +1229,8 @@ void add_item_matches(const StepChanges& changes, const FlatModel& candidate, co
     const IgnoredMatcher ignored(keys);
     std::vector<HeldItem> held;
     if (candidate.outside != nullptr) {
-        held =
-            candidate.outside->held_items(paths, changes.answer != nullptr ? changes.answer->outside.get() : nullptr);
+        held = candidate.outside->held_items(paths, changes.answer != nullptr ? changes.answer->outside.get() : nullptr,
+                                             keys);
     }
     const std::vector<std::string>& categories = changes.categories();
     ItemWalk walk(

@@ -79,8 +79,10 @@ public:
     bool for_each_difference_in(std::size_t part, const OutsideParts& other, const IgnoredKeys& ignored,
                                 bool null_is_absent, const DifferenceVisit& visit) const;
     /// How this model holds each of these items (paths of `for_each_item_in`) against the outside parts of
-    /// `answer` (null when unknown): items held as it holds them are `same` without being read.
-    virtual std::vector<HeldItem> held_items(const std::vector<Path>& items, const OutsideParts* answer) const = 0;
+    /// `answer` (null when unknown), compared under `ignored`: items whose records surely have the answer's
+    /// leaves are `same` without being read.
+    virtual std::vector<HeldItem> held_items(const std::vector<Path>& items, const OutsideParts* answer,
+                                             const IgnoredKeys& ignored) const = 0;
     /// Whether a changed leaf directly under an item (`path`) counts as held though this model's record
     /// `record` of the item holds another leaf there than the answer's record `answer_record` (null when the
     /// answer lacks the item): a formula stored without its result holds the answer's result when it is the

@@ -280,17 +280,18 @@ public:
                 continue;
             }
             ms_diff::Path path{SHEETS, name, table};
-            const bool more =
-                wps::for_each_differing_item(m_model.sheet(name), other.sheet(name), rows,
-                                             [&](const std::string& key, const Value* first, const Value* second) {
-                                                 if (ignored.contains(key)) {
-                                                     return true;
-                                                 }
-                                                 path.push_back(key);
-                                                 const bool go_on = visit(path, first, second);
-                                                 path.pop_back();
-                                                 return go_on;
-                                             });
+            const bool more = wps::for_each_differing_item(
+                m_model.sheet(name), other.sheet(name), rows,
+                [&](const std::string& key, const Value* first, const Value* second) {
+                    if (ignored.contains(key)) {
+                        return true;
+                    }
+                    path.push_back(key);
+                    const bool go_on = visit(path, first, second);
+                    path.pop_back();
+                    return go_on;
+                },
+                ignored.contains(VALUE_RAW));
             if (!more) {
                 return false;
             }
@@ -298,8 +299,8 @@ public:
         return true;
     }
 
-    std::vector<ms_diff::HeldItem> held_items(const std::vector<ms_diff::Path>& items,
-                                              const OutsideParts* answer_parts) const override
+    std::vector<ms_diff::HeldItem> held_items(const std::vector<ms_diff::Path>& items, const OutsideParts* answer_parts,
+                                              const ms_diff::IgnoredKeys& ignored) const override
     {
         const auto* answer = dynamic_cast<const WorkbookTables*>(answer_parts);
         std::vector<ms_diff::HeldItem> held(items.size());
@@ -321,7 +322,8 @@ public:
                 continue;
             }
             const wps::SheetModel* reference = answer != nullptr ? answer->m_model.sheet(place.first) : nullptr;
-            std::vector<wps::ItemAgainst> found = wps::items_against(*sheet, reference, place.second, table.keys);
+            std::vector<wps::ItemAgainst> found =
+                wps::items_against(*sheet, reference, place.second, table.keys, ignored.contains(VALUE_RAW));
             for (std::size_t index = 0; index < found.size(); ++index) {
                 held[table.slots[index]] = {found[index].same, std::move(found[index].record)};
             }
@@ -512,6 +514,7 @@ private:
     static inline const std::string SHEETS = "sheets";
     static inline const std::string CELLS = "cells";
     static inline const std::string ROWS = "rows";
+    static inline const std::string VALUE_RAW = "value_raw";
 
     std::shared_ptr<const wps::XlsxPackage> m_package;
     const wps::WorkbookModel& m_model;
