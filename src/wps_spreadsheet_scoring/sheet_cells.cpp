@@ -642,15 +642,7 @@ public:
             return false;
         }
         // The rest of the bytes is the same, so is the cell format they name.
-        const Value style_id = uint32_attribute(parts->attributes, "s", Value(0));
-        if (style_id.is_int()) {
-            const auto index = static_cast<std::uint64_t>(style_id.as_int64());
-            const bool in_first = index < m_first_styles.size();
-            if (in_first != (index < m_second_styles.size()) || (in_first && !m_same_style[index])) {
-                return false;
-            }
-        }
-        return true;
+        return same_format(*parts);
     }
 
     /// Whether a cell written with these bytes in both tables has equal records in both.
@@ -666,14 +658,8 @@ public:
         if (parts == nullptr) {
             return false;
         }
-        // The record copies the cell format its "s" names and evaluates that format's number format.
-        const Value style_id = uint32_attribute(parts->attributes, "s", Value(0));
-        if (style_id.is_int()) {
-            const auto index = static_cast<std::uint64_t>(style_id.as_int64());
-            const bool in_first = index < m_first_styles.size();
-            if (in_first != (index < m_second_styles.size()) || (in_first && !m_same_style[index])) {
-                return false;
-            }
+        if (!same_format(*parts)) {
+            return false;
         }
         // A shared-string cell holds the text its value names.
         const auto type = attribute(parts->attributes, "t");
@@ -690,6 +676,19 @@ public:
     }
 
 private:
+    // Whether the cell format a cell's "s" names is the same in both: the record copies it and evaluates its
+    // number format.
+    bool same_format(const CellParts& parts) const
+    {
+        const Value style_id = uint32_attribute(parts.attributes, "s", Value(0));
+        if (!style_id.is_int()) {
+            return true;
+        }
+        const auto index = static_cast<std::uint64_t>(style_id.as_int64());
+        const bool in_first = index < m_first_styles.size();
+        return in_first == (index < m_second_styles.size()) && (!in_first || m_same_style[index]);
+    }
+
     // Where the digits of a cell's only `<v>` element lie in its bytes (no other element may hold a value).
     static std::optional<std::pair<std::size_t, std::size_t>> index_digits(std::string_view bytes)
     {
