@@ -22,6 +22,20 @@ std::string json_of(const Value& value)
     return base::json::dumps_canonical(value);
 }
 
+// The keys of the cells `for_each_differing_item` visits.
+std::vector<std::string> visited_cells(const SheetModel& first, const SheetModel& second, bool string_index_ignored)
+{
+    std::vector<std::string> visited;
+    EXPECT_TRUE(for_each_differing_item(
+        &first, &second, false,
+        [&](const std::string& key, const Value*, const Value*) {
+            visited.push_back(key);
+            return true;
+        },
+        string_index_ignored));
+    return visited;
+}
+
 // A workbook of one sheet "S" whose first row holds these cells, with these shared strings (and styles part).
 std::filesystem::path string_sheet(const testing::TempDir& dir, const std::vector<std::string>& strings,
                                    const std::string& cells, const char* name,
@@ -55,14 +69,7 @@ TEST(SheetCells, CellsDifferingOnlyInTheirStringIndex)
     other_a1.as_map().set("value_raw", Value());
     EXPECT_EQ(json_of(a1), json_of(other_a1));
     for (const bool ignored : {false, true}) {
-        std::vector<std::string> visited;
-        EXPECT_TRUE(for_each_differing_item(
-            &first, &second, false,
-            [&](const std::string& key, const Value*, const Value*) {
-                visited.push_back(key);
-                return true;
-            },
-            ignored));
+        const std::vector<std::string> visited = visited_cells(first, second, ignored);
         const std::vector<std::string> shown =
             ignored ? std::vector<std::string>{"B1"} : std::vector<std::string>{"A1", "B1"};
         EXPECT_EQ(visited, shown);
@@ -96,14 +103,7 @@ TEST(SheetCells, StringIndexShortcutNeedsTheSameDefaultFormat)
     const SheetModel& first = *one.model().sheet("S");
     const SheetModel& second = *two.model().sheet("S");
     for (const bool ignored : {false, true}) {
-        std::vector<std::string> visited;
-        EXPECT_TRUE(for_each_differing_item(
-            &first, &second, false,
-            [&](const std::string& key, const Value*, const Value*) {
-                visited.push_back(key);
-                return true;
-            },
-            ignored));
+        const std::vector<std::string> visited = visited_cells(first, second, ignored);
         EXPECT_EQ(visited, (std::vector<std::string>{"A1", "C1"}));
         const std::vector<ItemAgainst> found = items_against(first, &second, false, {"A1", "C1"}, ignored);
         EXPECT_FALSE(found[0].same);
