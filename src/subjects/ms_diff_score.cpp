@@ -156,14 +156,72 @@ const Value* child_of(const Value* node, std::string_view key, const IgnoredMatc
     return nullptr;
 }
 
-// A walk over two trees at once. Path components point into the trees' own keys or into texts that the walk
-// keeps for its life (list positions and keys that are not text).
-class DifferenceWalk {
+// What the walks over trees share: the children of a container as path components. Components point into the
+// trees' own keys or into texts that the walk keeps for its life (list positions and keys that are not text).
+class ChildSteps {
+public:
+    explicit ChildSteps(const IgnoredKeys& ignored) : m_ignored(ignored) {}
+
+protected:
+    // Calls `step` with the key and child of each entry of a container that the walk keeps, in order, until it
+    // returns false, and `skipped` for each map entry under an ignored key. Returns false when `step` stopped.
+    template <class Step, class Skipped>
+    bool for_each_child(const Value& node, const Step& step, const Skipped& skipped)
+    {
+        if (node.is_map()) {
+            for (const auto& entry : node.as_map()) {
+                const std::string_view key =
+                    entry.key.is_text() ? std::string_view(entry.key.as_text()) : keep(base::text_of(&entry.key));
+                if (m_ignored.contains(key)) {
+                    skipped();
+                } else if (!step(key, entry.value)) {
+                    return false;
+                }
+            }
+            return true;
+        }
+        const Value::Items& items = node.items();
+        for (std::size_t index = 0; index < items.size(); ++index) {
+            if (!step(position_text(index), items[index])) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    std::string_view keep(std::string text)
+    {
+        m_texts.push_back(std::move(text));
+        return m_texts.back();
+    }
+
+    // List positions as texts: the first ones made once for every walk (a walk is made for each differing
+    // cell), the others kept by the walk.
+    std::string_view position_text(std::size_t index)
+    {
+        static const std::vector<std::string> first = [] {
+            std::vector<std::string> texts;
+            for (std::size_t position = 0; position < 1024; ++position) {
+                texts.push_back(std::to_string(position));
+            }
+            return texts;
+        }();
+        return index < first.size() ? std::string_view(first[index]) : keep(std::to_string(index));
+    }
+
+    IgnoredMatcher m_ignored;
+
+private:
+    std::list<std::string> m_texts; // a list, unlike a deque, takes no memory until it is used
+};
+
+// A walk over two trees at once.
+class DifferenceWalk : private ChildSteps {
 public:
     using Visit = std::function<bool(const Path&, const Value*)>;
 
     DifferenceWalk(const IgnoredKeys& ignored, bool null_is_absent, const Visit& visit, const Path& prefix = {})
-        : m_ignored(ignored), m_null_is_absent(null_is_absent), m_visit(visit), m_path(prefix)
+        : ChildSteps(ignored), m_null_is_absent(null_is_absent), m_visit(visit), m_path(prefix)
     {
     }
 
@@ -223,32 +281,6 @@ private:
                 return more;
             },
             [] {});
-    }
-
-    // Calls `step` with the key and child of each entry of a container that the walk keeps, in order, until it
-    // returns false, and `skipped` for each map entry under an ignored key. Returns false when `step` stopped.
-    template <class Step, class Skipped>
-    bool for_each_child(const Value& node, const Step& step, const Skipped& skipped)
-    {
-        if (node.is_map()) {
-            for (const auto& entry : node.as_map()) {
-                const std::string_view key =
-                    entry.key.is_text() ? std::string_view(entry.key.as_text()) : keep(base::text_of(&entry.key));
-                if (m_ignored.contains(key)) {
-                    skipped();
-                } else if (!step(key, entry.value)) {
-                    return false;
-                }
-            }
-            return true;
-        }
-        const Value::Items& items = node.items();
-        for (std::size_t index = 0; index < items.size(); ++index) {
-            if (!step(position_text(index), items[index])) {
-                return false;
-            }
-        }
-        return true;
     }
 
     bool compare_leaves(const Value* before, const Value* after)
@@ -315,33 +347,11 @@ private:
             [&] { ++position; });
     }
 
-    std::string_view keep(std::string text)
-    {
-        m_texts.push_back(std::move(text));
-        return m_texts.back();
-    }
-
-    // List positions as texts: the first ones made once for every walk (a walk is made for each differing
-    // cell), the others kept by the walk.
-    std::string_view position_text(std::size_t index)
-    {
-        static const std::vector<std::string> first = [] {
-            std::vector<std::string> texts;
-            for (std::size_t position = 0; position < 1024; ++position) {
-                texts.push_back(std::to_string(position));
-            }
-            return texts;
-        }();
-        return index < first.size() ? std::string_view(first[index]) : keep(std::to_string(index));
-    }
-
-    IgnoredMatcher m_ignored;
     bool m_null_is_absent;
     const Visit& m_visit;
     Path m_path;
     std::size_t m_visits = 0;
     std::unordered_set<PayloadPair, PayloadPairHash> m_same_pairs;
-    std::list<std::string> m_texts; // a list, unlike a deque, takes no memory until it is used
 };
 
 template <class Components>
@@ -390,6 +400,332 @@ const IgnoredKeys& no_keys()
     static const IgnoredKeys none;
     return none;
 }
+
+// The node of a tree at a path, or null.
+const Value* node_at(const Value& tree, const Path& path, const IgnoredMatcher& ignored)
+{
+    const Value* node = &tree;
+    for (std::size_t index = 0; index < path.size() && node != nullptr; ++index) {
+        node = child_of(node, path[index], ignored);
+    }
+    return node;
+}
+
+// The address of a container's payload, which tells what the container holds while it lives; null for
+// anything else.
+const void* payload_of(const Value* value)
+{
+    if (value == nullptr) {
+        return nullptr;
+    }
+    if (value->is_map()) {
+        return &value->as_map();
+    }
+    return value->is_sequence() ? static_cast<const void*>(&value->items()) : nullptr;
+}
+
+// Counts the changed leaves of an item (a cell or row kept outside a model's tree) by category: the leaves
+// whose values differ between its records in the reference material and answer, a missing leaf counting as
+// null, exactly as DifferenceWalk finds them; given a candidate's record, also how many of them the candidate
+// holds as the answer does. No path is kept: a leaf's category comes from the marks of its components, kept
+// along the walk. The cells of one format share their format's records, so a subtree walked once against the
+// same others is counted from then on without a walk.
+class ItemWalk : private ChildSteps {
+public:
+    struct Tally {
+        std::uint32_t changed = 0;
+        std::uint32_t absent_same = 0; ///< answer's leaf the same as none
+        std::uint32_t self_same = 0;   ///< answer's leaf the same as itself
+        std::uint32_t matched = 0;     ///< the candidate's leaf the same as the answer's
+    };
+    using CategoryId = std::function<std::uint8_t(const std::string& category)>;
+    /// Whether a changed leaf directly under the item counts as held though the candidate's leaf differs.
+    using Otherwise = std::function<bool(const Path& path)>;
+
+    /// With `candidate_keys`, a walk that checks candidates' records, whose keys are ignored as those say.
+    ItemWalk(const GroupRules& rules, const IgnoredKeys& ignored, CategoryId category_id,
+             const IgnoredKeys* candidate_keys = nullptr)
+        : ChildSteps(ignored), m_rules(rules), m_category_id(std::move(category_id)),
+          m_marked(rules.component_marks && rules.categorise_marks)
+    {
+        if (candidate_keys != nullptr) {
+            m_candidate_ignored.emplace(*candidate_keys);
+        }
+    }
+
+    /// Adds the changed leaves of the item at `path` to `tallies` (by category id). A checking walk takes the
+    /// candidate's record (null for none) and the rule of leaves held otherwise (null for none).
+    void walk_item(const Path& path, const Value* before, const Value* after, const Value* candidate,
+                   const Otherwise* otherwise, std::vector<Tally>& tallies)
+    {
+        m_path = path;
+        m_item_depth = path.size();
+        m_tallies = &tallies;
+        m_otherwise = otherwise;
+        m_marks.clear();
+        if (m_marked) {
+            std::uint64_t marks = 0;
+            for (std::size_t position = 0; position < path.size(); ++position) {
+                marks |= component_marks(path[position], position);
+                m_marks.push_back(marks);
+            }
+        }
+        walk(before, after, m_candidate_ignored ? candidate : nullptr);
+    }
+
+private:
+    void walk(const Value* before, const Value* after, const Value* candidate)
+    {
+        if (before == nullptr) {
+            walk_alone(after, true, candidate);
+            return;
+        }
+        if (after == nullptr) {
+            walk_alone(before, false, candidate);
+            return;
+        }
+        const Value* first = is_leaf(before) ? before : nullptr;
+        const Value* second = is_leaf(after) ? after : nullptr;
+        if ((first != nullptr || second != nullptr) && !same_leaf(first, second)) {
+            changed(second, candidate);
+        }
+        const Value* first_node = is_container(before) ? before : nullptr;
+        const Value* second_node = is_container(after) ? after : nullptr;
+        if (first_node == nullptr && second_node == nullptr) {
+            return;
+        }
+        remembered(first_node, second_node, candidate, [&] {
+            walk_children(first_node, second_node, candidate, false);
+            walk_children(second_node, first_node, candidate, true);
+        });
+    }
+
+    // A node that the other record lacks: each of its leaves but the null ones differs from the missing one.
+    void walk_alone(const Value* node, bool after_side, const Value* candidate)
+    {
+        if (node == nullptr) {
+            return;
+        }
+        if (is_leaf(node)) {
+            if (!node->is_null()) {
+                changed(after_side ? node : nullptr, candidate);
+            }
+            return;
+        }
+        if (!is_container(node)) {
+            return;
+        }
+        remembered(after_side ? nullptr : node, after_side ? node : nullptr, candidate, [&] {
+            std::size_t position = 0;
+            for_each_child(
+                *node,
+                [&](std::string_view key, const Value& child) {
+                    walk_alone(&child, after_side, enter(key, candidate, position++));
+                    leave();
+                    return true;
+                },
+                [&] { ++position; });
+        });
+    }
+
+    // The children of `node` against `other`'s under the same components; with `only_missing` only those that
+    // `other` lacks.
+    void walk_children(const Value* node, const Value* other, const Value* candidate, bool only_missing)
+    {
+        if (node == nullptr) {
+            return;
+        }
+        std::size_t position = 0;
+        for_each_child(
+            *node,
+            [&](std::string_view key, const Value& child) {
+                const std::size_t at = position++;
+                const Value* counterpart = child_of(other, key, m_ignored, at, true);
+                if (only_missing && counterpart != nullptr) {
+                    return true;
+                }
+                const Value* held = enter(key, candidate, at);
+                if (only_missing) {
+                    walk(counterpart, &child, held);
+                } else {
+                    walk(&child, counterpart, held);
+                }
+                leave();
+                return true;
+            },
+            [&] { ++position; });
+    }
+
+    // Steps down to a child: its component and marks, and the candidate's child there.
+    const Value* enter(std::string_view key, const Value* candidate, std::size_t position)
+    {
+        ++m_nodes;
+        m_path.push_back(key);
+        if (m_marked) {
+            m_marks.push_back(m_marks.back() | component_marks(key, m_path.size() - 1));
+        }
+        return m_candidate_ignored ? child_of(candidate, key, *m_candidate_ignored, position) : nullptr;
+    }
+
+    void leave()
+    {
+        m_path.pop_back();
+        if (m_marked) {
+            m_marks.pop_back();
+        }
+    }
+
+    void changed(const Value* expected, const Value* candidate)
+    {
+        Tally& tally = tally_of(category());
+        ++tally.changed;
+        if (!m_candidate_ignored) {
+            tally.absent_same += same_leaf(nullptr, expected) ? 1 : 0;
+            tally.self_same += same_leaf(expected, expected) ? 1 : 0;
+            return;
+        }
+        bool held = same_leaf(is_leaf(candidate) ? candidate : nullptr, expected);
+        if (!held && m_otherwise != nullptr && m_path.size() == m_item_depth + 1) {
+            held = (*m_otherwise)(m_path);
+        }
+        tally.matched += held ? 1 : 0;
+    }
+
+    Tally& tally_of(std::uint8_t id)
+    {
+        if (id >= m_tallies->size()) {
+            m_tallies->resize(std::size_t{id} + 1);
+        }
+        return (*m_tallies)[id];
+    }
+
+    std::uint8_t category()
+    {
+        if (!m_marked) {
+            return m_category_id(m_rules.categorise(m_path));
+        }
+        const std::uint64_t marks = m_marks.back();
+        for (const auto& [known, id] : m_mark_ids) {
+            if (known == marks) {
+                return id;
+            }
+        }
+        const std::uint8_t id = m_category_id(m_rules.categorise_marks(marks));
+        m_mark_ids.emplace_back(marks, id);
+        return id;
+    }
+
+    // The marks of a component, kept by the address of its text: most keys of the records are texts that live
+    // for the whole run. A kept entry counts only while its text is still the same.
+    std::uint64_t component_marks(std::string_view component, std::size_t position)
+    {
+        if (position == 0) {
+            return m_rules.component_marks(component, position);
+        }
+        const std::size_t slot =
+            (std::hash<const void*>()(component.data()) ^ component.size()) & (m_known_marks.size() - 1);
+        KnownMarks& known = m_known_marks[slot];
+        if (known.data != component.data() || known.text != component) {
+            known.data = component.data();
+            known.text.assign(component);
+            known.marks = m_rules.component_marks(component, position);
+        }
+        return known.marks;
+    }
+
+    // Walks the children of a node with `walk`, or adds what an earlier walk of the same payloads under the
+    // same marks found. Only below an item's own fields, where the rule of leaves held otherwise never applies,
+    // and only with marks, which decide the categories there.
+    template <class Walk>
+    void remembered(const Value* before, const Value* after, const Value* candidate, const Walk& walk)
+    {
+        if (!m_marked || m_path.size() <= m_item_depth) {
+            walk();
+            return;
+        }
+        const Key key{payload_of(before), payload_of(after), payload_of(candidate), m_marks.back()};
+        if (const auto found = m_memo.find(key); found != m_memo.end()) {
+            for (const auto& [id, tally] : found->second.tallies) {
+                Tally& into = tally_of(id);
+                into.changed += tally.changed;
+                into.absent_same += tally.absent_same;
+                into.self_same += tally.self_same;
+                into.matched += tally.matched;
+            }
+            return;
+        }
+        const std::vector<Tally> start = *m_tallies;
+        const std::size_t nodes = m_nodes;
+        walk();
+        if (m_nodes - nodes < MIN_REMEMBERED_NODES || m_memo.size() >= MAX_REMEMBERED) {
+            return;
+        }
+        // The entry holds the payloads, so that no other container takes their addresses while it is kept.
+        Memo memo;
+        const Value* nodes_of[] = {before, after, candidate};
+        const void* payloads[] = {key.before, key.after, key.candidate};
+        for (std::size_t index = 0; index < 3; ++index) {
+            if (payloads[index] != nullptr) {
+                memo.held[index] = *nodes_of[index];
+                if (payload_of(&memo.held[index]) != payloads[index]) {
+                    return;
+                }
+            }
+        }
+        for (std::size_t id = 0; id < m_tallies->size(); ++id) {
+            const Tally before_walk = id < start.size() ? start[id] : Tally();
+            const Tally& now = (*m_tallies)[id];
+            const Tally added{now.changed - before_walk.changed, now.absent_same - before_walk.absent_same,
+                              now.self_same - before_walk.self_same, now.matched - before_walk.matched};
+            if (added.changed != 0) {
+                memo.tallies.emplace_back(static_cast<std::uint8_t>(id), added);
+            }
+        }
+        m_memo.emplace(key, std::move(memo));
+    }
+
+    struct Key {
+        const void* before;
+        const void* after;
+        const void* candidate;
+        std::uint64_t marks;
+        bool operator==(const Key&) const = default;
+    };
+    struct KeyHash {
+        std::size_t operator()(const Key& key) const
+        {
+            const std::hash<const void*> hash;
+            return ((hash(key.before) * 31 + hash(key.after)) * 31 + hash(key.candidate)) * 31 +
+                   std::hash<std::uint64_t>()(key.marks);
+        }
+    };
+    struct Memo {
+        std::vector<std::pair<std::uint8_t, Tally>> tallies;
+        std::array<Value, 3> held;
+    };
+    struct KnownMarks {
+        const char* data = nullptr;
+        std::string text;
+        std::uint64_t marks = 0;
+    };
+    // Subtrees smaller than this are walked again: remembering them costs as much.
+    static constexpr std::size_t MIN_REMEMBERED_NODES = 8;
+    static constexpr std::size_t MAX_REMEMBERED = 4096;
+
+    const GroupRules& m_rules;
+    CategoryId m_category_id;
+    bool m_marked;
+    std::optional<IgnoredMatcher> m_candidate_ignored;
+    Path m_path;
+    std::vector<std::uint64_t> m_marks;
+    std::size_t m_item_depth = 0;
+    std::vector<Tally>* m_tallies = nullptr;
+    const Otherwise* m_otherwise = nullptr;
+    std::size_t m_nodes = 0;
+    std::vector<std::pair<std::uint64_t, std::uint8_t>> m_mark_ids;
+    std::array<KnownMarks, 512> m_known_marks;
+    std::unordered_map<Key, Memo, KeyHash> m_memo;
+};
 
 std::string rule_id_of(const Value& rule)
 {
@@ -466,6 +802,14 @@ void for_each_difference(const FlatModel& before, const FlatModel& after, bool n
     const Value first = before.outside != nullptr ? before.outside->whole(before.tree) : before.tree;
     const Value second = after.outside != nullptr ? after.outside->whole(after.tree) : after.tree;
     DifferenceWalk(ignored, null_is_absent, visit).walk(&first, &second);
+}
+
+bool OutsideParts::for_each_difference_in(std::size_t part, const OutsideParts& other, const IgnoredKeys& ignored,
+                                          bool null_is_absent, const DifferenceVisit& visit) const
+{
+    return for_each_item_in(part, other, ignored, [&](const Path& path, const Value* first, const Value* second) {
+        return for_each_difference_at(path, first, second, ignored, null_is_absent, visit);
+    });
 }
 
 bool for_each_difference_at(const Path& prefix, const Value* before, const Value* after, const IgnoredKeys& ignored,
@@ -671,7 +1015,51 @@ void StepChanges::Builder::append(Builder&& other)
         m_changes.m_size += segment.leaves.size();
         m_changes.m_segments.push_back(std::move(segment));
     }
+    const std::size_t offset = m_changes.m_tallies.size();
+    for (StepChanges::ItemTally tally : other.m_changes.m_tallies) {
+        tally.category = ids[tally.category];
+        m_changes.m_tallies.push_back(tally);
+    }
+    for (StepChanges::Item& item : other.m_changes.m_items) {
+        item.first_tally += offset;
+        item.end_tally += offset;
+        m_changes.m_items.push_back(std::move(item));
+    }
+    m_changes.m_item_leaves += other.m_changes.m_item_leaves;
+    if (other.m_changes.m_item_keys != nullptr) {
+        m_changes.m_item_keys = other.m_changes.m_item_keys;
+    }
     other.m_changes = StepChanges();
+}
+
+void StepChanges::Builder::add_item(const Path& path, const Value* before, const Value* after,
+                                    const std::vector<ItemTally>& tallies, const IgnoredKeys& keys)
+{
+    std::size_t changed = 0;
+    for (const ItemTally& tally : tallies) {
+        changed += tally.changed;
+    }
+    if (changed == 0) {
+        return;
+    }
+    Item item;
+    item.path.assign(path.begin(), path.end());
+    if (before != nullptr) {
+        item.before = *before;
+    }
+    if (after != nullptr) {
+        item.after = *after;
+    }
+    item.first_tally = m_changes.m_tallies.size();
+    for (const ItemTally& tally : tallies) {
+        if (tally.changed != 0) {
+            m_changes.m_tallies.push_back(tally);
+        }
+    }
+    item.end_tally = m_changes.m_tallies.size();
+    m_changes.m_items.push_back(std::move(item));
+    m_changes.m_item_leaves += changed;
+    m_changes.m_item_keys = &keys;
 }
 
 StepChanges StepChanges::Builder::finish(FlatModelPtr answer) &&
@@ -727,15 +1115,46 @@ StepChanges step_changes(const FlatModel& material, const FlatModelPtr& answer, 
     for (std::size_t part = 0; part < parts; ++part) {
         part_changes.emplace_back(rules);
     }
+    // The items of a part are counted by category, each with its records.
+    const auto collect_items = [&](std::size_t part) {
+        StepChanges::Builder& builder = part_changes[part];
+        ItemWalk walk(rules, ignored,
+                      [&builder](const std::string& category) { return builder.category_id(category); });
+        std::vector<ItemWalk::Tally> tallies;
+        std::vector<StepChanges::ItemTally> item_tallies;
+        return before->for_each_item_in(
+            part, *after, ignored, [&](const Path& path, const Value* first, const Value* second) {
+                if (over.load(std::memory_order_relaxed)) {
+                    return false;
+                }
+                tallies.assign(tallies.size(), ItemWalk::Tally());
+                walk.walk_item(path, first, second, nullptr, nullptr, tallies);
+                item_tallies.clear();
+                std::size_t changed = 0;
+                for (std::size_t id = 0; id < tallies.size(); ++id) {
+                    const ItemWalk::Tally& tally = tallies[id];
+                    changed += tally.changed;
+                    item_tallies.push_back(
+                        {static_cast<std::uint8_t>(id), tally.changed, tally.absent_same, tally.self_same});
+                }
+                if (changed == 0) {
+                    return true;
+                }
+                if (counted.fetch_add(changed, std::memory_order_relaxed) + changed > MAX_STEP_CHANGES) {
+                    over.store(true, std::memory_order_relaxed);
+                    return false;
+                }
+                builder.add_item(path, first, second, item_tallies, ignored);
+                return true;
+            });
+    };
     std::vector<base::PoolTask<bool>> tasks;
     for (std::size_t part = 1; part < parts; ++part) {
-        tasks.push_back(base::submit_task([&, part] {
-            return before->for_each_difference_in(part, *after, ignored, true, collect(part_changes[part]));
-        }));
+        tasks.push_back(base::submit_task([&, part] { return collect_items(part); }));
     }
     DifferenceWalk(ignored, true, collect(found)).walk(&material.tree, &answer->tree);
     if (parts > 0 && !over.load()) {
-        before->for_each_difference_in(0, *after, ignored, true, collect(part_changes[0]));
+        collect_items(0);
     }
     for (base::PoolTask<bool>& task : tasks) {
         task.get();
@@ -785,6 +1204,74 @@ void release_caches(ModelCache& models, ChangesCache& changes) noexcept
     }
 }
 
+namespace {
+
+// Adds the changed leaves under the changed items of a step to their groups, and those the candidate holds as
+// the answer does: all of an item the candidate holds as the answer does, those that are the same as none of
+// an item it lacks, and the others found by walking the item's records with the candidate's.
+void add_item_matches(const StepChanges& changes, const FlatModel& candidate, const GroupRules& rules,
+                      std::vector<DiffGroup>& groups)
+{
+    const std::vector<StepChanges::Item>& items = changes.items();
+    if (items.empty()) {
+        return;
+    }
+    const std::vector<StepChanges::ItemTally>& tallies = changes.tallies();
+    std::vector<Path> paths;
+    paths.reserve(items.size());
+    for (const StepChanges::Item& item : items) {
+        paths.emplace_back(item.path.begin(), item.path.end());
+        for (std::size_t index = item.first_tally; index < item.end_tally; ++index) {
+            groups[tallies[index].category].expected += tallies[index].changed;
+        }
+    }
+    const IgnoredKeys& keys = candidate.ignored != nullptr ? *candidate.ignored : no_keys();
+    const IgnoredMatcher ignored(keys);
+    std::vector<HeldItem> held;
+    if (candidate.outside != nullptr) {
+        held = candidate.outside->held_items(paths, changes.answer != nullptr ? changes.answer->outside.get() : nullptr,
+                                             keys);
+    }
+    const std::vector<std::string>& categories = changes.categories();
+    ItemWalk walk(
+        rules, changes.item_keys() != nullptr ? *changes.item_keys() : no_keys(),
+        [&categories](const std::string& category) {
+            return static_cast<std::uint8_t>(std::find(categories.begin(), categories.end(), category) -
+                                             categories.begin());
+        },
+        &keys);
+    std::vector<ItemWalk::Tally> found;
+    for (std::size_t index = 0; index < items.size(); ++index) {
+        const StepChanges::Item& item = items[index];
+        bool same = false;
+        const Value* record = nullptr;
+        if (candidate.outside != nullptr) {
+            same = held[index].same;
+            record = held[index].record ? &*held[index].record : nullptr;
+        } else {
+            record = node_at(candidate.tree, paths[index], ignored);
+        }
+        if (same || record == nullptr) {
+            for (std::size_t at = item.first_tally; at < item.end_tally; ++at) {
+                groups[tallies[at].category].matched += same ? tallies[at].self_same : tallies[at].absent_same;
+            }
+            continue;
+        }
+        const Value* answer_record = item.after ? &*item.after : nullptr;
+        const ItemWalk::Otherwise otherwise = [&](const Path& leaf) {
+            return candidate.outside->matches_otherwise(leaf, *record, answer_record);
+        };
+        found.assign(found.size(), ItemWalk::Tally());
+        walk.walk_item(paths[index], item.before ? &*item.before : nullptr, answer_record, record,
+                       candidate.outside != nullptr ? &otherwise : nullptr, found);
+        for (std::size_t id = 0; id < found.size() && id < groups.size(); ++id) {
+            groups[id].matched += found[id].matched;
+        }
+    }
+}
+
+} // namespace
+
 std::vector<DiffGroup> step_groups(const StepChanges& changes, const FlatModel& candidate, const GroupRules& rules)
 {
     // One group for each category the changes fall into, by the changes' category ids.
@@ -795,7 +1282,7 @@ std::vector<DiffGroup> step_groups(const StepChanges& changes, const FlatModel& 
     // The changes that lie in the candidate's outside parts are looked up there all at once.
     std::vector<std::size_t> outside;
     Path path;
-    for (std::size_t index = 0; index < changes.size(); ++index) {
+    for (std::size_t index = 0; index < changes.leaf_count(); ++index) {
         changes.path(index, path);
         DiffGroup& group = groups[changes.category_id(index)];
         ++group.expected;
@@ -814,6 +1301,7 @@ std::vector<DiffGroup> step_groups(const StepChanges& changes, const FlatModel& 
             }
         }
     }
+    add_item_matches(changes, candidate, rules, groups);
     std::vector<DiffGroup> ordered;
     if (changes.size() == 0) {
         ordered.push_back({rules.unchanged_category, 1, same_model(candidate, *changes.answer) ? 1 : 0});

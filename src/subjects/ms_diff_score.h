@@ -34,6 +34,15 @@ using DifferenceVisit = std::function<bool(const Path& path, const base::Value* 
 
 class StepChanges;
 
+/// Calls back with an item's path and its two records (either null for none) until it returns false.
+using ItemVisit = std::function<bool(const Path& path, const base::Value* first, const base::Value* second)>;
+
+/// How a model holds one item against a reference.
+struct HeldItem {
+    bool same = false;                 ///< surely as the reference does
+    std::optional<base::Value> record; ///< otherwise the model's record, nothing when it lacks the item
+};
+
 /// The most cells and rows that the two reference workbooks of one step may hold together: a step is compared
 /// cell by cell, and a scoring compares at most this many.
 inline constexpr std::size_t MAX_STEP_ITEMS = 200000;
@@ -60,10 +69,26 @@ public:
     /// How many parts of their own (a workbook's sheets) these parts and `other`'s (a comparable one) are
     /// compared in, which a caller may compare at the same time.
     virtual std::size_t part_count(const OutsideParts& other) const = 0;
-    /// Calls `visit` as `for_each_difference` does for the differences of one of those parts. Returns false when
-    /// `visit` stopped.
-    virtual bool for_each_difference_in(std::size_t part, const OutsideParts& other, const IgnoredKeys& ignored,
-                                        bool null_is_absent, const DifferenceVisit& visit) const = 0;
+    /// Calls `visit` with the path of each item (a workbook's cell or row) of one of those parts whose records
+    /// may differ from `other`'s, and the two records (null where one lacks the item), until it returns false.
+    /// Items under an ignored key are left out. Returns false when `visit` stopped.
+    virtual bool for_each_item_in(std::size_t part, const OutsideParts& other, const IgnoredKeys& ignored,
+                                  const ItemVisit& visit) const = 0;
+    /// Calls `visit` as `for_each_difference` does for the differences of one of those parts: the differences
+    /// of each item of `for_each_item_in`. Returns false when `visit` stopped.
+    bool for_each_difference_in(std::size_t part, const OutsideParts& other, const IgnoredKeys& ignored,
+                                bool null_is_absent, const DifferenceVisit& visit) const;
+    /// How this model holds each of these items (paths of `for_each_item_in`) against the outside parts of
+    /// `answer` (null when unknown), compared under `ignored`: items whose records surely have the answer's
+    /// leaves are `same` without being read.
+    virtual std::vector<HeldItem> held_items(const std::vector<Path>& items, const OutsideParts* answer,
+                                             const IgnoredKeys& ignored) const = 0;
+    /// Whether a changed leaf directly under an item (`path`) counts as held though this model's record
+    /// `record` of the item holds another leaf there than the answer's record `answer_record` (null when the
+    /// answer lacks the item): a formula stored without its result holds the answer's result when it is the
+    /// answer's formula.
+    virtual bool matches_otherwise(const Path& path, const base::Value& record,
+                                   const base::Value* answer_record) const = 0;
     /// Whether a path lies in these parts.
     virtual bool holds(const Path& path) const = 0;
     /// The leaves at these paths, each one that `holds` (nothing where there is no leaf).
@@ -165,9 +190,16 @@ struct GroupRules {
 /// A step changes thousands of leaves, most of them under a few cells: the paths are kept as a tree of
 /// components whose nodes the paths share (the changes come in walk order, so a path shares all but its last
 /// few components with the one before), and the texts of the components in blocks of their own.
+///
+/// The changes under the items of the models' outside parts (a workbook's cells and rows) are not kept one by
+/// one: each changed item keeps its two records and how many of its leaves changed in each category, so that
+/// a candidate that holds the item as the answer does, or lacks it, is counted without a walk.
 class StepChanges {
 public:
-    std::size_t size() const { return m_size; }
+    /// Every changed leaf, the tree's and the items'.
+    std::size_t size() const { return m_size + m_item_leaves; }
+    /// The changed leaves of the tree, which `path`, `expected` and `category_id` give by index.
+    std::size_t leaf_count() const { return m_size; }
     /// The path of change `index`, root first, into `path` (its texts live as long as these changes).
     void path(std::size_t index, Path& path) const;
     const base::Value& expected(std::size_t index) const;
@@ -177,6 +209,27 @@ public:
     std::size_t category_id(std::size_t index) const;
 
     FlatModelPtr answer; ///< for the whole-model comparison of a step that changed nothing
+
+    /// The changed leaves of one category under one item.
+    struct ItemTally {
+        std::uint8_t category = 0;     ///< its position in `categories`
+        std::uint32_t changed = 0;     ///< changed leaves
+        std::uint32_t absent_same = 0; ///< of them, those whose answer's leaf is the same as none
+        std::uint32_t self_same = 0;   ///< those whose answer's leaf is the same as itself (no NaN)
+    };
+    /// An item whose leaves changed: its path, its records in the reference material and answer (nothing where
+    /// one lacks it) and its tallies, `tallies[first_tally, end_tally)`.
+    struct Item {
+        std::vector<std::string> path;
+        std::optional<base::Value> before;
+        std::optional<base::Value> after;
+        std::size_t first_tally = 0;
+        std::size_t end_tally = 0;
+    };
+    const std::vector<Item>& items() const { return m_items; }
+    const std::vector<ItemTally>& tallies() const { return m_tallies; }
+    /// The ignored keys the items were compared under.
+    const IgnoredKeys* item_keys() const { return m_item_keys; }
 
     /// Collects changes in walk order.
     class Builder;
@@ -206,6 +259,10 @@ private:
     std::vector<std::size_t> m_starts; ///< the index of each segment's first change
     std::size_t m_size = 0;
     std::vector<std::string> m_categories;
+    std::vector<Item> m_items;
+    std::vector<ItemTally> m_tallies;
+    std::size_t m_item_leaves = 0;
+    const IgnoredKeys* m_item_keys = nullptr;
 };
 
 /// Collects the changes of one step in walk order.
@@ -213,13 +270,18 @@ class StepChanges::Builder {
 public:
     explicit Builder(const GroupRules& rules) : m_rules(rules) {}
     void add(const Path& path, const base::Value* expected);
+    /// Adds an item compared under `keys`, with its tallies (their categories given by `category_id`); an
+    /// item without changed leaves is left out.
+    void add_item(const Path& path, const base::Value* before, const base::Value* after,
+                  const std::vector<ItemTally>& tallies, const IgnoredKeys& keys);
+    /// The position of a category among these changes' categories, added when it is new.
+    std::uint8_t category_id(const std::string& category);
     /// Appends the changes of `other` after these.
     void append(Builder&& other);
     StepChanges finish(FlatModelPtr answer) &&;
 
 private:
     std::string_view keep(std::string_view text);
-    std::uint8_t category_id(const std::string& category);
     /// The kept text of a component with its marks.
     std::pair<std::string_view, std::uint64_t> known_component(std::string_view component, std::size_t position);
 

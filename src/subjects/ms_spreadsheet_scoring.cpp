@@ -343,6 +343,35 @@ Value comparable_cell(const Value& record, const Value* normal)
     return copy;
 }
 
+// Cell records in the form of `comparable_cell` against one normal style. The cells of one format share their
+// style's payload; its comparable form is made once and shared by those cells in turn, so that the records of
+// one format keep sharing their style (the difference walks count a subtree they met before by its payload).
+class ComparableCells {
+public:
+    explicit ComparableCells(const Value* normal) : m_normal(normal) {}
+
+    Value operator()(const Value& record)
+    {
+        const Value* style = record.is_map() ? record.get("style") : nullptr;
+        if (style == nullptr || !style->is_map()) {
+            return comparable_cell(record, m_normal);
+        }
+        auto [found, added] = m_styles.try_emplace(&style->as_map());
+        if (added) {
+            found->second = {*style, relative_cell_style(*style, m_normal)};
+        }
+        Value copy = record;
+        copy.as_map().set("style", found->second.second);
+        return copy;
+    }
+
+private:
+    const Value* m_normal;
+    // By the payload of a style: the style itself, held so that no other style takes its payload's address
+    // while it is kept, and its comparable form.
+    std::unordered_map<const base::Map*, std::pair<Value, Value>> m_styles;
+};
+
 } // namespace
 
 Value relative_cell_style(const Value& style, const Value* normal)
@@ -434,8 +463,8 @@ public:
     // meets them.
     std::size_t part_count(const OutsideParts& other) const override { return sheet_names(other).size(); }
 
-    bool for_each_difference_in(std::size_t part, const OutsideParts& other_parts, const ms_diff::IgnoredKeys& ignored,
-                                bool null_is_absent, const ms_diff::DifferenceVisit& visit) const override
+    bool for_each_item_in(std::size_t part, const OutsideParts& other_parts, const ms_diff::IgnoredKeys& ignored,
+                          const ms_diff::ItemVisit& visit) const override
     {
         const wps::WorkbookModel& other = static_cast<const WorkbookTables&>(other_parts).m_model;
         const std::vector<std::string> names = sheet_names(other_parts);
@@ -449,34 +478,78 @@ public:
                 continue;
             }
             ms_diff::Path path{SHEETS, name, table};
-            const Value* other_normal = static_cast<const WorkbookTables&>(other_parts).m_normal;
+            ComparableCells mine(m_normal);
+            ComparableCells theirs(static_cast<const WorkbookTables&>(other_parts).m_normal);
             const bool more = wps::for_each_differing_item(
                 m_model.sheet(name), other.sheet(name), rows,
                 [&](const std::string& key, const Value* first, const Value* second) {
                     if (ignored.contains(key)) {
                         return true;
                     }
-                    std::optional<Value> mine;
-                    std::optional<Value> theirs;
+                    // The comparable records live until the visit returns; a visitor that keeps them copies them.
+                    std::optional<Value> first_record;
+                    std::optional<Value> second_record;
                     if (!rows) {
                         if (first != nullptr) {
-                            first = &mine.emplace(comparable_cell(*first, m_normal));
+                            first = &first_record.emplace(mine(*first));
                         }
                         if (second != nullptr) {
-                            second = &theirs.emplace(comparable_cell(*second, other_normal));
+                            second = &second_record.emplace(theirs(*second));
                         }
                     }
                     path.push_back(key);
-                    const bool go_on =
-                        ms_diff::for_each_difference_at(path, first, second, ignored, null_is_absent, visit);
+                    const bool go_on = visit(path, first, second);
                     path.pop_back();
                     return go_on;
-                });
+                },
+                ignored.contains(VALUE_RAW));
             if (!more) {
                 return false;
             }
         }
         return true;
+    }
+
+    std::vector<ms_diff::HeldItem> held_items(const std::vector<ms_diff::Path>& items, const OutsideParts* answer_parts,
+                                              const ms_diff::IgnoredKeys& ignored) const override
+    {
+        const auto* answer = dynamic_cast<const WorkbookTables*>(answer_parts);
+        std::vector<ms_diff::HeldItem> held(items.size());
+        ComparableCells comparable(m_normal);
+        // The items of one table are looked up in one batch.
+        struct Table {
+            std::vector<std::string> keys;
+            std::vector<std::size_t> slots;
+        };
+        std::map<std::pair<std::string_view, bool>, Table> tables;
+        for (std::size_t index = 0; index < items.size(); ++index) {
+            const ms_diff::Path& path = items[index];
+            Table& table = tables[{path.at(1), path.at(2) == ROWS}];
+            table.keys.emplace_back(path.at(3));
+            table.slots.push_back(index);
+        }
+        for (const auto& [place, table] : tables) {
+            const wps::SheetModel* sheet = m_model.sheet(place.first);
+            if (sheet == nullptr) {
+                continue;
+            }
+            const wps::SheetModel* reference = answer != nullptr ? answer->m_model.sheet(place.first) : nullptr;
+            std::vector<wps::ItemAgainst> found =
+                wps::items_against(*sheet, reference, place.second, table.keys, ignored.contains(VALUE_RAW));
+            for (std::size_t index = 0; index < found.size(); ++index) {
+                if (!place.second && found[index].record) {
+                    found[index].record = comparable(*found[index].record);
+                }
+                held[table.slots[index]] = {found[index].same, std::move(found[index].record)};
+            }
+        }
+        return held;
+    }
+
+    bool matches_otherwise(const ms_diff::Path& path, const Value& record, const Value* answer_record) const override
+    {
+        return path.size() == 5 && path[2] == CELLS && is_result_field(path) && uncached_formula(record) &&
+               answer_record != nullptr && same_formula(record, *answer_record);
     }
 
     bool holds(const ms_diff::Path& path) const override
@@ -554,6 +627,7 @@ public:
             begin = end;
         }
         const ms_diff::LeafFinder find = ms_diff::leaf_finder(ignored);
+        ComparableCells comparable(m_normal);
         for (const auto& [place, table] : tables) {
             const wps::SheetModel* sheet = m_model.sheet(place.first);
             const wps::SheetModel* reference = answer != nullptr ? answer->m_model.sheet(place.first) : nullptr;
@@ -563,7 +637,7 @@ public:
             if (!place.second) {
                 for (wps::ItemAgainst& item : found) {
                     if (item.record) {
-                        item.record = comparable_cell(*item.record, m_normal);
+                        item.record = comparable(*item.record);
                     }
                 }
             }
@@ -671,6 +745,7 @@ private:
     static inline const std::string SHEETS = "sheets";
     static inline const std::string CELLS = "cells";
     static inline const std::string ROWS = "rows";
+    static inline const std::string VALUE_RAW = "value_raw";
 
     std::shared_ptr<const wps::XlsxPackage> m_package;
     const wps::WorkbookModel& m_model;

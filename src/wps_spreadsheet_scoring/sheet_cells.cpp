@@ -612,6 +612,44 @@ public:
         return !first.shared_formula() && !second.shared_formula() && same_cell(bytes);
     }
 
+    /// Whether two shared-string cells under one key, at these places of their tables' bytes, have records that
+    /// differ in `value_raw` alone: they are written with the same bytes but for the index of a string that
+    /// both tables hold the same (a string table rewritten in the order its cells come, after cells were added
+    /// before them), and read alike.
+    bool same_but_string_index(std::string_view first_bytes, const IndexedItem& first, std::string_view second_bytes,
+                               const IndexedItem& second)
+    {
+        if (!m_tables || !m_dates || first.shared_formula() || second.shared_formula()) {
+            return false;
+        }
+        const std::string_view one = first_bytes.substr(first.bytes.begin, first.bytes.size);
+        const std::string_view two = second_bytes.substr(second.bytes.begin, second.bytes.size);
+        const std::optional<std::pair<std::size_t, std::size_t>> one_index = index_digits(one);
+        const std::optional<std::pair<std::size_t, std::size_t>> two_index = index_digits(two);
+        if (!one_index || !two_index || one.substr(0, one_index->first) != two.substr(0, two_index->first) ||
+            one.substr(one_index->second) != two.substr(two_index->second)) {
+            return false;
+        }
+        const CellParts* parts = m_scanner.cell(one);
+        if (parts == nullptr || parts->formula || parts->inline_string != nullptr || !parts->value) {
+            return false;
+        }
+        const auto type = attribute(parts->attributes, "t");
+        if (!type.has_value() || *type != "s") {
+            return false;
+        }
+        const auto one_string = base::parse_uint32(one.substr(one_index->first, one_index->second - one_index->first));
+        const auto two_string = base::parse_uint32(two.substr(two_index->first, two_index->second - two_index->first));
+        if (!one_string || !two_string || *one_string >= m_first.shared_strings.size() ||
+            *two_string >= m_second.shared_strings.size() ||
+            !base::strict_equal(m_first.shared_strings.items()[*one_string],
+                                m_second.shared_strings.items()[*two_string])) {
+            return false;
+        }
+        // The rest of the bytes is the same, so is the cell format they name.
+        return same_format(*parts);
+    }
+
     /// Whether a cell written with these bytes in both tables has equal records in both.
     bool same_cell(std::string_view bytes)
     {
@@ -625,14 +663,8 @@ public:
         if (parts == nullptr) {
             return false;
         }
-        // The record copies the cell format its "s" names and evaluates that format's number format.
-        const Value style_id = uint32_attribute(parts->attributes, "s", Value(0));
-        if (style_id.is_int()) {
-            const auto index = static_cast<std::uint64_t>(style_id.as_int64());
-            const bool in_first = index < m_first_styles.size();
-            if (in_first != (index < m_second_styles.size()) || (in_first && !m_same_style[index])) {
-                return false;
-            }
+        if (!same_format(*parts)) {
+            return false;
         }
         // A shared-string cell holds the text its value names.
         const auto type = attribute(parts->attributes, "t");
@@ -649,6 +681,37 @@ public:
     }
 
 private:
+    // Whether the cell format a cell's "s" names is the same in both: the record copies it and evaluates its
+    // number format.
+    bool same_format(const CellParts& parts) const
+    {
+        const Value style_id = uint32_attribute(parts.attributes, "s", Value(0));
+        if (!style_id.is_int()) {
+            return true;
+        }
+        const auto index = static_cast<std::uint64_t>(style_id.as_int64());
+        const bool in_first = index < m_first_styles.size();
+        return in_first == (index < m_second_styles.size()) && (!in_first || m_same_style[index]);
+    }
+
+    // Where the digits of a cell's only `<v>` element lie in its bytes (no other element may hold a value).
+    static std::optional<std::pair<std::size_t, std::size_t>> index_digits(std::string_view bytes)
+    {
+        const std::size_t open = bytes.find("<v>");
+        if (open == std::string_view::npos || bytes.find("<v>", open + 3) != std::string_view::npos) {
+            return std::nullopt;
+        }
+        const std::size_t begin = open + 3;
+        std::size_t end = begin;
+        while (end < bytes.size() && bytes[end] >= '0' && bytes[end] <= '9') {
+            ++end;
+        }
+        if (end == begin || bytes.substr(end, 4) != "</v>") {
+            return std::nullopt;
+        }
+        return std::make_pair(begin, end);
+    }
+
     static const Value::Items& style_list(const CellContext& context)
     {
         static const Value::Items none;
@@ -702,7 +765,7 @@ base::Map SheetModel::item_records(bool rows) const
 }
 
 bool for_each_differing_item(const SheetModel* first, const SheetModel* second, bool rows,
-                             const DifferingItemVisit& visit)
+                             const DifferingItemVisit& visit, bool string_index_ignored)
 {
     const bool indexed =
         (first == nullptr || first->m_index != nullptr) && (second == nullptr || second->m_index != nullptr);
@@ -753,7 +816,9 @@ bool for_each_differing_item(const SheetModel* first, const SheetModel* second, 
         const IndexedItem& item = first_items[i];
         std::string key = key_of(*first, item);
         const auto other = counterpart(second, i, item, key);
-        if (other && same->same_item(first->m_bytes, item, second->m_bytes, second_items[*other], rows)) {
+        if (other && (same->same_item(first->m_bytes, item, second->m_bytes, second_items[*other], rows) ||
+                      (string_index_ignored && !rows &&
+                       same->same_but_string_index(first->m_bytes, item, second->m_bytes, second_items[*other])))) {
             continue;
         }
         pairs.push_back({std::move(key), static_cast<std::uint32_t>(i),
@@ -798,7 +863,7 @@ bool for_each_differing_item(const SheetModel* first, const SheetModel* second, 
 }
 
 std::vector<ItemAgainst> items_against(const SheetModel& sheet, const SheetModel* reference, bool rows,
-                                       const std::vector<std::string>& keys)
+                                       const std::vector<std::string>& keys, bool string_index_ignored)
 {
     std::vector<ItemAgainst> found(keys.size());
     if (sheet.m_index == nullptr) {
@@ -823,8 +888,11 @@ std::vector<ItemAgainst> items_against(const SheetModel& sheet, const SheetModel
         if (same) {
             const SheetIndex& other = *reference->m_index;
             const auto paired = rows ? other.find_row(keys[i]) : other.find_cell(keys[i]);
-            if (paired && same->same_item(sheet.m_bytes, item, reference->m_bytes,
-                                          (rows ? other.rows : other.cells)[*paired], rows)) {
+            const IndexedItem* counterpart = paired ? &(rows ? other.rows : other.cells)[*paired] : nullptr;
+            if (counterpart != nullptr &&
+                (same->same_item(sheet.m_bytes, item, reference->m_bytes, *counterpart, rows) ||
+                 (string_index_ignored && !rows &&
+                  same->same_but_string_index(sheet.m_bytes, item, reference->m_bytes, *counterpart)))) {
                 found[i].same = true;
                 continue;
             }

@@ -29,9 +29,11 @@ using DifferingItemVisit =
 /// and each pair under one key unless the two are written with the same bytes and read the same way (the same
 /// namespaces, date system, shared string, cell format and default cell format), which makes their records
 /// equal, also when a cell's format is read against the default one. The records are made in batches and only
-/// for the items visited. Returns false when `visit` stopped.
+/// for the items visited. With `string_index_ignored` (for a caller that leaves a cell's `value_raw` out), a
+/// pair of shared-string cells whose bytes differ only in the index of a string that both tables hold the same
+/// is not visited either: their records differ in `value_raw` alone. Returns false when `visit` stopped.
 bool for_each_differing_item(const SheetModel* first, const SheetModel* second, bool rows,
-                             const DifferingItemVisit& visit);
+                             const DifferingItemVisit& visit, bool string_index_ignored = false);
 
 /// How a sheet holds one cell or row against a reference sheet.
 struct ItemAgainst {
@@ -40,9 +42,11 @@ struct ItemAgainst {
 };
 
 /// `ItemAgainst` for each of these cell references (or with `rows`, row keys) in order; `reference` may be
-/// null. Records are made in one batch and only for the items not known to be the same.
+/// null. Records are made in one batch and only for the items not known to be the same. With
+/// `string_index_ignored`, a cell that differs from the reference's as `for_each_differing_item` lets pass
+/// counts as the same.
 std::vector<ItemAgainst> items_against(const SheetModel& sheet, const SheetModel* reference, bool rows,
-                                       const std::vector<std::string>& keys);
+                                       const std::vector<std::string>& keys, bool string_index_ignored = false);
 
 /// The version of the model's key layout.
 inline constexpr int WORKBOOK_MODEL_SCHEMA_VERSION = 1;
@@ -85,9 +89,9 @@ public:
 
 private:
     friend class WorkbookModel;
-    friend bool for_each_differing_item(const SheetModel*, const SheetModel*, bool, const DifferingItemVisit&);
+    friend bool for_each_differing_item(const SheetModel*, const SheetModel*, bool, const DifferingItemVisit&, bool);
     friend std::vector<ItemAgainst> items_against(const SheetModel&, const SheetModel*, bool,
-                                                  const std::vector<std::string>&);
+                                                  const std::vector<std::string>&, bool);
     /// The records of every cell or row by key.
     base::Map item_records(bool rows) const;
     explicit SheetModel(const CellContext& context);
