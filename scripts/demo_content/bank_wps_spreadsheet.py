@@ -24,8 +24,8 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 
 from demo_content.common import ROOT, png, write_bytes, write_json  # noqa: E402
 from demo_content import q020_workbook as q020  # noqa: E402
-from demo_content.ooxml import (cell_order, cells_by_row, column_name as column, content_types, ooxml_package,  # noqa: E402
-                                  relationships, value_cell_xml, xml_text)
+from demo_content.ooxml import (cell_order, cells_by_row, column_name as column, content_types,  # noqa: E402
+                                merges_and_conditional_xml, ooxml_package, relationships, value_cell_xml, xml_text)
 
 PREFIX = "assets/wps_spreadsheet"
 SHEET_NS = "http://schemas.openxmlformats.org/spreadsheetml/2006/main"
@@ -221,13 +221,9 @@ def sheet_xml(sheet, formats, dxf_ids):
                              for ref in rows[r]) + "</row>" for r in sorted(rows))
     cols = "".join(f'<col min="{i + 1}" max="{i + 1}" width="{w}" customWidth="1"/>'
                    for i, w in sorted(sheet["widths"].items()))
-    merges = "".join(f'<mergeCell ref="{m}"/>' for m in sheet["merges"])
-    conditional = ""
-    if sheet.get("conditional"):
-        rule = sheet["conditional"]
-        conditional = (f'<conditionalFormatting sqref="{rule["sqref"]}"><cfRule type="cellIs" '
-                       f'dxfId="{dxf_ids[rule["fill"]]}" priority="1" operator="{rule["operator"]}">'
-                       f'<formula>{rule["formula"]}</formula></cfRule></conditionalFormatting>')
+    rule = sheet.get("conditional")
+    merges, conditional = merges_and_conditional_xml(sheet, dxf_ids[rule["fill"]] if rule else None,
+                                                     rule["operator"] if rule else None)
     page = ('<pageMargins left="0.75" right="0.75" top="1" bottom="1" header="0.5" footer="0.5"/>'
             + (f'<pageSetup orientation="{sheet["orientation"]}"/>' if sheet.get("orientation") else ""))
     return (f'<worksheet xmlns="{SHEET_NS}" xmlns:r="{DOC_REL}">'

@@ -264,3 +264,16 @@ def value_cell_xml(ref, style_attribute, value, text_attributes="", number=str):
     if value is None:
         return f'<c r="{ref}"{style_attribute}/>'
     return f'<c r="{ref}"{style_attribute}><v>{number(value)}</v></c>'
+
+
+def merges_and_conditional_xml(sheet, dxf_id, operator):
+    """A sheet's merged ranges (their list, without the mergeCells element) and its one conditional format,
+    a cell-value rule that applies differential format `dxf_id`."""
+    merges = "".join(f'<mergeCell ref="{m}"/>' for m in sheet["merges"])
+    conditional = ""
+    if sheet.get("conditional"):
+        rule = sheet["conditional"]
+        conditional = (f'<conditionalFormatting sqref="{rule["sqref"]}"><cfRule type="cellIs" dxfId="{dxf_id}" '
+                       f'priority="1" operator="{operator}"><formula>{rule["formula"]}</formula></cfRule>'
+                       "</conditionalFormatting>")
+    return merges, conditional

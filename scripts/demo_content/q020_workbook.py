@@ -13,8 +13,8 @@ first accent colour is 4F81BD; the step texts give the tab and title colours by 
 
 import colorsys
 
-from demo_content.ooxml import (DOC_REL, cell_order, cells_by_row, column_name, content_types, ooxml_package,
-                                  relationships, value_cell_xml, xml_text)
+from demo_content.ooxml import (DOC_REL, cell_order, cells_by_row, column_name, content_types,
+                                merges_and_conditional_xml, ooxml_package, relationships, value_cell_xml, xml_text)
 
 SHEET_NS = "http://schemas.openxmlformats.org/spreadsheetml/2006/main"
 SML = "application/vnd.openxmlformats-officedocument.spreadsheetml"
@@ -266,13 +266,7 @@ def sheet_xml(sheet, formats, selected):
     tab = ""
     if sheet.get("tab_color"):
         tab = f'<sheetPr><tabColor theme="{sheet["tab_color"][0]}" tint="{sheet["tab_color"][1]}"/></sheetPr>'
-    merges = "".join(f'<mergeCell ref="{m}"/>' for m in sheet["merges"])
-    conditional = ""
-    if sheet.get("conditional"):
-        rule = sheet["conditional"]
-        conditional = (f'<conditionalFormatting sqref="{rule["sqref"]}"><cfRule type="cellIs" dxfId="0" '
-                       f'priority="1" operator="lessThan"><formula>{rule["formula"]}</formula></cfRule>'
-                       "</conditionalFormatting>")
+    merges, conditional = merges_and_conditional_xml(sheet, 0, "lessThan")
     printing = '<pageMargins left="0.75" right="0.75" top="1" bottom="1" header="0.5" footer="0.5"/>'
     if sheet.get("print"):
         printing = ('<printOptions horizontalCentered="1"/>' + printing + '<headerFooter differentOddEven="1">'
