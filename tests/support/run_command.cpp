@@ -1,9 +1,10 @@
 #include "support/run_command.h"
 
+#include "support/temp_dir.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <random>
 
 #ifndef _WIN32
 #include <sys/wait.h>
@@ -22,13 +23,12 @@ CommandRun run_command(const std::string& command)
     // line; the outer pair keeps the command's own quotes.
     std::string line = command;
     std::string error_too;
-    if (const std::string both = " 2>&1"; line.size() >= both.size() && line.ends_with(both)) {
+    if (const std::string both = " 2>&1"; line.ends_with(both)) {
         line.resize(line.size() - both.size());
         error_too = both;
     }
-    std::random_device seed;
-    const std::filesystem::path output =
-        std::filesystem::temp_directory_path() / ("zedo-command-" + std::to_string(std::mt19937_64(seed())()));
+    const TempDir folder;
+    const std::filesystem::path output = folder / "output";
     const int status = std::system(("\"" + line + " > \"" + output.string() + "\"" + error_too + "\"").c_str());
     if (std::FILE* file = std::fopen(output.string().c_str(), "rb")) {
         char buffer[4096];
@@ -37,8 +37,6 @@ CommandRun run_command(const std::string& command)
         }
         std::fclose(file);
     }
-    std::error_code ignored;
-    std::filesystem::remove(output, ignored);
     // The C runtime's system gives the command's exit code itself.
     result.status = status;
 #else
