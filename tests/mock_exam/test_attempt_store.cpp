@@ -11,6 +11,7 @@
 #include "base/json.h"
 #include "mock_exam/attempt_store.h"
 #include "mock_exam/resume_summary.h"
+#include "platform/file_lock.h"
 #include "support/temp_dir.h"
 
 namespace zedo::mock_exam {
@@ -31,6 +32,17 @@ protected:
     std::vector<Recorded> events;
     std::vector<std::string> snapshots;
     ExamRepository repo = make_repository();
+
+    // Every hand-in a test reserves ends in that test. A reservation's lock stays with the process until the
+    // result or the release, so one left behind keeps its file open for the rest of the run (and on Windows
+    // keeps the test's folder from being removed).
+    void TearDown() override
+    {
+        std::error_code none;
+        for (const auto& lock : std::filesystem::directory_iterator(dir / "mock_exam.db.hand-in", none))
+            EXPECT_TRUE(platform::FileLock::try_lock(lock.path()).has_value())
+                << "a hand-in lock is still held: " << lock.path();
+    }
 
     ExamRepository make_repository()
     {
@@ -169,7 +181,7 @@ TEST_F(AttemptStore, UpdatedAtGrowsWithinOneClockReadingButNotForMarks)
     repo.save_mark(id, "q1", false);
     EXPECT_TRUE(repo.load_marks(id).empty());
     // A claim does not add the step: it only keeps the time from going back.
-    repo.claim_submission(id);
+    EXPECT_TRUE(repo.claim_submission(id));
     EXPECT_EQ(updated_at(id), before_marks);
     clock += 5;
     repo.save_stage(id, "operation", 2);
@@ -178,6 +190,7 @@ TEST_F(AttemptStore, UpdatedAtGrowsWithinOneClockReadingButNotForMarks)
     EXPECT_EQ(stored.get("current_index")->as_int64(), 3);
     EXPECT_EQ(stored.get("operation_index")->as_int64(), 2);
     EXPECT_EQ(stored.get("stage")->as_text(), "operation");
+    EXPECT_TRUE(repo.release_submission(id));
 }
 
 TEST_F(AttemptStore, AnswersAreUpsertedAndReported)
