@@ -24,8 +24,7 @@ set(ZEDO_WINDOWS_POSIX_TESTS
 # Tests that do not pass under Wine yet, each as "name: reason" (the reason names the first failing case). They
 # get the label windows_pending, which scripts/test-windows leaves out and prints, so the list stays visible until
 # it is empty.
-set(ZEDO_WINDOWS_PENDING_TESTS
-    "mock_exam_test_attempt_store: in some test orders (shuffle seed 71061, after AttemptStore.UpdatedAtGrowsWithinOneClockReadingButNotForMarks) the next database open fails under Wine with unable to open database file, and a claimed attempt's hand-in lock file stays open so the test folder cannot be removed, not yet diagnosed (AttemptStore.ClaimsExcludeEachOther)")
+set(ZEDO_WINDOWS_PENDING_TESTS)
 
 # Labels the pending tests of the current folder; run at the end of the folder, after every test and its
 # properties are set (a later set_tests_properties would replace the label).
@@ -64,6 +63,9 @@ function(zedo_windows_check_pending)
     endforeach()
     # scripts/test-windows prints this file with the run.
     list(JOIN ZEDO_WINDOWS_PENDING_TESTS "\n" lines)
+    if(NOT lines)
+        set(lines "none")
+    endif()
     file(WRITE ${PROJECT_BINARY_DIR}/windows_pending_tests.txt "${lines}\n")
 endfunction()
 cmake_language(DEFER CALL zedo_windows_check_pending)
