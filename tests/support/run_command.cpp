@@ -6,11 +6,30 @@
 #include <cstdlib>
 #include <filesystem>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <sys/wait.h>
 #endif
 
 namespace zedo::testing {
+
+#ifdef _WIN32
+namespace {
+
+std::wstring widen(const std::string& text)
+{
+    if (text.empty()) {
+        return {};
+    }
+    const int count = ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    std::wstring wide(static_cast<std::size_t>(count), L'\0');
+    ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), count);
+    return wide;
+}
+
+} // namespace
+#endif
 
 CommandRun run_command(const std::string& command)
 {
@@ -29,15 +48,18 @@ CommandRun run_command(const std::string& command)
     }
     const TempDir folder;
     const std::filesystem::path output = folder / "output";
-    const int status = std::system(("\"" + line + " > \"" + output.string() + "\"" + error_too + "\"").c_str());
-    if (std::FILE* file = std::fopen(output.string().c_str(), "rb")) {
+    // The command is UTF-8 text: _wsystem hands it to cmd.exe whole, where system would pass it through the
+    // ANSI code page and lose every character the code page lacks.
+    const std::wstring whole = L"\"" + widen(line) + L" > \"" + output.wstring() + L"\"" + widen(error_too) + L"\"";
+    const int status = ::_wsystem(whole.c_str());
+    if (std::FILE* file = ::_wfopen(output.c_str(), L"rb")) {
         char buffer[4096];
         while (const std::size_t count = std::fread(buffer, 1, sizeof buffer, file)) {
             result.output.append(buffer, count);
         }
         std::fclose(file);
     }
-    // The C runtime's system gives the command's exit code itself.
+    // The C runtime's _wsystem gives the command's exit code itself.
     result.status = status;
 #else
     FILE* pipe = ::popen(command.c_str(), "r");
@@ -62,8 +84,8 @@ CommandRun run_cli(const std::string& arguments)
         std::filesystem::path(binary_dir != nullptr ? binary_dir : ".") / "tools" / "zedo-cli" / "zedo-cli.exe";
     return run_command("\"" + cli.lexically_normal().make_preferred().string() + "\" " + arguments + " 2>&1");
 #endif
-    return run_command(std::string(binary_dir != nullptr ? binary_dir : ".") + "/tools/zedo-cli/zedo-cli " +
-                       arguments + " 2>&1");
+    return run_command(std::string(binary_dir != nullptr ? binary_dir : ".") + "/tools/zedo-cli/zedo-cli " + arguments +
+                       " 2>&1");
 }
 
 } // namespace zedo::testing
