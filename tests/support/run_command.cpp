@@ -7,29 +7,12 @@
 #include <filesystem>
 
 #ifdef _WIN32
-#include <windows.h>
+#include "platform/win_text.h"
 #else
 #include <sys/wait.h>
 #endif
 
 namespace zedo::testing {
-
-#ifdef _WIN32
-namespace {
-
-std::wstring widen(const std::string& text)
-{
-    if (text.empty()) {
-        return {};
-    }
-    const int count = ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    std::wstring wide(static_cast<std::size_t>(count), L'\0');
-    ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), count);
-    return wide;
-}
-
-} // namespace
-#endif
 
 CommandRun run_command(const std::string& command)
 {
@@ -50,7 +33,8 @@ CommandRun run_command(const std::string& command)
     const std::filesystem::path output = folder / "output";
     // The command is UTF-8 text: _wsystem hands it to cmd.exe whole, where system would pass it through the
     // ANSI code page and lose every character the code page lacks.
-    const std::wstring whole = L"\"" + widen(line) + L" > \"" + output.wstring() + L"\"" + widen(error_too) + L"\"";
+    const std::wstring whole =
+        L"\"" + platform::widen(line) + L" > \"" + output.wstring() + L"\"" + platform::widen(error_too) + L"\"";
     const int status = ::_wsystem(whole.c_str());
     if (std::FILE* file = ::_wfopen(output.c_str(), L"rb")) {
         char buffer[4096];
