@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "base/json.h"
+#include "base/paths.h"
 #include "launcher/launcher_worker.h"
 #include "launcher_fixture.h"
 #include "platform/process.h"
@@ -234,25 +235,26 @@ TEST_F(LauncherUpdateTest, ATruncatedDownloadIsRetriedThenGivenUp)
 }
 
 // The real program: adoption of an installation and, without a release key in this build, an offline start of
-// the baseline through its window.
+// the baseline through its window. The installation folder and the argument handed on are Chinese text, which
+// reaches both programs whole (on Windows through the wide command line).
 TEST(LauncherProgram, AdoptsAnInstallationAndStartsTheBaseline)
 {
     ts::LauncherFixture fixture;
-    const fs::path folder = fixture.dir / "legacy";
+    const fs::path folder = fixture.dir / zedo::base::utf8_path("旧版题库");
     const std::string launcher_name = zedo::services::launcher_entry_name();
     const std::string app_name = zedo::services::app_entry_name();
     fs::create_directories(folder / "assets");
     std::ofstream(folder / "subject_catalog.json") << "{}";
     fs::copy_file(ts::LauncherFixture::stand_in("1.1.4"), folder / launcher_name);
-    const std::string launcher = fs::path(KARVOZEDO_BINARY).make_preferred().string();
-    const auto quoted = [](const std::string& text) {
+    const fs::path launcher = fs::path(KARVOZEDO_BINARY).make_preferred();
+    const auto quoted = [](const fs::path& path) {
 #ifdef _WIN32
-        return "\"" + text + "\"";
+        return "\"" + zedo::base::path_utf8(path) + "\"";
 #else
-        return "'" + text + "'";
+        return "'" + zedo::base::path_utf8(path) + "'";
 #endif
     };
-    const ts::CommandRun adopt = ts::run_command(quoted(launcher) + " --install-dir " + quoted(folder.string()) +
+    const ts::CommandRun adopt = ts::run_command(quoted(launcher) + " --install-dir " + quoted(folder) +
                                                  " --baseline-version 1.1.4 --no-launch 2>&1");
     ASSERT_EQ(adopt.status, 0) << adopt.output;
     EXPECT_EQ(fixture.read(folder / "program_bootstrap.json"), R"({"baseline_version": "1.1.4", "schema_version": 1})");
@@ -263,11 +265,11 @@ TEST(LauncherProgram, AdoptsAnInstallationAndStartsTheBaseline)
     // The started launcher inherits these (the environment is restored after each test).
     ::setenv("LOCALAPPDATA", (fixture.dir / "local").string().c_str(), 1);
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    const ts::CommandRun start = ts::run_command(quoted((folder / launcher_name).string()) + " note.txt 2>&1");
+    const ts::CommandRun start = ts::run_command(quoted(folder / launcher_name) + " 笔记.txt 2>&1");
     ASSERT_EQ(start.status, 0) << start.output;
     ASSERT_EQ(fixture.wait_for_starts(1).size(), 1u);
     EXPECT_EQ(fixture.starts()[0].version, "1.1.4");
-    EXPECT_EQ(fixture.starts()[0].arguments, (std::vector<std::string>{"note.txt"}));
+    EXPECT_EQ(fixture.starts()[0].arguments, (std::vector<std::string>{"笔记.txt"}));
 }
 
 } // namespace

@@ -11,7 +11,9 @@
 #include <fstream>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include "platform/command_line.h"
 #include "services/program_health.h"
 
 namespace {
@@ -31,8 +33,10 @@ void record_start(int argc, char** argv)
     std::ofstream out(log, std::ios::app);
     out << STAND_IN_VERSION << ' ' << ::getpid() << ' ' << (std::getenv("KARVO_ZEDO_HEALTH_FILE") ? 1 : 0) << ' '
         << env_or("KARVO_ZEDO_CONTENT_ROOT", "-");
-    for (int i = 1; i < argc; ++i) {
-        out << ' ' << argv[i];
+    // The arguments as UTF-8, as the application reads them (on Windows argv holds the ANSI code page's text).
+    const std::vector<std::string> args = zedo::platform::program_arguments(argc, argv);
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        out << ' ' << args[i];
     }
     out << '\n';
 }

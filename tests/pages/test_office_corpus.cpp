@@ -61,7 +61,7 @@ Value wps_chapter_score(const std::string& id, const fs::path& file, const fs::p
     subjects::WpsChapterSession session(work, record_of(bank, id), demo);
     session.extract_resources();
     session.mark_candidate_opened();
-    fs::copy_file(file, session.candidate_path(), fs::copy_options::overwrite_existing);
+    testing::copy_over(file, session.candidate_path());
     return session.score();
 }
 
@@ -85,7 +85,7 @@ Value chapter_score(const std::string& subject, const std::string& id, const fs:
     const Value& bank = loaded->second;
     subjects::MsChapterSession session(work, record_of(bank, id), root);
     session.extract_resources();
-    fs::copy_file(file, session.candidate_path(), fs::copy_options::overwrite_existing);
+    testing::copy_over(file, session.candidate_path());
     const Value result = session.score();
     base::Map units;
     units.set("earned_units", *result.get("earned_hundredths"));

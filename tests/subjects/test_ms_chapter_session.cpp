@@ -193,8 +193,7 @@ TEST(MsChapterSession, ChangedFolderFallsThroughAndExactRecordsReportHundredths)
     testing::TempDir work;
     MsChapterSession session(work.path(), chapter_record(assets, 8, true), assets.root());
     session.apply_full_score_answer();
-    fs::copy_file(MsSpreadsheetAssets::workbook("half"), session.candidate_document_path(),
-                  fs::copy_options::overwrite_existing);
+    testing::copy_over(MsSpreadsheetAssets::workbook("half"), session.candidate_document_path());
     const Value result = session.score();
     EXPECT_EQ(result.get("reference_snapshot_kind"), nullptr);
     EXPECT_EQ(member(result, "max_units"), 150);

@@ -226,7 +226,7 @@ TEST_F(MsSpreadsheetScorerTest, ReferencesAreReadOnceAndCandidatesEveryTime)
     const fs::path candidate = folder / "sheet.xlsx";
     fs::copy_file(MsSpreadsheetAssets::workbook("before"), candidate);
     EXPECT_EQ(units_of(counting.score(candidate.string()), "earned_units"), 0);
-    fs::copy_file(MsSpreadsheetAssets::workbook("step3"), candidate, fs::copy_options::overwrite_existing);
+    testing::copy_over(MsSpreadsheetAssets::workbook("step3"), candidate);
     EXPECT_EQ(units_of(counting.score(candidate.string()), "earned_units"), 2000);
     EXPECT_EQ(reads[candidate], 2);
     EXPECT_EQ(reads[assets.root() / "steps/p2m" / "sheet.xlsx"], 1);

@@ -4,10 +4,11 @@
 #include <fstream>
 
 #include "base/hash.h"
+#include "ms_spreadsheet_fixture.h"
 #include "subjects/ms_spreadsheet_scoring.h"
 #include "subjects/ms_spreadsheet_session.h"
+#include "support/temp_dir.h"
 #include "support/value_error.h"
-#include "ms_spreadsheet_fixture.h"
 
 namespace zedo::subjects {
 namespace {
@@ -70,7 +71,7 @@ TEST(MsSpreadsheetSession, ScoresTheLiveFolderWithoutRegisteredTotalsOrChanges)
     EXPECT_EQ(std::distance(fs::directory_iterator(session->candidate_folder()), fs::directory_iterator()), 1);
 
     // The student's own save is scored as it is: the half-done first step.
-    fs::copy_file(MsSpreadsheetAssets::workbook("half"), workbook, fs::copy_options::overwrite_existing);
+    testing::copy_over(MsSpreadsheetAssets::workbook("half"), workbook);
     const Value half = session->score("Q001-P01");
     EXPECT_GT(earned(half), 0);
     EXPECT_LT(earned(half), 700);

@@ -6,7 +6,9 @@
 #include <cstdlib>
 #include <filesystem>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include "platform/win_text.h"
+#else
 #include <sys/wait.h>
 #endif
 
@@ -29,15 +31,19 @@ CommandRun run_command(const std::string& command)
     }
     const TempDir folder;
     const std::filesystem::path output = folder / "output";
-    const int status = std::system(("\"" + line + " > \"" + output.string() + "\"" + error_too + "\"").c_str());
-    if (std::FILE* file = std::fopen(output.string().c_str(), "rb")) {
+    // The command is UTF-8 text: _wsystem hands it to cmd.exe whole, where system would pass it through the
+    // ANSI code page and lose every character the code page lacks.
+    const std::wstring whole =
+        L"\"" + platform::widen(line) + L" > \"" + output.wstring() + L"\"" + platform::widen(error_too) + L"\"";
+    const int status = ::_wsystem(whole.c_str());
+    if (std::FILE* file = ::_wfopen(output.c_str(), L"rb")) {
         char buffer[4096];
         while (const std::size_t count = std::fread(buffer, 1, sizeof buffer, file)) {
             result.output.append(buffer, count);
         }
         std::fclose(file);
     }
-    // The C runtime's system gives the command's exit code itself.
+    // The C runtime's _wsystem gives the command's exit code itself.
     result.status = status;
 #else
     FILE* pipe = ::popen(command.c_str(), "r");
@@ -62,8 +68,8 @@ CommandRun run_cli(const std::string& arguments)
         std::filesystem::path(binary_dir != nullptr ? binary_dir : ".") / "tools" / "zedo-cli" / "zedo-cli.exe";
     return run_command("\"" + cli.lexically_normal().make_preferred().string() + "\" " + arguments + " 2>&1");
 #endif
-    return run_command(std::string(binary_dir != nullptr ? binary_dir : ".") + "/tools/zedo-cli/zedo-cli " +
-                       arguments + " 2>&1");
+    return run_command(std::string(binary_dir != nullptr ? binary_dir : ".") + "/tools/zedo-cli/zedo-cli " + arguments +
+                       " 2>&1");
 }
 
 } // namespace zedo::testing

@@ -10,7 +10,8 @@ struct CommandRun {
     std::string output;
 };
 
-/// Runs a command through the shell and collects its standard output (add "2>&1" for both streams).
+/// Runs a command (UTF-8 text, paths in it too) through the shell and collects its standard output (add "2>&1"
+/// for both streams).
 CommandRun run_command(const std::string& command);
 
 /// Runs the built zedo-cli with `arguments` (standard error included in the output).

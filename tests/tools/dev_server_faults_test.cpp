@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "base/paths.h"
 #include "faults.h"
 #include "options.h"
 
@@ -84,6 +85,15 @@ TEST(DevServerOptions, CommandLine)
     EXPECT_EQ(serve.state_file, std::filesystem::path("s.json"));
     EXPECT_EQ(serve.faults.size(), 1u);
     EXPECT_EQ(parse_options({"--make-ca", "d"}).make_ca, std::filesystem::path("d"));
+    // Folders and files are named in UTF-8, whatever the system's code page (on Windows a path made from narrow
+    // text would read it in the ANSI code page).
+    const Options named = parse_options(
+        {"--tls", "证书", "--state", "状态/s.json", "--program-releases", "发布", "--subject-content", "内容"});
+    EXPECT_EQ(named.tls, base::utf8_path("证书"));
+    EXPECT_EQ(named.state_file, base::utf8_path("状态/s.json"));
+    EXPECT_EQ(named.program_releases, base::utf8_path("发布"));
+    EXPECT_EQ(named.subject_content, base::utf8_path("内容"));
+    EXPECT_EQ(parse_options({"--make-ca", "证书"}).make_ca, base::utf8_path("证书"));
     const std::vector<std::vector<std::string>> refused = {
         {}, {"--tls"}, {"--tls", "a", "--make-ca", "b"}, {"--tls", "a", "--port", "65536"},
         {"--tls", "a", "--port", "8x"}, {"--tls", "a", "--sms-code", "12345"}, {"--tls", "a", "--bind", "0.0.0.0"},

@@ -6,6 +6,7 @@
 #include "subjects/ms_large_workbook.h"
 #include "subjects/ms_spreadsheet_fixture.h"
 #include "support/run_command.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -28,8 +29,8 @@ TEST(CliOfficeScore, AStepPastTheScoringBoundsEndsWithAClearError)
               std::string::npos)
         << refused.output;
     // The other questions of the bank share the assets; a question scored per step without the large one works.
-    fs::copy_file(zedo::testing::MsSpreadsheetAssets::workbook("step1"), assets.root() / "steps/p1a" / "sheet.xlsx",
-                  fs::copy_options::overwrite_existing);
+    zedo::testing::copy_over(zedo::testing::MsSpreadsheetAssets::workbook("step1"),
+                             assets.root() / "steps/p1a" / "sheet.xlsx");
     std::ofstream(assets.root() / "ms_spreadsheet_bank.json", std::ios::trunc)
         << zedo::base::json::dumps_indented(assets.bank(), false);
     const auto run = zedo::testing::run_cli("office-score " + assets.root().string() + " 15 MSEXCEL-Q001 " + candidate);

@@ -18,6 +18,7 @@
 #include "endpoint_family.h"
 #include "fault_filter.h"
 #include "options.h"
+#include "platform/command_line.h"
 
 namespace {
 
@@ -107,7 +108,10 @@ int serve(const Options& options)
 int main(int argc, char** argv)
 {
     try {
-        const Options options = parse_options(std::vector<std::string>(argv + 1, argv + argc));
+        // On Windows argv holds the ANSI code page's text; the folders and files named are read as UTF-8.
+        const std::vector<std::string> args = zedo::platform::program_arguments(argc, argv);
+        const Options options =
+            parse_options(args.empty() ? args : std::vector<std::string>(args.begin() + 1, args.end()));
         if (options.make_ca) {
             make_certificate_authority(*options.make_ca);
             std::cout << "wrote ca.pem, server.pem and server.key to " << zedo::base::path_utf8(*options.make_ca)

@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 
+#include "base/paths.h"
+
 namespace zedo::dev_server {
 namespace {
 
@@ -57,19 +59,19 @@ Options parse_options(const std::vector<std::string>& args)
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
         if (arg == "--make-ca") {
-            options.make_ca = take_value(args, i);
+            options.make_ca = base::utf8_path(take_value(args, i));
         } else if (arg == "--tls") {
-            options.tls = take_value(args, i);
+            options.tls = base::utf8_path(take_value(args, i));
         } else if (arg == "--port") {
             options.port = parse_port(take_value(args, i));
         } else if (arg == "--state") {
-            options.state_file = take_value(args, i);
+            options.state_file = base::utf8_path(take_value(args, i));
         } else if (arg == "--fault") {
             options.faults.push_back(take_value(args, i));
         } else if (arg == "--subject-content") {
-            options.subject_content = take_value(args, i);
+            options.subject_content = base::utf8_path(take_value(args, i));
         } else if (arg == "--program-releases") {
-            options.program_releases = take_value(args, i);
+            options.program_releases = base::utf8_path(take_value(args, i));
         } else if (arg == "--sms-code") {
             options.sms_code = take_value(args, i);
             if (!is_six_digits(options.sms_code)) {

@@ -30,7 +30,7 @@ int run(const std::vector<std::string>& args)
     if (args.size() == 2 && args[0] == "--screenshot") {
         auto application = make_application(true);
         try {
-            for (const auto& file : zedo::ui_kit::save_control_gallery(fs::u8path(args[1]))) {
+            for (const auto& file : zedo::ui_kit::save_control_gallery(zedo::base::utf8_path(args[1]))) {
                 std::cout << zedo::base::path_utf8(file) << "\n";
             }
         } catch (const zedo::base::FileSystemError& error) {

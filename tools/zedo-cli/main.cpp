@@ -1,7 +1,10 @@
 #include <exception>
 #include <iostream>
+#include <string>
+#include <vector>
 
 #include "command.h"
+#include "platform/command_line.h"
 
 #ifdef _WIN32
 #include <fcntl.h>
@@ -31,19 +34,21 @@ int main(int argc, char** argv)
     _setmode(_fileno(stdout), _O_BINARY);
     _setmode(_fileno(stderr), _O_BINARY);
 #endif
-    if (argc < 2 || std::string(argv[1]) == "help" || std::string(argv[1]) == "--help") {
-        return print_help(argc < 2 ? std::cerr : std::cout) == 0 && argc >= 2 ? 0 : 2;
+    // On Windows argv holds the ANSI code page's text; the arguments (paths among them) are read as UTF-8.
+    const std::vector<std::string> args = zedo::platform::program_arguments(argc, argv);
+    if (args.size() < 2 || args[1] == "help" || args[1] == "--help") {
+        return print_help(args.size() < 2 ? std::cerr : std::cout) == 0 && args.size() >= 2 ? 0 : 2;
     }
     const auto& table = zedo::cli::commands();
-    const auto found = table.find(argv[1]);
+    const auto found = table.find(args[1]);
     if (found == table.end()) {
-        std::cerr << "zedo-cli: unknown command '" << argv[1] << "' (see 'zedo-cli help')\n";
+        std::cerr << "zedo-cli: unknown command '" << args[1] << "' (see 'zedo-cli help')\n";
         return 2;
     }
     try {
-        return found->second.run(std::vector<std::string>(argv + 2, argv + argc));
+        return found->second.run(std::vector<std::string>(args.begin() + 2, args.end()));
     } catch (const std::exception& error) {
-        std::cerr << "zedo-cli " << argv[1] << ": " << error.what() << "\n";
+        std::cerr << "zedo-cli " << args[1] << ": " << error.what() << "\n";
         return 1;
     }
 }

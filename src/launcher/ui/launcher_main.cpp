@@ -14,6 +14,7 @@
 #include "launcher/launcher_options.h"
 #include "launcher/own_executable.h"
 #include "launcher/ui/launcher_window.h"
+#include "platform/command_line.h"
 #include "services/program_update_store.h"
 
 namespace zedo::launcher {
@@ -86,7 +87,11 @@ int run(int& argc, char** argv, const LauncherOptions& options)
 
 int launcher_main(int argc, char** argv)
 {
-    const LauncherOptions options = parse_launcher_arguments(std::vector<std::string>(argv + 1, argv + argc));
+    // On Windows argv holds the ANSI code page's text; the installation folder and the arguments handed on to
+    // the application are read as UTF-8.
+    const std::vector<std::string> args = platform::program_arguments(argc, argv);
+    const LauncherOptions options =
+        parse_launcher_arguments(args.empty() ? args : std::vector<std::string>(args.begin() + 1, args.end()));
     try {
         return run(argc, argv, options);
     } catch (const std::exception& error) {

@@ -502,8 +502,7 @@ TEST(ChapterPagesStartTest, AnMsChapterQuestionScoresAPreparedAnswerAndRestartsF
 
     // The prepared answer: the bank's own answer workbook saved over the candidate.
     const fs::path candidate = page->_current_wps_session().candidate_file_path();
-    fs::copy_file(DEMO / base::member_text(record, "full_answer_dir") / candidate.filename(), candidate,
-                  fs::copy_options::overwrite_existing);
+    testing::copy_over(DEMO / base::member_text(record, "full_answer_dir") / candidate.filename(), candidate);
     QTest::mouseClick(page->toolbar_button("side:总评分"), Qt::LeftButton);
     auto* report = qobject_cast<pages::OfficeReferenceScoreWindow*>(page->last_score_window());
     ASSERT_NE(report, nullptr);
@@ -521,8 +520,7 @@ TEST(ChapterPagesStartTest, AnMsChapterQuestionScoresAPreparedAnswerAndRestartsF
     report->close();
 
     // Choosing the worked question again in the picker starts it from fresh materials.
-    fs::copy_file(DEMO / base::member_text(record, "full_answer_dir") / candidate.filename(), candidate,
-                  fs::copy_options::overwrite_existing);
+    testing::copy_over(DEMO / base::member_text(record, "full_answer_dir") / candidate.filename(), candidate);
     QTest::mouseClick(page->toolbar_button("抽题"), Qt::LeftButton);
     QPointer<pages::ChapterQuestionPicker> picker = qobject_cast<pages::ChapterQuestionPicker*>(page->picker_window());
     ASSERT_NE(picker, nullptr);

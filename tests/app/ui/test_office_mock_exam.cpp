@@ -201,8 +201,7 @@ protected:
         const std::string document = member_text(record, "candidate_document");
         const fs::path folder = operation->candidate_folder();
         EXPECT_TRUE(fs::exists(folder / document)) << folder; // the material was prepared
-        fs::copy_file(DEMO / member_text(record, "full_answer_dir") / document, folder / document,
-                      fs::copy_options::overwrite_existing);
+        testing::copy_over(DEMO / member_text(record, "full_answer_dir") / document, folder / document);
         return operation;
     }
 };
