@@ -234,6 +234,16 @@ TEST_F(LauncherUpdateTest, ATruncatedDownloadIsRetriedThenGivenUp)
     EXPECT_EQ(fixture.starts().back().version, "1.1.4");
 }
 
+// A path as one word of a shell command.
+std::string quoted(const fs::path& path)
+{
+#ifdef _WIN32
+    return "\"" + zedo::base::path_utf8(path) + "\"";
+#else
+    return "'" + zedo::base::path_utf8(path) + "'";
+#endif
+}
+
 // The real program: adoption of an installation and, without a release key in this build, an offline start of
 // the baseline through its window. The installation folder and the argument handed on are Chinese text, which
 // reaches both programs whole (on Windows through the wide command line).
@@ -247,13 +257,6 @@ TEST(LauncherProgram, AdoptsAnInstallationAndStartsTheBaseline)
     std::ofstream(folder / "subject_catalog.json") << "{}";
     fs::copy_file(ts::LauncherFixture::stand_in("1.1.4"), folder / launcher_name);
     const fs::path launcher = fs::path(KARVOZEDO_BINARY).make_preferred();
-    const auto quoted = [](const fs::path& path) {
-#ifdef _WIN32
-        return "\"" + zedo::base::path_utf8(path) + "\"";
-#else
-        return "'" + zedo::base::path_utf8(path) + "'";
-#endif
-    };
     const ts::CommandRun adopt = ts::run_command(quoted(launcher) + " --install-dir " + quoted(folder) +
                                                  " --baseline-version 1.1.4 --no-launch 2>&1");
     ASSERT_EQ(adopt.status, 0) << adopt.output;
@@ -270,6 +273,15 @@ TEST(LauncherProgram, AdoptsAnInstallationAndStartsTheBaseline)
     ASSERT_EQ(fixture.wait_for_starts(1).size(), 1u);
     EXPECT_EQ(fixture.starts()[0].version, "1.1.4");
     EXPECT_EQ(fixture.starts()[0].arguments, (std::vector<std::string>{"笔记.txt"}));
+}
+
+// A malformed command line is refused as a usage error with its reason, before any installation is touched.
+TEST(LauncherProgram, RefusesAnOptionWithoutItsValue)
+{
+    const fs::path launcher = fs::path(KARVOZEDO_BINARY).make_preferred();
+    const ts::CommandRun run = ts::run_command(quoted(launcher) + " --no-launch --install-dir 2>&1");
+    EXPECT_EQ(run.status, 2) << run.output;
+    EXPECT_NE(run.output.find("argument --install-dir: expected one argument"), std::string::npos) << run.output;
 }
 
 } // namespace

@@ -90,8 +90,15 @@ int launcher_main(int argc, char** argv)
     // On Windows argv holds the ANSI code page's text; the installation folder and the arguments handed on to
     // the application are read as UTF-8.
     const std::vector<std::string> args = platform::program_arguments(argc, argv);
-    const LauncherOptions options =
-        parse_launcher_arguments(args.empty() ? args : std::vector<std::string>(args.begin() + 1, args.end()));
+    LauncherOptions options;
+    try {
+        options =
+            parse_launcher_arguments(args.empty() ? args : std::vector<std::string>(args.begin() + 1, args.end()));
+    } catch (const base::ValueError& error) {
+        // A malformed command line is a usage error: it is named and the launcher ends with status 2.
+        std::cerr << "KarvoZEDO: " << error.what() << std::endl;
+        return 2;
+    }
     try {
         return run(argc, argv, options);
     } catch (const std::exception& error) {
