@@ -42,4 +42,18 @@ void copy_modified_time(const std::filesystem::path& from, const std::filesystem
     }
 }
 
+std::optional<std::int64_t> modified_time_ns(const std::filesystem::path& path)
+{
+    FILETIME modified{};
+    const WinHandle file(open_for_attributes(path, FILE_READ_ATTRIBUTES));
+    if (!file || !::GetFileTime(file.get(), nullptr, nullptr, &modified)) {
+        return std::nullopt;
+    }
+    // A file time counts 100 ns ticks from 1601; 1970 is 11,644,473,600 seconds later.
+    constexpr std::int64_t ticks_1601_to_1970 = 116444736000000000;
+    const std::int64_t ticks =
+        static_cast<std::int64_t>((static_cast<std::uint64_t>(modified.dwHighDateTime) << 32) | modified.dwLowDateTime);
+    return (ticks - ticks_1601_to_1970) * 100;
+}
+
 } // namespace zedo::platform

@@ -1,13 +1,13 @@
 #include "ui_kit/prompt_segments.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <system_error>
 
 #include "base/json.h"
 #include "base/paths.h"
 #include "base/text.h"
+#include "platform/file_times.h"
 #include "ui_kit/score_presentation.h"
 
 namespace zedo::ui_kit {
@@ -97,8 +97,8 @@ int question_prompt_height(int display_lines, const base::Value& kind_config, in
         }
         if (maximum == 0) {
             const auto* asset_dir = map.find("asset_dir");
-            maximum = asset_dir && asset_dir->is_text() && asset_dir->as_text() == "comprehensive_application" ? 120
-                                                                                                               : 18;
+            maximum =
+                asset_dir && asset_dir->is_text() && asset_dir->as_text() == "comprehensive_application" ? 120 : 18;
         }
     } else {
         maximum = 18;
@@ -117,12 +117,12 @@ std::optional<PreviewKey> preview_key_for(const fs::path& file, int max_width, i
     if (error) {
         return std::nullopt;
     }
-    const auto time = fs::last_write_time(file, error);
-    if (error) {
+    // Full precision: a picture replaced within the same second by one of the same size gets a new key.
+    const std::optional<std::int64_t> nanoseconds = platform::modified_time_ns(file);
+    if (!nanoseconds) {
         return std::nullopt;
     }
-    const auto nanoseconds = std::chrono::duration_cast<std::chrono::nanoseconds>(time.time_since_epoch()).count();
-    return PreviewKey{base::path_utf8(file), max_width, max_height, static_cast<long long>(nanoseconds),
+    return PreviewKey{base::path_utf8(file), max_width, max_height, static_cast<long long>(*nanoseconds),
                       static_cast<long long>(size)};
 }
 

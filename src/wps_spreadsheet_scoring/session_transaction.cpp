@@ -1,11 +1,14 @@
 // The whole-folder transaction of a session: staging, the guarded swap through a rollback name, controlled
 // removal of internal folders and the retry of removals that failed earlier.
 #include <algorithm>
+#include <cstdint>
+#include <optional>
 #include <system_error>
 
 #include "base/errors.h"
 #include "base/ids.h"
 #include "base/paths.h"
+#include "platform/file_times.h"
 #include "wps_spreadsheet_scoring/wps_spreadsheet_session.h"
 
 namespace zedo::wps_spreadsheet_scoring {
@@ -24,8 +27,8 @@ bool exists_no_follow(const fs::path& path)
 
 bool is_hex32(std::string_view text)
 {
-    return text.size() == 32 &&
-           std::all_of(text.begin(), text.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+    return text.size() == 32 && std::all_of(text.begin(), text.end(),
+                                            [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
 }
 
 } // namespace
@@ -92,7 +95,8 @@ std::optional<TreeSignature> WpsSpreadsheetSession::live_signature() const
 
 fs::path WpsSpreadsheetSession::fresh_sibling(const fs::path& target, const std::string& kind) const
 {
-    return target.parent_path() / base::utf8_path("." + base::path_utf8(target.filename()) + "." + kind + "." + base::uuid4_hex());
+    return target.parent_path() /
+           base::utf8_path("." + base::path_utf8(target.filename()) + "." + kind + "." + base::uuid4_hex());
 }
 
 void WpsSpreadsheetSession::discard_controlled_path(const fs::path& path) const
@@ -192,18 +196,18 @@ void WpsSpreadsheetSession::recover_crash_left_rollback()
     // name; the newest such folder is the student's latest tree and gets its name back.
     const std::string prefix = "." + base::path_utf8(m_candidate_folder.filename()) + ".rollback.";
     std::optional<fs::path> newest;
-    fs::file_time_type newest_time{};
+    std::int64_t newest_time = 0;
     for (fs::directory_iterator it(m_question_root, error), end; !error && it != end; it.increment(error)) {
         const std::string name = base::path_utf8(it->path().filename());
         if (!name.starts_with(prefix) || !is_hex32(std::string_view(name).substr(prefix.size())) ||
             !fs::is_directory(it->symlink_status())) {
             continue;
         }
-        std::error_code time_error;
-        const fs::file_time_type time = fs::last_write_time(it->path(), time_error);
-        if (!time_error && (!newest || time > newest_time)) {
+        // Full precision, as two swaps within one second are told apart only below the second.
+        const std::optional<std::int64_t> time = platform::modified_time_ns(it->path());
+        if (time && (!newest || *time > newest_time)) {
             newest = it->path();
-            newest_time = time;
+            newest_time = *time;
         }
     }
     if (newest) {

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <optional>
 #include <tuple>
 
 using namespace zedo::platform;
@@ -46,4 +47,30 @@ TEST(FileTimes, AMissingEntryIsNamed)
             EXPECT_EQ(error.path(), zedo::base::path_utf8(dir / "missing"));
         }
     }
+}
+
+// Rewrites a file until its time changes: with the time kept below the second the change comes within a fraction
+// of it; a reading of whole seconds would first change at the next full second.
+TEST(FileTimes, ModifiedTimeKeepsWhatIsBelowTheSecond)
+{
+    zedo::testing::TempDir dir;
+    std::ofstream(dir / "file.txt") << "0";
+    const std::optional<std::int64_t> first = modified_time_ns(dir / "file.txt");
+    ASSERT_TRUE(first.has_value());
+    std::optional<std::int64_t> changed;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    for (int round = 1; std::chrono::steady_clock::now() < deadline; ++round) {
+        std::ofstream(dir / "file.txt") << round;
+        changed = modified_time_ns(dir / "file.txt");
+        if (changed != first) {
+            break;
+        }
+    }
+    ASSERT_TRUE(changed.has_value() && *changed > *first);
+    EXPECT_LT(*changed - *first, 1'000'000'000) << *first << " -> " << *changed;
+
+    fs::create_directory(dir / "folder");
+    copy_modified_time(dir / "file.txt", dir / "folder");
+    EXPECT_EQ(modified_time_ns(dir / "folder"), changed);
+    EXPECT_EQ(modified_time_ns(dir / "missing"), std::nullopt);
 }
