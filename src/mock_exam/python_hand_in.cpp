@@ -54,6 +54,21 @@ AsyncPythonSubmissionCoordinator::~AsyncPythonSubmissionCoordinator()
     *m_alive = false;
     if (m_worker.joinable())
         m_worker.join();
+    // A hand-in whose scoring failed after its window went away gives its reservation back, as the poll would
+    // have; otherwise the exam could not be handed in again until the reservation goes stale.
+    if (!m_busy)
+        return;
+    std::lock_guard lock(m_queue_mutex);
+    for (const Event& event : m_queue) {
+        if (event.generation == m_generation.load() && event.kind == "error") {
+            try {
+                m_repository.release_submission(m_claimed_attempt);
+            } catch (const std::exception&) {
+                // the claim stays; a continued exam releases a stale one
+            }
+            return;
+        }
+    }
 }
 
 bool AsyncPythonSubmissionCoordinator::expired(const Value& attempt) const
@@ -159,6 +174,7 @@ std::string AsyncPythonSubmissionCoordinator::run_request(const std::string& att
         return m_state;
     }
     m_busy = true;
+    m_claimed_attempt = attempt_id;
     m_state = "scoring";
     const std::uint64_t generation = ++m_generation;
     guarded([&] { m_view.show_scoring(attempt, is_automatic); });
@@ -257,9 +273,8 @@ std::string AsyncPythonSubmissionCoordinator::fail(const std::string& message, c
     m_busy = false;
     m_state = "error";
     tell("error");
-    guarded([&] {
-        m_view.show_error(message, [this, attempt_id, automatic] { request_submit(attempt_id, automatic); });
-    });
+    guarded(
+        [&] { m_view.show_error(message, [this, attempt_id, automatic] { request_submit(attempt_id, automatic); }); });
     return m_state;
 }
 

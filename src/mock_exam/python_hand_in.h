@@ -86,6 +86,7 @@ private:
     std::string m_state = "idle";
     Value m_result;
     bool m_busy = false;
+    std::string m_claimed_attempt; ///< the attempt whose hand-in the worker runs while busy
     bool m_requesting = false;
     std::atomic<std::uint64_t> m_generation{0};
     std::mutex m_queue_mutex;

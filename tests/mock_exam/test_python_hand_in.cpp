@@ -69,7 +69,10 @@ struct View : SubmissionView {
             during_dialog();
         return confirm;
     }
-    void show_scoring(const Value&, bool automatic) override { calls.push_back(automatic ? "scoring auto" : "scoring"); }
+    void show_scoring(const Value&, bool automatic) override
+    {
+        calls.push_back(automatic ? "scoring auto" : "scoring");
+    }
     void update_scoring(std::int64_t number) override { calls.push_back("progress " + std::to_string(number)); }
     void show_finish(const Value&, bool automatic) override { calls.push_back(automatic ? "finish auto" : "finish"); }
     bool show_score_result(const Value&, bool) override
@@ -189,8 +192,8 @@ TEST_F(PythonHandIn, ADialogOpenAtTheDeadlineNoLongerStopsTheHandIn)
     auto coordinator = make();
     EXPECT_EQ(coordinator->request_submit(id), "scoring");
     scheduler.drain();
-    EXPECT_EQ(view.calls, (std::vector<std::string>{"missing_files", "scoring auto", "progress 41", "progress 46",
-                                                    "finish auto"}));
+    EXPECT_EQ(view.calls,
+              (std::vector<std::string>{"missing_files", "scoring auto", "progress 41", "progress 46", "finish auto"}));
     EXPECT_EQ(status(), "auto_submitted");
 }
 
@@ -231,6 +234,24 @@ TEST_F(PythonHandIn, AFailedScoringReleasesTheAttemptAndItsProgressDoesNotReachT
     EXPECT_EQ(coordinator->generation(), 2u);
     scheduler.drain();
     EXPECT_EQ(view.calls, (std::vector<std::string>{"scoring auto", "progress 41", "progress 46", "finish auto"}));
+    EXPECT_EQ(status(), "auto_submitted");
+}
+
+TEST_F(PythonHandIn, AScoringThatFailsAfterItsWindowIsGoneReleasesTheAttempt)
+{
+    fail_next = true;
+    auto coordinator = make();
+    EXPECT_EQ(coordinator->request_submit(id, true), "scoring");
+    while (runs.load() == 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    coordinator.reset(); // the failure is still queued: no poll took it
+    EXPECT_EQ(status(), "in_progress");
+
+    // A new window hands the exam in at once instead of waiting for a stale reservation.
+    auto again = make();
+    EXPECT_EQ(again->request_submit(id, true), "scoring");
+    EXPECT_TRUE(again->busy());
+    scheduler.drain();
     EXPECT_EQ(status(), "auto_submitted");
 }
 
