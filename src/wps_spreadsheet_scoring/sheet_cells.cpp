@@ -204,10 +204,12 @@ void SheetModel::visit_items(bool rows, const std::vector<std::uint32_t>& items,
 
 namespace {
 
-// The records of one chunk of items made on the worker pool, with the keys of all its items.
+// The records of one chunk of items made on the worker pool, with the keys of all its items, and which thread of
+// the visit made them (0 the visiting one, from 1 the helpers).
 struct MadeChunk {
     std::vector<std::string> keys;
     std::vector<Value> records;
+    std::size_t maker = 0;
 };
 
 // The chunks of one visit. Chunks are claimed in order, by the visiting thread when it comes to a chunk nobody
@@ -215,26 +217,32 @@ struct MadeChunk {
 // threads get no time costs the visit no waiting, and an idle one makes the chunks ahead in parallel.
 class ChunkPlan {
 public:
-    ChunkPlan(std::size_t count, std::size_t ahead) : m_slots(count), m_ahead(ahead) {}
+    ChunkPlan(std::size_t count, std::size_t ahead, std::size_t threads)
+        : m_slots(count), m_spent(threads), m_finished(threads, false), m_ahead(ahead)
+    {
+    }
 
     std::size_t count() const { return m_slots.size(); }
 
-    /// What a helper does next: make a chunk, release the visited chunks handed to it, or end.
+    /// What a helper does next: make a chunk, release the visited chunks it made, or end.
     struct Claim {
         std::optional<std::size_t> index;
         std::vector<MadeChunk> spent;
         bool finished = false;
     };
-    /// The next work for a helper; waits while there is none and the next chunk is too far ahead of the visit.
-    /// A helper ends when the visit ended or every chunk is taken and nothing waits for release.
-    Claim claim_ahead()
+    /// The next work for helper `helper` (from 1); waits while there is none and the next chunk is too far ahead
+    /// of the visit. A helper ends when the visit ended or every chunk is taken and nothing of its own waits for
+    /// release; the visiting thread releases what it made after that.
+    Claim claim_ahead(std::size_t helper)
     {
         std::unique_lock lock(m_lock);
-        m_changed.wait(lock, [&] { return m_stopped || m_next >= count() || !m_spent.empty() || can_claim(); });
+        std::vector<MadeChunk>& spent = m_spent[helper];
+        m_changed.wait(lock, [&] { return m_stopped || m_next >= count() || !spent.empty() || can_claim(); });
         Claim claim;
-        claim.spent.swap(m_spent);
+        claim.spent.swap(spent);
         if (m_stopped || (m_next >= count() && claim.spent.empty())) {
             claim.finished = true;
+            m_finished[helper] = true;
         } else if (can_claim()) {
             claim.index = m_next++;
         }
@@ -274,20 +282,29 @@ public:
         m_changed.notify_all();
         return made;
     }
-    /// Hands a visited chunk to the helpers to release, so that the visiting thread goes on to the next one
-    /// and the records are freed on the threads that make them. Without helpers to take them (a busy pool),
-    /// the visiting thread releases them itself before they pile up.
+    /// Hands a visited chunk back to the helper that made it to release, so that the visiting thread goes on
+    /// to the next one and the records are freed by the thread whose heap and cache hold them (a free from
+    /// another thread costs the allocator a hand-over). The visiting thread releases its own chunks, those of
+    /// helpers that ended, and, when a helper gets no time to take them (a busy pool), its chunks before they
+    /// pile up.
     void spend(MadeChunk chunk)
     {
         std::vector<MadeChunk> release;
         {
             const std::lock_guard lock(m_lock);
-            m_spent.push_back(std::move(chunk));
-            if (m_spent.size() > m_ahead) {
-                release.swap(m_spent);
+            const std::size_t maker = chunk.maker;
+            if (maker == 0 || m_finished[maker]) {
+                release.push_back(std::move(chunk));
+            } else {
+                m_spent[maker].push_back(std::move(chunk));
+                if (m_spent[maker].size() > m_ahead) {
+                    release.swap(m_spent[maker]);
+                }
             }
         }
-        m_changed.notify_all();
+        if (release.empty()) {
+            m_changed.notify_all();
+        }
     }
     /// Ends the helpers' claims.
     void stop()
@@ -310,7 +327,9 @@ private:
     std::mutex m_lock;
     std::condition_variable m_changed;
     std::vector<Slot> m_slots;
-    std::vector<MadeChunk> m_spent;
+    // By maker: the visited chunks waiting for it to release them, and whether it ended.
+    std::vector<std::vector<MadeChunk>> m_spent;
+    std::vector<bool> m_finished;
     std::size_t m_ahead;
     std::size_t m_next = 0;
     std::size_t m_visited = 0;
@@ -353,12 +372,13 @@ void SheetModel::visit_items_on_workers(bool rows, const std::vector<std::uint32
     const std::size_t width = std::min(base::worker_pool_width(), VISIT_THREADS);
     // A few chunks for each thread ahead of the visit: enough to keep every thread busy, few enough that the
     // records waiting for their visit stay a small part of the sheet.
-    ChunkPlan plan((items.size() + CHUNK_ITEMS - 1) / CHUNK_ITEMS, 2 * width);
-    const auto make_into_plan = [&](std::size_t index) {
+    ChunkPlan plan((items.size() + CHUNK_ITEMS - 1) / CHUNK_ITEMS, 2 * width, width);
+    const auto make_into_plan = [&](std::size_t index, std::size_t maker) {
         MadeChunk made;
         std::exception_ptr error;
         try {
             made = make_chunk(index * CHUNK_ITEMS, std::min(items.size(), (index + 1) * CHUNK_ITEMS));
+            made.maker = maker;
         } catch (...) {
             error = std::current_exception();
         }
@@ -376,15 +396,15 @@ void SheetModel::visit_items_on_workers(bool rows, const std::vector<std::uint32
         }
     } stop_helpers{plan, helpers};
     for (std::size_t i = 1; i < std::min(width, plan.count()); ++i) {
-        helpers.push_back(base::submit_task([&] {
+        helpers.push_back(base::submit_task([&, i] {
             for (;;) {
-                ChunkPlan::Claim claim = plan.claim_ahead();
+                ChunkPlan::Claim claim = plan.claim_ahead(i);
                 claim.spent.clear();
                 if (claim.finished) {
                     return true;
                 }
                 if (claim.index) {
-                    make_into_plan(*claim.index);
+                    make_into_plan(*claim.index, i);
                 }
             }
         }));
@@ -392,7 +412,7 @@ void SheetModel::visit_items_on_workers(bool rows, const std::vector<std::uint32
     const auto& list = rows ? m_index->rows : m_index->cells;
     for (std::size_t index = 0; index < plan.count(); ++index) {
         if (plan.claim_own(index)) {
-            make_into_plan(index);
+            make_into_plan(index, 0);
         }
         MadeChunk chunk = plan.take(index);
         const std::size_t first = index * CHUNK_ITEMS;
