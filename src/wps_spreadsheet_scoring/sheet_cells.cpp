@@ -53,6 +53,7 @@ std::vector<Value> make_records(const SheetIndex& index, const CellSource& sourc
     CellScanner scanner(index);
     std::string fragment;
     std::vector<std::size_t> parsed_slots;
+    const Value* cell_formats = rows ? nullptr : cell_formats_of(context);
     for (std::size_t i = 0; i < items.size(); ++i) {
         if (rows) {
             Attributes attributes;
@@ -61,7 +62,7 @@ std::vector<Value> make_records(const SheetIndex& index, const CellSource& sourc
                 continue;
             }
         } else if (const CellParts* parts = scanner.cell(items[i])) {
-            records[i] = cell_record_of(context, *parts);
+            records[i] = cell_record_of(context, *parts, cell_formats);
             continue;
         }
         if (fragment.empty()) {
