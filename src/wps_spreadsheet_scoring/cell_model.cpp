@@ -218,7 +218,8 @@ void type_numeric(CellContext& context, CellFields& cell, std::string_view text,
 {
     cell.value_type = &TEXT_NUMBER;
     cell.numeric = true;
-    std::optional<double> serial;
+    // Whether the number converts to a serial; converted only when the format shows a date.
+    bool convertible = false;
     NumericLexeme lexeme;
     if (!text.empty()) {
         lexeme = lex_number(text);
@@ -245,7 +246,7 @@ void type_numeric(CellContext& context, CellFields& cell, std::string_view text,
                 } else {
                     cell.value = lexeme_decimal(lexeme);
                 }
-                serial = lexeme_to_double(lexeme, text);
+                convertible = true;
             }
         }
     }
@@ -258,8 +259,9 @@ void type_numeric(CellContext& context, CellFields& cell, std::string_view text,
                         none ? std::nullopt : std::optional<std::string_view>(text));
     if (evaluated.is_date) {
         cell.value_type = &TEXT_DATE;
-        if (serial && std::isfinite(*serial)) {
-            cell.date = read_date_serial(*serial, context.date_1904);
+        const double serial = convertible ? lexeme_to_double(lexeme, text) : 0.0;
+        if (convertible && std::isfinite(serial)) {
+            cell.date = read_date_serial(serial, context.date_1904);
         }
     }
     cell.style = &evaluated.style;
