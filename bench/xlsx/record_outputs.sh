@@ -9,12 +9,8 @@
 # Failures are kept too: each output holds the exit status and the error text.
 #   bench/xlsx/record_outputs.sh ZEDO_CLI OUT_DIR [EXTRA_DIR...]
 set -u
-if [ $# -lt 2 ]; then
-    echo "usage: $0 ZEDO_CLI OUT_DIR [EXTRA_DIR...]" >&2
-    exit 2
-fi
-cli=$(realpath "$1")
-out=$(realpath -m "$2")
+usage="usage: $0 ZEDO_CLI OUT_DIR [EXTRA_DIR...]"
+cli=$(realpath "${1:?$usage}") && out=$(realpath -m "${2:?$usage}") || exit 2
 shift 2
 extras=()
 for extra in "$@"; do

@@ -1,5 +1,6 @@
 // The sheets of a workbook model: cell and row records made from the package's indexed bytes on demand.
 #include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <exception>
 
@@ -259,15 +260,35 @@ public:
         ++m_next;
         return true;
     }
-    void done(std::size_t index, MadeChunk made, std::exception_ptr error)
+    /// Chunk `index` made by `maker`. A helper's chunk that the visiting thread took over is dropped (here, on
+    /// the helper that made it).
+    void done(std::size_t index, std::size_t maker, MadeChunk made, std::exception_ptr error)
     {
+        MadeChunk dropped;
         {
             const std::lock_guard lock(m_lock);
-            m_slots[index].made = std::move(made);
-            m_slots[index].error = std::move(error);
-            m_slots[index].done = true;
+            Slot& slot = m_slots[index];
+            if (slot.taken_over && maker != 0) {
+                dropped = std::move(made);
+                return;
+            }
+            slot.made = std::move(made);
+            slot.error = std::move(error);
+            slot.done = true;
         }
         m_changed.notify_all();
+    }
+    /// Waits up to `patience` for a helper to make chunk `index`; when it is not made by then (its helper gets
+    /// no time on a busy machine), the visiting thread takes it over and makes it itself: returns true then.
+    /// Records come out the same whoever makes them, so the helper's copy is simply dropped.
+    bool wait_or_take_over(std::size_t index, std::chrono::microseconds patience)
+    {
+        std::unique_lock lock(m_lock);
+        if (m_changed.wait_for(lock, patience, [&] { return m_slots[index].done; })) {
+            return false;
+        }
+        m_slots[index].taken_over = true;
+        return true;
     }
     /// The chunk once it is made (raising the error its making raised); the helpers may go on past it.
     MadeChunk take(std::size_t index)
@@ -320,6 +341,7 @@ public:
 private:
     struct Slot {
         bool done = false;
+        bool taken_over = false;
         MadeChunk made;
         std::exception_ptr error;
     };
@@ -383,7 +405,7 @@ void SheetModel::visit_items_on_workers(bool rows, const std::vector<std::uint32
         } catch (...) {
             error = std::current_exception();
         }
-        plan.done(index, std::move(made), std::move(error));
+        plan.done(index, maker, std::move(made), std::move(error));
     };
     std::vector<base::PoolTask<bool>> helpers;
     // The helpers end before the plan goes, whatever way the visit ends.
@@ -411,9 +433,19 @@ void SheetModel::visit_items_on_workers(bool rows, const std::vector<std::uint32
         }));
     }
     const auto& list = rows ? m_index->rows : m_index->cells;
+    // How long the visiting thread waits for a helper's chunk before making it itself: twice what its own last
+    // chunk took (a tenth of a millisecond at least), or a millisecond before it made one.
+    std::chrono::microseconds patience(1000);
+    const auto make_own = [&](std::size_t index) {
+        const auto start = std::chrono::steady_clock::now();
+        make_into_plan(index, 0);
+        const auto took =
+            std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
+        patience = std::max(2 * took, std::chrono::microseconds(100));
+    };
     for (std::size_t index = 0; index < plan.count(); ++index) {
-        if (plan.claim_own(index)) {
-            make_into_plan(index, 0);
+        if (plan.claim_own(index) || plan.wait_or_take_over(index, patience)) {
+            make_own(index);
         }
         MadeChunk chunk = plan.take(index);
         const std::size_t first = index * CHUNK_ITEMS;
