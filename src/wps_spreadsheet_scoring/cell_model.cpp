@@ -102,8 +102,11 @@ private:
 // The style of a cell format with its number format evaluated for a value, and whether that shows a date. The
 // section choice is the only part of the evaluation that depends on the value, so evaluations are kept per
 // cell format and chosen section.
+// `number_text` is the text of a number value (which `value` then leaves out): the format value is only made when
+// the evaluation is not known yet.
 const EvaluatedStyle& evaluated_style(CellContext& context, const Value& style, std::size_t index,
-                                      const FormatValue& value, const NumericLexeme* number = nullptr)
+                                      const FormatValue& value, const NumericLexeme* number = nullptr,
+                                      std::optional<std::string_view> number_text = std::nullopt)
 {
     const CellFormatCode& format = context.cell_format_codes[index];
     auto& chooser = context.cell_format_sections[index];
@@ -121,7 +124,8 @@ const EvaluatedStyle& evaluated_style(CellContext& context, const Value& style, 
             return evaluation;
         }
     }
-    const NumberFormatSummary summary = evaluate_number_format(format.id, format.code, value);
+    const NumberFormatSummary summary = evaluate_number_format(
+        format.id, format.code, number_text ? FormatValue::number(std::string(*number_text)) : value);
     Value copy = style;
     copy.as_map().set("number_format", number_format_value(summary));
     known.push_back(EvaluatedStyle{section, choice.kind, std::move(copy), summary.is_date});
@@ -214,7 +218,8 @@ void type_numeric(CellContext& context, CellFields& cell, std::string_view text,
 {
     cell.value_type = &TEXT_NUMBER;
     cell.numeric = true;
-    std::optional<double> serial;
+    // Whether the number converts to a serial; converted only when the format shows a date.
+    bool convertible = false;
     NumericLexeme lexeme;
     if (!text.empty()) {
         lexeme = lex_number(text);
@@ -241,20 +246,22 @@ void type_numeric(CellContext& context, CellFields& cell, std::string_view text,
                 } else {
                     cell.value = lexeme_decimal(lexeme);
                 }
-                serial = lexeme_to_double(lexeme, text);
+                convertible = true;
             }
         }
     }
     if (style == nullptr) {
         return;
     }
-    const FormatValue value = cell.value.is_null() ? FormatValue::none() : FormatValue::number(std::string(text));
+    const bool none = cell.value.is_null();
     const EvaluatedStyle& evaluated =
-        evaluated_style(context, *style, style_index, value, cell.value.is_null() ? nullptr : &lexeme);
+        evaluated_style(context, *style, style_index, FormatValue::none(), none ? nullptr : &lexeme,
+                        none ? std::nullopt : std::optional<std::string_view>(text));
     if (evaluated.is_date) {
         cell.value_type = &TEXT_DATE;
-        if (serial && std::isfinite(*serial)) {
-            cell.date = read_date_serial(*serial, context.date_1904);
+        const double serial = convertible ? lexeme_to_double(lexeme, text) : 0.0;
+        if (convertible && std::isfinite(serial)) {
+            cell.date = read_date_serial(serial, context.date_1904);
         }
     }
     cell.style = &evaluated.style;
@@ -265,12 +272,11 @@ Value optional_text(const std::optional<std::string>& text)
     return text ? Value(*text) : Value();
 }
 
-Value build_cell(CellContext& context, const CellParts& parts, std::string_view reference)
+Value build_cell(CellContext& context, const CellParts& parts, std::string_view reference, const Value* style_list)
 {
     const auto t = attribute(parts.attributes, "t");
     const DataType type = data_type_of(t);
     Value style_id = uint32_attribute(parts.attributes, "s", Value(0));
-    const Value* style_list = context.styles.get("cell_xfs");
     const Value* style = nullptr;
     std::size_t style_index = 0;
     if (style_id.is_int() && style_list != nullptr &&
@@ -378,6 +384,7 @@ bool has_shared_formula(const CellParts& parts)
 void build_cells(CellContext& context, const Element* sheet_data, Map& cells, Map& rows)
 {
     std::vector<std::string> shared;
+    const Value* cell_formats = cell_formats_of(context);
     const std::vector<const Element*> row_elements = children(sheet_data, "row");
     std::size_t cell_count = 0;
     for (const Element* row : row_elements) {
@@ -399,7 +406,7 @@ void build_cells(CellContext& context, const Element* sheet_data, Map& cells, Ma
             if (has_shared_formula(parts)) {
                 shared.push_back(*reference);
             }
-            cells.set(Value(*reference), build_cell(context, parts, *reference));
+            cells.set(Value(*reference), build_cell(context, parts, *reference, cell_formats));
         }
     }
     resolve_shared_formulas(cells, std::move(shared));
@@ -412,11 +419,21 @@ Value cell_record_of(CellContext& context, const Element& c)
 
 Value cell_record_of(CellContext& context, const CellParts& parts)
 {
+    return cell_record_of(context, parts, cell_formats_of(context));
+}
+
+Value cell_record_of(CellContext& context, const CellParts& parts, const Value* cell_formats)
+{
     const auto reference = attribute(parts.attributes, "r");
     if (!reference.has_value() || reference->empty()) {
         return Value();
     }
-    return build_cell(context, parts, *reference);
+    return build_cell(context, parts, *reference, cell_formats);
+}
+
+const Value* cell_formats_of(const CellContext& context)
+{
+    return context.styles.get("cell_xfs");
 }
 
 Value row_record_of(const Element& row)

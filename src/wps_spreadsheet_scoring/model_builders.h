@@ -105,6 +105,10 @@ struct CellParts {
 /// cell without a reference.
 base::Value cell_record_of(CellContext& context, const Element& c);
 base::Value cell_record_of(CellContext& context, const CellParts& parts);
+/// The same with the context's cell formats looked up already (once for a batch of cells).
+base::Value cell_record_of(CellContext& context, const CellParts& parts, const base::Value* cell_formats);
+/// The cell formats (`cell_xfs`) of the context's styles; null when there are none.
+const base::Value* cell_formats_of(const CellContext& context);
 /// The record of one row element, or of a row start tag's attributes.
 base::Value row_record_of(const Element& row);
 base::Value row_record_of(Attributes row);

@@ -132,20 +132,33 @@ Value raw_attributes(Attributes attributes)
     for (std::size_t i = 0; i < attributes.size(); ++i) {
         sorted[i] = &attributes[i];
     }
-    // Byte order of UTF-8 is code-point order.
-    std::sort(sorted.begin(), sorted.end(), [](const auto* a, const auto* b) { return a->name < b->name; });
+    // Byte order of UTF-8 is code-point order. An element has a few attributes, often in order already: an
+    // insertion sort (stable, as the general sort is on so few) costs them less than a general sort would.
+    const auto by_name = [](const auto* a, const auto* b) { return a->name < b->name; };
+    if (sorted.size() > INLINE) {
+        std::sort(sorted.begin(), sorted.end(), by_name);
+    } else {
+        for (std::size_t i = 1; i < sorted.size(); ++i) {
+            const formats::XmlAttribute* item = sorted[i];
+            std::size_t at = i;
+            for (; at > 0 && by_name(item, sorted[at - 1]); --at) {
+                sorted[at] = sorted[at - 1];
+            }
+            sorted[at] = item;
+        }
+    }
     // Names are distinct unless the strict-namespace rewrite made two of them equal; only then does each one
     // need a lookup.
-    const bool distinct =
-        std::adjacent_find(sorted.begin(), sorted.end(), [](const auto* a, const auto* b) { return a->name == b->name; }) ==
-        sorted.end();
+    const bool distinct = std::adjacent_find(sorted.begin(), sorted.end(), [](const auto* a, const auto* b) {
+                              return a->name == b->name;
+                          }) == sorted.end();
     if (distinct) {
         std::vector<base::MapEntry> entries;
         entries.reserve(sorted.size());
         for (const auto* item : sorted) {
             entries.emplace_back(item->name, item->value);
         }
-        return base::detail::adopt_distinct_entries(std::move(entries));
+        return base::detail::distinct_entries_map(std::move(entries));
     }
     map.reserve(sorted.size());
     for (const auto* item : sorted) {

@@ -8,6 +8,9 @@ namespace zedo::wps_spreadsheet_scoring {
 
 namespace {
 
+// Digits of a coefficient that always fits a long of 32 bits.
+constexpr std::size_t SMALL_COEFFICIENT_DIGITS = 9;
+
 bool is_digit(char c)
 {
     return c >= '0' && c <= '9';
@@ -121,7 +124,16 @@ base::Decimal lexeme_decimal(const NumericLexeme& lexeme)
 {
     base::Decimal decimal;
     decimal.negative = lexeme.negative;
-    decimal.coefficient = base::Integer(lexeme.coefficient, 10);
+    if (lexeme.coefficient.size() <= SMALL_COEFFICIENT_DIGITS) {
+        // Most coefficients fit a long (of 32 bits on Windows): set without reading the digits as text again.
+        long number = 0;
+        for (const char digit : lexeme.coefficient) {
+            number = number * 10 + (digit - '0');
+        }
+        decimal.coefficient = base::Integer(number);
+    } else {
+        decimal.coefficient = base::Integer(lexeme.coefficient, 10);
+    }
     decimal.exponent = lexeme.scale;
     return decimal;
 }

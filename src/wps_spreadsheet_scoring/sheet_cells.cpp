@@ -1,5 +1,6 @@
 // The sheets of a workbook model: cell and row records made from the package's indexed bytes on demand.
 #include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <exception>
 
@@ -53,6 +54,7 @@ std::vector<Value> make_records(const SheetIndex& index, const CellSource& sourc
     CellScanner scanner(index);
     std::string fragment;
     std::vector<std::size_t> parsed_slots;
+    const Value* cell_formats = rows ? nullptr : cell_formats_of(context);
     for (std::size_t i = 0; i < items.size(); ++i) {
         if (rows) {
             Attributes attributes;
@@ -61,7 +63,7 @@ std::vector<Value> make_records(const SheetIndex& index, const CellSource& sourc
                 continue;
             }
         } else if (const CellParts* parts = scanner.cell(items[i])) {
-            records[i] = cell_record_of(context, *parts);
+            records[i] = cell_record_of(context, *parts, cell_formats);
             continue;
         }
         if (fragment.empty()) {
@@ -204,10 +206,12 @@ void SheetModel::visit_items(bool rows, const std::vector<std::uint32_t>& items,
 
 namespace {
 
-// The records of one chunk of items made on the worker pool, with the keys of all its items.
+// The records of one chunk of items made on the worker pool, with the keys of all its items, and which thread of
+// the visit made them (0 the visiting one, from 1 the helpers).
 struct MadeChunk {
     std::vector<std::string> keys;
     std::vector<Value> records;
+    std::size_t maker = 0;
 };
 
 // The chunks of one visit. Chunks are claimed in order, by the visiting thread when it comes to a chunk nobody
@@ -215,26 +219,32 @@ struct MadeChunk {
 // threads get no time costs the visit no waiting, and an idle one makes the chunks ahead in parallel.
 class ChunkPlan {
 public:
-    ChunkPlan(std::size_t count, std::size_t ahead) : m_slots(count), m_ahead(ahead) {}
+    ChunkPlan(std::size_t count, std::size_t ahead, std::size_t threads)
+        : m_slots(count), m_spent(threads), m_finished(threads, false), m_ahead(ahead)
+    {
+    }
 
     std::size_t count() const { return m_slots.size(); }
 
-    /// What a helper does next: make a chunk, release the visited chunks handed to it, or end.
+    /// What a helper does next: make a chunk, release the visited chunks it made, or end.
     struct Claim {
         std::optional<std::size_t> index;
         std::vector<MadeChunk> spent;
         bool finished = false;
     };
-    /// The next work for a helper; waits while there is none and the next chunk is too far ahead of the visit.
-    /// A helper ends when the visit ended or every chunk is taken and nothing waits for release.
-    Claim claim_ahead()
+    /// The next work for helper `helper` (from 1); waits while there is none and the next chunk is too far ahead
+    /// of the visit. A helper ends when the visit ended or every chunk is taken and nothing of its own waits for
+    /// release; the visiting thread releases what it made after that.
+    Claim claim_ahead(std::size_t helper)
     {
         std::unique_lock lock(m_lock);
-        m_changed.wait(lock, [&] { return m_stopped || m_next >= count() || !m_spent.empty() || can_claim(); });
+        std::vector<MadeChunk>& spent = m_spent[helper];
+        m_changed.wait(lock, [&] { return m_stopped || m_next >= count() || !spent.empty() || can_claim(); });
         Claim claim;
-        claim.spent.swap(m_spent);
+        claim.spent.swap(spent);
         if (m_stopped || (m_next >= count() && claim.spent.empty())) {
             claim.finished = true;
+            m_finished[helper] = true;
         } else if (can_claim()) {
             claim.index = m_next++;
         }
@@ -250,15 +260,35 @@ public:
         ++m_next;
         return true;
     }
-    void done(std::size_t index, MadeChunk made, std::exception_ptr error)
+    /// Chunk `index` made by `maker`. A helper's chunk that the visiting thread took over is dropped (here, on
+    /// the helper that made it).
+    void done(std::size_t index, std::size_t maker, MadeChunk made, std::exception_ptr error)
     {
+        MadeChunk dropped;
         {
             const std::lock_guard lock(m_lock);
-            m_slots[index].made = std::move(made);
-            m_slots[index].error = std::move(error);
-            m_slots[index].done = true;
+            Slot& slot = m_slots[index];
+            if (slot.taken_over && maker != 0) {
+                dropped = std::move(made);
+                return;
+            }
+            slot.made = std::move(made);
+            slot.error = std::move(error);
+            slot.done = true;
         }
         m_changed.notify_all();
+    }
+    /// Waits up to `patience` for a helper to make chunk `index`; when it is not made by then (its helper gets
+    /// no time on a busy machine), the visiting thread takes it over and makes it itself: returns true then.
+    /// Records come out the same whoever makes them, so the helper's copy is simply dropped.
+    bool wait_or_take_over(std::size_t index, std::chrono::microseconds patience)
+    {
+        std::unique_lock lock(m_lock);
+        if (m_changed.wait_for(lock, patience, [&] { return m_slots[index].done; })) {
+            return false;
+        }
+        m_slots[index].taken_over = true;
+        return true;
     }
     /// The chunk once it is made (raising the error its making raised); the helpers may go on past it.
     MadeChunk take(std::size_t index)
@@ -274,20 +304,29 @@ public:
         m_changed.notify_all();
         return made;
     }
-    /// Hands a visited chunk to the helpers to release, so that the visiting thread goes on to the next one
-    /// and the records are freed on the threads that make them. Without helpers to take them (a busy pool),
-    /// the visiting thread releases them itself before they pile up.
+    /// Hands a visited chunk back to the helper that made it to release, so that the visiting thread goes on
+    /// to the next one and the records are freed by the thread whose heap and cache hold them (a free from
+    /// another thread costs the allocator a hand-over). The visiting thread releases its own chunks, those of
+    /// helpers that ended, and, when a helper gets no time to take them (a busy pool), its chunks before they
+    /// pile up.
     void spend(MadeChunk chunk)
     {
         std::vector<MadeChunk> release;
         {
             const std::lock_guard lock(m_lock);
-            m_spent.push_back(std::move(chunk));
-            if (m_spent.size() > m_ahead) {
-                release.swap(m_spent);
+            const std::size_t maker = chunk.maker;
+            if (maker == 0 || m_finished[maker]) {
+                release.push_back(std::move(chunk));
+            } else {
+                m_spent[maker].push_back(std::move(chunk));
+                if (m_spent[maker].size() > m_ahead) {
+                    release.swap(m_spent[maker]);
+                }
             }
         }
-        m_changed.notify_all();
+        if (release.empty()) {
+            m_changed.notify_all();
+        }
     }
     /// Ends the helpers' claims.
     void stop()
@@ -302,6 +341,7 @@ public:
 private:
     struct Slot {
         bool done = false;
+        bool taken_over = false;
         MadeChunk made;
         std::exception_ptr error;
     };
@@ -310,7 +350,9 @@ private:
     std::mutex m_lock;
     std::condition_variable m_changed;
     std::vector<Slot> m_slots;
-    std::vector<MadeChunk> m_spent;
+    // By maker: the visited chunks waiting for it to release them, and whether it ended.
+    std::vector<std::vector<MadeChunk>> m_spent;
+    std::vector<bool> m_finished;
     std::size_t m_ahead;
     std::size_t m_next = 0;
     std::size_t m_visited = 0;
@@ -353,16 +395,17 @@ void SheetModel::visit_items_on_workers(bool rows, const std::vector<std::uint32
     const std::size_t width = std::min(base::worker_pool_width(), VISIT_THREADS);
     // A few chunks for each thread ahead of the visit: enough to keep every thread busy, few enough that the
     // records waiting for their visit stay a small part of the sheet.
-    ChunkPlan plan((items.size() + CHUNK_ITEMS - 1) / CHUNK_ITEMS, 2 * width);
-    const auto make_into_plan = [&](std::size_t index) {
+    ChunkPlan plan((items.size() + CHUNK_ITEMS - 1) / CHUNK_ITEMS, 2 * width, width);
+    const auto make_into_plan = [&](std::size_t index, std::size_t maker) {
         MadeChunk made;
         std::exception_ptr error;
         try {
             made = make_chunk(index * CHUNK_ITEMS, std::min(items.size(), (index + 1) * CHUNK_ITEMS));
+            made.maker = maker;
         } catch (...) {
             error = std::current_exception();
         }
-        plan.done(index, std::move(made), std::move(error));
+        plan.done(index, maker, std::move(made), std::move(error));
     };
     std::vector<base::PoolTask<bool>> helpers;
     // The helpers end before the plan goes, whatever way the visit ends.
@@ -376,23 +419,33 @@ void SheetModel::visit_items_on_workers(bool rows, const std::vector<std::uint32
         }
     } stop_helpers{plan, helpers};
     for (std::size_t i = 1; i < std::min(width, plan.count()); ++i) {
-        helpers.push_back(base::submit_task([&] {
+        helpers.push_back(base::submit_task([&, i] {
             for (;;) {
-                ChunkPlan::Claim claim = plan.claim_ahead();
+                ChunkPlan::Claim claim = plan.claim_ahead(i);
                 claim.spent.clear();
                 if (claim.finished) {
                     return true;
                 }
                 if (claim.index) {
-                    make_into_plan(*claim.index);
+                    make_into_plan(*claim.index, i);
                 }
             }
         }));
     }
     const auto& list = rows ? m_index->rows : m_index->cells;
+    // How long the visiting thread waits for a helper's chunk before making it itself: twice what its own last
+    // chunk took (a tenth of a millisecond at least), or a millisecond before it made one.
+    std::chrono::microseconds patience(1000);
+    const auto make_own = [&](std::size_t index) {
+        const auto start = std::chrono::steady_clock::now();
+        make_into_plan(index, 0);
+        const auto took =
+            std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
+        patience = std::max(2 * took, std::chrono::microseconds(100));
+    };
     for (std::size_t index = 0; index < plan.count(); ++index) {
-        if (plan.claim_own(index)) {
-            make_into_plan(index);
+        if (plan.claim_own(index) || plan.wait_or_take_over(index, patience)) {
+            make_own(index);
         }
         MadeChunk chunk = plan.take(index);
         const std::size_t first = index * CHUNK_ITEMS;

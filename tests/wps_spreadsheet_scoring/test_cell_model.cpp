@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "base/json.h"
+#include "wps_spreadsheet_scoring/model_xml.h"
 #include "xlsx_fixture.h"
 
 namespace zedo::wps_spreadsheet_scoring {
@@ -246,6 +247,43 @@ TEST(CellModel, RepeatedReferenceDecidesSharedFormulaByItsLastRecord)
     EXPECT_EQ(json_of(*cells.get("A2")->get("value")), "5");
     EXPECT_EQ(cells.get("A3")->get("formula")->as_text(), "B3");
     EXPECT_EQ(cells.get("A3")->get("formula_master")->get("reference")->as_text(), "A1");
+}
+
+// Raw attributes come in the byte order of their names, whatever order the tag wrote them in and however many
+// there are; of two equal names (made so by the strict-namespace rewrite) the later value stays, in the place of
+// the first.
+TEST(CellModel, RawAttributesInNameOrder)
+{
+    std::vector<std::string> many_names;
+    for (char c = 't'; c >= 'a'; --c) {
+        many_names.push_back(std::string(1, c));
+    }
+    const struct {
+        const char* label;
+        std::vector<std::string> names;
+        std::vector<std::string> values;
+        std::string expected;
+    } cases[] = {
+        {"none", {}, {}, ""},
+        {"in order", {"r", "s", "t"}, {"A1", "1", "s"}, "r=A1 s=1 t=s "},
+        {"reversed", {"t", "s", "r"}, {"s", "1", "A1"}, "r=A1 s=1 t=s "},
+        {"shared prefix", {"rb", "r", "ra"}, {"3", "1", "2"}, "r=1 ra=2 rb=3 "},
+        {"repeated name", {"t", "r", "t"}, {"n", "A1", "s"}, "r=A1 t=s "},
+        {"more than sixteen", many_names, many_names,
+         "a=a b=b c=c d=d e=e f=f g=g h=h i=i j=j k=k l=l m=m n=n o=o p=p q=q r=r s=s t=t "},
+    };
+    for (const auto& c : cases) {
+        std::vector<formats::XmlAttribute> attributes;
+        for (std::size_t i = 0; i < c.names.size(); ++i) {
+            attributes.push_back({c.names[i], c.values[i]});
+        }
+        const Value record = raw_attributes(Attributes(attributes));
+        std::string order;
+        for (const auto& entry : record.as_map()) {
+            order += entry.key.as_text() + "=" + entry.value.as_text() + " ";
+        }
+        EXPECT_EQ(order, c.expected) << c.label;
+    }
 }
 
 } // namespace
