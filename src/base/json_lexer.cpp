@@ -144,6 +144,11 @@ std::size_t Lexer::skip_plain(std::size_t at) const
     // well-formed UTF-8 only when it has bytes outside ASCII.
     using namespace base::detail;
     const std::size_t size = m_text.size();
+    // Where the processor can, the end and the check come from one pass.
+    bool valid = false;
+    if (const std::size_t run = string_run_end(m_text.data() + at, size - at, valid); run != STRING_RUN_UNSETTLED) {
+        return valid ? at + run : utf8_end(at, at + run);
+    }
     std::size_t end = at;
     unsigned high = 0;
     for (; size - end >= 16; end += 16) {
@@ -219,6 +224,13 @@ std::string_view Lexer::read_other_string(std::size_t& at)
         return m_text.substr(start, i - start);
     }
     m_scratch.assign(m_text.data() + start, i - start);
+    if (i < m_text.size() && m_text[i] == '\\') {
+        if (const std::size_t end = escaped_end(i); end != std::string_view::npos) {
+            decode(i, end);
+            at = end + 1;
+            return m_scratch;
+        }
+    }
     for (;;) {
         if (i >= m_text.size()) {
             throw SyntaxError{start - 1, "unterminated string"};
@@ -241,6 +253,64 @@ std::string_view Lexer::read_other_string(std::size_t& at)
     }
 }
 
+std::size_t Lexer::escaped_end(std::size_t at) const
+{
+    // The bytes that escapes write are ASCII, like the backslash before them, so the raw text from the first
+    // backslash to the quote is well-formed UTF-8 exactly when every run between the escapes is: one check of
+    // it all does. A backslash hides the byte after it, which may be a quote.
+    using namespace base::detail;
+    const std::size_t size = m_text.size();
+    unsigned high = 0;
+    std::size_t i = at;
+    for (;;) {
+        // `i` stands on a backslash.
+        i += 2;
+        if (i > size) {
+            return std::string_view::npos;
+        }
+        std::size_t stop = std::string_view::npos;
+        for (; size - i >= 16; i += 16) {
+            const Block16 block = scan_block16<false>(m_text.data() + i);
+            high |= block.high;
+            if (block.special != 0) {
+                stop = i + static_cast<std::size_t>(std::countr_zero(block.special));
+                break;
+            }
+        }
+        for (; stop == std::string_view::npos && i < size; ++i) {
+            const auto c = static_cast<unsigned char>(m_text[i]);
+            high |= c & 0x80U;
+            if (c < 0x20 || c == '"' || c == '\\') {
+                stop = i;
+            }
+        }
+        if (stop == std::string_view::npos || static_cast<unsigned char>(m_text[stop]) < 0x20) {
+            return std::string_view::npos;
+        }
+        i = stop;
+        if (m_text[stop] == '"') {
+            break;
+        }
+    }
+    const bool valid = high == 0 || utf8_block_valid(m_text.data() + at, i - at, size - at);
+    return valid ? i : std::string_view::npos;
+}
+
+void Lexer::decode(std::size_t at, std::size_t end)
+{
+    while (at < end) {
+        if (m_text[at] == '\\') {
+            at = read_escape(at, m_scratch);
+            continue;
+        }
+        const void* found = std::memchr(m_text.data() + at, '\\', end - at);
+        const std::size_t run =
+            found != nullptr ? static_cast<std::size_t>(static_cast<const char*>(found) - m_text.data()) : end;
+        m_scratch.append(m_text.data() + at, run - at);
+        at = run;
+    }
+}
+
 unsigned Lexer::read_hex4(std::size_t at) const
 {
     unsigned code = 0;
@@ -257,10 +327,33 @@ unsigned Lexer::read_hex4(std::size_t at) const
 std::size_t Lexer::read_escape(std::size_t at, std::string& out) const
 {
     const char kind = at + 1 < m_text.size() ? m_text[at + 1] : '\0';
-    static constexpr std::string_view SIMPLE = "\"\\/bfnrt";
-    static constexpr std::string_view MEANING = "\"\\/\b\f\n\r\t";
-    if (const std::size_t simple = SIMPLE.find(kind); kind != '\0' && simple != std::string_view::npos) {
-        out += MEANING[simple];
+    char simple = '\0';
+    switch (kind) {
+    case '"':
+    case '\\':
+    case '/':
+        simple = kind;
+        break;
+    case 'b':
+        simple = '\b';
+        break;
+    case 'f':
+        simple = '\f';
+        break;
+    case 'n':
+        simple = '\n';
+        break;
+    case 'r':
+        simple = '\r';
+        break;
+    case 't':
+        simple = '\t';
+        break;
+    default:
+        break;
+    }
+    if (simple != '\0') {
+        out += simple;
         return at + 2;
     }
     if (kind != 'u') {

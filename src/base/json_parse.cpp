@@ -1,5 +1,7 @@
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <iterator>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -21,6 +23,10 @@ constexpr std::size_t SCAN_LIMIT = 16;
 constexpr std::size_t NONE = static_cast<std::size_t>(-1);
 // The most room a new container is given from the sizes of the ones before it at its depth.
 constexpr std::size_t ROOM_LIMIT = 64;
+// The largest run of decimal digits that a double holds exactly, and the powers of ten that it holds exactly.
+constexpr std::uint64_t EXACT_DIGITS = std::uint64_t{1} << 53;
+constexpr double POWERS_OF_TEN[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                    1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
 // One open array or object. Its children are built in place in the vector that becomes the container when it
 // closes, so closing moves no child. Frames are kept for reuse when they close; each remembers the largest
@@ -353,13 +359,28 @@ std::size_t Reader::number(std::size_t at)
     // So are fractions without an exponent when no float hook is set: with at most 18 digits before the point
     // they are finite and need no check for infinity.
     if (whole && after == '.' && !m_options.parse_float) {
+        // The digits are gathered on the way while there are at most 19 of them.
+        auto digits = static_cast<std::uint64_t>(small);
+        std::size_t count = end - first;
         std::size_t fraction = end + 1;
         while (peek(fraction) >= '0' && peek(fraction) <= '9') {
+            if (count < 19) {
+                digits = digits * 10 + static_cast<unsigned>(peek(fraction) - '0');
+            }
+            ++count;
             ++fraction;
         }
         const char next = peek(fraction);
         if (fraction > end + 1 && next != 'e' && next != 'E' && fraction - at <= m_options.max_number_length) {
-            put(detail::double_value(text().substr(at, fraction - at)));
+            // Digits that make at most 2^53, at most 22 of them after the point, are one exactly held number
+            // divided by another, which the division rounds correctly; the rest take the general conversion.
+            const std::size_t decimals = fraction - end - 1;
+            if (count <= 19 && digits <= EXACT_DIGITS && decimals < std::size(POWERS_OF_TEN)) {
+                const double number = static_cast<double>(digits) / POWERS_OF_TEN[decimals];
+                put(negative ? -number : number);
+            } else {
+                put(detail::double_value(text().substr(at, fraction - at)));
+            }
             return fraction;
         }
     }

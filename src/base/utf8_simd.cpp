@@ -1,5 +1,6 @@
 #include "base/utf8_simd.h"
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -120,6 +121,40 @@ __attribute__((target("ssse3"))) bool valid_ssse3(const char* bytes, std::size_t
     return _mm_movemask_epi8(_mm_cmpeq_epi8(errors, _mm_setzero_si128())) == 0xFFFF;
 }
 
+__attribute__((target("ssse3"))) std::size_t string_run_ssse3(const char* bytes, std::size_t size, bool& valid)
+{
+    const __m128i positions = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    __m128i previous = _mm_setzero_si128();
+    __m128i errors = _mm_setzero_si128();
+    // Whether the block before had bytes outside ASCII: two blocks of ASCII alone need no check.
+    unsigned carry = 0;
+    for (std::size_t at = 0; size - at >= 16; at += 16) {
+        const __m128i input = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at));
+        const __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(input, _mm_set1_epi8(0x1F)), input);
+        const __m128i stops = _mm_or_si128(
+            control, _mm_or_si128(_mm_cmpeq_epi8(input, _mm_set1_epi8('"')), _mm_cmpeq_epi8(input, _mm_set1_epi8('\\'))));
+        const auto stop = static_cast<unsigned>(_mm_movemask_epi8(stops));
+        const auto high = static_cast<unsigned>(_mm_movemask_epi8(input));
+        if ((high | carry) != 0) {
+            __m128i block = block_errors(input, previous);
+            if (stop != 0) {
+                // Only the pairs up to the stop byte count. The stop byte is ASCII, which, like the zeros after a
+                // text in valid_ssse3, shows a sequence cut off before it.
+                const int last = std::countr_zero(stop);
+                block = _mm_and_si128(block, _mm_cmplt_epi8(positions, _mm_set1_epi8(static_cast<char>(last + 1))));
+            }
+            errors = _mm_or_si128(errors, block);
+        }
+        if (stop != 0) {
+            valid = _mm_movemask_epi8(_mm_cmpeq_epi8(errors, _mm_setzero_si128())) == 0xFFFF;
+            return at + static_cast<std::size_t>(std::countr_zero(stop));
+        }
+        previous = input;
+        carry = high;
+    }
+    return STRING_RUN_UNSETTLED;
+}
+
 } // namespace
 
 bool utf8_block_valid(const char* bytes, std::size_t size, std::size_t readable)
@@ -128,11 +163,22 @@ bool utf8_block_valid(const char* bytes, std::size_t size, std::size_t readable)
     return supported && valid_ssse3(bytes, size, readable < size ? size : readable);
 }
 
+std::size_t string_run_end(const char* bytes, std::size_t size, bool& valid)
+{
+    static const bool supported = __builtin_cpu_supports("ssse3");
+    return supported ? string_run_ssse3(bytes, size, valid) : STRING_RUN_UNSETTLED;
+}
+
 #else
 
 bool utf8_block_valid(const char*, std::size_t, std::size_t)
 {
     return false;
+}
+
+std::size_t string_run_end(const char*, std::size_t, bool&)
+{
+    return STRING_RUN_UNSETTLED;
 }
 
 #endif
