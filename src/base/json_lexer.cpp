@@ -81,6 +81,29 @@ std::size_t three_byte_run(const char* text, std::size_t at, std::size_t end)
     return at;
 }
 
+// What the escape of one letter after a backslash stands for (a line feed for 'n'), or NUL when it is not one.
+char simple_escape(char kind)
+{
+    switch (kind) {
+    case '"':
+    case '\\':
+    case '/':
+        return kind;
+    case 'b':
+        return '\b';
+    case 'f':
+        return '\f';
+    case 'n':
+        return '\n';
+    case 'r':
+        return '\r';
+    case 't':
+        return '\t';
+    default:
+        return '\0';
+    }
+}
+
 } // namespace
 
 Value integer_value(std::string_view literal)
@@ -225,11 +248,12 @@ std::string_view Lexer::read_other_string(std::size_t& at)
     }
     m_scratch.assign(m_text.data() + start, i - start);
     if (i < m_text.size() && m_text[i] == '\\') {
-        if (const std::size_t end = escaped_end(i); end != std::string_view::npos) {
-            decode(i, end);
+        if (const std::size_t end = read_escaped(i); end != std::string_view::npos) {
             at = end + 1;
             return m_scratch;
         }
+        // Something in the string is wrong: read it again step by step, which finds the first fault.
+        m_scratch.assign(m_text.data() + start, i - start);
     }
     for (;;) {
         if (i >= m_text.size()) {
@@ -253,62 +277,58 @@ std::string_view Lexer::read_other_string(std::size_t& at)
     }
 }
 
-std::size_t Lexer::escaped_end(std::size_t at) const
+std::size_t Lexer::read_escaped(std::size_t at)
 {
-    // The bytes that escapes write are ASCII, like the backslash before them, so the raw text from the first
+    // The bytes of well-formed escapes are ASCII, like the backslash before them, so the raw text from the first
     // backslash to the quote is well-formed UTF-8 exactly when every run between the escapes is: one check of
-    // it all does. A backslash hides the byte after it, which may be a quote.
+    // it all at the end does.
     using namespace base::detail;
     const std::size_t size = m_text.size();
     unsigned high = 0;
     std::size_t i = at;
     for (;;) {
         // `i` stands on a backslash.
-        i += 2;
-        if (i > size) {
+        const char kind = i + 1 < size ? m_text[i + 1] : '\0';
+        const char simple = simple_escape(kind);
+        if (simple != '\0') {
+            m_scratch += simple;
+            i += 2;
+        } else if (kind == 'u') {
+            try {
+                i = read_escape(i, m_scratch);
+            } catch (const SyntaxError&) {
+                return std::string_view::npos;
+            }
+        } else {
             return std::string_view::npos;
         }
         std::size_t stop = std::string_view::npos;
-        for (; size - i >= 16; i += 16) {
-            const Block16 block = scan_block16<false>(m_text.data() + i);
-            high |= block.high;
-            if (block.special != 0) {
-                stop = i + static_cast<std::size_t>(std::countr_zero(block.special));
+        for (std::size_t scan = i; stop == std::string_view::npos; scan += 16) {
+            if (size - scan < 16) {
+                for (; scan < size && stop == std::string_view::npos; ++scan) {
+                    const auto c = static_cast<unsigned char>(m_text[scan]);
+                    high |= c & 0x80U;
+                    stop = c < 0x20 || c == '"' || c == '\\' ? scan : stop;
+                }
                 break;
             }
-        }
-        for (; stop == std::string_view::npos && i < size; ++i) {
-            const auto c = static_cast<unsigned char>(m_text[i]);
-            high |= c & 0x80U;
-            if (c < 0x20 || c == '"' || c == '\\') {
-                stop = i;
+            const Block16 block = scan_block16<false>(m_text.data() + scan);
+            high |= block.high;
+            if (block.special != 0) {
+                stop = scan + static_cast<std::size_t>(std::countr_zero(block.special));
             }
         }
         if (stop == std::string_view::npos || static_cast<unsigned char>(m_text[stop]) < 0x20) {
             return std::string_view::npos;
         }
+        m_scratch.append(m_text.data() + i, stop - i);
         i = stop;
-        if (m_text[stop] == '"') {
+        if (m_text[i] == '"') {
             break;
         }
     }
     const bool valid = high == 0 || utf8_block_valid(m_text.data() + at, i - at, size - at);
     return valid ? i : std::string_view::npos;
-}
-
-void Lexer::decode(std::size_t at, std::size_t end)
-{
-    while (at < end) {
-        if (m_text[at] == '\\') {
-            at = read_escape(at, m_scratch);
-            continue;
-        }
-        const void* found = std::memchr(m_text.data() + at, '\\', end - at);
-        const std::size_t run =
-            found != nullptr ? static_cast<std::size_t>(static_cast<const char*>(found) - m_text.data()) : end;
-        m_scratch.append(m_text.data() + at, run - at);
-        at = run;
-    }
 }
 
 unsigned Lexer::read_hex4(std::size_t at) const
@@ -327,31 +347,7 @@ unsigned Lexer::read_hex4(std::size_t at) const
 std::size_t Lexer::read_escape(std::size_t at, std::string& out) const
 {
     const char kind = at + 1 < m_text.size() ? m_text[at + 1] : '\0';
-    char simple = '\0';
-    switch (kind) {
-    case '"':
-    case '\\':
-    case '/':
-        simple = kind;
-        break;
-    case 'b':
-        simple = '\b';
-        break;
-    case 'f':
-        simple = '\f';
-        break;
-    case 'n':
-        simple = '\n';
-        break;
-    case 'r':
-        simple = '\r';
-        break;
-    case 't':
-        simple = '\t';
-        break;
-    default:
-        break;
-    }
+    const char simple = simple_escape(kind);
     if (simple != '\0') {
         out += simple;
         return at + 2;

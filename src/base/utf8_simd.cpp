@@ -131,8 +131,8 @@ __attribute__((target("ssse3"))) std::size_t string_run_ssse3(const char* bytes,
     for (std::size_t at = 0; size - at >= 16; at += 16) {
         const __m128i input = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at));
         const __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(input, _mm_set1_epi8(0x1F)), input);
-        const __m128i stops = _mm_or_si128(
-            control, _mm_or_si128(_mm_cmpeq_epi8(input, _mm_set1_epi8('"')), _mm_cmpeq_epi8(input, _mm_set1_epi8('\\'))));
+        const __m128i stops = _mm_or_si128(control, _mm_or_si128(_mm_cmpeq_epi8(input, _mm_set1_epi8('"')),
+                                                                 _mm_cmpeq_epi8(input, _mm_set1_epi8('\\'))));
         const auto stop = static_cast<unsigned>(_mm_movemask_epi8(stops));
         const auto high = static_cast<unsigned>(_mm_movemask_epi8(input));
         if ((high | carry) != 0) {
@@ -186,8 +186,8 @@ __attribute__((target("avx2"))) __m256i block_errors32(__m256i input, __m256i pr
 // string_run_ssse3 thirty-two bytes at a time; fewer than thirty-two bytes left go to string_run_ssse3.
 __attribute__((target("avx2"))) std::size_t string_run_avx2(const char* bytes, std::size_t size, bool& valid)
 {
-    const __m256i positions = _mm256_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19,
-                                               20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31);
+    const __m256i positions = _mm256_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20,
+                                               21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31);
     __m256i previous = _mm256_setzero_si256();
     __m256i errors = _mm256_setzero_si256();
     unsigned carry = 0;
