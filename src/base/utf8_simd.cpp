@@ -234,21 +234,28 @@ __attribute__((target("avx2"))) std::size_t string_run_avx2(const char* bytes, s
     return rest == STRING_RUN_UNSETTLED ? rest : from + rest;
 }
 
+// What the processor offers: 2 with AVX2, 1 with SSSE3 alone, else 0. Set when the program starts, without a
+// guard on every call; a call made before then (from another unit's static set-up) sees 0, which only means that
+// the caller takes its exact check.
+const int SIMD_LEVEL = [] {
+    // Static set-up may run before the processor's features are read for __builtin_cpu_supports.
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") ? 2 : __builtin_cpu_supports("ssse3") ? 1 : 0;
+}();
+
 } // namespace
 
 bool utf8_block_valid(const char* bytes, std::size_t size, std::size_t readable)
 {
-    static const bool supported = __builtin_cpu_supports("ssse3");
-    return supported && valid_ssse3(bytes, size, readable < size ? size : readable);
+    return SIMD_LEVEL >= 1 && valid_ssse3(bytes, size, readable < size ? size : readable);
 }
 
 std::size_t string_run_end(const char* bytes, std::size_t size, bool& valid)
 {
-    static const int level = __builtin_cpu_supports("avx2") ? 2 : __builtin_cpu_supports("ssse3") ? 1 : 0;
-    if (level == 2) {
+    if (SIMD_LEVEL == 2) {
         return string_run_avx2(bytes, size, valid);
     }
-    return level == 1 ? string_run_ssse3(bytes, size, valid) : STRING_RUN_UNSETTLED;
+    return SIMD_LEVEL == 1 ? string_run_ssse3(bytes, size, valid) : STRING_RUN_UNSETTLED;
 }
 
 #else
