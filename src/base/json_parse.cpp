@@ -102,7 +102,8 @@ private:
     std::size_t close(std::size_t at);
     std::size_t member_name(std::size_t at);
     std::size_t scalar(std::size_t at);
-    std::size_t word(std::size_t at, std::string_view literal, Value value);
+    // Reads the literal at `at` as the value made from `value` (true, false or nullptr), built in place.
+    template <class T> std::size_t word(std::size_t at, std::string_view literal, T value);
     std::size_t constant(std::size_t at);
     std::size_t number(std::size_t at);
     std::size_t general_number(std::size_t at);
@@ -292,11 +293,11 @@ std::size_t Reader::scalar(std::size_t at)
         put(m_lexer.read_string(at));
         return at;
     case 't':
-        return word(at, "true", Value(true));
+        return word(at, "true", true);
     case 'f':
-        return word(at, "false", Value(false));
+        return word(at, "false", false);
     case 'n':
-        return word(at, "null", Value());
+        return word(at, "null", nullptr);
     case 'N':
     case 'I':
         return constant(at);
@@ -310,7 +311,7 @@ std::size_t Reader::scalar(std::size_t at)
     }
 }
 
-std::size_t Reader::word(std::size_t at, std::string_view literal, Value value)
+template <class T> std::size_t Reader::word(std::size_t at, std::string_view literal, T value)
 {
     if (text().substr(at, literal.size()) != literal) {
         throw SyntaxError{at, "invalid literal"};
