@@ -121,40 +121,6 @@ __attribute__((target("ssse3"))) bool valid_ssse3(const char* bytes, std::size_t
     return _mm_movemask_epi8(_mm_cmpeq_epi8(errors, _mm_setzero_si128())) == 0xFFFF;
 }
 
-__attribute__((target("ssse3"))) std::size_t string_run_ssse3(const char* bytes, std::size_t size, bool& valid)
-{
-    const __m128i positions = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
-    __m128i previous = _mm_setzero_si128();
-    __m128i errors = _mm_setzero_si128();
-    // Whether the block before had bytes outside ASCII: two blocks of ASCII alone need no check.
-    unsigned carry = 0;
-    for (std::size_t at = 0; size - at >= 16; at += 16) {
-        const __m128i input = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at));
-        const __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(input, _mm_set1_epi8(0x1F)), input);
-        const __m128i stops = _mm_or_si128(control, _mm_or_si128(_mm_cmpeq_epi8(input, _mm_set1_epi8('"')),
-                                                                 _mm_cmpeq_epi8(input, _mm_set1_epi8('\\'))));
-        const auto stop = static_cast<unsigned>(_mm_movemask_epi8(stops));
-        const auto high = static_cast<unsigned>(_mm_movemask_epi8(input));
-        if ((high | carry) != 0) {
-            __m128i block = block_errors(input, previous);
-            if (stop != 0) {
-                // Only the pairs up to the stop byte count. The stop byte is ASCII, which, like the zeros after a
-                // text in valid_ssse3, shows a sequence cut off before it.
-                const int last = std::countr_zero(stop);
-                block = _mm_and_si128(block, _mm_cmplt_epi8(positions, _mm_set1_epi8(static_cast<char>(last + 1))));
-            }
-            errors = _mm_or_si128(errors, block);
-        }
-        if (stop != 0) {
-            valid = _mm_movemask_epi8(_mm_cmpeq_epi8(errors, _mm_setzero_si128())) == 0xFFFF;
-            return at + static_cast<std::size_t>(std::countr_zero(stop));
-        }
-        previous = input;
-        carry = high;
-    }
-    return STRING_RUN_UNSETTLED;
-}
-
 __attribute__((target("avx2"))) __m256i table32(const std::uint8_t (&entries)[16])
 {
     return _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(entries)));
@@ -183,16 +149,16 @@ __attribute__((target("avx2"))) __m256i block_errors32(__m256i input, __m256i pr
     return _mm256_xor_si256(special, must);
 }
 
-// string_run_ssse3 thirty-two bytes at a time; fewer than thirty-two bytes left go to string_run_ssse3.
+// The end of a string run and its check, thirty-two bytes at a time (see string_run_end).
 __attribute__((target("avx2"))) std::size_t string_run_avx2(const char* bytes, std::size_t size, bool& valid)
 {
     const __m256i positions = _mm256_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20,
                                                21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31);
     __m256i previous = _mm256_setzero_si256();
     __m256i errors = _mm256_setzero_si256();
+    // Whether the block before had bytes outside ASCII: two blocks of ASCII alone need no check.
     unsigned carry = 0;
-    std::size_t at = 0;
-    for (; size - at >= 32; at += 32) {
+    for (std::size_t at = 0; size - at >= 32; at += 32) {
         const __m256i input = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + at));
         const __m256i control = _mm256_cmpeq_epi8(_mm256_min_epu8(input, _mm256_set1_epi8(0x1F)), input);
         const __m256i stops =
@@ -203,6 +169,8 @@ __attribute__((target("avx2"))) std::size_t string_run_avx2(const char* bytes, s
         if ((high | carry) != 0) {
             __m256i block = block_errors32(input, previous);
             if (stop != 0) {
+                // Only the pairs up to the stop byte count. The stop byte is ASCII, which, like the zeros after a
+                // text in valid_ssse3, shows a sequence cut off before it.
                 const int last = std::countr_zero(stop);
                 block = _mm256_and_si256(block,
                                          _mm256_cmpgt_epi8(_mm256_set1_epi8(static_cast<char>(last + 1)), positions));
@@ -216,22 +184,7 @@ __attribute__((target("avx2"))) std::size_t string_run_avx2(const char* bytes, s
         previous = input;
         carry = high;
     }
-    if (_mm256_testz_si256(errors, errors) == 0) {
-        return STRING_RUN_UNSETTLED;
-    }
-    // A sequence that the last block may leave open continues in the bytes left: step back to its lead (in the
-    // last block) so that the rest is checked from a whole character.
-    std::size_t from = at;
-    if (at > 0 && (carry & 0xE0000000U) != 0) {
-        while (from > at - 3 && (static_cast<unsigned char>(bytes[from - 1]) & 0xC0) == 0x80) {
-            --from;
-        }
-        if ((static_cast<unsigned char>(bytes[from - 1]) & 0xC0) == 0xC0) {
-            --from;
-        }
-    }
-    const std::size_t rest = string_run_ssse3(bytes + from, size - from, valid);
-    return rest == STRING_RUN_UNSETTLED ? rest : from + rest;
+    return STRING_RUN_UNSETTLED;
 }
 
 // What the processor offers: 2 with AVX2, 1 with SSSE3 alone, else 0. Set when the program starts, without a
@@ -252,10 +205,7 @@ bool utf8_block_valid(const char* bytes, std::size_t size, std::size_t readable)
 
 std::size_t string_run_end(const char* bytes, std::size_t size, bool& valid)
 {
-    if (SIMD_LEVEL == 2) {
-        return string_run_avx2(bytes, size, valid);
-    }
-    return SIMD_LEVEL == 1 ? string_run_ssse3(bytes, size, valid) : STRING_RUN_UNSETTLED;
+    return SIMD_LEVEL == 2 ? string_run_avx2(bytes, size, valid) : STRING_RUN_UNSETTLED;
 }
 
 #else
