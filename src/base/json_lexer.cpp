@@ -167,11 +167,6 @@ std::size_t Lexer::skip_plain(std::size_t at) const
     // well-formed UTF-8 only when it has bytes outside ASCII.
     using namespace base::detail;
     const std::size_t size = m_text.size();
-    // Where the processor can, the end and the check come from one pass.
-    bool valid = false;
-    if (const std::size_t run = string_run_end(m_text.data() + at, size - at, valid); run != STRING_RUN_UNSETTLED) {
-        return valid ? at + run : utf8_end(at, at + run);
-    }
     std::size_t end = at;
     unsigned high = 0;
     for (; size - end >= 16; end += 16) {
@@ -241,7 +236,15 @@ std::size_t Lexer::utf8_end(std::size_t at, std::size_t end) const
 std::string_view Lexer::read_other_string(std::size_t& at)
 {
     const std::size_t start = at + 1;
-    std::size_t i = skip_plain(start);
+    // Where the processor can, the end of the plain run and its check come from one pass.
+    using base::detail::STRING_RUN_UNSETTLED;
+    bool valid = false;
+    std::size_t i = base::detail::string_run_end(m_text.data() + start, m_text.size() - start, valid);
+    if (i == STRING_RUN_UNSETTLED) {
+        i = skip_plain(start);
+    } else {
+        i = valid ? start + i : utf8_end(start, start + i);
+    }
     if (i < m_text.size() && m_text[i] == '"') {
         at = i + 1;
         return m_text.substr(start, i - start);
