@@ -23,7 +23,7 @@ constexpr std::size_t SCAN_LIMIT = 16;
 constexpr std::size_t NONE = static_cast<std::size_t>(-1);
 // The most room a new container is given from the sizes of the ones before it at its depth.
 constexpr std::size_t ROOM_LIMIT = 64;
-// The largest run of decimal digits that a double holds exactly, and the powers of ten that it holds exactly.
+// A double holds every integer up to EXACT_DIGITS exactly, and each of these powers of ten.
 constexpr std::uint64_t EXACT_DIGITS = std::uint64_t{1} << 53;
 constexpr double POWERS_OF_TEN[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                                     1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
