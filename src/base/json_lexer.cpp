@@ -81,6 +81,29 @@ std::size_t three_byte_run(const char* text, std::size_t at, std::size_t end)
     return at;
 }
 
+// What the escape of one letter after a backslash stands for (a line feed for 'n'), or NUL when it is not one.
+char simple_escape(char kind)
+{
+    switch (kind) {
+    case '"':
+    case '\\':
+    case '/':
+        return kind;
+    case 'b':
+        return '\b';
+    case 'f':
+        return '\f';
+    case 'n':
+        return '\n';
+    case 'r':
+        return '\r';
+    case 't':
+        return '\t';
+    default:
+        return '\0';
+    }
+}
+
 } // namespace
 
 Value integer_value(std::string_view literal)
@@ -213,12 +236,28 @@ std::size_t Lexer::utf8_end(std::size_t at, std::size_t end) const
 std::string_view Lexer::read_other_string(std::size_t& at)
 {
     const std::size_t start = at + 1;
-    std::size_t i = skip_plain(start);
+    // Where the processor can, the end of the plain run and its check come from one pass.
+    using base::detail::STRING_RUN_UNSETTLED;
+    bool valid = false;
+    std::size_t i = base::detail::string_run_end(m_text.data() + start, m_text.size() - start, valid);
+    if (i == STRING_RUN_UNSETTLED) {
+        i = skip_plain(start);
+    } else {
+        i = valid ? start + i : utf8_end(start, start + i);
+    }
     if (i < m_text.size() && m_text[i] == '"') {
         at = i + 1;
         return m_text.substr(start, i - start);
     }
     m_scratch.assign(m_text.data() + start, i - start);
+    if (i < m_text.size() && m_text[i] == '\\') {
+        if (const std::size_t end = read_escaped(i); end != std::string_view::npos) {
+            at = end + 1;
+            return m_scratch;
+        }
+        // Something in the string is wrong: read it again step by step, which finds the first fault.
+        m_scratch.assign(m_text.data() + start, i - start);
+    }
     for (;;) {
         if (i >= m_text.size()) {
             throw SyntaxError{start - 1, "unterminated string"};
@@ -241,6 +280,60 @@ std::string_view Lexer::read_other_string(std::size_t& at)
     }
 }
 
+std::size_t Lexer::read_escaped(std::size_t at)
+{
+    // The bytes of well-formed escapes are ASCII, like the backslash before them, so the raw text from the first
+    // backslash to the quote is well-formed UTF-8 exactly when every run between the escapes is: one check of
+    // it all at the end does.
+    using namespace base::detail;
+    const std::size_t size = m_text.size();
+    unsigned high = 0;
+    std::size_t i = at;
+    for (;;) {
+        // `i` stands on a backslash.
+        const char kind = i + 1 < size ? m_text[i + 1] : '\0';
+        const char simple = simple_escape(kind);
+        if (simple != '\0') {
+            m_scratch += simple;
+            i += 2;
+        } else if (kind == 'u') {
+            try {
+                i = read_escape(i, m_scratch);
+            } catch (const SyntaxError&) {
+                return std::string_view::npos;
+            }
+        } else {
+            return std::string_view::npos;
+        }
+        std::size_t stop = std::string_view::npos;
+        for (std::size_t scan = i; stop == std::string_view::npos; scan += 16) {
+            if (size - scan < 16) {
+                for (; scan < size && stop == std::string_view::npos; ++scan) {
+                    const auto c = static_cast<unsigned char>(m_text[scan]);
+                    high |= c & 0x80U;
+                    stop = c < 0x20 || c == '"' || c == '\\' ? scan : stop;
+                }
+                break;
+            }
+            const Block16 block = scan_block16<false>(m_text.data() + scan);
+            high |= block.high;
+            if (block.special != 0) {
+                stop = scan + static_cast<std::size_t>(std::countr_zero(block.special));
+            }
+        }
+        if (stop == std::string_view::npos || static_cast<unsigned char>(m_text[stop]) < 0x20) {
+            return std::string_view::npos;
+        }
+        m_scratch.append(m_text.data() + i, stop - i);
+        i = stop;
+        if (m_text[i] == '"') {
+            break;
+        }
+    }
+    const bool valid = high == 0 || utf8_block_valid(m_text.data() + at, i - at, size - at);
+    return valid ? i : std::string_view::npos;
+}
+
 unsigned Lexer::read_hex4(std::size_t at) const
 {
     unsigned code = 0;
@@ -257,10 +350,9 @@ unsigned Lexer::read_hex4(std::size_t at) const
 std::size_t Lexer::read_escape(std::size_t at, std::string& out) const
 {
     const char kind = at + 1 < m_text.size() ? m_text[at + 1] : '\0';
-    static constexpr std::string_view SIMPLE = "\"\\/bfnrt";
-    static constexpr std::string_view MEANING = "\"\\/\b\f\n\r\t";
-    if (const std::size_t simple = SIMPLE.find(kind); kind != '\0' && simple != std::string_view::npos) {
-        out += MEANING[simple];
+    const char simple = simple_escape(kind);
+    if (simple != '\0') {
+        out += simple;
         return at + 2;
     }
     if (kind != 'u') {

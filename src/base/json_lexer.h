@@ -107,6 +107,9 @@ private:
     std::size_t checked_end(std::size_t at, std::size_t end) const;
     // The end of the well-formed UTF-8 from `at`, at most `end`, found byte by byte.
     std::size_t utf8_end(std::size_t at, std::size_t end) const;
+    // Appends to the scratch text the rest of a string whose first backslash is at `at`, escapes decoded, and
+    // returns where its closing quote is; npos when anything in it is wrong (the scratch text is then spoiled).
+    std::size_t read_escaped(std::size_t at);
     // Decodes the escape whose backslash is at `at` into `out`; returns the offset after it.
     std::size_t read_escape(std::size_t at, std::string& out) const;
     unsigned read_hex4(std::size_t at) const;

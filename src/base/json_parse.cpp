@@ -1,5 +1,7 @@
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <iterator>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -21,6 +23,10 @@ constexpr std::size_t SCAN_LIMIT = 16;
 constexpr std::size_t NONE = static_cast<std::size_t>(-1);
 // The most room a new container is given from the sizes of the ones before it at its depth.
 constexpr std::size_t ROOM_LIMIT = 64;
+// A double holds every integer up to EXACT_DIGITS exactly, and each of these powers of ten.
+constexpr std::uint64_t EXACT_DIGITS = std::uint64_t{1} << 53;
+constexpr double POWERS_OF_TEN[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                    1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
 // One open array or object. Its children are built in place in the vector that becomes the container when it
 // closes, so closing moves no child. Frames are kept for reuse when they close; each remembers the largest
@@ -96,7 +102,8 @@ private:
     std::size_t close(std::size_t at);
     std::size_t member_name(std::size_t at);
     std::size_t scalar(std::size_t at);
-    std::size_t word(std::size_t at, std::string_view literal, Value value);
+    // Reads the literal at `at` as the value made from `value` (true, false or nullptr), built in place.
+    template <class T> std::size_t word(std::size_t at, std::string_view literal, T value);
     std::size_t constant(std::size_t at);
     std::size_t number(std::size_t at);
     std::size_t general_number(std::size_t at);
@@ -286,11 +293,11 @@ std::size_t Reader::scalar(std::size_t at)
         put(m_lexer.read_string(at));
         return at;
     case 't':
-        return word(at, "true", Value(true));
+        return word(at, "true", true);
     case 'f':
-        return word(at, "false", Value(false));
+        return word(at, "false", false);
     case 'n':
-        return word(at, "null", Value());
+        return word(at, "null", nullptr);
     case 'N':
     case 'I':
         return constant(at);
@@ -304,7 +311,7 @@ std::size_t Reader::scalar(std::size_t at)
     }
 }
 
-std::size_t Reader::word(std::size_t at, std::string_view literal, Value value)
+template <class T> std::size_t Reader::word(std::size_t at, std::string_view literal, T value)
 {
     if (text().substr(at, literal.size()) != literal) {
         throw SyntaxError{at, "invalid literal"};
@@ -353,13 +360,28 @@ std::size_t Reader::number(std::size_t at)
     // So are fractions without an exponent when no float hook is set: with at most 18 digits before the point
     // they are finite and need no check for infinity.
     if (whole && after == '.' && !m_options.parse_float) {
+        // The digits are gathered on the way while there are at most 19 of them.
+        auto digits = static_cast<std::uint64_t>(small);
+        std::size_t count = end - first;
         std::size_t fraction = end + 1;
         while (peek(fraction) >= '0' && peek(fraction) <= '9') {
+            if (count < 19) {
+                digits = digits * 10 + static_cast<unsigned>(peek(fraction) - '0');
+            }
+            ++count;
             ++fraction;
         }
         const char next = peek(fraction);
         if (fraction > end + 1 && next != 'e' && next != 'E' && fraction - at <= m_options.max_number_length) {
-            put(detail::double_value(text().substr(at, fraction - at)));
+            // Digits that make at most 2^53, at most 22 of them after the point, are one exactly held number
+            // divided by another, which the division rounds correctly; the rest take the general conversion.
+            const std::size_t decimals = fraction - end - 1;
+            if (count <= 19 && digits <= EXACT_DIGITS && decimals < std::size(POWERS_OF_TEN)) {
+                const double number = static_cast<double>(digits) / POWERS_OF_TEN[decimals];
+                put(negative ? -number : number);
+            } else {
+                put(detail::double_value(text().substr(at, fraction - at)));
+            }
             return fraction;
         }
     }

@@ -1,5 +1,6 @@
 #include "base/utf8_simd.h"
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -120,12 +121,91 @@ __attribute__((target("ssse3"))) bool valid_ssse3(const char* bytes, std::size_t
     return _mm_movemask_epi8(_mm_cmpeq_epi8(errors, _mm_setzero_si128())) == 0xFFFF;
 }
 
+__attribute__((target("avx2"))) __m256i table32(const std::uint8_t (&entries)[16])
+{
+    return _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(entries)));
+}
+
+__attribute__((target("avx2"))) __m256i high_half32(__m256i bytes)
+{
+    return _mm256_and_si256(_mm256_srli_epi16(bytes, 4), _mm256_set1_epi8(0x0F));
+}
+
+// block_errors for thirty-two bytes.
+__attribute__((target("avx2"))) __m256i block_errors32(__m256i input, __m256i previous)
+{
+    // The sixteen bytes before each lane: the previous block's upper lane, then this block's lower lane.
+    const __m256i before = _mm256_permute2x128_si256(previous, input, 0x21);
+    const __m256i prev1 = _mm256_alignr_epi8(input, before, 15);
+    const __m256i special = _mm256_and_si256(
+        _mm256_and_si256(_mm256_shuffle_epi8(table32(FIRST_HIGH), high_half32(prev1)),
+                         _mm256_shuffle_epi8(table32(FIRST_LOW), _mm256_and_si256(prev1, _mm256_set1_epi8(0x0F)))),
+        _mm256_shuffle_epi8(table32(SECOND_HIGH), high_half32(input)));
+    const __m256i prev2 = _mm256_alignr_epi8(input, before, 14);
+    const __m256i prev3 = _mm256_alignr_epi8(input, before, 13);
+    const __m256i third = _mm256_subs_epu8(prev2, _mm256_set1_epi8(static_cast<char>(0xE0 - 0x80)));
+    const __m256i fourth = _mm256_subs_epu8(prev3, _mm256_set1_epi8(static_cast<char>(0xF0 - 0x80)));
+    const __m256i must = _mm256_and_si256(_mm256_or_si256(third, fourth), _mm256_set1_epi8(static_cast<char>(0x80)));
+    return _mm256_xor_si256(special, must);
+}
+
+// The end of a string run and its check, thirty-two bytes at a time (see string_run_end).
+__attribute__((target("avx2"))) std::size_t string_run_avx2(const char* bytes, std::size_t size, bool& valid)
+{
+    const __m256i positions = _mm256_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20,
+                                               21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31);
+    __m256i previous = _mm256_setzero_si256();
+    __m256i errors = _mm256_setzero_si256();
+    // Whether the block before had bytes outside ASCII: two blocks of ASCII alone need no check.
+    unsigned carry = 0;
+    for (std::size_t at = 0; size - at >= 32; at += 32) {
+        const __m256i input = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + at));
+        const __m256i control = _mm256_cmpeq_epi8(_mm256_min_epu8(input, _mm256_set1_epi8(0x1F)), input);
+        const __m256i stops =
+            _mm256_or_si256(control, _mm256_or_si256(_mm256_cmpeq_epi8(input, _mm256_set1_epi8('"')),
+                                                     _mm256_cmpeq_epi8(input, _mm256_set1_epi8('\\'))));
+        const auto stop = static_cast<unsigned>(_mm256_movemask_epi8(stops));
+        const auto high = static_cast<unsigned>(_mm256_movemask_epi8(input));
+        if ((high | carry) != 0) {
+            __m256i block = block_errors32(input, previous);
+            if (stop != 0) {
+                // Only the pairs up to the stop byte count. The stop byte is ASCII, which, like the zeros after a
+                // text in valid_ssse3, shows a sequence cut off before it.
+                const int last = std::countr_zero(stop);
+                block = _mm256_and_si256(block,
+                                         _mm256_cmpgt_epi8(_mm256_set1_epi8(static_cast<char>(last + 1)), positions));
+            }
+            errors = _mm256_or_si256(errors, block);
+        }
+        if (stop != 0) {
+            valid = _mm256_testz_si256(errors, errors) != 0;
+            return at + static_cast<std::size_t>(std::countr_zero(stop));
+        }
+        previous = input;
+        carry = high;
+    }
+    return STRING_RUN_UNSETTLED;
+}
+
+// What the processor offers: 2 with AVX2, 1 with SSSE3 alone, else 0. Set when the program starts, without a
+// guard on every call; a call made before then (from another unit's static set-up) sees 0, which only means that
+// the caller takes its exact check.
+const int SIMD_LEVEL = [] {
+    // Static set-up may run before the processor's features are read for __builtin_cpu_supports.
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") ? 2 : __builtin_cpu_supports("ssse3") ? 1 : 0;
+}();
+
 } // namespace
 
 bool utf8_block_valid(const char* bytes, std::size_t size, std::size_t readable)
 {
-    static const bool supported = __builtin_cpu_supports("ssse3");
-    return supported && valid_ssse3(bytes, size, readable < size ? size : readable);
+    return SIMD_LEVEL >= 1 && valid_ssse3(bytes, size, readable < size ? size : readable);
+}
+
+std::size_t string_run_end(const char* bytes, std::size_t size, bool& valid)
+{
+    return SIMD_LEVEL == 2 ? string_run_avx2(bytes, size, valid) : STRING_RUN_UNSETTLED;
 }
 
 #else
@@ -133,6 +213,11 @@ bool utf8_block_valid(const char* bytes, std::size_t size, std::size_t readable)
 bool utf8_block_valid(const char*, std::size_t, std::size_t)
 {
     return false;
+}
+
+std::size_t string_run_end(const char*, std::size_t, bool&)
+{
+    return STRING_RUN_UNSETTLED;
 }
 
 #endif

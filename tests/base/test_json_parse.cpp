@@ -366,6 +366,51 @@ TEST(JsonStrings, SpecialCharactersAnywhereInTheScannedBlocks)
     EXPECT_EQ(json::dumps(json::parse(json::dumps(Value(cjk), ascii)), unicode), "\"" + cjk + "\"");
 }
 
+// Strings with escapes and characters outside ASCII, read many bytes at a time: the first fault in a string is the
+// one reported, wherever it and the escapes sit among the blocks read, up to the end of the text.
+TEST(JsonStrings, FirstFaultAmongEscapesAndWideCharacters)
+{
+    const struct {
+        std::string raw;
+        std::string byte;
+    } faults[] = {{"\xFF", "FF"}, {"\xE4\xB8", "E4"}, {"\xED\xA0\x80", "ED"}, {"\x80", "80"}};
+    for (std::size_t place = 0; place <= 30; ++place) {
+        std::string before;
+        for (std::size_t i = 0; i < place; ++i) {
+            before += i % 4 == 3 ? "a" : "中";
+        }
+        const std::string after(place % 7, 'z');
+        const std::string column_of_first = "column " + std::to_string(place + 2) + ": ";
+        EXPECT_EQ(json::parse("\"" + before + "\\n" + before + "\\u00e9\\\"" + after + "\"").as_text(),
+                  before + "\n" + before + "é\"" + after)
+            << place;
+        for (const auto& [fault, byte] : faults) {
+            const std::string ill_formed = "invalid string: ill-formed UTF-8 at byte 0x" + byte;
+            // A fault after an escape, before one, and a fault and an unknown escape in either order.
+            EXPECT_EQ(refusal("\"" + before + "\\tx" + fault + "y\\n" + after + "\""),
+                      "invalid JSON: parse error at line 1, column " + std::to_string(place + 5) + ": " + ill_formed)
+                << place;
+            EXPECT_EQ(refusal("\"" + before + fault + "\\n" + after + "\""),
+                      "invalid JSON: parse error at line 1, " + column_of_first + ill_formed)
+                << place;
+            EXPECT_EQ(refusal("\"" + before + fault + "\\q" + after + "\""),
+                      "invalid JSON: parse error at line 1, " + column_of_first + ill_formed)
+                << place;
+            EXPECT_EQ(refusal("\"" + before + "\\q" + fault + after + "\""),
+                      "invalid JSON: parse error at line 1, " + column_of_first +
+                          "invalid string: unknown escape after '\\'")
+                << place;
+        }
+        EXPECT_EQ(refusal("\"" + before + "\\n\x01" + after + "\""),
+                  "invalid JSON: parse error at line 1, column " + std::to_string(place + 4) +
+                      ": invalid string: control character U+0001 must be escaped")
+            << place;
+        EXPECT_EQ(refusal("\"" + before + "\\n" + after),
+                  "invalid JSON: parse error at line 1, column 1: unterminated string")
+            << place;
+    }
+}
+
 // Runs of three-byte characters are checked many bytes at a time; a character of another form, valid or not,
 // must be found wherever it sits in such a run.
 TEST(JsonParse, CharactersInsideLongRunsOfThreeByteCharacters)
@@ -445,8 +490,25 @@ TEST(JsonParse, OutputsStayTheirOwnWhenRoomIsReused)
 TEST(JsonParse, FloatLiteralsReadAsTheNearestDouble)
 {
     std::mt19937_64 random(20261222);
-    std::vector<std::string> literals = {"0.5",   "-0.0",  "2.675", "1e22", "1e23",  "9007199254740993.0",
-                                         "1e-22", "1e-23", "0.1",   "4.7",  "-1E+2", "123456789012345678.5e-3"};
+    std::vector<std::string> literals = {"0.5",
+                                         "-0.0",
+                                         "2.675",
+                                         "1e22",
+                                         "1e23",
+                                         "9007199254740993.0",
+                                         "9007199254740992.0",
+                                         "900719925474099.3",
+                                         "1e-22",
+                                         "1e-23",
+                                         "0.1",
+                                         "4.7",
+                                         "-1E+2",
+                                         "123456789012345678.5e-3",
+                                         "0.0000000000000000000001",
+                                         "0.00000000000000000000001",
+                                         "0.0000000000000000000000000000000000000000000012345",
+                                         "0.30000000000000004",
+                                         "1234567890123456789.5"};
     for (int i = 0; i < 20000; ++i) {
         std::string literal = random() % 2 == 0 ? "-" : "";
         const std::size_t digits = 1 + random() % 20;
