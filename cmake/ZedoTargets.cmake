@@ -32,16 +32,6 @@ if(NOT WIN32)
     add_link_options(LINKER:--compress-debug-sections=zlib)
 endif()
 
-# lld links a test program in about a quarter of the processor time of the default linker (GNU ld), and CI links
-# every program of three build trees. scripts/setup installs it; without it the default linker is used.
-if(NOT WIN32)
-    include(CheckLinkerFlag)
-    check_linker_flag(CXX -fuse-ld=lld ZEDO_HAVE_LLD)
-    if(ZEDO_HAVE_LLD)
-        add_link_options(-fuse-ld=lld)
-    endif()
-endif()
-
 # Fuzzing needs coverage instrumentation in the libraries under test; the fuzz targets add libFuzzer itself.
 if(ZEDO_FUZZ)
     add_compile_options(-fsanitize=fuzzer-no-link)
