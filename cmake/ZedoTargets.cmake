@@ -123,6 +123,14 @@ function(zedo_test name)
     add_test(NAME ${name} COMMAND ${name} --gtest_color=no)
     set_tests_properties(${name} PROPERTIES LABELS "${labels}" TIMEOUT ${ARG_TIMEOUT}
         ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=detect_leaks=0;ZEDO_SOURCE_DIR=${PROJECT_SOURCE_DIR};ZEDO_BINARY_DIR=${PROJECT_BINARY_DIR}")
+    foreach(entry IN LISTS ZEDO_LONG_TESTS)
+        string(REPLACE ":" ";" entry "${entry}")
+        list(GET entry 0 long_test)
+        if(long_test STREQUAL name)
+            list(GET entry 1 cost)
+            set_tests_properties(${name} PROPERTIES COST ${cost})
+        endif()
+    endforeach()
 endfunction()
 
 # The core stays free of Qt: any source outside a ui/ folder under src/ that includes a Qt header fails the build.
