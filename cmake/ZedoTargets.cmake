@@ -133,6 +133,29 @@ function(zedo_test name)
     endforeach()
 endfunction()
 
+# Runs a long test program as COUNT CTest tests, each with one of GoogleTest's shards (every COUNT-th test of the
+# program), so that a parallel run does not wait on one program at its end. The first shard keeps the program's
+# name, the others are <name>_shard2 … <name>_shardCOUNT. Call it after the test's own properties are set.
+function(zedo_test_shards name count)
+    if(NOT TEST ${name})
+        return() # not run on this platform
+    endif()
+    foreach(property LABELS TIMEOUT ENVIRONMENT COST)
+        get_test_property(${name} ${property} ${property})
+    endforeach()
+    set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT "GTEST_TOTAL_SHARDS=${count};GTEST_SHARD_INDEX=0")
+    math(EXPR last "${count} - 1")
+    foreach(index RANGE 1 ${last})
+        math(EXPR number "${index} + 1")
+        add_test(NAME ${name}_shard${number} COMMAND ${name} --gtest_color=no)
+        set_tests_properties(${name}_shard${number} PROPERTIES LABELS "${LABELS}" TIMEOUT ${TIMEOUT}
+            ENVIRONMENT "${ENVIRONMENT};GTEST_TOTAL_SHARDS=${count};GTEST_SHARD_INDEX=${index}")
+        if(COST)
+            set_tests_properties(${name}_shard${number} PROPERTIES COST ${COST})
+        endif()
+    endforeach()
+endfunction()
+
 # The core stays free of Qt: any source outside a ui/ folder under src/ that includes a Qt header fails the build.
 # Every include of src/ also follows the layer table src/layers.txt (see cmake/CheckLayers.cmake).
 function(zedo_add_core_include_check)

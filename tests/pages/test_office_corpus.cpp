@@ -5,10 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <ostream>
 #include <string>
+#include <vector>
 
 #include "base/errors.h"
 #include "base/json.h"
@@ -111,43 +114,85 @@ Scored score(const std::string& subject, const std::string& question, const fs::
     return scored;
 }
 
-TEST(OfficeCorpus, EveryProducersAnswersScoreAsTheirStepsDeserve)
+fs::path corpus_dir()
 {
-    const fs::path corpus = source_root() / "tests" / "pages" / "corpus";
-    const Value listing = base::json::parse(testing::file_bytes(corpus / "corpus.json"));
-    const Value& answers = *listing.get("answers");
-    ASSERT_FALSE(answers.items().empty());
-    for (const Value& answer : answers.items()) {
-        const std::string subject = answer.get("subject")->as_text();
-        const std::string question = answer.get("question")->as_text();
-        const std::string producer = answer.get("producer")->as_text();
-        const Value& files = *answer.get("files");
-        const auto scored = [&](const char* variant) {
-            return score(subject, question, corpus / files.get(variant)->as_text());
-        };
-        SCOPED_TRACE(subject + " " + question + " " + producer);
-
-        const Scored full = scored("full");
-        ASSERT_FALSE(full.refused) << full.message;
-        EXPECT_GT(full.max, 0);
-        EXPECT_EQ(full.earned, full.max) << "full answer";
-
-        const Scored material = scored("material");
-        ASSERT_FALSE(material.refused) << material.message;
-        EXPECT_EQ(material.earned, 0) << "material saved untouched";
-
-        // A task of a single step has no half answer.
-        if (files.get("half") != nullptr) {
-            const Scored half = scored("half");
-            ASSERT_FALSE(half.refused) << half.message;
-            EXPECT_GT(half.earned, 0) << "first step only";
-            EXPECT_LT(half.earned, half.max) << "first step only";
-        }
-
-        const Scored damaged = scored("damaged");
-        EXPECT_TRUE(damaged.refused || damaged.earned == 0) << "damaged copy earned " << damaged.earned;
-    }
+    return source_root() / "tests" / "pages" / "corpus";
 }
+
+// One test per answer set of the corpus listing, so that a long run can be split between processes (GoogleTest's
+// shards). A listing that cannot be read gives one entry that fails with the reason.
+struct CorpusEntry {
+    std::string name;
+    Value answer;
+    std::string error;
+};
+
+void PrintTo(const CorpusEntry& entry, std::ostream* out)
+{
+    *out << entry.name;
+}
+
+std::vector<CorpusEntry> corpus_entries()
+{
+    std::vector<CorpusEntry> entries;
+    try {
+        const Value listing = base::json::parse(testing::file_bytes(corpus_dir() / "corpus.json"));
+        for (const Value& answer : listing.get("answers")->items()) {
+            std::string name = answer.get("subject")->as_text() + "_" + answer.get("question")->as_text() + "_" +
+                               answer.get("producer")->as_text();
+            for (char& c : name) {
+                if (!std::isalnum(static_cast<unsigned char>(c))) {
+                    c = '_';
+                }
+            }
+            entries.push_back({std::move(name), answer, {}});
+        }
+    } catch (const std::exception& error) {
+        entries.push_back({"unreadable_listing", Value(), error.what()});
+    }
+    if (entries.empty()) {
+        entries.push_back({"empty_listing", Value(), "the corpus lists no answers"});
+    }
+    return entries;
+}
+
+class OfficeCorpus : public ::testing::TestWithParam<CorpusEntry> {};
+
+TEST_P(OfficeCorpus, TheProducersAnswersScoreAsTheirStepsDeserve)
+{
+    const CorpusEntry& entry = GetParam();
+    ASSERT_TRUE(entry.error.empty()) << entry.error;
+    const Value& answer = entry.answer;
+    const std::string subject = answer.get("subject")->as_text();
+    const std::string question = answer.get("question")->as_text();
+    const Value& files = *answer.get("files");
+    const auto scored = [&](const char* variant) {
+        return score(subject, question, corpus_dir() / files.get(variant)->as_text());
+    };
+
+    const Scored full = scored("full");
+    ASSERT_FALSE(full.refused) << full.message;
+    EXPECT_GT(full.max, 0);
+    EXPECT_EQ(full.earned, full.max) << "full answer";
+
+    const Scored material = scored("material");
+    ASSERT_FALSE(material.refused) << material.message;
+    EXPECT_EQ(material.earned, 0) << "material saved untouched";
+
+    // A task of a single step has no half answer.
+    if (files.get("half") != nullptr) {
+        const Scored half = scored("half");
+        ASSERT_FALSE(half.refused) << half.message;
+        EXPECT_GT(half.earned, 0) << "first step only";
+        EXPECT_LT(half.earned, half.max) << "first step only";
+    }
+
+    const Scored damaged = scored("damaged");
+    EXPECT_TRUE(damaged.refused || damaged.earned == 0) << "damaged copy earned " << damaged.earned;
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, OfficeCorpus, ::testing::ValuesIn(corpus_entries()),
+                         [](const ::testing::TestParamInfo<CorpusEntry>& info) { return info.param.name; });
 
 } // namespace
 } // namespace zedo::pages
