@@ -61,13 +61,18 @@ AsyncPythonSubmissionCoordinator::~AsyncPythonSubmissionCoordinator()
     std::lock_guard lock(m_queue_mutex);
     for (const Event& event : m_queue) {
         if (event.generation == m_generation.load() && event.kind == "error") {
-            try {
-                m_repository.release_submission(m_claimed_attempt);
-            } catch (const std::exception&) {
-                // the claim stays; a continued exam releases a stale one
-            }
+            release_quietly(m_claimed_attempt);
             return;
         }
+    }
+}
+
+void AsyncPythonSubmissionCoordinator::release_quietly(const std::string& attempt_id) const
+{
+    try {
+        m_repository.release_submission(attempt_id);
+    } catch (const std::exception&) {
+        // the claim stays; a continued exam releases a stale one
     }
 }
 
@@ -239,11 +244,7 @@ void AsyncPythonSubmissionCoordinator::poll(std::uint64_t generation, bool autom
             guarded([&] { m_view.show_finish(m_result, automatic); });
             return;
         } else {
-            try {
-                m_repository.release_submission(attempt_id);
-            } catch (const std::exception&) {
-                // the claim stays; a continued exam releases a stale one
-            }
+            release_quietly(attempt_id);
             fail(event.error, attempt_id, automatic);
             return;
         }

@@ -71,6 +71,8 @@ private:
     std::string show_stored(const Value& attempt, bool automatic);
     std::string fail(const std::string& message, const std::string& attempt_id, bool automatic);
     bool expired(const Value& attempt) const;
+    /// Gives the attempt's hand-in reservation back; a failure leaves it to go stale.
+    void release_quietly(const std::string& attempt_id) const;
     void poll(std::uint64_t generation, bool automatic, const std::string& attempt_id);
     void push(Event event);
     void guarded(const std::function<void()>& call);
