@@ -9,13 +9,17 @@
 # (its DLL export macro, Qt Test's source folders) are not mentioned by these headers. The compiler is told to fail
 # when it cannot use one (-Winvalid-pch with -Werror), so a mismatch shows at once instead of as a slow build.
 #
-# The fuzz preset (clang, which compares every macro of the command line) builds without them, and so does any
-# build with CMAKE_DISABLE_PRECOMPILE_HEADERS=ON. A source still includes every header it uses: a build without
-# them must compile.
+# Clang (the fuzz preset) is as tolerant of the definitions a user adds. A build with ZEDO_PCH=OFF (the default of
+# the release preset) or CMAKE_DISABLE_PRECOMPILE_HEADERS=ON makes none, so a source still includes every header it
+# uses: the release build compiles each source on its own.
 
-# On by default in the test presets (shared libraries), off in the release build, whose objects stay as they were.
-option(ZEDO_PCH "Precompile the headers most sources include" ${ZEDO_SHARED_LIBS})
-if(ZEDO_FUZZ OR CMAKE_DISABLE_PRECOMPILE_HEADERS)
+# On by default in the test and fuzz presets, off in the release build, whose objects stay as they were.
+if(ZEDO_SHARED_LIBS OR ZEDO_FUZZ)
+    option(ZEDO_PCH "Precompile the headers most sources include" ON)
+else()
+    option(ZEDO_PCH "Precompile the headers most sources include" OFF)
+endif()
+if(CMAKE_DISABLE_PRECOMPILE_HEADERS)
     set(ZEDO_PCH OFF)
 endif()
 
@@ -39,6 +43,10 @@ set(ZEDO_WINDOWS_TEST_SHIM ${PROJECT_SOURCE_DIR}/tests/support/windows_env.h)
 set(ZEDO_PCH_OPTIONS "")
 if(NOT WIN32)
     set(ZEDO_PCH_OPTIONS -fPIC)
+else()
+    # The C runtime's headers look at MINGW_HAS_SECURE_API, which Qt defines for its users; a program that links
+    # Qt only through a library of ours would otherwise differ from the kind it uses.
+    set(ZEDO_PCH_OPTIONS -DMINGW_HAS_SECURE_API=1)
 endif()
 
 # _zedo_pch_maker(NAME HEADERS ... LIBS ...): the target that precompiles HEADERS for the users of NAME.
@@ -50,6 +58,10 @@ function(_zedo_pch_maker name)
     _zedo_common(${name})
     target_link_libraries(${name} PRIVATE ${ARG_LIBS})
     target_compile_options(${name} PRIVATE ${ZEDO_PCH_OPTIONS})
+    if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+        # Without its time stamp, ccache can cache the precompiled header and the compiles that use it.
+        target_compile_options(${name} PRIVATE -Xclang -fno-pch-timestamp)
+    endif()
     set(headers ${ARG_HEADERS})
     if(WIN32 AND name MATCHES "_test$")
         # Every test source there begins with the environment shim (tests/CMakeLists.txt). Nothing may come before
@@ -77,6 +89,8 @@ function(_zedo_use_pch target kind)
     endif()
     target_precompile_headers(${target} REUSE_FROM zedo_pch_${kind})
     target_compile_options(${target} PRIVATE ${ZEDO_PCH_OPTIONS})
+    # The base headers in it bring in GMP's, also where the target does not link GMP itself.
+    target_include_directories(${target} SYSTEM PRIVATE $<TARGET_PROPERTY:PkgConfig::GMP,INTERFACE_INCLUDE_DIRECTORIES>)
     if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
         # GCC 12 loses the system-header mark of a precompiled header's lines for its middle-end warnings, which
         # then report its known false positives inside std::string's inlined copies as the user's. The sanitizer

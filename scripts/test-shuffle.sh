@@ -1,4 +1,4 @@
-# Sourced by scripts/test and scripts/test-sanitizers: shuffled GoogleTest order with a printed, replayable seed.
+# Sourced by scripts/test and scripts/test-windows: shuffled GoogleTest order with a printed, replayable seed.
 export GTEST_SHUFFLE=1
 if [[ -n "${ZEDO_TEST_SEED:-}" ]]; then
   if ! [[ "$ZEDO_TEST_SEED" =~ ^[0-9]+$ ]] || (( ZEDO_TEST_SEED < 1 || ZEDO_TEST_SEED > 99999 )); then
