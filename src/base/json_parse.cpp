@@ -28,8 +28,8 @@ constexpr std::uint64_t EXACT_DIGITS = std::uint64_t{1} << 53;
 constexpr double POWERS_OF_TEN[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                                     1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
-// One open array or object. Its children are built in place in the vector that becomes the container when it
-// closes, so closing moves no child. Frames are kept for reuse when they close; each remembers the largest
+// One open array or object. Its children are built in place where the container keeps them when it closes (the
+// vector of a list, the block of a map), so closing moves no child. Frames are kept for reuse when they close; each remembers the largest
 // array and object it held (up to a limit), because containers at one depth tend to have the same few shapes,
 // and reserves that much for the next.
 struct Frame {
@@ -38,7 +38,7 @@ struct Frame {
     std::size_t items_room = 0;
     std::size_t members_room = 0;
     Value::Items items;
-    std::vector<MapEntry> members;
+    base::detail::MapBuilder members;
     std::unique_ptr<std::unordered_multimap<std::size_t, std::size_t>> keys;
     // The marks (see key_mark) of the keys read so far in an object below SCAN_LIMIT members.
     std::uint64_t key_marks = 0;
@@ -187,7 +187,7 @@ std::size_t Reader::open(std::size_t at, bool object, bool& empty)
         return close(at + 1);
     }
     if (object) {
-        frame.members.reserve(frame.members_room);
+        frame.members = base::detail::MapBuilder(frame.members_room);
         return member_name(at);
     }
     frame.items.reserve(frame.items_room);
@@ -209,13 +209,12 @@ std::size_t Reader::close(std::size_t at)
     --m_depth;
     std::size_t& room = frame.object ? frame.members_room : frame.items_room;
     room = std::max(room, std::min(frame.size(), ROOM_LIMIT));
-    // The container is made where it goes; moving the frame's vector out leaves it empty, without room, for the
-    // next container at this depth.
+    // The container is made where it goes; moving the frame's vector or map out leaves it empty, without room, for
+    // the next container at this depth.
     Value& place = m_depth > 0 && !top().object ? top().items.emplace_back() : slot();
     if (frame.object) {
-        fit(frame.members);
-        rebuild_from(place, [&frame] { return base::detail::distinct_entries_map(std::move(frame.members)); });
-        frame.members = {};
+        frame.members.fit();
+        rebuild_from(place, [&frame] { return frame.members.finish(); });
     } else {
         fit(frame.items);
         rebuild_from(place, [&frame] { return Value::list(std::move(frame.items)); });
@@ -237,7 +236,7 @@ std::size_t Reader::member_name(std::size_t at)
     frame.key_marks |= mark;
     if (fresh || !repeated(frame, key)) {
         frame.current = frame.members.size();
-        rebuild(frame.members.emplace_back().key, key);
+        frame.members.emplace_back(key);
     }
     at = blanks(at);
     if (peek(at) != ':') {
@@ -250,7 +249,7 @@ std::size_t Reader::member_name(std::size_t at)
 // later value wins) or refuses, as the options say.
 bool Reader::repeated(Frame& frame, std::string_view key)
 {
-    const std::vector<MapEntry>& members = frame.members;
+    const base::detail::MapBuilder& members = frame.members;
     std::size_t found = NONE;
     if (members.size() < SCAN_LIMIT) {
         for (std::size_t i = 0; i < members.size() && found == NONE; ++i) {

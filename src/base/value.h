@@ -7,6 +7,7 @@
 #include <initializer_list>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -153,6 +154,9 @@ struct StaticText {
     const std::string* text;
 };
 
+class SharedMap;
+class MapBuilder;
+
 /// A map that takes `entries` as they are. Their keys must already be distinct under `strict_equal`; the JSON
 /// reader, which has checked that while reading, uses it to skip a second check.
 Map adopt_distinct_entries(std::vector<MapEntry> entries);
@@ -162,8 +166,13 @@ Value distinct_entries_map(std::vector<MapEntry> entries);
 
 /// An insertion-ordered map whose keys are values (usually text). Keys are unique under `strict_equal`;
 /// assigning an existing key keeps its position. Lookups use a hash index once the map grows.
+/// A map that a value holds lives in a block of its own (see SharedMap); a map built there to its size keeps its
+/// entries in that block too ("inline"), which saves an allocation. The first change that adds or removes an
+/// entry moves them to a vector of their own.
 class Map {
 public:
+    using Entries = std::span<const MapEntry>;
+
     Map();
     Map(std::initializer_list<MapEntry> entries);
     Map(const Map& other);
@@ -175,9 +184,9 @@ public:
     std::size_t size() const;
     bool empty() const;
     /// The entries in insertion order.
-    const std::vector<MapEntry>& entries() const { return m_entries; }
-    std::vector<MapEntry>::const_iterator begin() const;
-    std::vector<MapEntry>::const_iterator end() const;
+    Entries entries() const;
+    const MapEntry* begin() const;
+    const MapEntry* end() const;
 
     /// The value under `key`, or null when absent.
     const Value* find(const Value& key) const;
@@ -213,8 +222,18 @@ public:
 private:
     friend Map detail::adopt_distinct_entries(std::vector<MapEntry> entries);
     friend Value detail::distinct_entries_map(std::vector<MapEntry> entries);
+    friend class detail::SharedMap;
+    friend class detail::MapBuilder;
 
     using Index = std::unordered_multimap<std::size_t, std::size_t>;
+
+    MapEntry* data() { return m_inline != nullptr ? m_inline : m_entries.data(); }
+    const MapEntry* data() const { return m_inline != nullptr ? m_inline : m_entries.data(); }
+    // Moves inline entries to the vector, before a change that adds or removes entries.
+    void spill();
+    // Appends an entry built from `args` whose key is known to be new, without updating the index.
+    template <class... Args> MapEntry& emplace_distinct(Args&&... args);
+    void destroy_inline() noexcept;
 
     std::ptrdiff_t index_of(const Value& key) const;
     std::ptrdiff_t scan_for(const Value& key) const;
@@ -224,11 +243,93 @@ private:
     void append(Value key, Value value);
 
     std::vector<MapEntry> m_entries;
+    // Inline entries: m_inline_size of them built in room for m_inline_room at m_inline (the block's tail), which
+    // the block frees; null when the entries are in m_entries.
+    MapEntry* m_inline = nullptr;
+    std::size_t m_inline_size = 0;
+    std::size_t m_inline_room = 0;
     // Hash of key → position; built on the first lookup in a map above a few entries and dropped on copies
     // and removals, so small maps (most of them) stay a plain vector.
     // Built by const lookups, so it is published atomically: readers of one shared map may race to build it.
     mutable std::atomic<Index*> m_index{nullptr};
 };
+
+namespace detail {
+/// A map payload shared between copies of a value and copied on the first change through one of them, as
+/// `Shared` keeps a list's; the map and the count of its owners are one block, which may hold the entries too.
+/// A copy made after a mutable reference was handed out (until the value is moved) copies the map at once, so that
+/// the reference can never change the copy. Concurrent readers are safe; a writer detaches from every other owner
+/// before it writes. The map never moves within its block, so a reference to it lasts as long as the block.
+class SharedMap {
+public:
+    struct Block {
+        std::atomic<std::size_t> owners{1};
+        Map map;
+    };
+
+    SharedMap() = default;
+    explicit SharedMap(Map map);
+    SharedMap(const SharedMap& other) : m_block(other.share()) {}
+    SharedMap(SharedMap&& other) noexcept : m_block(other.m_block) { other.m_block = nullptr; }
+    SharedMap& operator=(const SharedMap& other)
+    {
+        if (this != &other) {
+            Block* block = other.share();
+            release(m_block);
+            m_block = block;
+            m_exposed = false;
+        }
+        return *this;
+    }
+    SharedMap& operator=(SharedMap&& other) noexcept
+    {
+        if (this != &other) {
+            release(m_block);
+            m_block = other.m_block;
+            m_exposed = false;
+            other.m_block = nullptr;
+        }
+        return *this;
+    }
+    ~SharedMap() { release(m_block); }
+
+    /// The map; empty once moved from.
+    const Map& get() const
+    {
+        static const Map empty;
+        return m_block != nullptr ? m_block->map : empty;
+    }
+    /// The map for writing, owned by this value alone.
+    Map& mutate();
+
+    /// A new block, owned once, whose map has room for `room` entries inline.
+    static Block* make(std::size_t room);
+    /// Takes over the one owner's share of `block`.
+    static SharedMap adopt(Block* block) noexcept
+    {
+        SharedMap shared;
+        shared.m_block = block;
+        return shared;
+    }
+    /// Gives up one owner's share of `block` (which may be null), freeing it with the last.
+    static void release(Block* block) noexcept
+    {
+        // A count of one means no other owner, which a read settles without an atomic exchange: nearly every tree
+        // is owned by one value when it is freed.
+        if (block != nullptr && (block->owners.load(std::memory_order_acquire) == 1 ||
+                                 block->owners.fetch_sub(1, std::memory_order_acq_rel) == 1)) {
+            destroy(block);
+        }
+    }
+
+private:
+    Block* share() const;
+    static void destroy(Block* block) noexcept;
+
+    Block* m_block = nullptr;
+    bool m_exposed = false;
+};
+} // namespace detail
 
 /// One dynamically typed value: null, bool, unbounded int, decimal, float, text (UTF-8), bytes, list, tuple,
 /// set, frozenset or map. Copies behave as deep copies (value semantics) but share list and map payloads until one
@@ -240,7 +341,7 @@ public:
     // Ints that fit 64 bits are SmallInt, all others Integer; the constructors keep to that.
     // A Text is a std::string of its own or, for texts made by `static_text`, a StaticText.
     using Storage = std::variant<std::monostate, bool, Integer, detail::DecimalBox, double, std::string,
-                                 detail::Shared<Items>, detail::Shared<Map>, detail::SmallInt, detail::StaticText>;
+                                 detail::Shared<Items>, detail::SharedMap, detail::SmallInt, detail::StaticText>;
 
     Value() = default;
     Value(std::nullptr_t) {}
@@ -257,7 +358,7 @@ public:
     Value(const char* text) : m_data(std::in_place_type<std::string>, text), m_kind(Kind::Text) {}
     Value(std::string text) : m_data(std::in_place_type<std::string>, std::move(text)), m_kind(Kind::Text) {}
     Value(std::string_view text) : m_data(std::in_place_type<std::string>, text), m_kind(Kind::Text) {}
-    Value(Map map) : m_data(detail::Shared<Map>(std::move(map))), m_kind(Kind::Map) {}
+    Value(Map map) : m_data(std::in_place_type<detail::SharedMap>, std::move(map)), m_kind(Kind::Map) {}
 
     /// A text value that refers to `text` instead of copying it, so that making and copying it never
     /// allocates. `text` must live until the program ends (a static string) and never change; the value is
@@ -340,12 +441,12 @@ public:
         static_cast<void>(static_cast<const Value*>(this)->items());
         return std::get_if<detail::Shared<Items>>(&m_data)->mutate();
     }
-    const Map& as_map() const { return std::get_if<detail::Shared<Map>>(&require(Kind::Map))->get(); }
+    const Map& as_map() const { return std::get_if<detail::SharedMap>(&require(Kind::Map))->get(); }
     /// The map for changing; a payload shared with copies is copied first.
     Map& as_map()
     {
         static_cast<void>(require(Kind::Map));
-        return std::get_if<detail::Shared<Map>>(&m_data)->mutate();
+        return std::get_if<detail::SharedMap>(&m_data)->mutate();
     }
 
     /// Appends to a list or tuple; adds to a set (no effect when an equal item is present).
@@ -398,6 +499,7 @@ private:
     [[noreturn]] void wrong_kind(std::string_view expected) const;
 
     friend Value detail::distinct_entries_map(std::vector<MapEntry> entries);
+    friend class detail::MapBuilder;
 
     // The kind sits in the variant's tail padding, which saves 8 bytes a value: trees of
     // values are walked far more than they are built, and their size decides how much memory a walk touches.
@@ -417,18 +519,87 @@ struct MapEntry {
 // Defined here rather than in the class because they need MapEntry complete.
 inline std::size_t Map::size() const
 {
-    return m_entries.size();
+    return m_inline != nullptr ? m_inline_size : m_entries.size();
 }
 
 inline bool Map::empty() const
 {
-    return m_entries.empty();
+    return size() == 0;
 }
 
-inline void Map::reserve(std::size_t count)
+inline Map::Entries Map::entries() const
 {
-    m_entries.reserve(count);
+    return Entries(data(), size());
 }
+
+inline const MapEntry* Map::begin() const
+{
+    return data();
+}
+
+inline const MapEntry* Map::end() const
+{
+    return data() + size();
+}
+
+template <class... Args> MapEntry& Map::emplace_distinct(Args&&... args)
+{
+    if (m_inline != nullptr) {
+        if (m_inline_size < m_inline_room) {
+            MapEntry* made = ::new (static_cast<void*>(m_inline + m_inline_size)) MapEntry{std::forward<Args>(args)...};
+            ++m_inline_size;
+            return *made;
+        }
+        spill();
+    }
+    return m_entries.emplace_back(MapEntry{std::forward<Args>(args)...});
+}
+
+namespace detail {
+/// Entries gathered for a map whose keys are distinct by construction (the JSON reader checks them as it reads),
+/// built in the block that the map value then takes over, so that making the map allocates once and moves no
+/// entry when the room given was enough.
+class MapBuilder {
+public:
+    MapBuilder() = default;
+    explicit MapBuilder(std::size_t room) : m_block(room > 0 ? SharedMap::make(room) : nullptr) {}
+    MapBuilder(MapBuilder&& other) noexcept : m_block(other.m_block) { other.m_block = nullptr; }
+    MapBuilder& operator=(MapBuilder&& other) noexcept
+    {
+        if (this != &other) {
+            SharedMap::release(m_block);
+            m_block = other.m_block;
+            other.m_block = nullptr;
+        }
+        return *this;
+    }
+    MapBuilder(const MapBuilder&) = delete;
+    MapBuilder& operator=(const MapBuilder&) = delete;
+    ~MapBuilder() { SharedMap::release(m_block); }
+
+    std::size_t size() const { return m_block != nullptr ? m_block->map.size() : 0; }
+    /// The entry at `index` (below size()).
+    MapEntry& operator[](std::size_t index) { return m_block->map.data()[index]; }
+    const MapEntry& operator[](std::size_t index) const { return m_block->map.data()[index]; }
+    /// Builds an entry at the end from `args`: a key and optionally its value (null when left out).
+    template <class... Args> MapEntry& emplace_back(Args&&... args)
+    {
+        if (m_block == nullptr) {
+            m_block = SharedMap::make(MINIMUM_ROOM);
+        }
+        return m_block->map.emplace_distinct(std::forward<Args>(args)...);
+    }
+    /// Gives back room far beyond what the entries need (more than half again and two), moving them once.
+    void fit();
+    /// The map value of the entries; the builder is empty afterwards.
+    Value finish();
+
+private:
+    static constexpr std::size_t MINIMUM_ROOM = 4;
+
+    SharedMap::Block* m_block = nullptr;
+};
+} // namespace detail
 
 namespace detail {
 /// Prefetches what a walk reads first of a value: a text's characters or a container's payload.

@@ -66,7 +66,7 @@ std::string source_folder(std::string source) {
 void check_entrypoints(const Value& declaration, const Value::Items& required_files) {
     const Value* entrypoints = declaration.get("entrypoints");
     bool valid = entrypoints != nullptr && entrypoints->is_map();
-    for (const auto& entry : valid ? entrypoints->as_map().entries() : std::vector<base::MapEntry>{}) {
+    for (const auto& entry : valid ? entrypoints->as_map().entries() : base::Map::Entries()) {
         valid = valid && entry.key.is_text() && entry.value.is_text();
     }
     const Value* catalog = valid ? entrypoints->get("catalog") : nullptr;

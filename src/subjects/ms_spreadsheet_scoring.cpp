@@ -419,7 +419,7 @@ void normalise_cell_styles(Value& tree)
         if (!cells.is_map()) {
             return;
         }
-        std::vector<base::MapEntry> entries = cells.as_map().entries();
+        std::vector<base::MapEntry> entries(cells.as_map().begin(), cells.as_map().end());
         for (base::MapEntry& cell : entries) {
             cell.value = comparable_cell(cell.value, normal ? &*normal : nullptr);
         }

@@ -486,6 +486,69 @@ TEST(JsonParse, OutputsStayTheirOwnWhenRoomIsReused)
     EXPECT_TRUE(strict_equal(json::parse(second), large));
 }
 
+// The reader builds each object's entries in the block of its map, with room guessed from the objects before it at
+// that depth: a guess too small, one far too large, and every later change must leave maps that read and change
+// like maps built entry by entry.
+TEST(JsonParse, ParsedMapsChangeLikeBuiltOnes)
+{
+    std::string big = "{";
+    for (int i = 0; i < 40; ++i) {
+        big += (i > 0 ? ",\"k" : "\"k") + std::to_string(i) + "\":" + std::to_string(i);
+    }
+    big += "}";
+    const Value parsed = json::parse("[{\"a\":1},{\"a\":1,\"b\":2,\"c\":3,\"d\":4,\"e\":5,\"f\":6},{\"z\":[{\"q\":1}]}," + big +
+                                     ",{},{\"a\":0,\"a\":9}]");
+    const Value::Items& objects = parsed.items();
+    ASSERT_EQ(objects.size(), 6U);
+    EXPECT_EQ(json::dumps_canonical(objects[1]), "{\"a\":1,\"b\":2,\"c\":3,\"d\":4,\"e\":5,\"f\":6}");
+    EXPECT_EQ(objects[2].get("z")->items()[0].get("q")->as_int64(), 1);
+    EXPECT_EQ(objects[3].size(), 40U);
+    EXPECT_EQ(objects[3].get("k37")->as_int64(), 37);
+    EXPECT_EQ(objects[3].get("k40"), nullptr);
+    EXPECT_TRUE(objects[4].as_map().empty());
+    EXPECT_EQ(json::dumps_canonical(objects[5]), "{\"a\":9}");
+
+    for (std::size_t which = 0; which < 4; ++which) {
+        SCOPED_TRACE(which);
+        const std::string before = json::dumps_canonical(objects[which]);
+        Value shared = objects[which];
+        shared.as_map().set("added", Value(true));
+        EXPECT_EQ(shared.size(), objects[which].size() + 1);
+        EXPECT_EQ(json::dumps_canonical(objects[which]), before);
+
+        // A parsed value owned alone is changed in its block; a reference to its map lasts while the value moves.
+        Value map = json::parse(before);
+        Map& changed = map.as_map();
+        Value moved = std::move(map);
+        const std::string first_key = changed.entries()[0].key.as_text();
+        changed.set(Value(first_key), Value("new"));
+        EXPECT_EQ(moved.get(first_key)->as_text(), "new");
+        changed.set("added", Value(true));
+        changed["more"] = Value(2);
+        EXPECT_TRUE(changed.erase(Value(first_key)));
+        EXPECT_EQ(moved.get("added")->as_bool(), true);
+        EXPECT_EQ(moved.get(first_key), nullptr);
+        EXPECT_EQ(moved.as_map().entries().back().key.as_text(), "more");
+        EXPECT_EQ(moved.size(), objects[which].size() + 1);
+
+        // Maps moved, copied and assigned out of parsed values keep their entries.
+        Value own = json::parse(before);
+        Map taken = std::move(own.as_map());
+        EXPECT_TRUE(own.as_map().empty());
+        Map assigned;
+        assigned = objects[which].as_map();
+        Map reassigned = Map{{"x", 1}};
+        reassigned = std::move(json::parse(before).as_map());
+        for (const Map* map_read : {&taken, &assigned, &reassigned}) {
+            EXPECT_EQ(json::dumps_canonical(Value(*map_read)), before);
+        }
+        Value cleared = json::parse(before);
+        cleared.as_map().clear();
+        cleared.as_map().set("only", 1);
+        EXPECT_EQ(json::dumps_canonical(cleared), "{\"only\":1}");
+    }
+}
+
 // Every float literal, short or long, with or without an exponent, reads as the double nearest to it.
 TEST(JsonParse, FloatLiteralsReadAsTheNearestDouble)
 {

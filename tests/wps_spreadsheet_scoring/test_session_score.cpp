@@ -299,7 +299,8 @@ TEST(Projection, SplitsTheRegisteredTotalIntoAnEarnedAndARemainingRow)
         EXPECT_EQ(result.get("raw_rows")->items().size(), 2u);
         EXPECT_EQ(units(result, "incomplete_count"), 0);
     }
-    const auto last_keys = probe->project(raw, Value(15)).as_map().entries();
+    const Value last = probe->project(raw, Value(15));
+    const auto last_keys = last.as_map().entries();
     EXPECT_EQ(last_keys.back().value.as_text(),
               "reference-total projection; complete semantic Task 6 rows are retained in raw_rows");
 }
