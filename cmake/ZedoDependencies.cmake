@@ -30,5 +30,9 @@ set(CMAKE_AUTOMOC OFF)
 option(ZEDO_MIMALLOC "Link mimalloc into every program" ON)
 if(ZEDO_MIMALLOC AND NOT ZEDO_SANITIZE AND NOT ZEDO_FUZZ AND NOT WIN32)
     find_package(mimalloc 2.0 REQUIRED)
-    link_libraries(mimalloc)
+    # The objects of an object library linked to a program are always part of it, so the option is set though
+    # nothing refers to it; libraries leave it to the programs that link them.
+    add_library(zedo_large_pages OBJECT ${PROJECT_SOURCE_DIR}/cmake/mimalloc_large_pages.cpp)
+    target_link_libraries(zedo_large_pages PRIVATE mimalloc)
+    link_libraries(mimalloc $<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>:zedo_large_pages>)
 endif()
