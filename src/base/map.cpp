@@ -169,7 +169,7 @@ Map& SharedMap::mutate()
     return m_block->map;
 }
 
-void MapBuilder::fit()
+void MapBuilder::fit_slowly()
 {
     if (m_block == nullptr) {
         return;
@@ -189,19 +189,6 @@ void MapBuilder::fit()
     } else if (map.m_entries.capacity() > size + size / 2 + 2) {
         map.m_entries.shrink_to_fit();
     }
-}
-
-Value MapBuilder::finish()
-{
-    Value value;
-    value.m_kind = Kind::Map;
-    if (m_block != nullptr && m_block->map.empty()) {
-        SharedMap::release(m_block);
-        m_block = nullptr;
-    }
-    value.m_data.emplace<SharedMap>(SharedMap::adopt(m_block));
-    m_block = nullptr;
-    return value;
 }
 
 } // namespace detail

@@ -590,15 +590,39 @@ public:
         return m_block->map.emplace_distinct(std::forward<Args>(args)...);
     }
     /// Gives back room far beyond what the entries need (more than half again and two), moving them once.
-    void fit();
+    void fit()
+    {
+        if (m_block != nullptr && m_block->map.m_inline != nullptr) {
+            const std::size_t size = m_block->map.m_inline_size;
+            if (m_block->map.m_inline_room <= size + size / 2 + 2) {
+                return;
+            }
+        }
+        fit_slowly();
+    }
     /// The map value of the entries; the builder is empty afterwards.
     Value finish();
 
 private:
     static constexpr std::size_t MINIMUM_ROOM = 4;
 
+    void fit_slowly();
+
     SharedMap::Block* m_block = nullptr;
 };
+
+inline Value MapBuilder::finish()
+{
+    Value value;
+    value.m_kind = Kind::Map;
+    if (m_block != nullptr && m_block->map.empty()) {
+        SharedMap::release(m_block);
+        m_block = nullptr;
+    }
+    value.m_data.emplace<SharedMap>(SharedMap::adopt(m_block));
+    m_block = nullptr;
+    return value;
+}
 } // namespace detail
 
 namespace detail {
