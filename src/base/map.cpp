@@ -130,20 +130,30 @@ void SharedMap::destroy(Block* block) noexcept
     ::operator delete(static_cast<void*>(block));
 }
 
+namespace {
+
+// A new block, owned once, with a copy of `map`.
+SharedMap::Block* block_copying(const Map& map)
+{
+    SharedMap::Block* copy = SharedMap::make(0);
+    try {
+        copy->map = map;
+    } catch (...) {
+        SharedMap::release(copy);
+        throw;
+    }
+    return copy;
+}
+
+} // namespace
+
 SharedMap::Block* SharedMap::share() const
 {
     if (m_block == nullptr) {
         return nullptr;
     }
     if (m_exposed) {
-        Block* copy = make(0);
-        try {
-            copy->map = m_block->map;
-        } catch (...) {
-            destroy(copy);
-            throw;
-        }
-        return copy;
+        return block_copying(m_block->map);
     }
     m_block->owners.fetch_add(1, std::memory_order_relaxed);
     return m_block;
@@ -155,13 +165,7 @@ Map& SharedMap::mutate()
         m_block = make(0);
     } else if (m_block->owners.load(std::memory_order_acquire) != 1) {
         // The acquiring read of the count sees the reads of every owner that let go before this write.
-        Block* copy = make(0);
-        try {
-            copy->map = m_block->map;
-        } catch (...) {
-            destroy(copy);
-            throw;
-        }
+        Block* copy = block_copying(m_block->map);
         release(m_block);
         m_block = copy;
     }
