@@ -106,12 +106,23 @@ static_assert(alignof(MapEntry) <= alignof(detail::SharedMap::Block) &&
 
 namespace detail {
 
-SharedMap::SharedMap(Map map) : m_block(map.empty() ? nullptr : make(0))
+namespace {
+
+// A new block, owned once, whose map is made from `map` (copied or moved) in place.
+template <class From> SharedMap::Block* block_of(From&& map)
 {
-    if (m_block != nullptr) {
-        m_block->map = std::move(map);
+    void* raw = ::operator new(sizeof(SharedMap::Block));
+    try {
+        return ::new (raw) SharedMap::Block{{1}, Map(std::forward<From>(map))};
+    } catch (...) {
+        ::operator delete(raw);
+        throw;
     }
 }
+
+} // namespace
+
+SharedMap::SharedMap(Map map) : m_block(map.empty() ? nullptr : block_of(std::move(map))) {}
 
 SharedMap::Block* SharedMap::make(std::size_t room)
 {
@@ -130,30 +141,13 @@ void SharedMap::destroy(Block* block) noexcept
     ::operator delete(static_cast<void*>(block));
 }
 
-namespace {
-
-// A new block, owned once, with a copy of `map`.
-SharedMap::Block* block_copying(const Map& map)
-{
-    SharedMap::Block* copy = SharedMap::make(0);
-    try {
-        copy->map = map;
-    } catch (...) {
-        SharedMap::release(copy);
-        throw;
-    }
-    return copy;
-}
-
-} // namespace
-
 SharedMap::Block* SharedMap::share() const
 {
     if (m_block == nullptr) {
         return nullptr;
     }
     if (m_exposed) {
-        return block_copying(m_block->map);
+        return block_of(m_block->map);
     }
     m_block->owners.fetch_add(1, std::memory_order_relaxed);
     return m_block;
@@ -165,7 +159,7 @@ Map& SharedMap::mutate()
         m_block = make(0);
     } else if (m_block->owners.load(std::memory_order_acquire) != 1) {
         // The acquiring read of the count sees the reads of every owner that let go before this write.
-        Block* copy = block_copying(m_block->map);
+        Block* copy = block_of(m_block->map);
         release(m_block);
         m_block = copy;
     }
