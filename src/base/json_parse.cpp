@@ -29,9 +29,9 @@ constexpr double POWERS_OF_TEN[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e
                                     1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
 // One open array or object. Its children are built in place where the container keeps them when it closes (the
-// vector of a list, the block of a map), so closing moves no child. Frames are kept for reuse when they close; each remembers the largest
-// array and object it held (up to a limit), because containers at one depth tend to have the same few shapes,
-// and reserves that much for the next.
+// vector of a list, the block of a map), so closing moves no child. Frames are kept for reuse when they close;
+// each remembers the largest array and object it held (up to a limit), because containers at one depth tend to
+// have the same few shapes, and reserves that much for the next.
 struct Frame {
     bool object = false;
     std::size_t current = NONE; // the member whose value is being read

@@ -496,8 +496,9 @@ TEST(JsonParse, ParsedMapsChangeLikeBuiltOnes)
         big += (i > 0 ? ",\"k" : "\"k") + std::to_string(i) + "\":" + std::to_string(i);
     }
     big += "}";
-    const Value parsed = json::parse("[{\"a\":1},{\"a\":1,\"b\":2,\"c\":3,\"d\":4,\"e\":5,\"f\":6},{\"z\":[{\"q\":1}]}," + big +
-                                     ",{},{\"a\":0,\"a\":9}]");
+    const Value parsed = json::parse("[{\"a\":1},{\"a\":1,\"b\":2,\"c\":3,\"d\":4,\"e\":5,\"f\":6},"
+                                     "{\"z\":[{\"q\":1}]}," +
+                                     big + ",{},{\"a\":0,\"a\":9}]");
     const Value::Items& objects = parsed.items();
     ASSERT_EQ(objects.size(), 6U);
     EXPECT_EQ(json::dumps_canonical(objects[1]), "{\"a\":1,\"b\":2,\"c\":3,\"d\":4,\"e\":5,\"f\":6}");
