@@ -11,7 +11,7 @@ namespace zedo::base {
 
 namespace detail {
 
-/// One running OpenSSL digest; the public classes below fix the algorithm and the digest size.
+/// One running OpenSSL digest context; Sha1 below fixes the algorithm and the digest size.
 class DigestState {
 public:
     explicit DigestState(const char* algorithm);
@@ -36,6 +36,7 @@ private:
 class Sha256 {
 public:
     Sha256();
+    ~Sha256();
     /// Adds raw bytes to the message.
     void update(const void* data, std::size_t size);
     /// Adds the bytes of `bytes` to the message.
@@ -46,7 +47,10 @@ public:
     std::string hexdigest();
 
 private:
-    detail::DigestState m_state;
+    /// The running state, held in place (OpenSSL's SHA256_CTX, whose size hash.cpp checks): scores hash tens of
+    /// thousands of short texts, and a digest context costs more to set up than such a text costs to hash.
+    alignas(8) unsigned char m_state[112];
+    bool m_finished = false;
 };
 
 /// Incremental SHA-1, used only where stored formats name it. Same contract as Sha256.

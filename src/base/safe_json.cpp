@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "base/errors.h"
 #include "base/json.h"
@@ -167,7 +168,24 @@ Value Encoder::encode_map(const Value& value, int depth)
     if (!order) {
         return work_limit("object", map.size());
     }
-    std::vector<std::pair<std::string, Value>> encoded;
+    // The entries are sorted by the canonical text of the key, then of the value. Encoded keys rarely tie
+    // (distinct short texts stay distinct), so a value's text, which may be a long summary, is only made for
+    // the entries whose keys do tie.
+    struct Encoded {
+        std::string key_text;
+        Value key;
+        Value value;
+        mutable std::optional<std::string> value_text; ///< made when first compared
+        const std::string& value_canonical() const
+        {
+            if (!value_text) {
+                value_text = canonical(value);
+            }
+            return *value_text;
+        }
+    };
+    std::vector<Encoded> encoded;
+    encoded.reserve(order->size());
     bool stopped = false;
     for (const std::size_t index : *order) {
         if (m_budget <= 0) {
@@ -177,15 +195,19 @@ Value Encoder::encode_map(const Value& value, int depth)
         const MapEntry& entry = map.entries()[index];
         Value key = encode(entry.key, depth + 1);
         Value item = encode(entry.value, depth + 1);
-        // The sort key is the canonical text of the key, then of the value; a NUL cannot occur in either
-        // (it is escaped), so joining them with one keeps the order of the pair.
-        std::string sort_key = canonical(key) + '\0' + canonical(item);
-        encoded.emplace_back(std::move(sort_key), Map{{"key", std::move(key)}, {"value", std::move(item)}});
+        std::string key_text = canonical(key);
+        encoded.push_back({std::move(key_text), std::move(key), std::move(item), std::nullopt});
     }
-    std::sort(encoded.begin(), encoded.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::sort(encoded.begin(), encoded.end(), [](const Encoded& a, const Encoded& b) {
+        if (const int order = a.key_text.compare(b.key_text); order != 0) {
+            return order < 0;
+        }
+        return a.value_canonical() < b.value_canonical();
+    });
     Value::Items items;
-    for (auto& [sort_key, entry] : encoded) {
-        items.push_back(std::move(entry));
+    items.reserve(encoded.size());
+    for (Encoded& entry : encoded) {
+        items.push_back(Map{{"key", std::move(entry.key)}, {"value", std::move(entry.value)}});
     }
     const auto fingerprint = collection_fingerprint(value, limits::ORDERING_ALLOWANCE, &m_digests);
     if (stopped) {

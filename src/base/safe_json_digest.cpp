@@ -34,6 +34,11 @@ std::string u64_be(std::uint64_t number)
 
 namespace {
 
+std::string_view as_bytes(const Digest& digest)
+{
+    return std::string_view(reinterpret_cast<const char*>(digest.data()), digest.size());
+}
+
 // Adds one part: its length as eight big-endian bytes, then its bytes.
 void add_part(Sha256& hasher, std::string_view part)
 {
@@ -71,20 +76,36 @@ Digest part_digest(std::string_view tag, const std::vector<std::string_view>& pa
 
 Digest multiset_digest(std::string_view tag, const std::vector<Digest>& digests, std::uint64_t count)
 {
-    std::string xor_bytes(32, '\0');
-    std::string sum_bytes(32, '\0');
+    // The XOR and the sum modulo 2^256 of the digests read as big-endian numbers, in 64-bit limbs (limb 0 the
+    // most significant).
+    std::uint64_t xor_limbs[4] = {};
+    std::uint64_t sum_limbs[4] = {};
     for (const Digest& digest : digests) {
-        unsigned carry = 0;
-        // Big-endian 256-bit addition modulo 2^256: from the last byte to the first.
-        for (int i = 31; i >= 0; --i) {
-            const auto at = static_cast<std::size_t>(i);
-            xor_bytes[at] = static_cast<char>(static_cast<unsigned char>(xor_bytes[at]) ^ digest[at]);
-            const unsigned total = static_cast<unsigned char>(sum_bytes[at]) + digest[at] + carry;
-            sum_bytes[at] = static_cast<char>(total & 0xFF);
-            carry = total >> 8;
+        std::uint64_t carry = 0;
+        for (int limb = 3; limb >= 0; --limb) {
+            std::uint64_t word = 0;
+            for (int i = 0; i < 8; ++i) {
+                word = (word << 8) | digest[static_cast<std::size_t>(limb * 8 + i)];
+            }
+            xor_limbs[limb] ^= word;
+            const std::uint64_t partial = sum_limbs[limb] + word;
+            const std::uint64_t total = partial + carry;
+            carry = (partial < word ? 1 : 0) + (total < partial ? 1 : 0);
+            sum_limbs[limb] = total;
         }
     }
-    return part_digest(tag, {u64_be(count), xor_bytes, sum_bytes});
+    const auto bytes_of = [](const std::uint64_t (&limbs)[4]) {
+        Digest bytes{};
+        for (int limb = 0; limb < 4; ++limb) {
+            for (int i = 0; i < 8; ++i) {
+                bytes[static_cast<std::size_t>(limb * 8 + i)] = static_cast<unsigned char>(limbs[limb] >> (56 - 8 * i));
+            }
+        }
+        return bytes;
+    };
+    const Digest xor_bytes = bytes_of(xor_limbs);
+    const Digest sum_bytes = bytes_of(sum_limbs);
+    return part_digest(tag, {u64_be(count), as_bytes(xor_bytes), as_bytes(sum_bytes)});
 }
 
 } // namespace safe_json_detail
@@ -93,11 +114,6 @@ using namespace safe_json_detail;
 namespace limits = safe_json_limits;
 
 namespace {
-
-std::string_view as_bytes(const Digest& digest)
-{
-    return std::string_view(reinterpret_cast<const char*>(digest.data()), digest.size());
-}
 
 StableDigest limited(std::string_view tag, std::initializer_list<std::string_view> parts)
 {

@@ -9,16 +9,18 @@ namespace safe_json_detail {
 
 Value summary(std::string_view type, std::vector<MapEntry> fields, const std::optional<std::string>& sha256_hex)
 {
-    Map map;
-    map.set("type", Value(type));
+    // The callers' field names differ from one another and from the three named here.
+    std::vector<MapEntry> entries;
+    entries.reserve(fields.size() + 3);
+    entries.push_back({"type", Value(type)});
     for (MapEntry& field : fields) {
-        map.set(std::move(field.key), std::move(field.value));
+        entries.push_back(std::move(field));
     }
-    map.set("content_digest_complete", sha256_hex.has_value());
+    entries.push_back({"content_digest_complete", sha256_hex.has_value()});
     if (sha256_hex) {
-        map.set("sha256", *sha256_hex);
+        entries.push_back({"sha256", *sha256_hex});
     }
-    return map;
+    return detail::distinct_entries_map(std::move(entries));
 }
 
 std::optional<Value> integer_summary(const Integer& number)
