@@ -82,21 +82,21 @@ DataType data_type_of(std::optional<std::string_view> t)
 // value's argument: a record has many entries, and a value moved into place costs a visit of its kind twice.
 class Entries {
 public:
-    explicit Entries(std::size_t count) { m_entries.reserve(count); }
+    explicit Entries(std::size_t count) : m_entries(count) {}
 
     template <class Item> void add(const std::string& key, Item&& value)
     {
-        m_entries.emplace_back(base::detail::StaticText{&key}, std::forward<Item>(value));
+        m_entries.emplace_back(base::detail::StaticText{&key}, Value(std::forward<Item>(value)));
     }
 
-    // The keys are distinct by construction, so the entries are taken as they are instead of being looked up
-    // one by one as they are added.
-    Value done() { return base::detail::distinct_entries_map(std::move(m_entries)); }
+    // The keys are distinct by construction, so the entries are built in the map's own block, with room for
+    // all of them, instead of being looked up one by one as they are added.
+    Value done() { return m_entries.finish(); }
     /// The value of the entry at this place.
     const Value& at(std::size_t place) const { return m_entries[place].value; }
 
 private:
-    std::vector<base::MapEntry> m_entries;
+    base::detail::MapBuilder m_entries;
 };
 
 // The style of a cell format with its number format evaluated for a value, and whether that shows a date. The
