@@ -5,6 +5,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
+#include <cstdint>
+#include <optional>
 #include <set>
 #include <unordered_map>
 
@@ -456,11 +459,45 @@ struct SortValue {
     }
 };
 
+// The order of two numbers that need no exact arithmetic, as the exact comparison below would give it; nothing
+// for any other pair. Small integers compare as they are. Finite floats compare as doubles: their shortest decimal
+// forms, which the exact comparison uses, keep their order, and the two zeros are equal either way. An integer and
+// a float compare as doubles when the double holds the integer exactly.
+std::optional<int> plain_number_order(const Value& left, const Value& right)
+{
+    const auto three_way = [](auto a, auto b) { return a < b ? -1 : (b < a ? 1 : 0); };
+    const auto small = [](const Value& value) { return value.is_int() ? value.small_int() : std::nullopt; };
+    const auto finite = [](const Value& value) {
+        return value.is_float() && std::isfinite(value.as_float()) ? std::optional<double>(value.as_float())
+                                                                    : std::nullopt;
+    };
+    const auto a = small(left);
+    const auto b = small(right);
+    if (a && b) {
+        return three_way(*a, *b);
+    }
+    constexpr std::int64_t EXACT = std::int64_t{1} << 53;
+    const auto exact_double = [&](const std::optional<std::int64_t>& n) {
+        return n && *n >= -EXACT && *n <= EXACT ? std::optional<double>(static_cast<double>(*n)) : std::nullopt;
+    };
+    const auto x = a ? exact_double(a) : finite(left);
+    const auto y = b ? exact_double(b) : finite(right);
+    if (x && y) {
+        return three_way(*x, *y);
+    }
+    return std::nullopt;
+}
+
 // The order of two values of one sort key: negative, zero or positive; nothing when they cannot be ordered.
 std::optional<int> key_order(const OrderedPositions& positions, SortValue& first, SortValue& second)
 {
     const Value& left = first.value;
     const Value& right = second.value;
+    if (!positions) {
+        if (const auto order = plain_number_order(left, right)) {
+            return order;
+        }
+    }
     const ComparisonKey& a = first.comparison();
     const ComparisonKey& b = second.comparison();
     if (a.ok() && b.ok() && a.key == b.key) {

@@ -162,6 +162,25 @@ TEST(RangeOperators, CoversSortsAndUniqueRecords)
     EXPECT_EQ(sorted(R"({"D1": 85, "D2": 90, "D3": 80})", descending), "wrong");
     EXPECT_EQ(sorted(R"({"D1": 90, "D2": "x", "D3": 85})", descending), "wrong");
     EXPECT_EQ(sorted(R"({"D1": 90, "D2": 88})", descending), "wrong");
+    // Numbers of both kinds are ordered exactly: an integer beyond what a double holds is not taken for the float
+    // next to it, and the two zeros are equal.
+    const std::string ascending = R"({"column": "D", "direction": "ascending"})";
+    const struct {
+        const char* cells;
+        const char* status;
+    } numbers[] = {
+        {R"({"D1": 1, "D2": 1.5, "D3": 2})", "correct"},
+        {R"({"D1": 2, "D2": 1.5, "D3": 3})", "wrong"},
+        {R"({"D1": -0.0, "D2": 0, "D3": 0.0})", "correct"},
+        {R"({"D1": 0.1, "D2": 0.30000000000000004, "D3": 0.3})", "wrong"},
+        {R"({"D1": 9007199254740992.0, "D2": 9007199254740993, "D3": 9007199254740993})", "correct"},
+        {R"({"D1": 9007199254740993, "D2": 9007199254740992.0, "D3": 9007199254740992.0})", "wrong"},
+        {R"({"D1": -9223372036854775809, "D2": -9223372036854775808, "D3": 1e300})", "correct"},
+        {R"({"D1": 1, "D2": "1", "D3": 2})", "wrong"},
+    };
+    for (const auto& row : numbers) {
+        EXPECT_EQ(sorted(row.cells, ascending), row.status) << row.cells;
+    }
     const std::string grades =
         R"({"column": "D", "direction": "ascending", "ordered_values": ["高", "中", "低"], "value_counts": [1, 1, 1]})";
     EXPECT_EQ(sorted(R"({"D1": "高", "D2": "中", "D3": "低"})", grades), "correct");
