@@ -164,8 +164,10 @@ Value Encoder::encode_map(const Value& value, int depth)
     if (map.size() > limits::COLLECTION_ITEMS) {
         return large_map(map.size(), map_entries(map), &m_digests);
     }
-    const auto order = canonical_order(value, &m_digests);
-    if (!order) {
+    // The entries' digests give both their order and the map's fingerprint.
+    const auto digests = ordering_digests(value, &m_digests);
+    std::vector<std::size_t> order;
+    if (!digests || !order_by_digest(*digests, order)) {
         return work_limit("object", map.size());
     }
     // The entries are sorted by the canonical text of the key, then of the value. Encoded keys rarely tie
@@ -185,9 +187,9 @@ Value Encoder::encode_map(const Value& value, int depth)
         }
     };
     std::vector<Encoded> encoded;
-    encoded.reserve(order->size());
+    encoded.reserve(order.size());
     bool stopped = false;
-    for (const std::size_t index : *order) {
+    for (const std::size_t index : order) {
         if (m_budget <= 0) {
             stopped = true;
             break;
@@ -209,11 +211,8 @@ Value Encoder::encode_map(const Value& value, int depth)
     for (Encoded& entry : encoded) {
         items.push_back(Map{{"key", std::move(entry.key)}, {"value", std::move(entry.value)}});
     }
-    const auto fingerprint = collection_fingerprint(value, limits::ORDERING_ALLOWANCE, &m_digests);
+    const std::optional<std::string> fingerprint = ordered_fingerprint(value, *digests);
     if (stopped) {
-        if (!fingerprint) {
-            return work_limit("object", map.size());
-        }
         return summary("object",
                        {{"items", Value::list(std::move(items))}, {"length", map.size()}, {"truncated", "budget"}},
                        fingerprint);
@@ -249,13 +248,14 @@ Value Encoder::encode_set(const Value& value, int depth)
     if (items.size() > limits::COLLECTION_ITEMS) {
         return large_collection("set", value, &m_digests);
     }
-    const auto order = canonical_order(value, &m_digests);
-    if (!order) {
+    const auto digests = ordering_digests(value, &m_digests);
+    std::vector<std::size_t> order;
+    if (!digests || !order_by_digest(*digests, order)) {
         return work_limit("set", items.size());
     }
     Value::Items encoded;
     bool stopped = false;
-    for (const std::size_t index : *order) {
+    for (const std::size_t index : order) {
         if (m_budget <= 0) {
             stopped = true;
             break;
@@ -263,11 +263,8 @@ Value Encoder::encode_set(const Value& value, int depth)
         encoded.push_back(encode(items[index], depth + 1));
     }
     sort_canonically(encoded);
-    const auto fingerprint = collection_fingerprint(value, limits::ORDERING_ALLOWANCE, &m_digests);
+    const std::optional<std::string> fingerprint = ordered_fingerprint(value, *digests);
     if (stopped) {
-        if (!fingerprint) {
-            return work_limit("set", items.size());
-        }
         return summary("set",
                        {{"length", items.size()}, {"items", Value::list(std::move(encoded))}, {"truncated", "budget"}},
                        fingerprint);
@@ -279,7 +276,7 @@ Value Encoder::encode_set(const Value& value, int depth)
 
 namespace safe_json_detail {
 
-std::optional<std::vector<std::size_t>> canonical_order(const Value& collection, DigestCache* cache)
+std::optional<std::vector<Digest>> ordering_digests(const Value& collection, DigestCache* cache)
 {
     std::vector<Digest> digests;
     const auto add = [&](const StableDigest& digest) {
@@ -288,6 +285,7 @@ std::optional<std::vector<std::size_t>> canonical_order(const Value& collection,
     };
     if (collection.is_map()) {
         // Map entries are ordered by their pair digests: key and value digested from depth 0.
+        digests.reserve(collection.as_map().size());
         for (const MapEntry& entry : collection.as_map()) {
             const StableDigest key = stable_digest(entry.key, 0, limits::ORDERING_ALLOWANCE, cache);
             const StableDigest item = stable_digest(entry.value, 0, limits::ORDERING_ALLOWANCE, cache);
@@ -297,14 +295,21 @@ std::optional<std::vector<std::size_t>> canonical_order(const Value& collection,
             }
         }
     } else {
+        digests.reserve(collection.items().size());
         for (const Value& item : collection.items()) {
             if (!add(stable_digest(item, 0, limits::ORDERING_ALLOWANCE, cache))) {
                 return std::nullopt;
             }
         }
     }
+    return digests;
+}
+
+std::optional<std::vector<std::size_t>> canonical_order(const Value& collection, DigestCache* cache)
+{
+    const auto digests = ordering_digests(collection, cache);
     std::vector<std::size_t> order;
-    if (!order_by_digest(digests, order)) {
+    if (!digests || !order_by_digest(*digests, order)) {
         return std::nullopt;
     }
     return order;

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <optional>
 #include <unordered_map>
@@ -73,10 +75,15 @@ private:
     struct PairKeyHash {
         std::size_t operator()(const PairKey& key) const;
     };
+    /// A quick hash of a short text, looked up without being copied.
+    struct TextHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view text) const;
+    };
     std::unordered_map<const Value*, SubtreeDigest> m_subtrees;
-    std::unordered_map<std::string, StableDigest> m_scalars;
+    std::unordered_map<std::string, StableDigest, TextHash, std::equal_to<>> m_texts;
+    std::unordered_map<std::int64_t, StableDigest> m_integers;
     std::unordered_map<PairKey, Digest, PairKeyHash> m_pairs;
-    std::string m_scalar_key;
 };
 
 /// D("pair", key digest, value digest), through `cache` when there is one.
@@ -85,6 +92,12 @@ Digest pair_digest(const StableDigest& key, const StableDigest& item, DigestCach
 /// The digests of `stable_digest`, `canonical_order` and `collection_fingerprint`, sharing `cache` (may be null).
 StableDigest stable_digest(const Value& value, int depth, long allowance, DigestCache* cache);
 std::optional<std::vector<std::size_t>> canonical_order(const Value& collection, DigestCache* cache);
+/// The digests `canonical_order` orders a collection's entries by (pair digests for a map's); nothing when one is
+/// incomplete.
+std::optional<std::vector<Digest>> ordering_digests(const Value& collection, DigestCache* cache);
+/// The fingerprint of a map or set of at most `HASHED_ITEMS` entries from its complete `ordering_digests`: what
+/// `collection_fingerprint` gives with the ordering allowance.
+std::string ordered_fingerprint(const Value& collection, const std::vector<Digest>& digests);
 std::optional<std::string> collection_fingerprint(const Value& collection, long item_allowance, DigestCache* cache);
 /// The fingerprint of a map of `count` entries handed out by `entries` (see `collection_fingerprint`); with a
 /// null cache each entry is digested with a cache of its own.

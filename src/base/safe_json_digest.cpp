@@ -356,35 +356,55 @@ constexpr std::size_t SCALAR_KEY_BYTES = 256;
 
 StableDigest DigestCache::scalar(const Value& value)
 {
-    // The key is the kind's letter and the content, which is what the scalar's digest depends on.
+    // Kept by content, which is what a scalar's digest depends on: texts and small integers, each kind apart.
     switch (value.kind()) {
-    case Kind::Text:
-        if (value.as_text().size() > SCALAR_KEY_BYTES) {
+    case Kind::Text: {
+        const std::string& text = value.as_text();
+        if (text.size() > SCALAR_KEY_BYTES) {
             return scalar_digest(value);
         }
-        m_scalar_key.assign(1, 't');
-        m_scalar_key += value.as_text();
-        break;
-    case Kind::Int:
-        if (!value.small_int()) {
+        if (const auto found = m_texts.find(std::string_view(text)); found != m_texts.end()) {
+            return found->second;
+        }
+        return m_texts.emplace(text, scalar_digest(value)).first->second;
+    }
+    case Kind::Int: {
+        const auto number = value.small_int();
+        if (!number) {
             return scalar_digest(value);
         }
-        m_scalar_key.assign(1, 'i');
-        m_scalar_key += std::to_string(*value.small_int());
-        break;
-    case Kind::Null:
-        m_scalar_key.assign(1, 'n');
-        break;
-    case Kind::Bool:
-        m_scalar_key.assign(1, value.as_bool() ? 'T' : 'F');
-        break;
+        if (const auto found = m_integers.find(*number); found != m_integers.end()) {
+            return found->second;
+        }
+        return m_integers.emplace(*number, scalar_digest(value)).first->second;
+    }
     default:
+        // Null and the two booleans digest a fixed tag; the other kinds rarely repeat.
         return scalar_digest(value);
     }
-    if (const auto found = m_scalars.find(m_scalar_key); found != m_scalars.end()) {
-        return found->second;
+}
+
+std::size_t DigestCache::TextHash::operator()(std::string_view text) const
+{
+    // Eight bytes at a time, each word folded in with a multiply and a shift.
+    std::uint64_t hash = 0x9E3779B97F4A7C15ULL ^ text.size();
+    const char* data = text.data();
+    std::size_t left = text.size();
+    const auto fold = [&hash](std::uint64_t word) {
+        hash = (hash ^ word) * 0xBF58476D1CE4E5B9ULL;
+        hash ^= hash >> 31;
+    };
+    for (; left >= 8; left -= 8, data += 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, data, 8);
+        fold(word);
     }
-    return m_scalars.emplace(m_scalar_key, scalar_digest(value)).first->second;
+    if (left > 0) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, data, left);
+        fold(word);
+    }
+    return static_cast<std::size_t>(hash ^ (hash >> 29));
 }
 
 std::size_t DigestCache::PairKeyHash::operator()(const PairKey& key) const
@@ -439,6 +459,12 @@ std::optional<std::string> map_fingerprint(std::size_t count, long item_allowanc
         return std::nullopt;
     }
     return hex(multiset_digest("large-object", digests, count));
+}
+
+std::string ordered_fingerprint(const Value& collection, const std::vector<Digest>& digests)
+{
+    const char* const tag = collection.is_map() ? "large-object" : collection.is_set() ? "large-set" : "large-frozenset";
+    return hex(multiset_digest(tag, digests, digests.size()));
 }
 
 std::optional<std::string> collection_fingerprint(const Value& collection, long item_allowance, DigestCache* cache)

@@ -415,7 +415,7 @@ bool QuickChecker::start_tag()
         }
     }
     if (m_scanner != nullptr) {
-        m_scanner->start(m_name.c_str(), m_list.data(), offset, size);
+        m_scanner->start(m_name, m_list.data(), offset, size);
     }
     if (empty) {
         close(offset, size);

@@ -94,25 +94,23 @@ std::uint64_t row_number(std::string_view text)
 } // namespace
 
 // Whether an expat name ("uri\x01local") is this local name in the main namespace, strict form included.
-bool is_main_name(const char* name, std::string_view local)
+bool is_main_name(std::string_view name, std::string_view local)
 {
     // The transitional form is by far the most common; the length settles most other names at once.
-    const std::size_t size = std::strlen(name);
-    if (size == NS_MAIN.size() + 1 + local.size() && name[NS_MAIN.size()] == NS_SEPARATOR &&
-        std::memcmp(name + NS_MAIN.size() + 1, local.data(), local.size()) == 0 &&
-        std::memcmp(name, NS_MAIN.data(), NS_MAIN.size()) == 0) {
+    const bool main_namespace = name.size() > NS_MAIN.size() && name[NS_MAIN.size()] == NS_SEPARATOR;
+    if (main_namespace && name.size() == NS_MAIN.size() + 1 + local.size() && name.ends_with(local) &&
+        name.starts_with(NS_MAIN)) {
         return true;
     }
-    if (size > NS_MAIN.size() && name[NS_MAIN.size()] == NS_SEPARATOR &&
-        std::memcmp(name, NS_MAIN.data(), NS_MAIN.size()) == 0) {
+    if (main_namespace && name.starts_with(NS_MAIN)) {
         return false;
     }
-    const char* separator = std::strchr(name, NS_SEPARATOR);
-    if (separator == nullptr || std::string_view(separator + 1) != local) {
+    const std::size_t separator = name.find(NS_SEPARATOR);
+    if (separator == std::string_view::npos || name.substr(separator + 1) != local) {
         return false;
     }
     const auto& aliases = strict_namespace_aliases();
-    const auto found = aliases.find(std::string_view(name, static_cast<std::size_t>(separator - name)));
+    const auto found = aliases.find(name.substr(0, separator));
     return found != aliases.end() && found->second == NS_MAIN;
 }
 
@@ -322,7 +320,7 @@ void SheetScanner::namespace_declared(const char* prefix, const char* uri)
     m_state->pending.emplace_back(prefix != nullptr ? prefix : "", uri != nullptr ? uri : "");
 }
 
-void SheetScanner::start(const char* name, const char** attributes, std::uint64_t offset, std::uint64_t size)
+void SheetScanner::start(std::string_view name, const char** attributes, std::uint64_t offset, std::uint64_t size)
 {
     State& s = *m_state;
     const int depth = ++s.depth;

@@ -89,7 +89,7 @@ private:
 
 /// Whether an expat name ("uri\x01local") is this local name in the SpreadsheetML main namespace, strict form
 /// included.
-bool is_main_name(const char* name, std::string_view local);
+bool is_main_name(std::string_view name, std::string_view local);
 
 /// Follows the open-time pass over one part and indexes its cell table. It is told every start and end tag with
 /// their byte ranges; a part it cannot index (not UTF-8, or namespaces declared on rows) is reported as such, and
@@ -104,7 +104,7 @@ public:
     /// A namespace declaration made on the element that starts next.
     void namespace_declared(const char* prefix, const char* uri);
     /// A start tag; `name` is "uri\x01local" or "local", `attributes` a null-terminated name/value list.
-    void start(const char* name, const char** attributes, std::uint64_t offset, std::uint64_t size);
+    void start(std::string_view name, const char** attributes, std::uint64_t offset, std::uint64_t size);
     /// An end tag (for an empty-element tag, the same range as its start).
     void end(std::uint64_t offset, std::uint64_t size);
 
