@@ -209,7 +209,10 @@ Value Encoder::encode_map(const Value& value, int depth)
     Value::Items items;
     items.reserve(encoded.size());
     for (Encoded& entry : encoded) {
-        items.push_back(Map{{"key", std::move(entry.key)}, {"value", std::move(entry.value)}});
+        detail::MapBuilder pair(2);
+        pair.emplace_back(Value("key"), std::move(entry.key));
+        pair.emplace_back(Value("value"), std::move(entry.value));
+        items.push_back(pair.finish());
     }
     const std::optional<std::string> fingerprint = ordered_fingerprint(value, *digests);
     if (stopped) {

@@ -10,17 +10,16 @@ namespace safe_json_detail {
 Value summary(std::string_view type, std::vector<MapEntry> fields, const std::optional<std::string>& sha256_hex)
 {
     // The callers' field names differ from one another and from the three named here.
-    std::vector<MapEntry> entries;
-    entries.reserve(fields.size() + 3);
-    entries.push_back({"type", Value(type)});
+    detail::MapBuilder entries(fields.size() + (sha256_hex ? 3 : 2));
+    entries.emplace_back(Value("type"), Value(type));
     for (MapEntry& field : fields) {
-        entries.push_back(std::move(field));
+        entries.emplace_back(std::move(field.key), std::move(field.value));
     }
-    entries.push_back({"content_digest_complete", sha256_hex.has_value()});
+    entries.emplace_back(Value("content_digest_complete"), Value(sha256_hex.has_value()));
     if (sha256_hex) {
-        entries.push_back({"sha256", *sha256_hex});
+        entries.emplace_back(Value("sha256"), Value(*sha256_hex));
     }
-    return detail::distinct_entries_map(std::move(entries));
+    return entries.finish();
 }
 
 std::optional<Value> integer_summary(const Integer& number)

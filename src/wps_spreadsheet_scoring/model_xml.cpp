@@ -153,12 +153,11 @@ Value raw_attributes(Attributes attributes)
                               return a->name == b->name;
                           }) == sorted.end();
     if (distinct) {
-        std::vector<base::MapEntry> entries;
-        entries.reserve(sorted.size());
+        base::detail::MapBuilder entries(sorted.size());
         for (const auto* item : sorted) {
-            entries.emplace_back(item->name, item->value);
+            entries.emplace_back(Value(item->name), Value(item->value));
         }
-        return base::detail::distinct_entries_map(std::move(entries));
+        return entries.finish();
     }
     map.reserve(sorted.size());
     for (const auto* item : sorted) {
