@@ -96,21 +96,26 @@ std::uint64_t row_number(std::string_view text)
 // Whether an expat name ("uri\x01local") is this local name in the main namespace, strict form included.
 bool is_main_name(std::string_view name, std::string_view local)
 {
-    // The transitional form is by far the most common; the length settles most other names at once.
-    const bool main_namespace = name.size() > NS_MAIN.size() && name[NS_MAIN.size()] == NS_SEPARATOR;
-    if (main_namespace && name.size() == NS_MAIN.size() + 1 + local.size() && name.ends_with(local) &&
-        name.starts_with(NS_MAIN)) {
-        return true;
-    }
-    if (main_namespace && name.starts_with(NS_MAIN)) {
+    // The local part settles most names, and is short: it is compared first, in place.
+    if (name.size() <= local.size() || name[name.size() - local.size() - 1] != NS_SEPARATOR) {
         return false;
     }
-    const std::size_t separator = name.find(NS_SEPARATOR);
-    if (separator == std::string_view::npos || name.substr(separator + 1) != local) {
+    const char* const tail = name.data() + (name.size() - local.size());
+    for (std::size_t i = 0; i < local.size(); ++i) {
+        if (tail[i] != local[i]) {
+            return false;
+        }
+    }
+    // A namespace name holds no separator, so the one before the local part is the first.
+    const std::string_view uri = name.substr(0, name.size() - local.size() - 1);
+    if (uri == NS_MAIN) {
+        return true;
+    }
+    if (uri.find(NS_SEPARATOR) != std::string_view::npos) {
         return false;
     }
     const auto& aliases = strict_namespace_aliases();
-    const auto found = aliases.find(name.substr(0, separator));
+    const auto found = aliases.find(uri);
     return found != aliases.end() && found->second == NS_MAIN;
 }
 
