@@ -5,6 +5,7 @@
 #include <functional>
 #include <initializer_list>
 #include <optional>
+#include <span>
 #include <unordered_map>
 #include <string>
 #include <string_view>
@@ -26,7 +27,7 @@ std::string u64_be(std::uint64_t number);
 Digest part_digest(std::string_view tag, std::initializer_list<std::string_view> parts);
 Digest part_digest(std::string_view tag, const std::vector<std::string_view>& parts);
 /// M(tag, digests, count): order-independent digest of a multiset of digests.
-Digest multiset_digest(std::string_view tag, const std::vector<Digest>& digests, std::uint64_t count);
+Digest multiset_digest(std::string_view tag, std::span<const Digest> digests, std::uint64_t count);
 
 /// A summary map: `type`, the fields in order, `content_digest_complete`, and `sha256` when given.
 Value summary(std::string_view type, std::vector<MapEntry> fields, const std::optional<std::string>& sha256_hex);

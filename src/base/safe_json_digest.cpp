@@ -74,7 +74,7 @@ Digest part_digest(std::string_view tag, const std::vector<std::string_view>& pa
     return hasher.digest();
 }
 
-Digest multiset_digest(std::string_view tag, const std::vector<Digest>& digests, std::uint64_t count)
+Digest multiset_digest(std::string_view tag, std::span<const Digest> digests, std::uint64_t count)
 {
     // The XOR and the sum modulo 2^256 of the digests read as big-endian numbers, in 64-bit limbs (limb 0 the
     // most significant).
@@ -175,7 +175,7 @@ long child_allowance(long allowance, std::size_t count)
 namespace {
 
 // The digest of a collection from its items' digests (a map's: its pair digests), in the collection's order.
-Digest collection_digest(const Value& value, const std::vector<Digest>& digests)
+Digest collection_digest(const Value& value, std::span<const Digest> digests)
 {
     const std::size_t count = digests.size();
     if (value.is_map()) {
@@ -184,12 +184,13 @@ Digest collection_digest(const Value& value, const std::vector<Digest>& digests)
     if (value.is_any_set()) {
         return multiset_digest(value.is_set() ? "set" : "frozenset", digests, count);
     }
-    std::vector<std::string_view> parts;
-    parts.reserve(digests.size());
+    // part_digest over the item digests, fed as they are.
+    Sha256 hasher;
+    hasher.update(value.is_list() ? std::string_view("list") : std::string_view("tuple"));
     for (const Digest& digest : digests) {
-        parts.push_back(as_bytes(digest));
+        add_part(hasher, as_bytes(digest));
     }
-    return part_digest(value.is_list() ? "list" : "tuple", parts);
+    return hasher.digest();
 }
 
 Digest uncached_pair_digest(const StableDigest& key, const StableDigest& item)
@@ -303,8 +304,12 @@ SubtreeDigest DigestCache::subtree(const Value& value, int remaining, long cap, 
     }
     const long share = std::max<long>(1, (cap - 1) / std::max<long>(1, static_cast<long>(count)));
     const long child_cap = map ? std::max<long>(1, share / 2) : share;
-    std::vector<Digest> digests;
-    digests.reserve(count);
+    // Most collections met here are small: their digests stay on the stack.
+    constexpr std::size_t INLINE_DIGESTS = 8;
+    std::array<Digest, INLINE_DIGESTS> inline_digests;
+    std::vector<Digest> heap_digests(count > INLINE_DIGESTS ? count : 0);
+    Digest* const digests = count > INLINE_DIGESTS ? heap_digests.data() : inline_digests.data();
+    std::size_t made = 0;
     bool complete = true;
     long child_need = 1;
     int height = 0;
@@ -333,7 +338,7 @@ SubtreeDigest DigestCache::subtree(const Value& value, int remaining, long cap, 
             if (!take(entry.key, key) || !take(entry.value, item)) {
                 return keep(known);
             }
-            digests.push_back(pair(key, item));
+            digests[made++] = pair(key, item);
         }
     } else {
         for (const Value& item : value.items()) {
@@ -341,10 +346,10 @@ SubtreeDigest DigestCache::subtree(const Value& value, int remaining, long cap, 
             if (!take(item, digest)) {
                 return keep(known);
             }
-            digests.push_back(digest.digest);
+            digests[made++] = digest.digest;
         }
     }
-    known.unlimited = {collection_digest(value, digests), complete};
+    known.unlimited = {collection_digest(value, std::span<const Digest>(digests, made)), complete};
     known.height = height;
     known.needed_allowance = needed_allowance(count, child_need, map);
     known.usable = true;
