@@ -65,8 +65,8 @@ TEST(Hash, FilesAreHashedAcrossBlockBoundaries)
     EXPECT_THROW(sha256_file_hex(dir.path()), FileSystemError);
 }
 
-// Finished and abandoned digests hand their contexts to the next ones of the same thread, whatever the
-// algorithm: every digest still starts from nothing, on any thread.
+// Finished and abandoned SHA-1 digests hand their contexts to the next ones of the same thread, and SHA-256
+// digests, abandoned or not, sit between them: every digest still starts from nothing, on any thread.
 TEST(Hash, ReusedContextsStartFromNothing)
 {
     const auto run = [] {
