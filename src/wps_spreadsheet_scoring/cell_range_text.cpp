@@ -30,33 +30,38 @@ std::optional<Corner> corner(std::string_view text)
         ++letters;
     }
     const std::string_view digits = text.substr(letters);
-    if (letters == 0 || letters > 3 || digits.empty() || digits.size() > 7 || digits.front() == '0' ||
-        digits.find_first_not_of("0123456789") != std::string_view::npos) {
+    if (letters == 0 || letters > 3 || digits.empty() || digits.size() > 7 || digits.front() == '0') {
         return std::nullopt;
     }
-    return Corner{static_cast<long>(*column_number(text.substr(0, letters))), std::stol(std::string(digits))};
+    // Range texts are read for every row of a range rule: the few characters are read here, in place.
+    Corner found;
+    for (std::size_t i = 0; i < letters; ++i) {
+        found.column = found.column * 26 + (text[i] - 'A' + 1);
+    }
+    for (const char digit : digits) {
+        if (digit < '0' || digit > '9') {
+            return std::nullopt;
+        }
+        found.row = found.row * 10 + (digit - '0');
+    }
+    return found;
 }
 
 // How far a range text may go: a rule's range is two corners within the cell limit; an area a workbook
 // stores may also be a single cell and span the whole sheet.
 enum class RangeKind { Rule, StoredArea };
 
-// The bounds, or the message of the first check that fails.
-std::variant<RangeBounds, std::string> read_range(const Value& range, RangeKind kind = RangeKind::Rule)
+// The bounds of a range text, or the message of the first check that fails.
+std::variant<RangeBounds, std::string> read_range_text(std::string_view text, RangeKind kind)
 {
-    if (!range.is_text()) {
-        return std::string("cell_range_equals range must be text");
-    }
-    const std::string& text = range.as_text();
     const std::size_t colon = text.find(':');
     // A single cell stands for the range from it to itself.
-    const bool single = colon == std::string::npos && kind == RangeKind::StoredArea;
-    const std::string_view first_text = std::string_view(text).substr(0, colon);
-    const std::string_view last_text = single ? first_text
-                                              : std::string_view(text).substr(colon == std::string::npos ? text.size()
-                                                                                                         : colon + 1);
-    const auto first = colon == std::string::npos && !single ? std::nullopt : corner(first_text);
-    const auto last = colon == std::string::npos && !single ? std::nullopt : corner(last_text);
+    const bool single = colon == std::string_view::npos && kind == RangeKind::StoredArea;
+    const std::string_view first_text = text.substr(0, colon);
+    const std::string_view last_text =
+        single ? first_text : text.substr(colon == std::string_view::npos ? text.size() : colon + 1);
+    const auto first = colon == std::string_view::npos && !single ? std::nullopt : corner(first_text);
+    const auto last = colon == std::string_view::npos && !single ? std::nullopt : corner(last_text);
     if (!first || !last) {
         return std::string("cell_range_equals range must contain two A1 references");
     }
@@ -74,6 +79,15 @@ std::variant<RangeBounds, std::string> read_range(const Value& range, RangeKind 
         return std::string("cell_range_equals range exceeds the supported cell count");
     }
     return bounds;
+}
+
+// The bounds of a range value, or the message of the first check that fails.
+std::variant<RangeBounds, std::string> read_range(const Value& range, RangeKind kind = RangeKind::Rule)
+{
+    if (!range.is_text()) {
+        return std::string("cell_range_equals range must be text");
+    }
+    return read_range_text(range.as_text(), kind);
 }
 
 } // namespace
@@ -94,7 +108,7 @@ RangeBounds cell_range_bounds(const Value& range)
 
 std::optional<RangeBounds> try_cell_range_bounds(std::string_view text)
 {
-    auto read = read_range(Value(text));
+    auto read = read_range_text(text, RangeKind::Rule);
     if (auto* bounds = std::get_if<RangeBounds>(&read)) {
         return *bounds;
     }
@@ -103,7 +117,7 @@ std::optional<RangeBounds> try_cell_range_bounds(std::string_view text)
 
 std::optional<RangeBounds> try_stored_area_bounds(std::string_view text)
 {
-    auto read = read_range(Value(text), RangeKind::StoredArea);
+    auto read = read_range_text(text, RangeKind::StoredArea);
     if (auto* bounds = std::get_if<RangeBounds>(&read)) {
         return *bounds;
     }

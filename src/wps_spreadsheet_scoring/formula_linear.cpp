@@ -462,7 +462,15 @@ std::optional<std::pair<long, long>> cell_position(std::string_view cell)
 // What a semantic formula value asks for: the block and the coefficient each of its cells must have.
 struct SemanticTarget {
     RangeBounds bounds;
-    Rational coefficient;
+    bool average = false; ///< each cell's coefficient is one over the block's cell count, else one
+
+    std::size_t cell_count() const { return bounds.columns() * bounds.rows(); }
+    // Compared without making a rational: a range rule checks every row's formula against its target.
+    bool has_coefficient(const Rational& coefficient) const
+    {
+        return average ? mpq_cmp_si(coefficient.get_mpq_t(), 1, static_cast<unsigned long>(cell_count())) == 0
+                       : coefficient == 1;
+    }
 };
 
 // The target of `expected` ({"operation": "sum" or "average", "range": a block}), or nothing for any other value.
@@ -477,9 +485,7 @@ std::optional<SemanticTarget> semantic_target(const Value& expected)
     if (!bounds || (operation->as_text() != "sum" && operation->as_text() != "average")) {
         return std::nullopt;
     }
-    const std::size_t count = bounds->columns() * bounds->rows();
-    return SemanticTarget{*bounds,
-                          operation->as_text() == "average" ? Rational(1, static_cast<long>(count)) : Rational(1)};
+    return SemanticTarget{*bounds, operation->as_text() == "average"};
 }
 
 // Whether the form adds up exactly the target's cells, each with its coefficient, and nothing else. The form's
@@ -494,7 +500,7 @@ bool matches_target(const LinearForm& form, const SemanticTarget& target)
         const auto position = cell_position(cell);
         if (!position || position->first < bounds.first_column || position->first > bounds.last_column ||
             position->second < bounds.first_row || position->second > bounds.last_row ||
-            coefficient != target.coefficient) {
+            !target.has_coefficient(coefficient)) {
             return false;
         }
     }
@@ -567,11 +573,12 @@ bool block_call_matches(const PlainBlockCall& call, const SemanticTarget& target
 {
     const RangeBounds& block = call.bounds;
     const RangeBounds& wanted = target.bounds;
+    // The block holds as many cells as the target, so the coefficients (one, or one over that count) agree when
+    // both are SUM or both AVERAGE, and always for a single cell.
     const std::size_t count = block.columns() * block.rows();
-    const Rational coefficient = call.average ? Rational(1, static_cast<long>(count)) : Rational(1);
-    return count == wanted.columns() * wanted.rows() && block.first_column >= wanted.first_column &&
+    return count == target.cell_count() && block.first_column >= wanted.first_column &&
            block.last_column <= wanted.last_column && block.first_row >= wanted.first_row &&
-           block.last_row <= wanted.last_row && coefficient == target.coefficient;
+           block.last_row <= wanted.last_row && (call.average == target.average || count == 1);
 }
 
 } // namespace
