@@ -210,8 +210,8 @@ Value Encoder::encode_map(const Value& value, int depth)
     items.reserve(encoded.size());
     for (Encoded& entry : encoded) {
         detail::MapBuilder pair(2);
-        pair.emplace_back(Value("key"), std::move(entry.key));
-        pair.emplace_back(Value("value"), std::move(entry.value));
+        pair.emplace_back("key", std::move(entry.key));
+        pair.emplace_back("value", std::move(entry.value));
         items.push_back(pair.finish());
     }
     const std::optional<std::string> fingerprint = ordered_fingerprint(value, *digests);

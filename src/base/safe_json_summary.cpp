@@ -11,13 +11,13 @@ Value summary(std::string_view type, std::vector<MapEntry> fields, const std::op
 {
     // The callers' field names differ from one another and from the three named here.
     detail::MapBuilder entries(fields.size() + (sha256_hex ? 3 : 2));
-    entries.emplace_back(Value("type"), Value(type));
+    entries.emplace_back("type", type);
     for (MapEntry& field : fields) {
         entries.emplace_back(std::move(field.key), std::move(field.value));
     }
-    entries.emplace_back(Value("content_digest_complete"), Value(sha256_hex.has_value()));
+    entries.emplace_back("content_digest_complete", sha256_hex.has_value());
     if (sha256_hex) {
-        entries.emplace_back(Value("sha256"), Value(*sha256_hex));
+        entries.emplace_back("sha256", *sha256_hex);
     }
     return entries.finish();
 }

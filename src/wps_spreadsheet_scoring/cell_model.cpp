@@ -86,7 +86,7 @@ public:
 
     template <class Item> void add(const std::string& key, Item&& value)
     {
-        m_entries.emplace_back(base::detail::StaticText{&key}, Value(std::forward<Item>(value)));
+        m_entries.emplace_back(base::detail::StaticText{&key}, std::forward<Item>(value));
     }
 
     // The keys are distinct by construction, so the entries are built in the map's own block, with room for

@@ -155,7 +155,7 @@ Value raw_attributes(Attributes attributes)
     if (distinct) {
         base::detail::MapBuilder entries(sorted.size());
         for (const auto* item : sorted) {
-            entries.emplace_back(Value(item->name), Value(item->value));
+            entries.emplace_back(item->name, item->value);
         }
         return entries.finish();
     }
