@@ -94,7 +94,7 @@ Digest multiset_digest(std::string_view tag, std::span<const Digest> digests, st
             sum_limbs[limb] = total;
         }
     }
-    const auto bytes_of = [](const std::uint64_t (&limbs)[4]) {
+    const auto bytes_of = [](const std::uint64_t(&limbs)[4]) {
         Digest bytes{};
         for (int limb = 0; limb < 4; ++limb) {
             for (int i = 0; i < 8; ++i) {
@@ -468,7 +468,9 @@ std::optional<std::string> map_fingerprint(std::size_t count, long item_allowanc
 
 std::string ordered_fingerprint(const Value& collection, const std::vector<Digest>& digests)
 {
-    const char* const tag = collection.is_map() ? "large-object" : collection.is_set() ? "large-set" : "large-frozenset";
+    const char* const tag = collection.is_map()   ? "large-object"
+                            : collection.is_set() ? "large-set"
+                                                  : "large-frozenset";
     return hex(multiset_digest(tag, digests, digests.size()));
 }
 

@@ -469,7 +469,7 @@ std::optional<int> plain_number_order(const Value& left, const Value& right)
     const auto small = [](const Value& value) { return value.is_int() ? value.small_int() : std::nullopt; };
     const auto finite = [](const Value& value) {
         return value.is_float() && std::isfinite(value.as_float()) ? std::optional<double>(value.as_float())
-                                                                    : std::nullopt;
+                                                                   : std::nullopt;
     };
     const auto a = small(left);
     const auto b = small(right);
