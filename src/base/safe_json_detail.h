@@ -96,8 +96,8 @@ std::optional<std::vector<std::size_t>> canonical_order(const Value& collection,
 /// The digests `canonical_order` orders a collection's entries by (pair digests for a map's); nothing when one is
 /// incomplete.
 std::optional<std::vector<Digest>> ordering_digests(const Value& collection, DigestCache* cache);
-/// The fingerprint of a map or set of at most `HASHED_ITEMS` entries from its complete `ordering_digests`: what
-/// `collection_fingerprint` gives with the ordering allowance.
+/// The fingerprint of a map or set of at most `HASHED_ITEMS` entries from the complete digests of its entries (a
+/// map's pair digests): with its `ordering_digests`, what `collection_fingerprint` gives with the ordering allowance.
 std::string ordered_fingerprint(const Value& collection, const std::vector<Digest>& digests);
 std::optional<std::string> collection_fingerprint(const Value& collection, long item_allowance, DigestCache* cache);
 /// The fingerprint of a map of `count` entries handed out by `entries` (see `collection_fingerprint`); with a

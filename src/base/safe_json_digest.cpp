@@ -493,7 +493,7 @@ std::optional<std::string> collection_fingerprint(const Value& collection, long 
         digests.push_back(digest.digest);
     }
     if (collection.is_any_set()) {
-        return hex(multiset_digest(collection.is_set() ? "large-set" : "large-frozenset", digests, count));
+        return ordered_fingerprint(collection, digests);
     }
     std::vector<std::string_view> parts;
     parts.reserve(digests.size());

@@ -33,11 +33,8 @@ std::optional<Corner> corner(std::string_view text)
     if (letters == 0 || letters > 3 || digits.empty() || digits.size() > 7 || digits.front() == '0') {
         return std::nullopt;
     }
-    // Range texts are read for every row of a range rule: the few characters are read here, in place.
-    Corner found;
-    for (std::size_t i = 0; i < letters; ++i) {
-        found.column = found.column * 26 + (text[i] - 'A' + 1);
-    }
+    // Range texts are read for every row of a range rule: the row's few digits are read in place.
+    Corner found{static_cast<long>(*column_number(text.substr(0, letters))), 0};
     for (const char digit : digits) {
         if (digit < '0' || digit > '9') {
             return std::nullopt;
