@@ -77,6 +77,43 @@ _expect("a table line naming a folder above it is refused" "${WORK}/cycle"
 _write_tree("${WORK}/unlisted" ${clean} extra/tool.h "#pragma once\n")
 _expect("a folder without a line is refused" "${WORK}/unlisted" "extra/: folder has no line in the layer table")
 
+# Families: two families of shell, one of which may use the other; shell's own files sit below both.
+set(families
+    layers.txt "# bottom-up\nbase:\nshell: base\nshell/tabs:\nshell/pages: shell/tabs\nshell/extra:\napp [ui]: base shell/pages\n"
+    base/value.h "#pragma once\n"
+    shell/home.h "#pragma once\n#include \"base/value.h\"\n"
+    shell/tabs/tab.h "#pragma once\n#include \"shell/home.h\"\n#include \"base/value.h\"\n"
+    shell/pages/page.h "#pragma once\n#include \"shell/tabs/tab.h\"\n"
+    shell/pages/ui/view.h "#pragma once\n#include \"shell/pages/page.h\"\n#include \"shell/home.h\"\n"
+    shell/extra/more.h "#pragma once\n"
+    app/main.cpp "#include \"shell/pages/ui/view.h\"\n#include \"shell/home.h\"\n")
+_write_tree("${WORK}/families" ${families})
+_expect("families that follow their table pass" "${WORK}/families" "pass")
+
+_write_tree("${WORK}/sibling" ${families}
+    shell/tabs/tab.cpp "#include \"shell/tabs/tab.h\"\n#include \"shell/pages/page.h\"\n")
+_expect("a family including a sibling its line does not name is refused" "${WORK}/sibling"
+    "shell/tabs/tab.cpp:2: includes \"shell/pages/page.h\": shell/tabs may include only shell base")
+
+_write_tree("${WORK}/core_family" ${families}
+    shell/home.cpp "#include \"shell/tabs/tab.h\"\n")
+_expect("a folder's own file including one of its families is refused" "${WORK}/core_family"
+    "shell/home.cpp:1: includes \"shell/tabs/tab.h\": shell may include only base")
+
+_write_tree("${WORK}/narrow" ${families}
+    app/other.cpp "#include \"shell/extra/more.h\"\n")
+_expect("naming one family allows only that family of its folder" "${WORK}/narrow"
+    "app/other.cpp:1: includes \"shell/extra/more.h\": app may include only base shell/pages")
+
+_write_tree("${WORK}/unlisted_family" ${families} shell/loose/thing.h "#pragma once\n")
+_expect("a subfolder without a line is refused" "${WORK}/unlisted_family"
+    "shell/loose/: folder has no line in the layer table")
+
+_write_tree("${WORK}/early_family" ${families}
+    layers.txt "base:\nshell/tabs:\nshell: base\nshell/pages: shell/tabs\nshell/extra:\napp [ui]: base shell/pages\n")
+_expect("a family above its folder's line is refused" "${WORK}/early_family"
+    "layers.txt:2: the family shell/tabs comes before a line of its folder shell")
+
 _expect("the source tree follows its table" "${SOURCE}" "pass")
 
 if(failures GREATER 0)
