@@ -106,9 +106,9 @@ std::string joined(const Value& details, const char* key) {
     return text;
 }
 
-std::string row_status(const Value& details, const std::optional<std::string>& status) {
-    if (status) {
-        return *status;
+std::string row_status(const Value& details, std::string_view status) {
+    if (!status.empty()) {
+        return std::string(status);
     }
     const bool all_correct = std::all_of(details.items().begin(), details.items().end(),
                                          [](const Value& detail) { return detail.as_map().at("correct").as_bool(); });
@@ -118,7 +118,7 @@ std::string row_status(const Value& details, const std::optional<std::string>& s
 } // namespace
 
 Value word_chapter::score_row(const Value& rule, std::int64_t hundredths, const Value& details,
-                              const std::optional<std::string>& status) {
+                              std::string_view status) {
     const std::string decided = row_status(details, status);
     const std::int64_t earned = decided == "correct" ? hundredths : 0;
     const Value* ordinal = rule.get("source_ordinal");

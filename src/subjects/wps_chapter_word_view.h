@@ -61,8 +61,8 @@ Value reference_details(const Value& rule, const wps_word_scoring::Reference14Ev
 Value numbering_incomplete_details(const Value& check, bool with_indent_detail, const std::string& error);
 /// The details of a check that could not be decided, with `error` as candidate answer.
 Value incomplete_details(const Value& check, const Value& rule, const std::string& error);
-/// The score row of a rule worth `hundredths` from its details; `status` overrides the derived one.
-Value score_row(const Value& rule, std::int64_t hundredths, const Value& details,
-                const std::optional<std::string>& status = {});
+/// The score row of a rule worth `hundredths` from its details; a `status` that is not empty overrides the
+/// derived one.
+Value score_row(const Value& rule, std::int64_t hundredths, const Value& details, std::string_view status = {});
 
 } // namespace zedo::subjects::word_chapter
