@@ -5,6 +5,7 @@
 
 #include "app/office_bank_loaders_start.h"
 #include "base/json.h"
+#include "base/text.h"
 #include "internet_tools/bank_loaders.h"
 #include "mock_exam/attempt_store.h"
 #include "mock_exam/finalizers.h"
@@ -53,7 +54,7 @@ struct HandInPaper {
         fs::copy(slides.assets, word.content, fs::copy_options::recursive | fs::copy_options::skip_existing);
         Value questions = Value::list();
         for (int i = 1; i <= 20; ++i) {
-            questions.append(Value(Map{{"exam_id", "c" + std::to_string(i)}, {"section_code", "choice"},
+            questions.append(Value(Map{{"exam_id", zedo::base::concat("c", std::to_string(i))}, {"section_code", "choice"},
                                        {"number", i}, {"score", 1.0},
                                        {"payload", Value(Map{{"correct_answers", Value::list({Value("A")})}})}}));
         }

@@ -132,7 +132,7 @@ std::string operation_prompt_text(const Value& item)
             std::string line = task.is_map() ? mock_exam::member_text(task, "text") : config_text(task);
             if (task.is_map() && line.empty())
                 line = mock_exam::member_text(task, "title");
-            text += (number ? "\n" : "") + std::to_string(number + 1) + ". " + line;
+            text.append(number ? "\n" : "").append(std::to_string(number + 1)).append(". ").append(line);
             ++number;
         }
         return text;

@@ -18,12 +18,16 @@ double score_or(const Value* raw, double fallback)
     return raw != nullptr ? base::number_of(*raw).value_or(fallback) : fallback;
 }
 
-std::string replace_all(std::string text, std::string_view from, std::string_view to)
+std::string replace_all(std::string_view text, std::string_view from, std::string_view to)
 {
-    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
-        text.replace(at, from.size(), to);
+    std::string replaced;
+    std::size_t start = 0;
+    for (std::size_t at = text.find(from); at != std::string_view::npos; at = text.find(from, start)) {
+        replaced.append(text.substr(start, at - start)).append(to);
+        start = at + from.size();
     }
-    return text;
+    replaced.append(text.substr(start));
+    return replaced;
 }
 
 } // namespace
@@ -114,7 +118,7 @@ Value ai_fill_question_from_record(int number, const Value& record)
         for (const std::string& answer : blank.answers) {
             answers += (answers.empty() ? "" : " 或 ") + answer;
         }
-        lines += (lines.empty() ? "" : "\n") + ("第" + blank.number + "处：" + answers);
+        lines.append(lines.empty() ? "" : "\n").append(base::concat("第", blank.number, "处：", answers));
         blank_total += blank.points;
     }
     question["correct"] = Value(lines);
@@ -152,7 +156,7 @@ AiFillScore score_ai_fill(const Value& question, const std::vector<std::string>&
         score.earned += blank.correct ? blank.points : 0.0;
     }
     for (std::size_t i = 0; i < entries.size(); ++i) {
-        score.answer_text += (i == 0 ? "" : "\n") + base::strip(entries[i]);
+        score.answer_text.append(i == 0 ? "" : "\n").append(base::strip(entries[i]));
     }
     score.full = score_or(member(question, "score"), 0.0);
     score.correct = score.earned == score.full;

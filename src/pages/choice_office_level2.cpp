@@ -100,9 +100,12 @@ std::string office_answer_label(const ChoicePractice& practice)
     std::string text;
     for (const auto& [bank, points] : office_answer_lines(practice.current_question())) {
         const auto shown = practice.shown.bank_to_display.find(bank);
-        text += (text.empty() ? "" : "\n") + std::string("选") +
-                (shown == practice.shown.bank_to_display.end() ? bank : shown->second) + "得" + points_text(points) +
-                "分";
+        text.append(text.empty() ? "" : "\n")
+            .append("选")
+            .append(shown == practice.shown.bank_to_display.end() ? bank : shown->second)
+            .append("得")
+            .append(points_text(points))
+            .append("分");
     }
     return text;
 }

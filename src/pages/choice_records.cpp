@@ -120,7 +120,7 @@ Value correct_text(const Value& record)
     if (raw && raw->is_sequence()) {
         std::string joined;
         for (const Value& item : raw->items()) {
-            joined += (joined.empty() ? "" : ",") + base::text_of(&item);
+            joined.append(joined.empty() ? "" : ",").append(base::text_of(&item));
         }
         return Value(joined);
     }

@@ -29,7 +29,8 @@ std::string searchable_text(const Value& question)
     if (const Value* options = base::list_member(question, "options")) {
         for (const Value& option : options->items()) {
             if (option.is_sequence() && option.items().size() >= 2) {
-                text += " " + base::text_of(&option.items()[1]);
+                text += ' ';
+        text += base::text_of(&option.items()[1]);
             } else if (option.is_text()) {
                 text += " " + option.as_text();
             }

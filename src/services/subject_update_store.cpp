@@ -107,7 +107,7 @@ fs::path SubjectUpdateStore::install(const SubjectUpdateManifest& manifest, cons
         }
     }
     const fs::path staging =
-        paths.versions / base::utf8_path("." + std::to_string(manifest.version) + "-" + base::uuid4_hex() + ".staging");
+        paths.versions / base::utf8_path(base::concat(".", std::to_string(manifest.version), "-", base::uuid4_hex(), ".staging"));
     struct StagingGuard {
         const fs::path& versions;
         fs::path path;

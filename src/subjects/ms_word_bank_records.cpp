@@ -116,7 +116,7 @@ StepTable check_steps(const Value& record, const std::string& id, std::int64_t o
         throw ValueError("question " + id + " step scores must total 25 points");
     }
     for (std::size_t index = 0; index < steps.size(); ++index) {
-        const std::string expected = "Q" + padded(ordinal, 3) + "-S" + padded(static_cast<std::int64_t>(index + 1), 2);
+        const std::string expected = base::concat("Q", padded(ordinal, 3), "-S", padded(static_cast<std::int64_t>(index + 1), 2));
         if (table.ids[index] != expected || !is_ordinal(steps[index].get("ordinal"), index + 1)) {
             throw ValueError("question " + id + " must use stable step ids");
         }
@@ -147,7 +147,7 @@ void check_practice_step(const Value& step, std::size_t index, const std::string
                          const StepTable& steps)
 {
     const std::string number = padded(static_cast<std::int64_t>(index + 1), 2);
-    if (text_or_empty(step.get("id")) != "Q" + padded(ordinal, 3) + "-P" + number || !is_ordinal(step.get("ordinal"), index + 1)) {
+    if (text_or_empty(step.get("id")) != base::concat("Q", padded(ordinal, 3), "-P", number) || !is_ordinal(step.get("ordinal"), index + 1)) {
         throw ValueError("question " + id + " must use stable practice step ids");
     }
     const auto& named = list_at(step, "step_ids");

@@ -122,7 +122,7 @@ std::string cached_output_find_value(std::string_view stdout_text, const Value* 
         for (const std::string& term : terms[i]) {
             found = found || output.find(term) != std::string::npos;
         }
-        result += (i == 0 ? "" : "|") + std::string(found ? "True" : "False");
+        result.append(i == 0 ? "" : "|").append(found ? "True" : "False");
     }
     return result;
 }

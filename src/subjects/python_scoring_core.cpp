@@ -137,8 +137,8 @@ void append_branch_texts(PythonScoringRow& row, const std::string& heading,
         candidates.push_back(outcome.candidate);
     }
     const char* separator = row.standard.empty() ? "" : "\n\n";
-    row.standard += separator + joined_part(heading, standards, "未配置条件");
-    row.candidate += separator + joined_part(heading, candidates, "未生成作答结果");
+    row.standard.append(separator).append(joined_part(heading, standards, "未配置条件"));
+    row.candidate.append(separator).append(joined_part(heading, candidates, "未生成作答结果"));
 }
 
 } // namespace

@@ -100,7 +100,7 @@ base::Value read_color(const XmlElement* element, const ModelNode* theme)
     }
     const std::string name(color->local_name());
     if (name == "srgbClr") {
-        return value ? base::Value("#" + base::to_upper(*value)) : base::Value();
+        return value ? base::Value(base::concat("#", base::to_upper(*value))) : base::Value();
     }
     if (name == "schemeClr") {
         if (!value) {

@@ -126,14 +126,14 @@ std::string structural_encoding(const formats::XmlElement& element)
     std::sort(attributes.begin(), attributes.end());
     std::vector<std::string> pairs;
     for (const auto& [name, value] : attributes) {
-        pairs.push_back("(" + base::repr_text(name) + ", " + base::repr_text(value) + ")");
+        pairs.push_back(base::concat("(", base::repr_text(name), ", ", base::repr_text(value), ")"));
     }
     std::vector<std::string> children;
     for (const auto* child : element.children()) {
         children.push_back(base::repr_bytes(structural_encoding(*child)));
     }
-    std::string encoding = "(" + base::repr_text(element.local_name()) + ", " + tuple_of(pairs) + ", " +
-                           base::repr_text(base::strip(element.text())) + ", " + tuple_of(children) + ")";
+    std::string encoding = base::concat("(", base::repr_text(element.local_name()), ", ", tuple_of(pairs), ", ",
+                                         base::repr_text(base::strip(element.text())), ", ", tuple_of(children), ")");
     if (encoding.size() > MAX_STRUCTURAL_ENCODING_BYTES) {
         throw base::ValueError("structural encoding exceeds its size limit");
     }

@@ -108,7 +108,7 @@ std::vector<Step> practice_steps(const base::Value& question, const std::string&
                              "step_answers_dir", "answer_files"})) {
             refuse("question " + id + " practice step schema is invalid");
         }
-        const std::string code = "S" + padded(static_cast<std::int64_t>(i + 1), 2);
+        const std::string code = base::concat("S", padded(static_cast<std::int64_t>(i + 1), 2));
         if (!text_is(*step.get("id"), "Q" + number + "-" + code)) {
             refuse("question " + id + " must use stable practice step ids");
         }

@@ -8,6 +8,7 @@
 #include "base/errors.h"
 #include "base/ids.h"
 #include "base/paths.h"
+#include "base/text.h"
 #include "platform/file_times.h"
 #include "wps_spreadsheet_scoring/wps_spreadsheet_session.h"
 
@@ -96,7 +97,7 @@ std::optional<TreeSignature> WpsSpreadsheetSession::live_signature() const
 fs::path WpsSpreadsheetSession::fresh_sibling(const fs::path& target, const std::string& kind) const
 {
     return target.parent_path() /
-           base::utf8_path("." + base::path_utf8(target.filename()) + "." + kind + "." + base::uuid4_hex());
+           base::utf8_path(base::concat(".", base::path_utf8(target.filename()), ".", kind, ".", base::uuid4_hex()));
 }
 
 void WpsSpreadsheetSession::discard_controlled_path(const fs::path& path) const
@@ -194,7 +195,7 @@ void WpsSpreadsheetSession::recover_crash_left_rollback()
     }
     // A process that ended in the middle of a swap leaves the previous candidate folder under its rollback
     // name; the newest such folder is the student's latest tree and gets its name back.
-    const std::string prefix = "." + base::path_utf8(m_candidate_folder.filename()) + ".rollback.";
+    const std::string prefix = base::concat(".", base::path_utf8(m_candidate_folder.filename()), ".rollback.");
     std::optional<fs::path> newest;
     std::int64_t newest_time = 0;
     for (fs::directory_iterator it(m_question_root, error), end; !error && it != end; it.increment(error)) {

@@ -150,7 +150,7 @@ std::string absolute_print_ranges(const std::string& text)
             range += ':';
             from = colon + 1;
         }
-        out += (out.empty() ? "" : ",") + std::string(part.substr(0, bang + 1)) + range;
+        out.append(out.empty() ? "" : ",").append(part.substr(0, bang + 1)).append(range);
         start = i + 1;
     }
     return out;

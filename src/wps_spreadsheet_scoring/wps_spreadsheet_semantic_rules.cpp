@@ -9,6 +9,7 @@
 
 #include "base/errors.h"
 #include "base/json.h"
+#include "base/text.h"
 #include "wps_spreadsheet_scoring/result.h"
 #include "wps_spreadsheet_scoring/rules.h"
 #include "wps_spreadsheet_scoring/semantic_rule_tables.h"
@@ -849,7 +850,7 @@ Value semantic_rules_for_question(const Value& question)
         return q020_rules_for_question(question);
     }
     const auto quantum = reference_quanta().find(number);
-    const std::string prefix = "Q" + three_digits(number) + "-";
+    const std::string prefix = base::concat("Q", three_digits(number), "-");
     std::vector<const StepEntry*> entries;
     for (const StepEntry& entry : source_rule_steps()) {
         if (entry.step_id.starts_with(prefix)) {

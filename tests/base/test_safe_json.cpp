@@ -9,6 +9,7 @@
 #include "base/json.h"
 #include "base/safe_json.h"
 #include "base/safe_json_detail.h"
+#include "base/text.h"
 
 using namespace zedo::base;
 
@@ -181,7 +182,7 @@ TEST(SafeJson, CachedDigestsEqualFreshOnes)
     Value::Items rows;
     for (int i = 0; i < 120; ++i) {
         rows.push_back(Map{{"operation", i % 2 == 0 ? "sum" : "average"},
-                           {"range", "C" + std::to_string(i % 7) + ":I" + std::to_string(i % 7)},
+                           {"range", concat("C", std::to_string(i % 7), ":I", std::to_string(i % 7))},
                            {"n", i % 3},
                            {"flag", i % 2 == 0},
                            {"none", Value()},

@@ -9,6 +9,7 @@
 
 #include "base/json.h"
 #include "base/paths.h"
+#include "base/text.h"
 #include "launcher/launcher_worker.h"
 #include "launcher_fixture.h"
 #include "platform/process.h"
@@ -240,7 +241,7 @@ std::string quoted(const fs::path& path)
 #ifdef _WIN32
     return "\"" + zedo::base::path_utf8(path) + "\"";
 #else
-    return "'" + zedo::base::path_utf8(path) + "'";
+    return zedo::base::concat("'", zedo::base::path_utf8(path), "'");
 #endif
 }
 

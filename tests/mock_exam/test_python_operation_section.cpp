@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "base/errors.h"
+#include "base/text.h"
 #include "mock_exam/mock_exam_config.h"
 #include "mock_exam/python_catalogue_items.h"
 #include "mock_exam/python_operation.h"
@@ -40,7 +41,7 @@ Value attempt_with(const std::vector<std::string>& operations)
 {
     Value ids = Value::list();
     for (int i = 0; i < 40; ++i)
-        ids.append("c" + std::to_string(i));
+        ids.append(base::concat("c", std::to_string(i)));
     for (const std::string& id : operations)
         ids.append(id);
     return Value(base::Map{{"id", "a1"}, {"question_ids", ids}, {"paper", Value::map()}});

@@ -8,6 +8,7 @@
 #include <system_error>
 #include <thread>
 
+#include "base/text.h"
 #include "services/auth_client_error.h"
 #include "services/login_flow.h"
 
@@ -28,7 +29,7 @@ struct RecordingView : LoginView {
 
     void render_state(const LoginState& state) override
     {
-        events.push_back("state:" + state.name + (state.seconds ? ":" + std::to_string(*state.seconds) : ""));
+        events.push_back(base::concat("state:", state.name, state.seconds ? ":" : "", state.seconds ? std::to_string(*state.seconds) : ""));
     }
     void show_error(const std::string& message) override { events.push_back("error:" + message); }
     void login_succeeded(const Value& reply) override

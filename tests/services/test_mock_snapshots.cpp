@@ -9,6 +9,7 @@
 
 #include "base/hash.h"
 #include "base/json.h"
+#include "base/text.h"
 #include "services/desktop_learning.h"
 #include "services/learning_outbox.h"
 #include "services/learning_records.h"
@@ -237,7 +238,7 @@ TEST_F(MockSnapshots, LargeAttemptsAreSplitIntoRecordsWithinTheLimit)
     Value::Items questions;
     Value::Items ids;
     for (int i = 0; i < 400; ++i) {
-        const std::string id = "q" + std::to_string(i);
+        const std::string id = base::concat("q", std::to_string(i));
         questions.push_back(Value(base::Map{{"exam_id", id},
                                             {"section_code", "choice"},
                                             {"max_score", 1},

@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/text.h"
 #include "notes_fake_backend.h"
 #include "services/notes_service.h"
 #include "support/temp_dir.h"
@@ -63,7 +64,7 @@ TEST_F(NotesServiceTest, PrefetchGroupsIdsInRunsOf200)
 {
     std::vector<NoteKey> keys;
     for (int i = 0; i < 450; ++i)
-        keys.push_back(key("q" + std::to_string(i)));
+        keys.push_back(key(base::concat("q", std::to_string(i))));
     keys.push_back(key("q0"));
     keys.push_back(NoteKey{"66", "basic_operation", "q0"});
     service.prefetch(kAccount, keys);

@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "base/ids.h"
+#include "base/text.h"
 #include "services/program_release.h"
 #include "support/release_fixture.h"
 
@@ -68,7 +69,7 @@ TEST(ProgramRelease, AnyChangeOrMalformedSignatureIsRefused)
     EXPECT_EQ(verify_message(modulus_signature), "invalid signature");
 
     Value not_base64 = good;
-    not_base64.as_map().set("signature", "!" + signature.substr(1));
+    not_base64.as_map().set("signature", zedo::base::concat("!", std::string_view(signature).substr(1)));
     EXPECT_EQ(verify_message(not_base64).rfind("invalid base64", 0), 0u);
 
     EXPECT_EQ(verify_message(Value::list()).rfind("invalid signature envelope: ", 0), 0u);

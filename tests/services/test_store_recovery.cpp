@@ -12,6 +12,7 @@
 
 #include "base/ids.h"
 #include "base/paths.h"
+#include "base/text.h"
 #include "services/learning_outbox.h"
 #include "services/learning_records.h"
 #include "services/notes_store.h"
@@ -75,7 +76,7 @@ Value outbox_record(const std::string& device_id, int i)
 {
     const double now = learning_system_clock();
     return Value(base::Map{{"event_id", base::uuid4()},
-                           {"session_id", "s" + std::to_string(i)},
+                           {"session_id", base::concat("s", std::to_string(i))},
                            {"device_id", device_id},
                            {"account", kAccount},
                            {"subject_code", "14"},

@@ -7,6 +7,7 @@
 #include <map>
 
 #include "base/json.h"
+#include "base/text.h"
 #include "ms_large_workbook.h"
 #include "ms_spreadsheet_fixture.h"
 #include "subjects/ms_diff_score.h"
@@ -310,7 +311,7 @@ TEST(MsDiffScore, FlatteningLeavesOutIgnoredKeysEmptyContainersAndDecimals)
     const auto collect = [&](const ms_diff::Path& path, const Value*) {
         std::string joined;
         for (const std::string_view component : path) {
-            joined += (joined.empty() ? "" : "/") + std::string(component);
+            joined.append(joined.empty() ? "" : "/").append(component);
         }
         paths.push_back(joined);
         return true;
@@ -338,7 +339,7 @@ TEST(MsDiffScore, StepsChangingTooManyLeavesAreRefused)
     const auto changes_of = [&](std::size_t leaves) {
         base::Map answer;
         for (std::size_t index = 0; index < leaves; ++index) {
-            answer.set(Value("k" + std::to_string(index)), Value(static_cast<std::int64_t>(index)));
+            answer.set(Value(base::concat("k", std::to_string(index))), Value(static_cast<std::int64_t>(index)));
         }
         return testing::value_error_message(
             [&] {

@@ -112,7 +112,7 @@ TEST(PptxPackage, ContainerFaultsUseTheReaderMessages)
     TempDir dir;
     std::ofstream(dir / "short.pptx") << "PK\x05\x06";
     EXPECT_EQ(open_error(dir / "short.pptx"), "invalid PPTX central directory");
-    EXPECT_EQ(zip_error([](ZipBuilder& zip) { zip.trailing = "x"; }), "invalid PPTX central directory");
+    EXPECT_EQ(zip_error([](ZipBuilder& zip) { zip.trailing = 'x'; }), "invalid PPTX central directory");
     EXPECT_EQ(zip_error([](ZipBuilder& zip) { zip.entries()[1].flags = 0x0001; }),
               "unsupported ZIP general-purpose flags");
     EXPECT_EQ(zip_error([](ZipBuilder& zip) {
@@ -127,7 +127,7 @@ TEST(PptxPackage, ContainerFaultsUseTheReaderMessages)
               "opened");
     EXPECT_EQ(zip_error([](ZipBuilder& zip) {
                   zip.entries()[1].descriptor = zedo::testing::ZipEntrySpec::Descriptor::without_signature;
-                  zip.entries()[1].after_data = "x";
+                  zip.entries()[1].after_data = 'x';
               }),
               "invalid PPTX data descriptor");
     EXPECT_EQ(zip_error([](ZipBuilder& zip) { zip.entries()[1].crc = 1; }), "PPTX member checksum or size mismatch");

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "base/text.h"
 #include "support/value_error.h"
 #include "wps_spreadsheet_scoring/formula_normalise.h"
 #include "wps_spreadsheet_scoring/rules.h"
@@ -70,9 +71,9 @@ TEST(FormulaNormaliser, Texts)
     }
     std::string deep = "T" + std::string(16, '[') + "x" + std::string(16, ']');
     EXPECT_EQ(normal(deep), "T" + std::string(16, '[') + "X" + std::string(16, ']'));
-    EXPECT_EQ(normal("T" + std::string(17, '[') + "x" + std::string(17, ']')), "<null>");
-    EXPECT_EQ(normal("=" + std::string(8191, '1')), std::string(8191, '1'));
-    EXPECT_EQ(normal("=" + std::string(8192, '1')), "<null>");
+    EXPECT_EQ(normal(base::concat("T", std::string(17, '['), "x", std::string(17, ']'))), "<null>");
+    EXPECT_EQ(normal(base::concat("=", std::string(8191, '1'))), std::string(8191, '1'));
+    EXPECT_EQ(normal(base::concat("=", std::string(8192, '1'))), "<null>");
     EXPECT_FALSE(_normalize_formula(Value(5)).has_value());
 }
 

@@ -29,7 +29,7 @@ std::string ids(const Value& list)
 {
     std::string out;
     for (const Value& id : list.items()) {
-        out += (out.empty() ? "" : ",") + id.as_text().substr(9);
+        out.append(out.empty() ? "" : ",").append(std::string_view(id.as_text()).substr(9));
     }
     return out;
 }

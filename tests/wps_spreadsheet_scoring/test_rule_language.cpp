@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "base/json.h"
+#include "base/text.h"
 #include "support/value_error.h"
 #include "wps_spreadsheet_scoring/rules.h"
 
@@ -151,7 +152,7 @@ TEST(Composites, DecideByTheFirstDecidingChild)
     const auto composite = [&](const char* op, const std::vector<const char*>& children) {
         std::string list;
         for (const char* child : children) {
-            list += (list.empty() ? "" : ",") + std::string(child);
+            list.append(list.empty() ? "" : ",").append(child);
         }
         return rule(std::string(R"("operator": ")") + op + R"(", "assertions": [)" + list + "]");
     };
@@ -282,7 +283,7 @@ TEST(RuleValidation, Messages)
     const Bound bounds[] = {
         {base::Decimal::parse("1E-10001"), "approx expected value numeric magnitude exceeds the supported range"},
         {base::Decimal::parse("1E+10000"), "ok"},
-        {base::Decimal::parse("1" + std::string(10000, '0') + "E-10000"),
+        {base::Decimal::parse(base::concat("1", std::string(10000, '0'), "E-10000")),
          "approx expected value numeric precision exceeds the supported range"},
         {base::Decimal::parse("NaN"), "approx expected value must be finite"},
         {Value(base::Integer(1) << 40000), "approx expected value numeric magnitude exceeds the supported range"},

@@ -4,6 +4,7 @@
 
 #include "base/json.h"
 #include "base/safe_json.h"
+#include "base/text.h"
 #include "session_fixture.h"
 #include "support/temp_dir.h"
 #include "support/value_error.h"
@@ -116,7 +117,7 @@ TEST(Scorer, RefusesABadRuleListBeforeOpeningTheWorkbook)
     };
     std::string many;
     for (int i = 1; i <= 257; ++i) {
-        many += (i == 1 ? "" : ",") + rule(("R" + std::to_string(i)).c_str(), i, 1);
+        many.append(i == 1 ? "" : ",").append(rule(base::concat("R", std::to_string(i)).c_str(), i, 1));
     }
     struct Case {
         std::string rules;

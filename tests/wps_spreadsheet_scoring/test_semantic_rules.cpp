@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/json.h"
+#include "base/text.h"
 #include "base/value.h"
 #include "spreadsheet_bank_fixture.h"
 #include "support/value_error.h"
@@ -37,7 +38,7 @@ std::string values_text(const Value& field)
         return text_of(*one);
     }
     const Value::Items& values = field.get("values")->items();
-    return "[" + text_of(values.front()) + " … " + text_of(values.back()) + "](" + std::to_string(values.size()) + ")";
+    return zedo::base::concat("[", text_of(values.front()), " … ", text_of(values.back()), "](", std::to_string(values.size()), ")");
 }
 
 // One line per node: composites by their operator, atoms by id, selector, operator and expected value (range
@@ -122,7 +123,7 @@ std::string numbers(int first, int last)
 {
     std::string out;
     for (int n = first; n <= last; ++n) {
-        out += (out.empty() ? "" : ",") + std::to_string(n);
+        out.append(out.empty() ? "" : ",").append(std::to_string(n));
     }
     return "[" + out + "]";
 }
@@ -160,10 +161,11 @@ std::string permuted_serials()
 {
     std::string out;
     for (int n = 1; n <= 85; n += 2) {
-        out += (out.empty() ? "" : ",") + std::to_string(n);
+        out.append(out.empty() ? "" : ",").append(std::to_string(n));
     }
     for (int n = 2; n <= 85; n += 2) {
-        out += "," + std::to_string(n);
+        out += ',';
+        out += std::to_string(n);
     }
     return "[" + out + "]";
 }

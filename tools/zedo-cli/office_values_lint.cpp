@@ -437,7 +437,8 @@ std::string prompt_of(const Value& record)
     const Value* segments = record.get("prompt_segments");
     for (const Value& segment : segments != nullptr && segments->is_sequence() ? segments->items() : Value::Items{}) {
         if (segment.is_map() && base::member_text(segment, "type") == "text")
-            text += "\n" + base::member_text(segment, "text");
+            text += '\n';
+        text += base::member_text(segment, "text");
     }
     return text;
 }

@@ -63,7 +63,7 @@ void draw_python_header_identity(ui_kit::Canvas& canvas, int width, int height, 
     const int pixels = std::max(10, static_cast<int>(std::nearbyint(18.0 * height / 40)));
     ui_kit::ItemOptions options;
     options.fill = "#FFFFFF";
-    options.anchor = "w";
+    options.anchor = 'w';
     options.font = {ui_kit::REFERENCE_RANDOM_FONT, -pixels, "normal"};
     options.tags = {"python_identity"};
     options.text = candidate_name(user);

@@ -167,7 +167,8 @@ void ChoiceQuestionPicker::select(int position)
     std::string text = question_text(question, "title") + "\n";
     if (const Value* options = question.as_map().find("options"); options && options->is_sequence()) {
         for (const Value& option : options->items()) {
-            text += "\n" + choice_option_parts(option).text;
+            text += '\n';
+        text += choice_option_parts(option).text;
         }
     }
     m_preview->setText(QString::fromStdString(text));

@@ -185,7 +185,8 @@ void ChoiceSearchWindow::add_row(int position, const base::Value& question, cons
     std::string options;
     if (const base::Value* raw = question.as_map().find("options"); raw && raw->is_sequence()) {
         for (const base::Value& option : raw->items()) {
-            options += " " + choice_option_parts(option).text;
+            options += ' ';
+        options += choice_option_parts(option).text;
         }
     }
     const QString prefix = QStringLiteral("<span style=\"color:%1; font-weight:700;\">%2</span>")

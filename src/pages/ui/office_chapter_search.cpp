@@ -46,9 +46,10 @@ std::string chapter_search_line(const Value& record)
 {
     std::string prompt;
     for (const std::string& word : base::split_whitespace(base::member_text(record, "prompt")))
-        prompt += (prompt.empty() ? "" : " ") + word;
-    return "[" + base::member_text(record, "internal_id") + "] " + base::member_text(record, "category") + " 第" +
-           base::member_text(record, "category_index") + "题  " + first_characters(prompt, PROMPT_PREVIEW_CHARACTERS);
+        prompt.append(prompt.empty() ? "" : " ").append(word);
+    return base::concat("[", base::member_text(record, "internal_id"), "] ", base::member_text(record, "category"), " 第",
+                        base::member_text(record, "category_index"), "题  ",
+                        first_characters(prompt, PROMPT_PREVIEW_CHARACTERS));
 }
 
 ChapterSearchWindow::ChapterSearchWindow(QWidget* page, const Value& matches,

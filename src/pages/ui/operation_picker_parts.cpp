@@ -50,7 +50,7 @@ QWidget* legend_entry(QWidget* parent, const std::string& caption, const std::st
     ui_kit::ItemOptions text;
     text.text = caption;
     text.fill = color("ink");
-    text.anchor = "w";
+    text.anchor = 'w';
     text.font = ui_kit::font_for("body");
     canvas->create_text(30, 15, text);
     return canvas;

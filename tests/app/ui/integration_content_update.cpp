@@ -109,7 +109,7 @@ TEST(ContentUpdateIntegration, StartUpWithLearningSwitchedOffLeavesTheHooksOff)
     // The hooks do nothing and open no database while the runtime is off.
     services::PracticePage page;
     page.user_phone = "13800138000";
-    page.subject_code = "18";
+    page.subject_code = std::string("18");
     services::record_practice_answer(page);
     EXPECT_FALSE(fs::exists(services::learning_data_folder() / services::LEARNING_OUTBOX_FILE));
     unsetenv("KARVO_LEARNING_ENABLED");

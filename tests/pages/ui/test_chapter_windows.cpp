@@ -12,6 +12,7 @@
 #include "base/json.h"
 #include <QListWidget>
 
+#include "base/text.h"
 #include "pages/ui/knowledge_point_filter_mixin.h"
 #include "pages/ui/knowledge_point_window.h"
 #include "pages/ui/office_chapter_badge.h"
@@ -325,7 +326,7 @@ struct FilterHost : KnowledgePointFilterHost {
         Value bank = Value::list();
         for (int i = 0; i < 10; ++i) {
             Value record = base::json::parse(i == 5 || i == 9 ? R"({"knowledge_points": [{"label": "图表"}]})" : "{}");
-            record.as_map()["id"] = Value("Q" + std::to_string(i));
+            record.as_map()["id"] = Value(base::concat("Q", std::to_string(i)));
             bank.append(std::move(record));
         }
         return bank;
