@@ -5,7 +5,7 @@
 
 #include "base/errors.h"
 #include "base/record_text.h"
-#include "subjects/python66_catalog.h"
+#include "subjects/catalog_choice.h"
 
 namespace zedo::subjects {
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/record_text.h"
+#include "subjects/catalog_choice.h"
 #include "subjects/python66_records.h"
 
 namespace zedo::subjects {

@@ -1,8 +1,5 @@
 #pragma once
 
-#include <cstddef>
-#include <string>
-
 #include "base/value.h"
 
 namespace zedo::subjects {
@@ -20,16 +17,5 @@ Value python66_default_catalog();
 /// A deep copy of `catalog` whose `python_home` and `python_question_bank` are replaced by their runtime forms.
 /// Missing members are defaulted, never an error; every other top-level member is kept.
 Value normalize_python66_catalog(const Value& catalog);
-
-/// The growing chapter and knowledge-point lists that choice records join while a bank is normalised.
-struct ChoiceBankContext {
-    Value chapters = Value::list();
-    Value knowledge_points = Value::list();
-    std::string subject_name;
-};
-
-/// One catalogue choice record of subject 65 or 66 at raw position `position` (from 1), or null when the raw
-/// entry is dropped (not a mapping, or neither title nor question image). New knowledge points join `context`.
-Value normalize_catalog_choice(const Value& raw, std::size_t position, ChoiceBankContext& context);
 
 } // namespace zedo::subjects
