@@ -5,7 +5,7 @@
 #include <string>
 
 #include "base/value.h"
-#include "subjects/wps_chapter_bank.h"
+#include "subjects/chapter_bank_rules.h"
 
 // The bank of MS Office chapter-practice questions (`ms_chapter_bank.json`): small Word, spreadsheet and
 // presentation tasks grouped by section and ribbon category, each with its own material and full-answer folder.

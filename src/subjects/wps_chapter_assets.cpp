@@ -1,5 +1,4 @@
-// Content paths of the chapter bank and the verification of a record's material files and answer patch.
-#include <algorithm>
+// Asset paths under the chapter bank's root and the verification of a record's material files and answer patch.
 #include <set>
 #include <system_error>
 
@@ -16,20 +15,6 @@ namespace zedo::subjects {
 namespace fs = std::filesystem;
 using base::ValueError;
 
-std::string chapter_relative_path(const Value& path) {
-    if (!path.is_text() || base::strip(path.as_text()).empty() || path.as_text().find('\0') != std::string::npos) {
-        throw ValueError("relative resource path is required");
-    }
-    std::string text = path.as_text();
-    std::replace(text.begin(), text.end(), '\\', '/');
-    const std::string normal = base::normalise_relative(text);
-    if (base::win_has_drive(text) || text.front() == '/' || normal == "." || normal == ".." ||
-        normal.starts_with("../")) {
-        throw ValueError("relative resource path cannot escape the application root");
-    }
-    return normal;
-}
-
 fs::path chapter_path_under(const fs::path& root, const std::string& relative, const std::string& kind) {
     const fs::path resolved_root = base::_resolved(fs::absolute(root));
     const fs::path candidate = base::_resolved(resolved_root / base::utf8_path(relative));
@@ -37,23 +22,6 @@ fs::path chapter_path_under(const fs::path& root, const std::string& relative, c
         throw ValueError(kind + " path escaped the application root");
     }
     return candidate;
-}
-
-std::string chapter_files_digest(const Value& files) {
-    std::vector<std::pair<std::string, std::string>> pairs;
-    for (const auto& entry : files.items()) {
-        const Value* path = entry.get("path");
-        const Value* digest = entry.get("sha256");
-        pairs.emplace_back(path != nullptr && path->is_text() ? path->as_text() : std::string(),
-                           digest != nullptr && digest->is_text() ? base::to_lower(digest->as_text()) : std::string());
-    }
-    // Byte order of UTF-8 is code-point order.
-    std::sort(pairs.begin(), pairs.end());
-    std::string joined;
-    for (const auto& [path, digest] : pairs) {
-        joined += path + digest;
-    }
-    return base::sha256_hex(joined);
 }
 
 namespace chapter_bank_detail {

@@ -9,7 +9,6 @@
 #include "base/paths.h"
 #include "base/record_text.h"
 #include "base/text.h"
-#include "platform/environment.h"
 #include "subjects/chapter_bank_cache.h"
 #include "subjects/json_file.h"
 #include "subjects/wps_chapter_scoring.h"
@@ -18,6 +17,7 @@ namespace zedo::subjects {
 
 namespace fs = std::filesystem;
 using base::ValueError;
+using chapter_bank_detail::text_of_member;
 
 namespace {
 
@@ -42,11 +42,6 @@ const ChapterCategoryTable* section_table(const ChapterSectionTables& tables, co
         }
     }
     return nullptr;
-}
-
-std::string text_of_member(const Value& map, const char* key) {
-    const Value* value = map.get(key);
-    return value != nullptr && value->is_text() ? value->as_text() : std::string();
 }
 
 void check_reference_picker(const Value& record, const ChapterCategoryTable& table,
@@ -144,34 +139,6 @@ const ChapterSectionTables& SECTION_CATEGORIES_V2() {
         {"wps_presentation", PRESENTATION_CATEGORIES}};
     return tables;
 }
-
-fs::path chapter_module_root() {
-    return platform::content_root_or_executable_folder();
-}
-
-namespace chapter_bank_detail {
-
-ChapterCategoryTable category_groups(const Value& records, const std::string& section,
-                                     const std::function<bool(const Value& record, std::size_t position)>& index_matches,
-                                     const char* index_message) {
-    ChapterCategoryTable groups;
-    for (const auto& record : records.items()) {
-        if (text_of_member(record, "section_code") != section) {
-            continue;
-        }
-        const std::string category = text_of_member(record, "category");
-        if (groups.empty() || groups.back().first != category) {
-            groups.emplace_back(category, 0);
-        }
-        ++groups.back().second;
-        if (!index_matches(record, groups.back().second)) {
-            throw ValueError(index_message);
-        }
-    }
-    return groups;
-}
-
-} // namespace chapter_bank_detail
 
 Value validate_wps_chapter_bank(const Value& bank, const std::optional<fs::path>& asset_root,
                                 const std::optional<fs::path>& scoring_root) {

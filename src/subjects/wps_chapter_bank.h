@@ -1,15 +1,12 @@
 #pragma once
 
-#include <cstddef>
 #include <filesystem>
-#include <functional>
 #include <map>
 #include <optional>
 #include <string>
-#include <utility>
-#include <vector>
 
 #include "base/value.h"
+#include "subjects/chapter_bank_rules.h"
 
 // The bank of WPS Office chapter-practice questions (`wps_chapter_bank.json`): small operation tasks grouped by
 // section, ribbon category and topic, each pointing to its material files, an answer patch and the whole
@@ -18,31 +15,16 @@ namespace zedo::subjects {
 
 using base::Value;
 
-/// One section's categories in order, each with its number of questions.
-using ChapterCategoryTable = std::vector<std::pair<std::string, std::size_t>>;
-/// Section code → its category table, in section order.
-using ChapterSectionTables = std::vector<std::pair<std::string, ChapterCategoryTable>>;
-
 /// The category tables of bank schema 1 (231 questions) and schema 2 (240 questions).
 const ChapterSectionTables& SECTION_CATEGORIES();
 const ChapterSectionTables& SECTION_CATEGORIES_V2();
 
 inline constexpr const char* WPS_CHAPTER_BANK_NAME = "wps_chapter_bank.json";
 
-/// `KARVO_ZEDO_CONTENT_ROOT` when set and not blank, else the application's folder.
-std::filesystem::path chapter_module_root();
-
-/// A content path that passes the relative path rule, normalised with "/" separators. Throws ValueError
-/// "relative resource path is required" or "relative resource path cannot escape the application root".
-std::string chapter_relative_path(const Value& path);
 /// `relative` joined under `root` and resolved; it must stay within the resolved root, else ValueError
 /// "{kind} path escaped the application root".
 std::filesystem::path chapter_path_under(const std::filesystem::path& root, const std::string& relative,
                                          const std::string& kind);
-
-/// The folder digest of a declared file list: SHA-256 over each entry's `path` and lower-case `sha256`, sorted
-/// by path, without separators.
-std::string chapter_files_digest(const Value& files);
 
 /// Checks a parsed bank and returns its records (the bank's own objects). With `asset_root` every material and
 /// answer-patch file is verified under it; `scoring_root` is where explicit chapter scoring finds the source
@@ -61,11 +43,6 @@ namespace chapter_bank_detail {
 
 /// Checks one record's prompt, scores, score rows, snapshots, prompt segments and paths (not its files).
 void check_record_shape(const Value& record, const std::optional<std::filesystem::path>& asset_root);
-/// The (category, size) groups of consecutive records of `section` in bank order. Each record's position in its
-/// group (from 1) must satisfy `index_matches`, else ValueError `index_message`.
-ChapterCategoryTable category_groups(const Value& records, const std::string& section,
-                                     const std::function<bool(const Value& record, std::size_t position)>& index_matches,
-                                     const char* index_message);
 /// Checks a record's material files and answer patch under `asset_root`; `digests` keeps file digests for the
 /// whole validation.
 void check_record_assets(const Value& record, const std::filesystem::path& asset_root,

@@ -5,9 +5,9 @@
 
 #include "base/hash.h"
 #include "base/json.h"
+#include "subjects/chapter_bank_rules.h"
 #include "subjects/ms_chapter_bank.h"
 #include "subjects/ms_chapter_session.h"
-#include "subjects/wps_chapter_bank.h"
 #include "support/temp_dir.h"
 #include "support/value_error.h"
 #include "ms_spreadsheet_fixture.h"
