@@ -6,8 +6,8 @@
 #include <cstdlib>
 
 #include "fuzz_support.h"
+#include "platform/stamped_file.h"
 #include "subjects/office_chapters/packaged_zip.h"
-#include "subjects/stamped_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

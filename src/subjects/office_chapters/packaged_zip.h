@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "subjects/stamped_file.h"
+#include "platform/stamped_file.h"
 
 // Whether a candidate's packaged presentation (`WPP.zip`) holds the same presentation as the approved one,
 // whatever ZIP tool wrote it.

@@ -1,4 +1,4 @@
-#include "subjects/stamped_file.h"
+#include "platform/stamped_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
