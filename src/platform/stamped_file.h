@@ -8,7 +8,7 @@
 
 // A file opened for reading together with the stamp that tells whether it was changed or replaced: a check
 // that compares the open handle's stamp with the path's stamp notices a file swapped between two reads.
-namespace zedo::subjects {
+namespace zedo::platform {
 
 /// What the file system reports of one file: (device, file index, size, modification time), plus whether it
 /// is a regular file.
@@ -48,4 +48,4 @@ private:
 /// missing or cannot be examined.
 std::optional<FileStamp> stamp_of_path(const std::filesystem::path& path);
 
-} // namespace zedo::subjects
+} // namespace zedo::platform

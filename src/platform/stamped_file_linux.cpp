@@ -8,10 +8,10 @@
 
 #include "platform/posix_fd.h"
 
-namespace zedo::subjects {
+namespace zedo::platform {
 
 struct StampedFile::Handle {
-    platform::PosixFd fd;
+    PosixFd fd;
 };
 
 namespace {
@@ -36,7 +36,7 @@ StampedFile::~StampedFile() = default;
 std::optional<StampedFile> StampedFile::open(const std::filesystem::path& path) {
     // O_NOFOLLOW refuses a link put in place after the caller's own check; O_NONBLOCK keeps a FIFO from hanging
     // the open (the stamp then tells it is no regular file).
-    platform::PosixFd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
+    PosixFd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
     if (!fd) {
         return std::nullopt;
     }
@@ -79,4 +79,4 @@ std::optional<FileStamp> stamp_of_path(const std::filesystem::path& path) {
     return stamp_from(info);
 }
 
-} // namespace zedo::subjects
+} // namespace zedo::platform

@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-namespace zedo::subjects {
+namespace zedo::platform {
 
 struct StampedFile::Handle {
     HANDLE file = INVALID_HANDLE_VALUE;
@@ -93,4 +93,4 @@ std::optional<FileStamp> stamp_of_path(const std::filesystem::path& path) {
     return stamp;
 }
 
-} // namespace zedo::subjects
+} // namespace zedo::platform

@@ -132,7 +132,7 @@ std::optional<Opened> open_and_preflight(const std::filesystem::path& path) {
 // Neither changed through the handle nor replaced at the path since the preflight.
 bool unchanged(const Opened& opened, const std::filesystem::path& path) {
     const std::optional<FileStamp> now = opened.file.stamp();
-    const std::optional<FileStamp> at_path = stamp_of_path(path);
+    const std::optional<FileStamp> at_path = platform::stamp_of_path(path);
     return now && at_path && *now == opened.stamp && *at_path == opened.stamp;
 }
 

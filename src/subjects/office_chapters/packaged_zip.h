@@ -11,6 +11,9 @@
 // whatever ZIP tool wrote it.
 namespace zedo::subjects {
 
+using platform::FileStamp;
+using platform::StampedFile;
+
 /// Largest uncompressed member.
 inline constexpr std::uint64_t MAX_MEMBER_BYTES = 16777216;
 /// Largest archive file and largest compressed member.
