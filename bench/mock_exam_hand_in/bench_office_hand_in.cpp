@@ -16,7 +16,7 @@
 #include "shell/home_configs.h"
 #include "shell/subject_content.h"
 #include "shell/subject_runtime.h"
-#include "subjects/ms_word_fixture.h"
+#include "subjects/ms_office/word_fixture.h"
 #include "support/temp_dir.h"
 #include "wps_presentation_scoring/session_content.h"
 

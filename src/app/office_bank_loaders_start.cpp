@@ -2,7 +2,7 @@
 
 #include "mock_exam/office_paper.h"
 #include "pages/office_sessions.h"
-#include "subjects/ms_word_bank.h"
+#include "subjects/ms_office/word_bank.h"
 #include "wps_spreadsheet_scoring/wps_spreadsheet_bank.h"
 
 namespace zedo::app {

@@ -6,7 +6,7 @@
 #include "base/record_text.h"
 #include "internet_tools/wps_basic_operation_session.h"
 #include "internet_tools/wps_web_session.h"
-#include "subjects/ms_word_session.h"
+#include "subjects/ms_office/word_session.h"
 #include "wps_presentation_scoring/wps_presentation_session.h"
 #include "wps_spreadsheet_scoring/engine.h"
 #include "wps_spreadsheet_scoring/wps_spreadsheet_session.h"

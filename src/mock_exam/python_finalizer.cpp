@@ -11,7 +11,7 @@
 #include "mock_exam/mock_exam_config.h"
 #include "mock_exam/python_paper.h"
 #include "mock_exam/python_submission.h"
-#include "subjects/python_operation_scorer.h"
+#include "subjects/python/operation_scorer.h"
 
 namespace zedo::mock_exam {
 namespace {

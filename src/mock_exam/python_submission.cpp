@@ -13,7 +13,7 @@
 #include "mock_exam/mock_exam_config.h"
 #include "mock_exam/python_paper_detail.h"
 #include "mock_exam/record_access.h"
-#include "subjects/python_operation_scorer.h"
+#include "subjects/python/operation_scorer.h"
 
 namespace zedo::mock_exam {
 

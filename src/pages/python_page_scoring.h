@@ -8,8 +8,8 @@
 
 #include "base/value.h"
 #include "pages/operation_candidate_folder.h"
-#include "subjects/python_interpreter.h"
-#include "subjects/python_practice_scoring.h"
+#include "subjects/python/interpreter.h"
+#include "subjects/python/practice_scoring.h"
 
 // The Python page's scoring of one captured question, apart from its windows: where its rules live, the run
 // over the student's candidate folder and what the learning record says about the result.

@@ -335,9 +335,9 @@ def write_json_seeds():
     write_dictionary("content_banks", source_keys("src/wps_word_scoring/wps_word_bank.cpp",
                                                   "src/wps_presentation_scoring/question_bank.cpp",
                                                   "src/wps_presentation_scoring/bank_*.cpp",
-                                                  "src/subjects/wps_chapter_bank*.cpp",
-                                                  "src/subjects/wps_office_level2_bank.cpp",
-                                                  "src/subjects/ms_word_bank*.cpp",
+                                                  "src/subjects/office_chapters/bank.cpp",
+                                                  "src/subjects/wps_banks/office_level2_bank.cpp",
+                                                  "src/subjects/ms_office/word_bank*.cpp",
                                                   "src/internet_tools/wps_*_bank.cpp",
                                                   "src/internet_tools/bank_checks.cpp"))
     write_dictionary("network_rules", source_keys("src/network/rule_content.cpp", "src/network/rule_descriptor.cpp"))
@@ -345,8 +345,8 @@ def write_json_seeds():
                                                   "src/wps_presentation_scoring/artifacts.cpp",
                                                   "src/wps_word_scoring/legacy_sync_guard.cpp",
                                                   "src/wps_word_scoring/ooxml_rules.cpp",
-                                                  "src/subjects/wps_chapter_scoring.cpp",
-                                                  "src/subjects/wps_chapter_word_scoring.cpp"))
+                                                  "src/subjects/office_chapters/scoring.cpp",
+                                                  "src/subjects/office_chapters/word_scoring.cpp"))
     write_dictionary("client_replies", source_keys("src/services/sync_contracts.cpp",
                                                    "src/services/subject_update_contracts.cpp",
                                                    "src/services/program_release.cpp"))

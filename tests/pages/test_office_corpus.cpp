@@ -17,11 +17,11 @@
 #include "base/json.h"
 #include "base/value.h"
 #include "pages/office_sessions.h"
-#include "subjects/ms65_content.h"
-#include "subjects/ms_chapter_bank.h"
-#include "subjects/ms_chapter_session.h"
-#include "subjects/wps_chapter_bank.h"
-#include "subjects/wps_chapter_session.h"
+#include "subjects/ms65/content.h"
+#include "subjects/ms_office/chapter_bank.h"
+#include "subjects/ms_office/chapter_session.h"
+#include "subjects/office_chapters/bank.h"
+#include "subjects/office_chapters/session.h"
 #include "support/temp_dir.h"
 
 namespace zedo::pages {

@@ -7,12 +7,12 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "subjects/ms_chapter_bank.h"
-#include "subjects/ms_chapter_session.h"
-#include "subjects/wps_chapter_bank.h"
-#include "subjects/wps_chapter_picker.h"
-#include "subjects/wps_chapter_scoring.h"
-#include "subjects/wps_chapter_session.h"
+#include "subjects/ms_office/chapter_bank.h"
+#include "subjects/ms_office/chapter_session.h"
+#include "subjects/office_chapters/bank.h"
+#include "subjects/office_chapters/picker.h"
+#include "subjects/office_chapters/scoring.h"
+#include "subjects/office_chapters/session.h"
 #include "support/temp_dir.h"
 
 namespace zedo::subjects {

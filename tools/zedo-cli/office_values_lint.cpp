@@ -11,9 +11,9 @@
 
 #include "base/record_text.h"
 #include "base/text.h"
-#include "subjects/ms_diff_score.h"
-#include "subjects/ms_presentation_scoring.h"
-#include "subjects/ms_spreadsheet_scoring.h"
+#include "subjects/ms_office/diff_score.h"
+#include "subjects/ms_office/presentation_scoring.h"
+#include "subjects/ms_office/spreadsheet_scoring.h"
 #include "wps_spreadsheet_scoring/value_words.h"
 
 namespace fs = std::filesystem;

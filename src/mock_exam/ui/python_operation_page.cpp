@@ -30,7 +30,7 @@
 #include "mock_exam/ui/python_help.h"
 #include "platform/desktop.h"
 #include "platform/process.h"
-#include "subjects/python_operation_scorer.h"
+#include "subjects/python/operation_scorer.h"
 #include "ui_kit/reference_exam_tokens.h"
 #include "ui_kit/reference_layout.h"
 #include "ui_kit/ui/canvas.h"

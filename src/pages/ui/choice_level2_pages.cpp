@@ -4,7 +4,7 @@
 
 #include "pages/choice_office_level2.h"
 #include "shell/ui/subject_home.h"
-#include "subjects/ms65_verified_choices.h"
+#include "subjects/ms65/verified_choices.h"
 #include "ui_kit/ui/choice_option_card.h"
 
 namespace zedo::pages {

@@ -17,12 +17,12 @@
 #include "shell/subject_content.h"
 #include "shell/subject_runtime.h"
 #include "shell/writable_workspace.h"
-#include "subjects/ms_chapter_bank.h"
-#include "subjects/ms_chapter_session.h"
-#include "subjects/wps_chapter_bank.h"
-#include "subjects/wps_chapter_session.h"
-#include "ui_kit/ui/account_widgets.h"
+#include "subjects/ms_office/chapter_bank.h"
+#include "subjects/ms_office/chapter_session.h"
+#include "subjects/office_chapters/bank.h"
+#include "subjects/office_chapters/session.h"
 #include "ui_kit/score_presentation.h"
+#include "ui_kit/ui/account_widgets.h"
 #include "ui_kit/ui/window_helpers.h"
 
 namespace zedo::pages {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "pages/ui/office_operation_page.h"
-#include "subjects/wps_chapter_navigation.h"
+#include "subjects/office_chapters/navigation.h"
 #include "ui_kit/reference_layout.h"
 
 class QPushButton;

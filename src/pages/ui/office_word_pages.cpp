@@ -10,9 +10,9 @@
 #include "pages/office_sessions.h"
 #include "shell/subject_content.h"
 #include "shell/ui/subject_home.h"
-#include "subjects/ms_word_bank.h"
-#include "subjects/ms_word_session.h"
-#include "subjects/wps_office_level2_bank.h"
+#include "subjects/ms_office/word_bank.h"
+#include "subjects/ms_office/word_session.h"
+#include "subjects/wps_banks/office_level2_bank.h"
 #include "wps_word_scoring/wps_word_bank.h"
 #include "wps_word_scoring/wps_word_session.h"
 

@@ -14,7 +14,7 @@
 #include "base/record_text.h"
 #include "pages/ui/operation_page_style.h"
 #include "pages/ui/operation_picker_parts.h"
-#include "subjects/wps_chapter_picker.h"
+#include "subjects/office_chapters/picker.h"
 #include "ui_kit/reference_layout.h"
 #include "ui_kit/ui/containers.h"
 #include "ui_kit/ui/preview_photos.h"

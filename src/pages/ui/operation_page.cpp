@@ -19,7 +19,7 @@
 #include "pages/operation_sessions.h"
 #include "pages/python_page_scoring.h"
 #include "services/ui/notes_ui.h"
-#include "subjects/python_practice_scoring.h"
+#include "subjects/python/practice_scoring.h"
 #include "ui_kit/question_reader.h"
 #include "ui_kit/ui/motion_animations.h"
 #include "ui_kit/ui/question_badges.h"

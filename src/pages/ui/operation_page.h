@@ -21,7 +21,7 @@
 #include "platform/environment.h"
 #include "services/ui/notes_ui.h"
 #include "shell/subject_runtime.h"
-#include "subjects/ui/python_score_report.h"
+#include "subjects/python/ui/score_report.h"
 #include "ui_kit/reference_layout.h"
 
 class QFrame;

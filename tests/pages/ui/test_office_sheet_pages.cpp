@@ -4,8 +4,8 @@
 #include "operation_page_fixture.h"
 #include "pages/ui/office_sheet_pages.h"
 #include "session_fixture.h"
-#include "subjects/ms_large_workbook.h"
-#include "subjects/ms_spreadsheet_fixture.h"
+#include "subjects/ms_office/large_workbook.h"
+#include "subjects/ms_office/spreadsheet_fixture.h"
 #include "support/modal_answers.h"
 #include "support/temp_dir.h"
 #include "wps_spreadsheet_scoring/operation_question_session.h"
@@ -156,7 +156,7 @@ TEST_F(OperationPageTest, PresentationPagesWorkOutsideTheApplicationFolder)
 #include <sys/stat.h>
 
 #include "pages/ui/office_reference_score_window.h"
-#include "subjects/ms_presentation_fixture.h"
+#include "subjects/ms_office/presentation_fixture.h"
 
 namespace zedo::pages::testing {
 namespace {
