@@ -5,7 +5,6 @@
 
 #include "base/regex.h"
 #include "wps_spreadsheet_scoring/formula_normalise.h"
-#include "wps_spreadsheet_scoring/rules.h"
 
 namespace zedo::wps_spreadsheet_scoring {
 
@@ -593,7 +592,7 @@ bool _formula_semantic_matches(const Value& candidate, const Value& expected)
     return form && matches_target(*form, *target);
 }
 
-bool _formula_semantic_matches(const Value& candidate, const Value& expected, EvaluationContext& context)
+bool _formula_semantic_matches(const Value& candidate, const Value& expected, FormulaCaches& context)
 {
     const auto target = semantic_target(expected);
     if (!target) {

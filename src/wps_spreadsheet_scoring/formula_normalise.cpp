@@ -10,7 +10,6 @@
 #include "base/errors.h"
 #include "base/text.h"
 #include "base/utf8.h"
-#include "wps_spreadsheet_scoring/rules.h"
 
 namespace zedo::wps_spreadsheet_scoring {
 
@@ -345,7 +344,7 @@ std::string_view without_equals(std::string_view text)
     return text.starts_with('=') ? text.substr(1) : text;
 }
 
-std::optional<std::string> cached_normal_form(const Value& value, EvaluationContext* context)
+std::optional<std::string> cached_normal_form(const Value& value, FormulaCaches* context)
 {
     if (!value.is_text()) {
         return std::nullopt;
@@ -366,7 +365,7 @@ std::optional<std::string> cached_normal_form(const Value& value, EvaluationCont
 
 } // namespace
 
-bool _formula_matches(const Value& candidate, const Value& expected, EvaluationContext* context,
+bool _formula_matches(const Value& candidate, const Value& expected, FormulaCaches* context,
                       const std::optional<std::string>& normalised_expected)
 {
     if (candidate.is_text() && expected.is_text() &&

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "base/numbers.h"
@@ -17,7 +18,7 @@
 
 namespace zedo::wps_spreadsheet_scoring {
 
-struct EvaluationContext;
+struct FormulaCaches;
 
 inline constexpr std::size_t FORMULA_FUNCTION_COUNT = 524;
 inline constexpr std::size_t MAX_FORMULA_LENGTH = 8192;
@@ -45,8 +46,8 @@ bool sheet_name_needs_quotes(std::string_view name);
 std::string unquote_plain_sheet_names(std::string_view text);
 
 /// Whether a candidate formula matches the expected one: equal texts after one leading "=", else equal
-/// normalised forms. `normalised_expected` (prepared) is used when given; the context caches normalised texts.
-bool _formula_matches(const base::Value& candidate, const base::Value& expected, EvaluationContext* context,
+/// normalised forms. `normalised_expected` (prepared) is used when given; the caches keep normalised texts.
+bool _formula_matches(const base::Value& candidate, const base::Value& expected, FormulaCaches* context,
                       const std::optional<std::string>& normalised_expected);
 
 /// The cells of a block given as strict range text ("B2:D4", at most 10000 cells), row by row; raises
@@ -79,14 +80,24 @@ struct LinearForm {
     bool operator==(const LinearForm& other) const = default;
 };
 
+/// What the formula matchers keep from one match to the next within one scoring call. The rules' evaluation
+/// context is one (see rules.h), so the caches live as long as its work budget.
+struct FormulaCaches {
+    /// Formula text → its normalised form; only successful results are kept.
+    std::unordered_map<std::string, std::string> formula_cache;
+    /// Formula text → its linear form, or nothing when it has none (the semantic formula fields of range rules
+    /// meet the same formulas on every sheet of a question).
+    std::unordered_map<std::string, std::optional<LinearForm>> linear_forms;
+};
+
 /// The linear form of a formula, or nothing when it is not linear. With `percent`, a postfix "%" after any
 /// primary scales it by 1/100.
 std::optional<LinearForm> _semantic_formula_expression(const base::Value& formula, bool percent = false);
 
 /// Whether the candidate adds up ("sum") or averages ("average") exactly the cells of `expected["range"]`.
 bool _formula_semantic_matches(const base::Value& candidate, const base::Value& expected);
-/// The same, with the candidate's linear form kept in the context by its text.
-bool _formula_semantic_matches(const base::Value& candidate, const base::Value& expected, EvaluationContext& context);
+/// The same, with the candidate's linear form kept in the caches by its text.
+bool _formula_semantic_matches(const base::Value& candidate, const base::Value& expected, FormulaCaches& context);
 
 /// The matcher of formulas of source 37081: a fixed family of lookups, else equal linear forms (the candidate
 /// may write percentages).

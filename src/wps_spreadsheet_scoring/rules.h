@@ -27,15 +27,10 @@ inline constexpr long MAX_EVALUATION_WORK = 200000;
 struct CellRangePlan;
 
 /// The state of one scoring call: the work budget shared by all its rules and the caches filled by
-/// `prepare_evaluation_rule`. It holds no model data.
-struct EvaluationContext {
+/// `prepare_evaluation_rule`, the formula matchers' caches among them (its base). It holds no model data.
+struct EvaluationContext : FormulaCaches {
     long limit = MAX_EVALUATION_WORK;
     long work = 0;
-    /// Formula text → its normalised form; only successful results are kept.
-    std::unordered_map<std::string, std::string> formula_cache;
-    /// Formula text → its linear form, or nothing when it has none (the semantic formula fields of range rules
-    /// meet the same formulas on every sheet of a question).
-    std::unordered_map<std::string, std::optional<LinearForm>> linear_forms;
     /// The safe standard answers of top-level rules made before the evaluation, by the rule's address.
     std::unordered_map<const base::Value*, base::Value> standard_answers;
     /// Plans of `cell_range_equals` expected values by their hash; a hit is checked against the value itself.
