@@ -11,7 +11,6 @@
 #include "formats/zip_reader.h"
 #include "wps_spreadsheet_scoring/member_reads.h"
 #include "wps_spreadsheet_scoring/namespaces.h"
-#include "wps_spreadsheet_scoring/workbook_model.h"
 #include "wps_spreadsheet_scoring/xml_check.h"
 
 namespace zedo::wps_spreadsheet_scoring {
@@ -404,20 +403,6 @@ std::optional<formats::XmlDocument> XlsxPackage::xml(std::string_view part_name)
         return parse(part_name, *read_part(part_name));
     }
     return parse(part_name, kept->second);
-}
-
-const WorkbookModel& XlsxPackage::model() const
-{
-    const std::lock_guard lock(*m_model_mutex);
-    if (!m_model) {
-        m_model = std::make_unique<const WorkbookModel>(*this);
-    }
-    return *m_model;
-}
-
-base::Value XlsxPackage::workbook_model() const
-{
-    return model().to_value();
 }
 
 std::string XlsxPackage::qualified(std::string_view prefix, std::string_view local_name)

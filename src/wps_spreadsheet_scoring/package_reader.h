@@ -70,10 +70,11 @@ public:
     /// The relationship records of a part (the package root for nothing) by id; empty without a relationships part.
     base::Value relationships(std::optional<std::string_view> part_name) const;
     /// The read-only workbook model of this package, built on first use and kept (thread-safe). It lives as
-    /// long as the package does.
-    const WorkbookModel& model() const;
-    /// The whole model as one tree of plain values: `model().to_value()`.
-    base::Value workbook_model() const;
+    /// long as the package does. Defined with the model, in workbook_model.h, which a caller includes: the
+    /// package keeps the model without depending on it.
+    inline const WorkbookModel& model() const;
+    /// The whole model as one tree of plain values: `model().to_value()`. Defined in workbook_model.h.
+    inline base::Value workbook_model() const;
 
     /// The index of the part's cell table made while the package was opened, or null when the part has no cell
     /// table or one that could not be indexed (then `xml` is the way to its cells).
@@ -117,7 +118,8 @@ private:
     std::map<std::string, SheetIndex, std::less<>> m_sheet_indexes;
     std::map<std::string, base::Value, std::less<>> m_string_texts;
     std::unique_ptr<std::mutex> m_model_mutex = std::make_unique<std::mutex>();
-    mutable std::unique_ptr<const WorkbookModel> m_model;
+    // Shared rather than unique, so that the package is destroyed without the model's definition.
+    mutable std::shared_ptr<const WorkbookModel> m_model;
 };
 
 } // namespace zedo::wps_spreadsheet_scoring

@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "base/value.h"
+#include "wps_spreadsheet_scoring/package_reader.h"
 
 namespace zedo::wps_spreadsheet_scoring {
 
-class XlsxPackage;
 struct SheetIndex;
 struct CellSource;
 struct CellContext;
@@ -173,5 +173,19 @@ private:
 
 /// `build_workbook_model`: the whole model of the package as one tree, `package.model().to_value()`.
 base::Value build_workbook_model(const XlsxPackage& package);
+
+inline const WorkbookModel& XlsxPackage::model() const
+{
+    const std::lock_guard lock(*m_model_mutex);
+    if (!m_model) {
+        m_model = std::make_shared<const WorkbookModel>(*this);
+    }
+    return *m_model;
+}
+
+inline base::Value XlsxPackage::workbook_model() const
+{
+    return model().to_value();
+}
 
 } // namespace zedo::wps_spreadsheet_scoring

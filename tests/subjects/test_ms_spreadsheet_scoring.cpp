@@ -14,6 +14,7 @@
 #include "support/temp_dir.h"
 #include "support/value_error.h"
 #include "wps_spreadsheet_scoring/package_reader.h"
+#include "wps_spreadsheet_scoring/workbook_model.h"
 
 namespace zedo::subjects {
 namespace {

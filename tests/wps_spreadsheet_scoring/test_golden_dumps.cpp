@@ -8,6 +8,7 @@
 
 #include "wps_spreadsheet_scoring/model_json.h"
 #include "wps_spreadsheet_scoring/package_reader.h"
+#include "wps_spreadsheet_scoring/workbook_model.h"
 #include "xlsx_fixture.h"
 
 namespace zedo::wps_spreadsheet_scoring {

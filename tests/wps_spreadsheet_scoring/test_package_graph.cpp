@@ -4,6 +4,7 @@
 
 #include "support/temp_dir.h"
 #include "wps_spreadsheet_scoring/package_reader.h"
+#include "wps_spreadsheet_scoring/workbook_model.h"
 #include "xlsx_fixture.h"
 
 namespace zedo::wps_spreadsheet_scoring {

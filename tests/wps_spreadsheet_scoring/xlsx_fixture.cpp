@@ -2,6 +2,7 @@
 
 #include "support/temp_dir.h"
 #include "wps_spreadsheet_scoring/package_reader.h"
+#include "wps_spreadsheet_scoring/workbook_model.h"
 
 namespace zedo::testing {
 

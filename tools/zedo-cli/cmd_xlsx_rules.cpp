@@ -7,6 +7,7 @@
 #include "command.h"
 #include "wps_spreadsheet_scoring/package_reader.h"
 #include "wps_spreadsheet_scoring/rules.h"
+#include "wps_spreadsheet_scoring/workbook_model.h"
 
 namespace {
 
