@@ -5,7 +5,7 @@
 #include <fstream>
 
 #include "base/hash.h"
-#include "services/subject_update_store.h"
+#include "services/subject_update/subject_update_store.h"
 #include "support/temp_dir.h"
 #include "support/zip_builder.h"
 

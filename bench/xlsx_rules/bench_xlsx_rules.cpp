@@ -20,7 +20,7 @@
 #include "base/json.h"
 #include "support/temp_dir.h"
 #include "workbook_generator.h"
-#include "wps_spreadsheet_scoring/engine.h"
+#include "wps_spreadsheet_scoring/bank/engine.h"
 
 namespace {
 

@@ -6,13 +6,13 @@
 #include "base/paths.h"
 #include "base/record_text.h"
 #include "shell/subject_bank_loaders.h"
+#include "subjects/ms65_content.h"
 #include "subjects/ms_presentation_session.h"
 #include "subjects/ms_spreadsheet_session.h"
-#include "subjects/ms65_content.h"
 #include "subjects/ms_word_session.h"
-#include "wps_presentation_scoring/wps_presentation_session.h"
-#include "wps_spreadsheet_scoring/engine.h"
-#include "wps_spreadsheet_scoring/wps_spreadsheet_bank.h"
+#include "wps_presentation_scoring/bank/wps_presentation_session.h"
+#include "wps_spreadsheet_scoring/bank/engine.h"
+#include "wps_spreadsheet_scoring/bank/wps_spreadsheet_bank.h"
 #include "wps_word_scoring/wps_word_session.h"
 
 namespace zedo::pages {

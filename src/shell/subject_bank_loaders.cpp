@@ -16,7 +16,7 @@
 #include "subjects/wps_chapter_bank.h"
 #include "subjects/wps_office_level2_bank.h"
 #include "subjects/wps_question_bank.h"
-#include "wps_presentation_scoring/question_bank.h"
+#include "wps_presentation_scoring/bank/question_bank.h"
 #include "wps_word_scoring/wps_word_bank.h"
 
 namespace fs = std::filesystem;

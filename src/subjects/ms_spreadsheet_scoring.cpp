@@ -14,9 +14,9 @@
 #include "base/paths.h"
 #include "base/text.h"
 #include "base/worker_pool.h"
-#include "wps_spreadsheet_scoring/package_reader.h"
-#include "wps_spreadsheet_scoring/workbook_model.h"
-#include "wps_spreadsheet_scoring/wps_spreadsheet_session.h"
+#include "wps_spreadsheet_scoring/model/workbook_model.h"
+#include "wps_spreadsheet_scoring/package/reader.h"
+#include "wps_spreadsheet_scoring/session/wps_spreadsheet_session.h"
 
 namespace zedo::subjects {
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "base/json.h"
-#include "services/notes_client.h"
+#include "services/notes/notes_client.h"
 #include "support/scripted_opener.h"
 
 namespace zedo::testing {

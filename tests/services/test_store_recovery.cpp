@@ -12,12 +12,12 @@
 
 #include "base/ids.h"
 #include "base/paths.h"
-#include "services/learning_outbox.h"
-#include "services/learning_records.h"
-#include "services/notes_store.h"
-#include "services/practice_tracker.h"
+#include "services/learning/learning_outbox.h"
+#include "services/learning/learning_records.h"
+#include "services/learning/practice_tracker.h"
+#include "services/notes/notes_store.h"
 #include "services/store_recovery.h"
-#include "services/sync_cache.h"
+#include "services/sync/sync_cache.h"
 #include "support/damaged_store.h"
 #include "support/temp_dir.h"
 

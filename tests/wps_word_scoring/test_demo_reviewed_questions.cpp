@@ -8,7 +8,7 @@
 
 #include "base/value.h"
 #include "support/temp_dir.h"
-#include "wps_spreadsheet_scoring/wps_spreadsheet_session.h"
+#include "wps_spreadsheet_scoring/session/wps_spreadsheet_session.h"
 #include "wps_word_scoring/wps_word_bank.h"
 #include "wps_word_scoring/wps_word_session.h"
 

@@ -3,8 +3,8 @@
 // learning records switched off leaves the practice hooks off. Each case runs in this program's own process,
 // so no other test has switched the hooks on before.
 // The practice hooks' header comes before Qt's, which defines one of its names as a macro.
-#include "services/desktop_learning.h"
-#include "services/learning_outbox.h"
+#include "services/learning/desktop_learning.h"
+#include "services/learning/learning_outbox.h"
 
 #include <QApplication>
 #include <QDialog>

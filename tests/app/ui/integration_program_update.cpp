@@ -15,7 +15,7 @@
 
 #include "app/app_startup.h"
 #include "app/demo_sign_in.h"
-#include "services/program_update_store.h"
+#include "services/program_update/program_update_store.h"
 #include "shell/ui/program_update_controller.h"
 #include "shell/ui/program_update_dialog.h"
 #include "shell/ui/subject_home.h"

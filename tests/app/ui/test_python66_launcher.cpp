@@ -1,7 +1,7 @@
 // The subject-66 start on a copy of the demo content: only subject 66 on the level 二级, and none of the normal
 // start's extra steps (health marker, catalogue synchronisation, learning-record uploader).
 // The practice hooks' header comes before Qt's, which defines one of its names as a macro.
-#include "services/desktop_learning.h"
+#include "services/learning/desktop_learning.h"
 
 #include <QApplication>
 #include <QTest>
