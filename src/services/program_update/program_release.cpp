@@ -11,7 +11,7 @@
 #include "base/hash.h"
 #include "base/ids.h"
 #include "base/json.h"
-#include "services/program_update_config.h"
+#include "services/program_update/program_update_config.h"
 
 namespace zedo::services {
 namespace {

@@ -14,7 +14,7 @@
 #include "base/text.h"
 #include "platform/data_folders.h"
 #include "platform/https_client.h"
-#include "services/program_update_config.h"
+#include "services/program_update/program_update_config.h"
 #include "services/small_file.h"
 
 namespace zedo::services {
