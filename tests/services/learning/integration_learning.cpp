@@ -197,7 +197,7 @@ Child start_child(const std::vector<std::string>& args)
     int fds[2];
     if (::pipe(fds) != 0)
         throw std::runtime_error("pipe failed");
-    const std::string binary = std::string(std::getenv("ZEDO_BINARY_DIR")) + "/tests/services/learning_crash_child";
+    const std::string binary = std::string(std::getenv("ZEDO_BINARY_DIR")) + "/tests/services/learning/learning_crash_child";
     std::vector<char*> argv = {const_cast<char*>(binary.c_str())};
     for (const std::string& arg : args)
         argv.push_back(const_cast<char*>(arg.c_str()));
