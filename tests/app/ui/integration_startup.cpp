@@ -30,6 +30,7 @@
 #include "support/box_catcher.h"
 #include "support/control_events.h"
 #include "support/dev_server_process.h"
+#include "support/source_tree.h"
 #include "support/temp_dir.h"
 #include "support/timer_wait.h"
 #include "ui_kit/ui/pill_button.h"
@@ -60,7 +61,7 @@ void click(QWidget* widget)
 
 TEST(StartupIntegration, StartsSignsInOpensAHomeAndReturns)
 {
-    const fs::path demo = fs::path(std::getenv("ZEDO_SOURCE_DIR")) / "content" / "demo";
+    const fs::path demo = zedo::testing::demo_content_root();
     testing::DevServerProcess server({"--subject-content", demo.string()});
     testing::TempDir dir;
     fs::copy(demo, dir / "root", fs::copy_options::recursive);

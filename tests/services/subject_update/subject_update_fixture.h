@@ -12,6 +12,7 @@
 #include "services/subject_update/subject_update_service.h"
 #include "shell/subject_content.h"
 #include "support/dev_server_process.h"
+#include "support/source_tree.h"
 
 namespace zedo::services::testing_subject {
 
@@ -20,8 +21,7 @@ using base::Value;
 
 /// The demo content folder of the repository.
 inline fs::path demo_content() {
-    const char* source = std::getenv("ZEDO_SOURCE_DIR");
-    return fs::path(source != nullptr ? source : ".") / "content" / "demo";
+    return zedo::testing::demo_content_root();
 }
 
 /// The release map of the demo content, validated by the shell.

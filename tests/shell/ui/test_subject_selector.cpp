@@ -16,6 +16,7 @@
 #include "shell/ui/subject_home.h"
 #include "shell/ui/subject_selector.h"
 #include "support/box_catcher.h"
+#include "support/source_tree.h"
 #include "support/temp_dir.h"
 #include "support/timer_wait.h"
 
@@ -24,7 +25,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-fs::path demo_root() { return fs::path(std::getenv("ZEDO_SOURCE_DIR")) / "content" / "demo"; }
+fs::path demo_root()
+{
+    return zedo::testing::demo_content_root();
+}
 
 /// An update whose result the test hands over; records every start.
 class ScriptedUpdater : public SubjectContentUpdater {

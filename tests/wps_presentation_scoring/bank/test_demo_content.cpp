@@ -13,6 +13,7 @@
 
 #include "base/hash.h"
 #include "base/json.h"
+#include "support/source_tree.h"
 #include "support/temp_dir.h"
 #include "wps_presentation_scoring/bank/clause_coverage.h"
 #include "wps_presentation_scoring/bank/question_bank.h"
@@ -27,8 +28,7 @@ using base::Value;
 
 fs::path demo_root()
 {
-    const char* source = std::getenv("ZEDO_SOURCE_DIR");
-    return fs::path(source != nullptr ? source : ".") / "content" / "demo";
+    return zedo::testing::demo_content_root();
 }
 
 std::string file_bytes(const fs::path& path)

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "support/source_tree.h"
 #include "wps_presentation_scoring/model/presentation_model.h"
 #include "wps_presentation_scoring/xml_snippet.h"
 
@@ -12,7 +13,7 @@ namespace {
 
 std::filesystem::path fixture(const std::string& relative)
 {
-    return std::filesystem::path(std::getenv("ZEDO_SOURCE_DIR")) / relative;
+    return zedo::testing::source_path(relative);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "support/source_tree.h"
 #include "wps_spreadsheet_scoring/model/model_json.h"
 #include "wps_spreadsheet_scoring/model/workbook_model.h"
 #include "wps_spreadsheet_scoring/package/reader.h"
@@ -19,8 +20,7 @@ using testing::XlsxFixture;
 
 std::filesystem::path data_folder()
 {
-    const char* source = std::getenv("ZEDO_SOURCE_DIR");
-    return std::filesystem::path(source != nullptr ? source : ".") / "tests/wps_spreadsheet_scoring/data";
+    return zedo::testing::source_path("tests/wps_spreadsheet_scoring/data");
 }
 
 std::string read_file(const std::filesystem::path& path)

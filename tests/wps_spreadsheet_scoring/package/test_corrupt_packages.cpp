@@ -6,6 +6,7 @@
 #include <random>
 #include <sstream>
 
+#include "support/source_tree.h"
 #include "support/temp_dir.h"
 #include "wps_spreadsheet_scoring/model/workbook_model.h"
 #include "wps_spreadsheet_scoring/package/reader.h"
@@ -15,9 +16,7 @@ namespace {
 
 std::string read_fixture(const char* name)
 {
-    const char* source = std::getenv("ZEDO_SOURCE_DIR");
-    std::ifstream in(std::filesystem::path(source != nullptr ? source : ".") / "tests/wps_spreadsheet_scoring/data" / name,
-                     std::ios::binary);
+    std::ifstream in(zedo::testing::source_path("tests/wps_spreadsheet_scoring/data") / name, std::ios::binary);
     std::ostringstream bytes;
     bytes << in.rdbuf();
     return bytes.str();

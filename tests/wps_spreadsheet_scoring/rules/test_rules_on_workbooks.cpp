@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "base/json.h"
+#include "support/source_tree.h"
 #include "support/temp_dir.h"
 #include "wps_spreadsheet_scoring/model/workbook_model.h"
 #include "wps_spreadsheet_scoring/package/reader.h"
@@ -19,8 +20,7 @@ using base::Value;
 
 std::string data_file(const char* name)
 {
-    const char* source = std::getenv("ZEDO_SOURCE_DIR");
-    return std::string(source != nullptr ? source : ".") + "/tests/wps_spreadsheet_scoring/data/" + name;
+    return (zedo::testing::source_path("tests/wps_spreadsheet_scoring/data") / name).string();
 }
 
 struct Case {
