@@ -13,8 +13,8 @@
 
 #include "base/ids.h"
 #include "base/text.h"
-#include "services/desktop_learning.h"
-#include "services/learning_outbox.h"
+#include "services/learning/desktop_learning.h"
+#include "services/learning/learning_outbox.h"
 #include "support/temp_dir.h"
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include "base/hash.h"
 #include "base/text.h"
-#include "services/subject_update_store.h"
+#include "services/subject_update/subject_update_store.h"
 #include "support/temp_dir.h"
 #include "support/zip_builder.h"
 

@@ -21,7 +21,7 @@
 #include "base/text.h"
 #include "support/temp_dir.h"
 #include "workbook_generator.h"
-#include "wps_spreadsheet_scoring/engine.h"
+#include "wps_spreadsheet_scoring/bank/engine.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include "mock_exam/office_paper.h"
 #include "pages/office_sessions.h"
 #include "subjects/ms_office/word_bank.h"
-#include "wps_spreadsheet_scoring/wps_spreadsheet_bank.h"
+#include "wps_spreadsheet_scoring/bank/wps_spreadsheet_bank.h"
 
 namespace zedo::app {
 

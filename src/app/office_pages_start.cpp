@@ -5,7 +5,7 @@
 #include "pages/ui/office_sheet_pages.h"
 #include "pages/ui/office_word_pages.h"
 #include "shell/ui/subject_home.h"
-#include "wps_spreadsheet_scoring/operation_question_session.h"
+#include "wps_spreadsheet_scoring/session/operation_question_session.h"
 
 namespace zedo::app {
 

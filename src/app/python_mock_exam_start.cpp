@@ -6,7 +6,7 @@
 #include "mock_exam/exam_start.h"
 #include "mock_exam/python_exam_start.h"
 #include "mock_exam/ui/exam_launch.h"
-#include "services/ui/notes_ui.h"
+#include "services/notes/ui/notes_ui.h"
 #include "shell/subject_runtime.h"
 #include "shell/ui/subject_home.h"
 

@@ -17,7 +17,7 @@
 #include "mock_exam/python_paper_detail.h"
 #include "shell/catalog_store.h"
 #include "subjects/wps_banks/question_bank.h"
-#include "wps_presentation_scoring/question_bank.h"
+#include "wps_presentation_scoring/bank/question_bank.h"
 #include "wps_word_scoring/wps_word_bank.h"
 
 namespace zedo::mock_exam {

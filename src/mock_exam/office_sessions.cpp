@@ -7,9 +7,9 @@
 #include "internet_tools/wps_basic_operation_session.h"
 #include "internet_tools/wps_web_session.h"
 #include "subjects/ms_office/word_session.h"
-#include "wps_presentation_scoring/wps_presentation_session.h"
-#include "wps_spreadsheet_scoring/engine.h"
-#include "wps_spreadsheet_scoring/wps_spreadsheet_session.h"
+#include "wps_presentation_scoring/bank/wps_presentation_session.h"
+#include "wps_spreadsheet_scoring/bank/engine.h"
+#include "wps_spreadsheet_scoring/session/wps_spreadsheet_session.h"
 #include "wps_word_scoring/wps_word_session.h"
 
 namespace zedo::mock_exam {

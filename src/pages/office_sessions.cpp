@@ -10,9 +10,9 @@
 #include "subjects/ms_office/presentation_session.h"
 #include "subjects/ms_office/spreadsheet_session.h"
 #include "subjects/ms_office/word_session.h"
-#include "wps_presentation_scoring/wps_presentation_session.h"
-#include "wps_spreadsheet_scoring/engine.h"
-#include "wps_spreadsheet_scoring/wps_spreadsheet_bank.h"
+#include "wps_presentation_scoring/bank/wps_presentation_session.h"
+#include "wps_spreadsheet_scoring/bank/engine.h"
+#include "wps_spreadsheet_scoring/bank/wps_spreadsheet_bank.h"
 #include "wps_word_scoring/wps_word_session.h"
 
 namespace zedo::pages {

@@ -16,7 +16,7 @@
 #include "subjects/office_chapters/bank.h"
 #include "subjects/wps_banks/office_level2_bank.h"
 #include "subjects/wps_banks/question_bank.h"
-#include "wps_presentation_scoring/question_bank.h"
+#include "wps_presentation_scoring/bank/question_bank.h"
 #include "wps_word_scoring/wps_word_bank.h"
 
 namespace fs = std::filesystem;

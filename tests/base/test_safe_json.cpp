@@ -10,6 +10,7 @@
 #include "base/safe_json.h"
 #include "base/safe_json_detail.h"
 #include "base/text.h"
+#include "support/source_tree.h"
 
 using namespace zedo::base;
 
@@ -17,9 +18,7 @@ namespace {
 
 Value load(const std::string& name)
 {
-    const char* source = std::getenv("ZEDO_SOURCE_DIR");
-    std::ifstream in(std::filesystem::path(source != nullptr ? source : ".") / "tests/base/data" / name,
-                     std::ios::binary);
+    std::ifstream in(zedo::testing::source_path("tests/base/data") / name, std::ios::binary);
     std::stringstream text;
     text << in.rdbuf();
     return json::parse(text.str());

@@ -9,7 +9,7 @@
 #include "subjects/ms_office/word_bank.h"
 #include "subjects/office_chapters/bank.h"
 #include "subjects/wps_banks/office_level2_bank.h"
-#include "wps_presentation_scoring/question_bank.h"
+#include "wps_presentation_scoring/bank/question_bank.h"
 #include "wps_word_scoring/wps_word_bank.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)

@@ -13,8 +13,8 @@
 #include "launcher/launcher_worker.h"
 #include "launcher_fixture.h"
 #include "platform/process.h"
-#include "services/program_update_run.h"
-#include "services/program_update_store.h"
+#include "services/program_update/program_update_run.h"
+#include "services/program_update/program_update_store.h"
 #include "support/dev_server_process.h"
 #include "support/run_command.h"
 

@@ -13,21 +13,20 @@
 #include "base/value.h"
 #include "exam_repository_fixture.h"
 #include "mock_exam/attempt_store.h"
+#include "support/source_tree.h"
 #include "support/temp_dir.h"
 
 namespace zedo::mock_exam::testing {
 
 inline std::filesystem::path demo_content_root()
 {
-    const char* source = std::getenv("ZEDO_SOURCE_DIR");
-    return std::filesystem::path(source != nullptr ? source : ".") / "content" / "demo";
+    return zedo::testing::demo_content_root();
 }
 
 /// The folder of the fixed bank copies the office-session tests draw their questions from.
 inline std::filesystem::path bank_fixture_root()
 {
-    const char* source = std::getenv("ZEDO_SOURCE_DIR");
-    return std::filesystem::path(source != nullptr ? source : ".") / "tests" / "mock_exam" / "fixtures";
+    return zedo::testing::source_root() / "tests" / "mock_exam" / "fixtures";
 }
 
 /// Record `index` of a fixture bank's list `key`.

@@ -18,6 +18,7 @@
 #include "mock_exam/python_paper.h"
 #include "mock_exam/python_submission.h"
 #include "python_exam_fixture.h"
+#include "support/source_tree.h"
 #include "support/temp_dir.h"
 
 namespace zedo::mock_exam {
@@ -239,9 +240,7 @@ TEST_F(PythonExamCore, TheFiveMinuteNoticeIsDueOnceInTheLastFiveMinutes)
 
 TEST(PythonDemoContent, TheDemoBankFreezesAStandardPaperWithItsRulesFiles)
 {
-    const char* source = std::getenv("ZEDO_SOURCE_DIR");
-    ASSERT_NE(source, nullptr);
-    const fs::path demo = fs::path(source) / "content/demo";
+    const fs::path demo = zedo::testing::demo_content_root();
     const Value catalog = base::json::parse(base::read_file_limited(demo / "subject_catalog.json", 64 << 20));
     const PythonPaperDraw draw = draw_mock_exam(catalog, seeded_random(1));
     const Value paper = build_python_paper_snapshot(catalog, draw.question_ids, "random", 1.0, demo);

@@ -22,6 +22,7 @@
 #include "subjects/ms_office/chapter_session.h"
 #include "subjects/office_chapters/bank.h"
 #include "subjects/office_chapters/session.h"
+#include "support/source_tree.h"
 #include "support/temp_dir.h"
 
 namespace zedo::pages {
@@ -30,11 +31,7 @@ namespace {
 namespace fs = std::filesystem;
 using base::Value;
 
-fs::path source_root()
-{
-    const char* source = std::getenv("ZEDO_SOURCE_DIR");
-    return fs::path(source != nullptr ? source : ".");
-}
+using zedo::testing::source_root;
 
 struct Scored {
     bool refused = false;

@@ -13,7 +13,7 @@
 
 #include "base/json.h"
 #include "base/text.h"
-#include "services/notes_client.h"
+#include "services/notes/notes_client.h"
 #include "support/scripted_opener.h"
 
 namespace zedo::testing {

@@ -13,6 +13,7 @@
 #include "subjects/office_chapters/picker.h"
 #include "subjects/office_chapters/scoring.h"
 #include "subjects/office_chapters/session.h"
+#include "support/source_tree.h"
 #include "support/temp_dir.h"
 
 namespace zedo::subjects {
@@ -22,8 +23,7 @@ namespace fs = std::filesystem;
 using base::Value;
 
 fs::path demo_root() {
-    const char* source = std::getenv("ZEDO_SOURCE_DIR");
-    return fs::path(source != nullptr ? source : ".") / "content" / "demo";
+    return zedo::testing::demo_content_root();
 }
 
 const Value& record_of(const Value& records, const std::string& id) {

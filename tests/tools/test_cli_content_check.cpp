@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "support/run_command.h"
+#include "support/source_tree.h"
 #include "support/temp_dir.h"
 
 using zedo::testing::run_cli;
@@ -16,7 +17,7 @@ using zedo::testing::run_cli;
 namespace {
 
 std::string demo_root() {
-    return (std::filesystem::path(std::getenv("ZEDO_SOURCE_DIR")) / "content/demo").string();
+    return zedo::testing::demo_content_root().string();
 }
 
 } // namespace

@@ -7,7 +7,7 @@
 
 #include "base/text.h"
 #include "base/value.h"
-#include "wps_spreadsheet_scoring/wps_spreadsheet_q020_rules.h"
+#include "wps_spreadsheet_scoring/rules/q020_rules.h"
 
 namespace zedo::testing {
 

@@ -8,7 +8,7 @@
 #include <QVBoxLayout>
 #include <cstdio>
 
-#include "services/learning_events.h"
+#include "services/sync/learning_events.h"
 #include "ui_kit/question_reader.h"
 #include "ui_kit/ui/choice_option_card.h"
 #include "ui_kit/ui/pill_button.h"

@@ -4,11 +4,11 @@
 // macro.
 #include "pages/choice_practice.h"
 #include "pages/ui/choice_dialog_host.h"
-#include "services/desktop_learning.h"
+#include "services/learning/desktop_learning.h"
 #include "shell/subject_runtime.h"
 #include "ui_kit/reference_layout.h"
 
-#include "services/ui/notes_ui.h"
+#include "services/notes/ui/notes_ui.h"
 
 #include <QPointer>
 #include <QWidget>

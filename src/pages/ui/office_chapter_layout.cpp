@@ -1,6 +1,6 @@
 // The chapter office page's own window: the toolbar of chapter buttons with the information labels and the dock
 // box, the category rail, the question area with the chapter badge and the side panel of the six actions.
-#include "services/desktop_learning.h"
+#include "services/learning/desktop_learning.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QFrame>

@@ -1,6 +1,6 @@
 // Qt's keyword macros clash with the learning tracker, so it comes before any Qt header.
 #include "base/paths.h"
-#include "services/desktop_learning.h"
+#include "services/learning/desktop_learning.h"
 
 #include "pages/ui/office_chapter_pages.h"
 

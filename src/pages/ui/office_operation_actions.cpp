@@ -1,6 +1,6 @@
 // The office document page's actions: the file actions with their error dialog, the toolbox and the scoring.
 #include "base/paths.h"
-#include "services/desktop_learning.h"
+#include "services/learning/desktop_learning.h"
 
 #include <QMessageBox>
 #include <QTimer>
@@ -14,7 +14,7 @@
 #include "platform/desktop.h"
 #include "platform/office_discovery.h"
 #include "platform/process.h"
-#include "wps_spreadsheet_scoring/operation_question_session.h"
+#include "wps_spreadsheet_scoring/session/operation_question_session.h"
 
 namespace zedo::pages {
 

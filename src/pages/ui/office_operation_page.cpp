@@ -1,6 +1,6 @@
 // The office document page: its questions, sessions, prompt and side panel with the step rows.
 #include "base/paths.h"
-#include "services/desktop_learning.h"
+#include "services/learning/desktop_learning.h"
 
 #include "pages/ui/office_operation_page.h"
 
@@ -21,7 +21,7 @@
 #include "ui_kit/prompt_segments.h"
 #include "ui_kit/ui/preview_photos.h"
 #include "ui_kit/ui_tokens.h"
-#include "wps_spreadsheet_scoring/operation_question_session.h"
+#include "wps_spreadsheet_scoring/session/operation_question_session.h"
 
 namespace zedo::pages {
 

@@ -13,9 +13,9 @@
 #include "subjects/ms_office/presentation_bank.h"
 #include "subjects/ms_office/spreadsheet_bank.h"
 #include "subjects/wps_banks/office_level2_bank.h"
-#include "wps_presentation_scoring/question_bank.h"
-#include "wps_spreadsheet_scoring/operation_question_session.h"
+#include "wps_presentation_scoring/bank/question_bank.h"
 #include "wps_spreadsheet_scoring/result.h"
+#include "wps_spreadsheet_scoring/session/operation_question_session.h"
 
 namespace zedo::pages {
 

@@ -1,6 +1,6 @@
 // The learning hooks come first: their header uses a name that the toolkit's headers turn into a macro.
 #include "base/paths.h"
-#include "services/desktop_learning.h"
+#include "services/learning/desktop_learning.h"
 
 #include "pages/ui/operation_basic_page.h"
 

@@ -2,7 +2,7 @@
 // session and the way back to the home.
 
 // The learning hooks come first: their header uses a name that the toolkit's headers turn into a macro.
-#include "services/desktop_learning.h"
+#include "services/learning/desktop_learning.h"
 
 #include "pages/ui/operation_page.h"
 #include "shell/ui/subject_home.h"
@@ -18,7 +18,7 @@
 #include "pages/operation_questions.h"
 #include "pages/operation_sessions.h"
 #include "pages/python_page_scoring.h"
-#include "services/ui/notes_ui.h"
+#include "services/notes/ui/notes_ui.h"
 #include "subjects/python/practice_scoring.h"
 #include "ui_kit/question_reader.h"
 #include "ui_kit/ui/motion_animations.h"

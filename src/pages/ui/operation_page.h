@@ -19,7 +19,7 @@
 #include "pages/ui/operation_float_window.h"
 #include "pages/ui/operation_materials_window.h"
 #include "platform/environment.h"
-#include "services/ui/notes_ui.h"
+#include "services/notes/ui/notes_ui.h"
 #include "shell/subject_runtime.h"
 #include "subjects/python/ui/score_report.h"
 #include "ui_kit/reference_layout.h"

@@ -3,7 +3,7 @@
 #include "pages/ui/operation_dialogs.h"
 #include "pages/ui/operation_page.h"
 #include "pages/ui/operation_reference_picker.h"
-#include "services/ui/notes_ui.h"
+#include "services/notes/ui/notes_ui.h"
 #include "ui_kit/ui/question_badges.h"
 
 namespace zedo::pages {

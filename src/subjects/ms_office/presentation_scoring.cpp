@@ -9,9 +9,9 @@
 #include "base/paths.h"
 #include "base/record_text.h"
 #include "base/text.h"
-#include "wps_presentation_scoring/package_reader.h"
-#include "wps_presentation_scoring/presentation_model.h"
-#include "wps_spreadsheet_scoring/wps_spreadsheet_session.h"
+#include "wps_presentation_scoring/model/presentation_model.h"
+#include "wps_presentation_scoring/package/reader.h"
+#include "wps_spreadsheet_scoring/session/wps_spreadsheet_session.h"
 
 namespace zedo::subjects {
 

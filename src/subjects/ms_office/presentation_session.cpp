@@ -4,9 +4,9 @@
 #include "base/paths.h"
 #include "base/text.h"
 #include "subjects/ms_office/presentation_scoring.h"
-#include "wps_presentation_scoring/session_ids.h"
-#include "wps_presentation_scoring/wps_presentation_session.h"
-#include "wps_spreadsheet_scoring/candidate_tree.h"
+#include "wps_presentation_scoring/bank/session_ids.h"
+#include "wps_presentation_scoring/bank/wps_presentation_session.h"
+#include "wps_spreadsheet_scoring/session/candidate_tree.h"
 
 namespace zedo::subjects {
 

@@ -9,7 +9,7 @@
 #include "base/text.h"
 #include "subjects/json_file.h"
 #include "subjects/ms_office/bank_files.h"
-#include "wps_spreadsheet_scoring/wps_spreadsheet_session.h"
+#include "wps_spreadsheet_scoring/session/wps_spreadsheet_session.h"
 
 namespace zedo::subjects {
 

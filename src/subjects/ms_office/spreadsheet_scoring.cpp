@@ -9,7 +9,7 @@
 #include "base/paths.h"
 #include "base/worker_pool.h"
 #include "subjects/ms_office/spreadsheet_scoring_detail.h"
-#include "wps_spreadsheet_scoring/wps_spreadsheet_session.h"
+#include "wps_spreadsheet_scoring/session/wps_spreadsheet_session.h"
 
 namespace zedo::subjects {
 

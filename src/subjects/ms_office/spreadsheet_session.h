@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "base/value.h"
-#include "wps_spreadsheet_scoring/wps_spreadsheet_session.h"
+#include "wps_spreadsheet_scoring/session/wps_spreadsheet_session.h"
 
 namespace zedo::subjects {
 

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "subjects/ms_office/spreadsheet_scoring_detail.h"
-#include "wps_spreadsheet_scoring/package_reader.h"
-#include "wps_spreadsheet_scoring/workbook_model.h"
+#include "wps_spreadsheet_scoring/model/workbook_model.h"
+#include "wps_spreadsheet_scoring/package/reader.h"
 
 namespace zedo::subjects {
 

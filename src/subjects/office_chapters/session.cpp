@@ -11,8 +11,8 @@
 #include "subjects/office_chapters/bank.h"
 #include "subjects/office_chapters/scoring.h"
 #include "subjects/office_chapters/session_detail.h"
-#include "wps_presentation_scoring/wps_presentation_session.h"
-#include "wps_spreadsheet_scoring/engine.h"
+#include "wps_presentation_scoring/bank/wps_presentation_session.h"
+#include "wps_spreadsheet_scoring/bank/engine.h"
 #include "wps_word_scoring/wps_ooxml_patch.h"
 #include "wps_word_scoring/wps_word_session.h"
 

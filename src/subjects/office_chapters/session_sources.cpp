@@ -7,7 +7,7 @@
 #include "subjects/json_file.h"
 #include "subjects/office_chapters/session.h"
 #include "subjects/office_chapters/session_detail.h"
-#include "wps_presentation_scoring/question_bank.h"
+#include "wps_presentation_scoring/bank/question_bank.h"
 #include "wps_word_scoring/wps_word_bank.h"
 
 namespace zedo::subjects {

@@ -1,7 +1,7 @@
 #include "subjects/office_chapters/spreadsheet_provider.h"
 #include "base/paths.h"
 
-#include "wps_spreadsheet_scoring/wps_chapter_spreadsheet_scoring.h"
+#include "wps_spreadsheet_scoring/bank/wps_chapter_spreadsheet_scoring.h"
 
 namespace zedo::subjects {
 

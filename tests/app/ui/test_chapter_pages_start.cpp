@@ -33,7 +33,7 @@
 #include "support/temp_dir.h"
 #include "ui_kit/ui/pill_button.h"
 #include "ui_kit/ui/question_badges.h"
-#include "wps_spreadsheet_scoring/operation_question_session.h"
+#include "wps_spreadsheet_scoring/session/operation_question_session.h"
 
 namespace zedo::app {
 namespace {

@@ -2,8 +2,8 @@
 // rules file of the question, the worker, the learning record and the score report.
 
 // The learning hooks first: their header uses a name that the toolkit's headers turn into a macro.
-#include "services/desktop_learning.h"
-#include "services/learning_outbox.h"
+#include "services/learning/desktop_learning.h"
+#include "services/learning/learning_outbox.h"
 
 #include <QLabel>
 #include <QListWidget>

@@ -19,12 +19,13 @@
 #include "pages/ui/office_chapter_pages.h"
 #include "pages/ui/office_chapter_search.h"
 #include "pages/ui/operation_chapter_picker.h"
-#include "ui_kit/ui_tokens.h"
 #include "support/control_events.h"
 #include "support/screenshot.h"
+#include "support/source_tree.h"
 #include "ui_kit/ui/canvas.h"
 #include "ui_kit/ui/pill_button.h"
 #include "ui_kit/ui/question_badges.h"
+#include "ui_kit/ui_tokens.h"
 
 namespace zedo::pages {
 namespace {
@@ -34,8 +35,7 @@ using base::Value;
 using zedo::testing::save_screenshot;
 
 fs::path demo_root() {
-    const char* source = std::getenv("ZEDO_SOURCE_DIR");
-    return fs::path(source != nullptr ? source : ".") / "content" / "demo";
+    return zedo::testing::demo_content_root();
 }
 
 void click(QWidget* widget) {

@@ -5,9 +5,9 @@
 #include <gtest/gtest.h>
 
 #include "base/hash.h"
-#include "services/learning_events.h"
-#include "services/learning_outbox.h"
-#include "services/sync_cache.h"
+#include "services/learning/learning_outbox.h"
+#include "services/sync/learning_events.h"
+#include "services/sync/sync_cache.h"
 #include "services/sync_config.h"
 #include "shell/user_store.h"
 #include "support/control_events.h"

@@ -8,7 +8,7 @@
 #include "subjects/ms_office/spreadsheet_fixture.h"
 #include "support/modal_answers.h"
 #include "support/temp_dir.h"
-#include "wps_spreadsheet_scoring/operation_question_session.h"
+#include "wps_spreadsheet_scoring/session/operation_question_session.h"
 
 namespace zedo::pages::testing {
 namespace {

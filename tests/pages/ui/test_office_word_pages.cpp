@@ -8,7 +8,7 @@
 #include "pages/ui/office_score_window.h"
 #include "pages/ui/office_word_pages.h"
 #include "support/modal_answers.h"
-#include "wps_spreadsheet_scoring/operation_question_session.h"
+#include "wps_spreadsheet_scoring/session/operation_question_session.h"
 #include "wps_word_scoring/docx_fixture.h"
 
 namespace zedo::pages::testing {

@@ -13,6 +13,7 @@
 #include "base/hash.h"
 #include "base/json.h"
 #include "base/value.h"
+#include "support/source_tree.h"
 #include "support/temp_dir.h"
 
 namespace zedo::testing {
@@ -23,9 +24,7 @@ public:
 
     static std::filesystem::path deck(const std::string& name)
     {
-        const char* source = std::getenv("ZEDO_SOURCE_DIR");
-        return std::filesystem::path(source != nullptr ? source : ".") / "tests/subjects/data/ms_presentation" /
-               (name + ".pptx");
+        return source_path("tests/subjects/data/ms_presentation") / (name + ".pptx");
     }
 
     MsPresentationAssets()

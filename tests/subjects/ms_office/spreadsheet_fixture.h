@@ -12,14 +12,14 @@
 #include "base/hash.h"
 #include "base/json.h"
 #include "base/value.h"
+#include "support/source_tree.h"
 #include "support/temp_dir.h"
 
 namespace zedo::testing {
 
 inline std::filesystem::path ms_spreadsheet_data()
 {
-    const char* source = std::getenv("ZEDO_SOURCE_DIR");
-    return std::filesystem::path(source != nullptr ? source : ".") / "tests/subjects/data/ms_spreadsheet";
+    return source_path("tests/subjects/data/ms_spreadsheet");
 }
 
 /// The snapshot folders of the shared question and the workbook each one holds.

@@ -19,6 +19,7 @@
 #include "subjects/ms_office/spreadsheet_session.h"
 #include "subjects/ms_office/word_bank.h"
 #include "subjects/ms_office/word_session.h"
+#include "support/source_tree.h"
 #include "support/temp_dir.h"
 
 namespace zedo::subjects {
@@ -30,8 +31,7 @@ using wps_spreadsheet_scoring::make_session;
 
 fs::path demo_root()
 {
-    const char* source = std::getenv("ZEDO_SOURCE_DIR");
-    return fs::path(source != nullptr ? source : ".") / "content" / "demo";
+    return zedo::testing::demo_content_root();
 }
 
 /// The content roots that hold MS Office operation banks: subject 15's and subject 65's own.

@@ -14,7 +14,8 @@
 #include "subjects/ms_office/spreadsheet_scoring.h"
 #include "support/temp_dir.h"
 #include "support/value_error.h"
-#include "wps_spreadsheet_scoring/package_reader.h"
+#include "wps_spreadsheet_scoring/model/workbook_model.h"
+#include "wps_spreadsheet_scoring/package/reader.h"
 
 namespace zedo::subjects {
 namespace {
