@@ -8,6 +8,7 @@
 #include "internet_tools/bank_loaders.h"
 #include "mock_exam/attempt_store.h"
 #include "mock_exam/finalizers.h"
+#include "mock_exam/office_finalizer.h"
 #include "mock_exam/office_paper.h"
 #include "mock_exam/office_question_sessions.h"
 #include "mock_exam/python_paper.h"

@@ -244,19 +244,6 @@ std::string resolve_wps_tool(std::string_view section_code)
     return "";
 }
 
-std::string office_tab_icon(std::string_view section_code)
-{
-    static const std::array<std::pair<std::string_view, const char*>, 9> icons = {{
-        {"choice", "▤"}, {"basic_operation", "▣"}, {"web", "@"}, {"wps_word", "W"}, {"wps_sheet", "S"},
-        {"wps_presentation", "P"}, {"ms_word", "W"}, {"ms_excel", "E"}, {"ms_powerpoint", "P"},
-    }};
-    for (const auto& [code, icon] : icons) {
-        if (code == section_code)
-            return icon;
-    }
-    return "▣";
-}
-
 std::string canonical_record(const Value& record)
 {
     return base::json::dumps_canonical_ascii(typed(record));

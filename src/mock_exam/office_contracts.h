@@ -62,8 +62,6 @@ ExamProfile validate_office_exam_profile(const Value& config, const std::optiona
 
 /// The office tool of a section ("wps", "et", "wpp", "word", "excel", "powerpoint"), empty for none.
 std::string resolve_wps_tool(std::string_view section_code);
-/// The glyph of a section tab.
-std::string office_tab_icon(std::string_view section_code);
 
 /// A record as a typed tree in compact ASCII JSON, so that 1, 1.0, true and "1" all differ. Throws
 /// base::ValueError for a type it cannot encode (and for non-finite floats).

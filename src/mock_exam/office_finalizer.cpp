@@ -9,10 +9,10 @@
 #include "base/paths.h"
 #include "base/text.h"
 #include "mock_exam/attempt_store.h"
-#include "mock_exam/finalizers.h"
 #include "mock_exam/mock_exam_config.h"
-#include "mock_exam/office_question_sessions.h"
+#include "mock_exam/office_finalizer.h"
 #include "mock_exam/office_paper.h"
+#include "mock_exam/office_question_sessions.h"
 #include "platform/data_folders.h"
 #include "shell/catalog_store.h"
 
@@ -284,6 +284,18 @@ Value finalize_wps_attempt(const ExamRepository& repository, Value& attempt, con
     attempt.as_map().set("result", core);
     attempt.as_map().set("status", final_status);
     return core;
+}
+
+SubmissionFinalizer wps_submission_finalizer(SubmissionView& view, WpsFinalizeOptions options)
+{
+    if (view.follows_scoring() && !options.progress)
+        options.progress = [&view](std::int64_t number) { view.update_scoring(number); };
+    return [options](const ExamRepository& repository, Value& attempt, const std::string& final_status) {
+        Value result = finalize_wps_attempt(repository, attempt, final_status, options);
+        if (!result.is_map())
+            throw base::ValueError("评分器未返回结果");
+        return result;
+    };
 }
 
 } // namespace zedo::mock_exam

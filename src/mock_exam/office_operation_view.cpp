@@ -7,6 +7,7 @@
 #include "base/errors.h"
 #include "base/numbers.h"
 #include "base/record_text.h"
+#include "mock_exam/controller_surface.h"
 #include "mock_exam/exam_geometry.h"
 #include "mock_exam/mock_exam_config.h"
 #include "mock_exam/office_contracts.h"

@@ -14,7 +14,6 @@
 #include "internet_tools/wps_web_question_bank.h"
 #include "mock_exam/mock_exam_config.h"
 #include "mock_exam/office_paper_detail.h"
-#include "mock_exam/python_paper_detail.h"
 #include "shell/catalog_store.h"
 #include "subjects/wps_question_bank.h"
 #include "wps_presentation_scoring/question_bank.h"

@@ -8,7 +8,7 @@
 #include "base/value.h"
 #include "mock_exam/exam_profile.h"
 #include "mock_exam/office_contracts.h"
-#include "mock_exam/python_paper.h"
+#include "mock_exam/paper_random.h"
 
 // The frozen Level 1 paper (schema 3): drawn at random or composed of numbered sets, and checked completely
 // without any bank.

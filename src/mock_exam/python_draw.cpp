@@ -2,12 +2,9 @@
 // the largest-remainder rule over the groups of each section.
 
 #include <algorithm>
-#include <cstring>
 #include <numeric>
-#include <random>
 #include <set>
 
-#include "base/ids.h"
 #include "mock_exam/python_paper.h"
 #include "mock_exam/python_paper_detail.h"
 
@@ -19,16 +16,6 @@ using detail::record_id;
 
 // A pool of candidate records with their ids.
 using Pool = std::vector<std::string>;
-
-// An unbiased number in [0, bound) from 64 random bits, by rejection of the incomplete last range.
-std::uint64_t bounded(std::uint64_t bound, const std::function<std::uint64_t()>& bits)
-{
-    const std::uint64_t limit = UINT64_MAX - (UINT64_MAX % bound + 1) % bound;
-    std::uint64_t value = bits();
-    while (value > limit)
-        value = bits();
-    return value % bound;
-}
 
 std::string shortage(const std::string& label, std::size_t needed, std::size_t available)
 {
@@ -123,18 +110,6 @@ PythonPaperDraw standard_draw(const Value& bank, const PaperRandom& random)
 
 namespace detail {
 
-std::vector<std::size_t> sample_positions(std::size_t size, std::size_t count, const PaperRandom& random)
-{
-    std::vector<std::size_t> positions(size);
-    std::iota(positions.begin(), positions.end(), 0);
-    for (std::size_t i = 0; i < count && i < size; ++i) {
-        const auto j = i + static_cast<std::size_t>(random(size - i));
-        std::swap(positions[i], positions[j]);
-    }
-    positions.resize(std::min(count, size));
-    return positions;
-}
-
 std::vector<std::int64_t> largest_remainder_quotas(const std::vector<std::int64_t>& sizes, std::int64_t count,
                                                    const std::string& label)
 {
@@ -227,24 +202,6 @@ bool standard_counts(const Value& config)
 }
 
 } // namespace
-
-PaperRandom system_random()
-{
-    return [](std::uint64_t bound) {
-        return bounded(bound, [] {
-            std::uint64_t bits = 0;
-            const std::string bytes = base::random_bytes(sizeof bits);
-            std::memcpy(&bits, bytes.data(), sizeof bits);
-            return bits;
-        });
-    };
-}
-
-PaperRandom seeded_random(std::uint64_t seed)
-{
-    auto engine = std::make_shared<std::mt19937_64>(seed);
-    return [engine](std::uint64_t bound) { return bounded(bound, [&engine] { return (*engine)(); }); };
-}
 
 PythonPaperDraw draw_mock_exam(const Value& catalog, const PaperRandom& random, const Value& config)
 {

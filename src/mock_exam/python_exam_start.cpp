@@ -247,4 +247,12 @@ Value python_continue_keys(const Value& attempt)
     return Value(std::move(keys));
 }
 
+ExamKindHooks python_exam_kind()
+{
+    return {bind_python_exam,
+            [](Value& config, const std::string&, const PaperRandom&) { prepare_python_entry_paper(config); },
+            [](const Value& paper, std::string_view, base::Map&) { validate_python_paper_snapshot(paper); },
+            build_python_choice_questions};
+}
+
 } // namespace zedo::mock_exam

@@ -10,6 +10,7 @@
 
 #include "base/errors.h"
 #include "base/value.h"
+#include "mock_exam/paper_random.h"
 
 // The Level 2 Python paper: its configuration, the random and the set-number draws, and the frozen snapshot
 // that the exam windows, the hand-in and the results work from. Nothing here writes storage or changes the
@@ -29,14 +30,6 @@ class PythonPaperError : public base::ValueError {
 public:
     using ValueError::ValueError;
 };
-
-/// Gives a uniform random number in [0, bound) for bound > 0.
-using PaperRandom = std::function<std::uint64_t(std::uint64_t bound)>;
-
-/// The operating system's entropy source (never seeded).
-PaperRandom system_random();
-/// A generator that gives the same numbers for the same seed on every platform (for tests and tools).
-PaperRandom seeded_random(std::uint64_t seed);
 
 /// The result of a draw: the ids of each section and their concatenation in exam order. Set papers also
 /// carry the normalised configuration.

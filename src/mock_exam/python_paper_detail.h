@@ -68,11 +68,6 @@ bool native_points(std::string_view section_code, double points);
 std::vector<std::int64_t> largest_remainder_quotas(const std::vector<std::int64_t>& sizes, std::int64_t count,
                                                    const std::string& label);
 
-/// A uniform sample without replacement of `count` positions of `size`, in the sample's own order (a partial
-/// Fisher-Yates shuffle).
-std::vector<std::size_t> sample_positions(std::size_t size, std::size_t count,
-                                          const std::function<std::uint64_t(std::uint64_t)>& random);
-
 /// A number's value (0 for anything that is not a number; a truth value is not).
 double number_of(const Value* value);
 

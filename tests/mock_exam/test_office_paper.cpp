@@ -7,6 +7,7 @@
 #include <set>
 
 #include "base/json.h"
+#include "exam_kinds_fixture.h"
 #include "mock_exam/exam_templates.h"
 #include "mock_exam/office_paper.h"
 #include "office_bank_fixture.h"
@@ -218,15 +219,12 @@ TEST(OfficeAdapters, CanonicalFormTellsKindsApart)
     EXPECT_EQ(float_hex(5e-324), "0x0.0000000000001p-1022");
 }
 
-TEST(OfficeTools, ToolsAndIcons)
+TEST(OfficeTools, ToolsAndSupportedSections)
 {
     EXPECT_EQ(resolve_wps_tool("wps_sheet"), "et");
     EXPECT_EQ(resolve_wps_tool("wps_presentation_bank"), "wpp");
     EXPECT_EQ(resolve_wps_tool("ms_powerpoint"), "powerpoint");
     EXPECT_EQ(resolve_wps_tool("web"), "");
-    EXPECT_EQ(office_tab_icon("web"), "@");
-    EXPECT_EQ(office_tab_icon("ms_excel"), "E");
-    EXPECT_EQ(office_tab_icon("other"), "▣");
     EXPECT_EQ(supported_random_exam_section_codes().size(), 9u);
 }
 
@@ -238,6 +236,7 @@ namespace {
 
 TEST(ResumeConfig, ContinuesOnlyCompletePapers)
 {
+    const testing::RegisteredExamKinds kinds;
     const Value paper = draw_wps_mock_exam(office_config("15"), seeded_random(3), loaders());
     const Value config = resume_config(paper, "15");
     EXPECT_EQ(config.get("exam_shell")->as_text(), "office_suite");

@@ -9,6 +9,7 @@
 
 #include "mock_exam/file_progress.h"
 #include "mock_exam/finalizers.h"
+#include "mock_exam/office_finalizer.h"
 #include "mock_exam/office_question_sessions.h"
 #include "mock_exam/office_sessions.h"
 #include "mock_exam/office_tools.h"

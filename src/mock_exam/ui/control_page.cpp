@@ -12,20 +12,15 @@
 #include "base/paths.h"
 #include "mock_exam/exam_geometry.h"
 #include "mock_exam/mock_exam_config.h"
-#include "mock_exam/python_window_layout.h"
 #include "mock_exam/record_access.h"
 #include "mock_exam/reference_theme.h"
+#include "mock_exam/registered_hook.h"
 #include "mock_exam/ui/choice_page.h"
 #include "mock_exam/ui/drawing_splash.h"
 #include "mock_exam/ui/exam_paint.h"
 #include "mock_exam/ui/exam_window_style.h"
-#include "mock_exam/ui/office_operation_hook.h"
-#include "mock_exam/ui/python_header.h"
-#include "mock_exam/ui/python_result.h"
-#include "mock_exam/ui/python_window_surfaces.h"
-#include "mock_exam/ui/wps_hand_in.h"
+#include "mock_exam/ui/result_dialog.h"
 #include "ui_kit/ui/canvas.h"
-#include "ui_kit/ui/imaging.h"
 #include "ui_kit/ui/motion_animations.h"
 #include "ui_kit/ui_typography.h"
 
@@ -49,6 +44,12 @@ std::optional<std::filesystem::path> optional_path(const Value& config, const ch
     return text.empty() ? std::nullopt : std::optional<std::filesystem::path>(base::utf8_path(text));
 }
 
+RegisteredHook<OfficeControlDefaults>& office_defaults()
+{
+    static RegisteredHook<OfficeControlDefaults> defaults;
+    return defaults;
+}
+
 QRect screen_of(QWidget* window)
 {
     QScreen* screen = window && window->screen() ? window->screen() : QGuiApplication::primaryScreen();
@@ -56,6 +57,11 @@ QRect screen_of(QWidget* window)
 }
 
 } // namespace
+
+void set_office_control_defaults(OfficeControlDefaults defaults)
+{
+    office_defaults().set(std::move(defaults));
+}
 
 MockExamControlPage::MockExamControlPage(QWidget* home, const Value& user, const Value& subject, Value& config,
                                          const ExamRepository& repository, Hooks hooks, std::function<double()> now)
@@ -68,8 +74,10 @@ MockExamControlPage::MockExamControlPage(QWidget* home, const Value& user, const
     if (m_code.empty())
         m_code = "66";
     m_office = is_office_suite_exam(m_code, &m_config);
-    if (m_office && !m_hooks.open_operation)
-        m_hooks.open_operation = office_operation_hook();
+    if (m_office) {
+        if (const OfficeControlDefaults defaults = office_defaults().get())
+            defaults(m_hooks);
+    }
     m_variant = controller_tab_variant(m_code);
     m_palette = controller_render_palette(exam_theme_for_config(m_config));
     try {
@@ -202,18 +210,16 @@ void MockExamControlPage::show_controller()
     m_canvas->setMouseTracking(true);
     m_window->installEventFilter(this);
 
-    if (m_code == "66") {
-        // The controller stays on top; position, pin and docking carry over from the exam's other windows.
-        m_python_chrome = std::make_unique<PythonControllerChrome>(
-            m_window, m_config, [window = m_window] { return desktop_work_area(window); },
-            [this] { draw_controller(); });
-        m_python_chrome->track_pointer(m_canvas);
+    if (m_hooks.chrome) {
+        m_chrome = m_hooks.chrome(*this);
+        if (m_chrome)
+            m_chrome->track_pointer(m_canvas);
     }
     draw_controller();
     reserve_strip();
-    if (m_python_chrome) {
+    if (m_chrome) {
         try {
-            m_python_chrome->resume(false);
+            m_chrome->resume(false);
         } catch (const std::exception& error) {
             show_box("模拟考试", error.what(), true);
         }
@@ -289,23 +295,15 @@ void MockExamControlPage::draw_controller()
         return root.empty() ? std::nullopt : std::optional<std::filesystem::path>(base::utf8_path(root));
     }();
     const std::filesystem::path strip_path = reference_asset_folder(content_root) / "desktop_exam_top_bar_timer_base.png";
-    QImage strip_picture;
-    if (m_code == "66") {
-        // The Python strip carries the candidate over the picture's own identity area.
-        const QImage raw(QString::fromStdString(base::path_utf8(strip_path)));
-        if (!raw.isNull())
-            strip_picture = ui_kit::resize_lanczos(clear_python_header_identity(raw), std::max(1, strip.width()),
-                                                   std::max(1, strip.height()));
-    } else {
-        strip_picture = load_exam_picture(strip_path, strip.width(), strip.height());
-    }
+    // A chrome (the Python strip) carries the candidate over the picture's own identity area.
+    const QImage strip_picture = m_chrome ? m_chrome->strip_picture(strip_path, strip.width(), strip.height())
+                                          : load_exam_picture(strip_path, strip.width(), strip.height());
     if (!strip_picture.isNull())
         exam_picture(strip, strip_picture);
     else
         rect(strip, 0, 0, strip.width(), strip.height(), palette("top_bar"));
-    if (m_code == "66")
-        draw_python_header_identity(strip, strip.width(), strip.height(), m_user,
-                                    mock_exam::member_text(m_config, "_mock_exam_admission_no"));
+    if (m_chrome)
+        m_chrome->paint_strip(strip, m_user, mock_exam::member_text(m_config, "_mock_exam_admission_no"));
     if (m_office) {
         const StripOverlay band = wps_top_subject_overlay();
         rect(strip, static_cast<int>(band.left * sx), 0, static_cast<int>(band.right * sx), strip.height(),
@@ -323,14 +321,13 @@ void MockExamControlPage::draw_controller()
 
     // Controller: the captured surface when installed; the Office shell paints its tabs and entry page over it.
     ui_kit::Canvas& c = *m_canvas;
-    if (m_python_chrome && m_window) {
-        // Subject 66 composes its picture for the window's size, dock edge, maximised state and pin.
+    if (m_chrome && m_window) {
+        // A chrome (subject 66) composes its picture for the window's size, dock edge, maximised state and pin.
         c.setGeometry(0, 0, std::max(1, m_window->width()), std::max(1, m_window->height()));
         const QImage reference = load_exam_picture(controller_reference_asset(m_code, content_root), 750, 450);
         if (!reference.isNull()) {
             const auto old = begin_canvas_frame(c);
-            exam_picture(c, controller_surface(reference, c.width(), c.height(), m_python_chrome->dock_edge(),
-                                               m_python_chrome->maximized(), m_python_chrome->topmost()));
+            exam_picture(c, m_chrome->controller_picture(reference, c.width(), c.height()));
             commit_canvas_frame(c, old);
             return;
         }
@@ -429,11 +426,11 @@ bool MockExamControlPage::hand_in(bool automatic, bool announce)
 {
     std::string state = "error";
     std::string failure;
-    if (!m_hooks.submit && !m_office) {
+    if (!m_hooks.submit) {
         failure = "交卷功能不可用";
     } else {
         try {
-            state = m_hooks.submit ? m_hooks.submit(*this, automatic) : request_wps_submit(automatic);
+            state = m_hooks.submit(*this, automatic);
         } catch (const std::exception& error) {
             failure = error.what();
         }
@@ -454,29 +451,6 @@ bool MockExamControlPage::hand_in(bool automatic, bool announce)
         show_box("模拟考试", "自动交卷失败：" + (failure.empty() ? state : failure) + "\n考试存档仍保留，请从继续考试交卷。",
                  true);
     return false;
-}
-
-std::string MockExamControlPage::request_wps_submit(bool automatic)
-{
-    if (!m_hand_in) {
-        WpsHandInSettings settings;
-        settings.parent = m_window ? m_window.data() : m_home.data();
-        settings.theme = exam_theme_for_config(m_config);
-        settings.content_root = optional_path(m_config, "_subject_content_root");
-        settings.workspace_root = optional_path(m_config, "_mock_exam_workspace_root");
-        settings.sessions = m_hooks.office_sessions;
-        settings.on_result = [this](const Value& result, bool automatic_hand_in) {
-            show_wps_result(result, automatic_hand_in);
-        };
-        settings.on_scoring_failed = [this](const std::string& message) {
-            show_box("模拟考试", "交卷评分失败：" + message + "\n考试存档仍保留，请修复后重试。", true);
-        };
-        m_hand_in = std::make_unique<WpsHandIn>(m_repository, std::move(settings));
-    }
-    std::string id = mock_exam::member_text(m_config, "_mock_exam_attempt_id");
-    if (id.empty())
-        id = mock_exam::member_text(m_config, "_mock_exam_resume_attempt_id");
-    return m_hand_in->request_submit(id, automatic);
 }
 
 void MockExamControlPage::show_wps_result(const Value& result, bool automatic)
@@ -576,14 +550,12 @@ void MockExamControlPage::release_on_controller(double x, double y)
 {
     if (!m_canvas)
         return;
-    if (!m_python_chrome) {
+    if (!m_chrome) {
         click_controller(x * 750 / std::max(1, m_canvas->width()), y * 450 / std::max(1, m_canvas->height()));
         return;
     }
-    const ReferencePoint point =
-        controller_point(x, y, m_canvas->width(), m_canvas->height(), m_python_chrome->dock_edge());
-    if (point.live())
-        click_controller(point.x, point.y);
+    if (const std::optional<QPointF> point = m_chrome->design_point(x, y, m_canvas->width(), m_canvas->height()))
+        click_controller(point->x(), point->y());
 }
 
 void MockExamControlPage::click_controller(double x, double y)
@@ -738,10 +710,8 @@ void MockExamControlPage::close_to_home()
     m_poll.stop();
     m_tick.stop();
     m_app_bar.release();
-    if (m_python_chrome) {
-        m_python_chrome->hide_pin_hint();
-        m_python_chrome->sidebar().release();
-    }
+    if (m_chrome)
+        m_chrome->release();
     release_backdrop();
     m_loading.reset();
     if (m_splash) {
@@ -796,11 +766,11 @@ bool MockExamControlPage::eventFilter(QObject* watched, QEvent* event)
     if (watched == m_canvas && (event->type() == QEvent::MouseMove || event->type() == QEvent::MouseButtonPress)) {
         const auto* mouse = static_cast<QMouseEvent*>(event);
         const QPointF at = mouse->position();
-        if (m_python_chrome) {
-            // Subject 66 shows the hand cursor over the live controls and draws no outline.
-            const ReferencePoint point =
-                controller_point(at.x(), at.y(), m_canvas->width(), m_canvas->height(), m_python_chrome->dock_edge());
-            const bool live = point.live() && control_box(point.x, point.y, false).has_value();
+        if (m_chrome) {
+            // A chrome (subject 66) shows the hand cursor over the live controls and draws no outline.
+            const std::optional<QPointF> point =
+                m_chrome->design_point(at.x(), at.y(), m_canvas->width(), m_canvas->height());
+            const bool live = point && control_box(point->x(), point->y(), false).has_value();
             m_canvas->setCursor(live ? Qt::PointingHandCursor : Qt::ArrowCursor);
         } else {
             point_controller(at.x() * 750 / std::max(1, m_canvas->width()),
@@ -813,7 +783,7 @@ bool MockExamControlPage::eventFilter(QObject* watched, QEvent* event)
             release_on_controller(mouse->position().x(), mouse->position().y());
         return true;
     }
-    if (watched == m_window && event->type() == QEvent::Resize && m_python_chrome)
+    if (watched == m_window && event->type() == QEvent::Resize && m_chrome)
         QTimer::singleShot(0, this, [this] { draw_controller(); });
     if (watched == m_window && event->type() == QEvent::WindowStateChange && m_minimized &&
         !m_window->isMinimized())

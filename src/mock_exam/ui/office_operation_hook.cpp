@@ -6,6 +6,7 @@
 #include "mock_exam/attempt_store.h"
 #include "mock_exam/ui/choice_page.h"
 #include "mock_exam/ui/control_page.h"
+#include "mock_exam/ui/wps_hand_in.h"
 #include "mock_exam/ui/wps_operation_page.h"
 
 namespace zedo::mock_exam {
@@ -37,6 +38,14 @@ std::function<bool(MockExamControlPage& page, std::int64_t start_index)> office_
         *holder = window;
         return true;
     };
+}
+
+void add_office_control_hooks(MockExamControlPage::Hooks& hooks)
+{
+    if (!hooks.open_operation)
+        hooks.open_operation = office_operation_hook();
+    if (!hooks.submit)
+        hooks.submit = office_submit_hook(hooks.office_sessions);
 }
 
 } // namespace zedo::mock_exam

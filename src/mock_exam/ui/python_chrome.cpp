@@ -3,9 +3,17 @@
 #include <QCursor>
 #include <QWidget>
 
+#include <algorithm>
+
+#include "base/paths.h"
 #include "mock_exam/mock_exam_config.h"
 #include "mock_exam/python_operation.h"
+#include "mock_exam/python_window_layout.h"
 #include "mock_exam/ui/python_chrome_binding.h"
+#include "mock_exam/ui/python_header.h"
+#include "mock_exam/ui/python_window_surfaces.h"
+#include "ui_kit/ui/canvas.h"
+#include "ui_kit/ui/imaging.h"
 
 namespace zedo::mock_exam {
 
@@ -203,6 +211,39 @@ void PythonControllerChrome::resume(bool redraw)
         b->apply_geometry(mock_exam::member_text(shared, "geometry"));
     if (redraw)
         b->call_redraw();
+}
+
+void PythonControllerChrome::release()
+{
+    hide_pin_hint();
+    sidebar().release();
+}
+
+QImage PythonControllerChrome::strip_picture(const std::filesystem::path& path, int width, int height) const
+{
+    const QImage raw(QString::fromStdString(base::path_utf8(path)));
+    if (raw.isNull())
+        return {};
+    return ui_kit::resize_lanczos(clear_python_header_identity(raw), std::max(1, width), std::max(1, height));
+}
+
+void PythonControllerChrome::paint_strip(ui_kit::Canvas& strip, const Value& user,
+                                         const std::string& admission_no) const
+{
+    draw_python_header_identity(strip, strip.width(), strip.height(), user, admission_no);
+}
+
+QImage PythonControllerChrome::controller_picture(const QImage& reference, int width, int height) const
+{
+    return controller_surface(reference, width, height, dock_edge(), maximized(), topmost());
+}
+
+std::optional<QPointF> PythonControllerChrome::design_point(double x, double y, int width, int height) const
+{
+    const ReferencePoint point = controller_point(x, y, width, height, dock_edge());
+    if (!point.live())
+        return std::nullopt;
+    return QPointF(point.x, point.y);
 }
 
 } // namespace zedo::mock_exam

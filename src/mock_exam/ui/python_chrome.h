@@ -10,6 +10,7 @@
 #include "base/value.h"
 #include "mock_exam/exam_geometry.h"
 #include "mock_exam/python_sidebar.h"
+#include "mock_exam/ui/controller_chrome.h"
 
 class QWidget;
 
@@ -34,7 +35,7 @@ struct PythonChromeOptions {
     int hint_delay_ms = 500;
 };
 
-class PythonControllerChrome {
+class PythonControllerChrome : public ControllerChrome {
 public:
     using Options = PythonChromeOptions;
 
@@ -43,7 +44,7 @@ public:
     /// picture after a button changed the window.
     PythonControllerChrome(QWidget* window, base::Value& config, std::function<WorkArea()> work_area,
                            std::function<void()> on_redraw, Options options = {});
-    ~PythonControllerChrome();
+    ~PythonControllerChrome() override;
     PythonControllerChrome(const PythonControllerChrome&) = delete;
     PythonControllerChrome& operator=(const PythonControllerChrome&) = delete;
 
@@ -69,14 +70,23 @@ public:
     /// Lets the pointer on `widget` (a canvas of the controller window) drive the tooltip and the drag: motion
     /// over the header asks for the tooltip, a left press starts a drag, motion with it held moves the window,
     /// the release ends it, leaving hides the tooltip. Clicks stay with the owner.
-    void track_pointer(QWidget* widget);
+    void track_pointer(QWidget* widget) override;
 
     /// Restores the window after a minimise of the chrome (also run when the window is mapped again).
     void restore_minimized();
     /// Saves the state into the shared map and releases the side bar, before another exam window takes over.
     void suspend();
     /// Takes the state back from the shared map and applies it. A refused side bar raises.
-    void resume(bool redraw = true);
+    void resume(bool redraw = true) override;
+    /// Hides the pin's tooltip and releases the side bar, once the exam room closes.
+    void release() override;
+
+    // The control page's look of subject 66: the strip's picture with the candidate painted over its identity
+    // area, the controller's picture composed for the window, and the window's points in the reference space.
+    QImage strip_picture(const std::filesystem::path& path, int width, int height) const override;
+    void paint_strip(ui_kit::Canvas& strip, const base::Value& user, const std::string& admission_no) const override;
+    QImage controller_picture(const QImage& reference, int width, int height) const override;
+    std::optional<QPointF> design_point(double x, double y, int width, int height) const override;
 
     bool topmost() const;
     bool maximized() const;

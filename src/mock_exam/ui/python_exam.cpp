@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "mock_exam/mock_exam_config.h"
+#include "mock_exam/python_finalizer.h"
 #include "mock_exam/python_operation.h"
 #include "mock_exam/record_access.h"
 #include "mock_exam/reference_theme.h"
@@ -111,6 +112,12 @@ PythonMockExam::PythonMockExam(QWidget* home, const Value& user, const Value& su
     };
     hooks.controller_click = [this](MockExamControlPage&, double x, double y) {
         return control_chrome().handle_click(x, y);
+    };
+    // The controller stays on top; position, pin and docking carry over from the exam's other windows.
+    hooks.chrome = [](MockExamControlPage& page) -> std::unique_ptr<ControllerChrome> {
+        const QPointer<QWidget> window = page.controller_window();
+        return std::make_unique<PythonControllerChrome>(
+            window, page.config(), [window] { return desktop_work_area(window); }, [&page] { page.draw_controller(); });
     };
     Value code_subject = subject.is_map() ? subject : Value::map();
     code_subject.as_map().set("code", "66");
@@ -383,7 +390,7 @@ PythonChoiceProgressDialog* PythonMockExam::choice_card() const
 
 PythonControllerChrome& PythonMockExam::control_chrome()
 {
-    PythonControllerChrome* chrome = m_control->python_chrome();
+    auto* chrome = dynamic_cast<PythonControllerChrome*>(m_control->chrome());
     if (!chrome)
         throw base::ValueError("答题控制程序尚未显示。");
     return *chrome;

@@ -33,7 +33,6 @@ protected:
 };
 
 using PythonMockResultDialog = PythonScoreResultWindow;
-using WpsMockResultDialog = WpsScoreResultWindow;
 
 /// A question picture as the detail window shows it: at most 850 pixels wide (Lanczos, proportional height of
 /// at least 1); a null picture when the file cannot be read.

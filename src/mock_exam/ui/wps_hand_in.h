@@ -18,6 +18,7 @@
 namespace zedo::mock_exam {
 
 class ExamRepository;
+class MockExamControlPage;
 struct ReferenceRandomTheme;
 
 struct WpsHandInSettings {
@@ -46,5 +47,11 @@ private:
     std::unique_ptr<SubmissionView> m_view;
     std::unique_ptr<SubmissionCoordinator> m_coordinator;
 };
+
+/// The control page's Office hand-in: one WpsHandIn over the page's store, built on first use with the exam's
+/// look, content and workspace roots and `sessions`; the result window and a scoring failure appear over the
+/// controller. Answers the hand-in state of the page's attempt.
+std::function<std::string(MockExamControlPage& page, bool automatic)>
+office_submit_hook(decltype(WpsHandInSettings::sessions) sessions);
 
 } // namespace zedo::mock_exam

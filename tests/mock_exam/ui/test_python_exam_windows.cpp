@@ -19,17 +19,18 @@
 #include "mock_exam/attempt_store.h"
 #include "mock_exam/candidate_files.h"
 #include "mock_exam/exam_repository_fixture.h"
+#include "mock_exam/exam_windows_fixture.h"
 #include "mock_exam/mock_exam_config.h"
 #include "mock_exam/python_exam_fixture.h"
+#include "mock_exam/python_operation.h"
 #include "mock_exam/ui/choice_page.h"
 #include "mock_exam/ui/python_choice_progress.h"
-#include "mock_exam/python_operation.h"
 #include "mock_exam/ui/python_chrome.h"
-#include "support/timer_wait.h"
 #include "mock_exam/ui/python_hand_in_windows.h"
 #include "mock_exam/ui/python_header.h"
 #include "mock_exam/ui/python_help.h"
 #include "support/temp_dir.h"
+#include "support/timer_wait.h"
 
 namespace zedo::mock_exam {
 namespace {
@@ -38,6 +39,7 @@ namespace fs = std::filesystem;
 
 class PythonExamWindows : public ::testing::Test {
 protected:
+    const testing::RegisteredExamWindows windows;
     zedo::testing::TempDir dir;
     double clock = 1'800'000'000;
     ExamRepository repo = testing::quiet_repository(dir.path(), clock);

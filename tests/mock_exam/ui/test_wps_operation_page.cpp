@@ -13,14 +13,15 @@
 
 #include "mock_exam/attempt_store.h"
 #include "mock_exam/exam_geometry.h"
+#include "mock_exam/exam_windows_fixture.h"
 #include "mock_exam/mock_exam_config.h"
 #include "mock_exam/office_bank_fixture.h"
 #include "mock_exam/office_paper.h"
-#include "mock_exam/reference_theme.h"
 #include "mock_exam/office_session_fixture.h"
+#include "mock_exam/reference_theme.h"
+#include "mock_exam/submission.h"
 #include "mock_exam/ui/choice_page.h"
 #include "mock_exam/ui/control_page.h"
-#include "mock_exam/submission.h"
 #include "mock_exam/ui/exam_window_style.h"
 #include "mock_exam/ui/wps_operation_page.h"
 #include "support/screenshot.h"
@@ -257,6 +258,7 @@ TEST_F(OperationPage, DeadlineHandsInAndRetriesAfterAFailure)
 // choice tab, and goes home with it.
 TEST(OperationHook, ControlPageOpensTheSectionAndGetsItBack)
 {
+    const testing::RegisteredExamWindows windows;
     zedo::testing::TempDir dir;
     double clock = wall_clock_seconds();
     ExamRepository repository = testing::quiet_repository(dir.path(), clock);
