@@ -188,9 +188,4 @@ std::vector<Value> placeholder_choice_questions(const std::string& name, long lo
     return questions;
 }
 
-std::string question_text(const Value& question, std::string_view key)
-{
-    return base::text_of(member(question, key));
-}
-
 } // namespace zedo::pages

@@ -10,6 +10,7 @@
 
 #include "base/value.h"
 #include "pages/choice_session.h"
+#include "pages/exam_sessions.h"
 
 // The data of the choice practice page: practice questions built from bank records, the knowledge-point rail,
 // the shuffled and relabelled options, the explanation's option letters, the source line and the exam-session
@@ -97,23 +98,5 @@ std::string remap_analysis_option_labels(std::string_view text,
 
 /// The correct letters of a question: `correct` split at ",", trimmed, upper-cased, empty parts dropped.
 std::vector<std::string> correct_letters(const Value& question);
-
-/// Extra exam-session dates of a page class, consulted before the shared table.
-using SessionDates = std::map<long long, std::string>;
-
-/// The date text of an exam session ("待配置" for an unknown one).
-std::string choice_session_date(long long session, const SessionDates& extra = {});
-
-/// The exam sessions of a question as whole numbers (entries that are not numbers skipped).
-std::vector<long long> question_exam_sessions(const Value& question);
-
-/// The source line shown beside a question.
-std::string choice_source_text(const Value& question, const SessionDates& extra = {});
-
-/// The sessions 77 down to 60 together with every session of `questions`, without repeats, largest first.
-std::vector<long long> available_exam_sessions(const std::vector<Value>& questions);
-
-/// The text of a member of a question map ("" when absent); numbers as the scripts write them.
-std::string question_text(const Value& question, std::string_view key);
 
 } // namespace zedo::pages

@@ -7,14 +7,14 @@
 #include <vector>
 
 #include "base/value.h"
-#include "pages/choice_records.h"
+#include "pages/exam_sessions.h"
 
 // The exam-session rules the operation pages share with the choice pages: session dates, the offered
 // sessions, the source line, the keyword search and the bank-version filter over a page's question list.
 namespace zedo::pages {
 
-// Session dates, a question's sessions, the offered sessions and the source line are the choice records' own
-// (`choice_session_date`, `question_exam_sessions`, `available_exam_sessions`, `choice_source_text`).
+// Session dates, a question's sessions, the offered sessions and the source line are shared with the choice
+// pages (exam_sessions.h).
 
 /// The positions of the questions matching every blank-separated keyword, compared without case, in the text
 /// of the internal id, the title, the option texts and the analysis. No keyword gives none.

@@ -15,7 +15,7 @@
 #include "base/errors.h"
 #include "base/record_text.h"
 #include "base/text.h"
-#include "pages/choice_records.h"
+#include "pages/exam_sessions.h"
 #include "pages/ui/operation_page_style.h"
 #include "shell/subject_isolation.h"
 #include "ui_kit/prompt_segments.h"
