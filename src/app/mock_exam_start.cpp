@@ -1,11 +1,11 @@
 #include "app/mock_exam_start.h"
 
 #include "mock_exam/exam_kinds.h"
-#include "mock_exam/office_exam_start.h"
-#include "mock_exam/python_catalogue_start.h"
+#include "mock_exam/office/exam_start.h"
+#include "mock_exam/office/ui/home_exam_start.h"
+#include "mock_exam/office/ui/operation_hook.h"
+#include "mock_exam/python/catalogue_start.h"
 #include "mock_exam/ui/home_exam_start.h"
-#include "mock_exam/ui/office_home_exam_start.h"
-#include "mock_exam/ui/office_operation_hook.h"
 #include "shell/ui/subject_home.h"
 
 namespace zedo::app {

@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "base/value.h"
-#include "mock_exam/ui/python_exam.h"
+#include "mock_exam/python/ui/exam.h"
 
 namespace zedo::shell {
 class SubjectHomeShell;

@@ -12,7 +12,7 @@
 #include "mock_exam/choice_session.h"
 #include "mock_exam/exam_start.h"
 #include "mock_exam/mock_exam_config.h"
-#include "mock_exam/python_paper.h"
+#include "mock_exam/python/paper.h"
 #include "python_bank_fixture.h"
 
 using namespace zedo::mock_exam;

@@ -4,9 +4,9 @@
 // and catalogue rows, and the Python row unless the test leaves it out to see the Python kind refused.
 
 #include "mock_exam/exam_kinds.h"
-#include "mock_exam/office_exam_start.h"
-#include "mock_exam/python_catalogue_start.h"
-#include "mock_exam/python_exam_start.h"
+#include "mock_exam/office/exam_start.h"
+#include "mock_exam/python/catalogue_start.h"
+#include "mock_exam/python/exam_start.h"
 
 namespace zedo::mock_exam::testing {
 

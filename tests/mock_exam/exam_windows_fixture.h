@@ -5,11 +5,11 @@
 // leaves it out, the Python exam.
 
 #include "exam_kinds_fixture.h"
+#include "mock_exam/office/ui/home_exam_start.h"
+#include "mock_exam/office/ui/operation_hook.h"
+#include "mock_exam/python/ui/home_exam_start.h"
 #include "mock_exam/ui/control_page.h"
 #include "mock_exam/ui/home_exam_start.h"
-#include "mock_exam/ui/office_home_exam_start.h"
-#include "mock_exam/ui/office_operation_hook.h"
-#include "mock_exam/ui/python_home_exam_start.h"
 
 namespace zedo::mock_exam::testing {
 

@@ -7,7 +7,7 @@
 #include "mock_exam/exam_items.h"
 #include "mock_exam/exam_profile.h"
 #include "mock_exam/mock_exam_config.h"
-#include "mock_exam/python_paper.h"
+#include "mock_exam/python/paper.h"
 #include "python_bank_fixture.h"
 
 namespace zedo::mock_exam {

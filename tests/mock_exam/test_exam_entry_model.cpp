@@ -7,10 +7,10 @@
 #include "mock_exam/exam_entry_model.h"
 #include "mock_exam/exam_kinds_fixture.h"
 #include "mock_exam/exam_profile.h"
+#include "mock_exam/office/paper.h"
 #include "mock_exam/office_bank_fixture.h"
-#include "mock_exam/office_paper.h"
+#include "mock_exam/python/paper.h"
 #include "mock_exam/python_bank_fixture.h"
-#include "mock_exam/python_paper.h"
 #include "support/value_error.h"
 
 namespace zedo::mock_exam {

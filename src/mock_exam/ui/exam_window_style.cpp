@@ -11,8 +11,8 @@
 #include <QScreen>
 #include <QWidget>
 
-#include "mock_exam/ui/exam_desktop.h"
 #include "platform/app_bar.h"
+#include "platform/window_corners.h"
 #include "ui_kit/ui/canvas.h"
 
 namespace zedo::mock_exam {
