@@ -19,7 +19,7 @@
 #include "mock_exam/exam_geometry.h"
 #include "mock_exam/python/sidebar.h"
 
-// The state behind PythonControllerChrome (python_chrome.h), which only that module uses.
+// The state behind PythonControllerChrome (chrome.h), which only that module uses.
 namespace zedo::mock_exam {
 
 /// The chrome state of one controller window, a child of that window, made and dropped with the window's one
