@@ -2,12 +2,12 @@
 
 #include <cstdint>
 
-// Square window corners of the exam windows (Windows 11); elsewhere corners are left alone. The work area and
-// the status strip's app bar are platform services (platform/app_bar.h). Nothing here includes the toolkit:
-// callers pass native handles.
-namespace zedo::mock_exam {
+// Square window corners (Windows 11 rounds them by default); elsewhere corners are left alone. Nothing here
+// includes the toolkit: callers pass native window handles.
+namespace zedo::platform {
 
-/// Asks the window manager for square corners; true only when it accepted.
+/// Asks the window manager for square corners of a native window (its frame, when it has one); true only when it
+/// accepted.
 bool native_square_corners(std::uintptr_t native_window);
 
-} // namespace zedo::mock_exam
+} // namespace zedo::platform

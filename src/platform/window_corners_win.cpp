@@ -5,7 +5,7 @@
 
 #include "platform/window_corners.h"
 
-namespace zedo::mock_exam {
+namespace zedo::platform {
 
 namespace {
 
@@ -23,4 +23,4 @@ bool native_square_corners(std::uintptr_t native_window)
     return DwmSetWindowAttribute(handle, kCornerPreference, &preference, sizeof(preference)) == S_OK;
 }
 
-} // namespace zedo::mock_exam
+} // namespace zedo::platform

@@ -46,7 +46,7 @@ bool force_square_corners(QWidget* window)
     if (!window)
         return false;
     try {
-        return native_square_corners(static_cast<std::uintptr_t>(window->winId()));
+        return platform::native_square_corners(static_cast<std::uintptr_t>(window->winId()));
     } catch (...) {
         return false;
     }
