@@ -1,7 +1,7 @@
 #include "app/office_bank_loaders_start.h"
 
-#include "mock_exam/office_paper.h"
-#include "pages/office_sessions.h"
+#include "mock_exam/office/paper.h"
+#include "pages/office/sessions.h"
 #include "subjects/ms_office/word_bank.h"
 #include "wps_spreadsheet_scoring/bank/wps_spreadsheet_bank.h"
 

@@ -7,7 +7,7 @@
 
 #include "base/text.h"
 #include "base/value.h"
-#include "mock_exam/python_paper_detail.h"
+#include "mock_exam/python/paper_detail.h"
 
 namespace zedo::mock_exam::testing {
 

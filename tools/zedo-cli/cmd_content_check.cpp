@@ -21,7 +21,7 @@
 #include "network/rule_content.h"
 #include "network/rule_table.h"
 #include "office_values_lint.h"
-#include "pages/office_sessions.h"
+#include "pages/office/sessions.h"
 #include "platform/data_folders.h"
 #include "shell/subject_bank_loaders.h"
 #include "shell/subject_content.h"

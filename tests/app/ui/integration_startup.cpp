@@ -2,7 +2,7 @@
 // the health marker, a subject opened by clicks (sign-in, app state, content, runtime, home), the way back,
 // a home button that opens its page, and one whose page fails.
 // The practice hooks' header comes before Qt's, which defines one of its names as a macro.
-#include "pages/ui/choice_ai_pages.h"
+#include "pages/choice/ui/ai_pages.h"
 #include "services/learning/desktop_learning.h"
 
 #include <QApplication>

@@ -8,7 +8,7 @@
 
 #include "app/office_bank_loaders_start.h"
 #include "base/value.h"
-#include "mock_exam/office_paper.h"
+#include "mock_exam/office/paper.h"
 #include "support/source_tree.h"
 
 namespace {
