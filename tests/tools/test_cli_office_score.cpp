@@ -98,6 +98,26 @@ TEST(CliOfficeScore, TextsShowTheReportsWords)
         EXPECT_EQ(run.output.find(raw), std::string::npos) << raw << "\n" << run.output;
 }
 
+// A file cut short or of another kind is refused with one Chinese line, whatever its kind: nothing is scored.
+TEST(CliOfficeScore, RefusesADamagedCandidateInTheStudentsWords)
+{
+    const std::string corpus = zedo::testing::source_root().string() + "/tests/pages/corpus/";
+    const std::tuple<const char*, const char*, const char*> cases[] = {
+        {"14 WPSWORD-Q001", "14/WPSWORD-Q001/libreoffice_damaged.docx", "考生文件“WPS.docx”已损坏或不完整"},
+        {"14 WPSPRESENT-Q001", "14/WPSPRESENT-Q001/libreoffice_damaged.pptx", "已损坏或不完整"},
+        {"15 MSEXCEL-Q001", "15/MSEXCEL-Q001/openpyxl_damaged.xlsx", "已损坏或不完整"},
+        {"14 WPSSHEET-Q001", "14/WPSWORD-Q001/python-docx_full.docx", "”不是工作簿，无法评分。"},
+    };
+    for (const auto& [question, file, refusal] : cases) {
+        const auto run =
+            zedo::testing::run_cli("office-score " + demo("") + " " + question + " " + corpus + file + " --texts");
+        EXPECT_EQ(run.status, 1) << question << ": " << run.output;
+        EXPECT_NE(run.output.find(refusal), std::string::npos) << question << ": " << run.output;
+        EXPECT_EQ(run.output.find("invalid"), std::string::npos) << run.output;
+        EXPECT_EQ(run.output.find("标准答案"), std::string::npos) << run.output;
+    }
+}
+
 TEST(CliOfficeScore, RefusesACandidateThatIsALink)
 {
     zedo::testing::TempDir folder;
