@@ -637,6 +637,9 @@ std::string office_row_candidate_answer_text(const Value& bounded_row)
     const Value* assertions = row.get("standard_answer");
     if (answers_by_assertion(*candidate))
         return assertion_answers_text(*candidate, assertions);
+    // A scorer that writes its candidate answers as texts leaves an unset one empty.
+    if (candidate->is_text() && base::strip(candidate->as_text()).empty())
+        return "未设置";
     return answer_in_words(row_property(row), *candidate, standard);
 }
 

@@ -229,7 +229,10 @@ const std::vector<std::string>& report_allowed()
         "Arial", "Calibri", "Cambria", "Times", "New", "Roman", "Courier", "Consolas", "DejaVu", "Sans", "Serif",
         "Liberation",
         // PowerPoint's own name for its diagrams, which the Chinese program keeps.
-        "SmartArt"};
+        "SmartArt",
+        // The name Calc gives a pivot table's average value field ("Average - 期评成绩"), which a candidate's
+        // answer shows as the file holds it.
+        "Average"};
     return words;
 }
 

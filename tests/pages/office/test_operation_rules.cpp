@@ -238,6 +238,7 @@ TEST(OfficeOperationRules, ScoreRowAnswersReadAsWords)
          "S!E2 的值为66.7；S!E3 的值为84；S 数据透视表位于 A18:B22，或 S 数据透视表位于 A20:B24；S 偶数页页脚为右侧：页码",
          "66.7；83.67；A20:B24；右侧：页码"},
         {R"({"logic": "单一"})", "", "未设置"},
+        {R"({"standard_answer": "与满分答案一致", "candidate_answer": ""})", "与满分答案一致", "未设置"},
     };
     for (const auto& [row, standard, candidate] : cases) {
         const Value value = json::parse(row);
