@@ -314,13 +314,19 @@ def intro(number):
 
 def draw(number, facts):
     s = scenario(number)
-    figure = Figure(620, 340)
+    # Wide enough for the longest fact, so that no line is cut at the right edge.
+    width = max(620, 336 + int(max(Figure(1, 1).text_width(fact, 13, mono=True) for fact in facts)))
+    figure = Figure(width, 340)
     figure.text(12, 10, "网络结构示意图", 15, True)
     for index, fact in enumerate(facts):
         figure.text(320, 50 + index * 24, fact, 13, mono=True)
     figure.node(90, 90, s["outside"], "cloud")
-    figure.node(90, 200, "R3" if number not in (7, 15, 17) and number not in DHCP_BLANKS else "R1"
-                if number in DHCP_BLANKS else "Switch")
+    device = ("Switch" if number in (7, 15, 17) else "R1" if number in DHCP_BLANKS else "R3")
+    figure.node(90, 200, device)
+    if number == 11:
+        # R3 links the campus to CERNET; R1 serves the office network's addresses.
+        figure.node(200, 200, "R1")
+        figure.line(118, 200, 172, 200)
     figure.line(90, 114, 90, 182)
     figure.node(90, 280, s["org"], "cloud")
     figure.line(90, 218, 90, 256)
