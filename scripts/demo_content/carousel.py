@@ -30,6 +30,17 @@ def soft_circles(figure, colour, circles):
     figure.draw = ImageDraw.Draw(figure.image)
 
 
+def backdrop(left, right, accent, circles, headline, line, ink, size=38):
+    """A picture with a gradient from `left` to `right`, soft circles of `accent`, a headline and a line under
+    it in shades of `ink` (the headline's colour, then the line's)."""
+    figure = Figure(WIDTH, HEIGHT)
+    gradient(figure, left, right)
+    soft_circles(figure, accent, circles)
+    figure.text(120, 66, headline, size, True, fill=ink[0])
+    figure.text(122, 126, line, 20, fill=ink[1])
+    return figure
+
+
 def window(figure, x, y, w, h, title, lines, accent):
     """A program window: title bar with three buttons, then lines of text in the code font."""
     figure.draw.rounded_rectangle((x + 6, y + 8, x + w + 6, y + h + 8), radius=14, fill=(24, 56, 104))
@@ -52,11 +63,9 @@ def badge(figure, x, y, text, fill, ink=WHITE):
 
 
 def python_program():
-    figure = Figure(WIDTH, HEIGHT)
-    gradient(figure, (32, 74, 135), (58, 130, 196))
-    soft_circles(figure, (255, 212, 59), [(1090, 40, 120, 46), (160, 300, 90, 34), (660, 330, 60, 30)])
-    figure.text(120, 70, "二级Python语言程序设计", 40, True, fill=WHITE)
-    figure.text(122, 130, "写程序、跑程序、看结果：每道程序题都按运行输出评分", 20, fill=(222, 235, 250))
+    figure = backdrop((32, 74, 135), (58, 130, 196), (255, 212, 59),
+                      [(1090, 40, 120, 46), (160, 300, 90, 34), (660, 330, 60, 30)], "二级Python语言程序设计",
+                      "写程序、跑程序、看结果：每道程序题都按运行输出评分", (WHITE, (222, 235, 250)), size=40)
     x = badge(figure, 122, 186, "基本操作题", (255, 212, 59), INK)
     x = badge(figure, x, 186, "简单应用题", (255, 255, 255), (32, 74, 135))
     badge(figure, x, 186, "综合应用题", (98, 197, 84))
@@ -68,11 +77,9 @@ def python_program():
 
 
 def python_practice():
-    figure = Figure(WIDTH, HEIGHT)
-    gradient(figure, (255, 240, 214), (255, 222, 176))
-    soft_circles(figure, (255, 170, 80), [(140, 40, 110, 60), (1060, 300, 130, 50)])
-    figure.text(120, 66, "选择题按知识点练，模拟考试按真题卷练", 31, True, fill=(120, 60, 10))
-    figure.text(122, 122, "公共基础四个知识点、Python 语言六个知识点，考前一卷一卷地练", 19, fill=(150, 90, 30))
+    figure = backdrop((255, 240, 214), (255, 222, 176), (255, 170, 80), [(140, 40, 110, 60), (1060, 300, 130, 50)],
+                      "选择题按知识点练，模拟考试按真题卷练", "公共基础四个知识点、Python 语言六个知识点，考前一卷一卷地练",
+                      ((120, 60, 10), (150, 90, 30)), size=31)
     bars = [("基础", 62), ("控制", 33), ("函数", 35), ("组合", 35), ("文件", 23), ("生态", 40)]
     left, base = 130, 280
     for index, (label, value) in enumerate(bars):
@@ -92,11 +99,9 @@ def python_practice():
 
 
 def office_documents():
-    figure = Figure(WIDTH, HEIGHT)
-    gradient(figure, (222, 236, 255), (190, 214, 250))
-    soft_circles(figure, (70, 120, 220), [(1100, 30, 120, 40), (80, 290, 100, 30)])
-    figure.text(120, 66, "文字、表格、演示三类操作题", 38, True, fill=(24, 52, 110))
-    figure.text(122, 126, "打开素材、按要求操作、保存，评分逐项核对你设置的每个值", 20, fill=(50, 80, 140))
+    figure = backdrop((222, 236, 255), (190, 214, 250), (70, 120, 220), [(1100, 30, 120, 40), (80, 290, 100, 30)],
+                      "文字、表格、演示三类操作题", "打开素材、按要求操作、保存，评分逐项核对你设置的每个值",
+                      ((24, 52, 110), (50, 80, 140)))
     for index, (name, colour, lines) in enumerate([("文字", (45, 100, 210), 5), ("表格", (40, 150, 90), 4),
                                                    ("演示", (230, 110, 50), 3)]):
         x = 700 + index * 140
@@ -116,11 +121,8 @@ def office_documents():
 
 
 def office_scoring():
-    figure = Figure(WIDTH, HEIGHT)
-    gradient(figure, (232, 248, 238), (196, 232, 210))
-    soft_circles(figure, (40, 150, 90), [(120, 30, 120, 40), (1080, 300, 120, 36)])
-    figure.text(120, 66, "做完即评分，对照每一项找差距", 38, True, fill=(20, 90, 50))
-    figure.text(122, 126, "满分答案、评分明细和知识点一目了然", 20, fill=(40, 110, 70))
+    figure = backdrop((232, 248, 238), (196, 232, 210), (40, 150, 90), [(120, 30, 120, 40), (1080, 300, 120, 36)],
+                      "做完即评分，对照每一项找差距", "满分答案、评分明细和知识点一目了然", ((20, 90, 50), (40, 110, 70)))
     card = (700, 40, 1080, 280)
     figure.draw.rounded_rectangle(card, radius=18, fill=WHITE, outline=(170, 214, 186), width=2)
     figure.text(730, 66, "评分明细", 22, True, fill=(20, 90, 50))

@@ -185,23 +185,15 @@ def renew_single_packet(number):
 # The pictures of questions 22 to 36: which exchange each shows (the number modulo 3) and the places ① to ⑤
 # hide, in the order the picture shows them. A type place ends "DHCP " + mark ("type") or ": " + mark
 # ("type_open"); "mac" places are compared by their hex digits.
-PICTURE_MARKS = {
-    22: ["r1_dst", "type", "r3_src", "dec_mask", "dec_gateway"],
-    23: ["r1_dst", "r3_dst", "type", "dec_client", "mac"],
-    24: ["r2_src", "type", "r4_dst", "mac", "side_mac"],
-    25: ["r1_dst", "type_open", "r3_src", "dec_gateway", "mac"],
-    26: ["r1_dst", "r3_dst", "type", "dec_dns", "mac"],
-    27: ["r2_src", "type", "r4_dst", "mac", "dec_client"],
-    28: ["r1_dst", "type_open", "dec_mask", "dec_gateway", "mac"],
-    29: ["r3_dst", "type", "dec_client", "dec_dns", "mac"],
-    30: ["r2_src", "type", "r4_dst", "dec_client", "dec_gateway"],
-    31: ["type_open", "r3_src", "dec_mask", "dec_gateway", "mac"],
-    32: ["r1_dst", "r3_dst", "dec_client", "dec_dns", "dec_gateway"],
-    33: ["r2_src", "r4_dst", "dec_client", "dec_gateway", "dec_dns"],
-    34: ["r1_dst", "type_open", "r3_src", "dec_mask", "dec_gateway"],
-    35: ["r1_dst", "r3_dst", "dec_client", "dec_gateway", "dec_dns"],
-    36: ["r2_src", "type_open", "r4_dst", "mac", "dec_client"],
-}
+PICTURE_MARKS = {number: places.split() for number, places in {
+    22: "r1_dst type r3_src dec_mask dec_gateway", 23: "r1_dst r3_dst type dec_client mac",
+    24: "r2_src type r4_dst mac side_mac", 25: "r1_dst type_open r3_src dec_gateway mac",
+    26: "r1_dst r3_dst type dec_dns mac", 27: "r2_src type r4_dst mac dec_client",
+    28: "r1_dst type_open dec_mask dec_gateway mac", 29: "r3_dst type dec_client dec_dns mac",
+    30: "r2_src type r4_dst dec_client dec_gateway", 31: "type_open r3_src dec_mask dec_gateway mac",
+    32: "r1_dst r3_dst dec_client dec_dns dec_gateway", 33: "r2_src r4_dst dec_client dec_gateway dec_dns",
+    34: "r1_dst type_open r3_src dec_mask dec_gateway", 35: "r1_dst r3_dst dec_client dec_gateway dec_dns",
+    36: "r2_src type_open r4_dst mac dec_client"}.items()}
 
 
 def picture_packets(number):

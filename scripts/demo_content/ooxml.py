@@ -71,10 +71,9 @@ def column_name(index):
     return name
 
 
-def xlsx(rows, merges=(), column_widths=(), sheet_name="Sheet1"):
-    """A one-sheet workbook; a cell is a text, a number or ("=FORMULA", cached value). `merges` lists merged
-    ranges ("A1:F1"), `column_widths` (first column, last column, width) entries, both in sheet order. The cells
-    take the normal style of the styles part."""
+def sheet_data(rows, style_of=lambda ref: ""):
+    """The rows of a worksheet: a cell is a text, a number or ("=FORMULA", cached value), None leaves it out;
+    `style_of` gives a cell's style attribute (empty for the normal style)."""
     data = ""
     for r, row in enumerate(rows, 1):
         cells = ""
@@ -82,18 +81,24 @@ def xlsx(rows, merges=(), column_widths=(), sheet_name="Sheet1"):
             ref = f"{column_name(c)}{r}"
             if value is None:
                 continue
+            s = style_of(ref)
             if isinstance(value, tuple):
-                cells += f'<c r="{ref}"><f>{xml_text(value[0][1:])}</f><v>{value[1]}</v></c>'
+                cells += f'<c r="{ref}"{s}><f>{xml_text(value[0][1:])}</f><v>{value[1]}</v></c>'
             elif isinstance(value, str):
-                cells += f'<c r="{ref}" t="inlineStr"><is><t>{xml_text(value)}</t></is></c>'
+                cells += f'<c r="{ref}"{s} t="inlineStr"><is><t>{xml_text(value)}</t></is></c>'
             else:
-                cells += f'<c r="{ref}"><v>{value}</v></c>'
+                cells += f'<c r="{ref}"{s}><v>{value}</v></c>'
         data += f'<row r="{r}">{cells}</row>'
-    columns = "".join(f'<col min="{first}" max="{last}" width="{width}" customWidth="1"/>'
-                      for first, last, width in column_widths)
-    columns = f"<cols>{columns}</cols>" if columns else ""
+    return data
+
+
+def merged_cells(merges):
     merged = "".join(f'<mergeCell ref="{ref}"/>' for ref in merges)
-    merged = f'<mergeCells count="{len(merges)}">{merged}</mergeCells>' if merges else ""
+    return f'<mergeCells count="{len(merges)}">{merged}</mergeCells>' if merges else ""
+
+
+def workbook_package(sheet_body, styles, sheet_name):
+    """A one-sheet workbook package around the worksheet's body and the styles part."""
     sheet_ns = "http://schemas.openxmlformats.org/spreadsheetml/2006/main"
     return ooxml_package([
         ("[Content_Types].xml", content_types([], [
@@ -105,10 +110,20 @@ def xlsx(rows, merges=(), column_widths=(), sheet_name="Sheet1"):
                             f'<sheet name="{xml_text(sheet_name)}" sheetId="1" r:id="rId1"/></sheets></workbook>'),
         ("xl/_rels/workbook.xml.rels", relationships([("rId1", "worksheet", "worksheets/sheet1.xml"),
                                                       ("rId2", "styles", "styles.xml")])),
-        ("xl/worksheets/sheet1.xml", f'<worksheet xmlns="{sheet_ns}">{columns}<sheetData>{data}</sheetData>'
-                                     f'{merged}</worksheet>'),
-        ("xl/styles.xml", NORMAL_STYLES),
+        ("xl/worksheets/sheet1.xml", f'<worksheet xmlns="{sheet_ns}">{sheet_body}</worksheet>'),
+        ("xl/styles.xml", styles),
     ])
+
+
+def xlsx(rows, merges=(), column_widths=(), sheet_name="Sheet1"):
+    """A one-sheet workbook; a cell is a text, a number or ("=FORMULA", cached value). `merges` lists merged
+    ranges ("A1:F1"), `column_widths` (first column, last column, width) entries, both in sheet order. The cells
+    take the normal style of the styles part."""
+    columns = "".join(f'<col min="{first}" max="{last}" width="{width}" customWidth="1"/>'
+                      for first, last, width in column_widths)
+    columns = f"<cols>{columns}</cols>" if columns else ""
+    return workbook_package(f"{columns}<sheetData>{sheet_data(rows)}</sheetData>{merged_cells(merges)}",
+                            NORMAL_STYLES, sheet_name)
 
 
 # The styles part of a workbook whose cells all have the normal style, with the usual default font (Calibri 11).
@@ -354,31 +369,17 @@ def word_document(paragraphs, page=None, header=None, table=None):
 
 def styled_workbook(rows, merges=(), styles=None, sheet_name="Sheet1"):
     """A one-sheet workbook whose cells may carry a style: `styles` maps a cell reference to {bold, format}
-    (a number format code such as "0.00"); a cell is a text, a number or ("=FORMULA", cached value)."""
+    (a number format code such as "0.00"); cells as in sheet_data."""
     styles = styles or {}
-    kinds = [(False, None)] + sorted({(bool(s.get("bold")), s.get("format")) for s in styles.values()},
-                                     key=lambda k: (k[0], k[1] or ""))
-    kinds = list(dict.fromkeys(kinds))
+    kinds = list(dict.fromkeys([(False, None)] + sorted({(bool(s.get("bold")), s.get("format")) for s in styles.values()},
+                                                        key=lambda k: (k[0], k[1] or ""))))
     formats = sorted({f for _, f in kinds if f})
     format_ids = {code: 164 + i for i, code in enumerate(formats)}
-    data = ""
-    for r, row in enumerate(rows, 1):
-        cells = ""
-        for c, value in enumerate(row):
-            ref = f"{column_name(c)}{r}"
-            if value is None:
-                continue
-            style = styles.get(ref)
-            s = f' s="{kinds.index((bool(style.get("bold")), style.get("format")))}"' if style else ""
-            if isinstance(value, tuple):
-                cells += f'<c r="{ref}"{s}><f>{xml_text(value[0][1:])}</f><v>{value[1]}</v></c>'
-            elif isinstance(value, str):
-                cells += f'<c r="{ref}"{s} t="inlineStr"><is><t>{xml_text(value)}</t></is></c>'
-            else:
-                cells += f'<c r="{ref}"{s}><v>{value}</v></c>'
-        data += f'<row r="{r}">{cells}</row>'
-    merged = "".join(f'<mergeCell ref="{ref}"/>' for ref in merges)
-    merged = f'<mergeCells count="{len(merges)}">{merged}</mergeCells>' if merges else ""
+
+    def style_of(ref):
+        style = styles.get(ref)
+        return f' s="{kinds.index((bool(style.get("bold")), style.get("format")))}"' if style else ""
+
     number_formats = "".join(f'<numFmt numFmtId="{format_ids[code]}" formatCode="{code}"/>' for code in formats)
     number_formats = f'<numFmts count="{len(formats)}">{number_formats}</numFmts>' if formats else ""
     xfs = ""
@@ -395,17 +396,5 @@ def styled_workbook(rows, merges=(), styles=None, sheet_name="Sheet1"):
         '<cellStyleXfs count="1"><xf numFmtId="0" fontId="0" fillId="0" borderId="0"/></cellStyleXfs>'
         f'<cellXfs count="{len(kinds)}">{xfs}</cellXfs>'
         '<cellStyles count="1"><cellStyle name="Normal" xfId="0" builtinId="0"/></cellStyles></styleSheet>')
-    sheet_ns = "http://schemas.openxmlformats.org/spreadsheetml/2006/main"
-    return ooxml_package([
-        ("[Content_Types].xml", content_types([], [
-            ("/xl/workbook.xml", "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml"),
-            ("/xl/worksheets/sheet1.xml", "application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml"),
-            ("/xl/styles.xml", "application/vnd.openxmlformats-officedocument.spreadsheetml.styles+xml")])),
-        ("_rels/.rels", relationships([("rId1", "officeDocument", "xl/workbook.xml")])),
-        ("xl/workbook.xml", f'<workbook xmlns="{sheet_ns}" xmlns:r="{DOC_REL}"><sheets>'
-                            f'<sheet name="{xml_text(sheet_name)}" sheetId="1" r:id="rId1"/></sheets></workbook>'),
-        ("xl/_rels/workbook.xml.rels", relationships([("rId1", "worksheet", "worksheets/sheet1.xml"),
-                                                      ("rId2", "styles", "styles.xml")])),
-        ("xl/worksheets/sheet1.xml", f'<worksheet xmlns="{sheet_ns}"><sheetData>{data}</sheetData>{merged}</worksheet>'),
-        ("xl/styles.xml", styles_part),
-    ])
+    return workbook_package(f"<sheetData>{sheet_data(rows, style_of)}</sheetData>{merged_cells(merges)}", styles_part,
+                            sheet_name)
