@@ -16,7 +16,7 @@ set(ZEDO_WINDOWS_POSIX_TESTS
     platform_test_desktop
     platform_test_dos_attributes
     platform_test_process
-    services_test_subject_install_crash
+    services_subject_update_test_subject_install_crash
     test_app_office_mock_exam
     test_app_python_mock_exam_crash
     tools_dev_server_certificates)

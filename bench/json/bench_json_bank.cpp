@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/json.h"
+#include "base/text.h"
 
 namespace {
 
@@ -35,7 +36,7 @@ Value make_question(std::uint64_t& seed, int number)
                 {"units", static_cast<int>(next() % 250)},
                 {"tolerance", 0.05},
                 {"strict", next() % 2 == 0}};
-    return Map{{"id", "Q" + std::to_string(100000 + number)},
+    return Map{{"id", concat("Q", std::to_string(100000 + number))},
                {"number", number},
                {"title", "下列关于电子表格公式的说法中，正确的是哪一项？\n\"引用\" \\ 路径 C:\\data\\book.xlsx " +
                              std::to_string(next())},

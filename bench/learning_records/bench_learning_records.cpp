@@ -12,8 +12,9 @@
 #include <vector>
 
 #include "base/ids.h"
-#include "services/desktop_learning.h"
-#include "services/learning_outbox.h"
+#include "base/text.h"
+#include "services/learning/desktop_learning.h"
+#include "services/learning/learning_outbox.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -43,7 +44,7 @@ std::vector<double> record_answers(int count)
     page.question_bank_size = static_cast<std::size_t>(count);
     int current = 0;
     page.current_question = [&current] {
-        return Value(zedo::base::Map{{"id", "q" + std::to_string(current)},
+        return Value(zedo::base::Map{{"id", zedo::base::concat("q", std::to_string(current))},
                                      {"number", current + 1},
                                      {"title", "下列关于计算机网络的叙述中，正确的是"}});
     };

@@ -5,17 +5,19 @@
 
 #include "app/office_bank_loaders_start.h"
 #include "base/json.h"
+#include "base/text.h"
 #include "internet_tools/bank_loaders.h"
 #include "mock_exam/attempt_store.h"
 #include "mock_exam/finalizers.h"
-#include "mock_exam/office_paper.h"
-#include "mock_exam/office_question_sessions.h"
-#include "mock_exam/python_paper.h"
+#include "mock_exam/office/finalizer.h"
+#include "mock_exam/office/paper.h"
+#include "mock_exam/office/question_sessions.h"
+#include "mock_exam/python/paper.h"
 #include "platform/environment.h"
 #include "shell/home_configs.h"
 #include "shell/subject_content.h"
 #include "shell/subject_runtime.h"
-#include "subjects/ms_word_fixture.h"
+#include "subjects/ms_office/word_fixture.h"
 #include "support/temp_dir.h"
 #include "wps_presentation_scoring/session_content.h"
 
@@ -53,7 +55,7 @@ struct HandInPaper {
         fs::copy(slides.assets, word.content, fs::copy_options::recursive | fs::copy_options::skip_existing);
         Value questions = Value::list();
         for (int i = 1; i <= 20; ++i) {
-            questions.append(Value(Map{{"exam_id", "c" + std::to_string(i)}, {"section_code", "choice"},
+            questions.append(Value(Map{{"exam_id", zedo::base::concat("c", std::to_string(i))}, {"section_code", "choice"},
                                        {"number", i}, {"score", 1.0},
                                        {"payload", Value(Map{{"correct_answers", Value::list({Value("A")})}})}}));
         }

@@ -30,10 +30,10 @@
 #include <vector>
 
 #include "base/json.h"
-#include "subjects/ms_large_workbook.h"
-#include "subjects/ms_presentation_scoring.h"
-#include "subjects/ms_spreadsheet_fixture.h"
-#include "subjects/ms_spreadsheet_scoring.h"
+#include "subjects/ms_office/large_workbook.h"
+#include "subjects/ms_office/presentation_scoring.h"
+#include "subjects/ms_office/spreadsheet_fixture.h"
+#include "subjects/ms_office/spreadsheet_scoring.h"
 #include "support/temp_dir.h"
 #include "workbook_generator.h"
 

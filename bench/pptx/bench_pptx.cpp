@@ -11,7 +11,7 @@
 #include <unistd.h>
 
 #include "formats/zip_writer.h"
-#include "wps_presentation_scoring/presentation_model.h"
+#include "wps_presentation_scoring/model/presentation_model.h"
 
 using namespace zedo::wps_presentation_scoring;
 

@@ -1,7 +1,7 @@
 #include "base/json.h"
 #include "platform/process.h"
-#include "subjects/python_interpreter.h"
-#include "subjects/python_operation_scorer.h"
+#include "subjects/python/interpreter.h"
+#include "subjects/python/operation_scorer.h"
 #include "support/temp_dir.h"
 
 #include <benchmark/benchmark.h>

@@ -5,7 +5,8 @@
 #include <fstream>
 
 #include "base/hash.h"
-#include "services/subject_update_store.h"
+#include "base/text.h"
+#include "services/subject_update/subject_update_store.h"
 #include "support/temp_dir.h"
 #include "support/zip_builder.h"
 
@@ -28,7 +29,7 @@ struct Release {
         for (int i = 0; i < 400; ++i) {
             std::string data(50 * 1024, '\0');
             for (std::size_t k = 0; k < data.size(); ++k) data[k] = static_cast<char>((k * 7919 + i) % 251);
-            const std::string name = "f" + std::to_string(i) + ".json";
+            const std::string name = zedo::base::concat("f", std::to_string(i), ".json");
             zip.file(name, data);
             manifest.files.push_back({name, static_cast<std::int64_t>(data.size()), zedo::base::sha256_hex(data)});
         }

@@ -5,7 +5,7 @@
 #include "base/hash.h"
 #include "support/temp_dir.h"
 #include "wps_spreadsheet_scoring/result.h"
-#include "wps_spreadsheet_scoring/wps_spreadsheet_session.h"
+#include "wps_spreadsheet_scoring/session/wps_spreadsheet_session.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 
 #include "support/temp_dir.h"
 #include "workbook_generator.h"
-#include "wps_spreadsheet_scoring/member_reads.h"
-#include "wps_spreadsheet_scoring/package_reader.h"
+#include "wps_spreadsheet_scoring/package/member_reads.h"
+#include "wps_spreadsheet_scoring/package/reader.h"
 
 namespace {
 

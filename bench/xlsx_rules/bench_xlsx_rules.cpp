@@ -18,9 +18,10 @@
 
 #include "base/file_read.h"
 #include "base/json.h"
+#include "base/text.h"
 #include "support/temp_dir.h"
 #include "workbook_generator.h"
-#include "wps_spreadsheet_scoring/engine.h"
+#include "wps_spreadsheet_scoring/bank/engine.h"
 
 namespace {
 
@@ -45,7 +46,7 @@ void add(Question& question, const std::string& rule_json)
 {
     const int ordinal = static_cast<int>(question.rules.items().size()) + 1;
     Value rule = zedo::base::json::parse(rule_json);
-    rule.as_map().set("id", "R" + std::to_string(ordinal));
+    rule.as_map().set("id", zedo::base::concat("R", std::to_string(ordinal)));
     rule.as_map().set("ordinal", ordinal);
     rule.as_map().set("score_units", ordinal <= 20 ? 7 : 6);
     question.rules.append(std::move(rule));
@@ -58,7 +59,7 @@ Question make_question()
     Question q;
     for (int i = 0; i < 8; ++i) {
         const int sheet = 1 + i % SHEETS;
-        const std::string cell = "C" + std::to_string(10 + i * 30);
+        const std::string cell = zedo::base::concat("C", std::to_string(10 + i * 30));
         add(q, R"({"operator": "approx", "selector": ")" + cell_selector(sheet, cell, "value") +
                    R"(", "expected": 50, "tolerance": 50})");
         q.cells.insert("表" + std::to_string(sheet) + "!" + cell);

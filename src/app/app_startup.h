@@ -9,7 +9,7 @@
 
 #include "base/value.h"
 #include "platform/environment.h"
-#include "services/program_update_run.h"
+#include "services/program_update/program_update_run.h"
 #include "shell/catalog_store.h"
 #include "shell/ui/subject_selector.h"
 

@@ -1,8 +1,8 @@
 #include "app/choice_pages_start.h"
 
 #include "network/ui/fill_blank_question_page.h"
-#include "pages/ui/choice_ai_pages.h"
-#include "pages/ui/choice_level2_pages.h"
+#include "pages/choice/ui/ai_pages.h"
+#include "pages/choice/ui/level2_pages.h"
 #include "shell/ui/subject_home.h"
 
 namespace zedo::app {

@@ -5,9 +5,9 @@
 
 #include "base/paths.h"
 #include "base/version.h"
-#include "services/program_update_run.h"
-#include "services/ui/notes_ui.h"
-#include "services/ui/usage_ui.h"
+#include "services/accounts/ui/usage_ui.h"
+#include "services/notes/ui/notes_ui.h"
+#include "services/program_update/program_update_run.h"
 #include "shell/signed_in_state.h"
 
 namespace zedo::app {

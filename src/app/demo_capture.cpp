@@ -57,18 +57,18 @@ void schedule_demo_capture(QApplication& app)
 #include <QScrollBar>
 
 #include "app/office_pages_start.h"
+#include "mock_exam/python/ui/choice_progress.h"
+#include "mock_exam/python/ui/exam.h"
 #include "mock_exam/ui/choice_page.h"
 #include "mock_exam/ui/control_page.h"
 #include "mock_exam/ui/entry_page.h"
 #include "mock_exam/ui/finish_page.h"
 #include "mock_exam/ui/preparation_page.h"
-#include "mock_exam/ui/python_choice_progress.h"
-#include "mock_exam/ui/python_exam.h"
 #include "mock_exam/ui/result_dialog.h"
 #include "mock_exam/ui/submission_dialogs.h"
 #include "network/ui/category_rail.h"
 #include "network/ui/fill_blank_question_page.h"
-#include "pages/ui/office_operation_page.h"
+#include "pages/office/ui/operation_page.h"
 #include "shell/ui/subject_home.h"
 #include "shell/ui/subject_selector.h"
 

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <exception>
 
-#include "services/desktop_auth.h"
+#include "services/accounts/desktop_auth.h"
 #include "shell/account_session.h"
 #include "shell/ui/subject_selector.h"
 

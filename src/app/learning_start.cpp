@@ -1,6 +1,6 @@
 #include "app/learning_start.h"
 
-#include "services/desktop_learning.h"
+#include "services/learning/desktop_learning.h"
 
 namespace zedo::app {
 

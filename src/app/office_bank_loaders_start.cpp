@@ -1,9 +1,9 @@
 #include "app/office_bank_loaders_start.h"
 
-#include "mock_exam/office_paper.h"
-#include "pages/office_sessions.h"
-#include "subjects/ms_word_bank.h"
-#include "wps_spreadsheet_scoring/wps_spreadsheet_bank.h"
+#include "mock_exam/office/paper.h"
+#include "pages/office/sessions.h"
+#include "subjects/ms_office/word_bank.h"
+#include "wps_spreadsheet_scoring/bank/wps_spreadsheet_bank.h"
 
 namespace zedo::app {
 

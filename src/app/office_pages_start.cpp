@@ -1,11 +1,11 @@
 #include "app/office_pages_start.h"
 
 #include "app/operation_pages_start.h"
-#include "pages/ui/office_chapter_pages.h"
-#include "pages/ui/office_sheet_pages.h"
-#include "pages/ui/office_word_pages.h"
+#include "pages/office/ui/chapter_pages.h"
+#include "pages/office/ui/sheet_pages.h"
+#include "pages/office/ui/word_pages.h"
 #include "shell/ui/subject_home.h"
-#include "wps_spreadsheet_scoring/operation_question_session.h"
+#include "wps_spreadsheet_scoring/session/operation_question_session.h"
 
 namespace zedo::app {
 

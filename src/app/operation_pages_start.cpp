@@ -1,8 +1,8 @@
 #include "app/operation_pages_start.h"
 
-#include "pages/ui/operation_basic_page.h"
-#include "pages/ui/operation_page.h"
-#include "pages/ui/operation_web_page.h"
+#include "pages/operation/ui/basic_page.h"
+#include "pages/operation/ui/page.h"
+#include "pages/operation/ui/web_page.h"
 #include "shell/ui/subject_home.h"
 
 namespace zedo::app {

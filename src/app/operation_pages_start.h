@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "pages/ui/operation_page.h"
+#include "pages/operation/ui/page.h"
 
 namespace zedo::shell {
 class SubjectHomeShell;

@@ -4,7 +4,7 @@
 #include <functional>
 #include <vector>
 
-#include "services/program_update_run.h"
+#include "services/program_update/program_update_run.h"
 
 class QWidget;
 

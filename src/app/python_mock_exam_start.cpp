@@ -3,10 +3,12 @@
 #include <QPointer>
 
 #include "mock_exam/exam_entry_model.h"
+#include "mock_exam/exam_kinds.h"
 #include "mock_exam/exam_start.h"
-#include "mock_exam/python_exam_start.h"
+#include "mock_exam/python/exam_start.h"
+#include "mock_exam/python/ui/home_exam_start.h"
 #include "mock_exam/ui/exam_launch.h"
-#include "services/ui/notes_ui.h"
+#include "services/notes/ui/notes_ui.h"
 #include "shell/subject_runtime.h"
 #include "shell/ui/subject_home.h"
 
@@ -30,8 +32,8 @@ void attach_notes(QWidget& home, mock_exam::PythonExamOptions& options)
 
 void register_python_mock_exam()
 {
-    mock_exam::set_python_exam_binder(mock_exam::bind_python_exam);
-    mock_exam::set_python_entry_preparer(mock_exam::prepare_python_entry_paper);
+    mock_exam::set_exam_kind(mock_exam::ExamKind::python, mock_exam::python_exam_kind());
+    mock_exam::set_home_exam_kind(mock_exam::ExamKind::python, mock_exam::python_home_exam_kind());
     // After the briefing of a new exam, and for a continued attempt, the Python exam takes the home over.
     mock_exam::set_python_exam_starter([](QWidget* home, const Value& user, const Value& subject, const Value& config,
                                           const mock_exam::ExamLaunch& launch) -> mock_exam::MockExamControlPage* {

@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "base/value.h"
-#include "mock_exam/ui/python_exam.h"
+#include "mock_exam/python/ui/exam.h"
 
 namespace zedo::shell {
 class SubjectHomeShell;
@@ -13,8 +13,9 @@ class SubjectHomeShell;
 // of an exam over a subject home with the home's runtime (catalogue, content root, banks) and signed-in user.
 namespace zedo::app {
 
-/// Registers the Python exam with the mock exam: its binder, the paper preparation of the entry window and the
-/// start of its control page (without them the Python kind is refused).
+/// Registers the Python exam with the mock exam: its row of the exam kinds (binder, paper preparation of the entry
+/// window, resumption check, choice items), its home start and the start of its control page (without them the
+/// Python kind is refused).
 void register_python_mock_exam();
 
 /// The exam configuration of a subject-66 home: the catalogue's mock-exam block of the subject with the

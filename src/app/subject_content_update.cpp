@@ -4,10 +4,10 @@
 
 #include "base/version.h"
 #include "platform/https_client.h"
-#include "services/subject_update_service.h"
-#include "services/subject_update_state.h"
+#include "services/subject_update/subject_update_service.h"
+#include "services/subject_update/subject_update_state.h"
+#include "services/subject_update/ui/subject_update_ui.h"
 #include "services/sync_config.h"
-#include "services/ui/subject_update_ui.h"
 #include "shell/subject_content.h"
 #include "shell/ui/subject_selector.h"
 

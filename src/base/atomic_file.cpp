@@ -6,6 +6,7 @@
 #include "base/atomic_file_platform.h"
 #include "base/errors.h"
 #include "base/ids.h"
+#include "base/text.h"
 #include "base/utf8.h"
 
 namespace zedo::base {
@@ -16,7 +17,7 @@ fs::path atomic_temp_path(const fs::path& target, TempNaming naming)
 {
     fs::path temp = target;
     if (naming == TempNaming::RandomHex) {
-        return temp += utf8_path("." + uuid4_hex() + ".tmp");
+        return temp += utf8_path(concat(".", uuid4_hex(), ".tmp"));
     }
     return temp += utf8_path(".tmp-" + detail::process_id_text() + "-" + detail::thread_id_text());
 }

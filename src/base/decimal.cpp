@@ -176,7 +176,8 @@ std::string Decimal::to_sci_string() const
     }
     std::string text = sign + digits.substr(0, 1);
     if (digits.size() > 1) {
-        text += "." + digits.substr(1);
+        text += '.';
+        text += digits.substr(1);
     }
     return text + "E" + (adjusted >= 0 ? "+" : "") + std::to_string(adjusted);
 }

@@ -2,6 +2,7 @@
 #include "base/json.h"
 #include "base/safe_json.h"
 #include "base/safe_json_detail.h"
+#include "base/text.h"
 
 namespace zedo::base {
 
@@ -80,7 +81,7 @@ Value decimal_summary(const Decimal& number)
     if (digits <= safe_json_limits::PREVIEW && text.size() <= safe_json_limits::PREVIEW) {
         return summary("decimal", {{"value", text}}, digest);
     }
-    const std::string preview = (number.negative ? "-" : "") + coefficient.substr(0, safe_json_limits::PREVIEW);
+    const std::string preview = concat(number.negative ? "-" : "", std::string_view(coefficient).substr(0, safe_json_limits::PREVIEW));
     return summary("decimal",
                    {{"digits", digits}, {"exponent", exponent_text(number)}, {"preview", preview}, {"truncated", true}},
                    digest);

@@ -64,6 +64,25 @@ std::string casefold(std::string_view text);
 /// Compatibility composition (NFKC): full-width letters and digits become their ordinary forms.
 std::string nfkc(std::string_view text);
 
+/// The texts one after the other, made with one allocation: concat("Q", padded(n, 3), "-S", step). Each argument
+/// is anything a std::string_view is made from.
+template <class... Texts> std::string concat(const Texts&... texts)
+{
+    std::string joined;
+    if constexpr (sizeof...(Texts) > 0) {
+        const std::string_view parts[] = {std::string_view(texts)...};
+        std::size_t size = 0;
+        for (const std::string_view part : parts) {
+            size += part.size();
+        }
+        joined.reserve(size);
+        for (const std::string_view part : parts) {
+            joined.append(part);
+        }
+    }
+    return joined;
+}
+
 /// The quoted form of a text used in messages and signatures: single quotes, or double quotes when the text
 /// holds a single quote and no double quote; backslash and the quote escaped; \t \n \r; other non-printable
 /// characters as \xhh, \uhhhh or \Uhhhhhhhh; printable characters, non-ASCII ones included, as they are.

@@ -513,7 +513,8 @@ private:
 
 struct MapEntry {
     Value key;
-    Value value;
+    /// Null when the entry is made from its key alone (the JSON reader fills it in place afterwards).
+    Value value{};
 };
 
 // Defined here rather than in the class because they need MapEntry complete.
@@ -552,7 +553,8 @@ template <class... Args> MapEntry& Map::emplace_distinct(Args&&... args)
         }
         spill();
     }
-    return m_entries.emplace_back(MapEntry{std::forward<Args>(args)...});
+    // Made in place, as in the inline block: a temporary entry moved in would visit both values' kinds twice.
+    return m_entries.emplace_back(std::forward<Args>(args)...);
 }
 
 namespace detail {

@@ -78,13 +78,13 @@ std::string AddressBookState::export_csv() const
 {
     std::string out;
     for (std::size_t i = 0; i < CONTACT_FIELDS.size(); ++i) {
-        out += (i ? "," : "") + std::string(CONTACT_FIELDS[i]);
+        out.append(i ? "," : "").append(CONTACT_FIELDS[i]);
     }
     out += '\n';
     for (const Value& contact : m_contacts.items()) {
         for (std::size_t i = 0; i < CONTACT_FIELDS.size(); ++i) {
             const Value* value = contact.get(CONTACT_FIELDS[i]);
-            out += (i ? "," : "") + csv_field(value && !value->is_collection() ? text_of(value) : std::string());
+            out.append(i ? "," : "").append(csv_field(value && !value->is_collection() ? text_of(value) : std::string()));
         }
         out += '\n';
     }

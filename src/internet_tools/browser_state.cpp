@@ -44,7 +44,7 @@ void collect_text(const Value& value, std::string& out)
             collect_text(item, out);
         }
     } else if (!value.is_null()) {
-        out += (out.empty() ? "" : " ") + text_of(&value);
+        out.append(out.empty() ? "" : " ").append(text_of(&value));
     }
 }
 

@@ -19,7 +19,7 @@ std::string joined(const Value* list, std::string_view separator)
 {
     std::string out;
     for (const Value& item : items_of(list)) {
-        out += (out.empty() ? "" : std::string(separator)) + text_of(&item);
+        out.append(out.empty() ? std::string_view() : separator).append(text_of(&item));
     }
     return out;
 }

@@ -100,7 +100,8 @@ std::string normalize_url(const Value& value)
     }
     std::string result = "http://" + host;
     if (port && *port != 0) {
-        result += ":" + std::to_string(*port);
+        result += ':';
+        result += std::to_string(*port);
     }
     result += split.path.empty() ? "/" : split.path;
     if (split.query && !split.query->empty()) {

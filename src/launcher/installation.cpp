@@ -9,7 +9,7 @@
 #include "base/ids.h"
 #include "base/paths.h"
 #include "base/value.h"
-#include "services/program_update_store.h"
+#include "services/program_update/program_update_store.h"
 
 namespace zedo::launcher {
 namespace fs = std::filesystem;

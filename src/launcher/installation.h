@@ -9,7 +9,7 @@
 
 #include "platform/desktop.h"
 #include "platform/environment.h"
-#include "services/program_update_run.h"
+#include "services/program_update/program_update_run.h"
 
 namespace zedo::launcher {
 

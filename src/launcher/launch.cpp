@@ -8,7 +8,7 @@
 #include "base/paths.h"
 #include "base/value.h"
 #include "platform/environment.h"
-#include "services/program_health.h"
+#include "services/program_update/program_health.h"
 
 namespace zedo::launcher {
 namespace fs = std::filesystem;

@@ -9,7 +9,7 @@
 
 #include "launcher/launcher_events.h"
 #include "platform/process.h"
-#include "services/program_update_store.h"
+#include "services/program_update/program_update_store.h"
 
 namespace zedo::launcher {
 

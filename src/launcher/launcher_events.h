@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "services/program_update_store.h"
+#include "services/program_update/program_update_store.h"
 
 namespace zedo::launcher {
 

@@ -6,7 +6,7 @@
 
 #include "launcher/launch.h"
 #include "launcher/launcher_events.h"
-#include "services/program_update_store.h"
+#include "services/program_update/program_update_store.h"
 
 namespace zedo::platform {
 class HttpsOpener;

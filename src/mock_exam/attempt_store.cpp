@@ -11,9 +11,9 @@
 #include "mock_exam/mock_exam_config.h"
 #include "platform/data_folders.h"
 #include "platform/environment.h"
-#include "services/learning_events.h"
-#include "services/mock_snapshots.h"
+#include "services/learning/mock_snapshots.h"
 #include "services/store_recovery.h"
+#include "services/sync/learning_events.h"
 #include "shell/catalog_store.h"
 
 namespace zedo::mock_exam {

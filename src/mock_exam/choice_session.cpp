@@ -6,9 +6,9 @@
 #include "base/record_text.h"
 #include "mock_exam/controller_surface.h"
 #include "mock_exam/exam_items.h"
+#include "mock_exam/exam_kinds.h"
 #include "mock_exam/exam_profile.h"
 #include "mock_exam/mock_exam_config.h"
-#include "mock_exam/python_paper.h"
 #include "mock_exam/record_access.h"
 #include "shell/catalog_store.h"
 
@@ -52,7 +52,10 @@ ChoiceSession::ChoiceSession(Value& config, const ExamRepository& repository, st
 
     const Value* paper = frozen_paper(config);
     if (m_subject == "66" && paper) {
-        m_items = build_python_choice_questions(*paper);
+        const auto choice_items = exam_kind_hooks(ExamKind::python).choice_items;
+        if (!choice_items)
+            throw base::ValueError("二级Python模拟考试暂未开放");
+        m_items = choice_items(*paper);
         m_choice_count = item_count();
         m_total_question_count = static_cast<std::int64_t>(paper->get("questions")->items().size());
     } else if (is_office_suite_exam(m_subject, &config) && paper) {

@@ -6,8 +6,6 @@
 
 #include "mock_exam/exam_geometry.h"
 #include "mock_exam/mock_exam_config.h"
-#include "mock_exam/office_contracts.h"
-#include "mock_exam/office_paper.h"
 #include "mock_exam/record_access.h"
 #include "mock_exam/reference_theme.h"
 #include "ui_kit/ui_tokens.h"
@@ -25,17 +23,6 @@ std::string format_name(const char* pattern, const std::string& name)
     return text;
 }
 
-// The list as texts, or none when it is no list.
-std::optional<std::vector<std::string>> texts_of(const Value* list)
-{
-    if (!list || !list->is_sequence())
-        return std::nullopt;
-    std::vector<std::string> texts;
-    for (const Value& item : list->items())
-        texts.push_back(config_text(item));
-    return texts;
-}
-
 } // namespace
 
 bool point_inside(double x, double y, const DesignBox& box)
@@ -49,32 +36,6 @@ bool choice_entry_blocked(const Value* attempt)
         return false;
     const std::string status = records::text_or_empty(*attempt, "choice_status");
     return (status.empty() ? std::string("not_started") : status) == "submitted";
-}
-
-bool valid_wps_attempt_snapshot(const Value& attempt, std::int64_t expected_count,
-                                const std::string& subject_code) noexcept
-{
-    try {
-        if (!attempt.is_map())
-            return false;
-        const auto ids = texts_of(attempt.get("question_ids"));
-        const Value& paper = records::map_or_empty(attempt.get("paper"));
-        const Value* questions = paper.get("questions");
-        if (!ids || !questions || !questions->is_sequence())
-            return false;
-        const auto count = static_cast<std::size_t>(std::max<std::int64_t>(expected_count, 0));
-        if (ids->size() != count || questions->items().size() != count)
-            return false;
-        const std::string subject = subject_code.empty() ? mock_exam::member_text(paper, "subject_code") : subject_code;
-        if (!valid_office_paper_snapshot(paper, subject, expected_count))
-            return false;
-        std::vector<std::string> exam_ids;
-        for (const Value& question : questions->items())
-            exam_ids.push_back(question.is_map() ? mock_exam::member_text(question, "exam_id") : std::string());
-        return exam_ids == *ids;
-    } catch (...) {
-        return false;
-    }
 }
 
 std::vector<ControllerTabTarget> controller_tab_targets(const ExamProfile& profile)
@@ -243,6 +204,19 @@ ControllerClick controller_click(double x, double y, bool office_shell, const st
     if (point_inside(x, y, CATALOGUE_BUTTON_BOX))
         return {"choice"};
     return {};
+}
+
+std::string office_tab_icon(std::string_view section_code)
+{
+    static const std::array<std::pair<std::string_view, const char*>, 9> icons = {{
+        {"choice", "▤"}, {"basic_operation", "▣"}, {"web", "@"}, {"wps_word", "W"}, {"wps_sheet", "S"},
+        {"wps_presentation", "P"}, {"ms_word", "W"}, {"ms_excel", "E"}, {"ms_powerpoint", "P"},
+    }};
+    for (const auto& [code, icon] : icons) {
+        if (code == section_code)
+            return icon;
+    }
+    return "▣";
 }
 
 ControllerTabIcon controller_tab_icon(const std::string& section_code, const ReferenceRandomTheme* theme,

@@ -6,6 +6,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -13,7 +14,7 @@
 #include "mock_exam/exam_profile.h"
 
 // The pure side of the exam-room controller: its tabs and their entry-page texts, the window controls, the
-// clock text, the boxes the pointer outlines and the checks of a saved Office attempt before it is continued.
+// clock text and the boxes the pointer outlines.
 namespace zedo::mock_exam {
 
 using base::Value;
@@ -35,10 +36,6 @@ bool point_inside(double x, double y, const DesignBox& box);
 /// Whether the attempt's one entry to the choice section is used up (`choice_status` "submitted").
 bool choice_entry_blocked(const Value* attempt);
 
-/// Whether a saved Office attempt can be continued: `expected_count` question ids and paper questions, a
-/// complete paper of the subject (`subject_code` empty: the paper's own) whose `exam_id`s equal the ids in order.
-bool valid_wps_attempt_snapshot(const Value& attempt, std::int64_t expected_count,
-                                const std::string& subject_code = {}) noexcept;
 
 /// One controller tab per profile section.
 struct ControllerTabTarget {
@@ -90,6 +87,9 @@ std::string controller_tab_variant(const std::string& subject_code);
 std::int64_t remaining_seconds(double deadline_at, double now);
 /// The clock text "%d:%02d": minutes (not wrapped at the hour) and seconds.
 std::string clock_text(std::int64_t seconds);
+
+/// The glyph of a section tab.
+std::string office_tab_icon(std::string_view section_code);
 
 /// The icon of a controller tab: box fill, label colour and label ("W", "S", "▤", ...).
 struct ControllerTabIcon {

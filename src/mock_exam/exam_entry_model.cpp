@@ -4,23 +4,16 @@
 #include <cmath>
 
 #include "mock_exam/exam_items.h"
+#include "mock_exam/exam_kinds.h"
 #include "mock_exam/exam_profile.h"
 #include "mock_exam/exam_templates.h"
 #include "mock_exam/mock_exam_config.h"
-#include "mock_exam/office_paper.h"
 #include "mock_exam/reference_theme.h"
-#include "mock_exam/registered_hook.h"
 #include "shell/catalog_store.h"
 
 namespace zedo::mock_exam {
 
 namespace {
-
-RegisteredHook<PythonEntryPreparer>& python_preparer()
-{
-    static RegisteredHook<PythonEntryPreparer> preparer;
-    return preparer;
-}
 
 std::string format_number(double value)
 {
@@ -162,44 +155,15 @@ std::string briefing_screen_name(const std::string& subject_code, bool read)
     return subject_code == "15" ? "ms_" + state : state;
 }
 
-void set_python_entry_preparer(PythonEntryPreparer preparer)
-{
-    python_preparer().set(std::move(preparer));
-}
-
 void prepare_entry_paper(Value& config, const std::string& subject_code, const PaperRandom& random)
 {
-    const bool resuming = !member_text(config, "_mock_exam_resume_attempt_id").empty();
-    if (subject_code == "14" || subject_code == "15") {
-        const Value* given = config.get("_mock_exam_prebuilt_paper");
-        Value paper;
-        if (given && given->is_map())
-            paper = *given;
-        else if (resuming)
-            throw base::ValueError("考试存档缺少完整试卷快照，不能重新抽题。");
-        else
-            paper = draw_wps_mock_exam(config, random, loaders_from_runtime_config(config));
-        const ExamProfile profile = build_exam_profile(paper);
-        std::int64_t choices = 0;
-        std::int64_t others = 0;
-        if (const Value* questions = paper.get("questions"); questions && questions->is_sequence())
-            for (const Value& question : questions->items())
-                (member_text(question, "section_code") == "choice" ? choices : others) += 1;
-        if (choices != profile.choice_count || others != profile.question_count - profile.choice_count ||
-            !valid_office_paper_snapshot(paper, subject_code))
-            throw base::ValueError("一级Office模拟考试题库结构不完整");
-        Value next = config_from_frozen_paper(config, paper, subject_code);
-        next.as_map().set("_mock_exam_prebuilt_paper", paper);
-        next.as_map().set("_mock_exam_visual_profile", visual_profile_for_paper(paper));
-        config = std::move(next);
-        return;
-    }
-    if (subject_code == "66") {
-        const PythonEntryPreparer preparer = python_preparer().get();
+    const bool office = subject_code == "14" || subject_code == "15";
+    if (office || subject_code == "66") {
+        const auto preparer = exam_kind_hooks(office ? ExamKind::office : ExamKind::python).prepare_entry;
         if (!preparer)
-            throw base::ValueError("二级Python模拟考试暂未开放");
+            throw base::ValueError(office ? "模拟考试暂未开放" : "二级Python模拟考试暂未开放");
         Value next = config;
-        preparer(next);
+        preparer(next, subject_code, random);
         config = std::move(next);
         return;
     }

@@ -9,7 +9,7 @@
 
 #include "base/value.h"
 #include "mock_exam/controller_surface.h"
-#include "mock_exam/python_paper.h"
+#include "mock_exam/paper_random.h"
 
 // The pure side of the exam's entry screens: the hotspot test of the full-screen pictures, the admission
 // number's cleaning, the briefing's click regions and texts, the help text's scroll bar, and the paper that
@@ -68,15 +68,11 @@ std::vector<std::string> briefing_section_lines(const Value& config);
 /// The briefing screenshot's file name for the subject and the read state.
 std::string briefing_screen_name(const std::string& subject_code, bool read);
 
-/// Freezes the paper of a new or continued exam into the configuration before the candidate starts:
-/// subjects 14 and 15 take `_mock_exam_prebuilt_paper` or draw one (a continued exam must bring its own) and
-/// check it against its profile; a catalogue subject checks that its catalogue gives 40 choice and 6
-/// operation items; subject 66 goes to the registered preparer. Throws base::ValueError with the message
-/// shown to the candidate; `config` is replaced only on success.
+/// Freezes the paper of a new or continued exam into the configuration before the candidate starts: subjects
+/// 14 and 15 and subject 66 through the preparer of their kind (see exam_kinds.h; without one the kind is
+/// refused before anything is drawn, subject 66 with "二级Python模拟考试暂未开放"); a catalogue subject checks
+/// that its catalogue gives 40 choice and 6 operation items. Throws base::ValueError with the message shown to
+/// the candidate; `config` is replaced only on success.
 void prepare_entry_paper(Value& config, const std::string& subject_code, const PaperRandom& random = {});
-
-/// The Python exam's paper preparation; without one the Python kind is refused before anything is drawn.
-using PythonEntryPreparer = std::function<void(Value& config)>;
-void set_python_entry_preparer(PythonEntryPreparer preparer);
 
 } // namespace zedo::mock_exam

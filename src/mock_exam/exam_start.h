@@ -13,8 +13,7 @@
 #include "mock_exam/attempt_store.h"
 #include "mock_exam/controller_surface.h"
 #include "mock_exam/exam_profile.h"
-#include "mock_exam/office_paper.h"
-#include "mock_exam/python_paper.h"
+#include "mock_exam/paper_random.h"
 
 // The start of a mock exam: the paper is taken (frozen before, stored with a continued attempt) or drawn, the
 // attempt is created or re-bound in the attempt store, and the keys the exam windows read are published into
@@ -22,6 +21,8 @@
 namespace zedo::mock_exam {
 
 using base::Value;
+
+struct OfficeLoaders;
 
 /// A paper or attempt that cannot be bound; the message is shown to the candidate.
 class ExamStartError : public base::ValueError {
@@ -39,7 +40,7 @@ struct ExamStartContext {
     /// The application's catalogue when the configuration carries none; default: the installed catalogue.
     std::function<Value()> catalog_loader;
     /// The banks an Office paper is drawn from; default: the subject runtime's banks of the configuration.
-    std::optional<OfficeLoaders> office_loaders;
+    std::shared_ptr<const OfficeLoaders> office_loaders;
 };
 
 /// What the binding produced beyond the configuration keys.
@@ -50,11 +51,6 @@ struct ExamStartResult {
     bool new_attempt = false;
 };
 
-/// Binds a subject-66 exam; registered by the Python exam. Without one the Python kind is refused before
-/// anything is written.
-using PythonExamBinder = std::function<ExamStartResult(Value& config, const ExamStartContext& context)>;
-void set_python_exam_binder(PythonExamBinder binder);
-
 /// The candidate's display name: `nickname`, else `name`, else "考生".
 std::string candidate_name(const Value& user);
 
@@ -64,10 +60,29 @@ double ensure_exam_deadline(Value& config, double now);
 /// The seconds handed to the store for a new attempt: at least 1, rounded up.
 double attempt_duration_seconds(double deadline_at, double now);
 
-/// Binds the exam of the configuration (the Office shell, subject 66 through its binder, or a catalogue
-/// paper) and publishes the exam keys into it. Throws ExamStartError, or the store's and paper functions'
-/// errors; what was written before an error stays.
+/// Binds the exam of the configuration through the binder of its kind (see exam_kinds.h: subject 66 the Python
+/// exam, the Office shell the Office exam, any other subject a catalogue paper) and publishes the exam keys into
+/// it. A kind without a binder is refused before anything is written ("二级Python模拟考试暂未开放" for subject
+/// 66). Throws ExamStartError, or the store's and paper functions' errors; what was written before an error
+/// stays.
 ExamStartResult bind_exam_start(Value& config, const ExamStartContext& context);
+
+// What the binders of the kinds share.
+
+/// The texts (`config_text`) of a list's items; empty for anything that is no list.
+std::vector<std::string> text_list(const Value* list);
+/// A list of the texts.
+Value text_values(const std::vector<std::string>& texts);
+/// Whether a value is a map with at least one member.
+bool non_empty_map(const Value* value);
+/// Publishes the profile's choice count, question count and answer-sheet sections into the configuration.
+void publish_profile(Value& config, const ExamProfile& profile);
+/// Creates (or, after a concurrent start, finds) the user's active attempt of the context's subject with the
+/// configuration's deadline, which is stored with it. `concurrent_error` set: an attempt that another start
+/// created meanwhile is refused with it. Throws ExamStartError "考试截止时间缺失" without a deadline.
+Value create_attempt(const ExamStartContext& context, const std::string& user_key, Value& config,
+                     const std::vector<std::string>& ids, const Value& paper, const Value& metadata,
+                     const char* concurrent_error);
 
 /// One binding run: inline for a continued exam, on its own thread for a new one. The configuration is
 /// written only by the run, and read by the caller only after `complete()` turned true.

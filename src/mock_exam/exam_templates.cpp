@@ -1,12 +1,12 @@
 #include "mock_exam/exam_templates.h"
 
 #include <cmath>
+#include <functional>
 
 #include "base/errors.h"
+#include "mock_exam/exam_kinds.h"
 #include "mock_exam/exam_template_client.h"
 #include "mock_exam/mock_exam_config.h"
-#include "mock_exam/office_paper.h"
-#include "mock_exam/python_paper.h"
 
 namespace zedo::mock_exam {
 namespace {
@@ -183,15 +183,14 @@ Value config_from_frozen_paper(const Value& config, const Value& paper, std::str
 Value resume_config(const Value& paper, std::string_view subject_code)
 {
     base::Map config{{"enabled", true}, {"subject_code", std::string(subject_code)}};
-    if (subject_code == "66") {
-        validate_python_paper_snapshot(paper);
-    } else if (subject_code == "14" || subject_code == "15") {
-        if (!valid_office_paper_snapshot(paper, subject_code))
-            fail("考试存档试卷不完整");
-        config.set("exam_shell", "office_suite");
-    } else {
+    std::function<void(const Value&, std::string_view, base::Map&)> check;
+    if (subject_code == "66")
+        check = exam_kind_hooks(ExamKind::python).check_resume;
+    else if (subject_code == "14" || subject_code == "15")
+        check = exam_kind_hooks(ExamKind::office).check_resume;
+    if (!check)
         fail("当前科目尚未实现考试恢复");
-    }
+    check(paper, subject_code, config);
     return config_from_frozen_paper(Value(std::move(config)), paper, subject_code);
 }
 

@@ -38,8 +38,9 @@ Value apply_template(const Value& config, const Value& profile, std::string_view
 Value config_from_frozen_paper(const Value& config, const Value& paper, std::string_view subject_code);
 
 /// The minimal configuration for continuing a saved paper without the live catalogue: the paper must pass the
-/// Python check (66) or the Office check (14, 15; "考试存档试卷不完整"); other codes are refused with
-/// "当前科目尚未实现考试恢复". Throws base::ValueError.
+/// check of its kind (see exam_kinds.h: the Python check for 66, the Office check for 14 and 15, "考试存档试卷不完整"),
+/// which may add the kind's keys; other codes, and a kind without a check, are refused with "当前科目尚未实现考试恢复".
+/// Throws base::ValueError.
 Value resume_config(const Value& paper, std::string_view subject_code);
 
 /// The configuration with the fresh or cached template merged in, or an unchanged copy when the exam is off,

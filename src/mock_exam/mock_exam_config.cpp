@@ -7,7 +7,7 @@
 #include "base/numbers.h"
 #include "base/paths.h"
 
-#include "services/practice_tracker.h"
+#include "services/learning/practice_tracker.h"
 
 namespace zedo::mock_exam {
 namespace {

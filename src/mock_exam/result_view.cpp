@@ -11,7 +11,7 @@
 #include "base/text.h"
 #include "mock_exam/record_access.h"
 #include "mock_exam/reference_theme.h"
-#include "subjects/python_score_report.h"
+#include "subjects/python/score_report.h"
 #include "wps_spreadsheet_scoring/answer_words.h"
 
 namespace zedo::mock_exam {

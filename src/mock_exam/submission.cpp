@@ -2,6 +2,7 @@
 
 #include "base/errors.h"
 #include "mock_exam/attempt_store.h"
+#include "mock_exam/finalizers.h"
 
 namespace zedo::mock_exam {
 
@@ -35,18 +36,6 @@ struct BusyScope {
 };
 
 } // namespace
-
-SubmissionFinalizer wps_submission_finalizer(SubmissionView& view, WpsFinalizeOptions options)
-{
-    if (view.follows_scoring() && !options.progress)
-        options.progress = [&view](std::int64_t number) { view.update_scoring(number); };
-    return [options](const ExamRepository& repository, Value& attempt, const std::string& final_status) {
-        Value result = finalize_wps_attempt(repository, attempt, final_status, options);
-        if (!result.is_map())
-            throw base::ValueError("评分器未返回结果");
-        return result;
-    };
-}
 
 SubmissionCoordinator::SubmissionCoordinator(const ExamRepository& repository, SubmissionFinalizer finalizer,
                                              SubmissionView& view)

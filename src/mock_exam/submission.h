@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "base/value.h"
-#include "mock_exam/finalizers.h"
 
 // Every hand-in of an Office mock-exam attempt, manual or at the end of the exam time, goes through one state
 // machine: load the attempt, let the candidate review missing answer files and confirm, claim the attempt in
@@ -15,6 +14,8 @@
 namespace zedo::mock_exam {
 
 using base::Value;
+
+class ExamRepository;
 
 /// What the coordinator drives. The operations returning std::optional are optional: a view that does not
 /// provide one returns nothing and the coordinator skips it.
@@ -44,10 +45,6 @@ public:
 /// Scores one claimed attempt and stores its result with the final status; raises on failure.
 using SubmissionFinalizer =
     std::function<Value(const ExamRepository& repository, Value& attempt, const std::string& final_status)>;
-
-/// The Office finalizer over `finalize_wps_attempt`, reporting progress to the view when it follows it; a
-/// finalizer that produces no result raises "评分器未返回结果".
-SubmissionFinalizer wps_submission_finalizer(SubmissionView& view, WpsFinalizeOptions options = {});
 
 class SubmissionCoordinator {
 public:

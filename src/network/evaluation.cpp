@@ -50,7 +50,7 @@ std::string stored_blank_answer(const std::vector<std::string>& blank_texts)
 {
     std::string stored;
     for (std::size_t i = 0; i < blank_texts.size(); ++i) {
-        stored += (i == 0 ? "" : "\n") + base::strip(blank_texts[i]);
+        stored.append(i == 0 ? "" : "\n").append(base::strip(blank_texts[i]));
     }
     return stored;
 }

@@ -6,7 +6,7 @@
 
 #include "base/value.h"
 #include "network/catalog.h"
-#include "services/desktop_learning.h"
+#include "services/learning/desktop_learning.h"
 
 // The state of the network fill-blank page without its widgets: the categories, the questions of the current
 // category with their states and stored answers, loading and storing blank answers, the plain submit and the texts

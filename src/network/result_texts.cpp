@@ -1,5 +1,6 @@
 #include "network/result_texts.h"
 
+#include "base/text.h"
 #include "network/answer_forms.h"
 
 namespace zedo::network {
@@ -37,7 +38,7 @@ std::vector<ScoreCardTexts> score_cards(const NetworkScoringResult& result)
     std::vector<ScoreCardTexts> cards;
     for (const NetworkScoreRow& row : result.rows) {
         ScoreCardTexts card;
-        card.badge = "#" + std::to_string(row.index);
+        card.badge = base::concat("#", std::to_string(row.index));
         card.point = "第" + std::to_string(row.index) + "处";
         card.score = row.earned.plain_text() + " / " + row.score.plain_text();
         card.standard = row.standard;

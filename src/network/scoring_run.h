@@ -7,7 +7,7 @@
 #include "network/evaluation.h"
 #include "network/rule_content.h"
 #include "network/rule_table.h"
-#include "services/desktop_learning.h"
+#include "services/learning/desktop_learning.h"
 #include "ui_kit/scoring_progress.h"
 
 // The threaded scoring of one network question: the rule list is resolved on the user-interface thread when the

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "base/value.h"
-#include "subjects/python66_records.h"
+#include "subjects/python/catalog66_records.h"
 
 // The exam-style candidate folder of the operation pages and the path rules that keep every copy into it inside
 // safe folders. Nothing here shows a window; the pages turn failures into their own message boxes.

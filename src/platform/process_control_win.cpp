@@ -159,7 +159,8 @@ bool at_process_exit(void (*handler)())
     static const bool registered = [] {
         using OnExit = _onexit_t(__cdecl*)(_onexit_t);
         const HMODULE runtime = ::GetModuleHandleW(L"msvcrt.dll");
-        const auto on_exit = runtime ? reinterpret_cast<OnExit>(::GetProcAddress(runtime, "_onexit")) : nullptr;
+        const FARPROC found = runtime ? ::GetProcAddress(runtime, "_onexit") : nullptr;
+        const auto on_exit = reinterpret_cast<OnExit>(reinterpret_cast<void*>(found));
         return on_exit != nullptr && on_exit(run_exit_handlers) != nullptr;
     }();
     if (!registered) {

@@ -3,10 +3,10 @@
 #include "base/errors.h"
 #include "base/paths.h"
 #include "base/text.h"
-#include "services/auth_client_error.h"
-#include "services/desktop_auth.h"
-#include "services/login_flow.h"
-#include "services/windows_token_vault.h"
+#include "services/accounts/auth_client_error.h"
+#include "services/accounts/desktop_auth.h"
+#include "services/accounts/login_flow.h"
+#include "services/accounts/windows_token_vault.h"
 #include "shell/signed_in_state.h"
 
 namespace zedo::shell {

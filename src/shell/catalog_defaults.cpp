@@ -1,6 +1,6 @@
 #include "base/json.h"
 #include "shell/catalog_store.h"
-#include "subjects/python66_catalog.h"
+#include "subjects/python/catalog66.h"
 
 namespace zedo::shell {
 

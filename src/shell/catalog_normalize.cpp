@@ -5,7 +5,7 @@
 #include "base/text.h"
 #include "shell/catalog_store.h"
 #include "subjects/choice_rules.h"
-#include "subjects/python66_catalog.h"
+#include "subjects/python/catalog66.h"
 
 namespace zedo::shell {
 

@@ -9,9 +9,9 @@
 #include "platform/environment.h"
 #include "shell/source_files.h"
 #include "shell/subject_sources.h"
-#include "subjects/ai_question_bank.h"
+#include "subjects/ai_bank/question_bank.h"
 #include "subjects/json_file.h"
-#include "subjects/wps_question_bank.h"
+#include "subjects/wps_banks/question_bank.h"
 
 namespace fs = std::filesystem;
 

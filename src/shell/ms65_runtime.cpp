@@ -4,7 +4,7 @@
 #include "base/paths.h"
 #include "base/text.h"
 #include "shell/subject_content.h"
-#include "subjects/ms65_content.h"
+#include "subjects/ms65/content.h"
 
 namespace fs = std::filesystem;
 

@@ -12,8 +12,8 @@
 #include "shell/subject_bank_loaders.h"
 #include "shell/subject_sources.h"
 #include "subjects/json_file.h"
-#include "subjects/ms65_catalog.h"
-#include "subjects/python66_catalog.h"
+#include "subjects/ms65/catalog.h"
+#include "subjects/python/catalog66.h"
 
 namespace fs = std::filesystem;
 

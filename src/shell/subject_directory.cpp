@@ -110,7 +110,7 @@ SelectorVersion selector_version(std::string_view code, std::int64_t installed_v
 std::string short_version_text(std::string_view code, std::int64_t version, std::string_view tag)
 {
     if (version > 0) {
-        return "v" + std::to_string(version);
+        return base::concat("v", std::to_string(version));
     }
     for (const char* word : {"待下载", "待开放"}) {
         if (tag == std::string(code) + "-" + word) {

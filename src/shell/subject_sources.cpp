@@ -11,8 +11,8 @@
 #include "base/utf8.h"
 #include "shell/asset_references.h"
 #include "shell/source_files.h"
-#include "subjects/ms65_catalog.h"
-#include "subjects/python66_catalog.h"
+#include "subjects/ms65/catalog.h"
+#include "subjects/python/catalog66.h"
 
 namespace fs = std::filesystem;
 

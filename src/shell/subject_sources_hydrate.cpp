@@ -2,8 +2,8 @@
 #include "base/record_text.h"
 #include "shell/catalog_store.h"
 #include "shell/subject_sources.h"
-#include "subjects/ms65_catalog.h"
-#include "subjects/python66_catalog.h"
+#include "subjects/ms65/catalog.h"
+#include "subjects/python/catalog66.h"
 
 namespace zedo::shell {
 

@@ -6,7 +6,7 @@
 #include "base/ids.h"
 #include "base/json.h"
 #include "base/text.h"
-#include "services/login_flow.h"
+#include "services/accounts/login_flow.h"
 
 namespace zedo::shell {
 namespace {

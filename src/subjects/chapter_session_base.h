@@ -9,7 +9,7 @@
 
 #include "base/value.h"
 #include "subjects/chapter_folder_digest.h"
-#include "wps_spreadsheet_scoring/operation_question_session.h"
+#include "wps_spreadsheet_scoring/session/operation_question_session.h"
 
 namespace zedo::subjects {
 

@@ -190,7 +190,7 @@ std::optional<std::string> colour(const std::string& text)
         hex.erase(0, 2); // the alpha of ARGB
     if (hex.size() != 6 || hex.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
         return std::nullopt;
-    const std::string code = "#" + base::to_upper(hex);
+    const std::string code = base::concat("#", base::to_upper(hex));
     const auto name = colour_name(hex);
     return name ? std::string(*name) + "（" + code + "）" : code;
 }

@@ -5,13 +5,13 @@
 #include "base/errors.h"
 #include "base/paths.h"
 #include "base/text.h"
+#include "wps_spreadsheet_scoring/session/wps_spreadsheet_session.h"
 #include "wps_word_scoring/legacy_sync_guard.h"
 #include "wps_word_scoring/ooxml_rules.h"
 #include "wps_word_scoring/package_reader.h"
 #include "wps_word_scoring/reference14.h"
 #include "wps_word_scoring/result.h"
 #include "wps_word_scoring/value_numbers.h"
-#include "wps_spreadsheet_scoring/wps_spreadsheet_session.h"
 
 namespace zedo::wps_word_scoring {
 

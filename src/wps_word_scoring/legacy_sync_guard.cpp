@@ -1,6 +1,7 @@
 #include "wps_word_scoring/legacy_sync_guard.h"
 
 #include "base/errors.h"
+#include "base/text.h"
 
 namespace zedo::wps_word_scoring {
 
@@ -26,7 +27,7 @@ bool equal_key(const base::Value& rule, std::string_view key, const base::Value&
 // The step-answer copy of the baseline document: assets/wps_word/Q004/step_answers/S03/wps.docx.
 std::string practice_document(const std::string& rule_id, const GuardBinding& binding)
 {
-    const std::string question = "Q" + binding.question_id.substr(binding.question_id.size() - 3);
+    const std::string question = base::concat("Q", std::string_view(binding.question_id).substr(binding.question_id.size() - 3));
     const std::string step = rule_id.rfind("Q004", 0) == 0 ? "S03" : "S06";
     const std::string file = binding.baseline_document.substr(binding.baseline_document.rfind('/') + 1);
     return "assets/wps_word/" + question + "/step_answers/" + step + "/" + file;

@@ -3,6 +3,7 @@
 
 #include "base/errors.h"
 #include "base/numbers.h"
+#include "base/text.h"
 #include "wps_word_scoring/paragraph_view.h"
 #include "wps_word_scoring/word_xml.h"
 
@@ -228,7 +229,7 @@ std::string shown_list_number(std::int64_t number, const std::optional<std::stri
 
 std::string list_label(const ParagraphNumbering& numbering)
 {
-    const std::string placeholder = "%" + std::to_string(numbering.level + 1);
+    const std::string placeholder = base::concat("%", std::to_string(numbering.level + 1));
     const std::string shown = shown_list_number(numbering.number, numbering.format);
     std::string text = numbering.level_text;
     for (std::size_t at = text.find(placeholder); at != std::string::npos;

@@ -222,7 +222,7 @@ std::string apply_ooxml_patch(const fs::path& candidate_path, const fs::path& pa
     Patch patch = checked_patch(root, manifest);
     const TemporaryFile temporary{
         candidate.parent_path() /
-        std::filesystem::u8path("." + base::path_utf8(candidate.filename()) + "." + base::uuid4_hex() + ".tmp")};
+        std::filesystem::u8path(base::concat(".", base::path_utf8(candidate.filename()), ".", base::uuid4_hex(), ".tmp"))};
     { std::ofstream(temporary.path, std::ios::binary); }
     write_patched(formats::ZipArchive::open(candidate, formats::ZipOptions{}), patch, temporary.path);
     const std::string content = base::to_lower(text_of(manifest.get("answer_content_sha256")));

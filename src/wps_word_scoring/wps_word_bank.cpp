@@ -134,7 +134,7 @@ std::map<std::string, std::int64_t> check_steps(const Value& record, const std::
         if (steps.count(step_id) > 0) {
             throw ValueError("question " + id + " step ids must be unique");
         }
-        if (step_id != "Q" + two_digits(ordinal, 3) + "-S" + two_digits(int_or(step.get("ordinal"), 0), 2)) {
+        if (step_id != base::concat("Q", two_digits(ordinal, 3), "-S", two_digits(int_or(step.get("ordinal"), 0), 2))) {
             throw ValueError("question " + id + " must use stable step ids");
         }
         steps[step_id] = halves_of(step.get("score_units"));
@@ -159,7 +159,7 @@ void check_practice_steps(const Value& record, const std::string& id, std::int64
     }
     std::vector<std::string> covered;
     for (const Value& step : practice) {
-        if (text_or_empty(step.get("id")) != "Q" + two_digits(ordinal, 3) + "-P" + two_digits(int_or(step.get("ordinal"), 0), 2)) {
+        if (text_or_empty(step.get("id")) != base::concat("Q", two_digits(ordinal, 3), "-P", two_digits(int_or(step.get("ordinal"), 0), 2))) {
             throw ValueError("question " + id + " must use stable practice step ids");
         }
         const auto& named = list_at(step, "step_ids");

@@ -6,7 +6,7 @@
 #include "base/errors.h"
 #include "base/paths.h"
 #include "base/text.h"
-#include "wps_spreadsheet_scoring/candidate_tree.h"
+#include "wps_spreadsheet_scoring/session/candidate_tree.h"
 #include "wps_word_scoring/value_numbers.h"
 #include "wps_word_scoring/wps_word_reference_scores.h"
 

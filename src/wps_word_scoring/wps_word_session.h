@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "base/value.h"
-#include "wps_spreadsheet_scoring/wps_spreadsheet_session.h"
+#include "wps_spreadsheet_scoring/session/wps_spreadsheet_session.h"
 #include "wps_word_scoring/engine.h"
 
 namespace zedo::wps_word_scoring {

@@ -8,6 +8,7 @@
 
 #include "base/errors.h"
 #include "base/hash.h"
+#include "base/text.h"
 #include "support/temp_dir.h"
 
 using namespace zedo::base;
@@ -56,7 +57,7 @@ TEST(Hash, FilesAreHashedAcrossBlockBoundaries)
         for (std::size_t i = 0; i < size; ++i) {
             content[i] = static_cast<char>((i * 131) % 251);
         }
-        const auto path = dir / ("f" + std::to_string(size));
+        const auto path = dir / concat("f", std::to_string(size));
         std::ofstream(path, std::ios::binary) << content;
         EXPECT_EQ(sha256_file_hex(path), sha256_hex(content)) << size;
         EXPECT_EQ(sha1_file_hex(path), sha1_hex(content)) << size;

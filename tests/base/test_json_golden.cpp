@@ -9,6 +9,7 @@
 #include "base/json.h"
 #include "base/json_stream.h"
 #include "base/numbers.h"
+#include "support/source_tree.h"
 
 using namespace zedo::base;
 
@@ -17,9 +18,7 @@ namespace {
 // The vectors were written once by tests/base/make_json_golden.py with python3's json.dumps.
 Value load_vectors()
 {
-    const char* source = std::getenv("ZEDO_SOURCE_DIR");
-    const std::filesystem::path path =
-        std::filesystem::path(source != nullptr ? source : ".") / "tests/base/data/json_golden.json";
+    const std::filesystem::path path = zedo::testing::source_path("tests/base/data/json_golden.json");
     std::ifstream in(path, std::ios::binary);
     std::stringstream text;
     text << in.rdbuf();

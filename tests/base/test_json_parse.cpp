@@ -583,7 +583,8 @@ TEST(JsonParse, FloatLiteralsReadAsTheNearestDouble)
             literal += std::to_string(random() % 10);
         }
         if (random() % 2 == 0) {
-            literal += "e" + std::to_string(static_cast<int>(random() % 61) - 30);
+            literal += 'e';
+        literal += std::to_string(static_cast<int>(random() % 61) - 30);
         } else if (literal.find('.') == std::string::npos) {
             literal += ".5";
         }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/regex.h"
+#include "support/source_tree.h"
 
 using namespace zedo::base;
 using Texts = std::vector<std::string>;
@@ -150,8 +151,7 @@ TEST(Regex, EscapeMakesAnyTextLiteral)
 TEST(Regex, CountsAndGroupNumbersOfAnySizeAreCompared)
 {
     // Counts beyond 64 bits once escaped from the translator as std::out_of_range.
-    const char* source = std::getenv("ZEDO_SOURCE_DIR");
-    std::ifstream in(std::filesystem::path(source != nullptr ? source : ".") / "tests/base/data/regex_huge_count.txt");
+    std::ifstream in(zedo::testing::source_path("tests/base/data/regex_huge_count.txt"));
     std::string found;
     ASSERT_TRUE(std::getline(in, found));
     const std::string huge = "99999999999999999999";

@@ -9,6 +9,8 @@
 #include "base/json.h"
 #include "base/safe_json.h"
 #include "base/safe_json_detail.h"
+#include "base/text.h"
+#include "support/source_tree.h"
 
 using namespace zedo::base;
 
@@ -16,9 +18,7 @@ namespace {
 
 Value load(const std::string& name)
 {
-    const char* source = std::getenv("ZEDO_SOURCE_DIR");
-    std::ifstream in(std::filesystem::path(source != nullptr ? source : ".") / "tests/base/data" / name,
-                     std::ios::binary);
+    std::ifstream in(zedo::testing::source_path("tests/base/data") / name, std::ios::binary);
     std::stringstream text;
     text << in.rdbuf();
     return json::parse(text.str());
@@ -181,7 +181,7 @@ TEST(SafeJson, CachedDigestsEqualFreshOnes)
     Value::Items rows;
     for (int i = 0; i < 120; ++i) {
         rows.push_back(Map{{"operation", i % 2 == 0 ? "sum" : "average"},
-                           {"range", "C" + std::to_string(i % 7) + ":I" + std::to_string(i % 7)},
+                           {"range", concat("C", std::to_string(i % 7), ":I", std::to_string(i % 7))},
                            {"n", i % 3},
                            {"flag", i % 2 == 0},
                            {"none", Value()},

@@ -164,3 +164,13 @@ TEST(Text, AsciiHelpersLeaveOtherBytesAlone)
     EXPECT_EQ(hex_digit_value('g'), -1);
     EXPECT_EQ(hex_digit_value('\xB0'), -1);
 }
+
+TEST(Text, ConcatJoinsEveryKindOfTextInOrder)
+{
+    const std::string long_piece(40, 'x');
+    const std::string_view with_nul("a\0b", 3);
+    EXPECT_EQ(concat(), "");
+    EXPECT_EQ(concat("Q", std::to_string(7), std::string_view("-S"), long_piece), "Q7-S" + long_piece);
+    EXPECT_EQ(concat("", "", "z"), "z");
+    EXPECT_EQ(concat(with_nul, "c"), std::string("a\0bc", 4));
+}

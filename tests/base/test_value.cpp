@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/errors.h"
+#include "base/text.h"
 #include "base/value.h"
 
 using namespace zedo::base;
@@ -137,7 +138,7 @@ TEST(Value, LargeMapLookupsUseTheIndexConsistently)
 {
     Map map;
     for (int i = 0; i < 200; ++i) {
-        map.set("k" + std::to_string(i), i);
+        map.set(concat("k", std::to_string(i)), i);
     }
     map.set("k7", -7);
     EXPECT_EQ(map.size(), 200U);
@@ -314,7 +315,7 @@ TEST(Value, StaticTextsActAsCopiedTexts)
     // As map keys they are found by either form and by text, also once the map has its hash index.
     Map map;
     for (int i = 0; i < 40; ++i) {
-        map.set(Value("k" + std::to_string(i)), i);
+        map.set(Value(concat("k", std::to_string(i))), i);
     }
     EXPECT_TRUE(map.set(Value::static_text(long_key), 1));
     EXPECT_FALSE(map.set(Value(long_key), 2));

@@ -7,13 +7,17 @@
 #include "formats/zip_test_helpers.h"
 #include "formats/zip_writer.h"
 #include "support/run_command.h"
+#include "support/source_tree.h"
 #include "support/temp_dir.h"
 
 using namespace zedo::formats;
 
 namespace {
 
-std::filesystem::path fixtures() { return std::filesystem::path(std::getenv("ZEDO_SOURCE_DIR")) / "tests/formats/fixtures"; }
+std::filesystem::path fixtures()
+{
+    return zedo::testing::source_path("tests/formats/fixtures");
+}
 
 std::vector<std::string> lines_of(const std::string& text)
 {

@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include "base/text.h"
 #include "formats/zip_test_helpers.h"
 #include "support/zip_builder.h"
 
@@ -124,7 +125,7 @@ const MalformedCase OPEN_CASES[] = {
      ZipFault::member_truncated},
     {"two stray bytes between members", [](ZipBuilder& z) { z.entries()[0].after_data = "xx"; },
      ZipFault::data_after_member},
-    {"stray bytes before the directory", [](ZipBuilder& z) { z.before_central = "x"; }, ZipFault::data_after_member},
+    {"stray bytes before the directory", [](ZipBuilder& z) { z.before_central = 'x'; }, ZipFault::data_after_member},
     {"descriptor with local sizes",
      [](ZipBuilder& z) { z.entries()[1].descriptor = Descriptor::with_signature; z.entries()[1].local_crc = 9; },
      ZipFault::descriptor_invalid},
@@ -242,7 +243,7 @@ TEST(ZipReader, MemberCountAndSizeLimitsAreTheCallers)
     ZipOptions options = strict_zip_options();
     ZipBuilder many;
     for (int i = 0; i < 4096; ++i) {
-        many.file("m" + std::to_string(i), "", ZipBuilder::STORED);
+        many.file(zedo::base::concat("m", std::to_string(i)), "", ZipBuilder::STORED);
     }
     EXPECT_EQ(open_fault(many.build(), options), std::nullopt);
     many.file("one-more", "", ZipBuilder::STORED);

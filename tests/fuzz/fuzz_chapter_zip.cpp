@@ -6,8 +6,8 @@
 #include <cstdlib>
 
 #include "fuzz_support.h"
-#include "subjects/stamped_file.h"
-#include "subjects/wps_chapter_zip.h"
+#include "platform/stamped_file.h"
+#include "subjects/office_chapters/packaged_zip.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

@@ -5,9 +5,9 @@
 #include <cstdint>
 
 #include "fuzz_json_input.h"
-#include "services/program_release.h"
-#include "services/subject_update_contracts.h"
-#include "services/sync_contracts.h"
+#include "services/program_update/program_release.h"
+#include "services/subject_update/subject_update_contracts.h"
+#include "services/sync/sync_contracts.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

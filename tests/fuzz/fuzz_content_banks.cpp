@@ -6,10 +6,10 @@
 #include "fuzz_json_input.h"
 #include "internet_tools/wps_basic_operation_bank.h"
 #include "internet_tools/wps_web_question_bank.h"
-#include "subjects/ms_word_bank.h"
-#include "subjects/wps_chapter_bank.h"
-#include "subjects/wps_office_level2_bank.h"
-#include "wps_presentation_scoring/question_bank.h"
+#include "subjects/ms_office/word_bank.h"
+#include "subjects/office_chapters/bank.h"
+#include "subjects/wps_banks/office_level2_bank.h"
+#include "wps_presentation_scoring/bank/question_bank.h"
 #include "wps_word_scoring/wps_word_bank.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)

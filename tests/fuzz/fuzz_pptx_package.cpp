@@ -10,9 +10,9 @@
 #include "base/errors.h"
 #include "base/value.h"
 #include "fuzz_support.h"
-#include "wps_presentation_scoring/artifacts.h"
-#include "wps_presentation_scoring/model_builder.h"
-#include "wps_presentation_scoring/package_reader.h"
+#include "wps_presentation_scoring/model/builder.h"
+#include "wps_presentation_scoring/package/reader.h"
+#include "wps_presentation_scoring/rules/artifacts.h"
 
 namespace {
 

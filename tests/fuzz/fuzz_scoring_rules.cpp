@@ -5,10 +5,10 @@
 #include <cstdint>
 
 #include "fuzz_json_input.h"
-#include "subjects/wps_chapter_scoring.h"
-#include "subjects/wps_chapter_word_scoring.h"
-#include "wps_presentation_scoring/artifacts.h"
-#include "wps_presentation_scoring/rule_schema.h"
+#include "subjects/office_chapters/scoring.h"
+#include "subjects/office_chapters/word_scoring.h"
+#include "wps_presentation_scoring/rules/artifacts.h"
+#include "wps_presentation_scoring/rules/schema.h"
 #include "wps_word_scoring/legacy_sync_guard.h"
 #include "wps_word_scoring/ooxml_rules.h"
 

@@ -7,8 +7,8 @@
 #include "base/errors.h"
 #include "base/value.h"
 #include "fuzz_support.h"
-#include "wps_spreadsheet_scoring/package_reader.h"
-#include "wps_spreadsheet_scoring/workbook_model.h"
+#include "wps_spreadsheet_scoring/model/workbook_model.h"
+#include "wps_spreadsheet_scoring/package/reader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

@@ -9,7 +9,7 @@
 #include "base/errors.h"
 #include "base/json.h"
 #include "wps_spreadsheet_scoring/result.h"
-#include "wps_spreadsheet_scoring/rules.h"
+#include "wps_spreadsheet_scoring/rules/rules.h"
 
 namespace {
 

@@ -12,10 +12,10 @@
 #include "base/value.h"
 #include "formats/xml_tree.h"
 #include "fuzz_support.h"
-#include "wps_spreadsheet_scoring/quick_xml_check.h"
-#include "wps_spreadsheet_scoring/sheet_index.h"
-#include "wps_spreadsheet_scoring/string_scan.h"
-#include "wps_spreadsheet_scoring/xml_check.h"
+#include "wps_spreadsheet_scoring/package/quick_xml_check.h"
+#include "wps_spreadsheet_scoring/package/sheet_index.h"
+#include "wps_spreadsheet_scoring/package/string_scan.h"
+#include "wps_spreadsheet_scoring/package/xml_check.h"
 
 namespace {
 

@@ -333,23 +333,23 @@ def write_json_seeds():
     put("json_default", "not_utf8.json", b'"\xc3\x28"')
 
     write_dictionary("content_banks", source_keys("src/wps_word_scoring/wps_word_bank.cpp",
-                                                  "src/wps_presentation_scoring/question_bank.cpp",
-                                                  "src/wps_presentation_scoring/bank_*.cpp",
-                                                  "src/subjects/wps_chapter_bank*.cpp",
-                                                  "src/subjects/wps_office_level2_bank.cpp",
-                                                  "src/subjects/ms_word_bank*.cpp",
+                                                  "src/wps_presentation_scoring/bank/question_bank.cpp",
+                                                  "src/wps_presentation_scoring/bank/bank_*.cpp",
+                                                  "src/subjects/office_chapters/bank.cpp",
+                                                  "src/subjects/wps_banks/office_level2_bank.cpp",
+                                                  "src/subjects/ms_office/word_bank*.cpp",
                                                   "src/internet_tools/wps_*_bank.cpp",
                                                   "src/internet_tools/bank_checks.cpp"))
     write_dictionary("network_rules", source_keys("src/network/rule_content.cpp", "src/network/rule_descriptor.cpp"))
-    write_dictionary("scoring_rules", source_keys("src/wps_presentation_scoring/rule_schema*.cpp",
-                                                  "src/wps_presentation_scoring/artifacts.cpp",
+    write_dictionary("scoring_rules", source_keys("src/wps_presentation_scoring/rules/schema*.cpp",
+                                                  "src/wps_presentation_scoring/rules/artifacts.cpp",
                                                   "src/wps_word_scoring/legacy_sync_guard.cpp",
                                                   "src/wps_word_scoring/ooxml_rules.cpp",
-                                                  "src/subjects/wps_chapter_scoring.cpp",
-                                                  "src/subjects/wps_chapter_word_scoring.cpp"))
-    write_dictionary("client_replies", source_keys("src/services/sync_contracts.cpp",
-                                                   "src/services/subject_update_contracts.cpp",
-                                                   "src/services/program_release.cpp"))
+                                                  "src/subjects/office_chapters/scoring.cpp",
+                                                  "src/subjects/office_chapters/word_scoring.cpp"))
+    write_dictionary("client_replies", source_keys("src/services/sync/sync_contracts.cpp",
+                                                   "src/services/subject_update/subject_update_contracts.cpp",
+                                                   "src/services/program_update/program_release.cpp"))
 
 
 def write_regex_seeds():

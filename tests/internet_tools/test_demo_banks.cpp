@@ -7,6 +7,7 @@
 #include "internet_tools/wps_basic_operation_session.h"
 #include "internet_tools/wps_web_question_bank.h"
 #include "internet_tools/wps_web_session.h"
+#include "support/source_tree.h"
 #include "support/temp_dir.h"
 
 namespace zedo::internet_tools {
@@ -17,7 +18,7 @@ using base::Value;
 
 fs::path demo_file(const char* name)
 {
-    return fs::path(std::getenv("ZEDO_SOURCE_DIR")) / "content" / "demo" / name;
+    return zedo::testing::demo_content_root() / name;
 }
 
 // The shipped demo banks load, and the full-score answer of every question earns its full points, so the

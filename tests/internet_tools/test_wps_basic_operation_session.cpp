@@ -6,6 +6,7 @@
 
 #include "bank_fixture.h"
 #include "base/errors.h"
+#include "base/text.h"
 #include "internet_tools/entry_operations.h"
 #include "internet_tools/wps_basic_operation_session.h"
 #include "platform/dos_attributes.h"
@@ -107,7 +108,7 @@ TEST_F(BasicSession, ConditionsFollowTheirKinds)
         Value rule = parse(c.condition);
         rule.as_map().set("points", Value(10));
         WpsBasicOperationSession session(dir / "work",
-                                         question_with("[" + base::json::dumps_canonical(rule) + "]", kEntries));
+                                         question_with(base::concat("[", base::json::dumps_canonical(rule), "]"), kEntries));
         const fs::path folder = session.extract_resources();
         write_text(folder / ".dot", "");
         EXPECT_EQ(session.score().get("score")->as_int64(), c.holds ? 10 : 0) << c.condition;

@@ -6,6 +6,7 @@
 #include "bank_fixture.h"
 #include "base/errors.h"
 #include "base/json.h"
+#include "base/text.h"
 #include "formats/zip_reader.h"
 #include "internet_tools/web_files.h"
 #include "internet_tools/wps_web_session.h"
@@ -124,7 +125,7 @@ TEST_F(WebSession, SentMessageRulesCompareNormalisedFields)
         Value rule = parse(c.rule);
         rule.as_map().set("kind", Value("sent_message"));
         rule.as_map().set("points", Value(10));
-        WpsWebSession session = make("[" + base::json::dumps_canonical(rule) + "]");
+        WpsWebSession session = make(base::concat("[", base::json::dumps_canonical(rule), "]"));
         session.extract_resources();
         session.mail().send(parse(R"({"to": ["boss@x.cn"], "cc": ["copy@x.cn"], "subject": "周报",
             "body": "本周完成", "attachments": ["D:\\work\\Plan.TXT"], "reply_to": "m1"})"));

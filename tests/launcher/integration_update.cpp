@@ -9,11 +9,12 @@
 
 #include "base/json.h"
 #include "base/paths.h"
+#include "base/text.h"
 #include "launcher/launcher_worker.h"
 #include "launcher_fixture.h"
 #include "platform/process.h"
-#include "services/program_update_run.h"
-#include "services/program_update_store.h"
+#include "services/program_update/program_update_run.h"
+#include "services/program_update/program_update_store.h"
 #include "support/dev_server_process.h"
 #include "support/run_command.h"
 
@@ -240,7 +241,7 @@ std::string quoted(const fs::path& path)
 #ifdef _WIN32
     return "\"" + zedo::base::path_utf8(path) + "\"";
 #else
-    return "'" + zedo::base::path_utf8(path) + "'";
+    return zedo::base::concat("'", zedo::base::path_utf8(path), "'");
 #endif
 }
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "launcher/launch.h"
-#include "services/program_update_store.h"
+#include "services/program_update/program_update_store.h"
 #include "support/release_fixture.h"
 #include "support/temp_dir.h"
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "platform/command_line.h"
-#include "services/program_health.h"
+#include "services/program_update/program_health.h"
 
 namespace {
 

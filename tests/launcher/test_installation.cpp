@@ -4,7 +4,7 @@
 
 #include "base/errors.h"
 #include "launcher/installation.h"
-#include "services/program_update_store.h"
+#include "services/program_update/program_update_store.h"
 #include "support/temp_dir.h"
 
 namespace {

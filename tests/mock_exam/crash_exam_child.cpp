@@ -7,10 +7,12 @@
 #include <stdexcept>
 #include <string>
 
+#include "exam_kinds_fixture.h"
 #include "mock_exam/attempt_store.h"
 #include "mock_exam/choice_session.h"
 #include "mock_exam/exam_start.h"
 #include "mock_exam/mock_exam_config.h"
+#include "mock_exam/python/paper.h"
 #include "python_bank_fixture.h"
 
 using namespace zedo::mock_exam;
@@ -22,6 +24,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: %s DATABASE CANDIDATE_ROOT [hand-in]\n", argv[0]);
         return 2;
     }
+    const testing::RegisteredExamKinds kinds;
     try {
         ExamRepositoryOptions options;
         options.path = argv[1];

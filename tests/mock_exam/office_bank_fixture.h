@@ -9,8 +9,8 @@
 #include <string>
 
 #include "base/value.h"
-#include "mock_exam/office_contracts.h"
-#include "mock_exam/office_paper.h"
+#include "mock_exam/office/contracts.h"
+#include "mock_exam/office/paper.h"
 
 namespace zedo::mock_exam::testing {
 

@@ -5,8 +5,9 @@
 
 #include <string>
 
+#include "base/text.h"
 #include "base/value.h"
-#include "mock_exam/python_paper_detail.h"
+#include "mock_exam/python/paper_detail.h"
 
 namespace zedo::mock_exam::testing {
 
@@ -45,11 +46,11 @@ inline Value python_catalog(int extra = 1, int basic = 6, int simple_each = 2, i
     int next = 0;
     for (const auto& quota : detail::CHOICE_QUOTAS) {
         for (int i = 0; i < quota.count + extra; ++i)
-            choices.append(choice_record("c" + std::to_string(next++), quota.knowledge_point));
+            choices.append(choice_record(base::concat("c", std::to_string(next++)), quota.knowledge_point));
     }
     Value basics = Value::list();
     for (int i = 0; i < basic; ++i)
-        basics.append(operation_record("b" + std::to_string(i), 5));
+        basics.append(operation_record(base::concat("b", std::to_string(i)), 5));
     Value simples = Value::list();
     for (int i = 0; i < simple_each; ++i) {
         simples.append(operation_record("s10_" + std::to_string(i), 10));
@@ -57,7 +58,7 @@ inline Value python_catalog(int extra = 1, int basic = 6, int simple_each = 2, i
     }
     Value comprehensives = Value::list();
     for (int i = 0; i < comprehensive; ++i)
-        comprehensives.append(operation_record("z" + std::to_string(i), 20));
+        comprehensives.append(operation_record(base::concat("z", std::to_string(i)), 20));
     return Value(base::Map{{"python_question_bank",
                             Value(base::Map{{"choice_questions", choices},
                                             {"basic_operation_questions", basics},

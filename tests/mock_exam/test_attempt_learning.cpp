@@ -4,8 +4,8 @@
 
 #include "base/json.h"
 #include "mock_exam/attempt_store.h"
-#include "services/learning_outbox.h"
-#include "services/mock_snapshots.h"
+#include "services/learning/learning_outbox.h"
+#include "services/learning/mock_snapshots.h"
 #include "support/temp_dir.h"
 
 namespace zedo::mock_exam {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "exam_kinds_fixture.h"
 #include "exam_repository_fixture.h"
 #include "mock_exam/attempt_store.h"
 #include "mock_exam/choice_session.h"
@@ -10,7 +11,8 @@
 #include "mock_exam/exam_items.h"
 #include "mock_exam/exam_start.h"
 #include "mock_exam/mock_exam_config.h"
-#include "mock_exam/office_paper.h"
+#include "mock_exam/office/paper.h"
+#include "mock_exam/python/paper.h"
 #include "office_bank_fixture.h"
 #include "python_bank_fixture.h"
 #include "support/temp_dir.h"
@@ -26,6 +28,7 @@ constexpr double START = 1'800'000'000;
 
 class Choice : public ::testing::Test {
 protected:
+    const testing::RegisteredExamKinds kinds;
     zedo::testing::TempDir dir;
     double clock = START;
     ExamRepository repo = testing::quiet_repository(dir.path(), clock);

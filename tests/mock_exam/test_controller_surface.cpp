@@ -4,10 +4,10 @@
 #include <gtest/gtest.h>
 
 #include "mock_exam/controller_surface.h"
-#include "mock_exam/mock_exam_config.h"
-#include "mock_exam/python_paper.h"
 #include "mock_exam/exam_items.h"
 #include "mock_exam/exam_profile.h"
+#include "mock_exam/mock_exam_config.h"
+#include "mock_exam/python/paper.h"
 #include "python_bank_fixture.h"
 
 namespace zedo::mock_exam {
@@ -48,6 +48,9 @@ TEST(ControllerSurface, TabsAndEntryPages)
     EXPECT_EQ(controller_start_mode(Value(base::Map{{"_mock_exam_resume_attempt_id", "7"}})), "resume");
     EXPECT_EQ(controller_start_mode(Value(base::Map{{"_mock_exam_resume_attempt_id", ""}})), "drawing");
     EXPECT_EQ(controller_window_labels().front(), (std::pair<std::string, int>{"⌖", 639}));
+    EXPECT_EQ(office_tab_icon("web"), "@");
+    EXPECT_EQ(office_tab_icon("ms_excel"), "E");
+    EXPECT_EQ(office_tab_icon("other"), "▣");
 }
 
 TEST(ControllerSurface, ClicksAndBoxes)

@@ -13,10 +13,10 @@
 #include <unistd.h>
 
 #include "mock_exam/attempt_store.h"
+#include "mock_exam/choice_session.h"
 #include "mock_exam/exam_repository_fixture.h"
 #include "mock_exam/mock_exam_config.h"
-#include "mock_exam/choice_session.h"
-#include "mock_exam/python_paper.h"
+#include "mock_exam/python/paper.h"
 #include "python_bank_fixture.h"
 #include "support/child_lines.h"
 #include "support/temp_dir.h"

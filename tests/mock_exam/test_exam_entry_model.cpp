@@ -5,11 +5,12 @@
 
 #include "base/json.h"
 #include "mock_exam/exam_entry_model.h"
+#include "mock_exam/exam_kinds_fixture.h"
 #include "mock_exam/exam_profile.h"
+#include "mock_exam/office/paper.h"
 #include "mock_exam/office_bank_fixture.h"
-#include "mock_exam/office_paper.h"
+#include "mock_exam/python/paper.h"
 #include "mock_exam/python_bank_fixture.h"
-#include "mock_exam/python_paper.h"
 #include "support/value_error.h"
 
 namespace zedo::mock_exam {
@@ -79,6 +80,7 @@ TEST(ExamEntryModel, BriefingRegionsFiguresAndScrollBar)
 
 TEST(ExamEntryModel, EntryFreezesTheOfficePaperOrRefuses)
 {
+    const testing::RegisteredExamKinds kinds(false);
     Value config = testing::office_config("14");
     Value given = config;
     given.as_map().set("_mock_exam_prebuilt_paper", draw_wps_mock_exam(config, seeded_random(4), testing::loaders()));
@@ -100,10 +102,13 @@ TEST(ExamEntryModel, EntryFreezesTheOfficePaperOrRefuses)
 
     Value python = python_exam_config(Value());
     EXPECT_EQ(zedo::testing::value_error_message([&] { prepare_entry_paper(python, "66"); }, "accepted"), "二级Python模拟考试暂未开放");
-    set_python_entry_preparer([](Value& c) { c.as_map().set("_prepared", true); });
+    ExamKindHooks prepared;
+    prepared.prepare_entry = [](Value& c, const std::string&, const PaperRandom&) {
+        c.as_map().set("_prepared", true);
+    };
+    set_exam_kind(ExamKind::python, prepared);
     prepare_entry_paper(python, "66");
     EXPECT_TRUE(python.get("_prepared")->as_bool());
-    set_python_entry_preparer({});
 
     Value catalogue = python_exam_config(Value());
     catalogue.as_map().set("_subject_runtime_catalog", testing::python_catalog());

@@ -129,23 +129,24 @@ TEST(ControllerSurface, HitTest)
         ControllerState state;
         Hit hit;
     };
+    const ControllerState plain{};
     const ControllerState middle{6, "wps", 2, 5};
     const ControllerState first{6, "wps", 0, 5};
     const ControllerState last{6, "wps", 4, 5};
     const Case cases[] = {
-        {650, 10, {}, ControllerHit{"pin"}}, // a window control, although tab 6 of "wps" ends at 639
-        {749.9, 45.9, {}, ControllerHit{"dock_right"}},
-        {600, 10, {}, ControllerHit{"tab", 5}},
+        {650, 10, plain, ControllerHit{"pin"}}, // a window control, although tab 6 of "wps" ends at 639
+        {749.9, 45.9, plain, ControllerHit{"dock_right"}},
+        {600, 10, plain, ControllerHit{"tab", 5}},
         {600, 10, {6, "ms_office"}, std::nullopt}, // past the last "ms_office" tab
-        {83, 0, {}, ControllerHit{"tab", 1}},
-        {50, 60, {}, std::nullopt},  // no previous question
-        {100, 60, {}, std::nullopt}, // no item count: no next question
+        {83, 0, plain, ControllerHit{"tab", 1}},
+        {50, 60, plain, std::nullopt},  // no previous question
+        {100, 60, plain, std::nullopt}, // no item count: no next question
         {50, 60, middle, ControllerHit{"previous"}},
         {100, 60, middle, ControllerHit{"next"}},
         {100, 60, last, std::nullopt},
         {190, 60, middle, std::nullopt}, // the gap between next and toolbox
-        {200, 60, {}, ControllerHit{"toolbox"}},
-        {700, 90.5, {}, ControllerHit{"original_materials"}},
+        {200, 60, plain, ControllerHit{"toolbox"}},
+        {700, 90.5, plain, ControllerHit{"original_materials"}},
         {300, 200, middle, std::nullopt}, // body
         {28 + 43 * 4 + 17, 420, middle, ControllerHit{"question", 4}},
         {28 + 43 * 5, 420, middle, std::nullopt}, // a sixth button does not exist

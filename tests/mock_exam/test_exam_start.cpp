@@ -7,12 +7,14 @@
 #include <chrono>
 #include <thread>
 
+#include "exam_kinds_fixture.h"
 #include "exam_repository_fixture.h"
 #include "mock_exam/attempt_store.h"
 #include "mock_exam/exam_start.h"
 #include "mock_exam/mock_exam_config.h"
-#include "mock_exam/office_paper.h"
-#include "mock_exam/python_paper.h"
+#include "mock_exam/office/exam_start.h"
+#include "mock_exam/office/paper.h"
+#include "mock_exam/python/paper.h"
 #include "office_bank_fixture.h"
 #include "python_bank_fixture.h"
 #include "support/temp_dir.h"
@@ -28,6 +30,8 @@ constexpr double START = 1'800'000'000.25;
 
 class ExamStart : public ::testing::Test {
 protected:
+    // The Python row is left out, so that the Python kind is seen refused until it is registered.
+    testing::RegisteredExamKinds kinds{false};
     zedo::testing::TempDir dir;
     double clock = START;
     ExamRepository repo = testing::quiet_repository(dir.path(), clock);
@@ -42,7 +46,7 @@ protected:
         result.now = [this] { return clock; };
         result.random = seeded_random(7);
         result.catalog_loader = [] { return Value::map(); };
-        result.office_loaders = testing::loaders();
+        result.office_loaders = std::make_shared<const OfficeLoaders>(testing::loaders());
         return result;
     }
 
@@ -153,13 +157,14 @@ TEST_F(ExamStart, PythonKindIsRefusedUntilRegistered)
     EXPECT_EQ(bind_error(config, "66"), "二级Python模拟考试暂未开放");
     EXPECT_EQ(latest_id("66"), "");
 
-    set_python_exam_binder([](Value& bound, const ExamStartContext& ctx) {
+    ExamKindHooks python;
+    python.bind = [](Value& bound, const ExamStartContext& ctx) {
         bound.as_map().set("_mock_exam_attempt_id", "python-" + ctx.subject_code);
         return ExamStartResult{};
-    });
+    };
+    set_exam_kind(ExamKind::python, python);
     EXPECT_EQ(bind_error(config, "66"), "bound");
     EXPECT_EQ(mock_exam::member_text(config, "_mock_exam_attempt_id"), "python-66");
-    set_python_exam_binder({});
 }
 
 class CatalogueStart : public ExamStart {

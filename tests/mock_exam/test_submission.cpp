@@ -7,7 +7,8 @@
 #include "base/errors.h"
 #include "base/json.h"
 #include "mock_exam/attempt_store.h"
-#include "mock_exam/office_paper.h"
+#include "mock_exam/office/finalizer.h"
+#include "mock_exam/office/paper.h"
 #include "mock_exam/submission.h"
 #include "support/temp_dir.h"
 

@@ -12,7 +12,8 @@
 #include <vector>
 
 #include "base/json.h"
-#include "services/notes_client.h"
+#include "base/text.h"
+#include "services/notes/notes_client.h"
 #include "support/scripted_opener.h"
 
 namespace zedo::testing {
@@ -60,7 +61,7 @@ private:
                                      {"question_kind", "choice"},
                                      {"question_id", id},
                                      {"revision", stored.revision},
-                                     {"updated_at", "t" + std::to_string(stored.revision)},
+                                     {"updated_at", base::concat("t", std::to_string(stored.revision))},
                                      {"content", stored.content}});
     }
 

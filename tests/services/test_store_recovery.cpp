@@ -12,12 +12,13 @@
 
 #include "base/ids.h"
 #include "base/paths.h"
-#include "services/learning_outbox.h"
-#include "services/learning_records.h"
-#include "services/notes_store.h"
-#include "services/practice_tracker.h"
+#include "base/text.h"
+#include "services/learning/learning_outbox.h"
+#include "services/learning/learning_records.h"
+#include "services/learning/practice_tracker.h"
+#include "services/notes/notes_store.h"
 #include "services/store_recovery.h"
-#include "services/sync_cache.h"
+#include "services/sync/sync_cache.h"
 #include "support/damaged_store.h"
 #include "support/temp_dir.h"
 
@@ -75,7 +76,7 @@ Value outbox_record(const std::string& device_id, int i)
 {
     const double now = learning_system_clock();
     return Value(base::Map{{"event_id", base::uuid4()},
-                           {"session_id", "s" + std::to_string(i)},
+                           {"session_id", base::concat("s", std::to_string(i))},
                            {"device_id", device_id},
                            {"account", kAccount},
                            {"subject_code", "14"},

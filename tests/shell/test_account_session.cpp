@@ -4,9 +4,9 @@
 
 #include "base/errors.h"
 #include "platform/data_protection.h"
-#include "services/auth_client_error.h"
-#include "services/desktop_auth.h"
-#include "services/windows_token_vault.h"
+#include "services/accounts/auth_client_error.h"
+#include "services/accounts/desktop_auth.h"
+#include "services/accounts/windows_token_vault.h"
 #include "shell/account_session.h"
 #include "shell/signed_in_state.h"
 #include "support/account_test_helpers.h"

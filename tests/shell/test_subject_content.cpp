@@ -10,6 +10,7 @@
 #include "shell/subject_bank_loaders.h"
 #include "shell/subject_content.h"
 #include "support/bank_generators.h"
+#include "support/source_tree.h"
 
 namespace fs = std::filesystem;
 using zedo::base::Value;
@@ -107,9 +108,7 @@ TEST(SubjectReleaseMap, RefusesEachBrokenRule) {
 }
 
 TEST(SubjectReleaseMap, LoadsTheDemoContentMap) {
-    const char* source = std::getenv("ZEDO_SOURCE_DIR");
-    ASSERT_NE(source, nullptr);
-    const Value map = load_subject_release_map(fs::path(source) / "content/demo/subject_release_map.json");
+    const Value map = load_subject_release_map(zedo::testing::demo_content_root() / "subject_release_map.json");
     EXPECT_EQ(map.get("subjects")->get("18")->get("adapter")->as_text(), "ai_level1");
 }
 
@@ -142,7 +141,7 @@ TEST(SubjectContentLoad, EveryBankKindOfTheLayoutsHasItsLoader) {
 TEST(SubjectContentLoad, EachLoaderReadsItsOwnFileAndSpeaksItsOwnErrors) {
     const ContentRoot root;
     EXPECT_EQ(message_of([&] { load("14", root); }), "cannot open file: " + (root / "wps_basic_operation_bank.json").string());
-    const fs::path demo = fs::path(std::getenv("ZEDO_SOURCE_DIR")) / "content" / "demo";
+    const fs::path demo = zedo::testing::demo_content_root();
     for (const char* bank : {"wps_basic_operation_bank.json", "wps_web_question_bank.json"}) {
         fs::copy_file(demo / bank, root / bank);
     }

@@ -5,6 +5,7 @@
 #include "shell/content_root_fixture.h"
 #include "shell/subject_content.h"
 #include "shell/subject_runtime.h"
+#include "support/source_tree.h"
 
 namespace fs = std::filesystem;
 using zedo::base::Value;
@@ -81,9 +82,7 @@ TEST(SubjectRuntimeBuild, RefusesUnregisteredCodesAndIncompleteResources) {
 }
 
 TEST(SubjectRuntimeBuild, LoadsRealContentThroughTheRegistry) {
-    const char* source = std::getenv("ZEDO_SOURCE_DIR");
-    ASSERT_NE(source, nullptr);
-    const fs::path demo = fs::path(source) / "content/demo";
+    const fs::path demo = zedo::testing::demo_content_root();
     const Value map = load_subject_release_map(demo / "subject_release_map.json");
     Home home;
     home.runtime = build_subject_runtime(json(R"({"code": "66"})"), Value(), "/app", demo,

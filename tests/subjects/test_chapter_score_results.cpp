@@ -25,7 +25,7 @@ const char* FOUR_ROWS = R"({"id": "WPSWORD-CH014", "score_tenths": 20, "score_hu
 std::string row_field(const Value& rows, const char* key) {
     std::string joined;
     for (const auto& row : rows.items()) {
-        joined += (joined.empty() ? "" : ",") + dumps_canonical(*row.get(key));
+        joined.append(joined.empty() ? "" : ",").append(dumps_canonical(*row.get(key)));
     }
     return joined;
 }

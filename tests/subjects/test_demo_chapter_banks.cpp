@@ -7,12 +7,13 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "subjects/ms_chapter_bank.h"
-#include "subjects/ms_chapter_session.h"
-#include "subjects/wps_chapter_bank.h"
-#include "subjects/wps_chapter_picker.h"
-#include "subjects/wps_chapter_scoring.h"
-#include "subjects/wps_chapter_session.h"
+#include "subjects/ms_office/chapter_bank.h"
+#include "subjects/ms_office/chapter_session.h"
+#include "subjects/office_chapters/bank.h"
+#include "subjects/office_chapters/picker.h"
+#include "subjects/office_chapters/scoring.h"
+#include "subjects/office_chapters/session.h"
+#include "support/source_tree.h"
 #include "support/temp_dir.h"
 
 namespace zedo::subjects {
@@ -22,8 +23,7 @@ namespace fs = std::filesystem;
 using base::Value;
 
 fs::path demo_root() {
-    const char* source = std::getenv("ZEDO_SOURCE_DIR");
-    return fs::path(source != nullptr ? source : ".") / "content" / "demo";
+    return zedo::testing::demo_content_root();
 }
 
 const Value& record_of(const Value& records, const std::string& id) {

@@ -14,7 +14,7 @@
 #include <string>
 
 #include "platform/data_protection.h"
-#include "services/auth_client_error.h"
+#include "services/accounts/auth_client_error.h"
 #include "support/scripted_opener.h"
 
 namespace zedo::testing {

@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <memory>
 
-#include "services/desktop_auth.h"
-#include "services/windows_token_vault.h"
+#include "services/accounts/desktop_auth.h"
+#include "services/accounts/windows_token_vault.h"
 #include "shell/catalog_store.h"
 #include "shell/signed_in_state.h"
 #include "shell/ui/subject_selector.h"

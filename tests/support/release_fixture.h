@@ -8,7 +8,7 @@
 #include <string>
 
 #include "base/value.h"
-#include "services/program_release.h"
+#include "services/program_update/program_release.h"
 
 namespace zedo::testing {
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "base/paths.h"
+#include "base/text.h"
 #include "support/run_command.h"
 #include "support/temp_dir.h"
 
@@ -21,7 +22,7 @@ std::string quoted(const fs::path& path)
 #ifdef _WIN32
     return "\"" + path_utf8(path) + "\"";
 #else
-    return "'" + path_utf8(path) + "'";
+    return zedo::base::concat("'", path_utf8(path), "'");
 #endif
 }
 

@@ -11,6 +11,7 @@
 #include "base/json.h"
 #include "base/value.h"
 #include "support/run_command.h"
+#include "support/source_tree.h"
 #include "support/temp_dir.h"
 
 using zedo::base::Value;
@@ -24,7 +25,7 @@ std::string read_text(const std::filesystem::path& path) {
 }
 
 std::string demo_root() {
-    return (std::filesystem::path(std::getenv("ZEDO_SOURCE_DIR")) / "content/demo").string();
+    return zedo::testing::demo_content_root().string();
 }
 
 } // namespace

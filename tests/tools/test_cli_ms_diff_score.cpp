@@ -5,14 +5,14 @@
 
 #include "base/json.h"
 #include "support/run_command.h"
+#include "support/source_tree.h"
 #include "support/temp_dir.h"
 
 namespace {
 
 std::string data(const std::string& name)
 {
-    const char* source = std::getenv("ZEDO_SOURCE_DIR");
-    return std::string(source != nullptr ? source : ".") + "/tests/subjects/data/" + name;
+    return (zedo::testing::source_path("tests/subjects/data") / name).string();
 }
 
 TEST(CliMsDiffScore, ScoresOneStepOfEitherKind)

@@ -7,15 +7,14 @@
 
 #include "base/json.h"
 #include "support/run_command.h"
+#include "support/source_tree.h"
 #include "support/temp_dir.h"
 
 namespace {
 
 using zedo::testing::run_cli;
 
-// CTest names the source tree in the environment.
-const std::string DEMO = std::string(std::getenv("ZEDO_SOURCE_DIR") != nullptr ? std::getenv("ZEDO_SOURCE_DIR") : ".") +
-                         "/content/demo";
+const std::string DEMO = zedo::testing::demo_content_root().string();
 
 std::string answers_file(const zedo::testing::TempDir& dir, const std::string& json)
 {

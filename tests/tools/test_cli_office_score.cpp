@@ -7,14 +7,14 @@
 
 #include "base/json.h"
 #include "support/run_command.h"
+#include "support/source_tree.h"
 #include "support/temp_dir.h"
 
 namespace {
 
 std::string demo(const std::string& relative)
 {
-    const char* source = std::getenv("ZEDO_SOURCE_DIR");
-    return std::string(source != nullptr ? source : ".") + "/content/demo" + (relative.empty() ? "" : "/" + relative);
+    return zedo::testing::demo_content_root().string() + (relative.empty() ? "" : "/" + relative);
 }
 
 TEST(CliOfficeScore, ScoresADemoWordAnswerThroughTheQuestionsSession)

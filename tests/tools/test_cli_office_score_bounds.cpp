@@ -3,8 +3,8 @@
 #include <fstream>
 
 #include "base/json.h"
-#include "subjects/ms_large_workbook.h"
-#include "subjects/ms_spreadsheet_fixture.h"
+#include "subjects/ms_office/large_workbook.h"
+#include "subjects/ms_office/spreadsheet_fixture.h"
 #include "support/run_command.h"
 #include "support/temp_dir.h"
 

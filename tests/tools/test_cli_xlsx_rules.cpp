@@ -4,14 +4,14 @@
 #include <fstream>
 
 #include "support/run_command.h"
+#include "support/source_tree.h"
 #include "support/temp_dir.h"
 
 namespace {
 
 std::string fixture(const char* name)
 {
-    const char* source = std::getenv("ZEDO_SOURCE_DIR");
-    return std::string(source != nullptr ? source : ".") + "/tests/wps_spreadsheet_scoring/data/" + name;
+    return (zedo::testing::source_path("tests/wps_spreadsheet_scoring/data") / name).string();
 }
 
 TEST(CliXlsxRules, PrintsOneEntryPerRuleInOrder)

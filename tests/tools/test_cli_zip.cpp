@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "support/run_command.h"
+#include "support/source_tree.h"
 
 using zedo::testing::run_cli;
 
@@ -12,7 +13,7 @@ namespace {
 
 std::filesystem::path fixture(const char* name)
 {
-    return std::filesystem::path(std::getenv("ZEDO_SOURCE_DIR")) / "tests/formats/fixtures" / name;
+    return zedo::testing::source_path("tests/formats/fixtures") / name;
 }
 
 } // namespace

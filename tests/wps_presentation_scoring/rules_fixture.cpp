@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "base/json.h"
-#include "wps_presentation_scoring/rules.h"
+#include "wps_presentation_scoring/rules/rules.h"
 
 namespace zedo::testing {
 

@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "support/temp_dir.h"
+#include "wps_presentation_scoring/model/presentation_model.h"
 #include "wps_presentation_scoring/pptx_fixture.h"
-#include "wps_presentation_scoring/presentation_model.h"
-#include "wps_presentation_scoring/rule_result.h"
-#include "wps_presentation_scoring/rules.h"
+#include "wps_presentation_scoring/rules/result.h"
+#include "wps_presentation_scoring/rules/rules.h"
 
 namespace zedo::testing {
 

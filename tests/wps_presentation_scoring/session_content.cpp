@@ -5,9 +5,9 @@
 
 #include "base/hash.h"
 #include "base/json.h"
+#include "wps_presentation_scoring/bank/reference_scores.h"
+#include "wps_presentation_scoring/bank/session_ids.h"
 #include "wps_presentation_scoring/rules_fixture.h"
-#include "wps_presentation_scoring/session_ids.h"
-#include "wps_presentation_scoring/wps_presentation_reference_scores.h"
 
 namespace zedo::testing {
 

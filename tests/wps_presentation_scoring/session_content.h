@@ -16,7 +16,7 @@
 
 #include "base/value.h"
 #include "support/temp_dir.h"
-#include "wps_presentation_scoring/wps_presentation_session.h"
+#include "wps_presentation_scoring/bank/wps_presentation_session.h"
 
 namespace zedo::testing {
 

@@ -4,12 +4,13 @@
 
 #include "base/json.h"
 #include "support/run_command.h"
+#include "support/source_tree.h"
 
 using zedo::testing::run_cli;
 
 TEST(CliPptxDump, PrintsTheCanonicalModelOrTheRefusal)
 {
-    const std::string source = std::getenv("ZEDO_SOURCE_DIR");
+    const std::string source = zedo::testing::source_root().string();
     const auto dumped = run_cli("pptx-dump " + source + "/tests/wps_presentation_scoring/fixtures/lo_shapes.pptx");
     ASSERT_EQ(dumped.status, 0) << dumped.output;
     const auto model = zedo::base::json::parse(dumped.output);

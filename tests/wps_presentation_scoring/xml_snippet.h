@@ -7,7 +7,7 @@
 
 #include "base/json.h"
 #include "formats/xml_tree.h"
-#include "wps_presentation_scoring/namespaces.h"
+#include "wps_presentation_scoring/package/namespaces.h"
 #include "wps_presentation_scoring/pptx_fixture.h"
 
 namespace zedo::testing {

@@ -5,8 +5,9 @@
 
 #include <string>
 
+#include "base/text.h"
 #include "base/value.h"
-#include "wps_spreadsheet_scoring/wps_spreadsheet_q020_rules.h"
+#include "wps_spreadsheet_scoring/rules/q020_rules.h"
 
 namespace zedo::testing {
 
@@ -23,7 +24,7 @@ inline base::Value q020_native_groups()
     for (int g = 0; g < 23; ++g) {
         base::Value rows = base::Value::list();
         for (int c = 0; c < Q020_GROUPS[g].first; ++c) {
-            const std::string label = "G" + std::to_string(g + 1) + "C" + std::to_string(c + 1);
+            const std::string label = base::concat("G", std::to_string(g + 1), "C", std::to_string(c + 1));
             rows.append(base::Value::map({{"logic", base::Value::list({"并且"})},
                                           {"knowledge_point", base::Value::list({"知识点" + label, "其他"})},
                                           {"requirement", base::Value::list({"要求" + label})},

@@ -9,8 +9,8 @@
 
 #include "base/value.h"
 #include "support/temp_dir.h"
-#include "wps_spreadsheet_scoring/session_file_system.h"
-#include "wps_spreadsheet_scoring/wps_spreadsheet_session.h"
+#include "wps_spreadsheet_scoring/session/file_system.h"
+#include "wps_spreadsheet_scoring/session/wps_spreadsheet_session.h"
 
 namespace zedo::testing {
 

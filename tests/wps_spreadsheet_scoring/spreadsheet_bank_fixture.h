@@ -10,16 +10,10 @@
 #include "base/file_read.h"
 #include "base/json.h"
 #include "base/value.h"
+#include "support/source_tree.h"
 #include "support/temp_dir.h"
 
 namespace zedo::testing {
-
-inline std::filesystem::path source_path(const std::string& relative)
-{
-    return std::filesystem::path(std::getenv("ZEDO_SOURCE_DIR")) / relative;
-}
-
-inline std::filesystem::path demo_content_root() { return source_path("content/demo"); }
 
 /// The demo bank copied under a fresh folder.
 class DemoSpreadsheetBank {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "wps_spreadsheet_scoring/cell_reference.h"
-#include "wps_spreadsheet_scoring/formula_translate.h"
+#include "wps_spreadsheet_scoring/formulas/translate.h"
 
 namespace zedo::wps_spreadsheet_scoring {
 namespace {

@@ -1,7 +1,8 @@
 #include "xlsx_fixture.h"
 
 #include "support/temp_dir.h"
-#include "wps_spreadsheet_scoring/package_reader.h"
+#include "wps_spreadsheet_scoring/model/workbook_model.h"
+#include "wps_spreadsheet_scoring/package/reader.h"
 
 namespace zedo::testing {
 

@@ -7,8 +7,9 @@
 #include <filesystem>
 
 #include "base/value.h"
+#include "support/source_tree.h"
 #include "support/temp_dir.h"
-#include "wps_spreadsheet_scoring/wps_spreadsheet_session.h"
+#include "wps_spreadsheet_scoring/session/wps_spreadsheet_session.h"
 #include "wps_word_scoring/wps_word_bank.h"
 #include "wps_word_scoring/wps_word_session.h"
 
@@ -20,8 +21,7 @@ using namespace zedo::wps_word_scoring;
 
 fs::path demo_root()
 {
-    const char* source = std::getenv("ZEDO_SOURCE_DIR");
-    return fs::path(source != nullptr ? source : ".") / "content" / "demo";
+    return zedo::testing::demo_content_root();
 }
 
 double units(const Value& result)

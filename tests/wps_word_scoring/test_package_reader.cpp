@@ -3,6 +3,7 @@
 #include <fstream>
 
 #include "base/json.h"
+#include "base/text.h"
 #include "support/temp_dir.h"
 #include "support/zip_builder.h"
 #include "wps_word_scoring/docx_fixture.h"
@@ -293,7 +294,7 @@ TEST(DocumentModel, ParagraphsShowTheirListLabelStyleAndIndentInCharacters)
         {1, "style", "id", "null"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(zedo::base::json::dumps_canonical(at(paragraphs, {"#" + std::to_string(c.index), c.record, c.key})),
+        EXPECT_EQ(zedo::base::json::dumps_canonical(at(paragraphs, {zedo::base::concat("#", std::to_string(c.index)), c.record, c.key})),
                   c.shown)
             << c.index << " " << c.record << "." << c.key;
     }
@@ -301,7 +302,7 @@ TEST(DocumentModel, ParagraphsShowTheirListLabelStyleAndIndentInCharacters)
     // characters come before twips; mixed run sizes give none.
     const char* const indents[] = {"null", "null", "null", "null", "2.0", "null", "2.0", "null"};
     for (std::size_t i = 0; i < 8; ++i) {
-        EXPECT_EQ(zedo::base::json::dumps_canonical(at(paragraphs, {"#" + std::to_string(i), "first_line_chars"})),
+        EXPECT_EQ(zedo::base::json::dumps_canonical(at(paragraphs, {zedo::base::concat("#", std::to_string(i)), "first_line_chars"})),
                   indents[i])
             << i;
     }

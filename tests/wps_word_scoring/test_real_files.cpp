@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "base/json.h"
+#include "support/source_tree.h"
 #include "wps_word_scoring/engine.h"
 #include "wps_word_scoring/package_reader.h"
 #include "wps_word_scoring/reference14.h"
@@ -15,7 +16,7 @@ namespace {
 
 std::filesystem::path fixture()
 {
-    return std::filesystem::path(std::getenv("ZEDO_SOURCE_DIR")) / "tests/wps_word_scoring/fixtures/lo_writer.docx";
+    return zedo::testing::source_path("tests/wps_word_scoring/fixtures/lo_writer.docx");
 }
 
 } // namespace

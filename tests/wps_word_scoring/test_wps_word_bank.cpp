@@ -6,6 +6,7 @@
 #include "base/errors.h"
 #include "base/hash.h"
 #include "base/json.h"
+#include "base/text.h"
 #include "support/temp_dir.h"
 #include "wps_word_scoring/wps_word_bank.h"
 
@@ -35,7 +36,7 @@ std::string three(int ordinal)
 
 Value record(int ordinal)
 {
-    const std::string q = "Q" + three(ordinal);
+    const std::string q = zedo::base::concat("Q", three(ordinal));
     Value files = Value::list({entry("wps.docx", DOCUMENT)});
     Value value = json::parse(R"({"score_units":250,
         "steps":[{"ordinal":1,"score_units":150},{"ordinal":2,"score_units":100}],

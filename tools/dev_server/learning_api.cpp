@@ -13,7 +13,7 @@
 #include "base/json.h"
 #include "endpoint_family.h"
 #include "http_json.h"
-#include "services/learning_records.h"
+#include "services/learning/learning_records.h"
 
 namespace zedo::dev_server {
 namespace {

@@ -12,7 +12,7 @@
 #include "base/errors.h"
 #include "endpoint_family.h"
 #include "http_json.h"
-#include "services/notes_client.h"
+#include "services/notes/notes_client.h"
 
 namespace zedo::dev_server {
 namespace {

@@ -21,7 +21,7 @@
 #include "formats/zip_reader.h"
 #include "http_json.h"
 #include "release_signing.h"
-#include "services/program_release.h"
+#include "services/program_update/program_release.h"
 
 namespace zedo::dev_server {
 namespace {

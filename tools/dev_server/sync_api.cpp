@@ -16,7 +16,7 @@
 #include "base/json.h"
 #include "endpoint_family.h"
 #include "http_json.h"
-#include "services/sync_client.h"
+#include "services/sync/sync_client.h"
 
 namespace zedo::dev_server {
 namespace {

@@ -8,8 +8,8 @@
 #include "base/paths.h"
 #include "base/record_text.h"
 #include "base/text.h"
-#include "pages/choice_records.h"
-#include "subjects/python_scoring_config.h"
+#include "pages/exam_sessions.h"
+#include "subjects/python/scoring_config.h"
 
 namespace zedo::cli {
 namespace {

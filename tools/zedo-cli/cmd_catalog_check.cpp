@@ -13,13 +13,13 @@
 #include "command.h"
 #include "shell/catalog_store.h"
 #include "shell/subject_sources.h"
-#include "subjects/ai_question_bank.h"
+#include "subjects/ai_bank/question_bank.h"
 #include "subjects/json_file.h"
-#include "subjects/ms65_catalog.h"
-#include "subjects/ms65_content.h"
-#include "subjects/ms65_verified_choices.h"
-#include "subjects/wps_office_level2_bank.h"
-#include "subjects/wps_question_bank.h"
+#include "subjects/ms65/catalog.h"
+#include "subjects/ms65/content.h"
+#include "subjects/ms65/verified_choices.h"
+#include "subjects/wps_banks/office_level2_bank.h"
+#include "subjects/wps_banks/question_bank.h"
 
 namespace fs = std::filesystem;
 using zedo::base::Value;

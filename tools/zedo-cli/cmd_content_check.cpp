@@ -13,26 +13,26 @@
 #include <string>
 #include <system_error>
 
+#include "bank_lints.h"
 #include "base/errors.h"
+#include "base/json.h"
+#include "base/paths.h"
 #include "base/record_text.h"
 #include "base/value.h"
 #include "command.h"
-#include "bank_lints.h"
-#include "base/json.h"
-#include "network_kinds_lint.h"
-#include "office_values_lint.h"
 #include "internet_tools/bank_loaders.h"
 #include "network/catalog.h"
 #include "network/question_texts.h"
 #include "network/rule_content.h"
 #include "network/rule_table.h"
-#include "pages/office_sessions.h"
+#include "network_kinds_lint.h"
+#include "office_values_lint.h"
+#include "pages/office/sessions.h"
 #include "platform/data_folders.h"
-#include "base/paths.h"
-#include "wps_spreadsheet_scoring/operation_question_session.h"
 #include "shell/subject_bank_loaders.h"
-#include "wps_spreadsheet_scoring/wps_spreadsheet_bank.h"
 #include "shell/subject_content.h"
+#include "wps_spreadsheet_scoring/bank/wps_spreadsheet_bank.h"
+#include "wps_spreadsheet_scoring/session/operation_question_session.h"
 
 namespace fs = std::filesystem;
 using zedo::base::Value;

@@ -4,8 +4,8 @@
 #include "base/json.h"
 #include "base/paths.h"
 #include "command.h"
-#include "subjects/ms_presentation_scoring.h"
-#include "subjects/ms_spreadsheet_scoring.h"
+#include "subjects/ms_office/presentation_scoring.h"
+#include "subjects/ms_office/spreadsheet_scoring.h"
 
 namespace {
 

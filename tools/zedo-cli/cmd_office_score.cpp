@@ -6,8 +6,8 @@
 #include "base/paths.h"
 #include "base/record_text.h"
 #include "command.h"
-#include "pages/office_operation_rules.h"
-#include "pages/office_sessions.h"
+#include "pages/office/operation_rules.h"
+#include "pages/office/sessions.h"
 #include "platform/data_folders.h"
 
 #include <filesystem>

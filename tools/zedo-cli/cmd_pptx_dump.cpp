@@ -3,7 +3,7 @@
 #include "base/json.h"
 #include "base/paths.h"
 #include "command.h"
-#include "wps_presentation_scoring/presentation_model.h"
+#include "wps_presentation_scoring/model/presentation_model.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "base/json.h"
 #include "base/paths.h"
 #include "command.h"
-#include "subjects/python_operation_scorer.h"
+#include "subjects/python/operation_scorer.h"
 
 namespace {
 

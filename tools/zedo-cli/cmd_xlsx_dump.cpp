@@ -2,9 +2,9 @@
 
 #include "base/paths.h"
 #include "command.h"
-#include "wps_spreadsheet_scoring/model_json.h"
-#include "wps_spreadsheet_scoring/package_reader.h"
-#include "wps_spreadsheet_scoring/workbook_model.h"
+#include "wps_spreadsheet_scoring/model/model_json.h"
+#include "wps_spreadsheet_scoring/model/workbook_model.h"
+#include "wps_spreadsheet_scoring/package/reader.h"
 
 namespace {
 

@@ -5,8 +5,9 @@
 #include "base/json_stream.h"
 #include "base/paths.h"
 #include "command.h"
-#include "wps_spreadsheet_scoring/package_reader.h"
-#include "wps_spreadsheet_scoring/rules.h"
+#include "wps_spreadsheet_scoring/model/workbook_model.h"
+#include "wps_spreadsheet_scoring/package/reader.h"
+#include "wps_spreadsheet_scoring/rules/rules.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 
 #include "base/record_text.h"
 #include "base/text.h"
-#include "subjects/ms_diff_score.h"
-#include "subjects/ms_presentation_scoring.h"
-#include "subjects/ms_spreadsheet_scoring.h"
+#include "subjects/ms_office/diff_score.h"
+#include "subjects/ms_office/presentation_scoring.h"
+#include "subjects/ms_office/spreadsheet_scoring.h"
 #include "wps_spreadsheet_scoring/value_words.h"
 
 namespace fs = std::filesystem;
@@ -437,7 +437,8 @@ std::string prompt_of(const Value& record)
     const Value* segments = record.get("prompt_segments");
     for (const Value& segment : segments != nullptr && segments->is_sequence() ? segments->items() : Value::Items{}) {
         if (segment.is_map() && base::member_text(segment, "type") == "text")
-            text += "\n" + base::member_text(segment, "text");
+            text += '\n';
+        text += base::member_text(segment, "text");
     }
     return text;
 }

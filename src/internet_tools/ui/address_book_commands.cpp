@@ -62,7 +62,7 @@ void WpsAddressBookWindow::build_menus()
     m_commands["print"] = [this] {
         std::string lines;
         for (const Value& contact : m_session->address_book().contacts().items()) {
-            lines += (lines.empty() ? "" : "\n") + contact_line(contact);
+            lines.append(lines.empty() ? "" : "\n").append(contact_line(contact));
         }
         (new ClassicPrintPreviewWindow(this, "通讯簿", lines.empty() ? "没有联系人" : lines))->show();
     };

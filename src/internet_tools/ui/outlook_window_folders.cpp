@@ -151,7 +151,7 @@ void WpsOutlookWindow::find_message()
     for (int row = 0; row < m_list->topLevelItemCount(); ++row) {
         std::string text;
         for (int column = 0; column < 4; ++column) {
-            text += (column ? " " : "") + std_text(cell(row, column));
+            text.append(column ? " " : "").append(std_text(cell(row, column)));
         }
         if (base::to_lower(text).find(needle) != std::string::npos) {
             select_message(listed_ids()[static_cast<std::size_t>(row)]);

@@ -15,7 +15,7 @@
 #include "launcher/own_executable.h"
 #include "launcher/ui/launcher_window.h"
 #include "platform/command_line.h"
-#include "services/program_update_store.h"
+#include "services/program_update/program_update_store.h"
 
 namespace zedo::launcher {
 namespace fs = std::filesystem;

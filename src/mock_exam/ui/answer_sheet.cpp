@@ -91,7 +91,7 @@ void ChoiceAnswerSheet::draw()
     ui_kit::ItemOptions heading;
     heading.text = "作答进度";
     heading.fill = m_colour("text");
-    heading.anchor = "w";
+    heading.anchor = 'w';
     heading.font = font(10, true);
     title.create_text(12, TITLE_H / 2.0, heading);
     ui_kit::ItemOptions cross = heading;

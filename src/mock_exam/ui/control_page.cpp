@@ -1,33 +1,21 @@
 #include "mock_exam/ui/control_page.h"
 
-#include <QApplication>
-#include <QKeyEvent>
 #include <QMessageBox>
-#include <QMouseEvent>
 #include <QScreen>
 
 #include <algorithm>
 #include <cmath>
 
 #include "base/paths.h"
-#include "mock_exam/exam_geometry.h"
 #include "mock_exam/mock_exam_config.h"
-#include "mock_exam/python_window_layout.h"
 #include "mock_exam/record_access.h"
 #include "mock_exam/reference_theme.h"
-#include "mock_exam/ui/choice_page.h"
+#include "mock_exam/registered_hook.h"
 #include "mock_exam/ui/drawing_splash.h"
-#include "mock_exam/ui/exam_paint.h"
 #include "mock_exam/ui/exam_window_style.h"
-#include "mock_exam/ui/office_operation_hook.h"
-#include "mock_exam/ui/python_header.h"
-#include "mock_exam/ui/python_result.h"
-#include "mock_exam/ui/python_window_surfaces.h"
-#include "mock_exam/ui/wps_hand_in.h"
+#include "mock_exam/ui/result_dialog.h"
 #include "ui_kit/ui/canvas.h"
-#include "ui_kit/ui/imaging.h"
 #include "ui_kit/ui/motion_animations.h"
-#include "ui_kit/ui_typography.h"
 
 namespace zedo::mock_exam {
 
@@ -35,7 +23,6 @@ namespace {
 
 constexpr int POLL_MS = 50;
 constexpr int TICK_MS = 500;
-constexpr int STRIP_HEIGHT = 40;
 constexpr int PYTHON_RETRY_MS = 30000;
 
 bool finished_state(const std::string& state)
@@ -49,6 +36,12 @@ std::optional<std::filesystem::path> optional_path(const Value& config, const ch
     return text.empty() ? std::nullopt : std::optional<std::filesystem::path>(base::utf8_path(text));
 }
 
+RegisteredHook<OfficeControlDefaults>& office_defaults()
+{
+    static RegisteredHook<OfficeControlDefaults> defaults;
+    return defaults;
+}
+
 QRect screen_of(QWidget* window)
 {
     QScreen* screen = window && window->screen() ? window->screen() : QGuiApplication::primaryScreen();
@@ -56,6 +49,11 @@ QRect screen_of(QWidget* window)
 }
 
 } // namespace
+
+void set_office_control_defaults(OfficeControlDefaults defaults)
+{
+    office_defaults().set(std::move(defaults));
+}
 
 MockExamControlPage::MockExamControlPage(QWidget* home, const Value& user, const Value& subject, Value& config,
                                          const ExamRepository& repository, Hooks hooks, std::function<double()> now)
@@ -68,8 +66,10 @@ MockExamControlPage::MockExamControlPage(QWidget* home, const Value& user, const
     if (m_code.empty())
         m_code = "66";
     m_office = is_office_suite_exam(m_code, &m_config);
-    if (m_office && !m_hooks.open_operation)
-        m_hooks.open_operation = office_operation_hook();
+    if (m_office) {
+        if (const OfficeControlDefaults defaults = office_defaults().get())
+            defaults(m_hooks);
+    }
     m_variant = controller_tab_variant(m_code);
     m_palette = controller_render_palette(exam_theme_for_config(m_config));
     try {
@@ -202,18 +202,16 @@ void MockExamControlPage::show_controller()
     m_canvas->setMouseTracking(true);
     m_window->installEventFilter(this);
 
-    if (m_code == "66") {
-        // The controller stays on top; position, pin and docking carry over from the exam's other windows.
-        m_python_chrome = std::make_unique<PythonControllerChrome>(
-            m_window, m_config, [window = m_window] { return desktop_work_area(window); },
-            [this] { draw_controller(); });
-        m_python_chrome->track_pointer(m_canvas);
+    if (m_hooks.chrome) {
+        m_chrome = m_hooks.chrome(*this);
+        if (m_chrome)
+            m_chrome->track_pointer(m_canvas);
     }
     draw_controller();
     reserve_strip();
-    if (m_python_chrome) {
+    if (m_chrome) {
         try {
-            m_python_chrome->resume(false);
+            m_chrome->resume(false);
         } catch (const std::exception& error) {
             show_box("模拟考试", error.what(), true);
         }
@@ -253,149 +251,6 @@ void MockExamControlPage::show_controller()
     }
 }
 
-void MockExamControlPage::draw_controller()
-{
-    if (!m_canvas || !m_strip_canvas)
-        return;
-    const double deadline = member_number(m_config.get("_mock_exam_deadline_at"));
-    const double now = m_now ? m_now() : wall_clock_seconds();
-    const double sx = std::max(1, m_strip_canvas->width()) / 1920.0;
-    const double sy = std::max(1, m_strip_canvas->height()) / 40.0;
-    const double scale = std::min(sx, sy);
-    const auto text = [&](ui_kit::Canvas& c, double x, double y, const std::string& content,
-                          const std::string& fill, double size, const std::string& anchor = "center",
-                          bool bold = false) {
-        ui_kit::ItemOptions options;
-        options.text = content;
-        options.fill = fill;
-        options.anchor = anchor;
-        options.font = ui_kit::exam_canvas_font(size, scale, bold ? "bold" : "normal");
-        return c.create_text(x, y, options);
-    };
-    const auto rect = [](ui_kit::Canvas& c, double x1, double y1, double x2, double y2, const std::string& fill,
-                         const std::string& outline = {}, double width = 1) {
-        ui_kit::ItemOptions options;
-        options.fill = fill;
-        options.outline = outline;
-        options.width = width;
-        return c.create_rectangle(x1, y1, x2, y2, options);
-    };
-
-    // Strip: the background picture when installed, the subject band of the Office shell, the clock.
-    ui_kit::Canvas& strip = *m_strip_canvas;
-    const auto old_strip = begin_canvas_frame(strip);
-    const auto content_root = [&]() -> std::optional<std::filesystem::path> {
-        const std::string root = mock_exam::member_text(m_config, "_subject_content_root");
-        return root.empty() ? std::nullopt : std::optional<std::filesystem::path>(base::utf8_path(root));
-    }();
-    const std::filesystem::path strip_path = reference_asset_folder(content_root) / "desktop_exam_top_bar_timer_base.png";
-    QImage strip_picture;
-    if (m_code == "66") {
-        // The Python strip carries the candidate over the picture's own identity area.
-        const QImage raw(QString::fromStdString(base::path_utf8(strip_path)));
-        if (!raw.isNull())
-            strip_picture = ui_kit::resize_lanczos(clear_python_header_identity(raw), std::max(1, strip.width()),
-                                                   std::max(1, strip.height()));
-    } else {
-        strip_picture = load_exam_picture(strip_path, strip.width(), strip.height());
-    }
-    if (!strip_picture.isNull())
-        exam_picture(strip, strip_picture);
-    else
-        rect(strip, 0, 0, strip.width(), strip.height(), palette("top_bar"));
-    if (m_code == "66")
-        draw_python_header_identity(strip, strip.width(), strip.height(), m_user,
-                                    mock_exam::member_text(m_config, "_mock_exam_admission_no"));
-    if (m_office) {
-        const StripOverlay band = wps_top_subject_overlay();
-        rect(strip, static_cast<int>(band.left * sx), 0, static_cast<int>(band.right * sx), strip.height(),
-             palette("top_bar"));
-        std::string name = mock_exam::member_text(records::map_or_empty(&m_subject), "name");
-        if (name.empty())
-            name = "一级计算机基础及WPS Office应用";
-        text(strip, static_cast<int>(band.text_left * sx), static_cast<int>(20 * sy), name, "#FFFFFF", 11, "w");
-    }
-    text(strip, static_cast<int>(1766 * sx), static_cast<int>(20 * sy),
-         clock_text(remaining_seconds(deadline, now)), palette("on_color"), 18);
-    text(strip, static_cast<int>(1870 * sx), static_cast<int>(20 * sy), "交卷", palette("on_color"), 10, "center",
-         true);
-    commit_canvas_frame(strip, old_strip);
-
-    // Controller: the captured surface when installed; the Office shell paints its tabs and entry page over it.
-    ui_kit::Canvas& c = *m_canvas;
-    if (m_python_chrome && m_window) {
-        // Subject 66 composes its picture for the window's size, dock edge, maximised state and pin.
-        c.setGeometry(0, 0, std::max(1, m_window->width()), std::max(1, m_window->height()));
-        const QImage reference = load_exam_picture(controller_reference_asset(m_code, content_root), 750, 450);
-        if (!reference.isNull()) {
-            const auto old = begin_canvas_frame(c);
-            exam_picture(c, controller_surface(reference, c.width(), c.height(), m_python_chrome->dock_edge(),
-                                               m_python_chrome->maximized(), m_python_chrome->topmost()));
-            commit_canvas_frame(c, old);
-            return;
-        }
-    }
-    const auto old = begin_canvas_frame(c);
-    const double w = std::max(1, c.width());
-    const double h = std::max(1, c.height());
-    const double cx = w / 750.0;
-    const double cy = h / 450.0;
-    const QImage surface = load_exam_picture(controller_reference_asset(m_code, content_root), c.width(), c.height());
-    const bool ms_office = m_office && m_variant == "ms_office" && !surface.isNull();
-    if (ms_office)
-        exam_picture(c, m_ms_surfaces.surface(surface, m_active_tab));
-    else if (!surface.isNull())
-        exam_picture(c, surface);
-    else
-        rect(c, 0, 0, w, h, palette("body"));
-    // The MS Office screenshot shows the choice page already; another tab gets its entry page painted over.
-    const bool ms_page = ms_office && m_active_tab > 0;
-    if (ms_page)
-        rect(c, 0, static_cast<int>(46 * cy), w, h, palette("body"), palette("border"));
-    if ((m_office && !ms_office) || surface.isNull() || ms_page) {
-        const int band = static_cast<int>(46 * cy);
-        if (!ms_page) {
-            const auto bounds = controller_tab_bounds(static_cast<int>(m_tabs.size()), m_variant);
-            for (std::size_t i = 0; i < m_tabs.size() && i < bounds.size(); ++i) {
-                rect(c, static_cast<int>(bounds[i].first * cx), 0, static_cast<int>(bounds[i].second * cx), band,
-                     static_cast<int>(i) == m_active_tab ? palette("tab_fill") : palette("tab_inactive"),
-                     palette("border"));
-                const ControllerTabIcon icon = controller_tab_icon(m_tabs[i].code, exam_theme_for_config(m_config),
-                                                                   m_palette);
-                const int left = bounds[i].first;
-                rect(c, static_cast<int>((left + 9) * cx), static_cast<int>(10 * cy),
-                     static_cast<int>((left + 27) * cx), static_cast<int>(35 * cy), icon.fill, palette("border"));
-                text(c, (left + 18) * cx, 22.5 * cy, icon.label, icon.foreground, 9, "center", true);
-                text(c, static_cast<int>((bounds[i].first + 34) * cx), band / 2, m_tabs[i].title,
-                     palette("on_color"), 9, "w");
-            }
-            const auto labels = controller_window_labels();
-            const auto controls = controller_window_controls();
-            for (std::size_t i = 0; i < controls.size(); ++i) {
-                rect(c, static_cast<int>(controls[i].left * cx), 0, static_cast<int>(controls[i].right * cx), band,
-                     palette("tab_fill"), palette("border"));
-                text(c, (controls[i].left + controls[i].right) / 2.0 * cx, band / 2, labels[i].first,
-                     palette("on_color"), 9);
-            }
-            rect(c, 0, band, w, h, palette("body"), palette("toolbar"));
-        }
-        const ControllerTabTarget* active =
-            m_tabs.empty() ? nullptr : &m_tabs[static_cast<std::size_t>(std::clamp<int>(
-                                            m_active_tab, 0, static_cast<int>(m_tabs.size()) - 1))];
-        const ControllerPageCopy copy = controller_page_copy(active);
-        text(c, 375 * cx, 116 * cy, copy.intro, palette("text"), 11);
-        const DesignBox button = CONTROLLER_BUTTON_BOX;
-        rect(c, button.left * cx, button.top * cy, button.right * cx, button.bottom * cy, palette("button"),
-             palette("border"), std::max(1, static_cast<int>(2 * cx)));
-        text(c, (button.left + button.right) / 2 * cx, (button.top + button.bottom) / 2 * cy, copy.button,
-             palette("on_color"), 14, "center", true);
-        const double notice_y[] = {240, 278, 315};
-        for (int i = 0; i < 3; ++i)
-            text(c, 375 * cx, notice_y[i] * cy, copy.notices[static_cast<std::size_t>(i)], palette("text"), 11);
-    }
-    commit_canvas_frame(c, old);
-}
-
 void MockExamControlPage::tick()
 {
     if (m_closed || m_mode != "control")
@@ -429,11 +284,11 @@ bool MockExamControlPage::hand_in(bool automatic, bool announce)
 {
     std::string state = "error";
     std::string failure;
-    if (!m_hooks.submit && !m_office) {
+    if (!m_hooks.submit) {
         failure = "交卷功能不可用";
     } else {
         try {
-            state = m_hooks.submit ? m_hooks.submit(*this, automatic) : request_wps_submit(automatic);
+            state = m_hooks.submit(*this, automatic);
         } catch (const std::exception& error) {
             failure = error.what();
         }
@@ -456,29 +311,6 @@ bool MockExamControlPage::hand_in(bool automatic, bool announce)
     return false;
 }
 
-std::string MockExamControlPage::request_wps_submit(bool automatic)
-{
-    if (!m_hand_in) {
-        WpsHandInSettings settings;
-        settings.parent = m_window ? m_window.data() : m_home.data();
-        settings.theme = exam_theme_for_config(m_config);
-        settings.content_root = optional_path(m_config, "_subject_content_root");
-        settings.workspace_root = optional_path(m_config, "_mock_exam_workspace_root");
-        settings.sessions = m_hooks.office_sessions;
-        settings.on_result = [this](const Value& result, bool automatic_hand_in) {
-            show_wps_result(result, automatic_hand_in);
-        };
-        settings.on_scoring_failed = [this](const std::string& message) {
-            show_box("模拟考试", "交卷评分失败：" + message + "\n考试存档仍保留，请修复后重试。", true);
-        };
-        m_hand_in = std::make_unique<WpsHandIn>(m_repository, std::move(settings));
-    }
-    std::string id = mock_exam::member_text(m_config, "_mock_exam_attempt_id");
-    if (id.empty())
-        id = mock_exam::member_text(m_config, "_mock_exam_resume_attempt_id");
-    return m_hand_in->request_submit(id, automatic);
-}
-
 void MockExamControlPage::show_wps_result(const Value& result, bool automatic)
 {
     m_mode = "result";
@@ -497,44 +329,6 @@ void MockExamControlPage::show_wps_result(const Value& result, bool automatic)
     window->activateWindow();
 }
 
-void MockExamControlPage::apply_window_action(const std::string& action)
-{
-    if (!m_window)
-        return;
-    constexpr int top = STRIP_HEIGHT;
-    const auto place = [this](int x, int y, int width, int height) {
-        m_window->setGeometry(x, y, width, height);
-        if (m_canvas)
-            m_canvas->setGeometry(0, 0, width, height);
-        draw_controller();
-    };
-    if (action == "pin") {
-        m_topmost = !m_topmost;
-        m_window->setWindowFlag(Qt::WindowStaysOnTopHint, m_topmost);
-        m_window->show();
-    } else if (action == "minimize") {
-        if (m_strip)
-            m_strip->hide();
-        m_minimized = true;
-        m_window->showMinimized();
-    } else if (action == "maximize") {
-        if (!m_maximized) {
-            m_restore_geometry = m_window->geometry();
-            m_maximized = true;
-            place(m_area.left, m_area.top + top, m_area.right - m_area.left, m_area.bottom - m_area.top - top);
-        } else {
-            m_maximized = false;
-            place(m_restore_geometry.x(), m_restore_geometry.y(), m_restore_geometry.width(),
-                  m_restore_geometry.height());
-        }
-    } else if (action == "dock_left" || action == "dock_right") {
-        const int width = std::max(1, (m_area.right - m_area.left) / 2);
-        const int height = std::max(1, m_area.bottom - m_area.top - top);
-        m_maximized = false;
-        place(action == "dock_left" ? m_area.left : m_area.right - width, m_area.top + top, width, height);
-    }
-}
-
 void MockExamControlPage::release_backdrop()
 {
     if (!m_backdrop)
@@ -542,84 +336,6 @@ void MockExamControlPage::release_backdrop()
     m_backdrop->hide();
     m_backdrop->deleteLater();
     m_backdrop = nullptr;
-}
-
-void MockExamControlPage::restore_minimized()
-{
-    m_minimized = false;
-    if (m_closed || m_mode != "control" || !m_window)
-        return;
-    if (m_strip) {
-        m_strip->show();
-        m_strip->raise();
-    }
-    m_window->raise();
-    force_square_corners(m_window);
-}
-
-void MockExamControlPage::point_controller(double x, double y, bool pressed)
-{
-    if (!m_canvas)
-        return;
-    m_canvas->delete_items("pointer_feedback");
-    const std::optional<DesignBox> box =
-        control_box(x, y, m_office, static_cast<int>(m_tabs.size()), m_variant);
-    if (!box) {
-        m_canvas->setCursor(Qt::ArrowCursor);
-        return;
-    }
-    m_canvas->setCursor(Qt::PointingHandCursor);
-    pointer_outline(*m_canvas, *box, palette(pressed ? "button" : "tab_inactive"), pressed);
-}
-
-void MockExamControlPage::release_on_controller(double x, double y)
-{
-    if (!m_canvas)
-        return;
-    if (!m_python_chrome) {
-        click_controller(x * 750 / std::max(1, m_canvas->width()), y * 450 / std::max(1, m_canvas->height()));
-        return;
-    }
-    const ReferencePoint point =
-        controller_point(x, y, m_canvas->width(), m_canvas->height(), m_python_chrome->dock_edge());
-    if (point.live())
-        click_controller(point.x, point.y);
-}
-
-void MockExamControlPage::click_controller(double x, double y)
-{
-    if (m_canvas)
-        m_canvas->delete_items("pointer_feedback");
-    if (m_closed || m_mode != "control")
-        return;
-    if (m_hooks.controller_click && m_hooks.controller_click(*this, x, y))
-        return;
-    const ControllerClick click = controller_click(x, y, m_office, m_tabs, m_variant, m_active_tab);
-    if (click.action == "select_tab") {
-        m_active_tab = click.tab;
-        draw_controller();
-    } else if (click.action == "choice") {
-        request_choice();
-    } else if (click.action == "operation") {
-        open_operation(click.operation_index);
-    } else if (!click.action.empty()) {
-        apply_window_action(click.action);
-    }
-}
-
-void MockExamControlPage::click_strip(double x)
-{
-    if (m_closed || m_mode != "control")
-        return;
-    if (m_hooks.strip_click && m_hooks.strip_click(*this, x))
-        return;
-    if (x < 1820)
-        return;
-    if (m_office) {
-        hand_in(false, false);
-    } else {
-        close_to_home();
-    }
 }
 
 void MockExamControlPage::request_choice()
@@ -696,13 +412,6 @@ bool MockExamControlPage::operation_return_choice()
     return true;
 }
 
-void MockExamControlPage::set_strip_height(int height, QWidget* window)
-{
-    m_strip_height = std::max(1, height);
-    if (m_mode != "choice" && !m_closed)
-        reserve_strip(window);
-}
-
 void MockExamControlPage::open_operation(std::int64_t index)
 {
     const auto active = m_repository.load_active(user_key_from_user(m_user), m_code);
@@ -738,10 +447,8 @@ void MockExamControlPage::close_to_home()
     m_poll.stop();
     m_tick.stop();
     m_app_bar.release();
-    if (m_python_chrome) {
-        m_python_chrome->hide_pin_hint();
-        m_python_chrome->sidebar().release();
-    }
+    if (m_chrome)
+        m_chrome->release();
     release_backdrop();
     m_loading.reset();
     if (m_splash) {
@@ -760,21 +467,6 @@ void MockExamControlPage::close_to_home()
     emit exam_closed();
 }
 
-void MockExamControlPage::reserve_strip(QWidget* window)
-{
-    // The strip in front holds the reservation: the shell places (and shows) the window it registers, so the
-    // hidden controller strip must not take it while an operation section shows its own.
-    QWidget* strip = window ? window : m_strip.data();
-    if (!strip)
-        return;
-    try {
-        m_app_bar.reserve(strip, m_strip_height);
-    } catch (const std::exception& error) {
-        show_box("模拟考试", std::string("顶部横条工作区预留失败：") + error.what(), true);
-        strip->setWindowFlag(Qt::WindowStaysOnTopHint, true);
-    }
-}
-
 void MockExamControlPage::show_box(const std::string& title, const std::string& text, bool warning)
 {
     QWidget* parent = m_window ? m_window.data() : m_home.data();
@@ -791,37 +483,5 @@ bool MockExamControlPage::ask(const std::string& text)
     return QMessageBox::question(m_window, "", QString::fromStdString(text)) == QMessageBox::Yes;
 }
 
-bool MockExamControlPage::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == m_canvas && (event->type() == QEvent::MouseMove || event->type() == QEvent::MouseButtonPress)) {
-        const auto* mouse = static_cast<QMouseEvent*>(event);
-        const QPointF at = mouse->position();
-        if (m_python_chrome) {
-            // Subject 66 shows the hand cursor over the live controls and draws no outline.
-            const ReferencePoint point =
-                controller_point(at.x(), at.y(), m_canvas->width(), m_canvas->height(), m_python_chrome->dock_edge());
-            const bool live = point.live() && control_box(point.x, point.y, false).has_value();
-            m_canvas->setCursor(live ? Qt::PointingHandCursor : Qt::ArrowCursor);
-        } else {
-            point_controller(at.x() * 750 / std::max(1, m_canvas->width()),
-                             at.y() * 450 / std::max(1, m_canvas->height()), event->type() == QEvent::MouseButtonPress);
-        }
-    }
-    if (watched == m_canvas && event->type() == QEvent::MouseButtonRelease) {
-        const auto* mouse = static_cast<QMouseEvent*>(event);
-        if (mouse->button() == Qt::LeftButton)
-            release_on_controller(mouse->position().x(), mouse->position().y());
-        return true;
-    }
-    if (watched == m_window && event->type() == QEvent::Resize && m_python_chrome)
-        QTimer::singleShot(0, this, [this] { draw_controller(); });
-    if (watched == m_window && event->type() == QEvent::WindowStateChange && m_minimized &&
-        !m_window->isMinimized())
-        restore_minimized();
-    const ExamEventRoutes routes{nullptr, m_strip_canvas, m_window, {},
-                                 [this](double x, [[maybe_unused]] double y) { click_strip(x); },
-                                 [this] { close_to_home(); }};
-    return route_exam_event(watched, event, routes) || QObject::eventFilter(watched, event);
-}
-
 } // namespace zedo::mock_exam
+

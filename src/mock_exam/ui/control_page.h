@@ -19,9 +19,9 @@
 #include "mock_exam/finalizers.h"
 #include "mock_exam/submission.h"
 #include "mock_exam/ui/choice_page.h"
+#include "mock_exam/ui/controller_chrome.h"
 #include "mock_exam/ui/controller_picture.h"
 #include "mock_exam/ui/exam_window_style.h"
-#include "mock_exam/ui/python_chrome.h"
 
 namespace zedo::ui_kit {
 class Canvas;
@@ -35,7 +35,6 @@ class DelayedLoadingController;
 namespace zedo::mock_exam {
 
 class DrawingSplash;
-class WpsHandIn;
 
 class MockExamControlPage : public QObject {
     Q_OBJECT
@@ -46,8 +45,8 @@ public:
         /// Opens the operation window at a zero-based operation index; false (or a throw) when it cannot.
         std::function<bool(MockExamControlPage& page, std::int64_t start_index)> open_operation;
         /// Hands the exam in (flag: automatic) and answers the hand-in state ("finish", "score_result",
-        /// "error", ...). Without one an Office exam hands in through its submission coordinator; any other
-        /// kind cannot be handed in and the attempt is kept.
+        /// "error", ...). An Office exam takes its hand-in through the submission coordinator by default (see
+        /// `set_office_control_defaults`); without one the exam cannot be handed in and the attempt is kept.
         std::function<std::string(MockExamControlPage& page, bool automatic)> submit;
         /// The scoring session of each ready Office question in the attempt's workspace; null: the
         /// finalizer's own sessions.
@@ -67,6 +66,9 @@ public:
         std::function<void(ChoiceExamPage& page)> open_choice_help;
         /// After the controller is shown: the first time and back from the choice or an operation section.
         std::function<void(MockExamControlPage& page)> controller_shown;
+        /// The chrome of the controller window, made once the window exists (the Python exam's title-bar
+        /// buttons); without one the page scales its pictures and points.
+        std::function<std::unique_ptr<ControllerChrome>(MockExamControlPage& page)> chrome;
     };
 
     /// Builds the controller and starts the exam. `home` is shown again at the end; it may be null.
@@ -81,6 +83,8 @@ public:
     Value& config() { return m_config; }
     const Value& user() const { return m_user; }
     const Value& subject() const { return m_subject; }
+    /// The home shown again at the end (may be null).
+    QWidget* home() const { return m_home; }
     const ExamRepository& repository() const { return m_repository; }
     const std::string& subject_code() const { return m_code; }
     bool office_shell() const { return m_office; }
@@ -98,8 +102,8 @@ public:
     bool maximized() const { return m_maximized; }
     bool topmost() const { return m_topmost; }
     const WorkArea& work_area() const { return m_area; }
-    /// The title-bar chrome of a subject-66 controller once it is shown, else null.
-    PythonControllerChrome* python_chrome() const { return m_python_chrome.get(); }
+    /// The chrome of the controller window once it is shown (see `Hooks::chrome`), else null.
+    ControllerChrome* chrome() const { return m_chrome.get(); }
 
     /// The window (the preparation page) that stays visible until the splash or the controller appears; it
     /// is then closed and deleted.
@@ -127,8 +131,10 @@ public:
     void close_to_home();
     /// Redraws the strip and the controller.
     void draw_controller();
-    /// The Office hand-in through the submission coordinator (built on first use); answers its state.
-    std::string request_wps_submit(bool automatic);
+    /// Shows the Office result window over the hidden controller; closing it ends the exam.
+    void show_wps_result(const Value& result, bool automatic);
+    /// A message box over the controller window (else the home); `warning` shows it as an error.
+    void show_box(const std::string& title, const std::string& text, bool warning = false);
     /// A window action of the controller: "pin", "minimize", "maximize", "dock_left" or "dock_right".
     void apply_window_action(const std::string& action);
     /// The pointer outline at a design point (`pressed`: the press colour), as a pointer motion shows it.
@@ -150,10 +156,8 @@ private:
     bool hand_in(bool automatic, bool announce);
     void open_operation(std::int64_t index);
     void reserve_strip(QWidget* window = nullptr);
-    void show_box(const std::string& title, const std::string& text, bool warning = false);
     bool ask(const std::string& text);
     std::string palette(const std::string& role) const;
-    void show_wps_result(const Value& result, bool automatic);
     void restore_minimized();
     void release_backdrop();
 
@@ -185,7 +189,6 @@ private:
     int m_strip_height = 40;
     std::unique_ptr<DrawingSplash> m_splash;
     std::unique_ptr<ui_kit::DelayedLoadingController> m_loading;
-    std::unique_ptr<WpsHandIn> m_hand_in;
     QPointer<QWidget> m_result;
     QPointer<QWidget> m_backdrop;
     WorkArea m_area;
@@ -193,7 +196,13 @@ private:
     bool m_maximized = false;
     bool m_minimized = false;
     QRect m_restore_geometry;
-    std::unique_ptr<PythonControllerChrome> m_python_chrome;
+    std::unique_ptr<ControllerChrome> m_chrome;
 };
+
+/// Fills in what an Office exam's control page takes by default and was not given: its operation window and its
+/// hand-in. The composition root registers the Office exam's defaults at start-up; without them an Office exam
+/// opens no operation window and cannot be handed in.
+using OfficeControlDefaults = std::function<void(MockExamControlPage::Hooks& hooks)>;
+void set_office_control_defaults(OfficeControlDefaults defaults);
 
 } // namespace zedo::mock_exam

@@ -11,8 +11,8 @@
 #include <QScreen>
 #include <QWidget>
 
-#include "mock_exam/ui/exam_desktop.h"
 #include "platform/app_bar.h"
+#include "platform/window_corners.h"
 #include "ui_kit/ui/canvas.h"
 
 namespace zedo::mock_exam {
@@ -46,7 +46,7 @@ bool force_square_corners(QWidget* window)
     if (!window)
         return false;
     try {
-        return native_square_corners(static_cast<std::uintptr_t>(window->winId()));
+        return platform::native_square_corners(static_cast<std::uintptr_t>(window->winId()));
     } catch (...) {
         return false;
     }

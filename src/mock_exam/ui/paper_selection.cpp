@@ -9,10 +9,9 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 
-#include "mock_exam/exam_profile.h"
 #include "mock_exam/mock_exam_config.h"
-#include "mock_exam/python_paper_detail.h"
 #include "mock_exam/ui/exam_window_style.h"
 #include "ui_kit/ui/motion_animations.h"
 #include "ui_kit/ui/typography_fonts.h"
@@ -23,12 +22,6 @@ namespace zedo::mock_exam {
 
 namespace {
 
-std::int64_t count_of(const base::Value& counts, const std::string& key)
-{
-    const double number = member_number(counts.is_map() ? counts.get(key) : nullptr);
-    return std::isnan(number) ? 0 : static_cast<std::int64_t>(number);
-}
-
 QString q(const std::string& text)
 {
     return QString::fromStdString(text);
@@ -36,74 +29,10 @@ QString q(const std::string& text)
 
 } // namespace
 
-std::vector<SelectionRow> wps_selection_rows(const base::Value& counts, const base::Value& config)
+std::int64_t selection_sets(const base::Value& counts, const std::string& key)
 {
-    std::vector<std::pair<std::string, std::string>> sections = {
-        {"choice", "选择题"}, {"basic_operation", "基本操作题"}, {"web", "上网"},
-        {"wps_word", "WPS文字"}, {"wps_sheet", "WPS表格"},      {"wps_presentation", "WPS演示"}};
-    if (config.is_map() && config.get("sections")) {
-        try {
-            const ExamProfile profile = build_exam_profile(config);
-            if (profile.sections.items().size() == 6) {
-                sections.clear();
-                for (const base::Value& section : profile.sections.items())
-                    sections.emplace_back(member_text(section, "code"), member_text(section, "title"));
-            }
-        } catch (const std::exception&) {
-            // A configuration without a usable profile keeps the default rows.
-        }
-    }
-    std::vector<SelectionRow> rows;
-    for (const auto& [code, title] : sections)
-        rows.push_back({code, title, count_of(counts, code)});
-    return rows;
-}
-
-std::vector<SelectionRow> python_selection_rows(const base::Value& counts, const base::Value& config)
-{
-    std::vector<SelectionRow> rows;
-    const base::Value* sections = config.get("sections");
-    std::vector<std::int64_t> sizes;
-    if (sections && sections->is_sequence())
-        for (const base::Value& section : sections->items())
-            sizes.push_back(static_cast<std::int64_t>(member_number(section.get("question_count"))));
-    const auto key_of = [](const std::string& code) -> std::string {
-        if (code == "basic_operation")
-            return "basic";
-        if (code == "simple_application")
-            return "simple";
-        if (code == "comprehensive_application")
-            return "comprehensive";
-        return code;
-    };
-    if (sizes == std::vector<std::int64_t>{40, 3, 2, 1}) {
-        rows.push_back({"", "1、选择题（共40小题）", 0, true});
-        int number = 1;
-        for (const auto& quota : detail::CHOICE_QUOTAS) {
-            const std::string key = "choice:" + std::string(quota.knowledge_point);
-            rows.push_back({key,
-                            "（" + std::to_string(number++) + "）" + quota.knowledge_point + "（共" +
-                                std::to_string(quota.count) + "小题）",
-                            count_of(counts, key)});
-        }
-        const char* names[][3] = {{"2、基本操作题（共3小题）", "（1）基本操作题（共3小题）", "basic"},
-                                  {"3、简单应用题（共2小题）", "（1）简单应用题（共2小题）", "simple"},
-                                  {"4、综合应用题（共1小题）", "（1）综合应用题（共1小题）", "comprehensive"}};
-        for (const auto& name : names) {
-            rows.push_back({"", name[0], 0, true});
-            rows.push_back({name[2], name[1], count_of(counts, name[2])});
-        }
-        return rows;
-    }
-    int number = 1;
-    for (const base::Value& section : sections->items()) {
-        const std::string key = key_of(member_text(section, "code"));
-        rows.push_back({key,
-                        std::to_string(number++) + "、" + member_text(section, "title") + "（共" +
-                            member_text(section, "question_count") + "小题）",
-                        count_of(counts, key)});
-    }
-    return rows;
+    const double number = member_number(counts.is_map() ? counts.get(key) : nullptr);
+    return std::isnan(number) ? 0 : static_cast<std::int64_t>(number);
 }
 
 std::int64_t set_number_of(const std::string& text)
@@ -255,42 +184,6 @@ void PaperSelectionDialog::cancel()
         return;
     m_done = true;
     QDialog::done(QDialog::Rejected); // hides (and with delete-on-close deletes) without a close request
-}
-
-WpsPaperSelectionDialog::WpsPaperSelectionDialog(QWidget* parent, const base::Value& config, Confirm on_confirm,
-                                                 std::optional<OfficeLoaders> loaders)
-    : PaperSelectionDialog(parent, 566, 561, wps_selection_rows(wps_custom_set_counts(loaders, config), config),
-                           "确定", false),
-      m_config(config), m_on_confirm(std::move(on_confirm)), m_loaders(std::move(loaders))
-{
-}
-
-void WpsPaperSelectionDialog::build(const base::Value& selections)
-{
-    const base::Value paper = build_wps_custom_paper(m_config, selections, m_loaders);
-    auto confirm = m_on_confirm;
-    cancel(); // the dialog has gone before the exam opens
-    if (confirm)
-        confirm(paper, selections);
-}
-
-CustomPaperSelectionDialog::CustomPaperSelectionDialog(QWidget* parent, const base::Value& catalog, Confirm on_confirm,
-                                                       const base::Value& config)
-    : PaperSelectionDialog(parent, 620, 640,
-                           python_selection_rows(custom_set_counts(catalog, python_exam_config(config)),
-                                                 python_exam_config(config)),
-                           "开始考试", true),
-      m_catalog(catalog), m_config(python_exam_config(config)), m_on_confirm(std::move(on_confirm))
-{
-}
-
-void CustomPaperSelectionDialog::build(const base::Value& selections)
-{
-    const PythonPaperDraw paper = build_custom_paper(m_catalog, selections, m_config);
-    auto confirm = m_on_confirm;
-    cancel();
-    if (confirm)
-        confirm(paper, selections);
 }
 
 } // namespace zedo::mock_exam

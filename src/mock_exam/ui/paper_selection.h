@@ -8,16 +8,14 @@
 #include <vector>
 
 #include "base/value.h"
-#include "mock_exam/office_paper.h"
-#include "mock_exam/python_paper.h"
 
 class QComboBox;
 class QLabel;
 class QVBoxLayout;
 
-// The dialogs in which the candidate puts a paper together from numbered sets ("第%s套"), one set number per
-// question kind: the Office subjects' six sections and the Python subject's knowledge points and sections.
-// Both are modal over the home and hand the finished paper back once they have closed.
+// The dialog in which the candidate puts a paper together from numbered sets ("第%s套"), one set number per
+// question kind; the kinds' dialogs (the Office subjects' six sections, the Python subject's knowledge points and
+// sections) derive from it. It is modal over the home and hands the finished paper back once it has closed.
 namespace zedo::mock_exam {
 
 /// One row of a selection: its key, its label and the number of sets it offers.
@@ -28,11 +26,8 @@ struct SelectionRow {
     bool heading = false; ///< a heading line without a drop-down
 };
 
-/// The Office rows: the six default sections, or the configuration's own six sections when its profile has
-/// exactly six; the set count of each code from `counts` (0 when missing).
-std::vector<SelectionRow> wps_selection_rows(const base::Value& counts, const base::Value& config = base::Value());
-/// The Python rows of the configuration (`python_exam_config` applied) with the counts of `custom_set_counts`.
-std::vector<SelectionRow> python_selection_rows(const base::Value& counts, const base::Value& config);
+/// The number of sets that `counts` gives a row key (0 when missing).
+std::int64_t selection_sets(const base::Value& counts, const std::string& key);
 /// The set number of a drop-down text ("第3套" gives 3); base::ValueError for any other text.
 std::int64_t set_number_of(const std::string& text);
 
@@ -64,38 +59,6 @@ private:
     QWidget* m_title_bar = nullptr;
     QWidget* m_title_label = nullptr;
     bool m_done = false;
-};
-
-class WpsPaperSelectionDialog : public PaperSelectionDialog {
-    Q_OBJECT
-public:
-    using Confirm = std::function<void(const base::Value& paper, const base::Value& selections)>;
-    WpsPaperSelectionDialog(QWidget* parent, const base::Value& config, Confirm on_confirm,
-                            std::optional<OfficeLoaders> loaders = std::nullopt);
-
-protected:
-    void build(const base::Value& selections) override;
-
-private:
-    base::Value m_config;
-    Confirm m_on_confirm;
-    std::optional<OfficeLoaders> m_loaders;
-};
-
-class CustomPaperSelectionDialog : public PaperSelectionDialog {
-    Q_OBJECT
-public:
-    using Confirm = std::function<void(const PythonPaperDraw& paper, const base::Value& selections)>;
-    CustomPaperSelectionDialog(QWidget* parent, const base::Value& catalog, Confirm on_confirm,
-                               const base::Value& config = base::Value());
-
-protected:
-    void build(const base::Value& selections) override;
-
-private:
-    base::Value m_catalog;
-    base::Value m_config;
-    Confirm m_on_confirm;
 };
 
 } // namespace zedo::mock_exam

@@ -88,4 +88,6 @@ protected:
     WpsScoreResultWindow(QWidget* parent, std::function<void()> on_close);
 };
 
+using WpsMockResultDialog = WpsScoreResultWindow;
+
 } // namespace zedo::mock_exam

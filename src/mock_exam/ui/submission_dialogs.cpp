@@ -14,6 +14,7 @@
 #include "base/record_text.h"
 #include "mock_exam/attempt_store.h"
 #include "mock_exam/exam_geometry.h"
+#include "mock_exam/finalizers.h"
 #include "mock_exam/reference_theme.h"
 #include "mock_exam/submission_views.h"
 #include "mock_exam/ui/exam_paint.h"

@@ -1,5 +1,5 @@
 // The page helpers first: the learning services they include use the name "emit", which Qt defines as a macro.
-#include "pages/ui/choice_question_page.h"
+#include "pages/choice/ui/question_page.h"
 
 #include "network/ui/category_rail.h"
 

@@ -3,7 +3,7 @@
 // Core headers first: the learning services use the name "emit", which Qt defines as a macro.
 #include "network/fill_blank_page_model.h"
 #include "network/rule_content.h"
-#include "pages/ui/choice_question_page.h"
+#include "pages/choice/ui/question_page.h"
 
 #include <memory>
 #include <string>

@@ -8,9 +8,9 @@
 
 #include "base/errors.h"
 #include "base/text.h"
-#include "services/auth_client_error.h"
-#include "services/desktop_auth.h"
-#include "services/login_flow.h"
+#include "services/accounts/auth_client_error.h"
+#include "services/accounts/desktop_auth.h"
+#include "services/accounts/login_flow.h"
 #include "shell/signed_in_state.h"
 #include "ui_kit/ui/account_widgets.h"
 #include "ui_kit/ui/async_dispatch.h"

@@ -9,7 +9,7 @@
 #include <QStackedWidget>
 
 #include "base/text.h"
-#include "services/desktop_auth.h"
+#include "services/accounts/desktop_auth.h"
 #include "shell/account_session.h"
 #include "shell/signed_in_state.h"
 #include "shell/ui/change_password_dialog.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "services/login_flow.h"
+#include "services/accounts/login_flow.h"
 
 class QCheckBox;
 class QFrame;

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "services/program_update_run.h"
+#include "services/program_update/program_update_run.h"
 
 class QWidget;
 

@@ -3,7 +3,7 @@
 #include <QDialog>
 #include <string>
 
-#include "services/program_update_run.h"
+#include "services/program_update/program_update_run.h"
 
 class QLabel;
 class QProgressBar;

@@ -12,7 +12,7 @@
 
 #include "base/paths.h"
 #include "base/version.h"
-#include "services/subject_update_state.h"
+#include "services/subject_update/subject_update_state.h"
 #include "shell/account_session.h"
 #include "shell/home_configs.h"
 #include "shell/ms65_runtime.h"

@@ -6,7 +6,7 @@
 #include <typeinfo>
 
 #include "base/text.h"
-#include "services/auth_client_error.h"
+#include "services/accounts/auth_client_error.h"
 #include "shell/account_session.h"
 #include "shell/signed_in_state.h"
 #include "shell/ui/subject_home.h"

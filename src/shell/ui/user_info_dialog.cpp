@@ -7,8 +7,8 @@
 #include <QVBoxLayout>
 
 #include "base/text.h"
-#include "services/auth_client_error.h"
-#include "services/desktop_auth.h"
+#include "services/accounts/auth_client_error.h"
+#include "services/accounts/desktop_auth.h"
 #include "shell/account_session.h"
 #include "shell/signed_in_state.h"
 #include "ui_kit/ui/account_widgets.h"

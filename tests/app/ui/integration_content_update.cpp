@@ -3,8 +3,8 @@
 // learning records switched off leaves the practice hooks off. Each case runs in this program's own process,
 // so no other test has switched the hooks on before.
 // The practice hooks' header comes before Qt's, which defines one of its names as a macro.
-#include "services/desktop_learning.h"
-#include "services/learning_outbox.h"
+#include "services/learning/desktop_learning.h"
+#include "services/learning/learning_outbox.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -21,6 +21,7 @@
 #include "shell/subject_content.h"
 #include "shell/ui/subject_selector.h"
 #include "support/dev_server_process.h"
+#include "support/source_tree.h"
 #include "support/temp_dir.h"
 #include "support/timer_wait.h"
 
@@ -31,7 +32,7 @@ namespace fs = std::filesystem;
 
 fs::path demo_content()
 {
-    return fs::path(std::getenv("ZEDO_SOURCE_DIR")) / "content" / "demo";
+    return zedo::testing::demo_content_root();
 }
 
 QDialog* open_dialog()
@@ -109,7 +110,7 @@ TEST(ContentUpdateIntegration, StartUpWithLearningSwitchedOffLeavesTheHooksOff)
     // The hooks do nothing and open no database while the runtime is off.
     services::PracticePage page;
     page.user_phone = "13800138000";
-    page.subject_code = "18";
+    page.subject_code = std::string("18");
     services::record_practice_answer(page);
     EXPECT_FALSE(fs::exists(services::learning_data_folder() / services::LEARNING_OUTBOX_FILE));
     unsetenv("KARVO_LEARNING_ENABLED");

@@ -15,7 +15,7 @@
 
 #include "app/app_startup.h"
 #include "app/demo_sign_in.h"
-#include "services/program_update_store.h"
+#include "services/program_update/program_update_store.h"
 #include "shell/ui/program_update_controller.h"
 #include "shell/ui/program_update_dialog.h"
 #include "shell/ui/subject_home.h"
@@ -23,6 +23,7 @@
 #include "support/account_test_helpers.h"
 #include "support/dev_server_process.h"
 #include "support/release_fixture.h"
+#include "support/source_tree.h"
 #include "support/temp_dir.h"
 #include "ui_kit/ui/pill_button.h"
 
@@ -44,7 +45,7 @@ ui_kit::PillButton* account_button(QWidget* home, const std::string& text)
 
 TEST(ProgramUpdateIntegration, TheHomesCheckInstallsTheNewerReleaseAndRestartsThroughTheLauncher)
 {
-    const fs::path demo = fs::path(std::getenv("ZEDO_SOURCE_DIR")) / "content" / "demo";
+    const fs::path demo = ts::demo_content_root();
     ts::TempDir dir;
     const fs::path releases = dir / "releases";
     fs::create_directories(releases / "9.0.0");

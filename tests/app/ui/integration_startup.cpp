@@ -2,8 +2,8 @@
 // the health marker, a subject opened by clicks (sign-in, app state, content, runtime, home), the way back,
 // a home button that opens its page, and one whose page fails.
 // The practice hooks' header comes before Qt's, which defines one of its names as a macro.
-#include "pages/ui/choice_ai_pages.h"
-#include "services/desktop_learning.h"
+#include "pages/choice/ui/ai_pages.h"
+#include "services/learning/desktop_learning.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -21,8 +21,8 @@
 #include "app/demo_sign_in.h"
 #include "base/errors.h"
 #include "base/json.h"
-#include "services/subject_update_state.h"
-#include "services/ui/notes_ui.h"
+#include "services/notes/ui/notes_ui.h"
+#include "services/subject_update/subject_update_state.h"
 #include "shell/signed_in_state.h"
 #include "shell/ui/subject_home.h"
 #include "shell/ui/subject_selector.h"
@@ -30,6 +30,7 @@
 #include "support/box_catcher.h"
 #include "support/control_events.h"
 #include "support/dev_server_process.h"
+#include "support/source_tree.h"
 #include "support/temp_dir.h"
 #include "support/timer_wait.h"
 #include "ui_kit/ui/pill_button.h"
@@ -60,7 +61,7 @@ void click(QWidget* widget)
 
 TEST(StartupIntegration, StartsSignsInOpensAHomeAndReturns)
 {
-    const fs::path demo = fs::path(std::getenv("ZEDO_SOURCE_DIR")) / "content" / "demo";
+    const fs::path demo = zedo::testing::demo_content_root();
     testing::DevServerProcess server({"--subject-content", demo.string()});
     testing::TempDir dir;
     fs::copy(demo, dir / "root", fs::copy_options::recursive);

@@ -1,4 +1,4 @@
-#include "pages/ui/choice_page_fixture.h"
+#include "pages/choice/ui/page_fixture.h"
 
 #include <gtest/gtest.h>
 

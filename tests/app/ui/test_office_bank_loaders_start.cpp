@@ -8,7 +8,8 @@
 
 #include "app/office_bank_loaders_start.h"
 #include "base/value.h"
-#include "mock_exam/office_paper.h"
+#include "mock_exam/office/paper.h"
+#include "support/source_tree.h"
 
 namespace {
 
@@ -20,7 +21,7 @@ TEST(OfficeBankLoadersStart, SpreadsheetAndMsWordBanksJoinTheLoaderTables)
     EXPECT_FALSE(table.supports("wps_spreadsheet"));
     zedo::app::register_office_bank_loaders(table);
     ASSERT_TRUE(table.supports("wps_spreadsheet"));
-    const std::filesystem::path demo = std::filesystem::path(std::getenv("ZEDO_SOURCE_DIR")) / "content" / "demo";
+    const std::filesystem::path demo = zedo::testing::demo_content_root();
     const Value questions = table.loader_for("wps_spreadsheet")(
         {"14", demo, "wps_spreadsheet_bank.json", "", Value::map(), true});
     ASSERT_EQ(questions.items().size(), 20u);

@@ -26,6 +26,7 @@
 #include "mock_exam/choice_session.h"
 #include "mock_exam/exam_geometry.h"
 #include "mock_exam/mock_exam_config.h"
+#include "mock_exam/office/ui/operation_page.h"
 #include "mock_exam/ui/choice_page.h"
 #include "mock_exam/ui/control_page.h"
 #include "mock_exam/ui/entry_page.h"
@@ -33,7 +34,6 @@
 #include "mock_exam/ui/preparation_page.h"
 #include "mock_exam/ui/result_dialog.h"
 #include "mock_exam/ui/submission_dialogs.h"
-#include "mock_exam/ui/wps_operation_page.h"
 #include "platform/environment.h"
 #include "shell/home_configs.h"
 #include "shell/subject_bank_loaders.h"
@@ -41,9 +41,9 @@
 #include "shell/ui/subject_home.h"
 #include "shell/ui/subject_selector.h"
 #include "support/box_answers.h"
-#include "support/offline_selector.h"
 #include "support/home_exam_fixture.h"
 #include "support/killed_candidate.h"
+#include "support/offline_selector.h"
 #include "support/temp_dir.h"
 
 namespace zedo::app {

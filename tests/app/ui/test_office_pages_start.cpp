@@ -16,11 +16,11 @@
 
 #include "app/app_startup.h"
 #include "base/record_text.h"
-#include "pages/ui/office_reference_score_window.h"
-#include "pages/ui/operation_dialogs.h"
-#include "pages/ui/office_score_window.h"
-#include "pages/ui/office_sheet_pages.h"
-#include "pages/ui/office_word_pages.h"
+#include "pages/office/ui/reference_score_window.h"
+#include "pages/office/ui/score_window.h"
+#include "pages/office/ui/sheet_pages.h"
+#include "pages/office/ui/word_pages.h"
+#include "pages/operation/ui/dialogs.h"
 #include "shell/signed_in_state.h"
 #include "shell/ui/subject_home.h"
 #include "shell/ui/subject_selector.h"
@@ -28,7 +28,7 @@
 #include "support/modal_answers.h"
 #include "support/temp_dir.h"
 #include "ui_kit/ui/pill_button.h"
-#include "wps_spreadsheet_scoring/operation_question_session.h"
+#include "wps_spreadsheet_scoring/session/operation_question_session.h"
 
 namespace zedo::app {
 namespace {

@@ -6,7 +6,7 @@
 
 #include "app/operation_pages_start.h"
 #include "base/json.h"
-#include "pages/ui/operation_page.h"
+#include "pages/operation/ui/page.h"
 #include "selector_fixture.h"
 #include "shell/home_configs.h"
 #include "shell/ui/subject_home.h"

@@ -10,9 +10,9 @@
 #include <filesystem>
 
 #include "app/cloud_services_start.h"
+#include "services/notes/ui/notes_ui.h"
 #include "services/notes_fake_backend.h"
-#include "services/program_update_run.h"
-#include "services/ui/notes_ui.h"
+#include "services/program_update/program_update_run.h"
 #include "support/blocked_folder.h"
 #include "support/temp_dir.h"
 

@@ -1,7 +1,7 @@
 // The subject-66 start on a copy of the demo content: only subject 66 on the level 二级, and none of the normal
 // start's extra steps (health marker, catalogue synchronisation, learning-record uploader).
 // The practice hooks' header comes before Qt's, which defines one of its names as a macro.
-#include "services/desktop_learning.h"
+#include "services/learning/desktop_learning.h"
 
 #include <QApplication>
 #include <QTest>
@@ -12,6 +12,7 @@
 
 #include "app/python66_launcher.h"
 #include "shell/ui/subject_selector.h"
+#include "support/source_tree.h"
 #include "support/temp_dir.h"
 #include "support/timer_wait.h"
 
@@ -31,7 +32,7 @@ TEST(Python66Launcher, NarrowsTheCatalogueToSubject66) {
 }
 
 TEST(Python66Launcher, StartsTheSelectorForSubject66Alone) {
-    const fs::path demo = fs::path(std::getenv("ZEDO_SOURCE_DIR")) / "content" / "demo";
+    const fs::path demo = zedo::testing::demo_content_root();
     testing::TempDir dir;
     fs::copy(demo, dir / "root", fs::copy_options::recursive);
     const fs::path marker = dir / "health.json";

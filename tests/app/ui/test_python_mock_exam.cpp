@@ -4,7 +4,7 @@
 // the same points. The five-minute reminder and the automatic hand-in at the deadline run on a moved clock.
 
 // The fixture first: its learning headers use a name that the toolkit's headers turn into a macro.
-#include "pages/ui/choice_page_fixture.h"
+#include "pages/choice/ui/page_fixture.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -21,22 +21,22 @@
 #include "app/operation_pages_start.h"
 #include "app/python_mock_exam_start.h"
 #include "base/json.h"
-#include "mock_exam/exam_repository_fixture.h"
 #include "mock_exam/candidate_files.h"
+#include "mock_exam/exam_repository_fixture.h"
 #include "mock_exam/mock_exam_config.h"
+#include "mock_exam/python/ui/choice_progress.h"
+#include "mock_exam/python/ui/exam.h"
+#include "mock_exam/python/ui/hand_in_windows.h"
+#include "mock_exam/python/ui/help.h"
+#include "mock_exam/python/ui/result.h"
 #include "mock_exam/python_bank_fixture.h"
 #include "mock_exam/ui/choice_page.h"
 #include "mock_exam/ui/finish_page.h"
-#include "mock_exam/ui/python_exam.h"
-#include "mock_exam/ui/python_choice_progress.h"
-#include "mock_exam/ui/python_hand_in_windows.h"
-#include "mock_exam/ui/python_help.h"
-#include "mock_exam/ui/python_result.h"
-#include "pages/ui/operation_page.h"
+#include "pages/operation/ui/page.h"
 #include "platform/data_folders.h"
 #include "shell/ui/subject_home.h"
 #include "shell/ui/subject_selector.h"
-#include "subjects/ui/python_score_report.h"
+#include "subjects/python/ui/score_report.h"
 #include "support/python_standin.h"
 #include "support/temp_dir.h"
 #include "ui_kit/ui/canvas.h"

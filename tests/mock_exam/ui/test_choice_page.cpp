@@ -14,9 +14,10 @@
 #include "mock_exam/attempt_store.h"
 #include "mock_exam/exam_repository_fixture.h"
 #include "mock_exam/exam_start.h"
+#include "mock_exam/exam_windows_fixture.h"
 #include "mock_exam/mock_exam_config.h"
+#include "mock_exam/python/paper.h"
 #include "mock_exam/python_bank_fixture.h"
-#include "mock_exam/python_paper.h"
 #include "mock_exam/ui/choice_page.h"
 #include "support/box_catcher.h"
 #include "support/temp_dir.h"
@@ -30,6 +31,7 @@ namespace fs = std::filesystem;
 
 class ChoicePage : public ::testing::Test {
 protected:
+    const testing::RegisteredExamWindows windows;
     zedo::testing::TempDir dir;
     double clock = wall_clock_seconds();
     ExamRepository repo = testing::quiet_repository(dir.path(), clock);

@@ -13,11 +13,12 @@
 
 #include "mock_exam/attempt_store.h"
 #include "mock_exam/exam_repository_fixture.h"
+#include "mock_exam/exam_windows_fixture.h"
 #include "mock_exam/mock_exam_config.h"
+#include "mock_exam/office/paper.h"
 #include "mock_exam/office_bank_fixture.h"
-#include "mock_exam/office_paper.h"
+#include "mock_exam/python/paper.h"
 #include "mock_exam/python_bank_fixture.h"
-#include "mock_exam/python_paper.h"
 #include "mock_exam/ui/choice_page.h"
 #include "mock_exam/ui/control_page.h"
 #include "mock_exam/ui/drawing_splash.h"
@@ -33,6 +34,8 @@ namespace fs = std::filesystem;
 
 class ControlPage : public ::testing::Test {
 protected:
+    // The Python kind stays unregistered: the tests see it refused.
+    const testing::RegisteredExamWindows windows{false};
     zedo::testing::TempDir dir;
     double clock = wall_clock_seconds();
     ExamRepository repo = testing::quiet_repository(dir.path(), clock);
@@ -297,12 +300,14 @@ TEST_F(ControlPage, SlowDrawingShowsTheSplashUntilItEnds)
 {
     // The drawing lasts until the test has seen the splash turn (at most 20 s, should the test stop earlier).
     auto drawn = std::make_shared<std::atomic<bool>>(false);
-    set_python_exam_binder([drawn](Value&, const ExamStartContext&) -> ExamStartResult {
+    ExamKindHooks slow;
+    slow.bind = [drawn](Value&, const ExamStartContext&) -> ExamStartResult {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         while (!*drawn && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         throw ExamStartError("题库正忙");
-    });
+    };
+    set_exam_kind(ExamKind::python, slow);
     Value config = python_exam_config(Value());
     zedo::testing::BoxCatcher box;
     box.poll_ms = 900;
@@ -321,7 +326,7 @@ TEST_F(ControlPage, SlowDrawingShowsTheSplashUntilItEnds)
     EXPECT_TRUE(QTest::qWaitFor([&] { return page.closed(); }, 20000));
     EXPECT_EQ(box.text.toStdString(), "抽取试题失败：题库正忙");
     EXPECT_TRUE(QTest::qWaitFor([&] { return !page.splash(); }, 20000));
-    set_python_exam_binder({});
+    set_exam_kind(ExamKind::python, {});
 
     // A quick drawing never shows it.
     Value office = office_exam("14", "random");

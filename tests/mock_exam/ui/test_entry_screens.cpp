@@ -13,10 +13,11 @@
 
 #include "mock_exam/exam_entry_model.h"
 #include "mock_exam/exam_repository_fixture.h"
+#include "mock_exam/exam_windows_fixture.h"
 #include "mock_exam/mock_exam_config.h"
+#include "mock_exam/office/paper.h"
 #include "mock_exam/office_bank_fixture.h"
-#include "mock_exam/office_paper.h"
-#include "mock_exam/python_paper.h"
+#include "mock_exam/python/paper.h"
 #include "mock_exam/ui/choice_page.h"
 #include "mock_exam/ui/entry_page.h"
 #include "mock_exam/ui/preparation_page.h"
@@ -29,6 +30,7 @@ namespace {
 
 class EntryScreens : public ::testing::Test {
 protected:
+    const testing::RegisteredExamWindows windows{false};
     zedo::testing::TempDir dir;
     double clock = wall_clock_seconds();
     std::shared_ptr<const ExamRepository> repo =
@@ -153,11 +155,13 @@ TEST_F(EntryScreens, ASlowPreparationShowsTheSpinnerThenTheLogin)
 {
     // The preparation lasts until the test has seen the spinner (at most 20 s, should the test stop earlier).
     auto prepared = std::make_shared<std::atomic<bool>>(false);
-    set_python_entry_preparer([prepared](Value&) {
+    ExamKindHooks slow;
+    slow.prepare_entry = [prepared](Value&, const std::string&, const PaperRandom&) {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         while (!*prepared && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    });
+    };
+    set_exam_kind(ExamKind::python, slow);
     const Value python{base::Map{{"code", "66"}, {"name", "二级Python语言程序设计"}}};
     QPointer<MockExamFullscreenImagePage> entry =
         new MockExamFullscreenImagePage(&home, python, user, python_exam_config(Value()), launch());
@@ -168,7 +172,6 @@ TEST_F(EntryScreens, ASlowPreparationShowsTheSpinnerThenTheLogin)
     ASSERT_TRUE(spinning);
     ASSERT_TRUE(QTest::qWaitFor([&] { return entry->mode() == "login"; }, 20000));
     EXPECT_TRUE(entry->canvas()->find_withtag("loading_spinner").empty());
-    set_python_entry_preparer({});
     entry->close_to_home();
 }
 

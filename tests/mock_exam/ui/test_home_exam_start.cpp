@@ -14,16 +14,18 @@
 
 #include "base/json.h"
 #include "mock_exam/exam_repository_fixture.h"
+#include "mock_exam/exam_windows_fixture.h"
 #include "mock_exam/mock_exam_config.h"
+#include "mock_exam/office/paper.h"
+#include "mock_exam/office/ui/paper_selection.h"
 #include "mock_exam/office_bank_fixture.h"
-#include "mock_exam/office_paper.h"
+#include "mock_exam/python/paper.h"
+#include "mock_exam/python/ui/paper_selection.h"
+#include "mock_exam/python/ui/result.h"
 #include "mock_exam/python_bank_fixture.h"
-#include "mock_exam/python_paper.h"
 #include "mock_exam/ui/entry_page.h"
 #include "mock_exam/ui/exam_launch.h"
 #include "mock_exam/ui/home_exam_start.h"
-#include "mock_exam/ui/paper_selection.h"
-#include "mock_exam/ui/python_result.h"
 #include "support/box_answers.h"
 #include "support/temp_dir.h"
 
@@ -43,6 +45,7 @@ struct Home : shell::SubjectRuntimeHolder {
 
 class HomeExamStart : public ::testing::Test {
 protected:
+    const testing::RegisteredExamWindows windows;
     zedo::testing::TempDir dir;
     double clock = wall_clock_seconds();
     std::shared_ptr<const ExamRepository> repo =

@@ -10,8 +10,8 @@
 #include <gtest/gtest.h>
 
 #include "base/json.h"
+#include "mock_exam/python/ui/result.h"
 #include "mock_exam/reference_theme.h"
-#include "mock_exam/ui/python_result.h"
 #include "mock_exam/ui/result_dialog.h"
 #include "support/modal_answers.h"
 #include "support/temp_dir.h"

@@ -10,8 +10,8 @@
 #include <QPushButton>
 
 #include "platform/data_protection.h"
-#include "services/desktop_auth.h"
-#include "services/windows_token_vault.h"
+#include "services/accounts/desktop_auth.h"
+#include "services/accounts/windows_token_vault.h"
 #include "shell/account_session.h"
 #include "shell/signed_in_state.h"
 #include "shell/ui/change_password_dialog.h"

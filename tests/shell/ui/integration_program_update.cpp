@@ -17,7 +17,7 @@
 #include "support/modal_answers.h"
 
 #include "base/json.h"
-#include "services/program_update_store.h"
+#include "services/program_update/program_update_store.h"
 #include "shell/ui/program_update_controller.h"
 #include "shell/ui/program_update_dialog.h"
 #include "support/dev_server_process.h"

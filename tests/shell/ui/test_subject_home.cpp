@@ -12,8 +12,8 @@
 
 #include "base/errors.h"
 #include "base/value.h"
-#include "services/desktop_auth.h"
-#include "services/windows_token_vault.h"
+#include "services/accounts/desktop_auth.h"
+#include "services/accounts/windows_token_vault.h"
 #include "shell/catalog_store.h"
 #include "shell/home_configs.h"
 #include "shell/signed_in_state.h"

@@ -8,14 +8,15 @@
 #include <filesystem>
 
 #include "base/value.h"
-#include "services/desktop_auth.h"
-#include "services/windows_token_vault.h"
+#include "services/accounts/desktop_auth.h"
+#include "services/accounts/windows_token_vault.h"
 #include "shell/catalog_store.h"
 #include "shell/home_configs.h"
 #include "shell/signed_in_state.h"
 #include "shell/ui/subject_home.h"
 #include "shell/ui/subject_selector.h"
 #include "support/box_catcher.h"
+#include "support/source_tree.h"
 #include "support/temp_dir.h"
 #include "support/timer_wait.h"
 
@@ -24,7 +25,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-fs::path demo_root() { return fs::path(std::getenv("ZEDO_SOURCE_DIR")) / "content" / "demo"; }
+fs::path demo_root()
+{
+    return zedo::testing::demo_content_root();
+}
 
 /// An update whose result the test hands over; records every start.
 class ScriptedUpdater : public SubjectContentUpdater {
