@@ -1,12 +1,37 @@
-// Byte sources in memory; the file sources live in byte_source_file_linux.cpp and byte_source_file_win.cpp.
+// Byte sources: files, read through the platform's regular-file reader, and memory.
 #include "formats/byte_source.h"
 
 #include <algorithm>
 #include <cstring>
 
+#include "platform/regular_file.h"
+
 namespace zedo::formats {
 
 namespace {
+
+class FileReader final : public ByteReader {
+public:
+    explicit FileReader(const std::filesystem::path& path) : m_file(path) {}
+    std::size_t read_at(std::uint64_t offset, char* out, std::size_t size) override
+    {
+        return m_file.read_at(offset, out, size);
+    }
+
+private:
+    platform::RegularFileReader m_file;
+};
+
+class FileSource final : public ByteSource {
+public:
+    explicit FileSource(std::filesystem::path path) : m_path(std::move(path)) {}
+    std::uint64_t size() const override { return platform::RegularFileReader::size_of(m_path); }
+    std::unique_ptr<ByteReader> open() const override { return std::make_unique<FileReader>(m_path); }
+    std::filesystem::path path() const override { return m_path; }
+
+private:
+    std::filesystem::path m_path;
+};
 
 class MemoryReader final : public ByteReader {
 public:
@@ -36,6 +61,12 @@ private:
 };
 
 } // namespace
+
+std::shared_ptr<ByteSource> file_source(const std::filesystem::path& path)
+{
+    FileReader probe(path);
+    return std::make_shared<FileSource>(path);
+}
 
 std::shared_ptr<ByteSource> memory_source(std::string bytes) { return std::make_shared<MemorySource>(std::move(bytes)); }
 

@@ -2,9 +2,9 @@
 
 #include <filesystem>
 
-namespace zedo::launcher {
+namespace zedo::platform {
 
 /// The absolute path of the running executable, links resolved. FileSystemError when it cannot be found.
 std::filesystem::path own_executable_path();
 
-} // namespace zedo::launcher
+} // namespace zedo::platform

@@ -1,8 +1,8 @@
-#include "launcher/own_executable.h"
+#include "platform/own_executable.h"
 
 #include "base/errors.h"
 
-namespace zedo::launcher {
+namespace zedo::platform {
 
 std::filesystem::path own_executable_path()
 {
@@ -14,4 +14,4 @@ std::filesystem::path own_executable_path()
     return path;
 }
 
-} // namespace zedo::launcher
+} // namespace zedo::platform

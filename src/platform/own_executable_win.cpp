@@ -1,4 +1,4 @@
-#include "launcher/own_executable.h"
+#include "platform/own_executable.h"
 
 #include <windows.h>
 
@@ -6,7 +6,7 @@
 
 #include "base/errors.h"
 
-namespace zedo::launcher {
+namespace zedo::platform {
 
 std::filesystem::path own_executable_path()
 {
@@ -19,4 +19,4 @@ std::filesystem::path own_executable_path()
     return std::filesystem::canonical(std::filesystem::path(buffer));
 }
 
-} // namespace zedo::launcher
+} // namespace zedo::platform

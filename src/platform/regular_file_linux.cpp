@@ -1,16 +1,18 @@
-// File byte sources on POSIX systems. Every open refuses anything but a regular file, checked on the open
-// descriptor itself, so a file swapped for a FIFO, a device or a link after an earlier check can neither hang
-// a read nor redirect it.
+// Regular files on POSIX systems. Every open refuses anything but a regular file, checked on the open descriptor
+// itself, so a file swapped for a FIFO, a device or a link after an earlier check can neither hang a read nor
+// redirect it.
+#include "platform/regular_file.h"
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "base/errors.h"
-#include "formats/byte_source.h"
 
-namespace zedo::formats {
+namespace zedo::platform {
 
 namespace {
 
@@ -47,61 +49,52 @@ int open_regular_file(const std::filesystem::path& path, struct stat& info)
     return fd;
 }
 
-class FileReader final : public ByteReader {
-public:
-    explicit FileReader(const std::filesystem::path& path) : m_path(path)
-    {
-        m_fd = open_regular_file(path, m_info);
-    }
-    ~FileReader() override { ::close(m_fd); }
-    FileReader(const FileReader&) = delete;
-    FileReader& operator=(const FileReader&) = delete;
-
-    std::size_t read_at(std::uint64_t offset, char* out, std::size_t size) override
-    {
-        std::size_t done = 0;
-        while (done < size) {
-            const ssize_t got = ::pread(m_fd, out + done, size - done, static_cast<off_t>(offset + done));
-            if (got < 0 && errno == EINTR) {
-                continue;
-            }
-            if (got < 0) {
-                fail_errno("cannot read file", m_path);
-            }
-            if (got == 0) {
-                break;
-            }
-            done += static_cast<std::size_t>(got);
-        }
-        return done;
-    }
-
-    /// The size of the open file, which is the one read, whatever the path names meanwhile.
-    std::uint64_t size() const { return static_cast<std::uint64_t>(m_info.st_size); }
-
-private:
-    std::filesystem::path m_path;
-    struct stat m_info {};
-    int m_fd = -1;
-};
-
-class FileSource final : public ByteSource {
-public:
-    explicit FileSource(std::filesystem::path path) : m_path(std::move(path)) {}
-    std::uint64_t size() const override { return FileReader(m_path).size(); }
-    std::unique_ptr<ByteReader> open() const override { return std::make_unique<FileReader>(m_path); }
-    std::filesystem::path path() const override { return m_path; }
-
-private:
-    std::filesystem::path m_path;
-};
-
 } // namespace
 
-std::shared_ptr<ByteSource> file_source(const std::filesystem::path& path)
+struct RegularFileReader::Handle {
+    std::filesystem::path path;
+    struct stat info {};
+    int fd = -1;
+};
+
+RegularFileReader::RegularFileReader(const std::filesystem::path& path) : m_handle(std::make_unique<Handle>())
 {
-    FileReader probe(path);
-    return std::make_shared<FileSource>(path);
+    m_handle->path = path;
+    m_handle->fd = open_regular_file(path, m_handle->info);
 }
 
-} // namespace zedo::formats
+RegularFileReader::~RegularFileReader()
+{
+    ::close(m_handle->fd);
+}
+
+std::size_t RegularFileReader::read_at(std::uint64_t offset, char* out, std::size_t size)
+{
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t got = ::pread(m_handle->fd, out + done, size - done, static_cast<off_t>(offset + done));
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got < 0) {
+            fail_errno("cannot read file", m_handle->path);
+        }
+        if (got == 0) {
+            break;
+        }
+        done += static_cast<std::size_t>(got);
+    }
+    return done;
+}
+
+std::uint64_t RegularFileReader::size() const
+{
+    return static_cast<std::uint64_t>(m_handle->info.st_size);
+}
+
+std::uint64_t RegularFileReader::size_of(const std::filesystem::path& path)
+{
+    return RegularFileReader(path).size();
+}
+
+} // namespace zedo::platform

@@ -1,13 +1,14 @@
-// File byte sources on Windows, with standard streams. Every open refuses anything but a regular file that is
-// no link, so a path redirected after an earlier check is not read.
+// Regular files on Windows, with standard streams. Every open refuses anything but a regular file that is no
+// link, so a path redirected after an earlier check is not read.
+#include "platform/regular_file.h"
+
 #include <fstream>
 #include <system_error>
 
 #include "base/errors.h"
 #include "base/paths.h"
-#include "formats/byte_source.h"
 
-namespace zedo::formats {
+namespace zedo::platform {
 
 namespace {
 
@@ -21,62 +22,54 @@ void require_regular_file(const fs::path& path)
     }
 }
 
-class FileReader final : public ByteReader {
-public:
-    explicit FileReader(const fs::path& path) : m_path(path)
-    {
-        require_regular_file(path);
-        m_stream.open(path, std::ios::binary);
-        if (!m_stream) {
-            throw base::FileSystemError("cannot open file", base::path_utf8(path));
-        }
-    }
-
-    std::size_t read_at(std::uint64_t offset, char* out, std::size_t size) override
-    {
-        m_stream.clear();
-        m_stream.seekg(static_cast<std::streamoff>(offset));
-        if (!m_stream) {
-            return 0;
-        }
-        m_stream.read(out, static_cast<std::streamsize>(size));
-        if (m_stream.bad()) {
-            throw base::FileSystemError("cannot read file", base::path_utf8(m_path));
-        }
-        return static_cast<std::size_t>(m_stream.gcount());
-    }
-
-private:
-    fs::path m_path;
-    std::ifstream m_stream;
-};
-
-class FileSource final : public ByteSource {
-public:
-    explicit FileSource(fs::path path) : m_path(std::move(path)) {}
-    std::uint64_t size() const override
-    {
-        require_regular_file(m_path);
-        std::error_code error;
-        const std::uintmax_t bytes = fs::file_size(m_path, error);
-        if (error) {
-            throw base::FileSystemError("cannot inspect file: " + error.message(), base::path_utf8(m_path));
-        }
-        return bytes;
-    }
-    std::unique_ptr<ByteReader> open() const override { return std::make_unique<FileReader>(m_path); }
-    fs::path path() const override { return m_path; }
-
-private:
-    fs::path m_path;
-};
-
 } // namespace
 
-std::shared_ptr<ByteSource> file_source(const fs::path& path)
+struct RegularFileReader::Handle {
+    fs::path path;
+    std::ifstream stream;
+};
+
+RegularFileReader::RegularFileReader(const fs::path& path) : m_handle(std::make_unique<Handle>())
 {
-    FileReader probe(path);
-    return std::make_shared<FileSource>(path);
+    m_handle->path = path;
+    require_regular_file(path);
+    m_handle->stream.open(path, std::ios::binary);
+    if (!m_handle->stream) {
+        throw base::FileSystemError("cannot open file", base::path_utf8(path));
+    }
 }
 
-} // namespace zedo::formats
+RegularFileReader::~RegularFileReader() = default;
+
+std::size_t RegularFileReader::read_at(std::uint64_t offset, char* out, std::size_t size)
+{
+    std::ifstream& stream = m_handle->stream;
+    stream.clear();
+    stream.seekg(static_cast<std::streamoff>(offset));
+    if (!stream) {
+        return 0;
+    }
+    stream.read(out, static_cast<std::streamsize>(size));
+    if (stream.bad()) {
+        throw base::FileSystemError("cannot read file", base::path_utf8(m_handle->path));
+    }
+    return static_cast<std::size_t>(stream.gcount());
+}
+
+std::uint64_t RegularFileReader::size() const
+{
+    return size_of(m_handle->path);
+}
+
+std::uint64_t RegularFileReader::size_of(const fs::path& path)
+{
+    require_regular_file(path);
+    std::error_code error;
+    const std::uintmax_t bytes = fs::file_size(path, error);
+    if (error) {
+        throw base::FileSystemError("cannot inspect file: " + error.message(), base::path_utf8(path));
+    }
+    return bytes;
+}
+
+} // namespace zedo::platform

@@ -12,9 +12,9 @@
 #include "base/paths.h"
 #include "launcher/installation.h"
 #include "launcher/launcher_options.h"
-#include "launcher/own_executable.h"
 #include "launcher/ui/launcher_window.h"
 #include "platform/command_line.h"
+#include "platform/own_executable.h"
 #include "services/program_update/program_update_store.h"
 
 namespace zedo::launcher {
@@ -60,7 +60,7 @@ std::optional<fs::path> installation_folder(const LauncherOptions& options, cons
 
 int run(int& argc, char** argv, const LauncherOptions& options)
 {
-    const fs::path own = own_executable_path();
+    const fs::path own = platform::own_executable_path();
     // The installation keeps Qt's plugins (the platform integration among them) in "plugins" beside the launcher.
     QCoreApplication::addLibraryPath(
         QDir::fromNativeSeparators(QString::fromStdU16String((own.parent_path() / "plugins").u16string())));
