@@ -22,7 +22,9 @@ int hex_digit(char c)
     return -1;
 }
 
-double hue_channel(double low, double high, double hue)
+} // namespace
+
+double hls_channel(double low, double high, double hue)
 {
     hue -= std::floor(hue);
     if (hue < 1.0 / 6) {
@@ -36,8 +38,6 @@ double hue_channel(double low, double high, double hue)
     }
     return low;
 }
-
-} // namespace
 
 std::optional<ThemeRgb> rgb_from_hex(std::string_view hex)
 {
@@ -79,8 +79,8 @@ ThemeRgb tinted(const ThemeRgb& rgb, double tint)
     }
     const double top = light <= 0.5 ? light * (1 + saturation) : light + saturation - light * saturation;
     const double bottom = 2 * light - top;
-    return {channel(hue_channel(bottom, top, hue + 1.0 / 3)), channel(hue_channel(bottom, top, hue)),
-            channel(hue_channel(bottom, top, hue - 1.0 / 3))};
+    return {channel(hls_channel(bottom, top, hue + 1.0 / 3)), channel(hls_channel(bottom, top, hue)),
+            channel(hls_channel(bottom, top, hue - 1.0 / 3))};
 }
 
 bool close_to(const ThemeRgb& a, const ThemeRgb& b)

@@ -32,6 +32,10 @@ inline constexpr std::array<double, 6> PICKER_TINTS = {0.0, 0.8, 0.6, 0.4, -0.25
 /// Six hexadecimal digits ("4F81BD", any case) as a colour; nothing for any other text.
 std::optional<ThemeRgb> rgb_from_hex(std::string_view hex);
 
+/// One channel (0 to 1) of a colour given in HLS: the low and high values its lightness and saturation make, and
+/// the hue shifted by a third for red, kept for green and shifted back for blue (any real hue, taken modulo 1).
+double hls_channel(double low, double high, double hue);
+
 /// The colour with its luminance tinted as SpreadsheetML defines it (and DrawingML's luminance modulation does
 /// for a darker one): darker by L × (1 + tint) for a negative tint, lighter by L × (1 − tint) + tint for a
 /// positive one, hue and saturation kept.
