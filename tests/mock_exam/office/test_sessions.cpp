@@ -224,17 +224,15 @@ TEST(OfficeHandIn, ADamagedDocumentFailsTheHandInAndStoresNothing)
 {
     const Value bank =
         base::json::parse(zedo::testing::file_bytes(testing::demo_content_root() / "wps_word_bank.json"));
-    Value questions = Value::list();
-    questions.append(Value(base::Map{
-        {"exam_id", "c1"}, {"section_code", "choice"}, {"number", 1}, {"score", 1.0},
-        {"payload", Value(base::Map{{"correct_answers", Value::list({Value("A")})}})}}));
-    questions.append(testing::office_item("word-1", "wps_word", 21, 25.0, bank.get("questions")->items().front(),
-                                          "WPS文字"));
-    OfficeAttemptFixture fixture(Value(base::Map{{"subject_code", "14"}, {"questions", questions}}));
+    // The paper of the other tests with its document question ready.
+    Value paper = testing::demo_office_paper();
+    paper.as_map().find("questions")->items()[3] =
+        testing::office_item("word-1", "wps_word", 23, 25.0, bank.get("questions")->items().front(), "WPS文字");
+    OfficeAttemptFixture fixture(paper);
     const Value items = build_wps_operation_items(*fixture.attempt.get("paper"));
     WpsOperationSessions sessions({fixture.workspace(), testing::demo_content_root(), &fixture.repository,
                                    &fixture.attempt, items, {}, [] { return 1234.5; }});
-    const auto session = sessions.session_for(items.items().at(0));
+    const auto session = sessions.session_for(items.items().at(2));
     ASSERT_EQ(session->candidate_files().size(), 1U);
     zedo::testing::copy_over(
         zedo::testing::source_path("tests/pages/corpus/14/WPSWORD-Q001/libreoffice_damaged.docx"),
@@ -246,8 +244,9 @@ TEST(OfficeHandIn, ADamagedDocumentFailsTheHandInAndStoresNothing)
     Value attempt = fixture.reloaded();
     EXPECT_EQ(error_message([&] { finalize_wps_attempt(fixture.repository, attempt, "submitted", options); }),
               "评分失败，可重试：WPS文字：考生文件“WPS.docx”已损坏或不完整，无法读取。请在办公软件中重新打开并保存后再评分。");
-    EXPECT_EQ(fixture.reloaded().get("status")->as_text(), "in_progress");
-    const Value* result = fixture.reloaded().get("result");
+    const Value stored = fixture.reloaded();
+    EXPECT_EQ(stored.get("status")->as_text(), "in_progress");
+    const Value* result = stored.get("result");
     EXPECT_TRUE(result == nullptr || result->is_null() || (result->is_map() && result->as_map().empty()));
 }
 
