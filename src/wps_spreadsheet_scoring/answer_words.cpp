@@ -643,24 +643,21 @@ std::string office_row_candidate_answer_text(const Value& bounded_row)
     return answer_in_words(row_property(row), *candidate, standard);
 }
 
+std::string office_row_logic_text(const Value& row)
+{
+    const Value* logic = row.is_map() ? row.get("logic") : nullptr;
+    const std::string text = logic != nullptr && logic->is_text() ? logic->as_text() : std::string();
+    if (text == "all")
+        return "并且";
+    if (text == "any")
+        return "或者";
+    return text.empty() ? "单一" : text;
+}
+
 std::string office_row_ordinal_text(const Value& row, std::size_t position)
 {
     const std::string ordinal = row.is_map() ? base::member_text(row, "ordinal") : std::string();
     return ordinal.empty() ? std::to_string(position + 1) : ordinal;
-}
-
-std::string office_row_logic_text(const Value& row)
-{
-    const std::string logic = row.is_map() ? base::member_text(row, "logic") : std::string();
-    if (logic.empty())
-        return "单一";
-    // The spreadsheet rules keep the rule language's names: a group whose conditions must all hold, or one of
-    // which must.
-    if (logic == "all")
-        return "并且";
-    if (logic == "any")
-        return "或者";
-    return logic;
 }
 
 std::vector<OfficeReportRowTexts> office_report_row_texts(const Value& result)

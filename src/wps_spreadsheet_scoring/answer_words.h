@@ -47,9 +47,6 @@ std::vector<OfficeReportRowTexts> office_report_row_texts(const base::Value& res
 
 /// A row's number in a report: its `ordinal`, else its position (from 0) plus 1.
 std::string office_row_ordinal_text(const base::Value& row, std::size_t position);
-/// A row's logic in a report: the rule language's "all" is 并且 and "any" 或者, no logic is 单一, any other
-/// text (单一, 并且, 参考总分投影 ...) as it is.
-std::string office_row_logic_text(const base::Value& row);
 
 /// Whether every assertion of a built spreadsheet rule's standard answer has words of its own: false when one
 /// of them reads only "设置为…" because its selector is a setting the report has no name for.
@@ -68,5 +65,9 @@ std::string office_standard_answer_text(const base::Value* value);
 /// 66.6666666666667). A standard answer with nothing to show is empty; an unset candidate value is "未设置".
 std::string office_row_standard_answer_text(const base::Value& row);
 std::string office_row_candidate_answer_text(const base::Value& row);
+
+/// A score row's judging logic as a report shows it: the rules' "all" as 并且 and "any" as 或者, no logic as 单一,
+/// any other text as it is.
+std::string office_row_logic_text(const base::Value& row);
 
 } // namespace zedo::wps_spreadsheet_scoring

@@ -298,6 +298,8 @@ void OfficeScoreWindow::apply_filter(const std::string& status)
              QString::fromStdString(units("earned_units") + " / " + units("max_units")),
              QString::fromStdString(look.text)});
         for (int column = 0; column < 5; ++column) {
+            // A cut text is read whole in the row's tooltip.
+            item->setToolTip(column, item->text(column));
             item->setForeground(column, QColor(QString::fromStdString(color(look.fore))));
             item->setBackground(column, QColor(QString::fromStdString(color(look.back))));
             item->setTextAlignment(column, column == 1 || column == 2 ? Qt::AlignLeft | Qt::AlignVCenter
