@@ -611,6 +611,47 @@ std::string assertion_answers_text(const Value& candidate, const Value* assertio
 
 } // namespace
 
+std::string office_row_ordinal_text(const Value& row, std::size_t position)
+{
+    const std::string ordinal = row.is_map() ? base::member_text(row, "ordinal") : std::string();
+    return ordinal.empty() ? std::to_string(position + 1) : ordinal;
+}
+
+std::vector<OfficeReportRowTexts> office_report_row_texts(const Value& result)
+{
+    std::vector<OfficeReportRowTexts> texts;
+    const Value* rows = result.is_map() ? result.get("rows") : nullptr;
+    if (rows == nullptr || !rows->is_sequence())
+        return texts;
+    for (std::size_t i = 0; i < rows->items().size(); ++i) {
+        const Value& row = rows->items()[i];
+        texts.push_back({office_row_ordinal_text(row, i), row.is_map() ? base::member_text(row, "requirement") : "",
+                         office_row_standard_answer_text(row), office_row_candidate_answer_text(row),
+                         office_row_logic_text(row)});
+    }
+    return texts;
+}
+
+Value office_report_result(const Value& result, const Value& record)
+{
+    Value whole = office_result_with_rule_answers(result, record);
+    const Value* rows = whole.is_map() ? whole.get("rows") : nullptr;
+    if (rows == nullptr || !rows->is_sequence())
+        return whole;
+    Value numbered = Value::list();
+    for (std::size_t i = 0; i < rows->items().size(); ++i) {
+        Value row = rows->items()[i];
+        if (row.is_map()) {
+            if (base::member_text(row, "ordinal").empty())
+                row.as_map().set(Value("ordinal"), Value(static_cast<std::int64_t>(i + 1)));
+            row.as_map().set(Value("logic"), Value(office_row_logic_text(row)));
+        }
+        numbered.append(std::move(row));
+    }
+    whole.as_map().set(Value("rows"), std::move(numbered));
+    return whole;
+}
+
 std::string office_row_standard_answer_text(const Value& bounded_row)
 {
     const Value row = office_answer_unbounded(bounded_row);
@@ -652,47 +693,6 @@ std::string office_row_logic_text(const Value& row)
     if (text == "any")
         return "或者";
     return text.empty() ? "单一" : text;
-}
-
-std::string office_row_ordinal_text(const Value& row, std::size_t position)
-{
-    const std::string ordinal = row.is_map() ? base::member_text(row, "ordinal") : std::string();
-    return ordinal.empty() ? std::to_string(position + 1) : ordinal;
-}
-
-std::vector<OfficeReportRowTexts> office_report_row_texts(const Value& result)
-{
-    std::vector<OfficeReportRowTexts> texts;
-    const Value* rows = result.is_map() ? result.get("rows") : nullptr;
-    if (rows == nullptr || !rows->is_sequence())
-        return texts;
-    for (std::size_t i = 0; i < rows->items().size(); ++i) {
-        const Value& row = rows->items()[i];
-        texts.push_back({office_row_ordinal_text(row, i), row.is_map() ? base::member_text(row, "requirement") : "",
-                         office_row_standard_answer_text(row), office_row_candidate_answer_text(row),
-                         office_row_logic_text(row)});
-    }
-    return texts;
-}
-
-Value office_report_result(const Value& result, const Value& record)
-{
-    Value whole = office_result_with_rule_answers(result, record);
-    const Value* rows = whole.is_map() ? whole.get("rows") : nullptr;
-    if (rows == nullptr || !rows->is_sequence())
-        return whole;
-    Value numbered = Value::list();
-    for (std::size_t i = 0; i < rows->items().size(); ++i) {
-        Value row = rows->items()[i];
-        if (row.is_map()) {
-            if (base::member_text(row, "ordinal").empty())
-                row.as_map().set(Value("ordinal"), Value(static_cast<std::int64_t>(i + 1)));
-            row.as_map().set(Value("logic"), Value(office_row_logic_text(row)));
-        }
-        numbered.append(std::move(row));
-    }
-    whole.as_map().set(Value("rows"), std::move(numbered));
-    return whole;
 }
 
 } // namespace zedo::wps_spreadsheet_scoring
