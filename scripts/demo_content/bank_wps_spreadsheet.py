@@ -969,7 +969,7 @@ def q020_reviewed_rules(groups):
         rule = {
             "id": f"Q020-S{step:02d}-R{number:02d}", "step_id": f"Q020-S{step:02d}",
             "practice_step_id": f"Q020-P{step:02d}", "source_ordinal": number,
-            "score_units": int(float(group["points"]) * 10), "operator": "all", "logic": group["logic"][0],
+            "score_units": int(float(group["points"]) * 10), "operator": "all", "logic": "all",
             "assertions": numbered, "standard_answer": [dict(x) for x in numbered],
             "knowledge_point": "；".join(row["knowledge_point"][0] for row in group["rows"]),
             "requirement": requirement, "native_conditions": group["rows"], "native_logic": group["logic"],
