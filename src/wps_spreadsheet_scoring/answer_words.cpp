@@ -99,7 +99,9 @@ std::optional<std::string> sheet_setting_text(const std::string& path, const std
         return "图表标题为" + quoted_value(expected);
     if (path == "charts[0].chart_type")
         return "图表类型为" + word();
-    if (path == "charts[0].plot_types[0].bar_direction" || path == "charts[0].plot_types[0].grouping")
+    if (path == "charts[0].plot_types[0].bar_direction")
+        return "图表方向为" + word();
+    if (path == "charts[0].plot_types[0].grouping")
         return "图表为" + word();
     if (path == "charts[0].series[0].category_formula")
         return "图表的分类数据为 " + base::text_of(&expected);
@@ -268,6 +270,27 @@ bool split_cell_selector(const std::string& selector, std::string& sheet, std::s
     return true;
 }
 
+// An assertion on the cells of a range, field by field ("C3:E10 为数值格式，保留 2 位小数").
+bool is_range_assertion(const Value& assertion)
+{
+    const Value* expected = assertion.get("expected");
+    return base::member_text(assertion, "selector").ends_with(".cells") && expected != nullptr && expected->is_map() &&
+           base::member_text(assertion, "operator") != "cell_range_sorted_by";
+}
+
+// What a range assertion's fields set, joined by "，".
+std::string range_clauses(const Value& expected, Naming& naming)
+{
+    std::string clauses;
+    const Value* fields = expected.get("fields");
+    for (const Value& field : fields != nullptr && fields->is_sequence() ? fields->items() : Value::Items{}) {
+        const Value* value = field.get("value") != nullptr ? field.get("value") : field.get("values");
+        clauses += (clauses.empty() ? "" : "，") +
+                   property_text(base::member_text(field, "path"), value != nullptr ? *value : Value(), naming);
+    }
+    return clauses;
+}
+
 std::string assertion_text(const Value& assertion, Naming& naming)
 {
     if (const Value* children = assertion.get("assertions"); children != nullptr && children->is_sequence()) {
@@ -284,21 +307,13 @@ std::string assertion_text(const Value& assertion, Naming& naming)
     if (split_cell_selector(selector, sheet, cell, path))
         return sheet + "!" + cell + " " + property_text(path, expected, naming);
     if (selector == "sheet_names")
-        return "工作表依次为" + quoted_value(expected);
+        return (base::member_text(assertion, "operator") == "contains" ? "有工作表" : "工作表依次为") +
+               quoted_value(expected);
     if (selector.ends_with(".merged_cells"))
         return selector.substr(8, selector.find('"', 8) - 8) + " 合并 " + base::text_of(&expected);
-    if (selector.ends_with(".cells") && expected.is_map() &&
-        base::member_text(assertion, "operator") != "cell_range_sorted_by") {
-        const std::string range = base::member_text(expected, "range");
-        std::string clauses;
-        const Value* fields = expected.get("fields");
-        for (const Value& field : fields != nullptr && fields->is_sequence() ? fields->items() : Value::Items{}) {
-            const Value* value = field.get("value") != nullptr ? field.get("value") : field.get("values");
-            clauses += (clauses.empty() ? "" : "，") +
-                       property_text(base::member_text(field, "path"), value != nullptr ? *value : Value(), naming);
-        }
-        return selector.substr(8, selector.find('"', 8) - 8) + "!" + range + " " + clauses;
-    }
+    if (is_range_assertion(assertion))
+        return selector.substr(8, selector.find('"', 8) - 8) + "!" + base::member_text(expected, "range") + " " +
+               range_clauses(expected, naming);
     const std::string op = base::member_text(assertion, "operator");
     if (selector.starts_with("sheets[\"")) {
         const std::size_t sheet_end = selector.find("\"]", 8);
@@ -560,6 +575,35 @@ bool answers_by_assertion(const Value& candidate)
 
 std::string assertion_answers_text(const Value& candidate, const Value* assertions);
 
+// Answers that read only beside their assertion, so that two assertions of one row answer apart: a range
+// checked as a whole names the setting it was checked for ("C3:E10 符合要求（为数值格式）"), and the sheet names
+// answer whether the one a "contains" asks for is among them (and, when not, which there are).
+bool own_answer_text(const Value& assertion, const Value& answer, std::string& words)
+{
+    const Value* expected = assertion.get("expected");
+    if (is_range_assertion(assertion) && answer.is_map() && answer.get("matched") != nullptr &&
+        answer.get("range") != nullptr) {
+        Naming naming;
+        std::string clauses = range_clauses(*expected, naming);
+        if (clauses.starts_with("的"))
+            clauses.erase(0, std::string("的").size());
+        const Value* matched = answer.get("matched");
+        words = base::member_text(answer, "range") +
+                (matched->is_bool() && matched->as_bool() ? " 符合要求" : " 不符合要求") +
+                (clauses.empty() ? "" : "（" + clauses + "）");
+        return true;
+    }
+    if (base::member_text(assertion, "selector") == "sheet_names" &&
+        base::member_text(assertion, "operator") == "contains" && expected != nullptr && answer.is_sequence()) {
+        const bool found = std::any_of(answer.items().begin(), answer.items().end(),
+                                       [&](const Value& name) { return base::strict_equal(name, *expected); });
+        words = found ? "有工作表" + quoted_value(*expected)
+                      : "没有工作表" + quoted_value(*expected) + "（工作表为" + answer_in_words("", answer, "") + "）";
+        return true;
+    }
+    return false;
+}
+
 // A group of alternatives ("any") answers once: with its branch that holds, else with its first.
 std::string any_group_answer_text(const Value& answers, const Value& branches)
 {
@@ -598,6 +642,9 @@ std::string assertion_answers_text(const Value& candidate, const Value* assertio
         } else if (answer != nullptr && group != nullptr && answers_by_assertion(*answer)) {
             words = base::member_text(*assertion, "operator") == "any" ? any_group_answer_text(*answer, *group)
                                                                        : assertion_answers_text(*answer, group);
+        } else if (answer != nullptr && assertion != nullptr && assertion->is_map() &&
+                   own_answer_text(*assertion, *answer, words)) {
+            // Worded by the assertion it answers.
         } else if (answer != nullptr) {
             const std::string property =
                 assertion != nullptr && assertion->is_map() ? base::member_text(*assertion, "selector") : "";

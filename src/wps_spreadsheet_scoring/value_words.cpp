@@ -67,8 +67,9 @@ constexpr ValueWord table[] = {
     {K::chart_type, "area", "面积图", {}},
     {K::chart_type, "doughnut", "圆环图", {}},
     {K::chart_type, "radar", "雷达图", {}},
-    {K::bar_direction, "col", "柱形图", {"柱形"}},
-    {K::bar_direction, "bar", "条形图", {"条形"}},
+    // The bars' direction: what makes a bar chart a column chart (柱形图) or a bar chart (条形图).
+    {K::bar_direction, "col", "纵向（柱形图）", {"柱形"}},
+    {K::bar_direction, "bar", "横向（条形图）", {"条形"}},
     {K::chart_grouping, "clustered", "簇状", {}},
     {K::chart_grouping, "stacked", "堆积", {}},
     {K::condition_type, "cellis", "按单元格值", {"单元格值", "数值"}},

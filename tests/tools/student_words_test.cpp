@@ -89,7 +89,8 @@ TEST(ReportWords, EachKindOfFaultHasOneTextThatFailsAndOneThatPasses)
         {row("期评成绩 rows[\"1\"].height为40磅", "40磅"),
          {"english word rows", "english word height", "internal path or key rows", "internal path or key [\"1\"].he"}},
         {row("偶数页页脚为右侧：页码", "&R&\"Arial,Regular\"&10&P"),
-         {"english word Regular", "internal path or key &R&\"Aria", "internal path or key &\"Arial,", "internal path or key &P"}},
+         {"english word Regular", "internal path or key &R&\"Aria", "internal path or key &\"Arial,",
+          "internal path or key &P"}},
         {row("上机成绩!E2 的值为66.7", "66.6666666666667"), {"unrounded number 66.6666666666667"}},
         {row("上机成绩!E2 的值为66.7", "66.7"), {}},
         {row("等于：2.54厘米", "2.5432"), {"unrounded number 2.5432", "number without unit 2.5432"}},
@@ -103,6 +104,11 @@ TEST(ReportWords, EachKindOfFaultHasOneTextThatFailsAndOneThatPasses)
         {row("等于：2字符", "未设置"), {}},
         {row("自动编号：1．2．3．；首行缩进2字符", "1．、2．、3．；2字符"), {}},
         {row("文件为 answer.docx", "WPP.zip 不符合要求"), {}},
+        {row("S 图表类型为柱形图；S 图表方向为纵向（柱形图）", "柱形图；柱形图"), {"repeated clause 柱形图"}},
+        {row("S 图表类型为柱形图；S 图表方向为纵向（柱形图）", "柱形图；纵向（柱形图）"), {}},
+        {row("S!C3:E10 为数值格式；S!C3:E10 保留 2 位小数", "C3:E10 符合要求；C3:E10 符合要求"),
+         {"repeated clause C3:E10 符合要求"}},
+        {row("等于：2字符；等于：3字符", "未设置；未设置；（内容较多，未列出）；（内容较多，未列出）"), {}},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(kinds_of(c.row), c.kinds) << c.row.standard_answer << " / " << c.row.candidate_answer;

@@ -91,8 +91,8 @@ TEST(CliOfficeScore, TextsShowTheReportsWords)
     ASSERT_EQ(run.status, 0) << run.output;
     for (const char* shown :
          {"标准答案：员工信息表 条件格式按单元格值设置；员工信息表 条件格式应用于 C3:E10；员工信息表 条件为小于",
-          "满足条件的单元格填充浅红（#FFC7CE）", "员工信息表 纸张方向为横向", "考生答案：Sheet1\n",
-          "考生答案：未设置；未设置\n"})
+          "满足条件的单元格填充浅红（#FFC7CE）", "员工信息表 纸张方向为横向",
+          "考生答案：没有工作表“员工信息表”（工作表为Sheet1）\n", "考生答案：未设置；未设置\n"})
         EXPECT_NE(run.output.find(shown), std::string::npos) << shown << "\n" << run.output;
     for (const char* raw : {"\"type\"", "sha256", "cellIs", "lessThan", "landscape"})
         EXPECT_EQ(run.output.find(raw), std::string::npos) << raw << "\n" << run.output;

@@ -57,7 +57,7 @@ TEST(ValueWords, ModelValuesReadAsTheProgramShowsThem)
         {"conditional_formatting[0].rules[0].type", R"("cellIs")", "按单元格值"},
         {"conditional_formatting[0].rules[0].operator", R"("greaterThanOrEqual")", "大于或等于"},
         {"charts[0].chart_type", R"("barChart")", "柱形图"},
-        {"charts[0].plot_types[0].bar_direction", R"("bar")", "条形图"},
+        {"charts[0].plot_types[0].bar_direction", R"("bar")", "横向（条形图）"},
         {"charts[0].plot_types[0].grouping", R"("stacked")", "堆积"},
         {"pivot_tables[0].data_fields[0].aggregation", R"("average")", "平均值"},
         {"style.border.left.style", R"("thick")", "粗实线"},

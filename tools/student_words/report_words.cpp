@@ -220,6 +220,21 @@ void doubled_words(std::string_view text, std::vector<ReportFault>& faults)
     }
 }
 
+// A clause an answer says twice. Unset values ("未设置", "未设置自动编号") and answers the report leaves out for
+// their size ("（内容较多，未列出）") read alike for every check they stand for.
+void repeated_clauses(std::string_view text, std::vector<ReportFault>& faults)
+{
+    const std::vector<std::string_view> parts = clauses(text);
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        if (parts[i].empty() || parts[i].starts_with("未设置") || parts[i] == "（内容较多，未列出）") {
+            continue;
+        }
+        if (std::find(parts.begin() + static_cast<std::ptrdiff_t>(i) + 1, parts.end(), parts[i]) != parts.end()) {
+            add(faults, FAULT_REPEATED, std::string(parts[i]));
+        }
+    }
+}
+
 } // namespace
 
 const std::vector<std::string>& report_allowed()
@@ -261,6 +276,12 @@ std::vector<ReportFault> report_faults(const ReportRow& row, const std::vector<s
     }
     for (const std::string* text : {&row.requirement, &row.standard_answer, &row.candidate_answer}) {
         doubled_words(*text, faults);
+    }
+    // A candidate's clauses are read against the standard's where they answer it one for one; a row joined from
+    // several details may answer one check for each detail that names it.
+    repeated_clauses(row.standard_answer, faults);
+    if (standard.size() == candidate.size()) {
+        repeated_clauses(row.candidate_answer, faults);
     }
     if (row.candidate_answer.empty()) {
         add(faults, FAULT_UNSET, "");

@@ -28,6 +28,7 @@ inline constexpr const char* FAULT_INTERNAL = "internal path or key";
 inline constexpr const char* FAULT_UNROUNDED = "unrounded number";
 inline constexpr const char* FAULT_NO_UNIT = "number without unit";
 inline constexpr const char* FAULT_DOUBLED = "doubled word";
+inline constexpr const char* FAULT_REPEATED = "repeated clause";
 inline constexpr const char* FAULT_UNSET = "unset value not named";
 inline constexpr const char* FAULT_LOGIC = "logic not named";
 inline constexpr const char* FAULT_ORDINAL = "no ordinal";
@@ -46,6 +47,9 @@ const std::vector<std::string>& report_allowed();
 ///   - a candidate's number without the unit that the standard answer's clause gives its number in (厘米, 磅,
 ///     字符, %);
 ///   - a word of two or more Chinese characters written twice in a row ("设置设置");
+///   - a clause ("；") that the standard answer says twice, or the candidate answer where its clauses answer the
+///     standard's one for one ("柱形图；柱形图"), so that two checks read as one; an unset value (未设置…) and an
+///     answer left out for its size may repeat;
 ///   - an empty candidate answer (an unset value reads "未设置"), an empty logic, an empty ordinal.
 std::vector<ReportFault> report_faults(const ReportRow& row, const std::vector<std::string>& allowed = {});
 

@@ -131,7 +131,7 @@ TEST(OfficeOperationRules, StandardAnswersOfSpreadsheetAssertionsReadAsWords)
                  {"path": "style.fill.foreground_color.rgb", "operator": "equals", "value": "FFFFFF00"},
                  {"path": "style.border.top.style", "operator": "equals", "value": "medium"},
                  {"path": "style.number_format.kind", "operator": "equals", "value": "percent"}]}}])j",
-         "S 条件为小于或等于；S 图表为柱形图；S 值的汇总方式为最大值；"
+         "S 条件为小于或等于；S 图表方向为纵向（柱形图）；S 值的汇总方式为最大值；"
          "S!A2:E2 纯色填充，填充黄色（#FFFF00），上边框为中等粗实线，为百分比格式"},
         // the settings of question 20, each in the words of the program's dialogs
         {R"j([{"selector": "sheets[\"S\"].sheet_properties.tab_color.theme", "operator": "equals", "expected": 4},
@@ -220,6 +220,21 @@ TEST(OfficeOperationRules, ScoreRowAnswersReadAsWords)
                                   {"candidate_answer": "lineChart", "status": "wrong"},
                                   {"candidate_answer": 14, "status": "wrong"}]})j",
          "S 条件为小于；S 图表类型为柱形图；S!A1 的字号为 16磅（三号）", "大于；折线图；14磅（四号）"},
+        // two checks of one range answer apart, each naming its setting; a sheet a step names is there or not
+        {R"j({"standard_answer": [
+               {"selector": "sheets[\"S\"].cells", "operator": "cell_range_equals", "expected": {"range": "C3:E10",
+                "fields": [{"path": "style.number_format.kind", "operator": "equals", "value": "number"}]}},
+               {"selector": "sheets[\"S\"].cells", "operator": "cell_range_equals", "expected": {"range": "C3:E10",
+                "fields": [{"path": "style.font.name", "operator": "equals", "value": "宋体"}]}},
+               {"selector": "sheet_names", "operator": "contains", "expected": "会员消费记录"},
+               {"selector": "sheet_names", "operator": "contains", "expected": "季度销售表"}],
+             "candidate_answer": [{"candidate_answer": {"range": "C3:E10", "matched": true}, "status": "correct"},
+                                  {"candidate_answer": {"range": "C3:E10", "matched": false}, "status": "wrong"},
+                                  {"candidate_answer": ["会员消费记录", "Sheet2"], "status": "correct"},
+                                  {"candidate_answer": ["会员消费记录", "Sheet2"], "status": "wrong"}]})j",
+         "S!C3:E10 为数值格式；S!C3:E10 的字体为宋体；有工作表“会员消费记录”；有工作表“季度销售表”",
+         "C3:E10 符合要求（为数值格式）；C3:E10 不符合要求（字体为宋体）；有工作表“会员消费记录”；"
+         "没有工作表“季度销售表”（工作表为会员消费记录、Sheet2）"},
         // a number shown with the decimals its step states; an alternative answered once; page codes in words
         {R"j({"standard_answer": [
                {"selector": "sheets[\"S\"].cells[\"E2\"].value", "operator": "approx", "expected": 66.7},
@@ -235,7 +250,8 @@ TEST(OfficeOperationRules, ScoreRowAnswersReadAsWords)
                                                         {"candidate_answer": "A20:B24", "status": "correct"}],
                                    "status": "correct"},
                                   {"candidate_answer": "&R&\"DejaVu Sans,Book\"&10&Kffffff&P", "status": "correct"}]})j",
-         "S!E2 的值为66.7；S!E3 的值为84；S 数据透视表位于 A18:B22，或 S 数据透视表位于 A20:B24；S 偶数页页脚为右侧：页码",
+         "S!E2 的值为66.7；S!E3 的值为84；S 数据透视表位于 A18:B22，或 S 数据透视表位于 A20:B24；"
+         "S 偶数页页脚为右侧：页码",
          "66.7；83.67；A20:B24；右侧：页码"},
         {R"({"logic": "单一"})", "", "未设置"},
         {R"({"standard_answer": "与满分答案一致", "candidate_answer": ""})", "与满分答案一致", "未设置"},
@@ -281,8 +297,9 @@ TEST(OfficeOperationRules, BoundedRowsFromTheEngineReadAsWords)
     const std::string whole = "S 数据透视表位于 A18:B22，或 S 数据透视表位于 A20:B24；S 数据透视表的行为数据源第 2 列；"
                               "S!B12 的公式为 =SUM(B3:B10)；S!C3:E10 为数值格式；S 条件为小于；S 纸张方向为横向";
     EXPECT_EQ(office_row_standard_answer_text(row), whole);
-    EXPECT_EQ(office_row_candidate_answer_text(row), "A18:B22；数据源第 2 列；=SUM(B3:B10)；C3:E10 不符合要求；"
-                                                     "未设置；（内容较多，未列出）");
+    EXPECT_EQ(office_row_candidate_answer_text(row),
+              "A18:B22；数据源第 2 列；=SUM(B3:B10)；C3:E10 不符合要求（为数值格式）；"
+              "未设置；（内容较多，未列出）");
 
     // A standard answer the engine summarised is taken whole from the question's rule of the row.
     Value cut = row;
