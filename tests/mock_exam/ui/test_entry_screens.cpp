@@ -76,7 +76,8 @@ TEST_F(EntryScreens, FromLoadingToTheController)
     EXPECT_FALSE(entry->spinner_visible()); // a quick preparation never shows the spinner
     EXPECT_EQ(entry->config().get("_mock_exam_visual_profile")->as_text(), "reference_random");
 
-    // Letters, punctuation and full-width digits are removed as they are typed; at most 18 digits stay.
+    // Letters and punctuation are removed as they are typed, a full-width digit becomes its ASCII digit; at most
+    // 18 digits stay.
     QLineEdit* field = entry->admission_field();
     EXPECT_EQ(field->text().toStdString(), "1163386350592016");
     field->clear();
@@ -84,7 +85,7 @@ TEST_F(EntryScreens, FromLoadingToTheController)
     QKeyEvent wide(QEvent::KeyPress, 0, Qt::NoModifier, QString::fromUtf8("３")); // a full-width digit
     QApplication::sendEvent(field, &wide);
     QTest::keyClicks(field, "4");
-    EXPECT_EQ(field->text().toStdString(), "124");
+    EXPECT_EQ(field->text().toStdString(), "1234");
     QTest::keyClicks(field, "12345678901234567890");
     EXPECT_EQ(field->text().size(), 18);
     field->clear();
