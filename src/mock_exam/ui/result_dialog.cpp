@@ -492,10 +492,14 @@ void WpsScoreResultWindow::close_once()
     if (m_closed)
         return;
     m_closed = true;
-    hide();
-    deleteLater();
+    // The close action first brings the home back, so that no moment is left without a visible main window.
+    const QPointer<WpsScoreResultWindow> alive(this);
     if (m_on_close)
         m_on_close();
+    if (!alive)
+        return;
+    hide();
+    deleteLater();
 }
 
 void WpsScoreResultWindow::closeEvent(QCloseEvent* event)
