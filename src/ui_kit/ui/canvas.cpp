@@ -33,6 +33,7 @@ int Canvas::add_item(ItemKind kind, std::vector<double> coords, ItemOptions opti
 {
     const int id = m_next_id++;
     m_items.push_back(CanvasItem{id, kind, std::move(coords), std::move(options)});
+    fit_text(m_items.back());
     update();
     return id;
 }
@@ -101,6 +102,7 @@ void Canvas::configure_items(const std::string& tag, const std::function<void(It
     for (auto& entry : m_items) {
         if (matches(entry, tag)) {
             change(entry.options);
+            fit_text(entry);
         }
     }
     update();
@@ -110,6 +112,7 @@ void Canvas::configure_item(int id, const std::function<void(ItemOptions&)>& cha
 {
     if (CanvasItem* entry = find_item(id)) {
         change(entry->options);
+        fit_text(*entry);
         update();
     }
 }

@@ -25,13 +25,15 @@ constexpr int STRIP_HEIGHT = 40;
 
 // One text item of the exam-room canvases in the exam font at the window's scale.
 void put_text(ui_kit::Canvas& canvas, double x, double y, const std::string& text, const std::string& fill,
-              double size, double scale, const std::string& anchor = "center", bool bold = false, int wrap = 0)
+              double size, double scale, const std::string& anchor = "center", bool bold = false, int wrap = 0,
+              double max_width = 0)
 {
     ui_kit::ItemOptions options;
     options.text = text;
     options.fill = fill;
     options.anchor = anchor;
     options.width = wrap;
+    options.max_width = max_width;
     options.font = ui_kit::exam_canvas_font(size, scale, bold ? "bold" : "normal");
     canvas.create_text(x, y, options);
 }
@@ -115,7 +117,9 @@ void WpsOperationExamPage::draw_controller()
         const OperationTabIcon icon = operation_tab_icon(m_order[i].first, m_theme, m_palette);
         put_box(c, (left + 9) * cx, 10 * cy, (left + 27) * cx, 35 * cy, icon.fill, colour("top_bar"));
         put_text(c, (left + 18) * cx, 22.5 * cy, icon.label, icon.foreground, 9, scale, "center", true);
-        put_text(c, (left + 34) * cx, 22.5 * cy, m_order[i].second, colour("on_color"), 9, scale, "w", active);
+        // The tab's width is fixed: a longer title ends in "…" and is read whole in its tooltip.
+        put_text(c, (left + 34) * cx, 22.5 * cy, m_order[i].second, colour("on_color"), 9, scale, "w", active, 0,
+                 controller_tab_title_room(bounds[i]) * cx);
     }
     const std::vector<BandTarget> controls = controller_window_controls();
     const std::vector<std::string> labels = operation_window_controls();
