@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "mock_exam/attempt_store.h"
+#include "mock_exam/exam_geometry.h"
 #include "mock_exam/exam_repository_fixture.h"
 #include "mock_exam/exam_windows_fixture.h"
 #include "mock_exam/mock_exam_config.h"
@@ -25,6 +26,7 @@
 #include "support/box_answers.h"
 #include "support/box_catcher.h"
 #include "support/temp_dir.h"
+#include "ui_kit/ui/canvas.h"
 #include "ui_kit/ui/canvas.h"
 
 namespace zedo::mock_exam {
@@ -164,6 +166,22 @@ TEST_F(ControlPage, OfficeTabsOpenTheirSections)
     ASSERT_EQ(page->mode(), "control") << mock_exam::member_text(config, "_mock_exam_attempt_id");
     ASSERT_EQ(page->tab_targets().size(), 6u);
     EXPECT_TRUE(has_text(page->canvas(), "选择题部分不单独计时。"));
+    // Each tab's title is whole, or cut to the tab's room with "…" and read whole in its tooltip.
+    const double cx = page->canvas()->width() / 750.0;
+    const auto bounds = controller_tab_bounds(6, "wps");
+    for (std::size_t i = 0; i < page->tab_targets().size(); ++i) {
+        const std::string& title = page->tab_targets()[i].title;
+        bool found = false;
+        for (const ui_kit::CanvasItem& item : page->canvas()->items()) {
+            const bool cut = item.options.tooltip == title && QString::fromStdString(item.options.text).endsWith(QChar(0x2026));
+            if (item.kind != ui_kit::ItemKind::Text || (item.options.text != title && !cut))
+                continue;
+            found = true;
+            EXPECT_LE(page->canvas()->item_shape(item).boundingRect().width(), controller_tab_title_room(bounds[i]) * cx + 1)
+                << title;
+        }
+        EXPECT_TRUE(found) << title;
+    }
     click(page->canvas(), 300, 20, 750, 450); // the fourth tab opens its operation window at once
     EXPECT_EQ(operations, std::vector<std::int64_t>{*page->tab_targets()[3].operation_index});
     EXPECT_TRUE(page->operation_return_choice());
