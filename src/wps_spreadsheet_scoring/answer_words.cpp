@@ -467,4 +467,15 @@ std::string office_row_candidate_answer_text(const Value& bounded_row)
     return answer_in_words(row_property(row), *candidate, standard);
 }
 
+std::string office_row_logic_text(const Value& row)
+{
+    const Value* logic = row.is_map() ? row.get("logic") : nullptr;
+    const std::string text = logic != nullptr && logic->is_text() ? logic->as_text() : std::string();
+    if (text == "all")
+        return "并且";
+    if (text == "any")
+        return "或者";
+    return text.empty() ? "单一" : text;
+}
+
 } // namespace zedo::wps_spreadsheet_scoring

@@ -36,4 +36,8 @@ std::string office_standard_answer_text(const base::Value* value);
 std::string office_row_standard_answer_text(const base::Value& row);
 std::string office_row_candidate_answer_text(const base::Value& row);
 
+/// A score row's judging logic as a report shows it: the rules' "all" as 并且 and "any" as 或者, no logic as 单一,
+/// any other text as it is.
+std::string office_row_logic_text(const base::Value& row);
+
 } // namespace zedo::wps_spreadsheet_scoring

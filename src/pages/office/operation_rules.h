@@ -156,6 +156,7 @@ using wps_spreadsheet_scoring::OFFICE_ANSWER_LEFT_OUT;
 using wps_spreadsheet_scoring::office_answer_unbounded;
 using wps_spreadsheet_scoring::office_result_with_rule_answers;
 using wps_spreadsheet_scoring::office_row_candidate_answer_text;
+using wps_spreadsheet_scoring::office_row_logic_text;
 using wps_spreadsheet_scoring::office_row_standard_answer_text;
 using wps_spreadsheet_scoring::office_standard_answer_text;
 

@@ -370,5 +370,14 @@ TEST(OfficeOperationRules, PresentationSourceSessionsComeFromTheSourcePhrase)
             << record;
 }
 
+// The rules' judging logic reads in the report's words.
+TEST(OfficeOperationRules, TheJudgingLogicReadsAsWords)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {R"({"logic": "all"})", "并且"}, {R"({"logic": "any"})", "或者"}, {R"({})", "单一"}, {R"({"logic": "单一"})", "单一"}};
+    for (const auto& [row, text] : cases)
+        EXPECT_EQ(office_row_logic_text(base::json::parse(row)), text) << row;
+}
+
 } // namespace
 } // namespace zedo::pages

@@ -301,6 +301,8 @@ void OfficeScoreWindow::apply_filter(const std::string& status)
              QString::fromStdString(units("earned_units") + " / " + units("max_units")),
              QString::fromStdString(look.text)});
         for (int column = 0; column < 5; ++column) {
+            // A cut text is read whole in the row's tooltip.
+            item->setToolTip(column, item->text(column));
             item->setForeground(column, QColor(QString::fromStdString(color(look.fore))));
             item->setBackground(column, QColor(QString::fromStdString(color(look.back))));
             item->setTextAlignment(column, column == 1 || column == 2 ? Qt::AlignLeft | Qt::AlignVCenter
@@ -347,6 +349,7 @@ void OfficeScoreWindow::show_row(std::optional<std::size_t> index)
         const std::string key = keys[i];
         const std::string text = key == "standard_answer"    ? office_row_standard_answer_text(row)
                                  : key == "candidate_answer" ? office_row_candidate_answer_text(row)
+                                 : key == "logic"            ? office_row_logic_text(row)
                                                              : base::member_text(row, keys[i]);
         m_values[i]->setText(QString::fromStdString(or_dash(text)));
     }
