@@ -19,6 +19,7 @@ set(ZEDO_WINDOWS_POSIX_TESTS
     services_subject_update_test_subject_install_crash
     test_app_office_mock_exam
     test_app_python_mock_exam_crash
+    test_app_student_walk
     tools_dev_server_certificates)
 
 # Tests that do not pass under Wine yet, each as "name: reason" (the reason names the first failing case). They
