@@ -81,7 +81,9 @@ public:
         QList<QWidget*> widgets = m_window->findChildren<QWidget*>();
         widgets.prepend(m_window);
         for (QWidget* widget : widgets) {
-            if (widget != m_window && (!widget->isVisibleTo(m_window) || widget->visibleRegion().isEmpty()))
+            // A widget scrolled out of its area still counts: the student must be able to scroll to it.
+            if (widget != m_window &&
+                (!widget->isVisibleTo(m_window) || (widget->visibleRegion().isEmpty() && !in_scrolled_area(widget))))
                 continue;
             if (widget->window() != m_window)
                 continue; // a window of its own is looked at by itself
@@ -111,6 +113,14 @@ private:
 
     // Code and captured output are shown in the interface's code font (or another fixed-pitch one) and are
     // not read as words.
+    static bool in_scrolled_area(const QWidget* widget)
+    {
+        for (const QWidget* parent = widget->parentWidget(); parent != nullptr; parent = parent->parentWidget())
+            if (qobject_cast<const QAbstractScrollArea*>(parent) != nullptr)
+                return true;
+        return false;
+    }
+
     static bool fixed_pitch(const QFont& font)
     {
         return QFontInfo(font).fixedPitch() || font.family() == QString::fromStdString(ui_kit::font_for("code").family);
@@ -178,8 +188,10 @@ private:
             look_tabs(tabs);
         else if (auto* combo = qobject_cast<QComboBox*>(widget))
             words(combo, combo->currentText(), "its choice");
-        else if (auto* edit = qobject_cast<QLineEdit*>(widget))
+        else if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
+            reachable(edit, edit->placeholderText()); // a field to type in must be reachable as a button is
             words(edit, edit->placeholderText(), "its placeholder");
+        }
         if (auto* text = qobject_cast<QTextEdit*>(widget); text != nullptr && text->isReadOnly())
             words(text, text->toPlainText(), "its text", fixed_pitch(text->font()));
         if (auto* plain = qobject_cast<QPlainTextEdit*>(widget); plain != nullptr && plain->isReadOnly())

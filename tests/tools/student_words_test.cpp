@@ -30,6 +30,7 @@ TEST(StudentWords, FindsEnglishWordsAndLeavesNamesFormulasAndReferences)
         {"invalid XLSX central directory", {"invalid", "XLSX", "central", "directory"}},
         {"rows[\"1\"].height为40磅", {"rows", "height"}},
         {"二级Java语言程序设计、二级MySQL数据库、一级MS Office", {}},  // subject names
+        {"35 GB 的内存等于多少 MB？主频 3.2 GHz 的 CPU", {}},          // units and parts
         {"路径：/tmp/zedo-test/user/KarvoZEDO/workspace 中", {}},       // paths
         {"C:\\ZEDO_KSWJJ\\2024\\answer 与 on/off", {"on", "off"}}, // a Windows path; one "/" is no path
     };

@@ -66,7 +66,9 @@ const std::vector<std::string>& default_allowed()
     static const std::vector<std::string> words = {
         "WPS", "Office", "Word", "Excel", "PowerPoint", "Python", "IDLE", "Windows", "ZEDO", "Karvo",
         // The subjects of the exam name their languages and products: Java, Access, MySQL, Web, MS Office.
-        "Java", "Access", "MySQL", "Web", "MS",
+        "Java", "Access", "MySQL", "Web", "MS", "Photoshop",
+        // The questions name units, computer parts and systems as they are written: 4 GB, 3.2 GHz, RAM, Linux.
+        "KB", "MB", "GB", "TB", "GHz", "Mbps", "RAM", "ROM", "CPU", "FTP", "SMTP", "Linux",
         "IP", "TCP", "UDP", "DHCP", "DNS", "HTTP", "HTTPS", "URL", "MAC", "VLAN", "OSPF", "RIP", "POS", "CERNET",
         "docx", "xlsx", "pptx", "py", "txt", "csv", "zip", "png", "jpg", "AI",
     };

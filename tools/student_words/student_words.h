@@ -8,8 +8,9 @@
 namespace zedo::student_words {
 
 /// Words every check allows: the names of products, programs, protocols and file kinds that the Chinese
-/// interface names as they are (WPS, Excel, Python, IDLE, DHCP, docx ...), and the languages and products the
-/// subjects are named after (Java, Access, MySQL, Web, MS Office).
+/// interface names as they are (WPS, Excel, Python, IDLE, DHCP, docx ...), the languages and products the
+/// subjects are named after (Java, Access, MySQL, Web, MS Office), and the units, computer parts and systems the
+/// questions name (GB, GHz, RAM, Linux).
 const std::vector<std::string>& default_allowed();
 
 /// The English words of `text` (UTF-8), in order: each maximal run of two or more ASCII letters that is

@@ -298,8 +298,13 @@ TEST_F(StudentWalk, TheOfficeMockExamAsAStudentTakesIt)
     ASSERT_NE(control, nullptr);
     ASSERT_TRUE(QTest::qWaitFor([&] { return control->findChild<mock_exam::WpsOperationExamPage*>() != nullptr; }, 10000));
     auto* operation = control->findChild<mock_exam::WpsOperationExamPage*>();
+    EXPECT_EQ(base::member_text(operation->current_item(), "section_code"), "wps_word")
+        << "the exam reopened on another question";
+    for (std::int64_t index = 0; index < 5 && base::member_text(operation->current_item(), "section_code") != "wps_word";
+         ++index)
+        operation->set_index(index); // the rest of the walk goes on from the question it is about
     const Value& item = operation->current_item();
-    ASSERT_EQ(base::member_text(item, "section_code"), "wps_word") << "the exam reopened on another question";
+    ASSERT_EQ(base::member_text(item, "section_code"), "wps_word");
     walk.look("the WPS Writer question, continued");
 
     // The answer LibreOffice wrote for the drawn question when the corpus has one, else the demo's own.
