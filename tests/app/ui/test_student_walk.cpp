@@ -53,6 +53,7 @@
 #include "support/killed_candidate.h"
 #include "support/modal_answers.h"
 #include "support/screenshot.h"
+#include "support/started_selector.h"
 #include "support/student_view.h"
 #include "support/temp_dir.h"
 #include "ui_kit/ui/pill_button.h"
@@ -69,18 +70,6 @@ const fs::path DEMO = ZEDO_CONTENT_DEMO;
 const fs::path CORPUS = ZEDO_OFFICE_CORPUS;
 /// Set in the candidate process of the crash step: it continues the parent's exam and is killed on question 23.
 constexpr const char* CHILD = "ZEDO_STUDENT_WALK_CHILD";
-
-/// Signs a fixed account in at once, with a token kept in memory only.
-class InstantSignIn : public shell::SignInPrompt {
-public:
-    bool sign_in(QWidget*, shell::SubjectSelectorApp& selector) override
-    {
-        selector.signed_in_state().cache_authenticated_user(
-            Value(base::Map{{"phone", "13800138000"}, {"nickname", "小明"}}));
-        selector.signed_in_state().set_current_bearer_token("test", true);
-        return true;
-    }
-};
 
 /// Types a text key by key, as a keyboard (or an input method, for the full-width digits) does.
 void type_text(QWidget* field, const QString& text)
@@ -115,12 +104,7 @@ protected:
                 ::setenv(name, (work->path() / "user").c_str(), 1);
             ::unsetenv("ZEDO_CANDIDATE_ROOT");
         }
-        StartupOptions options;
-        options.sign_in_prompt = std::make_shared<InstantSignIn>();
-        PreparedSelector prepared = prepare_selector(*qApp, options);
-        prepared.setup.updater_factory = nullptr;
-        selector = new shell::SubjectSelectorApp(std::move(prepared.setup));
-        selector->show();
+        selector = zedo::testing::start_selector("小明").release();
     }
 
     static void TearDownTestSuite()
@@ -139,13 +123,7 @@ protected:
     /// Clicks the subject in the selector; its home once it is shown.
     shell::SubjectHomeShell* open_home(const std::string& code)
     {
-        QSignalSpy opened(selector, &shell::SubjectSelectorApp::home_opened);
-        QTest::mouseClick(selector->subject_label(code), Qt::LeftButton);
-        if (!QTest::qWaitFor([&] { return opened.count() > 0; }, 20000)) {
-            ADD_FAILURE() << "subject " << code << " did not open";
-            return nullptr;
-        }
-        home = selector->subject_homes().at(code);
+        home = zedo::testing::open_home(*selector, code);
         return home.data();
     }
 
