@@ -184,6 +184,11 @@ TEST_F(ControlPage, OfficeTabsOpenTheirSections)
     }
     click(page->canvas(), 300, 20, 750, 450); // the fourth tab opens its operation window at once
     EXPECT_EQ(operations, std::vector<std::int64_t>{*page->tab_targets()[3].operation_index});
+    // Opened is saved: an exam continued after a crash reopens on this question.
+    const auto active = repo.load_active("13600000000", "14");
+    ASSERT_TRUE(active);
+    EXPECT_EQ(member_text(*active, "stage"), "operation");
+    EXPECT_EQ(member_number(active->get("operation_index")), double(*page->tab_targets()[3].operation_index));
     EXPECT_TRUE(page->operation_return_choice());
     click(page->canvas(), 40, 20, 750, 450); // the choice tab
     EXPECT_EQ(page->mode(), "choice");
