@@ -117,18 +117,20 @@ void MockExamControlPage::draw_controller()
         if (!ms_page) {
             const auto bounds = controller_tab_bounds(static_cast<int>(m_tabs.size()), m_variant);
             for (std::size_t i = 0; i < m_tabs.size() && i < bounds.size(); ++i) {
-                rect(c, static_cast<int>(bounds[i].first * cx), 0, static_cast<int>(bounds[i].second * cx), band,
-                     static_cast<int>(i) == m_active_tab ? palette("tab_fill") : palette("tab_inactive"),
-                     palette("border"));
+                const int tab = rect(c, static_cast<int>(bounds[i].first * cx), 0,
+                                     static_cast<int>(bounds[i].second * cx), band,
+                                     static_cast<int>(i) == m_active_tab ? palette("tab_fill") : palette("tab_inactive"),
+                                     palette("border"));
                 const ControllerTabIcon icon = controller_tab_icon(m_tabs[i].code, exam_theme_for_config(m_config),
                                                                    m_palette);
                 const int left = bounds[i].first;
                 rect(c, static_cast<int>((left + 9) * cx), static_cast<int>(10 * cy),
                      static_cast<int>((left + 27) * cx), static_cast<int>(35 * cy), icon.fill, palette("border"));
                 text(c, (left + 18) * cx, 22.5 * cy, icon.label, icon.foreground, 9, "center", true);
-                // The tab's width is fixed: a longer title ends in "…" and is read whole in its tooltip.
-                text(c, static_cast<int>((bounds[i].first + 34) * cx), band / 2, m_tabs[i].title,
-                     palette("on_color"), 9, "w", false, controller_tab_title_room(bounds[i]) * cx);
+                // The tab's width is fixed: a longer title ends in "…" and is read whole in the tab's tooltip.
+                const int title = text(c, static_cast<int>((bounds[i].first + 34) * cx), band / 2, m_tabs[i].title,
+                                       palette("on_color"), 9, "w", false, controller_tab_title_room(bounds[i]) * cx);
+                c.share_tooltip(title, tab);
             }
             const auto labels = controller_window_labels();
             const auto controls = controller_window_controls();

@@ -108,6 +108,14 @@ void Canvas::configure_items(const std::string& tag, const std::function<void(It
     update();
 }
 
+void Canvas::share_tooltip(int from, int to)
+{
+    const CanvasItem* source = find_item(from);
+    CanvasItem* target = find_item(to);
+    if (source != nullptr && target != nullptr && !source->options.tooltip.empty())
+        target->options.tooltip = source->options.tooltip;
+}
+
 void Canvas::configure_item(int id, const std::function<void(ItemOptions&)>& change)
 {
     if (CanvasItem* entry = find_item(id)) {

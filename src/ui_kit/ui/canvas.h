@@ -73,6 +73,9 @@ public:
 
     /// The item of an id, or null when there is none.
     const CanvasItem* item(int id) const;
+    /// Gives item `to` the tooltip of item `from` when `from` has one (an elided title's tooltip over its whole
+    /// tab, for instance).
+    void share_tooltip(int from, int to);
     /// Every item in stacking order, bottom first.
     const std::vector<CanvasItem>& items() const { return m_items; }
     /// The ids of the items with a tag ("all" for every item), bottom first.

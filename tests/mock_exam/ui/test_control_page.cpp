@@ -5,6 +5,8 @@
 // before anything starts.
 
 #include <QApplication>
+#include <QHelpEvent>
+#include <QToolTip>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -172,15 +174,25 @@ TEST_F(ControlPage, OfficeTabsOpenTheirSections)
     for (std::size_t i = 0; i < page->tab_targets().size(); ++i) {
         const std::string& title = page->tab_targets()[i].title;
         bool found = false;
+        bool elided = false;
         for (const ui_kit::CanvasItem& item : page->canvas()->items()) {
             const bool cut = item.options.tooltip == title && QString::fromStdString(item.options.text).endsWith(QChar(0x2026));
             if (item.kind != ui_kit::ItemKind::Text || (item.options.text != title && !cut))
                 continue;
             found = true;
+            elided = elided || cut;
             EXPECT_LE(page->canvas()->item_shape(item).boundingRect().width(), controller_tab_title_room(bounds[i]) * cx + 1)
                 << title;
         }
         EXPECT_TRUE(found) << title;
+        // The pointer resting anywhere on a cut tab, not only on its letters, reads the whole title.
+        if (elided) {
+            const QPoint end(static_cast<int>((bounds[i].second - 3) * cx), 4);
+            QHelpEvent hover(QEvent::ToolTip, end, page->canvas()->mapToGlobal(end));
+            QApplication::sendEvent(page->canvas(), &hover);
+            EXPECT_EQ(QToolTip::text().toStdString(), title);
+            QToolTip::hideText();
+        }
     }
     click(page->canvas(), 300, 20, 750, 450); // the fourth tab opens its operation window at once
     EXPECT_EQ(operations, std::vector<std::int64_t>{*page->tab_targets()[3].operation_index});
