@@ -138,8 +138,8 @@ def briefing_screen(read):
              "四、交卷后不能再修改答案。"]
     for index, rule in enumerate(rules):
         figure.text(700, 405 + 48 * index, rule, 22, fill=INK, anchor="lm")
-    figure.text(770, 663, "时长：", 22, fill=MUTED, anchor="rm")
-    figure.text(1090, 663, "剩余：", 22, fill=MUTED, anchor="rm")
+    figure.text(770, 660, "时长：", 20, fill=MUTED, anchor="rm")
+    figure.text(1090, 660, "剩余：", 20, fill=MUTED, anchor="rm")
     briefing_controls(figure, read)
     return figure
 
