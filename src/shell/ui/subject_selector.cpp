@@ -43,8 +43,12 @@ private:
 
 QString label_style(const std::string& fg, const std::string& bg)
 {
-    return qtext("color: " + ui_kit::color(fg) + "; background: " + (bg.empty() ? "transparent" : ui_kit::color(bg)) +
-                 ";");
+    // A label's tooltip (the whole name of a cut one) takes the label's style sheet: it gets a rule of its own,
+    // or it would be drawn without a background.
+    return qtext("QLabel { color: " + ui_kit::color(fg) + "; background: " +
+                 (bg.empty() ? "transparent" : ui_kit::color(bg)) + "; } QToolTip { color: " + ui_kit::color("ink") +
+                 "; background: " + ui_kit::color("panel") + "; border: 1px solid " + ui_kit::color("border_default") +
+                 "; padding: 2px; }");
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QToolTip>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QSignalSpy>
@@ -19,6 +20,7 @@
 #include "support/box_catcher.h"
 #include "support/source_tree.h"
 #include "support/temp_dir.h"
+#include "ui_kit/ui_tokens.h"
 #include "ui_kit/ui/elided_text.h"
 #include "support/timer_wait.h"
 
@@ -249,6 +251,18 @@ TEST_F(SelectorTest, LayoutPlacesLevelsAndBadges)
         EXPECT_EQ(label->toolTip(), full);
     }
     EXPECT_GT(elided, 0) << "the demo's long names, [14] among them";
+    // The tooltip is drawn on a background of its own, dark text on the panel colour (the label's style sheet
+    // reaches it, and the label's own background is transparent).
+    QToolTip::showText(first->mapToGlobal(first->rect().center()), first->toolTip(), first);
+    QWidget* tip = nullptr;
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (window->isVisible() && window->inherits("QTipLabel"))
+            tip = window;
+    ASSERT_NE(tip, nullptr);
+    const QImage shown = tip->grab().toImage();
+    EXPECT_EQ(shown.pixelColor(shown.width() / 2, 2).alpha(), 255);
+    EXPECT_EQ(tip->palette().color(QPalette::WindowText), QColor(QString::fromStdString(ui_kit::color("ink"))));
+    QToolTip::hideText();
     EXPECT_EQ(selector->subject_label("17")->geometry().topLeft(), QPoint(25, 25 + 43 + 32)); // fourth: row 2
     EXPECT_EQ(selector->subject_label("35")->geometry().topLeft(), QPoint(25, 316 + 43));
     EXPECT_EQ(selector->badge_label("24")->text(), QStringLiteral("待开放"));
