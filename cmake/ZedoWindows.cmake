@@ -19,6 +19,7 @@ set(ZEDO_WINDOWS_POSIX_TESTS
     services_subject_update_test_subject_install_crash
     test_app_office_mock_exam
     test_app_python_mock_exam_crash
+    test_app_student_walk
     tools_dev_server_certificates)
 
 # Tests that do not pass under Wine yet, each as "name: reason" (the reason names the first failing case). They
@@ -101,7 +102,7 @@ configure_file(${PROJECT_SOURCE_DIR}/cmake/zedo-wine.in ${PROJECT_BINARY_DIR}/ze
     FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 set(CMAKE_CROSSCOMPILING_EMULATOR ${PROJECT_BINARY_DIR}/zedo-wine)
 
-# The deploy folder <build>/deploy: the programs, the DLLs they load and Qt's plugins, i.e. the files of a
+# The deploy folder <build>/deploy: the programs, the DLLs they load, Qt's plugins and translations, i.e. the files of a
 # program release (scripts/windows-deploy). Made by every build, after the programs.
 function(zedo_windows_deploy_target)
     add_custom_target(windows_deploy ALL

@@ -24,6 +24,7 @@
 #include "platform/data_folders.h"
 #include "platform/desktop.h"
 #include "platform/process.h"
+#include "platform/ui/qt_translations.h"
 #include "services/accounts/desktop_auth.h"
 #include "services/accounts/windows_token_vault.h"
 #include "services/learning/learning_sync.h"
@@ -160,6 +161,8 @@ void schedule_health_marker(QObject* root, const platform::EnvLookup& env)
 PreparedSelector prepare_selector(QApplication& application, const StartupOptions& options,
                                   const std::function<void(shell::SelectorCatalog&)>& narrow)
 {
+    // Qt's own dialogs and standard buttons speak Chinese like the rest of the interface.
+    platform::install_qt_translations(application);
     // The banks read by folders above the shell join the content registry's loader table first.
     internet_tools::register_bank_loaders(shell::bank_loader_table());
     // The mock exam's subject-66 binding comes from the Python exam.

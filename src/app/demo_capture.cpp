@@ -50,15 +50,18 @@ void schedule_demo_capture(QApplication& app)
 #include <cstdio>
 #include <functional>
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QToolTip>
 
 #include "app/office_pages_start.h"
 #include "mock_exam/python/ui/choice_progress.h"
 #include "mock_exam/python/ui/exam.h"
+#include "mock_exam/ui/answer_sheet.h"
 #include "mock_exam/ui/choice_page.h"
 #include "mock_exam/ui/control_page.h"
 #include "mock_exam/ui/entry_page.h"
@@ -82,6 +85,29 @@ void save_grab(QWidget* widget, const QString& folder, const QString& name)
     if (!widget->grab().save(QDir(folder).filePath(name))) {
         std::fprintf(stderr, "demo: could not save %s\n", qPrintable(name));
     }
+}
+
+/// Shows the tooltip of a subject's label, as resting the pointer on a cut name does, and saves the selector with the
+/// tooltip drawn where it shows.
+void save_selector_tooltip(shell::SubjectSelectorApp& selector, const std::string& code, const QString& folder,
+                           const QString& file)
+{
+    QLabel* label = selector.subject_label(code);
+    if (label == nullptr || label->toolTip().isEmpty())
+        return;
+    QToolTip::showText(label->mapToGlobal(label->rect().center()), label->toolTip(), label);
+    QApplication::processEvents();
+    QPixmap shot = selector.grab();
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window->isVisible() && window->inherits("QTipLabel")) {
+            QPainter painter(&shot);
+            painter.drawPixmap(selector.mapFromGlobal(window->pos()), window->grab());
+        }
+    }
+    QToolTip::hideText();
+    QDir().mkpath(folder);
+    if (!shot.save(QDir(folder).filePath(file)))
+        std::fprintf(stderr, "demo: could not save %s\n", qPrintable(file));
 }
 
 /// Saves an exam's status strip (when there is one) with its controller centred below it, on the exam's blue.
@@ -219,10 +245,31 @@ void answer_exam_dialogs()
     }
 }
 
+/// Opens the detail window of the result's question `number` and saves it as `file` a moment later; false when the
+/// result shows no such question.
+bool save_result_detail(mock_exam::WpsScoreResultWindow* result, std::int64_t number, const QString& folder,
+                        const QString& file, const std::function<void()>& finish)
+{
+    for (const base::Value& section : result->view().get("sections")->items())
+        for (const base::Value& item : section.get("items")->items())
+            if (const base::Value* shown = item.get("number"); shown && shown->is_number() && shown->small_int() == number) {
+                result->open_detail(section, item);
+                QTimer::singleShot(300, result, [result, folder, file, finish] {
+                    if (QWidget* detail = result->detail_window())
+                        save_grab(detail, folder, file);
+                    finish();
+                });
+                return true;
+            }
+    return false;
+}
+
 /// Takes an office mock exam from the home of subject 14 or 15 (随机选题) and saves mock-admission.png (the
-/// admission screen), mock-control.png (the controller over the status strip), mock-choice.png (the choice
-/// section with an answer) and mock-result.png (the result window after the hand-in). Each step waits for the
-/// window it needs; the run's own time limit ends a step that never comes.
+/// admission screen), mock-briefing.png (the briefing before its box is ticked), mock-control.png (the controller
+/// over the status strip), mock-choice.png (the choice section with an answer), mock-choice-hand-in.png (the
+/// choice section's hand-in sheet), mock-result.png (the result window after the hand-in) and
+/// mock-result-detail.png (the detail of the word-processing question 23). Each step waits for the window it
+/// needs; the run's own time limit ends a step that never comes.
 void take_demo_office_exam(shell::SubjectHomeShell& home, const QString& folder, const std::function<void()>& finish)
 {
     home._handle_feature_action("随机选题", "模拟考试");
@@ -239,6 +286,7 @@ void take_demo_office_exam(shell::SubjectHomeShell& home, const QString& folder,
             entry->click_picture(1900, 1200);
             if (mock_exam::MockExamPreparationPage* preparation = entry->preparation_page()) {
                 preparation->click_design(1050, 720); // the number is right
+                save_grab(preparation, folder, QStringLiteral("mock-briefing.png"));
                 preparation->click_design(840, 740);  // the rules were read
                 preparation->click_design(950, 740);  // start
                 *control = preparation->control_page();
@@ -257,11 +305,17 @@ void take_demo_office_exam(shell::SubjectHomeShell& home, const QString& folder,
             QApplication::processEvents();
             save_grab(choice, folder, QStringLiteral("mock-choice.png"));
             *step = 3;
-            QTimer::singleShot(0, choice, [choice] { choice->finish_choice_section(); });
-        } else if (*step == 3 && *control && (*control)->mode() == "control") {
+            QTimer::singleShot(0, choice, [choice] { choice->click_design(1850, 20); }); // 交卷: the sheet
+        } else if (*step == 3 && *control && (*control)->choice_page() != nullptr &&
+                   (*control)->choice_page()->answer_sheet() != nullptr) {
+            mock_exam::ChoiceAnswerSheet* sheet = (*control)->choice_page()->answer_sheet();
+            save_grab(sheet, folder, QStringLiteral("mock-choice-hand-in.png"));
             *step = 4;
+            QTimer::singleShot(0, sheet, [sheet] { sheet->click_body(300, sheet->body()->height() - 30); }); // 确认
+        } else if (*step == 4 && *control && (*control)->mode() == "control") {
+            *step = 5;
             QTimer::singleShot(0, control->data(), [control] { (*control)->click_strip(1850); }); // hand in
-        } else if (*step == 4) {
+        } else if (*step == 5) {
             if (auto* page = visible_window<mock_exam::ExamFinishPage>())
                 QTimer::singleShot(0, page, [page] { page->exit_system(); });
             if (auto* result = visible_window<mock_exam::WpsScoreResultWindow>()) {
@@ -269,7 +323,8 @@ void take_demo_office_exam(shell::SubjectHomeShell& home, const QString& folder,
                 poll->deleteLater();
                 QTimer::singleShot(300, result, [result, folder, finish] {
                     save_grab(result, folder, QStringLiteral("mock-result.png"));
-                    finish();
+                    if (!save_result_detail(result, 23, folder, QStringLiteral("mock-result-detail.png"), finish))
+                        finish();
                 });
             }
         }
@@ -374,6 +429,7 @@ void schedule_demo_run(QApplication& app, shell::SubjectSelectorApp& selector)
                      });
     QTimer::singleShot(300, &selector, [&selector, folder, subject, finish] {
         save_grab(&selector, folder, QStringLiteral("selector.png"));
+        save_selector_tooltip(selector, "14", folder, QStringLiteral("selector-tooltip.png"));
         if (subject.empty()) {
             finish();
             return;

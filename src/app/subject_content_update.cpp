@@ -84,7 +84,7 @@ private:
         content.content_root = result.content_root;
         content.message = result.message;
         content.version = result.version;
-        content.content_damaged = result.error == "DamagedContentError";
+        content.content_damaged = result.error == "DamagedContentError" || result.error == "ContentLinkError";
         QTimer::singleShot(0, parent, [cancelled = m_cancelled, content, done] {
             if (!*cancelled) {
                 done(content);

@@ -26,6 +26,8 @@ bool is_numeric(char32_t cp);
 bool is_alnum(char32_t cp);
 /// The value 0-9 of a decimal digit of any script, or -1.
 int decimal_value(char32_t cp);
+/// The value 0-9 of a digit in the Unicode sense (numeric type decimal or digit: "７", "٢", "²", "①"), or -1.
+int digit_value(char32_t cp);
 /// Printable for quoting: everything except categories Cc, Cf, Cs, Co, Cn, Zl, Zp and Zs, the space excepted.
 bool is_printable(char32_t cp);
 

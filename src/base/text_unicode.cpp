@@ -38,6 +38,16 @@ int decimal_value(char32_t cp)
     return is_decimal(cp) ? u_charDigitValue(static_cast<UChar32>(cp)) : -1;
 }
 
+int digit_value(char32_t cp)
+{
+    const auto c = static_cast<UChar32>(cp);
+    const int type = u_getIntPropertyValue(c, UCHAR_NUMERIC_TYPE);
+    if (type != U_NT_DECIMAL && type != U_NT_DIGIT)
+        return -1;
+    const double value = u_getNumericValue(c);
+    return value >= 0 && value <= 9 ? static_cast<int>(value) : -1;
+}
+
 bool is_printable(char32_t cp)
 {
     if (cp == ' ') {

@@ -186,4 +186,9 @@ Value CandidateFileService::prepare_question(const std::string& admission_no, co
                            {"missing", missing}});
 }
 
+std::string candidate_folder_failure_text(const std::string& reason, const std::filesystem::path& folder)
+{
+    return "无法打开考生文件夹：\n" + reason + "\n路径：" + base::path_utf8(folder);
+}
+
 } // namespace zedo::mock_exam

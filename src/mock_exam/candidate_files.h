@@ -34,6 +34,11 @@ std::filesystem::path default_candidate_root();
 /// CandidateFileError "题号必须在1至200之间" or "题号必须在41至46之间" otherwise.
 std::int64_t candidate_question_number(const Value& item);
 
+/// The text that tells a candidate their folder could not be opened: "无法打开考生文件夹：", the reason (for a
+/// desktop without a program for folders "当前系统不支持打开文件夹"), and the folder's path, so that it can be
+/// opened by hand.
+std::string candidate_folder_failure_text(const std::string& reason, const std::filesystem::path& folder);
+
 /// Opens a path with its associated program.
 using ShellOpen = std::function<void(const std::filesystem::path&)>;
 

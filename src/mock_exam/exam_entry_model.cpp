@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/text.h"
+#include "base/utf8.h"
+
 #include "mock_exam/exam_items.h"
 #include "mock_exam/exam_kinds.h"
 #include "mock_exam/exam_profile.h"
@@ -47,10 +50,15 @@ bool screenshot_hit_test(double x, double y, double width, double height, const 
 
 std::string normalize_admission_no(const std::string& value, std::size_t max_length)
 {
+    // Every digit counts, full-width and other scripts' digits too, and is kept as its ASCII digit: the number
+    // names the candidate's folder, which takes ASCII digits only.
     std::string digits;
-    for (const char c : value) {
-        if (c >= '0' && c <= '9' && digits.size() < max_length)
-            digits.push_back(c);
+    if (!base::is_valid_utf8(value))
+        return digits;
+    for (std::size_t at = 0; at < value.size() && digits.size() < max_length;) {
+        const int digit = base::digit_value(base::next_code_point(value, at));
+        if (digit >= 0)
+            digits.push_back(static_cast<char>('0' + digit));
     }
     return digits;
 }

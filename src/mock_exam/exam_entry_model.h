@@ -26,9 +26,9 @@ inline constexpr const char* DEFAULT_ADMISSION_NO = "1163386350592016";
 bool screenshot_hit_test(double x, double y, double width, double height, const DesignBox& box, double base_width,
                          double base_height);
 
-/// The admission number as typed, cleaned: only the ASCII digits 0 to 9, in order, at most `max_length`.
-/// The number names the candidate's folder and marker files, so nothing else gets through (full-width and
-/// other digit characters neither).
+/// The admission number as typed, cleaned: its digits in the Unicode sense ("7", the full-width "７", "٢",
+/// "²"), in order, at most `max_length`, each as its ASCII digit 0 to 9. The number names the candidate's folder
+/// and marker files, so nothing else gets through.
 std::string normalize_admission_no(const std::string& value, std::size_t max_length = 18);
 /// Whether a text is a usable admission number: 1 to 18 ASCII digits and nothing else.
 bool valid_admission_no(const std::string& value);

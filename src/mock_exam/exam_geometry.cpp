@@ -113,6 +113,11 @@ std::map<std::string, DesignRect> controller_regions()
             {"footer", {0, 405, 750, 45}}};
 }
 
+int controller_tab_title_room(const std::pair<int, int>& bounds)
+{
+    return std::max(0, bounds.second - bounds.first - 34 - 4);
+}
+
 std::vector<std::pair<int, int>> controller_tab_bounds(int tab_count, const std::string& variant)
 {
     if (tab_count == 0)

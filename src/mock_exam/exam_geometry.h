@@ -55,6 +55,8 @@ std::map<std::string, DesignRect> controller_regions();
 /// The (left, right) spans of the tabs within the 639-unit strip; the measured tables for six tabs ("wps",
 /// the default, or "ms_office"), equal spans for other counts (0 counts as 6, a negative count as 1).
 std::vector<std::pair<int, int>> controller_tab_bounds(int tab_count = 6, const std::string& variant = "wps");
+/// The room (design units) of a tab's title: from its start 34 units into the tab to 4 units before its end.
+int controller_tab_title_room(const std::pair<int, int>& bounds);
 /// pin, minimize, maximize, dock_left, dock_right over the tab band.
 std::vector<BandTarget> controller_window_controls();
 /// previous, next, toolbox, candidate_folder, original_materials over the toolbar band.

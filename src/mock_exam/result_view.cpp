@@ -345,13 +345,55 @@ std::string result_display_value(const Value* value)
     return base::scalar_text(*value).value_or(base::text_of(value));
 }
 
-Value result_detail_rows(const Value& operation)
+namespace {
+
+std::optional<double> finite_number(const Value* value)
+{
+    if (!value || value->is_bool() || !value->is_number())
+        return std::nullopt;
+    const auto number = base::number_of(*value);
+    return number && std::isfinite(*number) ? number : std::nullopt;
+}
+
+// The row's number: the first of its `number` and `ordinal` that is a number or a non-empty text, else its
+// position (a null or empty ordinal is no number).
+Value detail_row_number(const Value& source, std::size_t position)
+{
+    for (const char* key : {"number", "ordinal"}) {
+        const Value* given = source.get(key);
+        if (given && !given->is_bool() && (given->is_number() || (given->is_text() && !given->as_text().empty())))
+            return *given;
+    }
+    return Value(static_cast<std::int64_t>(position));
+}
+
+// How many of the question's points one unit of its scoring session is worth, as the finaliser projected the
+// session's earned units onto the question's points; nullopt when the record does not tell.
+std::optional<double> points_per_unit(const Value& operation, const Value& raw)
+{
+    const auto points = finite_number(operation.get("max_score"));
+    const bool units = raw.get("earned_units") != nullptr || raw.get("max_units") != nullptr;
+    const auto maximum = finite_number(raw.get(units ? "max_units" : "max_score"));
+    if (!points || !maximum || !(*maximum > 0))
+        return std::nullopt;
+    return *points / *maximum;
+}
+
+// The detail rows of an operation; with `in_points` a row's maximum and score are the question's points (the
+// session's units, tenths of a document's or a spreadsheet's point, converted as the finaliser did), else they
+// are shown as the session stored them.
+Value detail_rows(const Value& operation, bool in_points)
 {
     Value rows = Value::list();
     const Value& raw = map_or_empty(operation.get("raw"));
     const Value* sources = raw.get("rows");
     if (!sources || !sources->is_sequence())
         return rows;
+    const std::optional<double> per_unit = in_points ? points_per_unit(operation, raw) : std::nullopt;
+    const auto points = [&](const Value& units) {
+        const auto value = finite_number(&units);
+        return per_unit && value ? Value(base::round_half_even(*value * *per_unit, 2)) : units;
+    };
     std::size_t position = 0;
     for (const Value& entry : sources->items()) {
         ++position;
@@ -360,9 +402,7 @@ Value result_detail_rows(const Value& operation)
             const Value* found = base::first_present(source, keys);
             return found ? *found : Value("");
         };
-        Value number = pick({"number", "ordinal"});
-        if (number.is_text() && number.as_text().empty())
-            number = Value(static_cast<std::int64_t>(position));
+        const Value number = detail_row_number(source, position);
         // The judging logic in the report's words: the rules' "all" as 并且, none as 单一.
         Value logic = pick({"logic", "mode"});
         if (logic.is_text())
@@ -392,8 +432,8 @@ Value result_detail_rows(const Value& operation)
         const std::optional<Value> standard = answer("standard_answer", "expected", true);
         const std::optional<Value> candidate = answer("candidate_answer", "actual", false);
         rows.append(Value(base::Map{{"number", number},
-                                    {"max_score", pick({"max_units", "max_score"})},
-                                    {"score", pick({"earned_units", "score"})},
+                                    {"max_score", points(pick({"max_units", "max_score", "max_points"}))},
+                                    {"score", points(pick({"earned_units", "score", "points"}))},
                                     {"logic", logic},
                                     {"knowledge_point", pick({"knowledge_point", "topic"})},
                                     {"requirement", pick({"requirement", "prompt_requirement"})},
@@ -403,6 +443,13 @@ Value result_detail_rows(const Value& operation)
                                     {"result", correct ? "正确" : "错误"}}));
     }
     return rows;
+}
+
+} // namespace
+
+Value result_detail_rows(const Value& operation)
+{
+    return detail_rows(operation, true);
 }
 
 Value build_result_view(const Value& result)
@@ -481,14 +528,6 @@ const std::map<std::int64_t, double>& python_item_maximums()
     return maxima;
 }
 
-std::optional<double> finite_number(const Value* value)
-{
-    if (!value || value->is_bool() || !value->is_number())
-        return std::nullopt;
-    const auto number = base::number_of(*value);
-    return number && std::isfinite(*number) ? number : std::nullopt;
-}
-
 // Branches are used only when every one is well formed and within the point's maximum.
 bool valid_branches(const Value& branches, const Value& maximum_value)
 {
@@ -519,7 +558,7 @@ bool valid_branches(const Value& branches, const Value& maximum_value)
 
 Value python_detail_rows(const Value& operation)
 {
-    Value rows = result_detail_rows(operation);
+    Value rows = detail_rows(operation, false);
     const Value* sources = map_or_empty(operation.get("raw")).get("rows");
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const Value& source = sources->items()[i].is_map() ? sources->items()[i] : empty_map();

@@ -16,9 +16,19 @@ public:
     using Error::Error;
 };
 
+/// The desktop offers no way to open the target (no opener, no program for folders). Its text is the one the
+/// student reads: "当前系统不支持打开文件夹".
+class ShellOpenUnsupported : public ShellOpenError {
+public:
+    ShellOpenUnsupported() : ShellOpenError("当前系统不支持打开文件夹") {}
+};
+
 /// Opens a file or folder with the desktop's default program and does not wait for it: the shell's "open"
 /// verb on Windows, `xdg-open` on Linux (started with an argument vector; the path is made absolute so that it
-/// can never be read as an option). Fails with ShellOpenError when the opener cannot be started.
+/// can never be read as an option). Fails with ShellOpenUnsupported when the desktop has no program for it
+/// (Windows: no association; Linux: no `xdg-open` on the search path, or, for a folder, no default program
+/// for folders that `xdg-mime` names, without which `xdg-open` fails where nobody sees it), and with
+/// ShellOpenError when the opener cannot be started.
 void shell_open(const std::filesystem::path& target);
 
 /// Sets the process's explicit application user-model identity (Windows taskbar grouping). True when the

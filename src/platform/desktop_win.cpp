@@ -70,8 +70,11 @@ void shell_open(const std::filesystem::path& target)
 {
     HINSTANCE result =
         ::ShellExecuteW(nullptr, L"open", std::filesystem::absolute(target).c_str(), nullptr, nullptr, SW_SHOWNORMAL);
-    if (reinterpret_cast<INT_PTR>(result) <= 32) {
-        throw ShellOpenError("cannot open " + base::path_utf8(target) + ": " + last_error_text());
+    const INT_PTR code = reinterpret_cast<INT_PTR>(result);
+    if (code == SE_ERR_NOASSOC || code == SE_ERR_ASSOCINCOMPLETE)
+        throw ShellOpenUnsupported();
+    if (code <= 32) {
+        throw ShellOpenError("无法打开：" + base::path_utf8(target) + "：" + last_error_text());
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <system_error>
 
+#include "base/damaged_content.h"
 #include "base/errors.h"
 #include "base/paths.h"
 #include "base/record_text.h"
@@ -184,7 +185,10 @@ Value validate_subject_package(std::string_view subject_code, const fs::path& co
     const fs::path root = absolute_root(content_root);
     for (const auto& file : declaration.get("required_files")->items()) {
         std::error_code error;
-        if (!fs::is_regular_file(_root_path(root, file.as_text()), error)) {
+        const fs::path path = _root_path(root, file.as_text());
+        if (fs::is_symlink(path, error))
+            throw base::ContentLinkError(file.as_text());
+        if (!fs::is_regular_file(path, error)) {
             throw ValueError("subject package required file is missing: " + file.as_text());
         }
     }

@@ -26,14 +26,19 @@ TEST(ExamEntryModel, HotspotsScaleWithThePicture)
     EXPECT_FALSE(screenshot_hit_test(1000, 600, 0, 1080, next, 3840, 2160));
 }
 
-TEST(ExamEntryModel, AdmissionNumberKeepsOnlyAsciiDigits)
+TEST(ExamEntryModel, AdmissionNumberKeepsEveryDigitAsAnAsciiDigit)
 {
     const struct {
         const char* typed;
         const char* kept;
     } cases[] = {
         {"1163 3863-5059a2016", "1163386350592016"},
-        {"１２３45", "45"}, // full-width digits are not taken
+        {"１２３45", "12345"},                  // full-width digits
+        {"٢٠٢٤", "2024"},                      // Arabic-Indic digits
+        {"12a b-３4", "1234"},
+        {"²①", "21"},                          // digits that are not decimal digits
+        {"⑩三", ""},                            // numbers that are no digit
+        {"１２３４５６７８９０１２３４５６７８９０", "123456789012345678"},
         {"1234567890123456789", "123456789012345678"},
         {"../12", "12"},
         {"", ""},

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "base/json.h"
 #include "mock_exam/reference_theme.h"
 #include "mock_exam/result_view.h"
@@ -132,6 +135,44 @@ TEST(ResultView, DetailRowsFromScoringPoints)
     // A built spreadsheet rule's bounded assertions and answers read as sentences and words.
     EXPECT_EQ(result_display_value(rows[3].get("standard_answer")), "S 纸张方向为横向");
     EXPECT_EQ(result_display_value(rows[3].get("candidate_answer")), "纵向");
+}
+
+// A row's maximum and score are the question's points, converted from the session's units as the hand-in
+// projected them, and every row has a number.
+TEST(ResultView, DetailRowsInTheQuestionsPoints)
+{
+    struct Case {
+        const char* operation;
+        std::vector<std::string> numbers, maxima, scores;
+    };
+    const Case cases[] = {
+        // A document session counts tenths: 250 units are the question's 25 points; a null ordinal is no number.
+        {R"({"section_code": "wps_word", "max_score": 25, "raw": {"max_units": 250, "earned_units": 75, "rows": [
+            {"ordinal": null, "max_units": 50, "earned_units": 50}, {"max_units": 125, "earned_units": 25},
+            {"ordinal": 4, "max_units": 75, "earned_units": 0}]}})",
+         {"1", "2", "4"}, {"5", "12.5", "7.5"}, {"5", "2.5", "0"}},
+        // A session in hundredths of its own maximum.
+        {R"({"section_code": "wps_word", "max_score": 20, "raw": {"max_units": 10000, "earned_units": 2500, "rows": [
+            {"ordinal": "", "max_units": 5000, "earned_units": 2500}, {"number": "B", "max_units": 5000}]}})",
+         {"1", "B"}, {"10", "10"}, {"5", ""}},
+        // A file-operation session scores points in its rows' max_points and points.
+        {R"({"section_code": "wps_word", "max_score": 10, "raw": {"max_score": 10, "score": 2, "rows": [
+            {"max_points": 2, "points": 2}, {"max_points": 8, "points": 0}]}})",
+         {"1", "2"}, {"2", "8"}, {"2", "0"}},
+        // Without the session's maximum the rows stay as stored.
+        {R"({"section_code": "wps_word", "max_score": 25, "raw": {"rows": [{"max_units": 50, "earned_units": 10}]}})",
+         {"1"}, {"50"}, {"10"}},
+    };
+    for (const Case& c : cases) {
+        const Value rows = result_detail_rows(parse(c.operation));
+        ASSERT_EQ(rows.size(), c.numbers.size()) << c.operation;
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            const Value& row = rows.items()[i];
+            EXPECT_EQ(result_display_value(row.get("number")), c.numbers[i]) << c.operation << " row " << i;
+            EXPECT_EQ(result_number_text(*row.get("max_score")), c.maxima[i]) << c.operation << " row " << i;
+            EXPECT_EQ(result_number_text(*row.get("score")), c.scores[i]) << c.operation << " row " << i;
+        }
+    }
 }
 
 TEST(PythonResultView, DefaultsIgnoredPointsAndBranches)

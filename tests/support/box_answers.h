@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QTimer>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,8 @@ public:
     }
 
     std::vector<std::string> boxes;
+    /// Called with each box before it is answered (to look at it as it is shown).
+    std::function<void(QMessageBox*)> before_answer;
 
     bool saw(const std::string& entry) const
     {
@@ -40,6 +43,8 @@ private:
         if (!box || !box->isVisible())
             return;
         boxes.push_back(box->windowTitle().toStdString() + "|" + box->text().toStdString());
+        if (before_answer)
+            before_answer(box);
         QAbstractButton* button = box->button(m_preferred);
         if (!button)
             button = box->defaultButton();

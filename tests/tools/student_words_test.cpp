@@ -26,9 +26,14 @@ TEST(StudentWords, FindsEnglishWordsAndLeavesNamesFormulasAndReferences)
         {"B3:E5 区域，Q001-S02，字号 12pt", {}},             // references, identifiers, units
         {"标准答案：=VLOOKUP(A2,Sheet2!A:B,2,FALSE)", {}},   // a formula
         {"使用 SUM( 函数", {}},                              // a function name
+        {"用 IF 函数判断，用MAX函数求最大值，用 sum 求和", {"sum"}}, // functions named as such
         {"选项 A 与 B", {}},                                 // single letters
         {"invalid XLSX central directory", {"invalid", "XLSX", "central", "directory"}},
         {"rows[\"1\"].height为40磅", {"rows", "height"}},
+        {"二级Java语言程序设计、二级MySQL数据库、一级MS Office", {}},  // subject names
+        {"35 GB 的内存等于多少 MB？主频 3.2 GHz 的 CPU", {}},          // units and parts
+        {"路径：/tmp/zedo-test/user/KarvoZEDO/workspace 中", {}},       // paths
+        {"C:\\ZEDO_KSWJJ\\2024\\answer 与 on/off", {"on", "off"}}, // a Windows path; one "/" is no path
     };
     for (const Case& c : cases)
         EXPECT_EQ(english_words(c.text), c.words) << c.text;

@@ -32,6 +32,27 @@ std::size_t formula_start(std::string_view text)
 
 namespace {
 
+bool is_space(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+// Whether the word at [at, end) lies in a file path: the run of text without white space around it starts with
+// "/", holds a backslash or holds two or more "/" ("/home/user/考生文件夹", "C:\\ZEDO_KSWJJ\\1"). A path names
+// folders and files; it is not a sentence.
+bool in_path(std::string_view text, std::size_t at, std::size_t end)
+{
+    std::size_t start = at;
+    while (start > 0 && !is_space(text[start - 1]))
+        --start;
+    std::size_t stop = end;
+    while (stop < text.size() && !is_space(text[stop]))
+        ++stop;
+    const std::string_view run = text.substr(start, stop - start);
+    return run.front() == '/' || run.find('\\') != std::string_view::npos ||
+           std::count(run.begin(), run.end(), '/') >= 2;
+}
+
 bool allowed_word(std::string_view word, const std::vector<std::string>& allowed)
 {
     const auto in = [word](const std::vector<std::string>& list) {
@@ -46,6 +67,10 @@ const std::vector<std::string>& default_allowed()
 {
     static const std::vector<std::string> words = {
         "WPS", "Office", "Word", "Excel", "PowerPoint", "Python", "IDLE", "Windows", "ZEDO", "Karvo",
+        // The subjects of the exam name their languages and products: Java, Access, MySQL, Web, MS Office.
+        "Java", "Access", "MySQL", "Web", "MS", "Photoshop",
+        // The questions name units, computer parts and systems as they are written: 4 GB, 3.2 GHz, RAM, Linux.
+        "KB", "MB", "GB", "TB", "GHz", "Mbps", "RAM", "ROM", "CPU", "FTP", "SMTP", "Linux",
         "IP", "TCP", "UDP", "DHCP", "DNS", "HTTP", "HTTPS", "URL", "MAC", "VLAN", "OSPF", "RIP", "POS", "CERNET",
         "docx", "xlsx", "pptx", "py", "txt", "csv", "zip", "png", "jpg", "AI",
     };
@@ -78,9 +103,15 @@ std::vector<std::string> english_words(std::string_view text, const std::vector<
             }
             file_name = extension_end > end + 1 && allowed_word(text.substr(end + 1, extension_end - end - 1), allowed);
         }
+        // A spreadsheet function named as such ("用 SUM 函数", "IF函数") is a name, as "SUM(" is.
+        static constexpr std::string_view FUNCTION = "函数";
+        const std::string_view rest = text.substr(end);
+        const bool function_name = rest.substr(0, FUNCTION.size()) == FUNCTION ||
+                                   (rest.size() > FUNCTION.size() && rest[0] == ' ' &&
+                                    rest.substr(1, FUNCTION.size()) == FUNCTION);
         // A colour code ("#FFFFFF") is no word either.
         const bool skipped = word.size() < 2 || is_digit(before) || is_digit(after) || after == '(' || file_name ||
-                             before == '#' ||
+                             function_name || before == '#' || in_path(text, at, end) ||
                              (formula != std::string_view::npos && at >= formula) || allowed_word(word, allowed);
         if (!skipped) {
             found.emplace_back(word);

@@ -9,15 +9,18 @@
 namespace zedo::student_words {
 
 /// Words every check allows: the names of products, programs, protocols and file kinds that the Chinese
-/// interface names as they are (WPS, Excel, Python, IDLE, DHCP, docx ...).
+/// interface names as they are (WPS, Excel, Python, IDLE, DHCP, docx ...), the languages and products the
+/// subjects are named after (Java, Access, MySQL, Web, MS Office), and the units, computer parts and systems the
+/// questions name (GB, GHz, RAM, Linux).
 const std::vector<std::string>& default_allowed();
 
 /// The English words of `text` (UTF-8), in order: each maximal run of two or more ASCII letters that is
 ///   - not in `allowed` nor in default_allowed() (compared exactly; the lists hold each spelling allowed),
 ///   - not touching a digit (cell references "B3", identifiers "Q001", units "12pt" are not words),
-///   - not followed by "(" (a formula's function: "SUM(", "VLOOKUP(") and not a file's name before an allowed
-///     extension ("answer.docx"; the extensions themselves are allowed words),
-///   - not inside a formula, that is, after a "=" that starts the text or follows a space or "：".
+///   - not followed by "(" or "函数" (a formula's function: "SUM(", "VLOOKUP(", "用 IF 函数") and not a file's
+///     name before an allowed extension ("answer.docx"; the extensions themselves are allowed words),
+///   - not inside a formula, that is, after a "=" that starts the text or follows a space or "：",
+///   - not inside a file path (a run without white space that starts with "/", holds "\\" or two "/"),
 ///   - not a colour code after "#" ("#FFFFFF").
 /// Single letters (option letters, column letters) are never words.
 std::vector<std::string> english_words(std::string_view text, const std::vector<std::string>& allowed = {});

@@ -15,6 +15,7 @@
 #include "launcher/ui/launcher_window.h"
 #include "platform/command_line.h"
 #include "platform/own_executable.h"
+#include "platform/ui/qt_translations.h"
 #include "services/program_update/program_update_store.h"
 
 namespace zedo::launcher {
@@ -30,6 +31,7 @@ std::optional<fs::path> choose_installation(int& argc, char** argv)
         return found.front();
     }
     QApplication app(argc, argv);
+    platform::install_qt_translations(app);
     const QString chosen =
         QFileDialog::getExistingDirectory(nullptr, QString::fromUtf8("请选择现有题库软件的安装目录"));
     if (chosen.isEmpty()) {
@@ -77,6 +79,7 @@ int run(int& argc, char** argv, const LauncherOptions& options)
         return 0;
     }
     QApplication app(argc, argv);
+    platform::install_qt_translations(app);
     LauncherWindow window(*folder, options.app_arguments);
     window.show();
     app.exec();
@@ -106,6 +109,7 @@ int launcher_main(int argc, char** argv)
         std::cerr << "KarvoZEDO: " << error.what() << std::endl;
         if (!options.no_launch && QApplication::instance() == nullptr) {
             QApplication app(argc, argv);
+            platform::install_qt_translations(app);
             QMessageBox::critical(nullptr, QString::fromUtf8("软件启动失败"), QString::fromUtf8(error.what()));
         }
         return 1;

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/errors.h"
 #include "base/value.h"
 #include "mock_exam/exam_profile.h"
 
@@ -56,8 +57,15 @@ std::vector<std::string> random_exam_section_codes_for_subject(std::string_view 
 /// The nine codes a random draw supports.
 const std::vector<std::string>& supported_random_exam_section_codes();
 
+/// A configuration whose sections, duration or total score break the subject's contracts. Its text names the
+/// subject and the codes for the logs; a window tells the student "一级Office模拟考试题库结构不完整".
+class OfficeProfileMismatchError : public base::ValueError {
+public:
+    using base::ValueError::ValueError;
+};
+
 /// The configuration's profile checked against the subject's contracts (the profile is built when absent);
-/// base::ValueError for a mismatch.
+/// OfficeProfileMismatchError for a mismatch.
 ExamProfile validate_office_exam_profile(const Value& config, const std::optional<ExamProfile>& profile = {});
 
 /// The office tool of a section ("wps", "et", "wpp", "word", "excel", "powerpoint"), empty for none.

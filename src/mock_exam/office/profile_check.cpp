@@ -57,7 +57,7 @@ bool matches_contract(const Value& section, const OfficeSectionContract& contrac
         const std::string code = section.is_map() ? text_or(section, "code", "") : "<invalid>";
         codes += (codes.empty() ? "" : ", ") + code;
     }
-    throw base::ValueError("subject " + subject + " mock-exam section contract mismatch: " + codes);
+    throw OfficeProfileMismatchError("subject " + subject + " mock-exam section contract mismatch: " + codes);
 }
 
 } // namespace
@@ -85,7 +85,7 @@ ExamProfile validate_office_exam_profile(const Value& config, const std::optiona
         sum += sections[i].get("code")->as_text() == "choice" ? sections[i].get("question_count")->as_int64()
                                                               : contracts[i].points;
     if (profile.duration_minutes <= 0 || profile.total_score != sum)
-        throw base::ValueError("Office mock-exam duration or total score mismatch");
+        throw OfficeProfileMismatchError("Office mock-exam duration or total score mismatch");
     return profile;
 }
 

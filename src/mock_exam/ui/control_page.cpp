@@ -428,6 +428,9 @@ void MockExamControlPage::open_operation(std::int64_t index)
             throw base::Error("操作题窗口不可用");
         if (!m_hooks.open_operation(*this, index))
             return;
+        // Opening a question is a move like any other inside the window: an exam continued after a crash
+        // reopens on it.
+        m_repository.save_stage(mock_exam::member_text(*active, "id"), "operation", index);
     } catch (const std::exception& error) {
         show_box("模拟考试", std::string("操作题窗口启动失败：") + error.what(), true);
         return;

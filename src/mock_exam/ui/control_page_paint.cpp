@@ -32,12 +32,13 @@ void MockExamControlPage::draw_controller()
     const double scale = std::min(sx, sy);
     const auto text = [&](ui_kit::Canvas& c, double x, double y, const std::string& content,
                           const std::string& fill, double size, const std::string& anchor = "center",
-                          bool bold = false) {
+                          bool bold = false, double max_width = 0) {
         ui_kit::ItemOptions options;
         options.text = content;
         options.fill = fill;
         options.anchor = anchor;
         options.font = ui_kit::exam_canvas_font(size, scale, bold ? "bold" : "normal");
+        options.max_width = max_width;
         return c.create_text(x, y, options);
     };
     const auto rect = [](ui_kit::Canvas& c, double x1, double y1, double x2, double y2, const std::string& fill,
@@ -116,17 +117,20 @@ void MockExamControlPage::draw_controller()
         if (!ms_page) {
             const auto bounds = controller_tab_bounds(static_cast<int>(m_tabs.size()), m_variant);
             for (std::size_t i = 0; i < m_tabs.size() && i < bounds.size(); ++i) {
-                rect(c, static_cast<int>(bounds[i].first * cx), 0, static_cast<int>(bounds[i].second * cx), band,
-                     static_cast<int>(i) == m_active_tab ? palette("tab_fill") : palette("tab_inactive"),
-                     palette("border"));
+                const int tab = rect(c, static_cast<int>(bounds[i].first * cx), 0,
+                                     static_cast<int>(bounds[i].second * cx), band,
+                                     static_cast<int>(i) == m_active_tab ? palette("tab_fill") : palette("tab_inactive"),
+                                     palette("border"));
                 const ControllerTabIcon icon = controller_tab_icon(m_tabs[i].code, exam_theme_for_config(m_config),
                                                                    m_palette);
                 const int left = bounds[i].first;
                 rect(c, static_cast<int>((left + 9) * cx), static_cast<int>(10 * cy),
                      static_cast<int>((left + 27) * cx), static_cast<int>(35 * cy), icon.fill, palette("border"));
                 text(c, (left + 18) * cx, 22.5 * cy, icon.label, icon.foreground, 9, "center", true);
-                text(c, static_cast<int>((bounds[i].first + 34) * cx), band / 2, m_tabs[i].title,
-                     palette("on_color"), 9, "w");
+                // The tab's width is fixed: a longer title ends in "…" and is read whole in the tab's tooltip.
+                const int title = text(c, static_cast<int>((bounds[i].first + 34) * cx), band / 2, m_tabs[i].title,
+                                       palette("on_color"), 9, "w", false, controller_tab_title_room(bounds[i]) * cx);
+                c.share_tooltip(title, tab);
             }
             const auto labels = controller_window_labels();
             const auto controls = controller_window_controls();

@@ -61,7 +61,12 @@ QImage load_exam_picture(const std::filesystem::path& path, int width, int heigh
     QImage image;
     if (!image.load(QString::fromStdString(base::path_utf8(path))))
         return {};
-    image = image.convertToFormat(QImage::Format_RGB888);
+    return fit_exam_picture(image, width, height);
+}
+
+QImage fit_exam_picture(const QImage& picture, int width, int height)
+{
+    QImage image = picture.convertToFormat(QImage::Format_RGB888);
     if (image.width() != width || image.height() != height)
         image = ui_kit::resize_lanczos(image, width, height).convertToFormat(QImage::Format_RGB888);
     return image;

@@ -32,6 +32,8 @@ int pointer_outline(ui_kit::Canvas& canvas, const DesignBox& box, const std::str
 /// A screenshot scaled to exactly width × height (Lanczos) when its size differs; a null picture when the file
 /// is missing or unreadable.
 QImage load_exam_picture(const std::filesystem::path& path, int width, int height);
+/// A picture as RGB, scaled to exactly width × height (Lanczos) when its size differs.
+QImage fit_exam_picture(const QImage& picture, int width, int height);
 /// Draws a picture with its top-left corner at (x, y).
 int exam_picture(ui_kit::Canvas& canvas, const QImage& picture, double x = 0, double y = 0);
 

@@ -6,13 +6,13 @@
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QMouseEvent>
-#include <QPainter>
 #include <QScreen>
 #include <QWheelEvent>
 
 #include <algorithm>
 #include <cmath>
 
+#include "base/errors.h"
 #include "base/paths.h"
 #include "mock_exam/exam_entry_model.h"
 #include "mock_exam/mock_exam_config.h"
@@ -37,35 +37,33 @@ constexpr DesignBox REENTER_BOX{795, 690, 960, 750};
 constexpr DesignBox CONFIRM_BOX{965, 690, 1135, 750};
 constexpr DesignBox HELP_CLOSE_BOX{1385, 188, 1428, 226};
 
-// The help text the exam system shows, drawn into a picture when its own picture is not installed.
-const char* const HELP_LINES[] = {
-    "一、考试开始前，请确认准考证号、姓名与账号信息无误。",
-    "二、选择题部分只能进入一次，退出后不能再次进入。",
-    "三、作答选择题时键盘被封锁，考生须使用鼠标答题。",
-    "四、操作题须在考生文件夹中完成，作答文件必须按题目要求保存。",
-    "五、考试时间结束时，系统将自动交卷并评分。",
-    "六、交卷前请检查各题是否已保存，交卷后将不能继续作答。",
-    "七、考试过程中如遇异常，请从主页的“继续考试”恢复本次考试。",
-};
-
-QImage drawn_help_text(int width)
+// The page's pictures, opened once: every screen's and the three that only have to exist. A picture that cannot
+// be opened stops the page before it shows (the admission screen says why).
+PreparationPictures load_preparation_pictures(const std::string& content_root)
 {
-    const int line = 44;
-    const int repeats = 4;
-    const int count = static_cast<int>(std::size(HELP_LINES));
-    QImage image(std::max(1, width), 40 + line * count * repeats, QImage::Format_RGB888);
-    image.fill(Qt::white);
-    QPainter painter(&image);
-    painter.setPen(QColor("#182230"));
-    painter.setFont(ui_kit::to_qfont({"", 18, "normal"}));
-    int y = 30;
-    for (int r = 0; r < repeats; ++r)
-        for (const char* text : HELP_LINES) {
-            painter.drawText(20, y, QString::fromUtf8(text));
-            y += line;
-        }
-    painter.end();
-    return image;
+    const std::filesystem::path folder = reference_asset_folder(
+        content_root.empty() ? std::nullopt : std::optional<std::filesystem::path>(base::utf8_path(content_root)));
+    const auto open = [&](const char* name) {
+        const std::filesystem::path path = folder / name;
+        QImage image;
+        if (!image.load(QString::fromStdString(base::path_utf8(path))))
+            throw base::FileSystemError(std::string("考试图片无法打开：assets/mock_exam/") + name);
+        return image.convertToFormat(QImage::Format_RGB888);
+    };
+    PreparationPictures pictures;
+    pictures.background = open("video_background.png");
+    pictures.candidate = open("candidate_confirmation_screen.png");
+    pictures.briefing[0] = open("briefing_unchecked_screen.png");
+    pictures.briefing[1] = open("briefing_checked_screen.png");
+    pictures.ms_briefing[0] = open("ms_briefing_unchecked_screen.png");
+    pictures.ms_briefing[1] = open("ms_briefing_checked_screen.png");
+    pictures.help_window = open("help_window_screen.png");
+    pictures.help_content = open("help_content.png");
+    pictures.help_track = open("help_scrollbar_track.png");
+    pictures.help_thumb = open("help_scrollbar_thumb.png");
+    for (const char* name : {"candidate_confirm.png", "briefing_unchecked.png", "briefing_checked.png"})
+        open(name);
+    return pictures;
 }
 
 } // namespace
@@ -76,7 +74,8 @@ MockExamPreparationPage::MockExamPreparationPage(QWidget* home, const base::Valu
     : QWidget(home, Qt::Window | Qt::FramelessWindowHint), m_home(home),
       m_user(user.is_map() ? user : base::Value::map()), m_subject(subject),
       m_config(config.is_map() ? config : base::Value::map()), m_admission_no(std::move(admission_no)),
-      m_callbacks(std::move(callbacks)), m_launch(std::move(launch))
+      m_callbacks(std::move(callbacks)), m_launch(std::move(launch)),
+      m_pictures(load_preparation_pictures(member_text(m_config, "_subject_content_root")))
 {
     m_code = member_text(m_subject.is_map() ? m_subject : base::Value::map(), "code");
     m_theme = exam_theme_for_config(m_config);
@@ -116,14 +115,9 @@ std::string MockExamPreparationPage::colour(const std::string& key, const std::s
     return m_theme ? reference_color(m_theme, key) : ui_kit::color(token);
 }
 
-QImage MockExamPreparationPage::picture(const std::string& name) const
+QImage MockExamPreparationPage::fitted(const QImage& picture) const
 {
-    const std::string root = member_text(m_config, "_subject_content_root");
-    return load_exam_picture(reference_asset_folder(root.empty()
-                                                        ? std::nullopt
-                                                        : std::optional<std::filesystem::path>(base::utf8_path(root))) /
-                                 base::utf8_path(name),
-                             std::max(1, m_canvas->width()), std::max(1, m_canvas->height()));
+    return fit_exam_picture(picture, std::max(1, m_canvas->width()), std::max(1, m_canvas->height()));
 }
 
 void MockExamPreparationPage::redraw()
@@ -139,11 +133,8 @@ void MockExamPreparationPage::redraw()
         draw_briefing(sx, sy, s);
     else if (m_mode == "help")
         draw_help(sx, sy);
-    else {
-        const QImage backdrop = picture("video_background.png");
-        if (!backdrop.isNull())
-            exam_picture(c, backdrop);
-    }
+    else
+        exam_picture(c, fitted(m_pictures.background));
     commit_canvas_frame(c, old);
 }
 
@@ -171,42 +162,19 @@ void label(ui_kit::Canvas& c, double x, double y, const std::string& text, const
     c.create_text(x, y, options);
 }
 
-// A button of a screen drawn without its picture: a box with its text.
-void plain_button(ui_kit::Canvas& c, const DesignBox& b, double sx, double sy, double s, const std::string& text,
-                  const std::string& fill)
-{
-    box(c, b, sx, sy, fill, "#FFFFFF");
-    label(c, (b.left + b.right) / 2 * sx, (b.top + b.bottom) / 2 * sy, text, "#FFFFFF",
-          ui_kit::exam_canvas_font(12, s, "bold"));
-}
-
 } // namespace
 
 void MockExamPreparationPage::draw_candidate(double sx, double sy, double s)
 {
     ui_kit::Canvas& c = *m_canvas;
-    const QImage screen = picture("candidate_confirmation_screen.png");
+    exam_picture(c, fitted(m_pictures.candidate));
     const bool office = is_office_suite_exam(m_code, &m_config);
-    if (!screen.isNull()) {
-        exam_picture(c, screen);
-    } else {
-        box(c, {560, 300, 1360, 800}, sx, sy, ui_kit::color("card_background"), ui_kit::color("border_control"));
-        label(c, 960 * sx, 350 * sy, "考生信息确认", ui_kit::color("text_primary"), ui_kit::exam_canvas_font(18, s, "bold"));
-        const char* names[] = {"准考证号：", "姓名：", "账号："};
-        for (int i = 0; i < 3; ++i)
-            label(c, 990 * sx, (450 + 64 * i) * sy, names[i], ui_kit::color("text_secondary"),
-                  ui_kit::exam_canvas_font(12, s), "e");
-        plain_button(c, REENTER_BOX, sx, sy, s, "重新输入", ui_kit::color("text_secondary"));
-        plain_button(c, CONFIRM_BOX, sx, sy, s, "确认", ui_kit::color("primary"));
-        plain_button(c, EXIT_BOX, sx, sy, s, "退出", ui_kit::color("wrong_text"));
-    }
     const ui_kit::FontSpec body = ui_kit::scaled_font("body", 1.0);
     ui_kit::FontSpec font{body.family, -std::max(8, static_cast<int>(std::lround(23 * s))), "normal"};
     const std::string ink = colour("text", "exam_black");
     if (office || m_code == "66") {
-        if (!screen.isNull())
-            box(c, {995, 420, 1288, 610}, sx, sy, ui_kit::color("exam_panel_background"),
-                ui_kit::color("exam_panel_background"));
+        box(c, {995, 420, 1288, 610}, sx, sy, ui_kit::color("exam_panel_background"),
+            ui_kit::color("exam_panel_background"));
         const CandidateView view = build_candidate_view(m_user);
         label(c, 1000 * sx, 450 * sy, m_admission_no, ink, font, "w", "candidate_admission");
         label(c, 1000 * sx, 514 * sy, view.name, ink, font, "w", "candidate_name");
@@ -220,20 +188,8 @@ void MockExamPreparationPage::draw_candidate(double sx, double sy, double s)
 void MockExamPreparationPage::draw_briefing(double sx, double sy, double s)
 {
     ui_kit::Canvas& c = *m_canvas;
-    const QImage screen = picture(briefing_screen_name(m_code, m_read));
-    if (!screen.isNull()) {
-        exam_picture(c, screen);
-    } else {
-        // The plain briefing: the read box (ticked or not), the start button (greyed until read) and help.
-        box(c, {805, 695, 885, 783}, sx, sy, ui_kit::color("card_background"), ui_kit::color("border_control"));
-        if (m_read)
-            label(c, 845 * sx, 739 * sy, "✓", ui_kit::color("primary"), ui_kit::exam_canvas_font(22, s, "bold"), "center",
-                  "briefing_read");
-        plain_button(c, {885, 695, 1050, 788}, sx, sy, s, "开始考试",
-                     m_read ? ui_kit::color("primary") : ui_kit::color("text_secondary"));
-        plain_button(c, {1235, 700, 1290, 791}, sx, sy, s, "帮助", ui_kit::color("primary_pressed"));
-        plain_button(c, EXIT_BOX, sx, sy, s, "退出", ui_kit::color("wrong_text"));
-    }
+    // The subject-15 or the general briefing, in the read box's state.
+    exam_picture(c, fitted((m_code == "15" ? m_pictures.ms_briefing : m_pictures.briefing)[m_read ? 1 : 0]));
     const bool office = is_office_suite_exam(m_code, &m_config);
     const double now = m_launch.now ? m_launch.now() : wall_clock_seconds();
     const BriefingView view = build_briefing_view(m_config, now);
@@ -283,25 +239,11 @@ void MockExamPreparationPage::draw_briefing(double sx, double sy, double s)
 void MockExamPreparationPage::draw_help(double sx, double sy)
 {
     ui_kit::Canvas& c = *m_canvas;
-    const QImage screen = picture("help_window_screen.png");
-    if (!screen.isNull()) {
-        exam_picture(c, screen);
-    } else {
-        box(c, {490, 180, 1440, 850}, sx, sy, ui_kit::color("card_background"), ui_kit::color("border_control"));
-        label(c, 520 * sx, 207 * sy, "帮助", ui_kit::color("text_primary"), ui_kit::exam_canvas_font(14, 1, "bold"), "w");
-        label(c, 1406 * sx, 207 * sy, "×", ui_kit::color("text_primary"), ui_kit::exam_canvas_font(16, 1, "bold"));
-    }
+    exam_picture(c, fitted(m_pictures.help_window));
     const int viewport_w = std::max(1, static_cast<int>(881 * sx));
     const int viewport_h = std::max(1, static_cast<int>(603 * sy));
     if (m_help_text.isNull() || m_help_width != viewport_w) {
-        const std::string root = member_text(m_config, "_subject_content_root");
-        QImage text;
-        text.load(QString::fromStdString(base::path_utf8(
-            reference_asset_folder(root.empty() ? std::nullopt
-                                                : std::optional<std::filesystem::path>(base::utf8_path(root))) /
-            "help_content.png")));
-        if (text.isNull())
-            text = drawn_help_text(881);
+        const QImage& text = m_pictures.help_content;
         m_help_text = text.scaled(viewport_w, std::max(1, text.height() * viewport_w / std::max(1, text.width())),
                                   Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         m_help_width = viewport_w;
@@ -316,16 +258,13 @@ void MockExamPreparationPage::draw_help(double sx, double sy)
     const auto [offset, length] = scrollbar_thumb_metrics(m_scroll, m_maximum, viewport_h, viewport_h, m_help_text.height());
     m_thumb_top = top + offset;
     m_thumb_length = length;
-    ui_kit::ItemOptions track;
-    track.fill = "#EDEDED";
-    c.create_rectangle(static_cast<int>(1407 * sx), top, static_cast<int>(1407 * sx) + std::max(1, static_cast<int>(18 * sx)),
-                       top + viewport_h, track);
-    ui_kit::ItemOptions thumb;
-    thumb.fill = "#A0A0A0";
-    thumb.tags = {"help_thumb"};
-    c.create_rectangle(static_cast<int>(1414 * sx), m_thumb_top,
-                       static_cast<int>(1414 * sx) + std::max(1, static_cast<int>(9 * sx)),
-                       m_thumb_top + std::max(1, length), thumb);
+    // The scroll bar's pictures, the track as high as the viewport and the thumb as long as its metrics say.
+    exam_picture(c, fit_exam_picture(m_pictures.help_track, std::max(1, static_cast<int>(18 * sx)), viewport_h),
+                 static_cast<int>(1407 * sx), top);
+    const int thumb = exam_picture(
+        c, fit_exam_picture(m_pictures.help_thumb, std::max(1, static_cast<int>(9 * sx)), std::max(1, length)),
+        static_cast<int>(1414 * sx), m_thumb_top);
+    c.configure_item(thumb, [](ui_kit::ItemOptions& options) { options.tags = {"help_thumb"}; });
 }
 
 void MockExamPreparationPage::click_design(double x, double y)

@@ -19,11 +19,19 @@ class Canvas;
 // The exam room's second screen, between the admission screen and the controller: the candidate
 // confirmation (admission number, name, account), the exam briefing with the box that confirms the rules were
 // read and the start button, and the help screen with its scrolled text. Each is a full-screen picture of the
-// exam system (or, when the picture is not installed, the same screen drawn plainly) with the changing values
-// painted over it; clicks are taken in the pictures' 1920×1080 design space.
+// exam system with the changing values painted over it; clicks are taken in the pictures' 1920×1080 design space.
+// The pictures are opened when the page is made: one that cannot be opened makes the constructor throw
+// base::FileSystemError ("考试图片无法打开：assets/mock_exam/<name>"), and no page shows.
 namespace zedo::mock_exam {
 
 struct ReferenceRandomTheme;
+
+/// The preparation page's pictures, read as RGB: each screen's, the briefing's unticked and ticked states for the
+/// general and the subject-15 briefing, and the help window's frame, text and scroll-bar parts.
+struct PreparationPictures {
+    QImage background, candidate, help_window, help_content, help_track, help_thumb;
+    QImage briefing[2], ms_briefing[2];
+};
 
 class MockExamPreparationPage : public QWidget {
     Q_OBJECT
@@ -72,7 +80,8 @@ private:
     void return_home();
     /// Ends the exam entry: the entry window goes and the home shows again.
     void end_entry();
-    QImage picture(const std::string& name) const;
+    /// A picture scaled to the canvas.
+    QImage fitted(const QImage& picture) const;
     std::string colour(const std::string& key, const std::string& token) const;
 
     QPointer<QWidget> m_home;
@@ -83,6 +92,7 @@ private:
     std::string m_admission_no;
     Callbacks m_callbacks;
     ExamLaunch m_launch;
+    PreparationPictures m_pictures;
     const ReferenceRandomTheme* m_theme = nullptr;
     ui_kit::Canvas* m_canvas = nullptr;
     std::string m_mode = "candidate";

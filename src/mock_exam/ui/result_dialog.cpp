@@ -14,6 +14,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <string_view>
+
 #include "base/record_text.h"
 #include "mock_exam/result_view.h"
 #include "ui_kit/reference_exam_tokens.h"
@@ -33,6 +35,16 @@ QString text_of(const Value& map, const char* key)
 {
     const Value* value = map.get(key);
     return value ? q(result_display_value(value)) : QString();
+}
+
+// A detail row's cell: points as numbers are shown (5, 12.5), everything else as its display text.
+QString cell_text(const Value& row, const char* key)
+{
+    const Value* value = row.get(key);
+    const bool points = std::string_view(key) == "max_score" || std::string_view(key) == "score";
+    if (points && value && value->is_number() && !value->is_bool())
+        return q(result_number_text(*value));
+    return text_of(row, key);
 }
 
 QScreen* screen_for(QWidget* widget)
@@ -205,14 +217,17 @@ WpsScoreDetailWindow::WpsScoreDetailWindow(QWidget* parent, const Value& section
     const std::string error_text = ui_kit::REFERENCE_RANDOM_COLORS().at("error_text");
     const std::string error_background = ui_kit::REFERENCE_RANDOM_COLORS().at("error_background");
     const std::string muted = ui_kit::REFERENCE_RANDOM_COLORS().at("muted_dark");
-    add_row({"作答文件：", "", "", "", "", "", "", "", ""}, dialog_text, "#FFFFFF");
+    // The first row's text runs across the row: its cells are empty, and the number column alone would cut it.
+    QTreeWidgetItem* files = add_row({"作答文件：", "", "", "", "", "", "", "", ""}, dialog_text, "#FFFFFF");
+    files->setFirstColumnSpanned(true);
+    files->setTextAlignment(0, Qt::AlignLeft | Qt::AlignVCenter);
     const Value* rows = item.get("detail_rows");
     const bool has_rows = rows && rows->is_sequence() && rows->size() > 0;
     if (has_rows) {
         for (const Value& row : rows->items()) {
             QStringList values;
             for (const Column& column : columns)
-                values << text_of(row, column.key);
+                values << cell_text(row, column.key);
             const Value* ignored = row.get("ignored");
             const Value* correct = row.get("correct");
             if (ignored && ignored->is_bool() && ignored->as_bool())
@@ -478,10 +493,14 @@ void WpsScoreResultWindow::close_once()
     if (m_closed)
         return;
     m_closed = true;
-    hide();
-    deleteLater();
+    // The close action first brings the home back, so that no moment is left without a visible main window.
+    const QPointer<WpsScoreResultWindow> alive(this);
     if (m_on_close)
         m_on_close();
+    if (!alive)
+        return;
+    hide();
+    deleteLater();
 }
 
 void WpsScoreResultWindow::closeEvent(QCloseEvent* event)

@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QMessageBox>
+#include <QPointer>
 #include <QMouseEvent>
 #include <QScreen>
 #include <QScrollArea>
@@ -13,6 +14,7 @@
 #include "base/paths.h"
 #include "base/record_text.h"
 #include "mock_exam/attempt_store.h"
+#include "mock_exam/candidate_files.h"
 #include "mock_exam/exam_geometry.h"
 #include "mock_exam/finalizers.h"
 #include "mock_exam/reference_theme.h"
@@ -479,19 +481,23 @@ bool ReferenceSubmissionView::show_missing_files(const std::string&, const Value
     Value given = Value::list();
     for (const auto& [number, files] : rows)
         given.append(Value::list({number, files}));
+    QPointer<QWidget> over;
     MissingFilesDialog dialog(
         m_parent, attempt, given,
-        [folder] {
+        [folder, &over] {
             std::error_code error;
             if (folder && fs::is_directory(*folder, error)) {
                 try {
                     platform::shell_open(*folder);
-                } catch (const std::exception&) {
-                    // the folder stays closed; the dialog goes on
+                } catch (const std::exception& failure) {
+                    // Said over the dialog, which goes on.
+                    QMessageBox::critical(over, "模拟考试",
+                                          QString::fromStdString(candidate_folder_failure_text(failure.what(), *folder)));
                 }
             }
         },
         m_content_root);
+    over = &dialog;
     if (before_dialog)
         before_dialog(dialog);
     return dialog.ask();

@@ -82,8 +82,21 @@ QLineEdit* BlankEntries::make_blank(QWidget* row, const std::string& background,
 
 QLineEdit* BlankEntries::make_inline_blank(QWidget* row, const std::string& background)
 {
-    qobject_cast<QBoxLayout*>(row->layout())->addSpacing(2);
-    return make_blank(row, background, 24, 190);
+    // The badge, the entry and its underline are one unit of the row, which never splits it across lines.
+    auto* unit = new QWidget(row);
+    unit->setObjectName(QStringLiteral("network_blank_unit"));
+    auto* layout = new QHBoxLayout(unit);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addSpacing(2);
+    QLineEdit* entry = make_blank(unit, background, 24, 190);
+    row->layout()->addWidget(unit);
+    return entry;
+}
+
+QWidget* BlankEntries::row_of(const QLineEdit* entry)
+{
+    QWidget* parent = entry->parentWidget();
+    return parent->objectName() == QStringLiteral("network_blank_unit") ? parent->parentWidget() : parent;
 }
 
 QLineEdit* BlankEntries::make_embedded_blank(QWidget* parent, const std::string& background, int width,

@@ -25,9 +25,11 @@ public:
 
     /// Forgets every blank, so that the next one is number 1.
     void clear() { m_entries.clear(); }
-    /// Makes the next blank at the end of the row's horizontal layout: badge, entry of 24 characters on the
-    /// row's background (`panel` unless given) and a 190 px orange underline.
+    /// Makes the next blank at the end of the row's layout, as one unit that a wrapping row never splits: badge,
+    /// entry of 24 characters on the row's background (`panel` unless given) and a 190 px orange underline.
     QLineEdit* make_inline_blank(QWidget* row, const std::string& background = "panel");
+    /// The row a blank stands in (the row given to make_inline_blank or the row make_embedded_blank made).
+    static QWidget* row_of(const QLineEdit* entry);
     /// Makes a row of its own in `parent` (whose layout must be a box) with the next blank, an entry of `width`
     /// characters on `background`, a 210 px underline and, when given, the suffix label.
     QLineEdit* make_embedded_blank(QWidget* parent, const std::string& background, int width = 22,

@@ -15,6 +15,7 @@
 #include "network/router_questions.h"
 #include "network/rule_table.h"
 #include "network/ui/blank_entries.h"
+#include "ui_kit/ui/flow_layout.h"
 #include "ui_kit/ui/preview_photos.h"
 #include "ui_kit/ui/typography_fonts.h"
 #include "ui_kit/ui_tokens.h"
@@ -31,10 +32,12 @@ QLabel* text_label(QWidget* parent, const std::string& text, const std::string& 
     return label;
 }
 
+// A row of texts and blanks, packed left to right; what does not fit the content's width goes on in a next line,
+// so that the page never needs sideways scrolling.
 QWidget* row_frame(QWidget* parent)
 {
     auto* row = new QWidget(parent);
-    auto* layout = new QHBoxLayout(row);
+    auto* layout = new ui_kit::FlowLayout(row);
     layout->setContentsMargins(0, 2, 0, 2);
     qobject_cast<QBoxLayout*>(parent->layout())->addWidget(row);
     return row;
@@ -42,7 +45,8 @@ QWidget* row_frame(QWidget* parent)
 
 void finish_row(QWidget* row)
 {
-    qobject_cast<QBoxLayout*>(row->layout())->addStretch(1);
+    if (auto* layout = qobject_cast<QBoxLayout*>(row->layout()))
+        layout->addStretch(1);
 }
 
 // The picture scaled into its box, or the placeholder naming its path. Returns whether the picture loaded.

@@ -101,6 +101,10 @@ SubjectUpdateResult SubjectUpdateService::update(const std::string& raw_code, co
         } catch (const base::DamagedContentError& damaged) {
             report(sink, "failed", 0, 0, damaged.what());
             return {"failed", code, 0, std::nullopt, damaged.what(), "DamagedContentError"};
+        } catch (const base::ContentLinkError& refused) {
+            // Refused content is said at once too: no release will make the link a file.
+            report(sink, "failed", 0, 0, refused.what());
+            return {"failed", code, 0, std::nullopt, refused.what(), "ContentLinkError"};
         } catch (const std::exception&) {
             installed.shipped_fault = std::current_exception();
         }

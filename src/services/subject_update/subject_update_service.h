@@ -65,7 +65,8 @@ public:
     /// Runs the transaction on the calling thread; always ends with exactly one "ready" or "failed" report.
     /// Without an installed release the shipped content is validated first: a content file in it that does not
     /// parse fails at once with base::DamagedContentError's message (error "DamagedContentError"), before any
-    /// request, because no release is known to replace it and waiting on the network would only hide it.
+    /// request, because no release is known to replace it and waiting on the network would only hide it. A content
+    /// file that is a link fails the same way with base::ContentLinkError's message (error "ContentLinkError").
     SubjectUpdateResult update(const std::string& subject_code, const SubjectUpdateProgressSink& sink = {}) const;
 
 private:

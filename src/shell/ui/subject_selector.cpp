@@ -5,6 +5,7 @@
 
 #include "shell/signed_in_state.h"
 #include "ui_kit/reference_layout.h"
+#include "ui_kit/ui/elided_text.h"
 #include "ui_kit/ui/typography_fonts.h"
 #include "ui_kit/ui/window_helpers.h"
 #include "ui_kit/ui/window_icons.h"
@@ -42,8 +43,12 @@ private:
 
 QString label_style(const std::string& fg, const std::string& bg)
 {
-    return qtext("color: " + ui_kit::color(fg) + "; background: " + (bg.empty() ? "transparent" : ui_kit::color(bg)) +
-                 ";");
+    // A label's tooltip (the whole name of a cut one) takes the label's style sheet: it gets a rule of its own,
+    // or it would be drawn without a background.
+    return qtext("QLabel { color: " + ui_kit::color(fg) + "; background: " +
+                 (bg.empty() ? "transparent" : ui_kit::color(bg)) + "; } QToolTip { color: " + ui_kit::color("ink") +
+                 "; background: " + ui_kit::color("panel") + "; border: 1px solid " + ui_kit::color("border_default") +
+                 "; padding: 2px; }");
 }
 
 } // namespace
@@ -112,10 +117,11 @@ void SubjectSelectorApp::add_subject(QWidget* frame, const Subject& subject, int
     const int column_width = ui_kit::layout_int(layout, "column_width");
     const std::string code = subject.code;
     auto* label = new SubjectClickLabel(frame, [this, code] { select_subject(code); });
-    label->setText(qtext("[" + subject.code + "]" + subject.name));
     label->setFont(ui_kit::to_qfont(ui_kit::font_for(subject.featured ? "body_strong" : "body")));
     label->setStyleSheet(label_style(subject.featured ? "primary" : "ink", ""));
     label->setGeometry(column_x, top, column_width - 54, ui_kit::layout_int(layout, "item_height"));
+    // The column's width is fixed: a longer name ends in "…" and is read whole in its tooltip.
+    ui_kit::set_elided_text(label, qtext("[" + subject.code + "]" + subject.name));
     auto* badge = new SubjectClickLabel(frame, [this, code] { select_subject(code); });
     badge->setAlignment(Qt::AlignCenter);
     badge->setFont(ui_kit::to_qfont(ui_kit::font_for("caption_strong")));

@@ -33,6 +33,7 @@ int Canvas::add_item(ItemKind kind, std::vector<double> coords, ItemOptions opti
 {
     const int id = m_next_id++;
     m_items.push_back(CanvasItem{id, kind, std::move(coords), std::move(options)});
+    fit_text(m_items.back());
     update();
     return id;
 }
@@ -101,15 +102,25 @@ void Canvas::configure_items(const std::string& tag, const std::function<void(It
     for (auto& entry : m_items) {
         if (matches(entry, tag)) {
             change(entry.options);
+            fit_text(entry);
         }
     }
     update();
+}
+
+void Canvas::share_tooltip(int from, int to)
+{
+    const CanvasItem* source = find_item(from);
+    CanvasItem* target = find_item(to);
+    if (source != nullptr && target != nullptr && !source->options.tooltip.empty())
+        target->options.tooltip = source->options.tooltip;
 }
 
 void Canvas::configure_item(int id, const std::function<void(ItemOptions&)>& change)
 {
     if (CanvasItem* entry = find_item(id)) {
         change(entry->options);
+        fit_text(*entry);
         update();
     }
 }

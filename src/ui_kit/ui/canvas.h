@@ -31,6 +31,10 @@ struct ItemOptions {
     double start = 0.0;            ///< Arcs: start angle in degrees, counter-clockwise from three o'clock.
     double extent = 90.0;          ///< Arcs: extent in degrees.
     QPixmap image;                 ///< Image items.
+    /// Text items: the room the text may take (0: any). A longer text is cut at the right with "…" when the
+    /// item is made or changed, and its whole text becomes the tooltip unless one is given.
+    double max_width = 0.0;
+    std::string tooltip; ///< Shown when the pointer rests on the item (the topmost item under it that has one).
 };
 
 /// One retained item: its id, kind, coordinates (x, y pairs) and options.
@@ -69,6 +73,9 @@ public:
 
     /// The item of an id, or null when there is none.
     const CanvasItem* item(int id) const;
+    /// Gives item `to` the tooltip of item `from` when `from` has one (an elided title's tooltip over its whole
+    /// tab, for instance).
+    void share_tooltip(int from, int to);
     /// Every item in stacking order, bottom first.
     const std::vector<CanvasItem>& items() const { return m_items; }
     /// The ids of the items with a tag ("all" for every item), bottom first.
@@ -108,9 +115,12 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
     int add_item(ItemKind kind, std::vector<double> coords, ItemOptions options);
+    /// Cuts a text item's text to its max_width (see ItemOptions).
+    void fit_text(CanvasItem& item) const;
     CanvasItem* find_item(int id);
     void paint_item(QPainter& painter, const CanvasItem& item) const;
     QRectF text_rect(const CanvasItem& item) const;

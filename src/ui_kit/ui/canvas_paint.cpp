@@ -1,5 +1,7 @@
 // Painting, shapes and hit testing of the canvas.
 #include <QFontMetricsF>
+#include <QHelpEvent>
+#include <QToolTip>
 #include <QPainter>
 #include <QPainterPathStroker>
 
@@ -177,6 +179,35 @@ std::optional<QRectF> Canvas::bbox(const std::string& tag) const
         box = box ? box->united(bounds) : bounds;
     }
     return box;
+}
+
+void Canvas::fit_text(CanvasItem& item) const
+{
+    if (item.kind != ItemKind::Text || item.options.max_width <= 0)
+        return;
+    const QFontMetricsF metrics(item_font(item));
+    const QString full = QString::fromStdString(item.options.text);
+    if (metrics.horizontalAdvance(full) <= item.options.max_width)
+        return;
+    if (item.options.tooltip.empty())
+        item.options.tooltip = item.options.text;
+    item.options.text = metrics.elidedText(full, Qt::ElideRight, item.options.max_width).toStdString();
+}
+
+bool Canvas::event(QEvent* event)
+{
+    if (event->type() != QEvent::ToolTip)
+        return QWidget::event(event);
+    const auto* help = static_cast<QHelpEvent*>(event);
+    for (auto entry = m_items.rbegin(); entry != m_items.rend(); ++entry) {
+        if (!entry->options.hidden && !entry->options.tooltip.empty() && item_shape(*entry).contains(help->pos())) {
+            QToolTip::showText(help->globalPos(), QString::fromStdString(entry->options.tooltip), this);
+            return true;
+        }
+    }
+    QToolTip::hideText();
+    event->ignore();
+    return true;
 }
 
 std::optional<int> Canvas::find_at(double x, double y) const

@@ -256,7 +256,7 @@ TEST(ChapterPagesStartTest, AWpsWriterChapterQuestionIsWorkedFromTheHome)
     WpsWriterChapter chapter;
     pages::WpsChapterOfficeQuestionPage* page = chapter.page;
     ASSERT_NE(page, nullptr);
-    EXPECT_EQ(page->windowTitle().toStdString(), "reriziduvoded - 章节练习");
+    EXPECT_EQ(page->windowTitle().toStdString(), "卡沃博士等级考试题库系统 - 章节练习");
     const auto counts = page->chapter_navigation().category_counts();
     ASSERT_GE(counts.size(), 2u);
     std::vector<std::string> rail;

@@ -41,6 +41,7 @@
 #include "shell/ui/subject_home.h"
 #include "shell/ui/subject_selector.h"
 #include "support/box_answers.h"
+#include "support/hand_in_answers.h"
 #include "support/home_exam_fixture.h"
 #include "support/killed_candidate.h"
 #include "support/offline_selector.h"
@@ -60,33 +61,7 @@ constexpr const char* ADMISSION = "2024000111";
 
 using zedo::testing::shown_window;
 
-/// Answers the hand-in's dialogs as they open: consent to the missing files and go on, then confirm.
-class DialogAnswers {
-public:
-    DialogAnswers()
-    {
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            for (QWidget* window : QApplication::topLevelWidgets()) {
-                if (!window->isVisible())
-                    continue;
-                if (auto* missing = qobject_cast<mock_exam::MissingFilesDialog*>(window)) {
-                    seen.push_back("missing");
-                    if (!missing->consent())
-                        missing->click(300, 575);
-                    missing->click(100, 620);
-                } else if (auto* confirm = qobject_cast<mock_exam::FinalSubmissionDialog*>(window)) {
-                    seen.push_back("confirm");
-                    confirm->click(300, 630);
-                }
-            }
-        });
-        m_timer.start(50);
-    }
-    std::vector<std::string> seen;
-
-private:
-    QTimer m_timer;
-};
+using DialogAnswers = zedo::testing::HandInAnswers;
 
 /// The keys of a choice question ("A", or "AC" for two), from a list of keys or a text.
 std::string answer_key(const Value& correct)

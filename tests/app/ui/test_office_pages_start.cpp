@@ -26,6 +26,7 @@
 #include "shell/ui/subject_selector.h"
 #include "support/control_events.h"
 #include "support/modal_answers.h"
+#include "support/started_selector.h"
 #include "support/temp_dir.h"
 #include "ui_kit/ui/pill_button.h"
 #include "wps_spreadsheet_scoring/session/operation_question_session.h"
@@ -46,17 +47,6 @@ template <class Window> Window* open_window()
     return nullptr;
 }
 
-/// Signs a fixed account in at once, with a token kept in memory only.
-class InstantSignIn : public shell::SignInPrompt {
-public:
-    bool sign_in(QWidget*, shell::SubjectSelectorApp& selector) override
-    {
-        selector.signed_in_state().cache_authenticated_user(base::Value(base::Map{{"phone", "13800138000"}, {"nickname", "演示"}}));
-        selector.signed_in_state().set_current_bearer_token("test", true);
-        return true;
-    }
-};
-
 /// One selector for the whole suite, started as the program starts it over a copy of the demo content, with a
 /// signed-in account and no content update (the homes open the content root itself).
 class OfficePagesFromTheHome : public ::testing::Test {
@@ -68,12 +58,7 @@ protected:
         setenv("KARVO_ZEDO_CONTENT_ROOT", (work->path() / "root").c_str(), 1);
         for (const char* name : {"LOCALAPPDATA", "APPDATA", "XDG_DATA_HOME", "XDG_CONFIG_HOME"})
             setenv(name, (work->path() / "user").c_str(), 1);
-        StartupOptions options;
-        options.sign_in_prompt = std::make_shared<InstantSignIn>();
-        PreparedSelector prepared = prepare_selector(*qApp, options);
-        prepared.setup.updater_factory = nullptr;
-        selector = new shell::SubjectSelectorApp(std::move(prepared.setup));
-        selector->show();
+        selector = zedo::testing::start_selector("演示").release();
     }
 
     static void TearDownTestSuite()
@@ -85,15 +70,7 @@ protected:
     /// Clicks the subject in the selector and returns its home once it is shown.
     shell::SubjectHomeShell* open_home(const std::string& code)
     {
-        QSignalSpy opened(selector, &shell::SubjectSelectorApp::home_opened);
-        QSignalSpy failed(selector, &shell::SubjectSelectorApp::opening_failed);
-        QTest::mouseClick(selector->subject_label(code), Qt::LeftButton);
-        if (!QTest::qWaitFor([&] { return opened.count() > 0 || failed.count() > 0; }, 20000) || opened.count() == 0) {
-            ADD_FAILURE() << "subject " << code << " did not open: "
-                          << (failed.count() > 0 ? failed.at(0).at(1).toString().toStdString() : "no answer");
-            return nullptr;
-        }
-        home = selector->subject_homes().at(code);
+        home = zedo::testing::open_home(*selector, code);
         return home.data();
     }
 

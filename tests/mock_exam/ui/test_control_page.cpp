@@ -5,6 +5,8 @@
 // before anything starts.
 
 #include <QApplication>
+#include <QHelpEvent>
+#include <QToolTip>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -12,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "mock_exam/attempt_store.h"
+#include "mock_exam/exam_geometry.h"
 #include "mock_exam/exam_repository_fixture.h"
 #include "mock_exam/exam_windows_fixture.h"
 #include "mock_exam/mock_exam_config.h"
@@ -25,6 +28,7 @@
 #include "support/box_answers.h"
 #include "support/box_catcher.h"
 #include "support/temp_dir.h"
+#include "ui_kit/ui/canvas.h"
 #include "ui_kit/ui/canvas.h"
 
 namespace zedo::mock_exam {
@@ -164,8 +168,39 @@ TEST_F(ControlPage, OfficeTabsOpenTheirSections)
     ASSERT_EQ(page->mode(), "control") << mock_exam::member_text(config, "_mock_exam_attempt_id");
     ASSERT_EQ(page->tab_targets().size(), 6u);
     EXPECT_TRUE(has_text(page->canvas(), "选择题部分不单独计时。"));
+    // Each tab's title is whole, or cut to the tab's room with "…" and read whole in its tooltip.
+    const double cx = page->canvas()->width() / 750.0;
+    const auto bounds = controller_tab_bounds(6, "wps");
+    for (std::size_t i = 0; i < page->tab_targets().size(); ++i) {
+        const std::string& title = page->tab_targets()[i].title;
+        bool found = false;
+        bool elided = false;
+        for (const ui_kit::CanvasItem& item : page->canvas()->items()) {
+            const bool cut = item.options.tooltip == title && QString::fromStdString(item.options.text).endsWith(QChar(0x2026));
+            if (item.kind != ui_kit::ItemKind::Text || (item.options.text != title && !cut))
+                continue;
+            found = true;
+            elided = elided || cut;
+            EXPECT_LE(page->canvas()->item_shape(item).boundingRect().width(), controller_tab_title_room(bounds[i]) * cx + 1)
+                << title;
+        }
+        EXPECT_TRUE(found) << title;
+        // The pointer resting anywhere on a cut tab, not only on its letters, reads the whole title.
+        if (elided) {
+            const QPoint end(static_cast<int>((bounds[i].second - 3) * cx), 4);
+            QHelpEvent hover(QEvent::ToolTip, end, page->canvas()->mapToGlobal(end));
+            QApplication::sendEvent(page->canvas(), &hover);
+            EXPECT_EQ(QToolTip::text().toStdString(), title);
+            QToolTip::hideText();
+        }
+    }
     click(page->canvas(), 300, 20, 750, 450); // the fourth tab opens its operation window at once
     EXPECT_EQ(operations, std::vector<std::int64_t>{*page->tab_targets()[3].operation_index});
+    // Opened is saved: an exam continued after a crash reopens on this question.
+    const auto active = repo.load_active("13600000000", "14");
+    ASSERT_TRUE(active);
+    EXPECT_EQ(member_text(*active, "stage"), "operation");
+    EXPECT_EQ(member_number(active->get("operation_index")), double(*page->tab_targets()[3].operation_index));
     EXPECT_TRUE(page->operation_return_choice());
     click(page->canvas(), 40, 20, 750, 450); // the choice tab
     EXPECT_EQ(page->mode(), "choice");

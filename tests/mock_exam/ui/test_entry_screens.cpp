@@ -22,6 +22,7 @@
 #include "mock_exam/ui/entry_page.h"
 #include "mock_exam/ui/preparation_page.h"
 #include "support/box_catcher.h"
+#include "support/source_tree.h"
 #include "support/temp_dir.h"
 #include "ui_kit/ui/canvas.h"
 
@@ -48,9 +49,16 @@ protected:
         return result;
     }
 
+    /// A configuration whose content root holds the exam room's pictures (the demo's).
+    static Value with_pictures(Value config)
+    {
+        config.as_map().set("_subject_content_root", zedo::testing::demo_content_root().string());
+        return config;
+    }
+
     Value office_config()
     {
-        Value config = testing::office_config("14");
+        Value config = with_pictures(testing::office_config("14"));
         config.as_map().set("_mock_exam_prebuilt_paper",
                             draw_wps_mock_exam(config, seeded_random(5), testing::loaders()));
         return config;
@@ -76,7 +84,8 @@ TEST_F(EntryScreens, FromLoadingToTheController)
     EXPECT_FALSE(entry->spinner_visible()); // a quick preparation never shows the spinner
     EXPECT_EQ(entry->config().get("_mock_exam_visual_profile")->as_text(), "reference_random");
 
-    // Letters, punctuation and full-width digits are removed as they are typed; at most 18 digits stay.
+    // Letters and punctuation are removed as they are typed, a full-width digit becomes its ASCII digit; at most
+    // 18 digits stay.
     QLineEdit* field = entry->admission_field();
     EXPECT_EQ(field->text().toStdString(), "1163386350592016");
     field->clear();
@@ -84,7 +93,7 @@ TEST_F(EntryScreens, FromLoadingToTheController)
     QKeyEvent wide(QEvent::KeyPress, 0, Qt::NoModifier, QString::fromUtf8("３")); // a full-width digit
     QApplication::sendEvent(field, &wide);
     QTest::keyClicks(field, "4");
-    EXPECT_EQ(field->text().toStdString(), "124");
+    EXPECT_EQ(field->text().toStdString(), "1234");
     QTest::keyClicks(field, "12345678901234567890");
     EXPECT_EQ(field->text().size(), 18);
     field->clear();
@@ -138,6 +147,30 @@ TEST_F(EntryScreens, FromLoadingToTheController)
     EXPECT_TRUE(QTest::qWaitFor([&] { return control.isNull(); }, 20000)); // the page goes with its exam
 }
 
+// The preparation page opens its pictures when it is made: one that is missing stops it before it shows, and the
+// admission screen stays with the reason.
+TEST_F(EntryScreens, APreparationPictureThatIsMissingStopsThePageOnTheLoginScreen)
+{
+    const std::filesystem::path pictures = dir / "content" / "assets" / "mock_exam";
+    std::filesystem::create_directories(pictures);
+    std::filesystem::copy(zedo::testing::demo_content_root() / "assets" / "mock_exam", pictures,
+                          std::filesystem::copy_options::recursive);
+    std::filesystem::remove(pictures / "briefing_checked.png");
+    Value config = office_config();
+    config.as_map().set("_subject_content_root", (dir / "content").string());
+    QPointer<MockExamFullscreenImagePage> entry = new MockExamFullscreenImagePage(&home, subject, user, config, launch());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return entry->mode() == "login"; }, 20000));
+    zedo::testing::BoxCatcher box;
+    box.arm();
+    QTest::keyClicks(entry->admission_field(), "42");
+    entry->click_picture(1900, 1200);
+    EXPECT_EQ(entry->preparation_page(), nullptr);
+    EXPECT_TRUE(entry->isVisible());
+    EXPECT_EQ(box.title.toStdString(), "模拟考试");
+    EXPECT_EQ(box.text.toStdString(), "考试准备页面启动失败：考试图片无法打开：assets/mock_exam/briefing_checked.png");
+    entry->close_to_home();
+}
+
 TEST_F(EntryScreens, AContinuedExamWithoutItsPaperIsRefusedOnTheLoadingScreen)
 {
     Value config = testing::office_config("14");
@@ -164,7 +197,7 @@ TEST_F(EntryScreens, ASlowPreparationShowsTheSpinnerThenTheLogin)
     set_exam_kind(ExamKind::python, slow);
     const Value python{base::Map{{"code", "66"}, {"name", "二级Python语言程序设计"}}};
     QPointer<MockExamFullscreenImagePage> entry =
-        new MockExamFullscreenImagePage(&home, python, user, python_exam_config(Value()), launch());
+        new MockExamFullscreenImagePage(&home, python, user, with_pictures(python_exam_config(Value())), launch());
     EXPECT_FALSE(entry->spinner_visible());
     const bool spinning = QTest::qWaitFor([&] { return entry->spinner_visible(); }, 20000);
     EXPECT_FALSE(entry->canvas()->find_withtag("loading_spinner").empty());
@@ -187,7 +220,8 @@ TEST_F(EntryScreens, BriefingFiguresOfAContinuedOfficeAndANewPythonExam)
 
     const Value python_subject{base::Map{{"code", "66"}}};
     QPointer<MockExamPreparationPage> python =
-        new MockExamPreparationPage(&home, user, python_subject, python_exam_config(Value()), "42", {}, launch());
+        new MockExamPreparationPage(&home, user, python_subject, with_pictures(python_exam_config(Value())), "42", {},
+                                    launch());
     EXPECT_TRUE(has_text(python->canvas(), "999999999999999999")); // the Python confirmation's account line
     python->click_design(1050, 720);
     EXPECT_TRUE(has_text(python->canvas(), "120分钟"));

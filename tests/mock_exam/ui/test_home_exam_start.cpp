@@ -208,6 +208,21 @@ TEST_F(HomeExamStart, AnAttemptWhoseTimeIsUpIsHandedInFromTheHome)
     }
 }
 
+// A subject without a mock-exam block: the selection says so in the student's words instead of going on with an
+// empty block, whose check spoke of another subject's "section contract" in English.
+TEST_F(HomeExamStart, TheSelectionOfASubjectWithoutAnExamSaysSo)
+{
+    for (const char* code : {"14", "15"}) {
+        const Value catalog(base::Map{{"subjects", Value::list({Value(base::Map{{"code", code}})})}});
+        home.runtime = runtime_over(Value(base::Map{{"code", code}, {"name", "一级计算机基础"}}), catalog);
+        zedo::testing::BoxAnswers boxes;
+        run_home_mock_action(context(), shell::MockAction::wps_custom);
+        EXPECT_EQ(boxes.boxes, std::vector<std::string>{"模拟考试|当前科目尚未配置模拟考试。"}) << code;
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            EXPECT_FALSE(qobject_cast<WpsPaperSelectionDialog*>(widget) && widget->isVisible()) << code;
+    }
+}
+
 TEST_F(HomeExamStart, OfficeSelectionBuildsThePaperOfTheChosenSets)
 {
     std::optional<Value> chosen;

@@ -40,7 +40,7 @@ protected:
     QStringList row_of_blank(std::size_t index) const
     {
         QStringList texts;
-        for (QLabel* label : blanks.entry(index)->parentWidget()->findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) {
+        for (QLabel* label : BlankEntries::row_of(blanks.entry(index))->findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) {
             texts << label->text();
         }
         return texts;
@@ -88,7 +88,7 @@ TEST_F(QuestionContentView, DhcpFiguresPlaceTheirBlanksFromTheContentTexts)
     ASSERT_EQ(blanks.size(), 5U);
     EXPECT_TRUE(row_of_blank(0).contains("DHCP:Request, Type:DHCP "));
     // Blanks 3 and 4 share the destination and source line.
-    EXPECT_EQ(blanks.entry(2)->parentWidget(), blanks.entry(3)->parentWidget());
+    EXPECT_EQ(BlankEntries::row_of(blanks.entry(2)), BlankEntries::row_of(blanks.entry(3)));
     EXPECT_TRUE(row_of_blank(2).contains(" , Source  Address = "));
     EXPECT_TRUE(row_of_blank(4).contains("]"));
     EXPECT_FALSE(labels().contains(QString::fromStdString(missing_texts_text())));
@@ -103,7 +103,7 @@ TEST_F(QuestionContentView, DhcpFiguresPlaceTheirBlanksFromTheContentTexts)
     ASSERT_EQ(blanks.size(), 5U);
     EXPECT_TRUE(labels().contains("分析图中信息并回答下列问题。"));
     EXPECT_EQ(row_of_blank(1), (QStringList{"（2）在DHCP服务器中设置的DNS服务器地址是", "，设置的路由器地址是", "。"}));
-    EXPECT_EQ(blanks.entry(1)->parentWidget(), blanks.entry(2)->parentWidget());
+    EXPECT_EQ(BlankEntries::row_of(blanks.entry(1)), BlankEntries::row_of(blanks.entry(2)));
 
     // Content without the texts of a question shows its placeholder instead.
     const auto none = std::make_shared<const NetworkQuestionTexts>();
@@ -115,7 +115,7 @@ TEST_F(QuestionContentView, DhcpFiguresPlaceTheirBlanksFromTheContentTexts)
     build("综合题", question_record("网络管理技术", 1), texts);
     ASSERT_EQ(blanks.size(), 5U);
     EXPECT_EQ(row_of_blank(2), (QStringList{"（3）图中的①②③删除了部分显示信息，其中①应该是", "，③应该是", "。"}));
-    EXPECT_EQ(blanks.entry(2)->parentWidget(), blanks.entry(3)->parentWidget());
+    EXPECT_EQ(BlankEntries::row_of(blanks.entry(2)), BlankEntries::row_of(blanks.entry(3)));
     EXPECT_EQ(row_of_blank(4), (QStringList{"（4）该主机配置的DNS服务器的IP地址是", "。"}));
 }
 
@@ -127,7 +127,7 @@ TEST_F(QuestionContentView, ApplicationSubQuestionsComeFromTheContentTexts)
     build("应用题", question_record("应用题", 2), texts);
     ASSERT_EQ(blanks.size(), 12U);
     EXPECT_EQ(row_of_blank(8), (QStringList{"第一个子网掩码是", "，第三个子网掩码是", "，"}));
-    EXPECT_EQ(blanks.entry(8)->parentWidget(), blanks.entry(9)->parentWidget());
+    EXPECT_EQ(BlankEntries::row_of(blanks.entry(8)), BlankEntries::row_of(blanks.entry(9)));
     EXPECT_TRUE(labels().contains("（注：请按子网顺序号分配网络地址）"));
 
     build("应用题", question_record("应用题", 4), texts);
@@ -167,7 +167,7 @@ TEST_F(QuestionContentView, ApplicationStemsWrapAtTheirQuestionsWidth)
         build("应用题", question_record("应用题", item.number),
               std::make_shared<const NetworkQuestionTexts>(NetworkQuestionTexts::from_value(base::json::parse(json))));
         ASSERT_EQ(blanks.size(), static_cast<std::size_t>(application_blank_count(item.number)));
-        const QList<QLabel*> row = blanks.entry(6)->parentWidget()->findChildren<QLabel*>(Qt::FindDirectChildrenOnly);
+        const QList<QLabel*> row = BlankEntries::row_of(blanks.entry(6))->findChildren<QLabel*>(Qt::FindDirectChildrenOnly);
         ASSERT_EQ(row.size(), 2);
         EXPECT_EQ(row[0]->maximumWidth(), item.width);
         EXPECT_EQ(row[1]->maximumWidth(), 980) << "only the stem takes the narrower width";

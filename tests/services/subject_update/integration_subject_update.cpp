@@ -203,6 +203,25 @@ TEST_F(SubjectUpdateIntegration, DamagedShippedContentFailsAtOnceNamingTheFileAn
     EXPECT_GT(update_requests(), before);
 }
 
+// A shipped content file that is a link (here to an intact copy outside the root) is refused and said at once: no
+// release would make it a file, so "the resources are not published yet" would send the student waiting.
+TEST_F(SubjectUpdateIntegration, ALinkedShippedFileIsRefusedAtOnceNamingIt) {
+    configure(R"({"subject": "18", "published": false})");
+    const TempDir shipped;
+    const TempDir outside;
+    fs::copy(demo_content(), shipped.path(), fs::copy_options::recursive);
+    fs::rename(shipped.path() / "ai_question_bank.json", outside.path() / "ai_question_bank.json");
+    std::error_code error;
+    fs::create_symlink(outside.path() / "ai_question_bank.json", shipped.path() / "ai_question_bank.json", error);
+    if (error || !fs::is_symlink(shipped.path() / "ai_question_bank.json"))
+        GTEST_SKIP() << "this system makes no symbolic links (Wine reports them made and makes none)";
+    const SubjectUpdateResult result = service(shipped.path()).update("18");
+    EXPECT_EQ(result.status, "failed");
+    EXPECT_EQ(result.error, "ContentLinkError");
+    EXPECT_FALSE(result.content_root);
+    EXPECT_EQ(result.message, "内容文件被拒绝读取：ai_question_bank.json\n原因：该文件是链接，题库只读取内容目录中的普通文件。");
+}
+
 TEST_F(SubjectUpdateIntegration, CancelDuringDownloadFallsBack) {
     std::vector<SubjectUpdateProgressEvent> events;
     SubjectUpdateProgressSink sink;

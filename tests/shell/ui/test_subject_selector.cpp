@@ -1,4 +1,6 @@
 #include <QApplication>
+#include <QToolTip>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTest>
@@ -18,6 +20,8 @@
 #include "support/box_catcher.h"
 #include "support/source_tree.h"
 #include "support/temp_dir.h"
+#include "ui_kit/ui_tokens.h"
+#include "ui_kit/ui/elided_text.h"
 #include "support/timer_wait.h"
 
 namespace zedo::shell {
@@ -226,8 +230,39 @@ TEST_F(SelectorTest, LayoutPlacesLevelsAndBadges)
     QLabel* first = selector->subject_label("14");
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first->geometry(), QRect(25, 25 + 43, 166, 32));
-    EXPECT_EQ(first->text(), QStringLiteral("[14]一级计算机基础及WPS Office应用"));
+    EXPECT_EQ(first->property(ui_kit::FULL_TEXT_PROPERTY).toString(), QStringLiteral("[14]一级计算机基础及WPS Office应用"));
     EXPECT_EQ(selector->badge_label("14")->geometry(), QRect(25 + 170, 25 + 43 + 4, 46, 24));
+    // The labels keep their width: a name that does not fit ends in "…" and is read whole in its tooltip.
+    int elided = 0;
+    for (const Subject& subject : selector->setup().catalog.subjects) {
+        const QLabel* label = selector->subject_label(subject.code);
+        ASSERT_NE(label, nullptr) << subject.code;
+        const QString full = QString::fromStdString("[" + subject.code + "]" + subject.name);
+        EXPECT_EQ(label->width(), 166) << subject.code;
+        if (QFontMetrics(label->font()).horizontalAdvance(full) <= label->contentsRect().width()) {
+            EXPECT_EQ(label->text(), full);
+            EXPECT_TRUE(label->toolTip().isEmpty()) << subject.code;
+            continue;
+        }
+        ++elided;
+        EXPECT_TRUE(label->text().endsWith(QChar(0x2026))) << label->text().toStdString();
+        EXPECT_TRUE(full.startsWith(label->text().chopped(1))) << label->text().toStdString();
+        EXPECT_LE(QFontMetrics(label->font()).horizontalAdvance(label->text()), label->contentsRect().width());
+        EXPECT_EQ(label->toolTip(), full);
+    }
+    EXPECT_GT(elided, 0) << "the demo's long names, [14] among them";
+    // The tooltip is drawn on a background of its own, dark text on the panel colour (the label's style sheet
+    // reaches it, and the label's own background is transparent).
+    QToolTip::showText(first->mapToGlobal(first->rect().center()), first->toolTip(), first);
+    QWidget* tip = nullptr;
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (window->isVisible() && window->inherits("QTipLabel"))
+            tip = window;
+    ASSERT_NE(tip, nullptr);
+    const QImage shown = tip->grab().toImage();
+    EXPECT_EQ(shown.pixelColor(shown.width() / 2, 2).alpha(), 255);
+    EXPECT_EQ(tip->palette().color(QPalette::WindowText), QColor(QString::fromStdString(ui_kit::color("ink"))));
+    QToolTip::hideText();
     EXPECT_EQ(selector->subject_label("17")->geometry().topLeft(), QPoint(25, 25 + 43 + 32)); // fourth: row 2
     EXPECT_EQ(selector->subject_label("35")->geometry().topLeft(), QPoint(25, 316 + 43));
     EXPECT_EQ(selector->badge_label("24")->text(), QStringLiteral("待开放"));

@@ -43,6 +43,32 @@ TEST(Canvas, ItemsKeepKindCoordinatesTagsAndStackingOrder)
     EXPECT_EQ(canvas.item(dot), nullptr);
 }
 
+// A text item with a room of its own is cut to it with "…" and keeps its whole text as its tooltip, which the
+// canvas shows for the topmost item under the pointer.
+TEST(Canvas, ATextLongerThanItsRoomIsElidedWithItsWholeTextAsTooltip)
+{
+    Canvas canvas;
+    canvas.resize(400, 60);
+    ItemOptions options;
+    options.text = "WPS文字处理题";
+    options.anchor = "w";
+    const int whole = canvas.create_text(10, 30, options);
+    options.max_width = 40;
+    const int cut = canvas.create_text(10, 30, options);
+    EXPECT_EQ(canvas.item(whole)->options.text, "WPS文字处理题");
+    EXPECT_TRUE(canvas.item(whole)->options.tooltip.empty());
+    const QString shown = QString::fromStdString(canvas.item(cut)->options.text);
+    EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
+    EXPECT_LE(canvas.item_shape(*canvas.item(cut)).boundingRect().width(), 41);
+    EXPECT_EQ(canvas.item(cut)->options.tooltip, "WPS文字处理题");
+    canvas.configure_item(cut, [](ItemOptions& changed) {
+        changed.text = "上网";
+        changed.tooltip.clear();
+    });
+    EXPECT_EQ(canvas.item(cut)->options.text, "上网") << "a text that fits stays whole";
+    EXPECT_TRUE(canvas.item(cut)->options.tooltip.empty());
+}
+
 TEST(Canvas, HitTestingFindsTheTopmostDrawnShape)
 {
     Canvas canvas;

@@ -7,6 +7,7 @@
 #include "mock_exam/attempt_store.h"
 #include "mock_exam/exam_templates.h"
 #include "mock_exam/mock_exam_config.h"
+#include "mock_exam/office/contracts.h"
 #include "mock_exam/office/paper.h"
 #include "mock_exam/office/ui/hand_in.h"
 #include "mock_exam/office/ui/paper_selection.h"
@@ -53,11 +54,16 @@ void open_wps_custom_dialog(const HomeExamContext& given)
         return;
     try {
         Value catalog = shell::catalog_for_home(context.runtime);
-        Value config = context.resolve(exam_config(context, catalog), context.subject.code);
+        // The selection needs the subject's own mock-exam block: its absence is said as such ("当前科目尚未配置
+        // 模拟考试。") instead of going on with an empty one.
+        const Value block = load_mock_exam_config(catalog, code_of(context, "14"));
+        Value config = context.resolve(shell::mock_exam_config_for_home(context.runtime, block), context.subject.code);
         auto* dialog = new WpsPaperSelectionDialog(
             context.home, config, [context](const Value& paper, const Value&) { open_new_mock_exam(context, paper); },
             loaders_from_runtime_config(config));
         dialog->open_modal();
+    } catch (const OfficeProfileMismatchError&) {
+        box(context, true, "模拟考试", "一级Office模拟考试题库结构不完整");
     } catch (const std::exception& error) {
         box(context, true, "模拟考试", error.what());
     }

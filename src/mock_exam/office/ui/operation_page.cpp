@@ -260,13 +260,30 @@ std::string WpsOperationExamPage::request_submit(bool automatic)
         m_coordinator = std::make_unique<SubmissionCoordinator>(m_repository, wps_submission_finalizer(*m_view, options),
                                                                 *m_view);
     }
-    return m_coordinator->request_submit(member_text(m_attempt, "id"), automatic);
+    const std::string state = m_coordinator->request_submit(member_text(m_attempt, "id"), automatic);
+    if (state == "finish" || state == "score_result")
+        withdraw_after_hand_in();
+    return state;
+}
+
+void WpsOperationExamPage::withdraw_after_hand_in()
+{
+    // The exam is over: the strip (with its clock and 交卷) and the window leave the screen, and stay alive as
+    // the parent of the finish page and the result until the result closes.
+    m_tick.stop();
+    if (m_window)
+        m_window->hide();
+    if (m_strip)
+        m_strip->hide();
+    if (m_materials)
+        m_materials->hide();
 }
 
 void WpsOperationExamPage::show_result(const Value& result, bool automatic)
 {
-    m_tick.stop();
-    auto* window = new WpsMockResultDialog(nullptr, result, automatic, [this] { shutdown(false, true); }, m_theme);
+    withdraw_after_hand_in();
+    // Over the hidden exam window, so that the result is no window of its own whose closing could end the run.
+    auto* window = new WpsMockResultDialog(m_window, result, automatic, [this] { shutdown(false, true); }, m_theme);
     window->setAttribute(Qt::WA_DeleteOnClose);
     m_result = window;
     window->show();

@@ -127,6 +127,7 @@ private:
     void window_action(const std::string& action);
     void shutdown(bool save_stage, bool notify);
     void show_result(const Value& result, bool automatic);
+    void withdraw_after_hand_in();
     void show(const std::string& title, const std::string& text, bool error = false);
     bool ask(const std::string& title, const std::string& text);
     WorkArea usable_area() const;

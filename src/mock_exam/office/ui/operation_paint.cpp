@@ -24,29 +24,28 @@ namespace {
 constexpr int STRIP_HEIGHT = 40;
 
 // One text item of the exam-room canvases in the exam font at the window's scale.
-void put_text(ui_kit::Canvas& canvas, double x, double y, const std::string& text, const std::string& fill,
-              double size, double scale, const std::string& anchor = "center", bool bold = false, int wrap = 0)
+int put_text(ui_kit::Canvas& canvas, double x, double y, const std::string& text, const std::string& fill,
+             double size, double scale, const std::string& anchor = "center", bool bold = false, int wrap = 0,
+             double max_width = 0)
 {
     ui_kit::ItemOptions options;
     options.text = text;
     options.fill = fill;
     options.anchor = anchor;
     options.width = wrap;
+    options.max_width = max_width;
     options.font = ui_kit::exam_canvas_font(size, scale, bold ? "bold" : "normal");
-    canvas.create_text(x, y, options);
+    return canvas.create_text(x, y, options);
 }
 
-void put_box(ui_kit::Canvas& canvas, double x1, double y1, double x2, double y2, const std::string& fill,
-             const std::string& outline = {}, bool oval = false)
+int put_box(ui_kit::Canvas& canvas, double x1, double y1, double x2, double y2, const std::string& fill,
+            const std::string& outline = {}, bool oval = false)
 {
     ui_kit::ItemOptions options;
     options.fill = fill;
     options.outline = outline;
     options.width = outline.empty() ? 0 : 1;
-    if (oval)
-        canvas.create_oval(x1, y1, x2, y2, options);
-    else
-        canvas.create_rectangle(x1, y1, x2, y2, options);
+    return oval ? canvas.create_oval(x1, y1, x2, y2, options) : canvas.create_rectangle(x1, y1, x2, y2, options);
 }
 
 std::string candidate_name(const Value& user)
@@ -111,11 +110,15 @@ void WpsOperationExamPage::draw_controller()
     for (std::size_t i = 0; i < m_order.size() && i < bounds.size(); ++i) {
         const auto [left, right] = bounds[i];
         const bool active = m_order[i].first == current_code;
-        put_box(c, left * cx, 0, right * cx, 46 * cy, colour(active ? "tabs" : "tab_inactive"), colour("top_bar"));
+        const int tab =
+            put_box(c, left * cx, 0, right * cx, 46 * cy, colour(active ? "tabs" : "tab_inactive"), colour("top_bar"));
         const OperationTabIcon icon = operation_tab_icon(m_order[i].first, m_theme, m_palette);
         put_box(c, (left + 9) * cx, 10 * cy, (left + 27) * cx, 35 * cy, icon.fill, colour("top_bar"));
         put_text(c, (left + 18) * cx, 22.5 * cy, icon.label, icon.foreground, 9, scale, "center", true);
-        put_text(c, (left + 34) * cx, 22.5 * cy, m_order[i].second, colour("on_color"), 9, scale, "w", active);
+        // The tab's width is fixed: a longer title ends in "…" and is read whole in the tab's tooltip.
+        const int title = put_text(c, (left + 34) * cx, 22.5 * cy, m_order[i].second, colour("on_color"), 9, scale,
+                                   "w", active, 0, controller_tab_title_room(bounds[i]) * cx);
+        c.share_tooltip(title, tab);
     }
     const std::vector<BandTarget> controls = controller_window_controls();
     const std::vector<std::string> labels = operation_window_controls();

@@ -12,6 +12,7 @@
 
 #include "internet_tools/ui/wps_outlook_window.h"
 #include "internet_tools/ui/wps_web_browser_window.h"
+#include "mock_exam/candidate_files.h"
 #include "mock_exam/mock_exam_config.h"
 #include "mock_exam/office/contracts.h"
 #include "mock_exam/office/ui/operation_page.h"
@@ -57,14 +58,20 @@ fs::path WpsOperationExamPage::candidate_folder()
 
 void WpsOperationExamPage::open_candidate_folder()
 {
+    fs::path folder;
     try {
-        const fs::path folder = candidate_folder();
+        folder = candidate_folder();
+    } catch (const std::exception& error) {
+        show("模拟考试", std::string("无法打开考生文件夹：\n") + error.what(), true);
+        return;
+    }
+    try {
         if (m_services.open_folder)
             m_services.open_folder(folder);
         else
             platform::shell_open(folder);
     } catch (const std::exception& error) {
-        show("模拟考试", std::string("无法打开考生文件夹：\n") + error.what(), true);
+        show("模拟考试", candidate_folder_failure_text(error.what(), folder), true);
     }
 }
 

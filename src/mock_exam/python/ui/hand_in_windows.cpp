@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMessageBox>
+#include <QPointer>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
@@ -11,6 +13,7 @@
 #include <cmath>
 
 #include "mock_exam/attempt_store.h"
+#include "mock_exam/candidate_files.h"
 #include "mock_exam/mock_exam_config.h"
 #include "mock_exam/python/hand_in.h"
 #include "mock_exam/python/submission.h"
@@ -177,19 +180,23 @@ bool PythonSubmissionView::show_missing_files(const std::string&, const Value& a
     for (const MissingFileRow& row : rows)
         given.append(Value::list({row.number, row.filename}));
     const fs::path folder = python_candidate_folder(attempt, m_candidate_root);
+    QPointer<QWidget> over;
     PythonMissingFilesDialog dialog(
         m_parent, attempt, given,
-        [folder] {
+        [folder, &over] {
             std::error_code error;
             if (fs::is_directory(folder, error)) {
                 try {
                     platform::shell_open(folder);
-                } catch (const std::exception&) {
-                    // the folder stays closed; the review goes on
+                } catch (const std::exception& failure) {
+                    // Said over the review, which goes on.
+                    QMessageBox::critical(over, "模拟考试",
+                                          QString::fromStdString(candidate_folder_failure_text(failure.what(), folder)));
                 }
             }
         },
         m_content_root, m_now);
+    over = &dialog;
     if (before_dialog)
         before_dialog(dialog);
     return dialog.ask();

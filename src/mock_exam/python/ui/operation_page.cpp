@@ -403,14 +403,20 @@ void PythonOperationExamPage::launch_idle()
 
 void PythonOperationExamPage::open_candidate_folder()
 {
+    fs::path folder;
     try {
-        const fs::path folder = file_service(m_config).candidate_folder(admission());
+        folder = file_service(m_config).candidate_folder(admission());
+    } catch (const std::exception& failure) {
+        error(std::string("无法打开考生文件夹：\n") + failure.what());
+        return;
+    }
+    try {
         if (m_callbacks.open_folder)
             m_callbacks.open_folder(folder);
         else
             platform::shell_open(folder);
     } catch (const std::exception& failure) {
-        error(std::string("无法打开考生文件夹：\n") + failure.what());
+        error(candidate_folder_failure_text(failure.what(), folder));
     }
 }
 

@@ -7,6 +7,7 @@
 #include <QTimer>
 
 #include "base/paths.h"
+#include "base/version.h"
 #include "shell/asset_references.h"
 #include "shell/subject_content.h"
 #include "shell/subject_isolation.h"
@@ -122,10 +123,7 @@ const shell::SubjectRuntimeHolder* ChoiceQuestionPage::runtime_home() const
 
 std::string ChoiceQuestionPage::_window_title() const
 {
-    if (m_chapter) {
-        return "reriziduvoded - 章节练习";
-    }
-    return m_reference ? "reriziduvoded - 全真题库" : "卡沃博士等级考试题库系统 - 全真题库";
+    return std::string(base::APP_TITLE) + (m_chapter ? " - 章节练习" : " - 全真题库");
 }
 
 std::function<void()> ChoiceQuestionPage::guarded(std::function<void()> action)

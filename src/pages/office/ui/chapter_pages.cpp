@@ -1,5 +1,6 @@
 // Qt's keyword macros clash with the learning tracker, so it comes before any Qt header.
 #include "base/paths.h"
+#include "base/version.h"
 #include "services/learning/desktop_learning.h"
 
 #include "pages/office/ui/chapter_pages.h"
@@ -141,7 +142,7 @@ WpsChapterOfficeQuestionPage* WpsChapterOfficeQuestionPage::create(OfficePageArg
 void WpsChapterOfficeQuestionPage::finish_chapter_window()
 {
     m_window_finished = true;
-    setWindowTitle("reriziduvoded - 章节练习");
+    setWindowTitle(QString::fromStdString(std::string(base::APP_TITLE) + " - 章节练习"));
     ui_kit::center_window(this, 1266, 742);
     setMinimumSize(1000, 650);
     // The chapter page counts the time on the question shown up from zero instead of the exam countdown.

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "base/version.h"
 #include "pages/office/ui/operation_page.h"
 #include "subjects/office_chapters/navigation.h"
 #include "ui_kit/reference_layout.h"
@@ -87,7 +88,7 @@ protected:
     base::Value _question_kind_config(const std::string& question_kind) const override;
     base::Value _configured_choice_questions() const override;
     base::Value _question_from_record(std::size_t index, const base::Value& record) const override;
-    std::string _question_float_window_title() const override { return "reriziduvoded - 章节练习"; }
+    std::string _question_float_window_title() const override { return std::string(base::APP_TITLE) + " - 章节练习"; }
     void _build_toolbar() override;
     void _build_question_area() override;
     void _build_side_panel() override;

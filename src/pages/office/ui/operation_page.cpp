@@ -20,12 +20,21 @@
 #include "shell/subject_isolation.h"
 #include "ui_kit/prompt_segments.h"
 #include "ui_kit/ui/preview_photos.h"
+#include "ui_kit/ui/wrap_label.h"
 #include "ui_kit/ui_tokens.h"
 #include "wps_spreadsheet_scoring/session/operation_question_session.h"
 
 namespace zedo::pages {
 
 namespace fs = std::filesystem;
+
+namespace {
+
+// U+2060 WORD JOINER: no line break between a step's points and their unit.
+constexpr const char* STEP_UNIT_JOINER = "\u2060";
+
+} // namespace
+
 using base::Value;
 using wps_spreadsheet_scoring::OperationQuestionSession;
 
@@ -270,27 +279,30 @@ void WpsOfficeOperationQuestionPage::_refresh_step_panel()
         if (!step.is_map())
             continue;
         const std::string id = base::member_text(step, "id");
+        // One row per step: its caption across the panel's width, wrapped wherever it must (a formula has no
+        // spaces), then the row's buttons at its right. The points stay with their unit ("[15分]").
         auto* row = new QWidget(m_step_rows);
-        auto* line = new QHBoxLayout(row);
+        auto* rows = new QVBoxLayout(row);
+        rows->setContentsMargins(0, 0, 0, 0);
+        rows->setSpacing(2);
+        const std::string caption =
+            base::member_text(step, "label") + " [" +
+            office_step_score_text(step.get("score_units"), m_constants.score_unit_divisor) + STEP_UNIT_JOINER + "分]";
+        QLabel* label = style_label(new ui_kit::WrapLabel(QString::fromStdString(caption), row), "body", "ink");
+        label->setObjectName("step_caption");
+        rows->addWidget(label);
+        auto* line = new QHBoxLayout;
         line->setContentsMargins(0, 0, 0, 0);
         line->setSpacing(2);
-        const std::string caption = base::member_text(step, "label") + " [" +
-                                    office_step_score_text(step.get("score_units"), m_constants.score_unit_divisor) +
-                                    "分]";
-        QLabel* label = styled_label(row, caption, "body", "ink");
-        label->setObjectName("step_caption");
-        label->setWordWrap(true);
-        // A long step text wraps in the room its buttons leave instead of pushing them out of the panel.
-        QSizePolicy policy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        policy.setHeightForWidth(true);
-        label->setSizePolicy(policy);
-        line->addWidget(label, 1);
+        line->addStretch(1);
+        rows->addLayout(line);
         const std::vector<std::pair<std::string, std::function<void()>>> buttons = {
             {"资", [this, id] { _extract_step_resources(id); }},
             {"答", [this, id] { _apply_step_answer(id); }},
             {"评", [this, id] { open_score(id); }}};
         for (const auto& [text, command] : buttons) {
             QWidget* button = soft_button(row, text, command, false, 38);
+            button->setFixedSize(38, 38); // the row is as high as its buttons need, also when the panel is full
             button->setObjectName(QString::fromStdString("step:" + id + ":" + text));
             line->addWidget(button);
         }
@@ -305,7 +317,7 @@ std::vector<std::string> WpsOfficeOperationQuestionPage::step_row_captions() con
     if (m_step_rows == nullptr)
         return captions;
     for (QLabel* label : m_step_rows->findChildren<QLabel*>("step_caption"))
-        captions.push_back(label->text().toStdString());
+        captions.push_back(label->text().remove(QString::fromUtf8(STEP_UNIT_JOINER)).toStdString());
     return captions;
 }
 

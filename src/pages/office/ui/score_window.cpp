@@ -194,12 +194,15 @@ QWidget* OfficeScoreWindow::build_details()
     const int widths[] = {54, 145, 285, 72, 86};
     for (int i = 0; i < 5; ++i)
         m_table->setColumnWidth(i, widths[i]);
-    m_table->setStyleSheet(QString("QTreeWidget::item { height: 38px; } QTreeWidget::item:selected { background: %1; }"
+    m_table->setStyleSheet(QString("QTreeWidget::item { height: 38px; } QTreeWidget::item:selected { background: %1; color: %4; }"
                                    " QHeaderView::section { background: %2; color: %3; padding: 9px 8px; }"
                                    " QScrollBar:vertical { width: 12px; }")
                                .arg(QString::fromStdString(color("focus_ring")),
                                     QString::fromStdString(color("primary_soft")),
-                                    QString::fromStdString(color("primary_text"))));
+                                    QString::fromStdString(color("primary_text")),
+                                    // The selected row keeps the dark text: the palette's white on the light
+                                    // selection colour could not be read.
+                                    QString::fromStdString(color("text_primary"))));
     connect(m_table, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) {
         show_row(item ? std::optional<std::size_t>(m_table->indexOfTopLevelItem(item)) : std::nullopt);
     });

@@ -73,7 +73,7 @@ void PythonBasicOperationPage::initialize()
     }
     const std::string page_title = base::member_text(m_kind_config, "page_title");
     setWindowTitle(QString::fromStdString(
-        _uses_reference_operation_shell() ? "reriziduvoded - 全真题库" : "卡沃博士等级考试题库系统 - " + page_title));
+        std::string(base::APP_TITLE) + " - " + (_uses_reference_operation_shell() ? std::string("全真题库") : page_title)));
     const std::vector<int> size = ui_kit::layout_tuple(m_layout, "window");
     ui_kit::center_window(this, size.at(0), size.at(1));
     setMinimumSize(960, 600);

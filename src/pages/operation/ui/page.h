@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/value.h"
+#include "base/version.h"
 #include "pages/operation/page_modes.h"
 #include "pages/operation/ui/float_window.h"
 #include "pages/operation/ui/materials_window.h"
@@ -227,7 +228,7 @@ protected:
     virtual std::string layout_kind() const { return "operation"; }
     /// The section whose extra prompt lines the page reserves (none on the programming pages).
     virtual std::string prompt_section_code() const { return {}; }
-    virtual std::string _question_float_window_title() const { return "reriziduvoded - 全真题库"; }
+    virtual std::string _question_float_window_title() const { return std::string(base::APP_TITLE) + " - 全真题库"; }
     /// The prompt and the hint shown for a title.
     virtual std::pair<std::string, std::string> _split_prompt_hint(const std::string& title) const;
     /// The side panel in row 1, column 1 of the grid.

@@ -21,7 +21,11 @@ using ui_kit::color;
 
 QLabel* styled_label(QWidget* parent, const std::string& text, const std::string& role, const std::string& colour)
 {
-    auto* label = new QLabel(QString::fromStdString(text), parent);
+    return style_label(new QLabel(QString::fromStdString(text), parent), role, colour);
+}
+
+QLabel* style_label(QLabel* label, const std::string& role, const std::string& colour)
+{
     if (!role.empty())
         label->setFont(ui_kit::to_qfont(ui_kit::font_for(role)));
     label->setStyleSheet(QString("color: %1; background: transparent;").arg(QString::fromStdString(color(colour))));

@@ -18,6 +18,8 @@ namespace zedo::pages {
 
 /// A label in the font of a text role (none: the default font) and the colour of a token.
 QLabel* styled_label(QWidget* parent, const std::string& text, const std::string& role, const std::string& colour);
+/// Gives a label the font of a typography role (none when empty) and a colour token on a clear background.
+QLabel* style_label(QLabel* label, const std::string& role, const std::string& colour);
 
 /// The question prompt of an operation page: read-only, frameless, never scrolling itself (the page scrolls),
 /// arrow cursor, `panel` background, text in the colour token `ink`, the document margin given.

@@ -17,6 +17,7 @@
 #include "subjects/python/scoring_config.h"
 #include "ui_kit/ui/scoring_run.h"
 #include "ui_kit/ui/typography_fonts.h"
+#include "ui_kit/ui/window_helpers.h"
 #include "ui_kit/ui_tokens.h"
 #include "ui_kit/ui_typography.h"
 
@@ -169,8 +170,10 @@ void PythonBasicOperationPage::show_score_report(QWidget* window, const std::any
     const QSize screen = window->screen() ? window->screen()->size() : QSize(1280, 800);
     window->setWindowTitle("评分报告");
     window->setMinimumSize(900, 600);
-    window->resize(std::min(1180, std::max(900, screen.width() - 64)),
-                   std::min(760, std::max(600, screen.height() - 100)));
+    // The window the scoring dialog stood in grows to the report's size and is centred again, so that none of it
+    // (its close button at the bottom) lies off the screen.
+    ui_kit::center_window(window, std::min(1180, std::max(900, screen.width() - 64)),
+                          std::min(760, std::max(600, screen.height() - 100)));
     if (m_compact_mode)
         window->setWindowFlag(Qt::WindowStaysOnTopHint, true);
     subjects::PythonScoreReportInput input;

@@ -24,6 +24,7 @@
 #include "mock_exam/ui/choice_page.h"
 #include "mock_exam/ui/control_page.h"
 #include "mock_exam/ui/exam_window_style.h"
+#include "platform/desktop.h"
 #include "support/screenshot.h"
 #include "ui_kit/ui/canvas.h"
 
@@ -56,6 +57,8 @@ protected:
     bool allow_choice = false;
     DirectView* view = nullptr;
     std::shared_ptr<internet_tools::WpsWebSession> browsed;
+    bool open_folder_works = true;
+    std::vector<fs::path> opened_folders;
 
     OperationPage()
     {
@@ -79,6 +82,11 @@ protected:
             browsed = std::move(session);
         };
         services.now = [this] { return fixture.clock; };
+        services.open_folder = [this](const fs::path& folder) {
+            if (!open_folder_works)
+                throw platform::ShellOpenUnsupported();
+            opened_folders.push_back(folder);
+        };
         services.submission_view = [this](WpsOperationExamPage&, std::function<void(const Value&, bool)> finish) {
             auto made = std::make_unique<DirectView>();
             made->on_finish = std::move(finish);
@@ -173,6 +181,21 @@ TEST_F(OperationPage, ToolboxStartsTheProgramOrTheBrowserWhereTheyBelong)
     page->launch_tool("wps");
     EXPECT_EQ(boxes.back(), std::make_pair(std::string("工具箱"), std::string("题库待接入，完成专项题库后将自动启用")));
     delete menu;
+}
+
+// 考生文件夹 opens the current question's folder; where the desktop cannot open folders the box says so and
+// names the folder, so that the candidate can find it by hand.
+TEST_F(OperationPage, TheCandidateFolderOpensOrIsNamed)
+{
+    auto page = open();
+    page->open_candidate_folder();
+    EXPECT_EQ(opened_folders, std::vector<fs::path>{basic_folder()});
+    open_folder_works = false;
+    page->open_candidate_folder();
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_EQ(boxes.back(), std::make_pair(std::string("模拟考试"),
+                                           "无法打开考生文件夹：\n当前系统不支持打开文件夹\n路径：" +
+                                               basic_folder().string()));
 }
 
 TEST_F(OperationPage, DeletedCandidateFolderIsOfferedForExtractionAgain)

@@ -294,7 +294,7 @@ TEST_F(ChoicePageTest, ReferenceCompactModeShowsOnlyTheQuestionUntilRestored)
 {
     open("18");
     EXPECT_TRUE(page->uses_reference_layout());
-    EXPECT_EQ(page->windowTitle().toStdString(), "reriziduvoded - 全真题库");
+    EXPECT_EQ(page->windowTitle().toStdString(), "卡沃博士等级考试题库系统 - 全真题库");
     EXPECT_EQ(page->status_label(), nullptr);
     EXPECT_EQ(page->mark_button(), nullptr);
     const QRect before = page->geometry();

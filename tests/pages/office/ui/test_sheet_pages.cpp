@@ -1,4 +1,7 @@
+#include <QApplication>
 #include <QLabel>
+#include <QRegularExpression>
+#include <QTextLayout>
 #include <QTextEdit>
 
 #include "pages/office/ui/sheet_pages.h"
@@ -9,6 +12,7 @@
 #include "support/modal_answers.h"
 #include "support/source_tree.h"
 #include "support/temp_dir.h"
+#include "ui_kit/ui/wrap_label.h"
 #include "wps_spreadsheet_scoring/session/operation_question_session.h"
 
 namespace zedo::pages::testing {
@@ -45,6 +49,49 @@ protected:
 
     zedo::testing::QuestionAssets assets;
 };
+
+// The step panel keeps its width: a long caption (a formula has no space to break at) wraps inside the panel
+// across the row's width, its points stay with their unit, and the row's buttons stand below it, inside the row.
+TEST_F(OfficeSheetPageTest, LongStepCaptionsWrapInsideTheStepPanel)
+{
+    auto* sheet = open_sheet([](base::Map& record) {
+        record["practice_steps"].items()[0].as_map()["label"] =
+            "在 H3:H10 用公式(=IF(AVERAGE(B3:E3)>=60,\"达标\",\"未达标\"))判断三季度数值是否达到平均水平";
+        // More steps than the panel shows at once: the panel scrolls, no row is squeezed.
+        const Value second = record["practice_steps"].items()[1];
+        for (int i = 0; i < 6; ++i)
+            record["practice_steps"].append(second);
+    });
+    QApplication::processEvents();
+    const QList<QLabel*> captions = sheet->findChildren<QLabel*>("step_caption");
+    ASSERT_EQ(captions.size(), 8);
+    for (QLabel* caption : captions) {
+        SCOPED_TRACE(caption->text().toStdString());
+        QWidget* row = caption->parentWidget();
+        EXPECT_EQ(caption->width(), row->width()) << "the caption takes the row's width";
+        EXPECT_GE(caption->height(), caption->heightForWidth(caption->width())) << "every line of the caption shows";
+        QTextLayout layout(caption->text(), caption->font());
+        QTextOption option;
+        option.setWrapMode(ui_kit::WrapLabel::WRAP_MODE);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        std::vector<QString> lines;
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(caption->contentsRect().width());
+            EXPECT_LE(line.naturalTextWidth(), caption->contentsRect().width() + 1);
+            lines.push_back(caption->text().mid(line.textStart(), line.textLength()));
+        }
+        layout.endLayout();
+        EXPECT_TRUE(lines.back().contains(QRegularExpression(QStringLiteral("\\[[0-9.]+\u2060分\\]")))) << "the points and 分 on one line";
+        for (QWidget* button : row->findChildren<QWidget*>()) {
+            if (button == caption)
+                continue;
+            EXPECT_TRUE(row->rect().contains(button->geometry())) << "a button of the row lies outside it";
+            EXPECT_GE(button->y(), caption->geometry().bottom()) << "the buttons stand below the caption";
+        }
+    }
+    EXPECT_GT(captions[0]->height(), captions[1]->height()) << "the long caption takes more lines";
+}
 
 TEST_F(OfficeSheetPageTest, ExactCaseCandidatesAreNeverReinstalledByTheToolbox)
 {

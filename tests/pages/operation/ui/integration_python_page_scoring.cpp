@@ -9,6 +9,7 @@
 #include <QListWidget>
 #include <QElapsedTimer>
 #include <QPushButton>
+#include <QScreen>
 #include <cstdlib>
 
 #include "page_fixture.h"
@@ -106,6 +107,12 @@ TEST_F(PythonPageScoringTest, ScoresTheQuestionShownWhenScoringStarted)
     EXPECT_TRUE(shows_label(report, "二级Python · 基本操作题 · 第 1 题"));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest); // the report lays itself out
     EXPECT_TRUE(zedo::testing::save_screenshot(report->window(), "python_score_report.png"));
+    // The report's window (1180x760 on this 1280x1000 screen) is centred on its screen, its 关闭 on the screen.
+    const QRect screen = report->window()->screen()->geometry();
+    const QRect shown = report->window()->geometry();
+    EXPECT_TRUE(screen.contains(shown)) << shown.x() << "," << shown.y() << " " << shown.width() << "x" << shown.height();
+    EXPECT_LE(std::abs(shown.center().x() - screen.center().x()), 4);
+    EXPECT_LE(std::abs(shown.center().y() - screen.center().y()), 4);
     const std::vector<base::Value> events = score_events();
     ASSERT_EQ(events.size(), events_before + 1);
     const base::Value& row = events.back().get("questions")->items().at(0);

@@ -122,7 +122,7 @@ TEST_F(BasicOperationPageTest, FloatingQuestionWindowStandsInForThePage)
     ASSERT_NE(pinned, nullptr);
     EXPECT_FALSE(basic->isVisible());
     EXPECT_EQ(pinned->size(), QSize(550, 560));
-    EXPECT_EQ(pinned->windowTitle().toStdString(), "reriziduvoded - 全真题库");
+    EXPECT_EQ(pinned->windowTitle().toStdString(), "卡沃博士等级考试题库系统 - 全真题库");
     basic->_next_question();
     EXPECT_TRUE(pinned->question_text()->toPlainText().startsWith("Windows 基本操作题"));
     basic->_open_right_docked_question_window(); // already open: only raised

@@ -44,7 +44,7 @@ TEST_F(OperationPageTest, ShowsTheBanksQuestionsAndMovesWithinTheList)
 {
     use_three_basic_questions();
     open();
-    EXPECT_EQ(page->windowTitle().toStdString(), "reriziduvoded - 全真题库");
+    EXPECT_EQ(page->windowTitle().toStdString(), "卡沃博士等级考试题库系统 - 全真题库");
     ASSERT_EQ(page->question_bank().size(), 3u);
     EXPECT_EQ(page->prompt_text()->toPlainText().toStdString(), "补全 PY102.py。");
     EXPECT_EQ(text_of(page->hint_text_label()), "使用 IDLE。");
