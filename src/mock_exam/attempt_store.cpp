@@ -299,14 +299,14 @@ bool ExamRepository::claim_submission(const std::string& attempt_id) const
         detail::drop_hand_in_lock(m_path, attempt_id);
         throw;
     }
-    if (!claimed)
-        give_back_failed_claim(attempt_id);
+    // A claim that finds its attempt ended, or not in the store, leaves no lock file behind.
+    if (!claimed && !end_lock_of_ended(attempt_id))
+        detail::drop_hand_in_lock(m_path, attempt_id);
     return claimed;
 }
 
-void ExamRepository::give_back_failed_claim(const std::string& attempt_id) const
+bool ExamRepository::end_lock_of_ended(const std::string& attempt_id) const
 {
-    // A claim of an attempt that has ended, or that the store does not hold, leaves no lock file behind.
     bool ended = false;
     try {
         SQLite::Database db = open_attempt_database(m_path);
@@ -314,12 +314,11 @@ void ExamRepository::give_back_failed_claim(const std::string& attempt_id) const
         query.bind(1, attempt_id);
         ended = !query.executeStep() || !unfinished_status(query.getColumn(0).getString());
     } catch (const std::exception&) {
-        ended = false;
+        return false; // without the row nothing is known to have ended
     }
     if (ended)
         detail::end_hand_in_lock(m_path, attempt_id);
-    else
-        detail::drop_hand_in_lock(m_path, attempt_id);
+    return ended;
 }
 
 bool ExamRepository::release_submission(const std::string& attempt_id) const
@@ -346,6 +345,8 @@ bool ExamRepository::release_abandoned_submission(const std::string& attempt_id)
         released = update_row(attempt_id, "status = 'in_progress', updated_at = MAX(updated_at, ?)", {},
                               " AND status = 'submitting'") == 1;
     });
+    if (!released)
+        end_lock_of_ended(attempt_id); // the check above made the lock file; an ended attempt keeps none
     return released;
 }
 

@@ -120,8 +120,9 @@ private:
     int update_row(const std::string& attempt_id, const std::string& assignments, const std::vector<Value>& values,
                    const std::string& condition = {}, const std::vector<Value>& condition_values = {}) const;
     void create_schema() const;
-    // Gives the lock of a claim that failed back; ends it when the attempt has ended or is not in the store.
-    void give_back_failed_claim(const std::string& attempt_id) const;
+    // Ends the attempt's hand-in lock (its file removed) when the attempt has ended or is not in the store, and
+    // says whether it did: after a claim that failed, or a release that found nothing to release.
+    bool end_lock_of_ended(const std::string& attempt_id) const;
 
     std::filesystem::path m_path;
     std::function<double()> m_now;

@@ -225,6 +225,7 @@ TEST_F(AttemptStore, TheFirstOpenRemovesTheLockFilesOfEndedAttempts)
     const std::filesystem::path earlier_database = dir / "earlier" / "mock_exam.db";
     const std::filesystem::path database = dir / "later" / "mock_exam.db";
     std::vector<std::string> ids;
+    std::filesystem::create_directories(earlier_database.parent_path());
     {
         ExamRepositoryOptions options;
         options.path = earlier_database;
