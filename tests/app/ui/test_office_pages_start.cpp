@@ -237,7 +237,8 @@ TEST_F(OfficePagesFromTheHome, TheDemoScoringOfAQuestionThatCannotBeScoredSaysWh
     ASSERT_NE(page, nullptr);
     const fs::path folder = page->_current_wps_session().candidate_file_path().parent_path();
     fs::create_directories(folder);
-    fs::create_symlink(work->path(), folder / "evil");
+    ZEDO_REQUIRE_SYMLINKS();
+    zedo::testing::make_symlink(work->path(), folder / "evil");
     DemoScore score;
     EXPECT_NO_THROW(score = score_office_page_for_demo(page));
     EXPECT_EQ(score.report, nullptr);
