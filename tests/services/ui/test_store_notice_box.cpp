@@ -1,11 +1,13 @@
 // The message boxes about set-aside stores on a real event loop: a store found unusable on another thread is
 // told once, over the window, naming its file; notices found before the boxes exist are told when they come;
-// nothing is told once the root is gone.
+// nothing is told once the root is gone; a box follows the window the student sees as the windows change.
 
 #include <QApplication>
+#include <QDialog>
 #include <QMessageBox>
 #include <QPointer>
 #include <QTest>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -91,6 +93,97 @@ TEST(StoreNoticeBoxes, EachSetAsideStoreIsToldOnceNamingItsFile)
     set_store_notice_presenter([&](const SetAsideStore& notice) { later.push_back(notice.store); });
     EXPECT_EQ(later, std::vector<fs::path>{dir / "late.sqlite3"});
     set_store_notice_presenter({});
+}
+
+/// The order in which windows were shown, as the application saw it.
+class ShowOrder : public QObject {
+public:
+    ShowOrder() { qApp->installEventFilter(this); }
+    std::vector<QPointer<QObject>> shown;
+    /// Whether `later`'s last show came after `earlier`'s last show.
+    bool shown_after(const QObject* later, const QObject* earlier) const
+    {
+        const auto last = [this](const QObject* object) {
+            for (auto at = shown.rbegin(); at != shown.rend(); ++at)
+                if (*at == object)
+                    return static_cast<std::ptrdiff_t>(shown.rend() - at);
+            return std::ptrdiff_t{-1};
+        };
+        return last(earlier) >= 0 && last(later) > last(earlier);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show && watched->isWidgetType() && static_cast<QWidget*>(watched)->isWindow())
+            shown.emplace_back(watched);
+        return false;
+    }
+};
+
+/// The box of a notice is owned by `window`, raised above it (its last show after the window's) and the modal
+/// window of the moment.
+void expect_owned_and_raised(QMessageBox* box, QWidget* window, const ShowOrder& order)
+{
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->parentWidget(), window);
+    ASSERT_NE(box->windowHandle(), nullptr);
+    EXPECT_EQ(box->windowHandle()->transientParent(), window->windowHandle());
+    EXPECT_EQ(QApplication::activeModalWidget(), box);
+    EXPECT_TRUE(order.shown_after(box, window));
+}
+
+// The selector gives way to a modal progress window, then to a home that it owns, as when a subject opens: a box
+// shown over the selector, and a notice that arrives while only the progress window is up, both come up over the
+// home. A window that hides and is deleted does not take its box with it.
+TEST(StoreNoticeBoxes, ABoxFollowsTheWindowTheStudentSees)
+{
+    const zedo::testing::TempDir dir;
+    ShowOrder order;
+    auto root = std::make_unique<QWidget>();
+    root->show();
+    new StoreNoticeBoxes(root.get());
+    recover(garbage_store(dir / "notes.sqlite3"));
+    QTRY_COMPARE_WITH_TIMEOUT(notice_boxes().size(), 1u, 10000);
+    QPointer<QMessageBox> first = notice_boxes().front();
+    expect_owned_and_raised(first, root.get(), order);
+
+    root->hide();
+    auto* progress = new QDialog(root.get());
+    progress->setWindowModality(Qt::ApplicationModal);
+    progress->show();
+    recover(garbage_store(dir / "state.sqlite3"));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(notice_boxes().empty()) << "a box over no window the student sees";
+    progress->hide();
+    progress->deleteLater();
+    auto* home = new QWidget(root.get(), Qt::Window);
+    home->show();
+    QTRY_COMPARE_WITH_TIMEOUT(notice_boxes().size(), 2u, 10000);
+    ASSERT_FALSE(first.isNull());
+    for (QMessageBox* box : notice_boxes())
+        EXPECT_EQ(box->parentWidget(), home);
+    expect_owned_and_raised(qobject_cast<QMessageBox*>(QApplication::activeModalWidget()), home, order);
+    EXPECT_TRUE(order.shown_after(first, home));
+
+    // The home's page takes its place and the home is deleted: the boxes move to the page.
+    auto* page = new QWidget(root.get(), Qt::Window);
+    page->show();
+    home->hide();
+    home->deleteLater();
+    QTRY_VERIFY_WITH_TIMEOUT(notice_boxes().size() == 2u && notice_boxes().front()->parentWidget() == page, 10000);
+    ASSERT_FALSE(first.isNull());
+    EXPECT_EQ(first->parentWidget(), page);
+    EXPECT_TRUE(order.shown_after(first, page));
+    close_all(notice_boxes());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(notice_boxes().empty());
+
+    // An answered box does not come back when the windows change again.
+    page->hide();
+    root->show();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(notice_boxes().empty());
 }
 
 } // namespace

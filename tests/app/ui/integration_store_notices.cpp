@@ -1,0 +1,139 @@
+// The notices about damaged stores reach the student on the window the student sees: the application starts on
+// a copy of the demo content against the local stand-in server with three stores damaged, each found at another
+// moment (the notes at start, the synchronisation cache on its pass thread, the app state when the subject
+// opens, while only the progress window is up), and once the home has opened all three are on screen, owned by
+// the home and raised above it.
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QSignalSpy>
+#include <QTest>
+#include <QWindow>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "app/app_startup.h"
+#include "app/demo_sign_in.h"
+#include "shell/ui/subject_home.h"
+#include "shell/ui/subject_selector.h"
+#include "support/dev_server_process.h"
+#include "support/source_tree.h"
+#include "support/temp_dir.h"
+
+namespace zedo::app {
+namespace {
+
+namespace fs = std::filesystem;
+
+/// When each window was last shown, in the order the application saw it.
+class ShowOrder : public QObject {
+public:
+    ShowOrder() { qApp->installEventFilter(this); }
+    int last_shown(const QObject* window) const
+    {
+        for (int at = static_cast<int>(m_shown.size()) - 1; at >= 0; --at)
+            if (m_shown[static_cast<std::size_t>(at)] == window)
+                return at;
+        return -1;
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show && watched->isWidgetType() && static_cast<QWidget*>(watched)->isWindow())
+            m_shown.emplace_back(watched);
+        return false;
+    }
+
+private:
+    std::vector<QPointer<QObject>> m_shown;
+};
+
+std::vector<QMessageBox*> visible_notices()
+{
+    std::vector<QMessageBox*> boxes;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        auto* box = qobject_cast<QMessageBox*>(widget);
+        if (box != nullptr && box->objectName() == "store_set_aside_notice" && box->isVisible())
+            boxes.push_back(box);
+    }
+    return boxes;
+}
+
+void write_bytes(const fs::path& path, const std::string& bytes)
+{
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+TEST(StoreNoticesIntegration, TheNoticesAreOnTheHomeOnceItHasOpened)
+{
+    const fs::path demo = zedo::testing::demo_content_root();
+    testing::DevServerProcess server({"--subject-content", demo.string()});
+    testing::TempDir dir;
+    fs::copy(demo, dir / "root", fs::copy_options::recursive);
+    setenv("KARVO_ZEDO_CONTENT_ROOT", (dir / "root").c_str(), 1);
+    setenv("LOCALAPPDATA", (dir / "user").c_str(), 1);
+    setenv("KARVO_SYNC_API_BASE_URL", server.base_url().c_str(), 1);
+    setenv("KARVO_CA_FILE", server.ca_file().c_str(), 1);
+    setenv("KARVO_SYNC_ENABLED", "1", 1);
+    const fs::path user = dir / "user" / "KarvoZEDO";
+    const struct {
+        fs::path store;
+        std::string bytes;
+    } damaged[] = {
+        {user / "cloud_notes.sqlite3", std::string(8192, 'n')},
+        {dir / "root" / "sync_data" / "catalog-cache.sqlite3", std::string(8192, 's')},
+        {user / "app_state.json", "{\"selected_subject_code\": "},
+    };
+    for (const auto& store : damaged)
+        write_bytes(store.store, store.bytes);
+
+    const ShowOrder order;
+    StartupOptions options;
+    options.sign_in_prompt = make_scripted_sign_in_prompt("13800138000", "246810");
+    auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
+    std::unique_ptr<shell::SubjectSelectorApp> selector = start_application(*app, options);
+    QSignalSpy opened(selector.get(), &shell::SubjectSelectorApp::home_opened);
+    // The notes notice is up over the selector by now and holds its clicks: the subject opens as the selector's
+    // click would open it, with that notice still unanswered.
+    selector->select_subject("18");
+    ASSERT_TRUE(opened.wait(30000));
+    QPointer<shell::SubjectHomeShell> home = selector->subject_homes().at("18");
+    ASSERT_FALSE(home.isNull());
+    ASSERT_TRUE(home->isVisible());
+
+    QTRY_COMPARE_WITH_TIMEOUT(visible_notices().size(), std::size(damaged), 30000);
+    for (const auto& store : damaged) {
+        SCOPED_TRACE(store.store.filename().string());
+        QMessageBox* box = nullptr;
+        for (QMessageBox* notice : visible_notices())
+            if (notice->text().contains(QString::fromStdString(store.store.string())))
+                box = notice;
+        ASSERT_NE(box, nullptr) << "no notice names the file";
+        EXPECT_EQ(box->parentWidget(), home.data());
+        ASSERT_NE(box->windowHandle(), nullptr);
+        EXPECT_EQ(box->windowHandle()->transientParent(), home->windowHandle());
+        EXPECT_GT(order.last_shown(box), order.last_shown(home.data())) << "the box is not above the home";
+        EXPECT_FALSE(fs::exists(store.store) && testing::file_bytes(store.store) == store.bytes)
+            << "the damaged file was not set aside";
+    }
+    auto* modal = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    ASSERT_NE(modal, nullptr);
+    EXPECT_EQ(modal->objectName(), "store_set_aside_notice");
+
+    // Answered, the boxes are gone and the home is free again.
+    for (QMessageBox* box : visible_notices()) {
+        QPointer<QMessageBox> gone(box);
+        box->accept();
+        QTRY_VERIFY_WITH_TIMEOUT(gone.isNull(), 10000);
+    }
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_TRUE(home->isVisible());
+}
+
+} // namespace
+} // namespace zedo::app
