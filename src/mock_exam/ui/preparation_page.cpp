@@ -295,11 +295,10 @@ void MockExamPreparationPage::draw_help(double sx, double sy)
     const int viewport_h = std::max(1, static_cast<int>(603 * sy));
     if (m_help_text.isNull() || m_help_width != viewport_w) {
         const std::string root = member_text(m_config, "_subject_content_root");
-        QImage text;
-        text.load(QString::fromStdString(base::path_utf8(
+        QImage text = read_exam_art(
             reference_asset_folder(root.empty() ? std::nullopt
                                                 : std::optional<std::filesystem::path>(base::utf8_path(root))) /
-            "help_content.png")));
+            "help_content.png");
         if (text.isNull())
             text = drawn_help_text(881);
         m_help_text = text.scaled(viewport_w, std::max(1, text.height() * viewport_w / std::max(1, text.width())),
