@@ -52,15 +52,18 @@ StoreNoticeBoxes::~StoreNoticeBoxes()
 
 bool StoreNoticeBoxes::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() != QEvent::Show && event->type() != QEvent::Hide)
+    const QEvent::Type type = event->type();
+    if (type != QEvent::Show && type != QEvent::Hide && type != QEvent::ZOrderChange &&
+        type != QEvent::WindowActivate)
         return false;
     auto* window = qobject_cast<QWidget*>(watched);
     if (window == nullptr || !works_in(window))
         return false;
-    std::erase_if(m_shown, [window](const QPointer<QWidget>& shown) { return shown.isNull() || shown == window; });
-    if (event->type() == QEvent::Show) {
+    if (type == QEvent::Show || type == QEvent::Hide)
+        std::erase_if(m_shown, [window](const QPointer<QWidget>& shown) { return shown.isNull() || shown == window; });
+    if (type == QEvent::Show) {
         m_shown.emplace_back(window);
-    } else {
+    } else if (type == QEvent::Hide) {
         // At once, inside the hide: a window that hides is often deleted next, and its boxes with it. The root
         // holds them until a window the student sees takes them.
         for (const QPointer<QMessageBox>& box : m_boxes) {
@@ -115,10 +118,13 @@ void StoreNoticeBoxes::settle()
         m_boxes.emplace_back(box);
     }
     m_waiting.clear();
-    // An open box follows the window the student sees, and comes up above it.
+    // An open box follows the window the student sees and comes up above it, also when that window raises
+    // itself again later (without a window manager nothing else keeps the box on top).
     for (const QPointer<QMessageBox>& box : m_boxes) {
-        if (box->parentWidget() == owner && box->isVisible())
+        if (box->parentWidget() == owner && box->isVisible()) {
+            box->raise();
             continue;
+        }
         box->setParent(owner, box->windowFlags());
         box->setWindowModality(Qt::WindowModal);
         box->show();

@@ -28,7 +28,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-/// When each window was last shown, in the order the application saw it.
+/// When each window was last shown or raised, in the order the application saw it.
 class ShowOrder : public QObject {
 public:
     ShowOrder() { qApp->installEventFilter(this); }
@@ -43,7 +43,9 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() == QEvent::Show && watched->isWidgetType() && static_cast<QWidget*>(watched)->isWindow())
+        // Without a window manager the window shown or raised last lies on top.
+        const bool placed = event->type() == QEvent::Show || event->type() == QEvent::ZOrderChange;
+        if (placed && watched->isWidgetType() && static_cast<QWidget*>(watched)->isWindow())
             m_shown.emplace_back(watched);
         return false;
     }

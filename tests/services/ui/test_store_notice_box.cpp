@@ -95,12 +95,12 @@ TEST(StoreNoticeBoxes, EachSetAsideStoreIsToldOnceNamingItsFile)
     set_store_notice_presenter({});
 }
 
-/// The order in which windows were shown, as the application saw it.
+/// The order in which windows were shown or raised, as the application saw it.
 class ShowOrder : public QObject {
 public:
     ShowOrder() { qApp->installEventFilter(this); }
     std::vector<QPointer<QObject>> shown;
-    /// Whether `later`'s last show came after `earlier`'s last show.
+    /// Whether `later` was last shown or raised after `earlier` was.
     bool shown_after(const QObject* later, const QObject* earlier) const
     {
         const auto last = [this](const QObject* object) {
@@ -115,7 +115,9 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() == QEvent::Show && watched->isWidgetType() && static_cast<QWidget*>(watched)->isWindow())
+        // Without a window manager the window shown or raised last lies on top.
+        const bool placed = event->type() == QEvent::Show || event->type() == QEvent::ZOrderChange;
+        if (placed && watched->isWidgetType() && static_cast<QWidget*>(watched)->isWindow())
             shown.emplace_back(watched);
         return false;
     }
@@ -175,6 +177,9 @@ TEST(StoreNoticeBoxes, ABoxFollowsTheWindowTheStudentSees)
     ASSERT_FALSE(first.isNull());
     EXPECT_EQ(first->parentWidget(), page);
     EXPECT_TRUE(order.shown_after(first, page));
+    // The page raises itself again, as the exam windows do: the boxes come back above it.
+    page->raise();
+    QTRY_VERIFY_WITH_TIMEOUT(order.shown_after(first, page), 10000);
     close_all(notice_boxes());
     QCoreApplication::processEvents();
     EXPECT_TRUE(notice_boxes().empty());
