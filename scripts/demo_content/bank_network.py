@@ -3,6 +3,9 @@ management, router and application questions (network_question_texts.json), thei
 (network_scoring_rules.json) and the figures their layouts show. Answers that follow from addresses are computed
 with ipaddress (demo_content/network_rules.py)."""
 
+import os
+import re
+
 from demo_content import network_application, network_dhcp, network_management, network_router
 from demo_content import network_rules as nr
 from demo_content.common import write_json
@@ -21,8 +24,8 @@ MANAGEMENT_BOXES = dict(enumerate([
 
 
 def written_texts():
-    """The hand-written figure texts: DHCP question 1's request with its blank pair and question 5's
-    acknowledgement with four sub-questions (question 2, a renewal after a ping, has the addresses below); network-management question 1's lines; the
+    """The hand-written figure texts: DHCP question 1's request with its blank pair and question 5's six packets
+    with the acknowledgement decoded and four sub-questions (question 2, a renewal after a ping, has the addresses below); network-management question 1's lines; the
     sub-questions of application questions 2 and 4 (with its subnet table)."""
     question_1 = {
         "summary_rows": [["1", "DHCP:Request, Type:DHCP ", ""], ["2", "DHCP:Reply,   Type:DHCP ", ""]],
@@ -36,11 +39,14 @@ def written_texts():
         ],
     }
     question_5 = {
+        # The client gives up its address, goes through the four steps again, and asks its DNS server first.
         "summary_rows": [
-            ["1", "0.0.0.0", "255.255.255.255", "DHCP:Request, Type:DHCP discover", "10:12:01"],
-            ["2", "172.16.5.2", "255.255.255.255", "DHCP:Reply, Type:DHCP offer", "10:12:01"],
-            ["3", "0.0.0.0", "255.255.255.255", "DHCP:Request, Type:DHCP request", "10:12:02"],
-            ["4", "172.16.5.2", "255.255.255.255", "DHCP:Reply, Type:DHCP ack", "10:12:02"],
+            ["1", "172.16.5.40", "172.16.5.2", "DHCP:Request, Type:DHCP release", "10:11:58"],
+            ["2", "0.0.0.0", "255.255.255.255", "DHCP:Request, Type:DHCP discover", "10:12:01"],
+            ["3", "172.16.5.2", "255.255.255.255", "DHCP:Reply, Type:DHCP offer", "10:12:01"],
+            ["4", "0.0.0.0", "255.255.255.255", "DHCP:Request, Type:DHCP request", "10:12:02"],
+            ["5", "172.16.5.2", "255.255.255.255", "DHCP:Reply, Type:DHCP ack", "10:12:02"],
+            ["6", "172.16.5.40", "172.16.5.3", "DNS: C ID=12 OP=QUERY NAME=www.example.edu.cn", "10:12:04"],
         ],
         "packet_lines": [
             ["text", "DHCP: Boot record type        = 2 (Reply)"],
@@ -89,7 +95,7 @@ def written_rules():
     """The rules of the hand-written questions, in blank order."""
     dhcp = {
         # A discover answered by an offer, decoded as it leaves the client without an address.
-        1: [nr.any_command_rule(["discover", "dhcp discover"]), nr.any_command_rule(["offer", "dhcp offer"]),
+        1: [nr.command_rule("discover"), nr.command_rule("offer"),
             nr.ip_rule("255.255.255.255"), nr.ip_rule("0.0.0.0"), nr.ip_rule("0.0.0.0")],
         5: [nr.ip_rule("172.16.5.40"), nr.ip_rule("172.16.5.3"), nr.ip_rule("172.16.5.1"),
             nr.rule("hex_digits_equal", 2, "填%s得2分" % nr.quoted(["0A-1B-2C-3D-4E-5F"]), expected="0a1b2c3d4e5f"),
@@ -114,11 +120,36 @@ def written_rules():
     return dhcp, management, application
 
 
+# The built-in catalogue of the network page carries the router and DHCP titles; they must say what the figures
+# drawn here show.
+CATALOG_TITLES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "src", "network",
+                              "catalog_titles.cpp")
+
+
+def catalog_titles(name):
+    """The texts of the C++ table `name` of CATALOG_TITLES, adjacent literals joined."""
+    with open(CATALOG_TITLES, encoding="utf-8") as handle:
+        source = handle.read()
+    body = re.search(r"%s = \{(.*?)\n\};" % name, source, re.S).group(1)
+    return [re.sub(r'"\s*"', "", entry.strip()).strip('"') for entry in re.split(r'",\s*\n', body + "\n")
+            if entry.strip()]
+
+
+def check_titles():
+    for name, module in (("ROUTER_TITLES", network_router), ("DHCP_TITLES", network_dhcp)):
+        wanted = [module.title(number) for number in range(1, 37)]
+        drifted = [number for number, (have, want) in enumerate(zip(catalog_titles(name), wanted), 1) if have != want]
+        if len(catalog_titles(name)) != 36 or drifted:
+            raise SystemExit("make_demo_content: %s of src/network/catalog_titles.cpp differ from the figures at %s; "
+                             "they should read:\n%s" % (name, drifted, "\n".join(wanted)))
+
+
 def keyed(table):
     return {str(number): value for number, value in sorted(table.items(), key=lambda item: int(item[0]))}
 
 
 def write():
+    check_titles()
     texts, rules = written_texts(), written_rules()
     written_dhcp = {n: (texts["dhcp"][n], rules[0][n]) for n in texts["dhcp"]}
     # After the release to the server 10.20.30.254 the client asks again and is acknowledged its old address.

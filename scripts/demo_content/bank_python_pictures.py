@@ -1,9 +1,9 @@
-"""Question pictures of the subject-66 program questions: each of the six shows a picture of a sample run of the
+"""Question pictures of the subject-66 program questions: each shows a picture of a sample run of the
 wanted program (a terminal window with its output lines drawn as bars, our own neutral drawing), tall enough that
 the exam's operation section scrolls it. A program question's pictures are the files of the folder
 assets/<section>/<id>/images of the content root."""
 
-from demo_content.bank_python_exam import PROGRAMS
+from demo_content.python_programs import PROGRAMS
 from demo_content.common import png_bytes, write_bytes
 
 WIDTH, HEIGHT = 560, 760
@@ -43,5 +43,5 @@ def picture(seed):
 
 
 def write():
-    for _key, section, number, _points, _title in PROGRAMS:
+    for _key, section, number, *_rest in PROGRAMS:
         write_bytes("assets/%s/%s/images/sample_run.png" % (section, number), picture(int(number)))

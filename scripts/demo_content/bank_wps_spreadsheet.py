@@ -22,6 +22,7 @@ import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 
+from demo_content.choice_common import sittings  # noqa: E402
 from demo_content.common import ROOT, png, write_bytes, write_json  # noqa: E402
 from demo_content import q020_workbook as q020  # noqa: E402
 from demo_content.ooxml import (cell_order, cells_by_row, column_name as column, content_types,  # noqa: E402
@@ -968,7 +969,7 @@ def q020_reviewed_rules(groups):
         rule = {
             "id": f"Q020-S{step:02d}-R{number:02d}", "step_id": f"Q020-S{step:02d}",
             "practice_step_id": f"Q020-P{step:02d}", "source_ordinal": number,
-            "score_units": int(float(group["points"]) * 10), "operator": "all", "logic": "all",
+            "score_units": int(float(group["points"]) * 10), "operator": "all", "logic": group["logic"][0],
             "assertions": numbered, "standard_answer": [dict(x) for x in numbered],
             "knowledge_point": "；".join(row["knowledge_point"][0] for row in group["rows"]),
             "requirement": requirement, "native_conditions": group["rows"], "native_logic": group["logic"],
@@ -1032,7 +1033,7 @@ def question_record(ordinal):
         "id": qid, "ordinal": ordinal, "score": 20, "score_units": 200,
         # Question 20 keeps the source number its reviewed rules and the chapter records are bound to.
         "source_internal_id": 37081 if ordinal == 20 else 90000 + ordinal,
-        "exam_sessions": [1], "knowledge_points": knowledge_points(ordinal),
+        "exam_sessions": sittings(37000 + ordinal), "knowledge_points": knowledge_points(ordinal),
         "prompt": (f"打开考生文件夹下的“{workbook}”，按下列步骤完成{TOPICS[ordinal]}工作表的整理，完成后保存工作簿："
                    + "".join(f"\n{n}. {text}。" for n, text in enumerate(texts or [], 1))),
         "analysis": "按步骤说明的单元格区域和数值操作；公式按示例填充到整个区域，其余单元格保持不变。",

@@ -83,7 +83,7 @@ def reviewed_question(ordinal):
     labels = "\n".join(f"{n}. {label}。" for n, (label, _) in enumerate(steps, 1))
     return {
         "id": f"WPSWORD-{q}", "ordinal": ordinal, "source_internal_id": internal_id,
-        "exam_sessions": [78 - (ordinal - 1) % 6],
+        "exam_sessions": [77 - (ordinal - 1) % 6],
         "prompt": f"打开考生文件夹中的 {CANDIDATE}（“{title}”），按下列步骤完成操作并保存：\n{labels}",
         "score_units": 250, "candidate_document": CANDIDATE,
         "materials_dir": f"{base}/materials", "material_files": state(0)[1],
@@ -125,7 +125,7 @@ def question(ordinal):
         "id": f"WPSWORD-{q}",
         "ordinal": ordinal,
         "source_internal_id": source_internal_id(ordinal),
-        "exam_sessions": [78 - (ordinal - 1) % 6],
+        "exam_sessions": [77 - (ordinal - 1) % 6],
         "prompt": (f"打开考生文件夹中的 {CANDIDATE}，完成以下操作并保存：\n"
                    f"1. 将标题文字改为“{title}”，字体设置为{font}，居中对齐。\n"
                    "2. 将标题设置为加粗。"),

@@ -12,6 +12,10 @@ S1_FIRST = {20, 23, 26, 29, 31, 32, 33}
 FIXED_FIRST = {6: "59.67.63.240/30", 10: "58.45.63.240/30"}
 BASES = ["59.67", "202.113", "10.10", "172.20", "211.81", "61.159", "192.168", "58.45", "10.30", "172.18",
          "202.38", "166.111"]
+# The interconnect networks of RG that the titles of questions 5 and 9 reserve (RG takes the first address of
+# each, RE and RF the second), and the base and third byte of their other networks.
+RESERVED_LINKS = {5: ("172.2", 14, "172.2.14.32/30", "172.2.14.64/30"),
+                  9: ("10.10", 25, "10.10.25.32/30", "10.10.25.64/30")}
 # Address blocks divided into three subnets: (prefix, host counts of subnets 1 to 3).
 BLOCKS = [(25, (50, 20, 20)), (24, (100, 50, 50)), (26, (25, 10, 10)), (24, (120, 60, 60)), (25, (60, 28, 28))]
 
@@ -26,7 +30,7 @@ PLANS = {
     3: [("attach", "RF", 2), ("fixup_contains",), ("url",), ("subnets", [("mask", 3, 1), ("range", 3, 1)])],
     5: [("directory",), ("attach", "RF", 1), ("subnets", [("mask", 1, 1), ("start", 1, 1), ("end", 1, 1),
                                                          ("mask", 3, 1), ("start", 3, 1), ("end", 3, 1)])],
-    6: [("ips", 2), ("contains", "rc", "RC", 1), ("contains", "e1", "E1", 1),
+    6: [("ips", 1), ("contains", "rc", "RC", 1), ("contains", "e1", "E1", 1),
         ("subnets", [("mask", 1, 1), ("mask", 2, 1), ("mask", 3, 1), ("start", 1, 0.5), ("end", 1, 0.5),
                      ("start", 2, 0.5), ("end", 2, 0.5), ("start", 3, 0.5), ("end", 3, 0.5)])],
     7: [("attach2", 2), ("fw", "nat", 1), ("fw", "global", 1),
@@ -34,7 +38,7 @@ PLANS = {
     8: [("attach", "RF", 2), ("nat",), ("subnets", [("mask", 1, 1), ("mask", 3, 1), ("start", 1, 0.5),
                                                     ("end", 1, 0.5), ("start", 3, 0.5), ("end", 3, 0.5)])],
     9: [("subnets", [("mask", 1, 1), ("start", 1, 0.5), ("end", 1, 0.5), ("mask", 3, 1), ("start", 3, 0.5),
-                     ("end", 3, 0.5)]), ("ips", 2), ("contains", "ra", "RA", 1), ("dev_port", 1)],
+                     ("end", 3, 0.5)]), ("ips", 1), ("contains", "ra", "RA", 1), ("dev_port", 1)],
     11: [("attach", "RF", 2), ("fixup",), ("subnets", [("mask", 1, 1), ("mask", 3, 1), ("last", 1, 1),
                                                        ("first", 3, 1)])],
     12: [("attach", "RF", 2), ("fw", "nat", 1), ("fw", "global", 1),
@@ -63,13 +67,13 @@ PLANS = {
          ("subnets", [("mask", 1, 1), ("mask", 3, 1), ("last", 1, 1), ("first", 3, 1)])],
     26: [("mon_router", 1), ("mon_port", 1), ("attach", "RF", 2),
          ("subnets", [("mask", 1, 1), ("mask", 2, 1), ("last", 1, 1), ("last", 2, 1)])],
-    27: [("tap", 2), ("mon_router", 1), ("mon_port", 1),
+    27: [("tap", 1), ("mon_router", 1), ("mon_port", 1),
          ("subnets", [("mask", 1, 1), ("mask", 3, 1), ("last", 1, 1), ("last", 3, 1)])],
-    28: [("device", "ips", 2), ("dev_router", 1), ("dev_port", 1),
+    28: [("ips", 3), ("dev_router", 1), ("dev_port", 1),
          ("subnets", [("mask", 1, 1), ("mask", 3, 1), ("last", 1, 1), ("last", 3, 1)])],
     29: [("attach", "RF", 2), ("contains", "static", "static", 2),
          ("subnets", [("mask", 1, 1), ("mask", 2, 1), ("last", 1, 1), ("last", 2, 1)])],
-    30: [("tap", 1), ("tap_router", 1), ("tap_port", 1),
+    30: [("tap", 2), ("tap_router", 1), ("tap_port", 1),
          ("subnets", [("mask", 1, 1), ("mask", 3, 1), ("last", 1, 1), ("last", 3, 1)])],
     31: [("mon_router", 1), ("mon_port", 1), ("tcpflag", "19", "已正常结束（出现过 SYN、ACK 和 FIN 标志）"),
          ("subnets", [("mask", 1, 1), ("network", 1, 1), ("mask", 3, 1), ("network", 3, 1)])],
@@ -99,11 +103,15 @@ def scenario(number):
         base, third = "172.20", 1
     elif number in FIXED_FIRST:
         base, third = FIXED_FIRST[number].rsplit(".", 2)[0], 63
+    elif number in RESERVED_LINKS:
+        base, third = RESERVED_LINKS[number][:2]
     else:
         base, third = BASES[number % len(BASES)], 6 + number % 5
     if number in FIXED_FIRST:
         s0_link = ipaddress.ip_network(FIXED_FIRST[number])
         s1_link = ipaddress.ip_network("%s.%d.244/30" % (base, third))
+    elif number in RESERVED_LINKS:
+        s0_link, s1_link = (ipaddress.ip_network(link) for link in RESERVED_LINKS[number][2:])
     else:
         low = 128 if number in (2, 4) else 4 * (number % 16) + 64
         if number == 4:
@@ -126,9 +134,11 @@ def scenario(number):
         rc = ["172.20.64.0/25", "172.20.64.128/25"]
         rd = ["172.20.65.0/25", "172.20.65.128/25"]
     segment_prefix = [28, 27, 29][number % 3] if number != 2 else 28
-    rf_segment = ipaddress.ip_network("%s.%d.%d/%d" % (base, third, 192 if number not in (2,) else 64,
+    # Questions 5 and 9 subnet the upper half of their third byte, so their segments lie one byte further on.
+    segment_third = third + 1 if number in RESERVED_LINKS else third
+    rf_segment = ipaddress.ip_network("%s.%d.%d/%d" % (base, segment_third, 192 if number not in (2,) else 64,
                                                       segment_prefix))
-    re_segment = ipaddress.ip_network("%s.%d.%d/%d" % (base, third, 224, [29, 28, 27][number % 3]))
+    re_segment = ipaddress.ip_network("%s.%d.%d/%d" % (base, segment_third, 224, [29, 28, 27][number % 3]))
     prefix, hosts = BLOCKS[number % len(BLOCKS)]
     if number == 2:
         block = "10.10.35.128/25"
@@ -238,14 +248,18 @@ def sub_question(s, token, label):
         if kind == "tap" or (kind == "device" and token[1] == "tap"):
             text = label + "若要监听RG与Internet之间链路上的全部流量，需要串接一种不改变流量的设备，这种设备的名称是"
             if kind == "tap":
-                return [[text, None, "。"]], [nr.rule("match_tap", 2, "填%s得2分" % nr.quoted(["TAP", "分路器"]),
+                accepted = ["TAP", "分路器"] + (["HUB", "集线器"] if token[1] == 1 else [])
+                return [[text, None, "。"]], [nr.rule("match_tap", 2, "填%s得2分" % nr.quoted(accepted),
                                                       variant=token[1])]
             return [[text, None, "。"]], [nr.any_command_rule(["TAP", "分路器"], token[2])]
         text = (label + "若要检测并阻断从Internet进入%s所连接服务器群的攻击，需要串接一种设备，这种设备的名称是"
                 % s["server_router"])
         if kind == "ips":
-            return [[text, None, "。"]], [nr.rule("match_ips", 2, "填%s得2分" % nr.quoted(["IPS", "入侵防护系统"]),
-                                                  variant=token[1])]
+            # The first variant also takes the other Chinese name; the second finds either text inside the answer.
+            accepted = ["IPS", "入侵防护系统"] + (["入侵防御系统"] if token[1] == 1 else [])
+            standard = ("包含%s得2分" if token[1] == 2 else "填%s得2分") % nr.quoted(accepted, "，或" if token[1] == 2
+                                                                              else "，或填")
+            return [[text, None, "。"]], [nr.rule("match_ips", 2, standard, variant=token[1])]
         return [[text, None, "。"]], [nr.any_command_rule(["IPS", "入侵防护系统"], token[2])]
     if kind in ("dev_router", "tap_router"):
         router = s["server_router"] if kind == "dev_router" else "RG"
@@ -351,8 +365,11 @@ def draw_topology(number, path):
             figure.text(x, low_y + 30 + 18 * index, lan, 12, mono=True, anchor="ma")
     figure.text(240, mid_y, "E0 %s" % s["re_segment"], 12, mono=True, fill=MUTED, anchor="lm")
     figure.text(700, mid_y, "E0 %s" % s["rf_segment"], 12, mono=True, fill=MUTED, anchor="lm")
-    server = 90 if s["server_router"] == "RA" else 550
-    figure.text(server - 34, low_y, "服务器群 ← E1", 12, fill=INK, anchor="rm")
+    # The server farm hangs off E1 of its router, on the side with room for the label.
+    if s["server_router"] == "RA":
+        figure.text(90 + 34, low_y, "E1 → 服务器群", 12, fill=INK, anchor="lm")
+    else:
+        figure.text(550 - 34, low_y, "服务器群 ← E1", 12, fill=INK, anchor="rm")
     figure.text(12, 480, "RE、RF 的 E0 网段中已有 3 个路由器接口；各路由器之间为点到点链路。", 12, fill=MUTED)
     figure.write(path)
 

@@ -14,42 +14,44 @@ MARKS = "①②③④⑤⑥"
 # The scenario and the five asks of each number, in blank order (number 1 is written by hand).
 PLANS = {
     2: ("browse", ["dns", "port", "f3", "f4", "f5"]),
-    3: ("ping", ["cmd", "func_host", "default_port", "f1", "window"]),
+    3: ("ping", ["cmd", "func_host", "default_port", "f1", "f3"]),
     4: ("ftp", ["cmd", "f3", "f4", "f5", "dns"]),
     5: ("browse", ["func_host", "visited", "f2", "f4", "f6"]),
-    6: ("tracert", ["router1", "f1", "f2", "cmd", "dns"]),
+    6: ("tracert", ["router1", "f1", "f2", "router2", "dns"]),
     7: ("browse", ["host", "http_port", "f2", "f3", "handshake_no"]),
     8: ("tracert", ["func_host", "cmd", "f1", "f2", "f3"]),
-    9: ("tracert", ["router2", "f1", "dns", "cmd", "most_hosts"]),
-    10: ("tracert", ["router2", "f1", "host", "cmd", "hops"]),
-    11: ("tracert", ["cmd", "dns", "f2", "f3", "f4"]),
+    9: ("tracert", ["router2", "f1", "dns", "gateway", "most_hosts"]),
+    10: ("tracert", ["router2", "f1", "host", "gateway", "hops"]),
+    11: ("tracert", ["host", "dns", "f2", "f3", "f4"]),
     12: ("tracert", ["cmd", "mask_len", "f2", "f3", "func_device"]),
-    13: ("tracert", ["dns", "cmd", "f1", "f2", "f3"]),
+    13: ("tracert", ["dns", "host", "f1", "f2", "f3"]),
     14: ("tracert", ["cmd", "mask_len", "func_device", "f2", "f3"]),
-    15: ("tracert", ["cmd", "dns", "f2", "f3", "f4"]),
-    16: ("tracert", ["func_device", "f1", "f3", "f4", "cmd"]),
-    17: ("tracert", ["dns", "cmd", "f2", "f3", "f4"]),
-    18: ("tracert", ["gateway", "func_device", "f2", "f3", "cmd"]),
-    19: ("tracert", ["cmd", "f1", "f2", "f3", "named"]),
+    15: ("tracert", ["host", "dns", "f2", "f3", "f4"]),
+    16: ("tracert", ["func_device", "f1", "f3", "f4", "host"]),
+    17: ("tracert", ["dns", "host", "f2", "f3", "f4"]),
+    18: ("tracert", ["gateway", "func_device", "f2", "f3", "host"]),
+    19: ("tracert", ["router2", "f1", "f2", "f3", "named"]),
     20: ("tracert", ["func_device", "gateway", "f2", "f3", "hostname"]),
-    21: ("tracert", ["named", "f1", "f3", "f4", "cmd"]),
+    21: ("tracert", ["named", "f1", "f3", "f4", "gateway"]),
     22: ("tracert", ["cmd", "dns", "host", "mac_dotted", "named"]),
-    23: ("browse", ["url", "dns", "host", "mac_dotted", "named"]),
+    23: ("browse", ["url", "dns", "host", "mac_dotted", "web_addresses"]),
     24: ("browse", ["url", "role", "host", "named", "mac_host"]),
     25: ("browse", ["f2", "f3", "host", "answering", "mac_host"]),
-    26: ("browse", ["url", "f1", "f5", "mac", "named"]),
+    26: ("browse", ["url", "f1", "f5", "mac", "web_addresses"]),
     27: ("browse", ["url", "hostname", "host", "f1", "f3"]),
-    28: ("tracert", ["f1", "f2", "f3", "cmd", "named"]),
+    28: ("tracert", ["f1", "f2", "f3", "host", "named"]),
     29: ("browse", ["host", "dns", "f1", "f2", "named"]),
     30: ("browse", ["host", "hostname", "f1", "f2", "f3"]),
-    31: ("browse", ["f2", "f4", "f5", "named", "mac_dotted"]),
+    31: ("browse", ["f2", "f4", "f5", "web_addresses", "mac_dotted"]),
     32: ("tracert", ["hostname", "f1", "f2", "dns", "cmd"]),
-    33: ("browse", ["url", "f3", "f5", "mac", "named"]),
+    33: ("browse", ["url_contains", "f3", "f5", "mac", "named"]),
     34: ("browse", ["mac_host", "f1", "f3", "f5", "url"]),
-    35: ("tracert", ["gateway", "f2", "f4", "func_device", "cmd"]),
+    35: ("tracert", ["gateway", "f2", "f4", "func_device", "host"]),
     36: ("tracert", ["named", "f1", "f2", "cmd", "dns"]),
 }
 WIRESHARK = {22, 23, 24, 25, 26, 27, 31, 33, 34}
+# The sites that answer under two addresses.
+TWO_ADDRESSES = {23, 26, 31}
 
 
 def mac_of(seed):
@@ -79,6 +81,7 @@ def scenario(number):
     return {"number": number, "host": host, "dns": dns, "web": web, "site": "www." + domain,
             "mail": "mail." + domain, "mail_ip": web.rsplit(".", 1)[0] + ".%d" % (3 + number % 50),
             "ftp": "ftp." + domain, "gateway": gateway, "mask": str(host_if.network.netmask),
+            "web2": web.rsplit(".", 1)[0] + ".%d" % (200 + number),
             "prefix": gateway_prefix, "router2": "202.%d.%d.%d" % (200 + number % 50, 10 + number, 5),
             "host_mac": mac_of(number), "gateway_mac": mac_of(number + 101), "port": 1030 + number,
             "seq": 3176842225 if number == 4 else 1000000 + number * 7919, "seq2": 3674909727 if number == 4
@@ -99,11 +102,11 @@ def fields(kind, s):
     """The hidden values ① to ⑥ of a scenario's figure, with their rules."""
     if kind == "browse":
         return {1: nr.command_rule("SYN"), 2: nr.command_rule("80"), 3: nr.command_rule("HTTP"),
-                4: nr.command_rule(str(s["seq"] + 1)), 5: nr.any_command_rule(["53", "domain"], 2, ["53"]),
+                4: nr.command_rule(str(s["seq"] + 1)), 5: nr.command_rule("53"),
                 6: nr.command_rule("ACK")}
     if kind == "tracert":
         return {1: nr.command_rule("ICMP"), 2: nr.command_rule("1"),
-                3: nr.any_command_rule(["time exceeded", "超时"], 2, ["Time exceeded"]), 4: nr.ip_rule(s["web"]),
+                3: nr.command_rule("time exceeded", 2, "Time exceeded"), 4: nr.ip_rule(s["web"]),
                 5: nr.command_rule("3"), 6: nr.command_rule("echo reply", 2, "Echo reply")}
     if kind == "ping":
         return {1: nr.command_rule("ICMP"), 2: nr.command_rule("1024"), 3: nr.command_rule("echo reply", 2,
@@ -132,15 +135,13 @@ def ask(token, kind, s):
         "func_host": ("地址为%s的主机的功能是" % s["dns"],
                       nr.rule("command_contains_either", 2, "包含“DNS”或“域名”得2分", fragments=["dns", "域名"])),
         "default_port": ("该服务默认使用的端口是", nr.command_rule("53")),
-        "window": ("若要查看该主机与其它主机之间的通信流量，应打开Sniffer的", nr.any_command_rule(
-            ["matrix", "matrix窗口", "矩阵"], 2, ["Matrix"])),
         "visited": ("该主机访问的网站的IP地址是", nr.ip_rule(s["web"])),
         "handshake_no": ("完成TCP三次握手的报文的编号是", nr.command_rule("5")),
         "router1": ("该主机到达%s经过的第一个路由器的地址是" % target, nr.ip_rule(s["gateway"])),
         "router2": ("该主机到达%s经过的第二个路由器的地址是" % target, nr.ip_rule(s["router2"])),
         "gateway": ("该主机的默认网关是", nr.ip_rule(s["gateway"])),
-        "cmd": ("该主机执行的命令是", nr.any_command_rule(["tracert " + s["site"], "tracert -d " + s["site"]], 2,
-                                                      ["tracert " + s["site"]])),
+        # The capture shows the host resolving the names of the hops, so the command ran without -d.
+        "cmd": ("该主机执行的命令是", nr.command_rule("tracert " + s["site"])),
         "most_hosts": ("该主机所在子网（掩码%s）最多能容纳的主机数是" % s["mask"],
                        nr.command_rule(str(2 ** (32 - s["prefix"]) - 2))),
         "hops": ("该主机到达%s最少经过的路由器数量是" % target, nr.command_rule("2")),
@@ -148,7 +149,7 @@ def ask(token, kind, s):
             ["/%d" % longest_shared_prefix(s["host"], s["gateway"]),
              str(longest_shared_prefix(s["host"], s["gateway"]))], 2,
             ["/%d" % longest_shared_prefix(s["host"], s["gateway"])])),
-        "func_device": ("地址为%s的设备的功能是" % s["gateway"],
+        "func_device": ("地址为%s的设备的功能是" % s["router2"],
                         nr.rule("raw_contains", 2, "包含“路由”得2分", phrase="路由")),
         "named": ("主机%s的IP地址是" % s["mail"], nr.ip_rule(s["mail_ip"])),
         "hostname": ("IP地址为%s的主机名是" % s["web"], nr.command_rule(s["site"])),
@@ -158,6 +159,11 @@ def ask(token, kind, s):
         "role": ("地址为%s的服务器的作用是" % s["dns"], nr.rule(
             "command_equals_or_raw_contains", 2, "填“DNS”或包含“域名”得2分", expected="dns", phrases=["域名"])),
         "answering": ("应答该主机TCP连接请求的主机的IP地址是", nr.ip_rule(s["web"])),
+        # The site answers under two addresses (two DNS answers in the decode); either one is right.
+        "web_addresses": ("网站%s的IP地址（填写其中一个即可）是" % s["site"], nr.rule(
+            "address_contained", 2, "包含%s中任意一个得2分" % nr.quoted([s["web"], s["web2"]], "或"),
+            accepted=[s["web"], s["web2"]])),
+        "url_contains": ("该主机访问的网站的URL是", nr.contains_rule(s["site"], 2, [s["site"]])),
     }
     if kind == "ping" and token == "cmd":
         full = ["ping -l 1024 " + s["site"], "ping " + s["site"] + " -l 1024"]
@@ -196,8 +202,10 @@ def packets(kind, s):
         decode = ["DLC: Destination = %s, Source = %s" % (s["host_mac"], s["gateway_mac"]),
                   "IP: Source address = %s, Destination address = %s" % (d, h),
                   "UDP: Source port = ⑤ (Domain), Destination port = %d" % (p - 1),
-                  "DNS: Answer: NAME=%s ADDR=%s" % (s["site"], w),
-                  "DNS: Answer: NAME=%s ADDR=%s" % (s["mail"], s["mail_ip"])]
+                  "DNS: Answer: NAME=%s ADDR=%s" % (s["site"], w)]
+        if s["number"] in TWO_ADDRESSES:
+            decode.append("DNS: Answer: NAME=%s ADDR=%s" % (s["site"], s["web2"]))
+        decode.append("DNS: Answer: NAME=%s ADDR=%s" % (s["mail"], s["mail_ip"]))
         return rows, decode, 2
     if kind == "tracert":
         rows = [["1", h, d, "DNS: C ID=%d OP=QUERY NAME=%s" % (s["number"] + 21, s["site"])],

@@ -32,6 +32,8 @@ POS_BLANKS = {
     30: ["bandwidth", "flag_value", "loop_mask", "network", "route_default_fixed"],
     33: ["bandwidth", "flag_value", "loop_mask", "network", "route_default_fixed"],
 }
+POS_BLANKS[9] = ["crc", "network", "area", "route_default_nh", "r4_route"]
+POS_BLANKS[12] = ["bandwidth", "flag", "network", "area", "route_default_nh"]
 for _number in (23, 24, 25, 26, 29, 32, 35):
     POS_BLANKS[_number] = ["bandwidth", "framing", "loop_ip", "network", "route_default"]
 for _number in (31, 34, 36):
@@ -54,18 +56,33 @@ def prompt(number, device, mode=""):
     return "%s(%s)#" % (name, mode) if mode else name + "#"
 
 
+# The uplink speeds other than 10 Gbps, and the questions whose R3 also has a loopback interface.
+SPEEDS = {2: "2.5", 13: "2.5", 24: "2.5", 26: "2.5", 30: "2.5", 32: "2.5", 4: "40", 10: "40", 19: "40"}
+LOOPBACK = {3, 5, 13, 19} | set(range(21, 37))
+# The questions about a company network, which connects to the Internet rather than to CERNET.
+COMPANY = {3, 10, 13, 22, 25, 28, 31, 34}
+
+
+def bandwidth(number):
+    """The interface bandwidth in kilobits per second, as the bandwidth command takes it."""
+    return str(int(float(SPEEDS.get(number, "10")) * 1000000))
+
+
 def scenario(number):
     """R3's uplink, loopback and campus networks: the campus is two /26 networks summarised for OSPF."""
     sdh = number % 2 == 1
     third = 20 + number
     campus = ipaddress.ip_network("176.%d.%d.0/25" % (10 + number % 20, third))
+    common = {"speed": SPEEDS.get(number, "10"), "bandwidth": bandwidth(number), "loopback": number in LOOPBACK,
+              "org": "公司网络" if number in COMPANY else "校园网",
+              "outside": "Internet" if number in COMPANY else "CERNET"}
     if number == 23:
-        return {"sdh": True, "pos": ipaddress.ip_interface("202.192.78.1/30"), "loop": "172.16.65.1",
-                "campus": ipaddress.ip_network("176.10.23.0/25"), "next_hop": "202.192.78.2", "wide": None}
+        return dict(common, sdh=True, pos=ipaddress.ip_interface("202.192.78.1/30"), loop="172.16.65.1",
+                    campus=ipaddress.ip_network("176.10.23.0/25"), next_hop="202.192.78.2", wide=None)
     pos = ipaddress.ip_interface("202.%d.%d.%d/30" % (100 + number, 60 + number, 4 * (number % 60) + 1))
-    return {"sdh": sdh, "pos": pos, "loop": "172.16.%d.1" % (40 + number), "campus": campus,
-            "next_hop": str(pos.network.network_address + 2),
-            "wide": ipaddress.ip_network("176.%d.0.0/16" % (30 + number))}
+    return dict(common, sdh=sdh, pos=pos, loop="172.16.%d.1" % (40 + number), campus=campus,
+                next_hop=str(pos.network.network_address + 2),
+                wide=ipaddress.ip_network("176.%d.0.0/16" % (30 + number)))
 
 
 def pos_listing(number):
@@ -77,7 +94,7 @@ def pos_listing(number):
     flag = "s1s0 2" if s["sdh"] else "s1s0 0"
     campus = s["wide"] if "network16" in blanks else s["campus"]
     answers = {
-        "bandwidth": (r3("config-if") + "bandwidth ", "", "10000000"),
+        "bandwidth": (r3("config-if") + "bandwidth ", "", s["bandwidth"]),
         "crc": (r3("config-if"), " 32", "crc"),
         "crc_any": (r3("config-if"), "", "crc 32"),
         "framing": (r3("config-if") + "pos framing ", "", framing),
@@ -85,7 +102,6 @@ def pos_listing(number):
         "framing_cmd": (r3("config-if"), " " + framing, "pos framing"),
         "flag": (r3("config-if") + "pos flag ", "", flag),
         "flag_value": (r3("config-if") + "pos flag s1s0 ", "", flag.split()[1]),
-        "pos_if": (r3("config"), "", "interface pos3/0"),
         "pos_ip": (r3("config-if") + "ip address ", "", "%s %s" % (s["pos"].ip, s["pos"].netmask)),
         "loop_ip": (r3("config-if") + "ip address ", "", "%s 255.255.255.255" % s["loop"]),
         "loop_mask": (r3("config-if") + "ip address %s " % s["loop"], "", "255.255.255.255"),
@@ -127,8 +143,8 @@ def pos_listing(number):
 
     plain = lambda text: lines.append(text)  # noqa: E731
     plain("R3的POS接口配置")
-    add("pos_if", r3("config") + "interface pos3/0")
-    add("bandwidth", r3("config-if") + "bandwidth 10000000")
+    plain(r3("config") + "interface pos3/0")
+    add("bandwidth", r3("config-if") + "bandwidth " + s["bandwidth"])
     add("pos_ip", r3("config-if") + "ip address %s %s" % (s["pos"].ip, s["pos"].netmask))
     add("crc" if "crc" in blanks else "crc_any", r3("config-if") + "crc 32")
     for token in ("framing", "framing_full", "framing_cmd"):
@@ -144,15 +160,18 @@ def pos_listing(number):
         add("flag", r3("config-if") + "pos flag " + flag)
     add("no_shutdown", r3("config-if") + "no shutdown")
     plain(r3("config-if") + "exit")
-    plain("R3的Loopback接口配置")
-    plain(r3("config") + "interface loopback 0")
-    if "loop_mask" in blanks:
-        add("loop_mask", None)
-    else:
-        add("loop_ip", r3("config-if") + "ip address %s 255.255.255.255" % s["loop"])
-    plain(r3("config-if") + "no ip route-cache")
-    plain(r3("config-if") + "no ip mroute-cache")
-    plain(r3("config-if") + "exit")
+    if s["loopback"]:
+        plain("R3的Loopback接口配置")
+        plain(r3("config") + "interface loopback 0")
+        if "loop_mask" in blanks:
+            add("loop_mask", None)
+        else:
+            add("loop_ip", r3("config-if") + "ip address %s 255.255.255.255" % s["loop"])
+        plain(r3("config-if") + "no ip route-cache")
+        plain(r3("config-if") + "no ip mroute-cache")
+        plain(r3("config-if") + "exit")
+    elif "loop_ip" in blanks or "loop_mask" in blanks:
+        raise ValueError("router question %d asks for a loopback it does not have" % number)
     plain("R3的OSPF路由协议配置")
     plain(r3("config") + "router ospf 63")
     for token in ("network", "network16", "network_wild"):
@@ -223,8 +242,8 @@ def dhcp_listing(number):
         "pool_full": (r1("config"), " " + name, "ip dhcp pool"),
         "network_cmd": (r1("dhcp-config"), " %s %s" % (pool.network_address, pool.netmask), "network"),
         "default_router_cmd": (r1("dhcp-config"), " " + gateway, "default-router"),
-        "dns_cmd": (r1("dhcp-config"), " address %s %s" % dns, "dns-server"),
-        "dns_full": (r1("dhcp-config"), " %s %s" % dns, "dns-server address"),
+        "dns_cmd": (r1("dhcp-config"), " %s %s" % dns, "dns-server"),
+        "dns_full": (r1("dhcp-config") + "dns-server ", "", "%s %s" % dns),
         "lease": (r1("dhcp-config") + "lease ", "", lease),
         "lease_cmd": (r1("dhcp-config"), " " + lease, "lease"),
     }
@@ -233,7 +252,7 @@ def dhcp_listing(number):
              ("network_cmd", r1("dhcp-config") + "network %s %s" % (pool.network_address, pool.netmask)),
              ("default_router_cmd", r1("dhcp-config") + "default-router " + gateway),
              ("domain", r1("dhcp-config") + "domain-name campus.edu.cn"),
-             ("dns", r1("dhcp-config") + "dns-server address %s %s" % dns),
+             ("dns", r1("dhcp-config") + "dns-server %s %s" % dns),
              ("lease", r1("dhcp-config") + "lease " + lease),
              ("exit", r1("dhcp-config") + "exit")]
     groups = {"excluded": ("excluded", "excluded_cmd", "ip_dhcp"), "pool": ("pool_cmd", "pool_full"),
@@ -288,20 +307,28 @@ def intro(number):
         return "请阅读以下交换机的部分配置信息，并补充空白处的配置命令或参数，按题目要求完成交换机的配置。"
     if number in DHCP_BLANKS:
         return "请阅读以下R1的DHCP配置信息，并补充空白处的配置命令或参数，按题目要求完成DHCP服务器的配置。"
-    devices = "R3和R5" if number == 6 else "R3和R4" if number in (1, 2, 3, 9, 16, 21) else "R3"
+    devices = ("R3和R5" if number == 6 else "R3和R4" if number in (1, 2, 3, 9, 16, 21) else "R1和R3" if number == 11
+               else "R3")
     return "请阅读以下%s的部分配置信息，并补充空白处的配置命令或参数，按题目要求完成路由器的配置。" % devices
 
 
 def draw(number, facts):
-    figure = Figure(620, 340)
+    s = scenario(number)
+    # Wide enough for the longest fact, so that no line is cut at the right edge.
+    width = max(620, 336 + int(max(Figure(1, 1).text_width(fact, 13, mono=True) for fact in facts)))
+    figure = Figure(width, 340)
     figure.text(12, 10, "网络结构示意图", 15, True)
     for index, fact in enumerate(facts):
         figure.text(320, 50 + index * 24, fact, 13, mono=True)
-    figure.node(90, 90, "CERNET", "cloud")
-    figure.node(90, 200, "R3" if number not in (7, 15, 17) and number not in DHCP_BLANKS else "R1"
-                if number in DHCP_BLANKS else "Switch")
+    figure.node(90, 90, s["outside"], "cloud")
+    device = ("Switch" if number in (7, 15, 17) else "R1" if number in DHCP_BLANKS else "R3")
+    figure.node(90, 200, device)
+    if number == 11:
+        # R3 links the campus to CERNET; R1 serves the office network's addresses.
+        figure.node(200, 200, "R1")
+        figure.line(118, 200, 172, 200)
     figure.line(90, 114, 90, 182)
-    figure.node(90, 280, "校园网", "cloud")
+    figure.node(90, 280, s["org"], "cloud")
     figure.line(90, 218, 90, 256)
     figure.text(12, 322, "图中数据为本题配置所需的参数。", 12, fill=MUTED)
     figure.write("assets/router_config/q%d_topology.png" % number)
@@ -309,10 +336,10 @@ def draw(number, facts):
 
 def pos_facts(number, s):
     facts = ["POS3/0：%s/30，%s 帧格式" % (s["pos"].ip, "SDH" if s["sdh"] else "SONET"),
-             "带宽 10Gbps，CRC 32 位校验",
-             "Loopback 0：%s/32" % s["loop"],
-             "校园网（OSPF area 0）：%s" % (s["wide"] if "network16" in POS_BLANKS[number] else s["campus"]),
-             "缺省路由下一跳（CERNET）：%s" % s["next_hop"]]
+             "带宽 %sGbps，CRC 32 位校验" % s["speed"]] + (
+                 ["Loopback 0：%s/32" % s["loop"]] if s["loopback"] else []) + [
+             "%s（OSPF area 0）：%s" % (s["org"], s["wide"] if "network16" in POS_BLANKS[number] else s["campus"]),
+             "缺省路由下一跳（%s）：%s" % (s["outside"], s["next_hop"])]
     if number == 6:
         facts.append("R5 拨号用户地址池起始 202.113.7.16")
     return facts
@@ -342,16 +369,16 @@ def questions():
                     prompt(11, "R1", "dhcp-config") + "network 211.152.83.0 255.255.255.0",
                     ["blank", prompt(11, "R1", "dhcp-config"), " 211.152.83.1"],
                     ["blank", prompt(11, "R1", "dhcp-config") + "lease ", ""], prompt(11, "R1", "dhcp-config") + "exit"]
-            r3_part = ["R3的POS接口配置", ["blank", prompt(11, "R3", "config"), ""],
-                       prompt(11, "R3", "config-if") + "bandwidth 10000000",
+            r3_part = ["R3的POS接口配置", prompt(11, "R3", "config") + "interface pos3/0",
+                       prompt(11, "R3", "config-if") + "bandwidth " + s["bandwidth"],
                        prompt(11, "R3", "config-if") + "ip address %s %s" % (s["pos"].ip, s["pos"].netmask),
-                       prompt(11, "R3", "config-if") + "crc 32", prompt(11, "R3", "config-if") + "pos framing sdh",
+                       ["blank", prompt(11, "R3", "config-if"), " 32"], prompt(11, "R3", "config-if") + "pos framing sdh",
                        prompt(11, "R3", "config-if") + "pos flag s1s0 2", prompt(11, "R3", "config-if") + "no shutdown",
                        prompt(11, "R3", "config-if") + "exit"]
             lines = dhcp + r3_part
-            expected = ["ip dhcp excluded-address", "ip dhcp pool", "default-router", "0 6 0", "interface pos3/0"]
-            facts = ["办公网 211.152.83.0/24，网关 .1", "不参与分配 .200～.254，地址池名 office", "租期 6 小时",
-                     "R3 POS3/0：%s/30，SDH" % s["pos"].ip]
+            expected = ["ip dhcp excluded-address", "ip dhcp pool", "default-router", "0 5 30", "crc"]
+            facts = ["办公网 211.152.83.0/24，网关 .1", "不参与分配 .200～.254，地址池名 office", "租期 5 小时 30 分钟",
+                     "R3 POS3/0：%s/30，SDH，CRC 32 位校验" % s["pos"].ip]
             lines = fit(lines, BLOCK_COUNTS[10], 11)
         else:
             lines, expected, s = pos_listing(number)
@@ -365,3 +392,36 @@ def questions():
         else:
             answers[str(number)] = expected
     return texts, rules, answers
+
+
+def title(number):
+    """The scenario text of router question `number`, which the built-in catalogue of the page carries (the
+    application names the same facts as the figure and the listing)."""
+    if number == 1:
+        return "如下图所示，某校园网使用10Gbps的POS技术与CERNET相连，校园网内部使用OSPF路由协议，与CERNET连接使用静态路由协议。"
+    if number == 7:
+        return ("如下图所示，有2台计算机连接在一台Cisco 3524交换机上，它们分别被划分在ID号为100，VLAN名为VLAN10和ID号为200，"
+                "VLAN名为VLAN11中，交换机的g0/1端口连接一台路由器，使用的VLAN协议是IEEE标准协议。")
+    if number == 15:
+        return ("如下图所示，某图书馆网络的核心交换机是一台Catalyst 6500，需建立VTP域campus并工作在透明模式，划分VLAN 10和"
+                "VLAN 20，并将3/8端口设置为使用IEEE 802.1Q封装的中继端口，只允许这两个VLAN通过。")
+    if number == 17:
+        return ("如下图所示，一台Catalyst 6500交换机的5/2端口属于VLAN 130，5/8端口属于VLAN 222，5/24端口连接上联交换机，"
+                "需设置为使用IEEE 802.1Q封装的中继端口，并只允许VLAN 130和VLAN 222通过。")
+    s = scenario(number)
+    if number in DHCP_BLANKS or number == 11:
+        pool = "211.152.83.0/24" if number == 11 else "213.%d.%d.0/24" % (90 + number, 100 + number)
+        text = ("如下图所示，某%s的路由器R1作为DHCP服务器，为办公网和业务网的主机动态分配IP地址，图中给出了办公网%s的"
+                "地址池参数" % (s["org"], pool))
+        if number == 11:
+            text += "；R3通过%sGbps的POS接口与CERNET相连" % s["speed"]
+        return text + "。"
+    framing = "SDH" if s["sdh"] else "SONET"
+    inside = s["wide"] if "network16" in POS_BLANKS[number] else s["campus"]
+    text = ("如下图所示，某%s使用%sGbps的POS技术与%s相连，POS接口的帧格式为%s，%s内部（%s）使用OSPF路由协议，与%s连接使用"
+            "静态路由协议" % (s["org"], s["speed"], s["outside"], framing, s["org"], inside, s["outside"]))
+    if number == 6:
+        text += "；另有一台Cisco 2511路由器R5作为拨号访问服务器，为拨号用户分配从202.113.7.16开始的IP地址"
+    if s["loopback"]:
+        text += "；R3上还配置了一个Loopback接口，地址为%s" % s["loop"]
+    return text + "。"

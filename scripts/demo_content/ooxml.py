@@ -71,10 +71,9 @@ def column_name(index):
     return name
 
 
-def xlsx(rows, merges=(), column_widths=(), sheet_name="Sheet1"):
-    """A one-sheet workbook; a cell is a text, a number or ("=FORMULA", cached value). `merges` lists merged
-    ranges ("A1:F1"), `column_widths` (first column, last column, width) entries, both in sheet order. The cells
-    take the normal style of the styles part."""
+def sheet_data(rows, style_of=lambda ref: ""):
+    """The rows of a worksheet: a cell is a text, a number or ("=FORMULA", cached value), None leaves it out;
+    `style_of` gives a cell's style attribute (empty for the normal style)."""
     data = ""
     for r, row in enumerate(rows, 1):
         cells = ""
@@ -82,18 +81,24 @@ def xlsx(rows, merges=(), column_widths=(), sheet_name="Sheet1"):
             ref = f"{column_name(c)}{r}"
             if value is None:
                 continue
+            s = style_of(ref)
             if isinstance(value, tuple):
-                cells += f'<c r="{ref}"><f>{xml_text(value[0][1:])}</f><v>{value[1]}</v></c>'
+                cells += f'<c r="{ref}"{s}><f>{xml_text(value[0][1:])}</f><v>{value[1]}</v></c>'
             elif isinstance(value, str):
-                cells += f'<c r="{ref}" t="inlineStr"><is><t>{xml_text(value)}</t></is></c>'
+                cells += f'<c r="{ref}"{s} t="inlineStr"><is><t>{xml_text(value)}</t></is></c>'
             else:
-                cells += f'<c r="{ref}"><v>{value}</v></c>'
+                cells += f'<c r="{ref}"{s}><v>{value}</v></c>'
         data += f'<row r="{r}">{cells}</row>'
-    columns = "".join(f'<col min="{first}" max="{last}" width="{width}" customWidth="1"/>'
-                      for first, last, width in column_widths)
-    columns = f"<cols>{columns}</cols>" if columns else ""
+    return data
+
+
+def merged_cells(merges):
     merged = "".join(f'<mergeCell ref="{ref}"/>' for ref in merges)
-    merged = f'<mergeCells count="{len(merges)}">{merged}</mergeCells>' if merges else ""
+    return f'<mergeCells count="{len(merges)}">{merged}</mergeCells>' if merges else ""
+
+
+def workbook_package(sheet_body, styles, sheet_name):
+    """A one-sheet workbook package around the worksheet's body and the styles part."""
     sheet_ns = "http://schemas.openxmlformats.org/spreadsheetml/2006/main"
     return ooxml_package([
         ("[Content_Types].xml", content_types([], [
@@ -105,10 +110,20 @@ def xlsx(rows, merges=(), column_widths=(), sheet_name="Sheet1"):
                             f'<sheet name="{xml_text(sheet_name)}" sheetId="1" r:id="rId1"/></sheets></workbook>'),
         ("xl/_rels/workbook.xml.rels", relationships([("rId1", "worksheet", "worksheets/sheet1.xml"),
                                                       ("rId2", "styles", "styles.xml")])),
-        ("xl/worksheets/sheet1.xml", f'<worksheet xmlns="{sheet_ns}">{columns}<sheetData>{data}</sheetData>'
-                                     f'{merged}</worksheet>'),
-        ("xl/styles.xml", NORMAL_STYLES),
+        ("xl/worksheets/sheet1.xml", f'<worksheet xmlns="{sheet_ns}">{sheet_body}</worksheet>'),
+        ("xl/styles.xml", styles),
     ])
+
+
+def xlsx(rows, merges=(), column_widths=(), sheet_name="Sheet1"):
+    """A one-sheet workbook; a cell is a text, a number or ("=FORMULA", cached value). `merges` lists merged
+    ranges ("A1:F1"), `column_widths` (first column, last column, width) entries, both in sheet order. The cells
+    take the normal style of the styles part."""
+    columns = "".join(f'<col min="{first}" max="{last}" width="{width}" customWidth="1"/>'
+                      for first, last, width in column_widths)
+    columns = f"<cols>{columns}</cols>" if columns else ""
+    return workbook_package(f"{columns}<sheetData>{sheet_data(rows)}</sheetData>{merged_cells(merges)}",
+                            NORMAL_STYLES, sheet_name)
 
 
 # The styles part of a workbook whose cells all have the normal style, with the usual default font (Calibri 11).
@@ -277,3 +292,109 @@ def merges_and_conditional_xml(sheet, dxf_id, operator):
                        f'priority="1" operator="{operator}"><formula>{rule["formula"]}</formula></cfRule>'
                        "</conditionalFormatting>")
     return merges, conditional
+
+
+WML = "http://schemas.openxmlformats.org/wordprocessingml/2006/main"
+
+
+def word_run_properties(props):
+    """The w:rPr of a run: font (east Asian and Latin), bold, italic, underline, colour, character spacing
+    (twips) and size (half-points), in the schema's order."""
+    run = ""
+    if props.get("font"):
+        run += f'<w:rFonts w:ascii="{props["font"]}" w:eastAsia="{props["font"]}" w:hAnsi="{props["font"]}"/>'
+    run += "<w:b/>" if props.get("bold") else ""
+    run += "<w:i/>" if props.get("italic") else ""
+    run += f'<w:color w:val="{props["color"]}"/>' if props.get("color") else ""
+    run += f'<w:spacing w:val="{props["spacing"]}"/>' if props.get("spacing") else ""
+    run += f'<w:sz w:val="{props["size"]}"/><w:szCs w:val="{props["size"]}"/>' if props.get("size") else ""
+    run += f'<w:u w:val="{props["underline"]}"/>' if props.get("underline") else ""
+    return f"<w:rPr>{run}</w:rPr>" if run else ""
+
+
+def word_paragraph(text, props):
+    """A paragraph of one run: spacing before and after (points), an exact line height (points), first-line
+    indent (twips) and alignment, then the run's properties."""
+    para = ""
+    spacing = ""
+    if props.get("before") is not None:
+        spacing += f' w:before="{round(props["before"] * 20)}"'
+    if props.get("after") is not None:
+        spacing += f' w:after="{round(props["after"] * 20)}"'
+    if props.get("line"):
+        spacing += f' w:line="{round(props["line"] * 20)}" w:lineRule="exact"'
+    para += f"<w:spacing{spacing}/>" if spacing else ""
+    para += f'<w:ind w:firstLine="{props["first_line"]}"/>' if props.get("first_line") else ""
+    para += f'<w:jc w:val="{props["align"]}"/>' if props.get("align") else ""
+    para = f"<w:pPr>{para}</w:pPr>" if para else ""
+    return f'<w:p>{para}<w:r>{word_run_properties(props)}<w:t xml:space="preserve">{xml_text(text)}</w:t></w:r></w:p>'
+
+
+def word_document(paragraphs, page=None, header=None, table=None):
+    """A Word document of (text, properties) paragraphs (see word_paragraph), an optional table of (rows,
+    columns) empty cells after them, an optional page {width, height, orientation (cm), margins top, bottom,
+    left, right (cm)} and an optional header text."""
+    body = "".join(word_paragraph(text, props) for text, props in paragraphs)
+    if table:
+        rows, columns = table
+        grid = "".join('<w:gridCol w:w="2000"/>' for _ in range(columns))
+        cells = "".join('<w:tc><w:tcPr><w:tcW w:w="2000" w:type="dxa"/></w:tcPr><w:p/></w:tc>' for _ in range(columns))
+        body += (f'<w:tbl><w:tblPr><w:tblW w:w="0" w:type="auto"/></w:tblPr><w:tblGrid>{grid}</w:tblGrid>'
+                 + f"<w:tr>{cells}</w:tr>" * rows + "</w:tbl><w:p/>")
+    twips = lambda cm: round(cm * 1440 / 2.54)  # noqa: E731
+    section = ""
+    if header is not None:
+        section += '<w:headerReference w:type="default" r:id="rId2"/>'
+    if page:
+        orient = ' w:orient="landscape"' if page.get("orientation") == "landscape" else ""
+        section += f'<w:pgSz w:w="{twips(page["width"])}" w:h="{twips(page["height"])}"{orient}/>'
+        if page.get("margins"):
+            top, bottom, left, right = page["margins"]
+            section += (f'<w:pgMar w:top="{twips(top)}" w:right="{twips(right)}" w:bottom="{twips(bottom)}" '
+                        f'w:left="{twips(left)}" w:header="851" w:footer="992" w:gutter="0"/>')
+    main = "application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml"
+    overrides = [("/word/document.xml", main)]
+    parts = [("word/document.xml", f'<w:document xmlns:w="{WML}" xmlns:r="{DOC_REL}"><w:body>{body}'
+                                   f"<w:sectPr>{section}</w:sectPr></w:body></w:document>")]
+    if header is not None:
+        overrides.append(("/word/header1.xml",
+                          "application/vnd.openxmlformats-officedocument.wordprocessingml.header+xml"))
+        parts.append(("word/header1.xml", f'<w:hdr xmlns:w="{WML}">{word_paragraph(header, {})}</w:hdr>'))
+        parts.append(("word/_rels/document.xml.rels", relationships([("rId2", "header", "header1.xml")])))
+    return ooxml_package([
+        ("[Content_Types].xml", content_types([], overrides)),
+        ("_rels/.rels", relationships([("rId1", "officeDocument", "word/document.xml")])),
+    ] + parts)
+
+
+def styled_workbook(rows, merges=(), styles=None, sheet_name="Sheet1"):
+    """A one-sheet workbook whose cells may carry a style: `styles` maps a cell reference to {bold, format}
+    (a number format code such as "0.00"); cells as in sheet_data."""
+    styles = styles or {}
+    kinds = list(dict.fromkeys([(False, None)] + sorted({(bool(s.get("bold")), s.get("format")) for s in styles.values()},
+                                                        key=lambda k: (k[0], k[1] or ""))))
+    formats = sorted({f for _, f in kinds if f})
+    format_ids = {code: 164 + i for i, code in enumerate(formats)}
+
+    def style_of(ref):
+        style = styles.get(ref)
+        return f' s="{kinds.index((bool(style.get("bold")), style.get("format")))}"' if style else ""
+
+    number_formats = "".join(f'<numFmt numFmtId="{format_ids[code]}" formatCode="{code}"/>' for code in formats)
+    number_formats = f'<numFmts count="{len(formats)}">{number_formats}</numFmts>' if formats else ""
+    xfs = ""
+    for bold, code in kinds:
+        applied = (' applyFont="1"' if bold else "") + (' applyNumberFormat="1"' if code else "")
+        xfs += (f'<xf numFmtId="{format_ids[code] if code else 0}" fontId="{1 if bold else 0}" fillId="0" '
+                f'borderId="0" xfId="0"{applied}/>')
+    styles_part = (
+        '<styleSheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">' + number_formats
+        + '<fonts count="2"><font><sz val="11"/><name val="Calibri"/><family val="2"/></font>'
+        '<font><b/><sz val="11"/><name val="Calibri"/><family val="2"/></font></fonts>'
+        '<fills count="2"><fill><patternFill patternType="none"/></fill><fill><patternFill patternType="gray125"/>'
+        '</fill></fills><borders count="1"><border><left/><right/><top/><bottom/><diagonal/></border></borders>'
+        '<cellStyleXfs count="1"><xf numFmtId="0" fontId="0" fillId="0" borderId="0"/></cellStyleXfs>'
+        f'<cellXfs count="{len(kinds)}">{xfs}</cellXfs>'
+        '<cellStyles count="1"><cellStyle name="Normal" xfId="0" builtinId="0"/></cellStyles></styleSheet>')
+    return workbook_package(f"<sheetData>{sheet_data(rows, style_of)}</sheetData>{merged_cells(merges)}", styles_part,
+                            sheet_name)

@@ -306,7 +306,7 @@ TEST(RuleTable, DemoTableScoresEveryQuestionWhoseTextsTheDemoShows)
         std::vector<std::string> wrong;
     };
     const std::vector<Case> cases = {
-        {"综合题", "DHCP协议", 1, {"DISCOVER", "dhcp offer", "255.255.255.255", "0.0.0.0", "0.0.0.0"},
+        {"综合题", "DHCP协议", 1, {"DISCOVER", "Offer", "255.255.255.255", "0.0.0.0", "0.0.0.0"},
          {"offer", "discover", "10.20.30.1", "1.1.1.1", "255.255.255.255"}},
         {"综合题", "DHCP协议", 2, {"request", "10.20.30.254", "255.255.255.255", "DHCP ACK", "10.20.30.8"},
          {"discover", "10.20.30.1", "10.20.30.8", "offer", "0.0.0.0"}},

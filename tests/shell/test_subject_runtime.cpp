@@ -90,7 +90,7 @@ TEST(SubjectRuntimeBuild, LoadsRealContentThroughTheRegistry) {
                                              return load_subject_resources(code, root, map, false);
                                          });
     EXPECT_EQ(content_root_for_home(&home), fs::absolute(demo).lexically_normal());
-    EXPECT_EQ(operation_bank_for_home(&home, "basic").items().size(), 3u);
+    EXPECT_EQ(operation_bank_for_home(&home, "basic").items().size(), 6u);
     EXPECT_FALSE(question_bank_for_subject_code("66", std::nullopt, &*home.runtime).get("choice_questions")->items().empty());
 }
 

@@ -8,13 +8,21 @@
 #include <string>
 #include <vector>
 
+#include "base/json.h"
+#include "base/value.h"
 #include "support/run_command.h"
 #include "support/source_tree.h"
 #include "support/temp_dir.h"
 
+using zedo::base::Value;
 using zedo::testing::run_cli;
 
 namespace {
+
+std::string read_text(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
 
 std::string demo_root() {
     return zedo::testing::demo_content_root().string();
@@ -42,10 +50,10 @@ TEST(CliContentCheck, TheDemoOfficeFilesAreReadByTheProductReaders) {
     const std::string folder = demo_root() + "/assets/wps_office_level2/";
     const auto workbook = run_cli("xlsx-dump " + folder + "spreadsheet/Q002/answer/ET.xlsx");
     ASSERT_EQ(workbook.status, 0) << workbook.output;
-    EXPECT_NE(workbook.output.find(R"x("formula":"MAX(B7:D7)")x"), std::string::npos);
+    EXPECT_NE(workbook.output.find(R"x("formula":"SUM(B8:D8)")x"), std::string::npos);
     const auto material = run_cli("xlsx-dump " + folder + "spreadsheet/Q002/materials/ET.xlsx");
     ASSERT_EQ(material.status, 0) << material.output;
-    EXPECT_EQ(material.output.find(R"("E2")"), std::string::npos);
+    EXPECT_EQ(material.output.find(R"("E3")"), std::string::npos);
     const auto deck = run_cli("pptx-dump " + folder + "presentation/Q001/answer/WPP.pptx");
     ASSERT_EQ(deck.status, 0) << deck.output;
     EXPECT_NE(deck.output.find("信息技术的发展总结"), std::string::npos);
@@ -69,8 +77,10 @@ TEST(CliContentCheck, PrintsTheRefusal) {
 }
 
 // Each fault planted once in a copy of the demo: a picture that links out (18), a scoring folder linked out (66),
-// a materials folder holding a link (67), a network question without rules (35) and an office rule that its own
-// full answer fails (67).
+// a materials folder holding a link (67), a network question without rules (35), an office rule that its own
+// full answer fails (67), a network rule of another matcher kind than its blank's, two questions of a bank that
+// ask the same, a sitting without a date (35), and a program question scored by its source's words or without
+// its starter file (66).
 TEST(CliContentCheck, RefusesEachPlantedFault)
 {
     namespace fs = std::filesystem;
@@ -100,6 +110,20 @@ TEST(CliContentCheck, RefusesEachPlantedFault)
         std::ifstream in(level2);
         return std::string(std::istreambuf_iterator<char>(in), {});
     }();
+    const fs::path catalog = root / "subject_catalog.json";
+    const std::string catalog_text = read_text(catalog);
+    const fs::path starter = root / "assets/basic_operation/20054/materials/PY101.py";
+    const fs::path python_rules = root / "assets/scoring/python_2/basic_operation/20054/scoring.json";
+    const std::string python_rules_text = read_text(python_rules);
+    // Edits of one parsed JSON file, written back as the generator writes it.
+    const auto edit = [](const fs::path& path, const std::function<void(Value&)>& change) {
+        Value value = zedo::base::json::parse(read_text(path));
+        change(value);
+        std::ofstream(path) << zedo::base::json::dumps_indented(value, false);
+    };
+    const auto network_choice = [](Value& catalog, std::size_t index) -> Value& {
+        return catalog.as_map().find("network_question_bank")->as_map().find("choice_questions")->items().at(index);
+    };
     const std::vector<Plant> plants = {
         {"18",
          [&] {
@@ -140,6 +164,45 @@ TEST(CliContentCheck, RefusesEachPlantedFault)
              std::ofstream(level2) << changed;
          },
          [&] { std::ofstream(level2) << level2_text; }, "office question's full answer does not score full: WPSWORD-Q001"},
+        // Application question 28 asks for the device by a plain list of names, which refuses "入侵 防护系统".
+        {"35",
+         [&] {
+             edit(rules, [](Value& table) {
+                 Value& rule = table.as_map().find("application")->as_map().find("28")->items().at(6);
+                 rule = zedo::base::json::parse(
+                     R"({"kind": "command_in", "score": 2, "standard": "填“IPS”得2分", "accepted": ["ips", "入侵防护系统"]})");
+             });
+         },
+         [&] { std::ofstream(rules) << rules_text; },
+         "network rules are not of the kinds their blanks have:\n  application/28 blank 7: command_in (2), expected match_ips "
+         "variant 3 (2)"},
+        {"35",
+         [&] {
+             edit(catalog, [&](Value& value) {
+                 network_choice(value, 1).as_map().set("title", *network_choice(value, 0).get("title"));
+             });
+         },
+         [&] { std::ofstream(catalog) << catalog_text; },
+         "questions of one bank ask the same:\n  choice_questions #2 (35001) repeats choice_questions #1 (35000)"},
+        {"35",
+         [&] {
+             edit(catalog, [&](Value& value) {
+                 network_choice(value, 2).as_map().set("exam_sessions", zedo::base::json::parse("[77, 1]"));
+             });
+         },
+         [&] { std::ofstream(catalog) << catalog_text; }, "sittings without a date:\n  choice_questions #3 (35002): 1"},
+        // Question 20054 scored by the words of its source alone.
+        {"66",
+         [&] {
+             std::ofstream(python_rules) << R"({"points": [{"point_id": 1, "score": 5, "target_file": "PY101.py",
+                 "conditions": ["print", "input"]}]})";
+         },
+         [&] { std::ofstream(python_rules) << python_rules_text; },
+         "program questions not scored by running the program from their starter:\n  basic #1 (20054): no point runs "
+         "the program"},
+        {"66", [&] { fs::rename(starter, dir / "kept.py"); }, [&] { fs::rename(dir / "kept.py", starter); },
+         "program questions not scored by running the program from their starter:\n  basic #1 (20054): the starter folder "
+         "lacks PY101.py"},
     };
     bool links_left_out = false;
     for (const Plant& item : plants) {

@@ -1,16 +1,21 @@
 // zedo-cli content-check ROOT CODE [--release-map FILE]: validates one subject of a content root the way the
 // subject-update store validates a package before it becomes current, and prints what was loaded or why it was
 // refused. The release map is FILE, else the root's own subject_release_map.json, else the installed program's.
-// It then lints what a student relies on: every network question of subject 35 has its rules, and every office
-// question that can be scored gives its full answer every point and its materials none, and every office step
-// names the values its rules check.
+// It then lints what a student relies on: every network question of subject 35 has its rules, of the matcher
+// kinds its blanks have; every office question that can be scored gives its full answer every point and its
+// materials none, and every office step names the values its rules check; no two questions of a bank ask the
+// same; every sitting has its date; and every program question of subject 66 runs the program from its starter
+// file.
 
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <string>
 #include <system_error>
 
+#include "bank_lints.h"
 #include "base/errors.h"
+#include "base/json.h"
 #include "base/paths.h"
 #include "base/record_text.h"
 #include "base/value.h"
@@ -20,6 +25,7 @@
 #include "network/question_texts.h"
 #include "network/rule_content.h"
 #include "network/rule_table.h"
+#include "network_kinds_lint.h"
 #include "office_values_lint.h"
 #include "pages/office/sessions.h"
 #include "platform/data_folders.h"
@@ -72,6 +78,17 @@ void print_resources(const Value& resources) {
     print_banks("chapter banks", *resources.get("chapter_banks"));
 }
 
+// Throws the lint's refusal with every offender on a line of its own, when there is any.
+void refuse_listed(const std::string& what, const std::vector<std::string>& offenders)
+{
+    if (offenders.empty())
+        return;
+    std::string lines;
+    for (const std::string& line : offenders)
+        lines += "\n  " + line;
+    throw zedo::base::ValueError(what + ":" + lines);
+}
+
 // What a student relies on in the network subject: every question of the five categories has its rules, adding
 // up to the points the catalogue gives it. The texts file is read too, so a broken one is refused here.
 void lint_network_questions(const fs::path& root) {
@@ -107,6 +124,11 @@ void lint_network_questions(const fs::path& root) {
         }
     }
     std::cout << "network questions: " << checked << " with scoring rules\n";
+    std::ifstream file(root / zedo::base::utf8_path(zedo::network::RULE_CONTENT_FILE), std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(file)), {});
+    refuse_listed("network rules are not of the kinds their blanks have",
+                  zedo::cli::network_kind_faults(zedo::base::json::parse(text)));
+    std::cout << "network rules: every written rule of its blank's kind, points and variant\n";
 }
 
 // What a student relies on in an office subject: every question that can be scored gives its full answer every
@@ -224,6 +246,14 @@ int run(const std::vector<std::string>& args) {
         }
         lint_office_questions(code, resources);
         lint_office_values(resources);
+        refuse_listed("questions of one bank ask the same", zedo::cli::repeated_instructions(resources));
+        refuse_listed("sittings without a date", zedo::cli::undated_sittings(resources));
+        std::cout << "banks: every question asks its own, every sitting has its date\n";
+        if (code == "66") {
+            refuse_listed("program questions not scored by running the program from their starter",
+                          zedo::cli::python_program_faults(resources));
+            std::cout << "program questions: every one runs the program from its starter file\n";
+        }
     } catch (const std::exception& error) {
         std::cout << "content-check: subject " << code << " REFUSED: " << error.what() << "\n";
         return 1;

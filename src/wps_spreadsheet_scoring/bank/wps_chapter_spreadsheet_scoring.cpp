@@ -99,7 +99,8 @@ void check_native_mapping(const Value& rule)
     const Value* bindings = rule.get("native_condition_assertion_ids");
     const Value* units = rule.get("score_units");
     const Value* native_logic = rule.get("native_logic");
-    bool complete = is_text(rule.get("operator"), "all") && is_text(rule.get("logic"), "all") &&
+    const Value* logic = rule.get("logic");
+    bool complete = is_text(rule.get("operator"), "all") && (is_text(logic, "并且") || is_text(logic, "单一")) &&
                     assertions != nullptr && assertions->is_list() && !assertions->items().empty() &&
                     conditions != nullptr && conditions->is_list() && !conditions->items().empty() &&
                     bindings != nullptr && bindings->is_list() && units != nullptr &&

@@ -55,7 +55,7 @@ constexpr const char* CHILD_FOLDER = "ZEDO_PYTHON_EXAM_CHILD_FOLDER";
 constexpr const char* CHILD_MODE = "ZEDO_PYTHON_EXAM_CHILD_MODE";
 constexpr const char* ADMISSION = "2024000111";
 /// The basic questions' program files of the demo bank.
-const std::vector<std::string> PROGRAMS{"PY101.py", "PY102.py", "PY103.py"};
+const std::vector<std::string> PROGRAMS{"PY101.py", "PY102.py", "PY103.py", "PY104.py", "PY105.py", "PY106.py"};
 /// A program that reads its input and prints it in capitals; the slow one first waits long enough for the
 /// candidate process to be killed while it is being scored.
 constexpr const char* FAST_PROGRAM = "s = input()\nprint(s.upper())\n";
@@ -96,8 +96,8 @@ void write(const fs::path& path, const std::string& text)
 
 class PythonMockExamCrash : public zedo::testing::HomeExamFixture {
 protected:
-    /// One copy of the demo content for the whole run, whose basic questions also run the program: a point
-    /// for printing its input in capitals.
+    /// One copy of the demo content for the whole run, whose basic questions' points all ask the program to
+    /// print its input in capitals.
     static void SetUpTestSuite()
     {
         if (copy_content(DEMO, CHILD_FOLDER) == nullptr)
@@ -105,10 +105,11 @@ protected:
         for (const auto& entry : fs::directory_iterator(content->path() / "assets/scoring/python_2/basic_operation")) {
             const fs::path file = entry.path() / "scoring.json";
             Value rules = base::json::parse(base::read_file_limited(file, 1 << 20));
-            Value& point = rules.as_map().find("points")->items().at(1);
-            point.as_map().set("condition_type", "代码验证题");
-            point.as_map().set("stdin", "abc");
-            point.as_map().set("conditions", Value::list({Value("ABC")}));
+            for (Value& point : rules.as_map().find("points")->items()) {
+                point.as_map().set("condition_type", "代码验证题");
+                point.as_map().set("stdin", "abc");
+                point.as_map().set("conditions", Value::list({Value("ABC")}));
+            }
             write(file, base::json::dumps_indented(rules, false));
         }
     }

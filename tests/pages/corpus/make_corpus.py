@@ -154,8 +154,9 @@ def lo_transition(slide, effect):
 
 
 def lo_new_slide(document, position, title, body_lines):
-    """A "title, content" slide at `position` (from 0) with the title and one body paragraph per line."""
-    slide = document.DrawPages.insertNewByIndex(position - 1)
+    """A "title, content" slide at `position` (from 1, at least 2) with the title and one body paragraph per line.
+    Impress inserts a new slide after the one at the index it is given."""
+    slide = document.DrawPages.insertNewByIndex(position - 2)
     slide.Layout = 1
     shapes = [slide.getByIndex(i) for i in range(slide.Count)]
     titles = [s for s in shapes if s.ShapeType.endswith("TitleTextShape")]
@@ -608,35 +609,288 @@ OUTLINE = None
 
 # ------------------------------------------------------------------------------------------------ subject 67
 
-# Subject 67's prompts give their task in one sentence: every template of its Word, spreadsheet and presentation
-# components (the Word tasks repeat every five questions, the spreadsheet functions every three).
-LEVEL2_SELECTION = [("word", [1, 2, 3, 4, 5]), ("spreadsheet", [1, 2, 3]), ("presentation", [1])]
-LEVEL2_SIZES = {"二号字（22 磅）": "二号"}
+# Subject 67's questions: every one of the 45, each three (presentations two or three) numbered steps in the
+# words below, done by each producer from the step texts alone.
+LEVEL2_ALIGNMENTS = {"居中": "center", "居中对齐": "center", "右对齐": "right", "两端对齐": "both"}
 
 
-def level2_steps(component, prompt):
-    """The steps of a subject-67 prompt in the words the producers above follow: each setting of the Word title
-    is a step of its own; the spreadsheet and presentation tasks are one step each."""
-    if component == "word":
-        settings = re.split(r"、|并", re.search(r"将标题段文字设置为(.+?)。", prompt).group(1))
-        return [f"字号设置为{LEVEL2_SIZES[item]}" if item in LEVEL2_SIZES else f"设置为{item}" for item in settings]
-    if component == "spreadsheet":
-        function, area = re.search(r"使用 ([A-Z]+) 函数.*（([A-Z]+\d+:[A-Z]+\d+)）", prompt).groups()
-        return [f"在 {area} 中用 {function} 函数"]
-    return [re.search(r"，(在末尾新增.*?)，完成后", prompt).group(1)]
+def level2_word_actions(step):
+    """What a subject-67 document step asks for, read from its text: (action, arguments)."""
+    texts = quoted(step)
+    patterns = [
+        (r"将标题段文字设置为([^、]+)、\S+?（(\d+)磅）(、加粗)?$",
+         lambda m: ("title_font", m.group(1), int(m.group(2)), bool(m.group(3)))),
+        (r"将标题段设置为(居中对齐|右对齐|两端对齐)$", lambda m: ("title_align", LEVEL2_ALIGNMENTS[m.group(1)])),
+        (r"将标题段文字颜色设置为\S+?（([0-9A-F]{6})）$", lambda m: ("title_color", m.group(1))),
+        (r"将标题段文字的字符间距加宽(\d+)磅$", lambda m: ("title_spacing", int(m.group(1)))),
+        (r"将标题文字改为“", lambda m: ("title_text", texts[0])),
+        (r"将正文各段设置为首行缩进(\d+)字符$", lambda m: ("body_indent", int(m.group(1)))),
+        (r"将正文各段的段前间距设置为(\d+)磅、段后间距设置为(\d+)磅$",
+         lambda m: ("body_spacing", int(m.group(1)), int(m.group(2)))),
+        (r"将正文各段的行距设置为固定值(\d+)磅$", lambda m: ("body_line", int(m.group(1)))),
+        (r"将正文各段文字设置为(\S+)$", lambda m: ("body_font", m.group(1))),
+        (r"将正文各段设置为(两端对齐)$", lambda m: ("body_align", LEVEL2_ALIGNMENTS[m.group(1)])),
+        (r"将正文第(\d+)段文字设置为倾斜$", lambda m: ("italic", int(m.group(1)))),
+        (r"将纸张方向设置为横向$", lambda m: ("landscape",)),
+        (r"将页面的上、下页边距设置为([\d.]+)厘米，左、右页边距设置为([\d.]+)厘米$",
+         lambda m: ("margins", float(m.group(1)), float(m.group(2)))),
+        (r"为文档添加页眉，页眉文字为“", lambda m: ("header", texts[0])),
+        (r"在文档末尾插入一个(\d+)行(\d+)列的表格$", lambda m: ("table", int(m.group(1)), int(m.group(2)))),
+    ]
+    for pattern, action in patterns:
+        match = re.search(pattern, step)
+        if match:
+            return action(match)
+    raise ValueError("unknown document step: " + step)
+
+
+BODY_POINTS = 10.5  # the material's body text, whose characters a first-line indent counts
+POINT = 2540 / 72   # 1/100 mm of a point, LibreOffice's unit
+
+
+def lo_level2_word(office, material, steps, count, target):
+    from com.sun.star.awt.FontSlant import ITALIC
+    from com.sun.star.awt.FontWeight import BOLD
+    from com.sun.star.style.ParagraphAdjust import BLOCK, CENTER, RIGHT
+    from com.sun.star.style import LineSpacing
+    document = office.open(material)
+    adjust = {"center": CENTER, "right": RIGHT, "both": BLOCK}
+
+    def paragraphs():
+        return [p for p in paragraphs_of(document) if p.supportsService("com.sun.star.text.Paragraph")]
+
+    def selected(paragraph):
+        return document.Text.createTextCursorByRange(paragraph)
+
+    def page_style():
+        name = document.Text.createTextCursor().PageStyleName
+        return document.StyleFamilies.getByName("PageStyles").getByName(name)
+
+    for step in steps[:count]:
+        action, *args = level2_word_actions(step)
+        title, body = paragraphs()[0], paragraphs()[1:4]
+        if action == "title_font":
+            cursor = selected(title)
+            cursor.CharFontName = cursor.CharFontNameAsian = args[0]
+            cursor.CharHeight = cursor.CharHeightAsian = args[1]
+            if args[2]:
+                cursor.CharWeight = cursor.CharWeightAsian = BOLD
+        elif action in ("title_align", "body_align"):
+            for paragraph in [title] if action == "title_align" else body:
+                paragraph.ParaAdjust = adjust[args[0]]
+        elif action == "title_color":
+            selected(title).CharColor = int(args[0], 16)
+        elif action == "title_spacing":
+            selected(title).CharKerning = round(args[0] * POINT)
+        elif action == "title_text":
+            selected(title).setString(args[0])
+        elif action == "body_indent":
+            for paragraph in body:
+                paragraph.ParaFirstLineIndent = round(args[0] * BODY_POINTS * POINT)
+        elif action == "body_spacing":
+            for paragraph in body:
+                paragraph.ParaTopMargin, paragraph.ParaBottomMargin = round(args[0] * POINT), round(args[1] * POINT)
+        elif action == "body_line":
+            spacing = LineSpacing()
+            spacing.Mode, spacing.Height = 3, round(args[0] * POINT)  # LineSpacingMode.FIX
+            for paragraph in body:
+                paragraph.ParaLineSpacing = spacing
+        elif action == "body_font":
+            for paragraph in body:
+                cursor = selected(paragraph)
+                cursor.CharFontName = cursor.CharFontNameAsian = args[0]
+        elif action == "italic":
+            cursor = selected(paragraphs()[args[0]])
+            cursor.CharPosture = cursor.CharPostureAsian = ITALIC
+        elif action == "landscape":
+            style = page_style()
+            width, height = style.Width, style.Height
+            style.IsLandscape = True
+            style.Width, style.Height = max(width, height), min(width, height)
+        elif action == "margins":
+            style = page_style()
+            style.TopMargin = style.BottomMargin = round(args[0] * 1000)
+            style.LeftMargin = style.RightMargin = round(args[1] * 1000)
+        elif action == "header":
+            style = page_style()
+            style.HeaderIsOn = True
+            style.HeaderText.setString(args[0])
+        elif action == "table":
+            table = document.createInstance("com.sun.star.text.TextTable")
+            table.initialize(args[0], args[1])
+            document.Text.insertTextContent(document.Text.getEnd(), table, False)
+    office.save(document, target, FILTERS[".docx"])
+
+
+def docx_level2_word(material, steps, count, target):
+    import docx
+    from docx.enum.section import WD_ORIENT
+    from docx.enum.text import WD_ALIGN_PARAGRAPH, WD_LINE_SPACING
+    from docx.oxml import OxmlElement
+    from docx.oxml.ns import qn
+    from docx.shared import Cm, Pt, RGBColor
+    document = docx.Document(material)
+    align = {"center": WD_ALIGN_PARAGRAPH.CENTER, "right": WD_ALIGN_PARAGRAPH.RIGHT,
+             "both": WD_ALIGN_PARAGRAPH.JUSTIFY}
+
+    def set_font(paragraph, name):
+        for run in paragraph.runs:
+            run.font.name = name
+            run._element.rPr.rFonts.set(qn("w:eastAsia"), name)
+
+    for step in steps[:count]:
+        action, *args = level2_word_actions(step)
+        title, body = document.paragraphs[0], document.paragraphs[1:4]
+        section = document.sections[0]
+        if action == "title_font":
+            set_font(title, args[0])
+            for run in title.runs:
+                run.font.size = Pt(args[1])
+                if args[2]:
+                    run.font.bold = True
+        elif action in ("title_align", "body_align"):
+            for paragraph in [title] if action == "title_align" else body:
+                paragraph.alignment = align[args[0]]
+        elif action == "title_color":
+            for run in title.runs:
+                run.font.color.rgb = RGBColor.from_string(args[0])
+        elif action == "title_spacing":
+            for run in title.runs:
+                spacing = OxmlElement("w:spacing")
+                spacing.set(qn("w:val"), str(args[0] * 20))
+                run._element.get_or_add_rPr().append(spacing)
+        elif action == "title_text":
+            for run in title.runs[1:]:
+                run.text = ""
+            title.runs[0].text = args[0]
+        elif action == "body_indent":
+            for paragraph in body:
+                paragraph.paragraph_format.first_line_indent = Pt(args[0] * BODY_POINTS)
+        elif action == "body_spacing":
+            for paragraph in body:
+                paragraph.paragraph_format.space_before = Pt(args[0])
+                paragraph.paragraph_format.space_after = Pt(args[1])
+        elif action == "body_line":
+            for paragraph in body:
+                paragraph.paragraph_format.line_spacing_rule = WD_LINE_SPACING.EXACTLY
+                paragraph.paragraph_format.line_spacing = Pt(args[0])
+        elif action == "body_font":
+            for paragraph in body:
+                set_font(paragraph, args[0])
+        elif action == "italic":
+            for run in document.paragraphs[args[0]].runs:
+                run.font.italic = True
+        elif action == "landscape":
+            width, height = section.page_width, section.page_height
+            section.orientation = WD_ORIENT.LANDSCAPE
+            section.page_width, section.page_height = max(width, height), min(width, height)
+        elif action == "margins":
+            section.top_margin = section.bottom_margin = Cm(args[0])
+            section.left_margin = section.right_margin = Cm(args[1])
+        elif action == "header":
+            section.header.is_linked_to_previous = False
+            section.header.paragraphs[0].text = args[0]
+        elif action == "table":
+            document.add_table(rows=args[0], cols=args[1])
+    document.save(target)
+
+
+def level2_sheet_actions(step):
+    """What a subject-67 spreadsheet step asks for, read from its text: (action, arguments)."""
+    patterns = [
+        (r"将 ([A-Z]+\d+:[A-Z]+\d+) 单元格合并$", lambda m: ("merge", m.group(1))),
+        (r"在 ([A-Z]+)(\d+):[A-Z]+(\d+) 单元格中用 ([A-Z]+) 函数计算各行 ([A-Z]+) 列至 ([A-Z]+) 列的",
+         lambda m: ("rows", m.group(1), int(m.group(2)), int(m.group(3)), m.group(4), m.group(5), m.group(6))),
+        (r"在 ([A-Z]+\d+) 单元格中用 ([A-Z]+) 函数计算 ([A-Z]+\d+:[A-Z]+\d+) 的",
+         lambda m: ("cell", m.group(1), "=%s(%s)" % (m.group(2), m.group(3)))),
+        (r"在 ([A-Z]+\d+) 单元格输入“([^”]*)”$", lambda m: ("text", m.group(1), m.group(2))),
+        (r"将 ([A-Z]+\d+:[A-Z]+\d+) 单元格的文字设置为加粗$", lambda m: ("bold", m.group(1))),
+        (r"将 ([A-Z]+\d+:[A-Z]+\d+) 单元格的数字格式设置为数值、保留(\d+)位小数$",
+         lambda m: ("decimals", m.group(1), "0." + "0" * int(m.group(2)))),
+    ]
+    for pattern, action in patterns:
+        match = re.search(pattern, step)
+        if match:
+            return action(match)
+    raise ValueError("unknown spreadsheet step: " + step)
+
+
+def level2_sheet_cells(action, args):
+    """The (cell, value) pairs a formula or text step puts."""
+    if action == "rows":
+        column, first, last, function, left, right = args
+        return [("%s%d" % (column, row), "=%s(%s%d:%s%d)" % (function, left, row, right, row))
+                for row in range(first, last + 1)]
+    return [(args[0], args[1])]
+
+
+def lo_level2_sheet(office, material, steps, count, target):
+    from com.sun.star.awt.FontWeight import BOLD
+    from com.sun.star.lang import Locale
+    document = office.open(material)
+    sheet = document.Sheets.getByIndex(0)
+    for step in steps[:count]:
+        action, *args = level2_sheet_actions(step)
+        if action == "merge":
+            sheet.getCellRangeByName(args[0]).merge(True)
+        elif action == "bold":
+            cells = sheet.getCellRangeByName(args[0])
+            cells.CharWeight = cells.CharWeightAsian = BOLD
+        elif action == "decimals":
+            formats = document.NumberFormats
+            key = formats.queryKey(args[1], Locale(), False)
+            sheet.getCellRangeByName(args[0]).NumberFormat = key if key != -1 else formats.addNew(args[1], Locale())
+        else:
+            for ref, value in level2_sheet_cells(action, args):
+                set_lo_cell(sheet, ref, value)
+    office.save(document, target, FILTERS[".xlsx"])
+
+
+def openpyxl_level2_sheet(material, steps, count, target):
+    import openpyxl
+    from openpyxl.styles import Font
+    book = openpyxl.load_workbook(material)
+    sheet = book.worksheets[0]
+
+    def each(area):
+        for row in sheet[area]:
+            yield from row
+
+    for step in steps[:count]:
+        action, *args = level2_sheet_actions(step)
+        if action == "merge":
+            sheet.merge_cells(args[0])
+        elif action == "bold":
+            for cell in each(args[0]):
+                cell.font = Font(bold=True)
+        elif action == "decimals":
+            for cell in each(args[0]):
+                cell.number_format = args[1]
+        else:
+            for ref, value in level2_sheet_cells(action, args):
+                sheet[ref] = value
+    book.save(target)
 
 
 def make_level2(listing, scratch):
     bank = json.load(open(os.path.join(ROOT, "wps_office_level2_bank.json"), encoding="utf-8"))
-    for component, ordinals in LEVEL2_SELECTION:
+    for component in ("word", "spreadsheet", "presentation"):
         office = Office()
         try:
             for question in bank["components"][component]:
-                if question["ordinal"] not in ordinals or not wanted("67", question["id"]):
+                if not wanted("67", question["id"]):
                     continue
                 material, name, _ = material_of("67", question)
-                write_answer_sets(office, "67", question, level2_steps(component, question["prompt"]),
-                                  working_copy(material, name, scratch), name, listing)
+                steps = steps_of(question["prompt"])
+                makers = {
+                    "word": {"libreoffice": lambda m, n, t, s=steps: lo_level2_word(office, m, s, n, t),
+                             "python-docx": lambda m, n, t, s=steps: docx_level2_word(m, s, n, t)},
+                    "spreadsheet": {"libreoffice": lambda m, n, t, s=steps: lo_level2_sheet(office, m, s, n, t),
+                                    "openpyxl": lambda m, n, t, s=steps: openpyxl_level2_sheet(m, s, n, t)},
+                    "presentation": {"libreoffice": lambda m, n, t, s=steps: lo_presentation(office, m, s, n, t)},
+                }[component]
+                write_answer_sets(office, "67", question, steps, working_copy(material, name, scratch), name,
+                                  listing, makers)
         finally:
             office.close()
 
