@@ -21,38 +21,13 @@
 #include "shell/ui/subject_selector.h"
 #include "support/dev_server_process.h"
 #include "support/source_tree.h"
+#include "support/stacking_order.h"
 #include "support/temp_dir.h"
 
 namespace zedo::app {
 namespace {
 
 namespace fs = std::filesystem;
-
-/// When each window was last shown or raised, in the order the application saw it.
-class ShowOrder : public QObject {
-public:
-    ShowOrder() { qApp->installEventFilter(this); }
-    int last_shown(const QObject* window) const
-    {
-        for (int at = static_cast<int>(m_shown.size()) - 1; at >= 0; --at)
-            if (m_shown[static_cast<std::size_t>(at)] == window)
-                return at;
-        return -1;
-    }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        // Without a window manager the window shown or raised last lies on top.
-        const bool placed = event->type() == QEvent::Show || event->type() == QEvent::ZOrderChange;
-        if (placed && watched->isWidgetType() && static_cast<QWidget*>(watched)->isWindow())
-            m_shown.emplace_back(watched);
-        return false;
-    }
-
-private:
-    std::vector<QPointer<QObject>> m_shown;
-};
 
 std::vector<QMessageBox*> visible_notices()
 {
@@ -94,7 +69,7 @@ TEST(StoreNoticesIntegration, TheNoticesAreOnTheHomeOnceItHasOpened)
     for (const auto& store : damaged)
         write_bytes(store.store, store.bytes);
 
-    const ShowOrder order;
+    const zedo::testing::StackingOrder order;
     StartupOptions options;
     options.sign_in_prompt = make_scripted_sign_in_prompt("13800138000", "246810");
     auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
@@ -119,7 +94,7 @@ TEST(StoreNoticesIntegration, TheNoticesAreOnTheHomeOnceItHasOpened)
         EXPECT_EQ(box->parentWidget(), home.data());
         ASSERT_NE(box->windowHandle(), nullptr);
         EXPECT_EQ(box->windowHandle()->transientParent(), home->windowHandle());
-        EXPECT_GT(order.last_shown(box), order.last_shown(home.data())) << "the box is not above the home";
+        EXPECT_TRUE(order.above(box, home.data())) << "the box is not above the home";
         EXPECT_FALSE(fs::exists(store.store) && testing::file_bytes(store.store) == store.bytes)
             << "the damaged file was not set aside";
     }

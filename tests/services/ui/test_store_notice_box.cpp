@@ -18,6 +18,7 @@
 #include "services/store_recovery.h"
 #include "services/ui/store_notice_ui.h"
 #include "support/damaged_store.h"
+#include "support/stacking_order.h"
 #include "support/temp_dir.h"
 
 namespace zedo::services {
@@ -95,44 +96,15 @@ TEST(StoreNoticeBoxes, EachSetAsideStoreIsToldOnceNamingItsFile)
     set_store_notice_presenter({});
 }
 
-/// The order in which windows were shown or raised, as the application saw it.
-class ShowOrder : public QObject {
-public:
-    ShowOrder() { qApp->installEventFilter(this); }
-    std::vector<QPointer<QObject>> shown;
-    /// Whether `later` was last shown or raised after `earlier` was.
-    bool shown_after(const QObject* later, const QObject* earlier) const
-    {
-        const auto last = [this](const QObject* object) {
-            for (auto at = shown.rbegin(); at != shown.rend(); ++at)
-                if (*at == object)
-                    return static_cast<std::ptrdiff_t>(shown.rend() - at);
-            return std::ptrdiff_t{-1};
-        };
-        return last(earlier) >= 0 && last(later) > last(earlier);
-    }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        // Without a window manager the window shown or raised last lies on top.
-        const bool placed = event->type() == QEvent::Show || event->type() == QEvent::ZOrderChange;
-        if (placed && watched->isWidgetType() && static_cast<QWidget*>(watched)->isWindow())
-            shown.emplace_back(watched);
-        return false;
-    }
-};
-
-/// The box of a notice is owned by `window`, raised above it (its last show after the window's) and the modal
-/// window of the moment.
-void expect_owned_and_raised(QMessageBox* box, QWidget* window, const ShowOrder& order)
+/// The box of a notice is owned by `window`, raised above it and the modal window of the moment.
+void expect_owned_and_raised(QMessageBox* box, QWidget* window, const zedo::testing::StackingOrder& order)
 {
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(box->parentWidget(), window);
     ASSERT_NE(box->windowHandle(), nullptr);
     EXPECT_EQ(box->windowHandle()->transientParent(), window->windowHandle());
     EXPECT_EQ(QApplication::activeModalWidget(), box);
-    EXPECT_TRUE(order.shown_after(box, window));
+    EXPECT_TRUE(order.above(box, window));
 }
 
 // The selector gives way to a modal progress window, then to a home that it owns, as when a subject opens: a box
@@ -141,7 +113,7 @@ void expect_owned_and_raised(QMessageBox* box, QWidget* window, const ShowOrder&
 TEST(StoreNoticeBoxes, ABoxFollowsTheWindowTheStudentSees)
 {
     const zedo::testing::TempDir dir;
-    ShowOrder order;
+    const zedo::testing::StackingOrder order;
     auto root = std::make_unique<QWidget>();
     root->show();
     new StoreNoticeBoxes(root.get());
@@ -166,7 +138,7 @@ TEST(StoreNoticeBoxes, ABoxFollowsTheWindowTheStudentSees)
     for (QMessageBox* box : notice_boxes())
         EXPECT_EQ(box->parentWidget(), home);
     expect_owned_and_raised(qobject_cast<QMessageBox*>(QApplication::activeModalWidget()), home, order);
-    EXPECT_TRUE(order.shown_after(first, home));
+    EXPECT_TRUE(order.above(first, home));
 
     // The home's page takes its place and the home is deleted: the boxes move to the page.
     auto* page = new QWidget(root.get(), Qt::Window);
@@ -176,10 +148,10 @@ TEST(StoreNoticeBoxes, ABoxFollowsTheWindowTheStudentSees)
     QTRY_VERIFY_WITH_TIMEOUT(notice_boxes().size() == 2u && notice_boxes().front()->parentWidget() == page, 10000);
     ASSERT_FALSE(first.isNull());
     EXPECT_EQ(first->parentWidget(), page);
-    EXPECT_TRUE(order.shown_after(first, page));
+    EXPECT_TRUE(order.above(first, page));
     // The page raises itself again, as the exam windows do: the boxes come back above it.
     page->raise();
-    QTRY_VERIFY_WITH_TIMEOUT(order.shown_after(first, page), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(order.above(first, page), 10000);
     close_all(notice_boxes());
     QCoreApplication::processEvents();
     EXPECT_TRUE(notice_boxes().empty());
