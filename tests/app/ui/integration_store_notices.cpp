@@ -13,15 +13,16 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 
 #include "app/app_startup.h"
 #include "app/demo_sign_in.h"
 #include "shell/ui/subject_home.h"
 #include "shell/ui/subject_selector.h"
+#include "support/damaged_store.h"
 #include "support/dev_server_process.h"
 #include "support/source_tree.h"
 #include "support/stacking_order.h"
+#include "support/store_notices.h"
 #include "support/temp_dir.h"
 
 namespace zedo::app {
@@ -29,22 +30,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<QMessageBox*> visible_notices()
-{
-    std::vector<QMessageBox*> boxes;
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-        auto* box = qobject_cast<QMessageBox*>(widget);
-        if (box != nullptr && box->objectName() == "store_set_aside_notice" && box->isVisible())
-            boxes.push_back(box);
-    }
-    return boxes;
-}
-
-void write_bytes(const fs::path& path, const std::string& bytes)
-{
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << bytes;
-}
+using zedo::testing::visible_store_notices;
 
 TEST(StoreNoticesIntegration, TheNoticesAreOnTheHomeOnceItHasOpened)
 {
@@ -66,8 +52,10 @@ TEST(StoreNoticesIntegration, TheNoticesAreOnTheHomeOnceItHasOpened)
         {dir / "root" / "sync_data" / "catalog-cache.sqlite3", std::string(8192, 's')},
         {user / "app_state.json", "{\"selected_subject_code\": "},
     };
-    for (const auto& store : damaged)
-        write_bytes(store.store, store.bytes);
+    for (const auto& store : damaged) {
+        fs::create_directories(store.store.parent_path());
+        zedo::testing::write_store_bytes(store.store, store.bytes);
+    }
 
     const zedo::testing::StackingOrder order;
     StartupOptions options;
@@ -83,11 +71,11 @@ TEST(StoreNoticesIntegration, TheNoticesAreOnTheHomeOnceItHasOpened)
     ASSERT_FALSE(home.isNull());
     ASSERT_TRUE(home->isVisible());
 
-    QTRY_COMPARE_WITH_TIMEOUT(visible_notices().size(), std::size(damaged), 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(visible_store_notices().size(), std::size(damaged), 30000);
     for (const auto& store : damaged) {
         SCOPED_TRACE(store.store.filename().string());
         QMessageBox* box = nullptr;
-        for (QMessageBox* notice : visible_notices())
+        for (QMessageBox* notice : visible_store_notices())
             if (notice->text().contains(QString::fromStdString(store.store.string())))
                 box = notice;
         ASSERT_NE(box, nullptr) << "no notice names the file";
@@ -103,7 +91,7 @@ TEST(StoreNoticesIntegration, TheNoticesAreOnTheHomeOnceItHasOpened)
     EXPECT_EQ(modal->objectName(), "store_set_aside_notice");
 
     // Answered, the boxes are gone and the home is free again.
-    for (QMessageBox* box : visible_notices()) {
+    for (QMessageBox* box : visible_store_notices()) {
         QPointer<QMessageBox> gone(box);
         box->accept();
         QTRY_VERIFY_WITH_TIMEOUT(gone.isNull(), 10000);

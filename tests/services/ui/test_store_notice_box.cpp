@@ -19,6 +19,7 @@
 #include "services/ui/store_notice_ui.h"
 #include "support/damaged_store.h"
 #include "support/stacking_order.h"
+#include "support/store_notices.h"
 #include "support/temp_dir.h"
 
 namespace zedo::services {
@@ -26,17 +27,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<QMessageBox*> notice_boxes()
-{
-    std::vector<QMessageBox*> boxes;
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-        auto* box = qobject_cast<QMessageBox*>(widget);
-        if (box != nullptr && box->objectName() == "store_set_aside_notice" && box->isVisible()) {
-            boxes.push_back(box);
-        }
-    }
-    return boxes;
-}
+using zedo::testing::visible_store_notices;
 
 void close_all(const std::vector<QMessageBox*>& boxes)
 {
@@ -66,10 +57,10 @@ TEST(StoreNoticeBoxes, EachSetAsideStoreIsToldOnceNamingItsFile)
     auto root = std::make_unique<QWidget>();
     root->show();
     new StoreNoticeBoxes(root.get());
-    QTRY_COMPARE_WITH_TIMEOUT(notice_boxes().size(), 1u, 10000);
-    EXPECT_TRUE(notice_boxes().front()->text().contains(QString::fromStdString((dir / "early.sqlite3").string())));
-    EXPECT_EQ(notice_boxes().front()->windowTitle(), "提示");
-    close_all(notice_boxes());
+    QTRY_COMPARE_WITH_TIMEOUT(visible_store_notices().size(), 1u, 10000);
+    EXPECT_TRUE(visible_store_notices().front()->text().contains(QString::fromStdString((dir / "early.sqlite3").string())));
+    EXPECT_EQ(visible_store_notices().front()->windowTitle(), "提示");
+    close_all(visible_store_notices());
 
     // Found on a worker thread: shown on the window thread, once, and the fresh store raises nothing more.
     std::thread worker([&] {
@@ -77,19 +68,19 @@ TEST(StoreNoticeBoxes, EachSetAsideStoreIsToldOnceNamingItsFile)
         recover(dir / "worker.sqlite3");
     });
     worker.join();
-    QTRY_COMPARE_WITH_TIMEOUT(notice_boxes().size(), 1u, 10000);
-    const QString text = notice_boxes().front()->text();
+    QTRY_COMPARE_WITH_TIMEOUT(visible_store_notices().size(), 1u, 10000);
+    const QString text = visible_store_notices().front()->text();
     EXPECT_TRUE(text.contains(QString::fromStdString((dir / "worker.sqlite3").string()))) << text.toStdString();
     EXPECT_TRUE(text.contains(".corrupt-")) << text.toStdString();
-    close_all(notice_boxes());
+    close_all(visible_store_notices());
     QCoreApplication::processEvents();
-    EXPECT_TRUE(notice_boxes().empty());
+    EXPECT_TRUE(visible_store_notices().empty());
 
     // Once the root is gone nothing is shown; the notice waits for the next boxes.
     root.reset();
     recover(garbage_store(dir / "late.sqlite3"));
     QCoreApplication::processEvents();
-    EXPECT_TRUE(notice_boxes().empty());
+    EXPECT_TRUE(visible_store_notices().empty());
     std::vector<fs::path> later;
     set_store_notice_presenter([&](const SetAsideStore& notice) { later.push_back(notice.store); });
     EXPECT_EQ(later, std::vector<fs::path>{dir / "late.sqlite3"});
@@ -118,8 +109,8 @@ TEST(StoreNoticeBoxes, ABoxFollowsTheWindowTheStudentSees)
     root->show();
     new StoreNoticeBoxes(root.get());
     recover(garbage_store(dir / "notes.sqlite3"));
-    QTRY_COMPARE_WITH_TIMEOUT(notice_boxes().size(), 1u, 10000);
-    QPointer<QMessageBox> first = notice_boxes().front();
+    QTRY_COMPARE_WITH_TIMEOUT(visible_store_notices().size(), 1u, 10000);
+    QPointer<QMessageBox> first = visible_store_notices().front();
     expect_owned_and_raised(first, root.get(), order);
 
     root->hide();
@@ -128,14 +119,14 @@ TEST(StoreNoticeBoxes, ABoxFollowsTheWindowTheStudentSees)
     progress->show();
     recover(garbage_store(dir / "state.sqlite3"));
     QCoreApplication::processEvents();
-    EXPECT_TRUE(notice_boxes().empty()) << "a box over no window the student sees";
+    EXPECT_TRUE(visible_store_notices().empty()) << "a box over no window the student sees";
     progress->hide();
     progress->deleteLater();
     auto* home = new QWidget(root.get(), Qt::Window);
     home->show();
-    QTRY_COMPARE_WITH_TIMEOUT(notice_boxes().size(), 2u, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(visible_store_notices().size(), 2u, 10000);
     ASSERT_FALSE(first.isNull());
-    for (QMessageBox* box : notice_boxes())
+    for (QMessageBox* box : visible_store_notices())
         EXPECT_EQ(box->parentWidget(), home);
     expect_owned_and_raised(qobject_cast<QMessageBox*>(QApplication::activeModalWidget()), home, order);
     EXPECT_TRUE(order.above(first, home));
@@ -145,22 +136,22 @@ TEST(StoreNoticeBoxes, ABoxFollowsTheWindowTheStudentSees)
     page->show();
     home->hide();
     home->deleteLater();
-    QTRY_VERIFY_WITH_TIMEOUT(notice_boxes().size() == 2u && notice_boxes().front()->parentWidget() == page, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(visible_store_notices().size() == 2u && visible_store_notices().front()->parentWidget() == page, 10000);
     ASSERT_FALSE(first.isNull());
     EXPECT_EQ(first->parentWidget(), page);
     EXPECT_TRUE(order.above(first, page));
     // The page raises itself again, as the exam windows do: the boxes come back above it.
     page->raise();
     QTRY_VERIFY_WITH_TIMEOUT(order.above(first, page), 10000);
-    close_all(notice_boxes());
+    close_all(visible_store_notices());
     QCoreApplication::processEvents();
-    EXPECT_TRUE(notice_boxes().empty());
+    EXPECT_TRUE(visible_store_notices().empty());
 
     // An answered box does not come back when the windows change again.
     page->hide();
     root->show();
     QCoreApplication::processEvents();
-    EXPECT_TRUE(notice_boxes().empty());
+    EXPECT_TRUE(visible_store_notices().empty());
 }
 
 } // namespace
