@@ -58,7 +58,8 @@ TEST(StoreNoticeBoxes, EachSetAsideStoreIsToldOnceNamingItsFile)
     root->show();
     new StoreNoticeBoxes(root.get());
     QTRY_COMPARE_WITH_TIMEOUT(visible_store_notices().size(), 1u, 10000);
-    EXPECT_TRUE(visible_store_notices().front()->text().contains(QString::fromStdString((dir / "early.sqlite3").string())));
+    EXPECT_TRUE(
+        visible_store_notices().front()->text().contains(QString::fromStdString((dir / "early.sqlite3").string())));
     EXPECT_EQ(visible_store_notices().front()->windowTitle(), "提示");
     close_all(visible_store_notices());
 
@@ -136,7 +137,8 @@ TEST(StoreNoticeBoxes, ABoxFollowsTheWindowTheStudentSees)
     page->show();
     home->hide();
     home->deleteLater();
-    QTRY_VERIFY_WITH_TIMEOUT(visible_store_notices().size() == 2u && visible_store_notices().front()->parentWidget() == page, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        visible_store_notices().size() == 2u && visible_store_notices().front()->parentWidget() == page, 10000);
     ASSERT_FALSE(first.isNull());
     EXPECT_EQ(first->parentWidget(), page);
     EXPECT_TRUE(order.above(first, page));
