@@ -32,7 +32,7 @@ MS_SECTIONS = [
 ]
 
 # The reference topics of each category, each with the number of its last question, as the chapter picker
-# groups the MS categories (src/subjects/wps_chapter_topic_ranges.cpp; a test keeps the two in step). Every
+# groups the MS categories (src/subjects/office_chapters/picker_topic_ranges.cpp; a test keeps the two in step). Every
 # generated question carries the topic of its number; the WPS questions also name it in their reference_picker,
 # from which the picker groups the longer schema-2 categories.
 TOPIC_RANGES = {

@@ -1,13 +1,15 @@
 """The carousel pictures of the subject homes, drawn here: for the Python home a program window beside the
 subject's name, and its practice modes; for the office homes the three programs' documents and the way a
-task is scored. 1200 × 320 pixels, their content kept inside the middle so that a home's banner, which fills
-its box and cuts what overflows, always shows it."""
+task is scored. A home's banner fills its box (809 × 268 pixels at the home's size, about 3 : 1) with the picture
+and cuts what overflows, so the pictures are 1200 × 400 and laid out on a band of 1200 × 320 in their middle:
+the banner shows the band whole at the home's size, and its middle when the home is wider."""
 
 from PIL import Image, ImageDraw
 
 from demo_content.figures import Figure
 
-WIDTH, HEIGHT = 1200, 320
+WIDTH, HEIGHT = 1200, 400
+TOP = 40  # where the band of 320 pixels that the pictures are laid out on starts
 INK = (31, 41, 55)
 WHITE = (255, 255, 255)
 
@@ -30,12 +32,32 @@ def soft_circles(figure, colour, circles):
     figure.draw = ImageDraw.Draw(figure.image)
 
 
+class BandDraw:
+    """Draws on a picture with every y coordinate moved down by TOP, so that a picture is laid out in the
+    coordinates of its band."""
+
+    def __init__(self, draw):
+        self._draw = draw
+
+    def __getattr__(self, name):
+        method = getattr(self._draw, name)
+
+        def shifted(xy, *args, **kwargs):
+            if isinstance(xy, (tuple, list)) and all(isinstance(value, (int, float)) for value in xy):
+                xy = tuple(value + TOP if index % 2 else value for index, value in enumerate(xy))
+            return method(xy, *args, **kwargs)
+
+        return shifted
+
+
 def backdrop(left, right, accent, circles, headline, line, ink, size=38):
     """A picture with a gradient from `left` to `right`, soft circles of `accent`, a headline and a line under
-    it in shades of `ink` (the headline's colour, then the line's)."""
+    it in shades of `ink` (the headline's colour, then the line's); everything drawn on it afterwards is laid out
+    in the band's coordinates."""
     figure = Figure(WIDTH, HEIGHT)
     gradient(figure, left, right)
-    soft_circles(figure, accent, circles)
+    soft_circles(figure, accent, [(x, y + TOP, r, alpha) for x, y, r, alpha in circles])
+    figure.draw = BandDraw(figure.draw)
     figure.text(120, 66, headline, size, True, fill=ink[0])
     figure.text(122, 126, line, 20, fill=ink[1])
     return figure
