@@ -160,6 +160,7 @@ struct Row {
 
 TEST_F(ContentLinks, EveryContentFileReadThroughALinkIsRefused)
 {
+    ZEDO_REQUIRE_SYMLINKS();
     const auto picture = [](const std::string& relative) -> Reader {
         return [relative](const fs::path& at) { return no_picture(shell::app_image(at, relative).isNull()); };
     };
