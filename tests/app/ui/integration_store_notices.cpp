@@ -18,6 +18,7 @@
 #include "app/demo_sign_in.h"
 #include "shell/ui/subject_home.h"
 #include "shell/ui/subject_selector.h"
+#include "support/control_events.h"
 #include "support/damaged_store.h"
 #include "support/dev_server_process.h"
 #include "support/source_tree.h"
@@ -31,6 +32,8 @@ namespace {
 namespace fs = std::filesystem;
 
 using zedo::testing::visible_store_notices;
+using zedo::testing::wait_until;
+using zedo::testing::wait_until_gone;
 
 TEST(StoreNoticesIntegration, TheNoticesAreOnTheHomeOnceItHasOpened)
 {
@@ -71,7 +74,8 @@ TEST(StoreNoticesIntegration, TheNoticesAreOnTheHomeOnceItHasOpened)
     ASSERT_FALSE(home.isNull());
     ASSERT_TRUE(home->isVisible());
 
-    QTRY_COMPARE_WITH_TIMEOUT(visible_store_notices().size(), std::size(damaged), 30000);
+    ASSERT_TRUE(wait_until([&] { return visible_store_notices().size() == std::size(damaged); }, 30000))
+        << visible_store_notices().size() << " notices on screen";
     for (const auto& store : damaged) {
         SCOPED_TRACE(store.store.filename().string());
         QMessageBox* box = nullptr;
@@ -92,9 +96,8 @@ TEST(StoreNoticesIntegration, TheNoticesAreOnTheHomeOnceItHasOpened)
 
     // Answered, the boxes are gone and the home is free again.
     for (QMessageBox* box : visible_store_notices()) {
-        QPointer<QMessageBox> gone(box);
         box->accept();
-        QTRY_VERIFY_WITH_TIMEOUT(gone.isNull(), 10000);
+        EXPECT_TRUE(wait_until_gone(box));
     }
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     EXPECT_TRUE(home->isVisible());

@@ -17,6 +17,7 @@
 
 #include "services/store_recovery.h"
 #include "services/ui/store_notice_ui.h"
+#include "support/control_events.h"
 #include "support/damaged_store.h"
 #include "support/stacking_order.h"
 #include "support/store_notices.h"
@@ -28,13 +29,14 @@ namespace {
 namespace fs = std::filesystem;
 
 using zedo::testing::visible_store_notices;
+using zedo::testing::wait_until;
+using zedo::testing::wait_until_gone;
 
 void close_all(const std::vector<QMessageBox*>& boxes)
 {
     for (QMessageBox* box : boxes) {
-        QPointer<QMessageBox> gone(box);
         box->accept();
-        QTRY_VERIFY_WITH_TIMEOUT(gone.isNull(), 10000);
+        EXPECT_TRUE(wait_until_gone(box));
     }
 }
 
@@ -57,7 +59,7 @@ TEST(StoreNoticeBoxes, EachSetAsideStoreIsToldOnceNamingItsFile)
     auto root = std::make_unique<QWidget>();
     root->show();
     new StoreNoticeBoxes(root.get());
-    QTRY_COMPARE_WITH_TIMEOUT(visible_store_notices().size(), 1u, 10000);
+    ASSERT_TRUE(wait_until([] { return visible_store_notices().size() == 1u; }));
     EXPECT_TRUE(
         visible_store_notices().front()->text().contains(QString::fromStdString((dir / "early.sqlite3").string())));
     EXPECT_EQ(visible_store_notices().front()->windowTitle(), "提示");
@@ -69,7 +71,7 @@ TEST(StoreNoticeBoxes, EachSetAsideStoreIsToldOnceNamingItsFile)
         recover(dir / "worker.sqlite3");
     });
     worker.join();
-    QTRY_COMPARE_WITH_TIMEOUT(visible_store_notices().size(), 1u, 10000);
+    ASSERT_TRUE(wait_until([] { return visible_store_notices().size() == 1u; }));
     const QString text = visible_store_notices().front()->text();
     EXPECT_TRUE(text.contains(QString::fromStdString((dir / "worker.sqlite3").string()))) << text.toStdString();
     EXPECT_TRUE(text.contains(".corrupt-")) << text.toStdString();
@@ -110,7 +112,7 @@ TEST(StoreNoticeBoxes, ABoxFollowsTheWindowTheStudentSees)
     root->show();
     new StoreNoticeBoxes(root.get());
     recover(garbage_store(dir / "notes.sqlite3"));
-    QTRY_COMPARE_WITH_TIMEOUT(visible_store_notices().size(), 1u, 10000);
+    ASSERT_TRUE(wait_until([] { return visible_store_notices().size() == 1u; }));
     QPointer<QMessageBox> first = visible_store_notices().front();
     expect_owned_and_raised(first, root.get(), order);
 
@@ -125,7 +127,7 @@ TEST(StoreNoticeBoxes, ABoxFollowsTheWindowTheStudentSees)
     progress->deleteLater();
     auto* home = new QWidget(root.get(), Qt::Window);
     home->show();
-    QTRY_COMPARE_WITH_TIMEOUT(visible_store_notices().size(), 2u, 10000);
+    ASSERT_TRUE(wait_until([] { return visible_store_notices().size() == 2u; }));
     ASSERT_FALSE(first.isNull());
     for (QMessageBox* box : visible_store_notices())
         EXPECT_EQ(box->parentWidget(), home);
@@ -137,14 +139,15 @@ TEST(StoreNoticeBoxes, ABoxFollowsTheWindowTheStudentSees)
     page->show();
     home->hide();
     home->deleteLater();
-    QTRY_VERIFY_WITH_TIMEOUT(
-        visible_store_notices().size() == 2u && visible_store_notices().front()->parentWidget() == page, 10000);
+    ASSERT_TRUE(wait_until([&] {
+        return visible_store_notices().size() == 2u && visible_store_notices().front()->parentWidget() == page;
+    }));
     ASSERT_FALSE(first.isNull());
     EXPECT_EQ(first->parentWidget(), page);
     EXPECT_TRUE(order.above(first, page));
     // The page raises itself again, as the exam windows do: the boxes come back above it.
     page->raise();
-    QTRY_VERIFY_WITH_TIMEOUT(order.above(first, page), 10000);
+    EXPECT_TRUE(wait_until([&] { return order.above(first, page); }));
     close_all(visible_store_notices());
     QCoreApplication::processEvents();
     EXPECT_TRUE(visible_store_notices().empty());
