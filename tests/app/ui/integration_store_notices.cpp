@@ -32,8 +32,6 @@ namespace {
 namespace fs = std::filesystem;
 
 using zedo::testing::visible_store_notices;
-using zedo::testing::wait_until;
-using zedo::testing::wait_until_gone;
 
 TEST(StoreNoticesIntegration, TheNoticesAreOnTheHomeOnceItHasOpened)
 {
@@ -74,7 +72,7 @@ TEST(StoreNoticesIntegration, TheNoticesAreOnTheHomeOnceItHasOpened)
     ASSERT_FALSE(home.isNull());
     ASSERT_TRUE(home->isVisible());
 
-    ASSERT_TRUE(wait_until([&] { return visible_store_notices().size() == std::size(damaged); }, 30000))
+    ASSERT_TRUE(zedo::testing::wait_until([&] { return visible_store_notices().size() == std::size(damaged); }, 30000))
         << visible_store_notices().size() << " notices on screen";
     for (const auto& store : damaged) {
         SCOPED_TRACE(store.store.filename().string());
@@ -97,7 +95,7 @@ TEST(StoreNoticesIntegration, TheNoticesAreOnTheHomeOnceItHasOpened)
     // Answered, the boxes are gone and the home is free again.
     for (QMessageBox* box : visible_store_notices()) {
         box->accept();
-        EXPECT_TRUE(wait_until_gone(box));
+        EXPECT_TRUE(zedo::testing::wait_until_gone(box));
     }
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     EXPECT_TRUE(home->isVisible());
