@@ -855,8 +855,8 @@ Q020_CONDITIONS = [
     [("打印区域", "打印区域为 A1:F104", "$A$1:$F$104")],
     [("页面居中", "页面水平居中", "水平居中")],
     [("打印标题", "顶端标题行为第 2 行", "$2:$2")],
-    [("页眉页脚", "页眉页脚奇偶页不同", "奇偶页不同"), ("页眉页脚", "偶数页页脚右侧插入页码", "&R&P"),
-     ("页眉页脚", "奇数页页脚左侧插入页码", "&L&P")],
+    [("页眉页脚", "页眉页脚奇偶页不同", "奇偶页不同"), ("页眉页脚", "偶数页页脚右侧插入页码", "右侧：页码"),
+     ("页眉页脚", "奇数页页脚左侧插入页码", "左侧：页码")],
 ]
 
 
@@ -969,7 +969,7 @@ def q020_reviewed_rules(groups):
         rule = {
             "id": f"Q020-S{step:02d}-R{number:02d}", "step_id": f"Q020-S{step:02d}",
             "practice_step_id": f"Q020-P{step:02d}", "source_ordinal": number,
-            "score_units": int(float(group["points"]) * 10), "operator": "all", "logic": group["logic"][0],
+            "score_units": int(float(group["points"]) * 10), "operator": "all", "logic": "all",
             "assertions": numbered, "standard_answer": [dict(x) for x in numbered],
             "knowledge_point": "；".join(row["knowledge_point"][0] for row in group["rows"]),
             "requirement": requirement, "native_conditions": group["rows"], "native_logic": group["logic"],

@@ -363,9 +363,10 @@ Value result_detail_rows(const Value& operation)
         Value number = pick({"number", "ordinal"});
         if (number.is_text() && number.as_text().empty())
             number = Value(static_cast<std::int64_t>(position));
+        // The judging logic in the report's words: the rules' "all" as 并且, none as 单一.
         Value logic = pick({"logic", "mode"});
-        if (logic.is_text() && logic.as_text().empty())
-            logic = Value("单一");
+        if (logic.is_text())
+            logic = Value(wps_spreadsheet_scoring::office_row_logic_text(Value(base::Map{{"logic", logic}})));
         bool correct = false;
         if (const Value* given = source.get("correct")) {
             correct = given->is_bool() ? given->as_bool() : base::number_of(*given).value_or(0) != 0;

@@ -1,10 +1,13 @@
 #include "wps_spreadsheet_scoring/answer_words.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <map>
 #include <optional>
+#include <vector>
 
+#include "base/numbers.h"
 #include "base/record_text.h"
 #include "base/text.h"
 #include "wps_spreadsheet_scoring/value_words.h"
@@ -14,6 +17,11 @@ namespace zedo::wps_spreadsheet_scoring {
 using base::Value;
 
 namespace {
+
+// Whether a text used the words of a setting that has none of its own (and so says only "设置").
+struct Naming {
+    bool unnamed = false;
+};
 
 std::string quoted_value(const Value& value);
 
@@ -40,10 +48,34 @@ std::string pivot_position(const Value& field)
     return digits ? std::to_string(std::stol(text) + 1) : text;
 }
 
+// A border's line style, or the styles of a range's cells, each style named once ("细实线").
 std::string line_text(const Value& style)
 {
+    if (style.is_sequence() && !style.items().empty() &&
+        std::all_of(style.items().begin(), style.items().end(), [](const Value& item) { return item.is_text(); }))
+        return value_in_words("border.style", style);
     const auto* word = style.is_text() ? value_word(WordKind::line_style, style.as_text()) : nullptr;
     return word != nullptr ? std::string(word->words) : quoted_value(style);
+}
+
+// The first row of a "rows[\"N\"]..." selector, or nothing.
+std::optional<std::string> row_of(const std::string& path)
+{
+    static const std::string head = "rows[\"";
+    if (!path.starts_with(head))
+        return std::nullopt;
+    const std::size_t end = path.find("\"]", head.size());
+    return end == std::string::npos ? std::nullopt : std::optional<std::string>(path.substr(head.size(), end - head.size()));
+}
+
+// A header or footer of the page setup by its model name.
+std::optional<std::string> header_footer_name(const std::string& setting)
+{
+    static const std::map<std::string, std::string, std::less<>> names = {
+        {"odd_header", "奇数页页眉"}, {"odd_footer", "奇数页页脚"},   {"even_header", "偶数页页眉"},
+        {"even_footer", "偶数页页脚"}, {"first_header", "首页页眉"}, {"first_footer", "首页页脚"}};
+    const auto found = names.find(setting);
+    return found != names.end() ? std::optional<std::string>(found->second) : std::nullopt;
 }
 
 // What a sheet-level setting is, in the program's words, or nothing for a path without words of its own.
@@ -67,7 +99,9 @@ std::optional<std::string> sheet_setting_text(const std::string& path, const std
         return "图表标题为" + quoted_value(expected);
     if (path == "charts[0].chart_type")
         return "图表类型为" + word();
-    if (path == "charts[0].plot_types[0].bar_direction" || path == "charts[0].plot_types[0].grouping")
+    if (path == "charts[0].plot_types[0].bar_direction")
+        return "图表方向为" + word();
+    if (path == "charts[0].plot_types[0].grouping")
         return "图表为" + word();
     if (path == "charts[0].series[0].category_formula")
         return "图表的分类数据为 " + base::text_of(&expected);
@@ -87,6 +121,26 @@ std::optional<std::string> sheet_setting_text(const std::string& path, const std
         return "打印区域为 " + base::text_of(&expected);
     if (path == "sheet_protection.sheet")
         return expected.is_bool() && expected.as_bool() ? "工作表受保护" : "工作表不受保护";
+    const bool on = expected.is_bool() && expected.as_bool();
+    if (path == "print_options.horizontal_centered")
+        return on ? "页面水平居中" : "页面不水平居中";
+    if (path == "print_options.vertical_centered")
+        return on ? "页面垂直居中" : "页面不垂直居中";
+    if (path == "header_footer.different_odd_even")
+        return on ? "页眉页脚奇偶页不同" : "页眉页脚奇偶页相同";
+    if (path == "header_footer.different_first")
+        return on ? "页眉页脚首页不同" : "页眉页脚首页相同";
+    if (path.starts_with("header_footer.")) {
+        if (const auto name = header_footer_name(path.substr(14)); name && expected.is_text())
+            return *name + "为" + header_footer_words(expected.as_text());
+    }
+    if (path == "sheet_properties.tab_color.theme" || path == "sheet_properties.tab_color.tint" ||
+        path == "sheet_properties.tab_color.rgb")
+        return "工作表标签颜色为" + value_in_words(path, expected);
+    if (const auto row = row_of(path); row && path.ends_with("\"].height"))
+        return "第 " + *row + " 行行高为" + value_in_words("height", expected);
+    if (path == "conditional_formatting[0].rules[0].differential_format.fill.pattern_type")
+        return "满足条件的单元格" + word();
     if (path == "cells" && op == "cell_range_sorted_by" && expected.is_map()) {
         std::string keys;
         const Value* list = expected.get("keys");
@@ -115,7 +169,7 @@ std::string quoted_value(const Value& value)
 }
 
 // What one cell property is, in the spreadsheet program's words.
-std::string property_text(const std::string& path, const Value& expected)
+std::string property_text(const std::string& path, const Value& expected, Naming& naming)
 {
     if (path == "value")
         return "的值为" + quoted_value(expected);
@@ -140,6 +194,8 @@ std::string property_text(const std::string& path, const Value& expected)
     }
     if (path == "style.fill.foreground_color.rgb")
         return "填充" + value_in_words(path, expected);
+    if (path == "style.font.color.theme" || path == "style.font.color.tint" || path == "style.font.color.rgb")
+        return "的字体颜色为" + value_in_words(path, expected);
     if (path.starts_with("style.border.") && path.ends_with(".style")) {
         static const std::map<std::string, std::string> sides = {
             {"top", "上"}, {"bottom", "下"}, {"left", "左"}, {"right", "右"}};
@@ -168,11 +224,15 @@ std::string property_text(const std::string& path, const Value& expected)
                                                                           {"style.alignment.wrap_text", "自动换行"},
                                                                           {"style.number_format.kind", "数字格式类别"}};
     const auto name = names.find(path);
-    return "的" + (name != names.end() ? name->second : path) + "为" + value_in_words(path, expected);
+    if (name == names.end()) {
+        naming.unnamed = true;
+        return "的设置为" + value_in_words(path, expected);
+    }
+    return "的" + name->second + "为" + value_in_words(path, expected);
 }
 
 // What a sheet-level selector sets, in the spreadsheet program's words ("page_setup.orientation" → 纸张方向).
-std::string sheet_setting_name(const std::string& setting)
+std::string sheet_setting_name(const std::string& setting, Naming& naming)
 {
     static const std::map<std::string, std::string, std::less<>> names = {
         {"page_setup.orientation", "纸张方向"},
@@ -187,7 +247,8 @@ std::string sheet_setting_name(const std::string& setting)
         return found->second;
     if (setting.starts_with("columns[") && setting.ends_with("].width"))
         return "列宽";
-    return setting;
+    naming.unnamed = true;
+    return "设置";
 }
 
 // "sheets["S"].cells["F9"].value" as its sheet, cell and the rest of the path.
@@ -209,13 +270,34 @@ bool split_cell_selector(const std::string& selector, std::string& sheet, std::s
     return true;
 }
 
-std::string assertion_text(const Value& assertion)
+// An assertion on the cells of a range, field by field ("C3:E10 为数值格式，保留 2 位小数").
+bool is_range_assertion(const Value& assertion)
+{
+    const Value* expected = assertion.get("expected");
+    return base::member_text(assertion, "selector").ends_with(".cells") && expected != nullptr && expected->is_map() &&
+           base::member_text(assertion, "operator") != "cell_range_sorted_by";
+}
+
+// What a range assertion's fields set, joined by "，".
+std::string range_clauses(const Value& expected, Naming& naming)
+{
+    std::string clauses;
+    const Value* fields = expected.get("fields");
+    for (const Value& field : fields != nullptr && fields->is_sequence() ? fields->items() : Value::Items{}) {
+        const Value* value = field.get("value") != nullptr ? field.get("value") : field.get("values");
+        clauses += (clauses.empty() ? "" : "，") +
+                   property_text(base::member_text(field, "path"), value != nullptr ? *value : Value(), naming);
+    }
+    return clauses;
+}
+
+std::string assertion_text(const Value& assertion, Naming& naming)
 {
     if (const Value* children = assertion.get("assertions"); children != nullptr && children->is_sequence()) {
         const char* separator = base::member_text(assertion, "operator") == "any" ? "，或 " : "；";
         std::string joined;
         for (const Value& child : children->items())
-            joined += (joined.empty() ? "" : separator) + assertion_text(child);
+            joined += (joined.empty() ? "" : separator) + assertion_text(child, naming);
         return joined;
     }
     const std::string selector = base::member_text(assertion, "selector");
@@ -223,23 +305,15 @@ std::string assertion_text(const Value& assertion)
     const Value expected = expected_value != nullptr ? *expected_value : Value();
     std::string sheet, cell, path;
     if (split_cell_selector(selector, sheet, cell, path))
-        return sheet + "!" + cell + " " + property_text(path, expected);
+        return sheet + "!" + cell + " " + property_text(path, expected, naming);
     if (selector == "sheet_names")
-        return "工作表依次为" + quoted_value(expected);
+        return (base::member_text(assertion, "operator") == "contains" ? "有工作表" : "工作表依次为") +
+               quoted_value(expected);
     if (selector.ends_with(".merged_cells"))
         return selector.substr(8, selector.find('"', 8) - 8) + " 合并 " + base::text_of(&expected);
-    if (selector.ends_with(".cells") && expected.is_map() &&
-        base::member_text(assertion, "operator") != "cell_range_sorted_by") {
-        const std::string range = base::member_text(expected, "range");
-        std::string clauses;
-        const Value* fields = expected.get("fields");
-        for (const Value& field : fields != nullptr && fields->is_sequence() ? fields->items() : Value::Items{}) {
-            const Value* value = field.get("value") != nullptr ? field.get("value") : field.get("values");
-            clauses += (clauses.empty() ? "" : "，") +
-                       property_text(base::member_text(field, "path"), value != nullptr ? *value : Value());
-        }
-        return selector.substr(8, selector.find('"', 8) - 8) + "!" + range + " " + clauses;
-    }
+    if (is_range_assertion(assertion))
+        return selector.substr(8, selector.find('"', 8) - 8) + "!" + base::member_text(expected, "range") + " " +
+               range_clauses(expected, naming);
     const std::string op = base::member_text(assertion, "operator");
     if (selector.starts_with("sheets[\"")) {
         const std::size_t sheet_end = selector.find("\"]", 8);
@@ -249,25 +323,30 @@ std::string assertion_text(const Value& assertion)
             if (const auto text = sheet_setting_text(path, op, expected))
                 return sheet + " " + *text;
             if (path != "columns")
-                return sheet + " " + sheet_setting_name(path) + "为" + value_in_words(path, expected);
+                return sheet + " " + sheet_setting_name(path, naming) + "为" + value_in_words(path, expected);
             if (path == "columns" && expected.is_map()) {
                 std::string clauses;
                 const Value* fields = expected.get("fields");
                 for (const Value& field : fields != nullptr && fields->is_sequence() ? fields->items() : Value::Items{})
                     clauses += (clauses.empty() ? "" : "，") +
                                property_text(base::member_text(field, "path"),
-                                             field.get("value") ? *field.get("value") : Value());
+                                             field.get("value") ? *field.get("value") : Value(), naming);
                 return sheet + "!" + base::member_text(expected, "range") + " " + clauses;
             }
         }
     }
     if (selector == "pivot_caches[0].source.ref")
         return "数据透视表的数据源为 " + base::text_of(&expected);
+    if (selector == "pivot_caches[0].source.sheet")
+        return "数据透视表的数据源工作表为" + quoted_value(expected);
     if (selector.starts_with("pivot_caches[0].fields[") && selector.ends_with("].name")) {
         const long index = std::strtol(selector.c_str() + 23, nullptr, 10);
         return "数据源第 " + std::to_string(index + 1) + " 列为" + quoted_value(expected);
     }
-    return selector + " " + op + " " + value_in_words(selector, expected);
+    // A setting without words of its own: the value alone, never the model's path (the content check refuses
+    // such a rule, see office_assertion_has_words).
+    naming.unnamed = true;
+    return "设置为" + value_in_words(selector, expected);
 }
 
 } // namespace
@@ -317,40 +396,69 @@ Value office_result_with_rule_answers(const Value& result, const Value& record)
     const Value* rows = result.is_map() ? result.get("rows") : nullptr;
     if (rules == nullptr || !rules->is_sequence() || rows == nullptr || !rows->is_sequence())
         return result;
-    std::map<std::string, const Value*> answers;
+    std::map<std::string, const Value*> by_id;
     for (const Value& rule : rules->items()) {
-        const Value* standard = rule.is_map() ? rule.get("standard_answer") : nullptr;
-        if (standard != nullptr && !standard->is_null())
-            answers.emplace(base::member_text(rule, "id"), standard);
+        if (rule.is_map())
+            by_id.emplace(base::member_text(rule, "id"), &rule);
     }
     Value whole = result;
     Value updated = Value::list();
     for (const Value& row : rows->items()) {
-        const auto found = row.is_map() ? answers.find(base::member_text(row, "rule_id")) : answers.end();
-        if (found == answers.end()) {
+        const auto found = row.is_map() ? by_id.find(base::member_text(row, "rule_id")) : by_id.end();
+        if (found == by_id.end()) {
             updated.append(row);
             continue;
         }
         Value copy = row;
-        copy.as_map().set(Value("standard_answer"), *found->second);
+        const Value& rule = *found->second;
+        if (const Value* standard = rule.get("standard_answer"); standard != nullptr && !standard->is_null())
+            copy.as_map().set(Value("standard_answer"), *standard);
+        // The setting the rule reads, so that the row's values read as that setting, in its words and units.
+        for (const char* key : {"selector", "reference_property"}) {
+            const Value* setting = rule.get(key);
+            if (copy.get(key) == nullptr && setting != nullptr && setting->is_text())
+                copy.as_map().set(Value(key), *setting);
+        }
         updated.append(std::move(copy));
     }
     whole.as_map().set(Value("rows"), std::move(updated));
     return whole;
 }
 
-std::string office_standard_answer_text(const Value* value)
+namespace {
+
+bool is_assertion_list(const Value& value)
+{
+    return value.is_sequence() && !value.items().empty() && value.items().front().is_map() &&
+           (value.items().front().get("selector") != nullptr || value.items().front().get("assertions") != nullptr);
+}
+
+std::string standard_answer_text(const Value* value, Naming& naming)
 {
     if (value == nullptr || value->is_null())
         return "";
-    if (!value->is_sequence() || value->items().empty() || !value->items().front().is_map() ||
-        (value->items().front().get("selector") == nullptr && value->items().front().get("assertions") == nullptr))
+    if (!is_assertion_list(*value))
         return base::text_of(value);
     std::string joined;
     for (const Value& assertion : value->items())
-        joined +=
-            (joined.empty() ? "" : "；") + (assertion.is_map() ? assertion_text(assertion) : base::text_of(&assertion));
+        joined += (joined.empty() ? "" : "；") +
+                  (assertion.is_map() ? assertion_text(assertion, naming) : base::text_of(&assertion));
     return joined;
+}
+
+} // namespace
+
+std::string office_standard_answer_text(const Value* value)
+{
+    Naming naming;
+    return standard_answer_text(value, naming);
+}
+
+bool office_standard_answer_has_words(const Value& value)
+{
+    Naming naming;
+    standard_answer_text(&value, naming);
+    return !naming.unnamed;
 }
 
 namespace {
@@ -376,10 +484,46 @@ std::string unit_of(const std::string& text)
     return {};
 }
 
+bool is_number(const Value& value)
+{
+    return value.is_int() || value.is_float();
+}
+
+bool numbers_only(const Value& value)
+{
+    if (value.is_sequence())
+        return !value.items().empty() && std::all_of(value.items().begin(), value.items().end(), is_number);
+    return is_number(value);
+}
+
+bool has_unit(const std::string& words)
+{
+    for (const char* unit : {"厘米", "磅", "字符", "%"}) {
+        if (words.find(unit) != std::string::npos)
+            return true;
+    }
+    return false;
+}
+
+// A number, or each number of a list once, with the unit the standard answer states it in.
+std::string with_unit(const Value& value, const std::string& unit)
+{
+    std::vector<std::string> words;
+    for (const Value& item : value.is_sequence() ? value.items() : Value::Items{value}) {
+        std::string word = value_in_words("", item) + unit;
+        if (std::find(words.begin(), words.end(), word) == words.end())
+            words.push_back(std::move(word));
+    }
+    std::string joined;
+    for (const std::string& word : words)
+        joined += (joined.empty() ? "" : "、") + word;
+    return joined;
+}
+
 std::string answer_in_words(const std::string& property, const Value& value, const std::string& standard)
 {
     if (value.is_null())
-        return {};
+        return "未设置";
     // What the spreadsheet engine answers for a setting it did not find or could not compare, and for a range
     // of cells checked as a whole.
     if (value.is_map() && value.as_map().size() == 1 && value.get("state") != nullptr) {
@@ -396,10 +540,29 @@ std::string answer_in_words(const std::string& property, const Value& value, con
         return base::member_text(value, "range") +
                (matched->is_bool() && matched->as_bool() ? " 符合要求" : " 不符合要求");
     }
-    const std::string unit = property.empty() ? unit_of(standard) : std::string();
-    if (!unit.empty() && (value.is_int() || value.is_float()))
-        return value_in_words("", value) + unit;
-    return value_in_words(property, value);
+    std::string words = value_in_words(property, value);
+    // A number of a setting whose name gives no unit takes the unit of the standard answer.
+    if (const std::string unit = unit_of(standard); !unit.empty() && numbers_only(value) && !has_unit(words))
+        return with_unit(value, unit);
+    return words;
+}
+
+// A candidate's number against a number the step states is shown with no more decimals than that one has
+// (two when it has none), as the office program shows the cell: 66.7, not 66.6666666666667. A whole number
+// or a text of digits shows as it is.
+std::string rounded_as_expected(const std::string& property, const Value& answer, const Value* expected,
+                                std::string words)
+{
+    if (expected == nullptr || !is_number(*expected) || !(is_number(answer) || answer.is_text()))
+        return words;
+    const std::string raw = answer.is_text() ? answer.as_text() : base::text_of(&answer);
+    char* end = nullptr;
+    const double number = std::strtod(raw.c_str(), &end);
+    const std::size_t point = raw.find('.');
+    if (raw.empty() || end == raw.c_str() || *end != '\0' || !std::isfinite(number) || point == std::string::npos ||
+        static_cast<int>(raw.size() - point - 1) <= stated_decimals(expected))
+        return words;
+    return answer_in_words(property, Value(std::stod(number_as_stated(number, expected))), "");
 }
 
 // A built spreadsheet rule answers assertion by assertion, in the order of its standard answer.
@@ -408,6 +571,57 @@ bool answers_by_assertion(const Value& candidate)
     return candidate.is_sequence() &&
            std::any_of(candidate.items().begin(), candidate.items().end(),
                        [](const Value& item) { return item.is_map() && item.get("candidate_answer") != nullptr; });
+}
+
+std::string assertion_answers_text(const Value& candidate, const Value* assertions);
+
+// Answers that read only beside their assertion, so that two assertions of one row answer apart: a range
+// checked as a whole names the setting it was checked for ("C3:E10 符合要求（为数值格式）"), and the sheet names
+// answer whether the one a "contains" asks for is among them (and, when not, which there are).
+bool own_answer_text(const Value& assertion, const Value& answer, std::string& words)
+{
+    const Value* expected = assertion.get("expected");
+    if (is_range_assertion(assertion) && answer.is_map() && answer.get("matched") != nullptr &&
+        answer.get("range") != nullptr) {
+        Naming naming;
+        std::string clauses = range_clauses(*expected, naming);
+        if (clauses.starts_with("的"))
+            clauses.erase(0, std::string("的").size());
+        const Value* matched = answer.get("matched");
+        words = base::member_text(answer, "range") +
+                (matched->is_bool() && matched->as_bool() ? " 符合要求" : " 不符合要求") +
+                (clauses.empty() ? "" : "（" + clauses + "）");
+        return true;
+    }
+    if (base::member_text(assertion, "selector") == "sheet_names" &&
+        base::member_text(assertion, "operator") == "contains" && expected != nullptr && answer.is_sequence()) {
+        const bool found = std::any_of(answer.items().begin(), answer.items().end(),
+                                       [&](const Value& name) { return base::strict_equal(name, *expected); });
+        words = found ? "有工作表" + quoted_value(*expected)
+                      : "没有工作表" + quoted_value(*expected) + "（工作表为" + answer_in_words("", answer, "") + "）";
+        return true;
+    }
+    return false;
+}
+
+// A group of alternatives ("any") answers once: with its branch that holds, else with its first.
+std::string any_group_answer_text(const Value& answers, const Value& branches)
+{
+    if (!branches.is_sequence() || answers.items().empty())
+        return assertion_answers_text(answers, &branches);
+    std::size_t chosen = 0;
+    for (std::size_t i = 0; i < answers.items().size(); ++i) {
+        if (answers.items()[i].is_map() && base::member_text(answers.items()[i], "status") == "correct") {
+            chosen = i;
+            break;
+        }
+    }
+    Value answer = Value::list();
+    answer.append(answers.items()[chosen]);
+    Value branch = Value::list();
+    if (chosen < branches.items().size())
+        branch.append(branches.items()[chosen]);
+    return assertion_answers_text(answer, &branch);
 }
 
 // The answers of a rule's assertions, each read as the setting its assertion selects; a group of assertions
@@ -426,11 +640,16 @@ std::string assertion_answers_text(const Value& candidate, const Value* assertio
             // An answer the engine left out of its bounded row.
             words = base::text_of(&candidate.items()[i]);
         } else if (answer != nullptr && group != nullptr && answers_by_assertion(*answer)) {
-            words = assertion_answers_text(*answer, group);
+            words = base::member_text(*assertion, "operator") == "any" ? any_group_answer_text(*answer, *group)
+                                                                       : assertion_answers_text(*answer, group);
+        } else if (answer != nullptr && assertion != nullptr && assertion->is_map() &&
+                   own_answer_text(*assertion, *answer, words)) {
+            // Worded by the assertion it answers.
         } else if (answer != nullptr) {
             const std::string property =
                 assertion != nullptr && assertion->is_map() ? base::member_text(*assertion, "selector") : "";
-            words = answer_in_words(property, *answer, "");
+            const Value* expected = assertion != nullptr && assertion->is_map() ? assertion->get("expected") : nullptr;
+            words = rounded_as_expected(property, *answer, expected, answer_in_words(property, *answer, ""));
         }
         joined += (joined.empty() ? "" : "；") + (words.empty() ? std::string("未设置") : words);
     }
@@ -438,6 +657,47 @@ std::string assertion_answers_text(const Value& candidate, const Value* assertio
 }
 
 } // namespace
+
+std::string office_row_ordinal_text(const Value& row, std::size_t position)
+{
+    const std::string ordinal = row.is_map() ? base::member_text(row, "ordinal") : std::string();
+    return ordinal.empty() ? std::to_string(position + 1) : ordinal;
+}
+
+std::vector<OfficeReportRowTexts> office_report_row_texts(const Value& result)
+{
+    std::vector<OfficeReportRowTexts> texts;
+    const Value* rows = result.is_map() ? result.get("rows") : nullptr;
+    if (rows == nullptr || !rows->is_sequence())
+        return texts;
+    for (std::size_t i = 0; i < rows->items().size(); ++i) {
+        const Value& row = rows->items()[i];
+        texts.push_back({office_row_ordinal_text(row, i), row.is_map() ? base::member_text(row, "requirement") : "",
+                         office_row_standard_answer_text(row), office_row_candidate_answer_text(row),
+                         office_row_logic_text(row)});
+    }
+    return texts;
+}
+
+Value office_report_result(const Value& result, const Value& record)
+{
+    Value whole = office_result_with_rule_answers(result, record);
+    const Value* rows = whole.is_map() ? whole.get("rows") : nullptr;
+    if (rows == nullptr || !rows->is_sequence())
+        return whole;
+    Value numbered = Value::list();
+    for (std::size_t i = 0; i < rows->items().size(); ++i) {
+        Value row = rows->items()[i];
+        if (row.is_map()) {
+            if (base::member_text(row, "ordinal").empty())
+                row.as_map().set(Value("ordinal"), Value(static_cast<std::int64_t>(i + 1)));
+            row.as_map().set(Value("logic"), Value(office_row_logic_text(row)));
+        }
+        numbered.append(std::move(row));
+    }
+    whole.as_map().set(Value("rows"), std::move(numbered));
+    return whole;
+}
 
 std::string office_row_standard_answer_text(const Value& bounded_row)
 {
@@ -459,12 +719,27 @@ std::string office_row_candidate_answer_text(const Value& bounded_row)
     const Value* candidate = row.get("candidate_answer");
     if (candidate == nullptr || candidate->is_null()) {
         const Value* actual = row.get("actual");
-        return actual != nullptr ? answer_in_words(row_property(row), *actual, standard) : std::string();
+        // A row with nothing to show of the candidate found the setting unset, as the spreadsheet rows say.
+        return actual != nullptr ? answer_in_words(row_property(row), *actual, standard) : std::string("未设置");
     }
     const Value* assertions = row.get("standard_answer");
     if (answers_by_assertion(*candidate))
         return assertion_answers_text(*candidate, assertions);
+    // A scorer that writes its candidate answers as texts leaves an unset one empty.
+    if (candidate->is_text() && base::strip(candidate->as_text()).empty())
+        return "未设置";
     return answer_in_words(row_property(row), *candidate, standard);
+}
+
+std::string office_row_logic_text(const Value& row)
+{
+    const Value* logic = row.is_map() ? row.get("logic") : nullptr;
+    const std::string text = logic != nullptr && logic->is_text() ? logic->as_text() : std::string();
+    if (text == "all")
+        return "并且";
+    if (text == "any")
+        return "或者";
+    return text.empty() ? "单一" : text;
 }
 
 } // namespace zedo::wps_spreadsheet_scoring

@@ -67,8 +67,9 @@ constexpr ValueWord table[] = {
     {K::chart_type, "area", "面积图", {}},
     {K::chart_type, "doughnut", "圆环图", {}},
     {K::chart_type, "radar", "雷达图", {}},
-    {K::bar_direction, "col", "柱形图", {"柱形"}},
-    {K::bar_direction, "bar", "条形图", {"条形"}},
+    // The bars' direction: what makes a bar chart a column chart (柱形图) or a bar chart (条形图).
+    {K::bar_direction, "col", "纵向（柱形图）", {"柱形"}},
+    {K::bar_direction, "bar", "横向（条形图）", {"条形"}},
     {K::chart_grouping, "clustered", "簇状", {}},
     {K::chart_grouping, "stacked", "堆积", {}},
     {K::condition_type, "cellis", "按单元格值", {"单元格值", "数值"}},
@@ -108,6 +109,7 @@ constexpr ValueWord table[] = {
     {K::numbering_format, "decimal", "1, 2, 3…", {}},
     {K::numbering_format, "chinesecounting", "一, 二, 三…", {}},
     {K::numbering_format, "chinesecountingthousand", "一, 二, 三…", {}},
+    {K::numbering_format, "taiwanesecountingthousand", "一, 二, 三…", {}},
     {K::numbering_format, "chineselegalsimplified", "壹, 贰, 叁…", {}},
     {K::numbering_format, "ideographtraditional", "甲, 乙, 丙…", {}},
     {K::numbering_format, "decimalenclosedcircle", "①, ②, ③…", {}},
@@ -197,6 +199,8 @@ std::optional<std::string> colour(const std::string& text)
 
 std::string number_in_words(const std::string& property, const std::string& setting, double number)
 {
+    if (setting == "heading_level" && number >= 1 && number <= 9 && number == std::floor(number))
+        return "标题" + rounded(number);
     // A spreadsheet cell's font size is its font's `size`.
     if (setting == "font_size_pt" || setting == "size_pt" || setting == "font_size" ||
         (setting == "size" && contains(base::to_lower(property), "font")))
@@ -218,7 +222,159 @@ std::string number_in_words(const std::string& property, const std::string& sett
     return rounded(number);
 }
 
+// A theme colour as the colour picker names it: its scheme slot (`theme`, the SpreadsheetML index) or how
+// much lighter or darker it is (`tint`).
+std::optional<std::string> theme_colour_words(const std::string& property, const std::string& setting, double number)
+{
+    const std::string lower = base::to_lower(property);
+    if (!contains(lower, "color") && !contains(lower, "colour"))
+        return std::nullopt;
+    if (setting == "theme" && number >= 0 && number < 10 && number == std::floor(number)) {
+        static constexpr std::array<std::string_view, 4> plain = {"背景1", "文字1", "背景2", "文字2"};
+        const auto index = static_cast<std::size_t>(number);
+        return index < plain.size() ? std::string(plain[index]) : "个性色" + std::to_string(index - 3);
+    }
+    if (setting == "tint" && number >= -1 && number <= 1) {
+        if (number == 0)
+            return std::string("无明暗变化");
+        return (number > 0 ? "淡色" : "深色") + rounded(std::abs(number) * 100) + "%";
+    }
+    return std::nullopt;
+}
+
+// The field codes of a spreadsheet header or footer, as the page-setup dialog shows them.
+std::string_view header_footer_field(char code)
+{
+    switch (code) {
+    case 'P':
+        return "页码";
+    case 'N':
+        return "总页数";
+    case 'D':
+        return "日期";
+    case 'T':
+        return "时间";
+    case 'F':
+        return "文件名";
+    case 'A':
+        return "工作表名";
+    case 'Z':
+        return "文件路径";
+    case 'G':
+        return "图片";
+    default:
+        return {};
+    }
+}
+
+// What a scorer of presentations reports for a setting or object it could not read, in words.
+std::string candidate_issue_words(const std::string& kind)
+{
+    static constexpr std::pair<std::string_view, std::string_view> words[] = {
+        {"missing", "未设置"},
+        {"selection-missing", "未找到该对象"},
+        {"ambiguous", "有多个符合条件的对象"},
+        {"invalid", "设置无效"},
+        {"missing-file", "考生文件不存在"},
+        {"unreadable-package", "考生文件无法读取"},
+        {"missing-WPP.zip", "未找到 WPP.zip"},
+        {"unsafe-WPP.zip", "WPP.zip 不符合要求"},
+    };
+    for (const auto& [issue, text] : words) {
+        if (issue == kind)
+            return std::string(text);
+    }
+    return "无法读取该设置";
+}
+
 } // namespace
+
+std::string header_footer_words(std::string_view codes)
+{
+    // Sections (&L, &C, &R; text before any of them is centred) hold text and fields; fonts (&"name,style"),
+    // sizes (&12), colours (&KRRGGBB) and the switches of bold, italic and the like change only how the text
+    // looks and are left out.
+    struct Part {
+        bool field;
+        std::string text;
+    };
+    std::vector<std::pair<std::string_view, std::vector<Part>>> sections = {{"中间", {}}};
+    const auto add_text = [&](char c) {
+        std::vector<Part>& parts = sections.back().second;
+        if (parts.empty() || parts.back().field)
+            parts.push_back({false, {}});
+        parts.back().text += c;
+    };
+    for (std::size_t at = 0; at < codes.size(); ++at) {
+        if (codes[at] != '&' || at + 1 >= codes.size()) {
+            add_text(codes[at]);
+            continue;
+        }
+        const char code = codes[++at];
+        if (code == '&') {
+            add_text('&');
+        } else if (code == 'L' || code == 'C' || code == 'R') {
+            sections.push_back({code == 'L' ? "左侧" : code == 'C' ? "中间" : "右侧", {}});
+        } else if (code == '"') {
+            const std::size_t close = codes.find('"', at + 1);
+            at = close == std::string_view::npos ? codes.size() : close;
+        } else if (code == 'K') {
+            at += std::min<std::size_t>(6, codes.size() - at - 1);
+        } else if (code >= '0' && code <= '9') {
+            while (at + 1 < codes.size() && codes[at + 1] >= '0' && codes[at + 1] <= '9')
+                ++at;
+        } else if (const std::string_view field = header_footer_field(code); !field.empty()) {
+            sections.back().second.push_back({true, std::string(field)});
+        }
+    }
+    std::string joined;
+    for (const auto& [name, parts] : sections) {
+        std::string content;
+        for (const Part& part : parts) {
+            // A field among text is set apart: "第（页码）页".
+            content += part.field && parts.size() > 1 ? "（" + part.text + "）" : part.text;
+        }
+        if (!base::strip(content).empty())
+            joined += (joined.empty() ? "" : "，") + std::string(name) + "：" + content;
+    }
+    return joined.empty() ? "无" : joined;
+}
+
+std::string style_in_words(std::string_view style)
+{
+    const std::string lower = base::to_lower(std::string(style));
+    std::string compact;
+    for (const char c : lower) {
+        if (c != ' ')
+            compact += c;
+    }
+    for (const std::string_view head : {std::string_view("heading"), std::string_view("标题")}) {
+        if (compact.size() == head.size() + 1 && compact.starts_with(head) && compact.back() >= '1' &&
+            compact.back() <= '9')
+            return "标题" + compact.substr(head.size());
+    }
+    static constexpr std::pair<std::string_view, std::string_view> builtin[] = {
+        {"normal", "正文"}, {"title", "标题"}, {"subtitle", "副标题"}};
+    for (const auto& [name, words] : builtin) {
+        if (compact == name)
+            return std::string(words);
+    }
+    return std::string(style);
+}
+
+int stated_decimals(const base::Value* stated)
+{
+    if (stated == nullptr || !stated->is_float())
+        return 2;
+    const std::string text = base::format_fixed(stated->as_float(), 6, true);
+    const std::size_t point = text.find('.');
+    return point == std::string::npos ? 2 : static_cast<int>(text.size() - point - 1);
+}
+
+std::string number_as_stated(double number, const base::Value* stated)
+{
+    return base::format_fixed(number, stated_decimals(stated), true);
+}
 
 std::span<const ValueWord> value_word_table()
 {
@@ -305,12 +461,23 @@ std::string value_in_words(std::string_view property, const base::Value& value)
     if (value.is_null())
         return "未设置";
     if (value.is_sequence()) {
+        // One setting of every paragraph, cell or border of a range: each value it takes is named once, in the
+        // order met ("细实线", not "细实线、细实线、细实线…").
+        std::vector<std::string> words;
+        for (const base::Value& item : value.items()) {
+            std::string word = value_in_words(property, item);
+            if (std::find(words.begin(), words.end(), word) == words.end())
+                words.push_back(std::move(word));
+        }
         std::string joined;
-        for (const base::Value& item : value.items())
-            joined += (joined.empty() ? "" : "、") + value_in_words(property, item);
+        for (const std::string& word : words)
+            joined += (joined.empty() ? "" : "、") + word;
         return joined.empty() ? "未设置" : joined;
     }
     if (value.is_map()) {
+        // What a scorer found instead of a value: the setting or object is missing, ambiguous or unreadable.
+        if (const base::Value* issue = value.get("candidate_issue"); issue != nullptr && issue->is_text())
+            return candidate_issue_words(issue->as_text());
         // A transition or a shape given as its kind: {"type": "fade"}.
         if (const base::Value* type = value.get("type"); type != nullptr && value.as_map().size() == 1)
             return value_in_words("type", *type);
@@ -324,11 +491,17 @@ std::string value_in_words(std::string_view property, const base::Value& value)
             return std::string(value.as_bool() ? words->on : words->off);
         return value.as_bool() ? "是" : "否";
     }
-    if (const auto number = number_of_value(value))
+    if (const auto number = number_of_value(value)) {
+        if (const auto words = theme_colour_words(std::string(property), setting, *number))
+            return *words;
         return number_in_words(std::string(property), setting, *number);
+    }
     if (!value.is_text())
         return base::text_of(&value);
     const std::string& text = value.as_text();
+    if (contains(base::to_lower(std::string(property)), "header_footer") &&
+        (ends_with(setting, "header") || ends_with(setting, "footer")))
+        return header_footer_words(text);
     for (const WordKind kind : word_kinds_of(property)) {
         if (const ValueWord* word = value_word(kind, text))
             return std::string(word->words);

@@ -73,13 +73,33 @@ std::optional<std::string_view> font_size_name(double points);
 /// The name of a standard colour by its code ("C00000" or "c00000", without "#" and alpha), if it has one.
 std::optional<std::string_view> colour_name(std::string_view rgb);
 
+/// A paragraph style by the name the word processor shows for it: a heading style ("Heading1", "heading 2",
+/// "标题 3") as 标题1 to 标题9, the built-in Normal, Title and Subtitle as 正文, 标题 and 副标题, any other name as
+/// it is.
+std::string style_in_words(std::string_view style);
+
+/// The decimals a step states a number with: those of `stated` (66.7 gives 1), two when it states none or is
+/// no number.
+int stated_decimals(const base::Value* stated);
+/// A number with no more decimals than `stated` has (`stated_decimals`): 66.6666666666667 against 66.7 is 66.7.
+/// Trailing zeros are dropped.
+std::string number_as_stated(double number, const base::Value* stated);
+
+/// A spreadsheet header or footer's codes as the page-setup dialog shows them, section by section:
+/// "&R&\"Arial,Regular\"&10&P" is "右侧：页码", "&C第&P页" is "中间：第（页码）页"; fonts, sizes and colours are
+/// left out; no text at all is "无".
+std::string header_footer_words(std::string_view codes);
+
 /// `value` as the setting it is at `property` reads in the office program. `property` is the setting's model
 /// name or the selector ending in it ("alignment", "paragraphs[0].runs[0].font_size_pt",
 /// "style.alignment.horizontal", "page_setup.orientation", "transition"); the name decides the words and the
 /// unit: named values by the tables above, `_pt` in 磅 (a font size with its 字号), `_cm` in 厘米,
 /// `_twips` and `_emu` converted to 厘米, a column `width` in 字符, colours as #RRGGBB with their name, switches
-/// by what they do, other booleans 是/否.
-/// Numbers are rounded to two decimals without trailing zeros, lists joined by "、", nothing is "未设置".
+/// by what they do, other booleans 是/否, a theme colour's `theme` and `tint` as the picker names them
+/// (个性色1, 淡色40%), a heading level as its style (标题1), header and footer codes by `header_footer_words`,
+/// a scorer's report of a missing or unreadable object (`candidate_issue`) in words.
+/// Numbers are rounded to two decimals without trailing zeros; a list names each value it holds once, joined
+/// by "、"; nothing is "未设置".
 std::string value_in_words(std::string_view property, const base::Value& value);
 
 } // namespace zedo::wps_spreadsheet_scoring

@@ -16,7 +16,7 @@ namespace {
 base::Value run_model(const XmlElement& run, std::int64_t paragraph_index)
 {
     std::string text = wxml::w_text(&run);
-    if (wxml::descendant(&run, ns::w, "tab") != nullptr) {
+    if (!wxml::own_descendants(&run, ns::w, "tab").empty()) {
         text += '\t';
     }
     const XmlElement* properties = child(&run, ns::w, "rPr");
@@ -149,11 +149,25 @@ void add_context(base::Map& record, const XmlElement& paragraph, const Paragraph
     record.set("first_line_chars", std::move(first_line));
 }
 
+// A run that only anchors a drawing (a text box, a picture): it holds no text of the paragraph, and its
+// properties are not the paragraph's.
+bool anchors_only(const XmlElement& run)
+{
+    if (!wxml::w_text(&run).empty() || !wxml::own_descendants(&run, ns::w, "tab").empty()) {
+        return false;
+    }
+    return child(&run, ns::w, "drawing") != nullptr || child(&run, ns::w, "pict") != nullptr ||
+           child(&run, ns::w, "object") != nullptr || child(&run, ns::mc, "AlternateContent") != nullptr;
+}
+
 base::Value paragraph_model(const XmlElement& paragraph, std::int64_t index, const ParagraphContext* context = nullptr)
 {
     base::Value runs = base::Value::list();
     std::string text;
     for (const XmlElement* run : wxml::children(&paragraph, ns::w, "r")) {
+        if (anchors_only(*run)) {
+            continue;
+        }
         base::Value record = run_model(*run, index);
         text += record.get("text")->as_text();
         runs.append(std::move(record));

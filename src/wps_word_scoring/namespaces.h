@@ -18,6 +18,7 @@ inline constexpr std::string_view v = "urn:schemas-microsoft-com:vml";
 inline constexpr std::string_view w14 = "http://schemas.microsoft.com/office/word/2010/wordml";
 inline constexpr std::string_view wps = "http://schemas.microsoft.com/office/word/2010/wordprocessingShape";
 inline constexpr std::string_view o = "urn:schemas-microsoft-com:office:office";
+inline constexpr std::string_view mc = "http://schemas.openxmlformats.org/markup-compatibility/2006";
 } // namespace ns
 
 /// "{uri}local", the form in which the XML tree names elements and attributes.

@@ -191,7 +191,7 @@ double DocumentView::font_size(const XmlElement* paragraph) const
     const XmlElement* defaults =
         m_styles ? at_path(&m_styles->root(), {"docDefaults", "rPrDefault", "rPr", "sz"}) : nullptr;
     std::set<double> sizes;
-    for (const XmlElement* run : wxml::descendants(paragraph, ns::w, "r")) {
+    for (const XmlElement* run : wxml::own_descendants(paragraph, ns::w, "r")) {
         if (wxml::w_text(run).empty()) {
             continue;
         }

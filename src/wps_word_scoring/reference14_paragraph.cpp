@@ -3,6 +3,7 @@
 
 #include "base/numbers.h"
 #include "base/text.h"
+#include "wps_spreadsheet_scoring/theme_colors.h"
 #include "wps_word_scoring/reference14.h"
 #include "wps_word_scoring/word_xml.h"
 
@@ -73,21 +74,6 @@ Hls rgb_to_hls(double r, double g, double b)
     return {positive_mod(h / 6.0, 1.0), l, s};
 }
 
-double hls_channel(double m1, double m2, double hue)
-{
-    hue = positive_mod(hue, 1.0);
-    if (hue < 1.0 / 6.0) {
-        return m1 + (m2 - m1) * hue * 6.0;
-    }
-    if (hue < 0.5) {
-        return m2;
-    }
-    if (hue < 2.0 / 3.0) {
-        return m1 + (m2 - m1) * (2.0 / 3.0 - hue) * 6.0;
-    }
-    return m1;
-}
-
 std::string hex_channel(double value)
 {
     const double rounded = base::round_half_even(value * 255.0, 0);
@@ -117,6 +103,7 @@ std::optional<std::string> apply_tint_or_shade(const std::string& hex, const std
     }
     const double m2 = hls.l <= 0.5 ? hls.l * (1.0 + hls.s) : hls.l + hls.s - hls.l * hls.s;
     const double m1 = 2.0 * hls.l - m2;
+    using wps_spreadsheet_scoring::hls_channel;
     return hex_channel(hls_channel(m1, m2, hls.h + 1.0 / 3.0)) + hex_channel(hls_channel(m1, m2, hls.h)) +
            hex_channel(hls_channel(m1, m2, hls.h - 1.0 / 3.0));
 }

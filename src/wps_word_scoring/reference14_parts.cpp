@@ -1,6 +1,7 @@
 #include <cmath>
 
 #include "base/text.h"
+#include "wps_spreadsheet_scoring/theme_colors.h"
 #include "wps_word_scoring/reference14.h"
 #include "wps_word_scoring/word_xml.h"
 
@@ -164,6 +165,23 @@ void Reference14Evaluator::compute_shape(const XmlElement* body)
     m_values.set("shape.page_centered", positioned(anchor, "page"));
 }
 
+namespace {
+
+// Whether `rgb` (six hexadecimal digits) is accent 1 of the document's theme, else of the standard Office
+// scheme, 25 % darker, within the programs' rounding: a word processor that cannot write a theme colour saves
+// the RGB its picker showed for "蓝色，个性色1，深色25%".
+bool accent1_darker_quarter(const ThemeColors& theme, const std::string& rgb)
+{
+    const auto found = theme.find("accent1");
+    const auto accent = found != theme.end() && found->second
+                            ? wps_spreadsheet_scoring::rgb_from_hex(*found->second)
+                            : wps_spreadsheet_scoring::rgb_from_hex(wps_spreadsheet_scoring::STANDARD_THEME_COLORS[wps_spreadsheet_scoring::FIRST_ACCENT]);
+    const auto stored = wps_spreadsheet_scoring::rgb_from_hex(rgb);
+    return accent && stored && wps_spreadsheet_scoring::close_to(*stored, wps_spreadsheet_scoring::tinted(*accent, -0.25));
+}
+
+} // namespace
+
 void Reference14Evaluator::compute_shape_line(const XmlElement* line)
 {
     const auto dash = wxml::attr(child(line, ns::a, "prstDash"), "", "val");
@@ -178,7 +196,7 @@ void Reference14Evaluator::compute_shape_line(const XmlElement* line)
     m_values.set("shape.stroke_accent1_dark25",
                  (wxml::attr(scheme, "", "val") == std::optional<std::string>("accent1") &&
                   wxml::attr(child(scheme, ns::a, "lumMod"), "", "val") == std::optional<std::string>("75000")) ||
-                     (rgb && base::to_upper(*rgb) == "2E75B6"));
+                     (rgb && (base::to_upper(*rgb) == "2E75B6" || accent1_darker_quarter(m_theme, *rgb))));
     const XmlElement* alpha = wxml::descendant(line, ns::a, "alpha");
     if (alpha == nullptr) {
         m_values.set("shape.stroke_transparency", 0.0);

@@ -143,10 +143,38 @@ bool on_off(const XmlElement* element)
     return lowered != "0" && lowered != "false" && lowered != "off" && lowered != "none";
 }
 
+namespace {
+
+void collect_own(const XmlElement& element, std::string_view uri, std::string_view local,
+                 std::vector<const XmlElement*>& found)
+{
+    for (const XmlElement* item : element.children()) {
+        if (is(*item, ns::w, "txbxContent")) {
+            continue;
+        }
+        if (is(*item, uri, local)) {
+            found.push_back(item);
+        }
+        collect_own(*item, uri, local, found);
+    }
+}
+
+} // namespace
+
+std::vector<const XmlElement*> own_descendants(const XmlElement* element, std::string_view uri,
+                                               std::string_view local)
+{
+    std::vector<const XmlElement*> found;
+    if (element != nullptr) {
+        collect_own(*element, uri, local, found);
+    }
+    return found;
+}
+
 std::string w_text(const XmlElement* element)
 {
     std::string text;
-    for (const XmlElement* item : descendants(element, ns::w, "t")) {
+    for (const XmlElement* item : own_descendants(element, ns::w, "t")) {
         text += item->text();
     }
     return text;

@@ -41,7 +41,12 @@ base::Value wnumber(const XmlElement* element, std::string_view local, double di
 base::Value wcm(const XmlElement* element, std::string_view local);
 /// An on/off element: false when absent; true unless its `val` is, in any case, "0", "false", "off" or "none".
 bool on_off(const XmlElement* element);
-/// The texts of every `w:t` descendant joined without separator.
+/// Every descendant in document order that belongs to the element's own story: the content of a text box it
+/// anchors (`w:txbxContent`, in the drawing and in its VML fallback alike) is a story of its own and is left out.
+std::vector<const XmlElement*> own_descendants(const XmlElement* element, std::string_view uri,
+                                               std::string_view local);
+/// The texts of the element's own `w:t` descendants joined without separator: a run or paragraph that anchors
+/// a text box does not carry the text box's text, which its own paragraphs hold.
 std::string w_text(const XmlElement* element);
 
 } // namespace zedo::wps_word_scoring::wxml

@@ -180,7 +180,7 @@ Value WpsWordSession::score_document(const std::string& document_path, const Val
     return m_word_scorer->score(base::utf8_path(document_path), selected);
 }
 
-Value WpsWordSession::score(const std::optional<std::string>& step_id)
+Value WpsWordSession::score_candidate(const std::optional<std::string>& step_id)
 {
     const fs::path document = candidate_document_path();
     std::error_code error;
@@ -192,7 +192,7 @@ Value WpsWordSession::score(const std::optional<std::string>& step_id)
     }
     m_scoring_step = step_id;
     try {
-        Value result = WpsSpreadsheetSession::score(step_id);
+        Value result = WpsSpreadsheetSession::score_candidate(step_id);
         m_scoring_step.reset();
         return result;
     } catch (...) {

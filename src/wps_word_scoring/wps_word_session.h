@@ -37,12 +37,12 @@ public:
     /// The one document the student edits.
     std::vector<std::filesystem::path> candidate_document_paths() const { return {candidate_document_path()}; }
 
+protected:
     /// The whole question, or one practice step's rules (whose baseline rules then compare with the step's
     /// answer document). A whole-question score of an untouched step snapshot reports the registered total
     /// and keeps the computed one as `raw_earned_units`.
-    base::Value score(const std::optional<std::string>& step_id = std::nullopt) override;
+    base::Value score_candidate(const std::optional<std::string>& step_id) override;
 
-protected:
     std::pair<std::string, int> _canonical_question_id(const base::Value& value) const override;
     std::string _canonical_practice_step_id(const std::string& value) const override;
     std::string _candidate_file_name() const override;

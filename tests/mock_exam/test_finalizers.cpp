@@ -255,7 +255,7 @@ TEST_F(Finalizers, OfficeAttemptScoredOrRefusedAsAWhole)
         return session;
     };
     EXPECT_EQ(refusal([&] { finalize_wps_attempt(repo, attempt, "submitted", options); }),
-              "评分失败，可重试：wps_presentation：演示文稿无法打开");
+              "评分失败，可重试：WPS演示：演示文稿无法打开");
     EXPECT_TRUE(repo.load_attempt(id)->get("result")->as_map().empty());
 
     presentation_fails = false;

@@ -111,7 +111,7 @@ TEST(ResultView, DetailRowsFromScoringPoints)
          "selector": "paragraphs[0].runs[0].bold", "expected": true, "actual": false, "status": "PASSED"},
         {"max_score": 1, "score": 0, "standard_answer": null, "candidate_answer": "x", "correct": false},
         "junk",
-        {"standard_answer": [{"type": "object", "content_digest_complete": true, "items": [
+        {"logic": "all", "standard_answer": [{"type": "object", "content_digest_complete": true, "items": [
            {"key": "selector", "value": "sheets[\"S\"].page_setup.orientation"}, {"key": "operator", "value": "equals"},
            {"key": "expected", "value": "landscape"}]}],
          "candidate_answer": [{"type": "object", "content_digest_complete": true, "items": [
@@ -128,6 +128,7 @@ TEST(ResultView, DetailRowsFromScoringPoints)
     EXPECT_EQ(text(rows[1], "result"), "错误");
     EXPECT_EQ(rows[2].get("number")->as_int64(), 3);
     EXPECT_EQ(text(rows[2], "logic"), "单一");
+    EXPECT_EQ(text(rows[3], "logic"), "并且"); // a built spreadsheet rule's composite
     // A built spreadsheet rule's bounded assertions and answers read as sentences and words.
     EXPECT_EQ(result_display_value(rows[3].get("standard_answer")), "S 纸张方向为横向");
     EXPECT_EQ(result_display_value(rows[3].get("candidate_answer")), "纵向");

@@ -191,7 +191,7 @@ TEST_F(Submission, FailureReleasesTheClaimAndRetryRepeatsTheRequest)
     SubmissionCoordinator coordinator(repo, finalizer(), view);
     word_fails = true;
     EXPECT_EQ(coordinator.request_submit(id), "error");
-    EXPECT_EQ(view.error, "评分失败，可重试：wps_word：文档无法打开");
+    EXPECT_EQ(view.error, "评分失败，可重试：WPS文字：文档无法打开");
     EXPECT_EQ(status(), "in_progress");
     EXPECT_FALSE(coordinator.busy());
     EXPECT_TRUE(repo.load_attempt(id)->get("result")->as_map().empty());

@@ -91,11 +91,31 @@ TEST(CliOfficeScore, TextsShowTheReportsWords)
     ASSERT_EQ(run.status, 0) << run.output;
     for (const char* shown :
          {"标准答案：员工信息表 条件格式按单元格值设置；员工信息表 条件格式应用于 C3:E10；员工信息表 条件为小于",
-          "满足条件的单元格填充浅红（#FFC7CE）", "员工信息表 纸张方向为横向", "考生答案：Sheet1\n",
-          "考生答案：未设置；未设置\n"})
+          "满足条件的单元格填充浅红（#FFC7CE）", "员工信息表 纸张方向为横向",
+          "考生答案：没有工作表“员工信息表”（工作表为Sheet1）\n", "考生答案：未设置；未设置\n"})
         EXPECT_NE(run.output.find(shown), std::string::npos) << shown << "\n" << run.output;
     for (const char* raw : {"\"type\"", "sha256", "cellIs", "lessThan", "landscape"})
         EXPECT_EQ(run.output.find(raw), std::string::npos) << raw << "\n" << run.output;
+}
+
+// A file cut short or of another kind is refused with one Chinese line, whatever its kind: nothing is scored.
+TEST(CliOfficeScore, RefusesADamagedCandidateInTheStudentsWords)
+{
+    const std::string corpus = zedo::testing::source_root().string() + "/tests/pages/corpus/";
+    const std::tuple<const char*, const char*, const char*> cases[] = {
+        {"14 WPSWORD-Q001", "14/WPSWORD-Q001/libreoffice_damaged.docx", "考生文件“WPS.docx”已损坏或不完整"},
+        {"14 WPSPRESENT-Q001", "14/WPSPRESENT-Q001/libreoffice_damaged.pptx", "已损坏或不完整"},
+        {"15 MSEXCEL-Q001", "15/MSEXCEL-Q001/openpyxl_damaged.xlsx", "已损坏或不完整"},
+        {"14 WPSSHEET-Q001", "14/WPSWORD-Q001/python-docx_full.docx", "”不是工作簿，无法评分。"},
+    };
+    for (const auto& [question, file, refusal] : cases) {
+        const auto run =
+            zedo::testing::run_cli("office-score " + demo("") + " " + question + " " + corpus + file + " --texts");
+        EXPECT_EQ(run.status, 1) << question << ": " << run.output;
+        EXPECT_NE(run.output.find(refusal), std::string::npos) << question << ": " << run.output;
+        EXPECT_EQ(run.output.find("invalid"), std::string::npos) << run.output;
+        EXPECT_EQ(run.output.find("标准答案"), std::string::npos) << run.output;
+    }
 }
 
 TEST(CliOfficeScore, RefusesACandidateThatIsALink)

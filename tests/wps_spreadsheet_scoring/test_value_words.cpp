@@ -57,7 +57,7 @@ TEST(ValueWords, ModelValuesReadAsTheProgramShowsThem)
         {"conditional_formatting[0].rules[0].type", R"("cellIs")", "按单元格值"},
         {"conditional_formatting[0].rules[0].operator", R"("greaterThanOrEqual")", "大于或等于"},
         {"charts[0].chart_type", R"("barChart")", "柱形图"},
-        {"charts[0].plot_types[0].bar_direction", R"("bar")", "条形图"},
+        {"charts[0].plot_types[0].bar_direction", R"("bar")", "横向（条形图）"},
         {"charts[0].plot_types[0].grouping", R"("stacked")", "堆积"},
         {"pivot_tables[0].data_fields[0].aggregation", R"("average")", "平均值"},
         {"style.border.left.style", R"("thick")", "粗实线"},
@@ -75,6 +75,29 @@ TEST(ValueWords, ModelValuesReadAsTheProgramShowsThem)
         {"table.col1_width_cm", "[3.000375, null]", "3厘米、未设置"},
         {"paragraphs[0].runs[0].font_size_pt", "null", "未设置"},
         {"", "[]", "未设置"},
+        // one setting of every cell or paragraph of a range: each value named once
+        {"style.border.top.style", R"(["thin", "thin", "thin"])", "细实线"},
+        {"style.border.top.style", R"(["thin", null, "thin"])", "细实线、未设置"},
+        {"table.col1_width_cm", "[3.0, 3.000375, 3]", "3厘米"},
+        // theme colours as the picker names them, heading levels as their styles
+        {"sheet_properties.tab_color.theme", "4", "个性色1"},
+        {"sheet_properties.tab_color.tint", "0.4", "淡色40%"},
+        {"style.font.color.tint", "-0.25", "深色25%"},
+        {"style.font.color.theme", "1", "文字1"},
+        {"style.font.color.tint", "0", "无明暗变化"},
+        {"paragraphs[3].style.heading_level", "1", "标题1"},
+        {"theme", "4", "4"},
+        // header and footer codes by section, fonts, sizes and colours left out
+        {"header_footer.even_footer", R"("&R&\"Arial,Regular\"&10&Kffffff&P")", "右侧：页码"},
+        {"header_footer.odd_footer", R"("&L&P")", "左侧：页码"},
+        {"header_footer.odd_header", R"("&C第&P页 共&N页")", "中间：第（页码）页 共（总页数）页"},
+        {"header_footer.odd_header", R"("&L&D&R&F")", "左侧：日期，右侧：文件名"},
+        {"header_footer.first_footer", R"("")", "无"},
+        // what a presentation scorer found instead of a value
+        {"shape.text", R"({"candidate_issue": "selection-missing", "path": "shape"})", "未找到该对象"},
+        {"", R"({"candidate_issue": "unreadable-package", "message": "invalid PPTX central directory"})",
+         "考生文件无法读取"},
+        {"", R"({"candidate_issue": "ambiguous", "path": "animation target shape"})", "有多个符合条件的对象"},
     };
     for (const auto& [property, value, shown] : cases) {
         EXPECT_EQ(value_in_words(property, json::parse(value)), shown) << property << " " << value;

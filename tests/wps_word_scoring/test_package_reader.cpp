@@ -168,6 +168,34 @@ TEST(DocumentModel, RunsAndParagraphsReadDirectPropertiesInFixedUnits)
     EXPECT_TRUE(at(model, {"styles"}).as_map().empty());
 }
 
+// A paragraph that anchors a text box at its start keeps its own text and runs: the anchoring run holds no
+// text of the paragraph and is no run of it, and the box's paragraphs (in the drawing and again in its VML
+// fallback) are paragraphs of their own.
+TEST(DocumentModel, ARunThatAnchorsATextBoxIsNoRunOfItsParagraph)
+{
+    const std::string box_paragraph = "<w:txbxContent><w:p><w:r><w:rPr><w:sz w:val=\"52\"/></w:rPr><w:t>框内</w:t>"
+                                      "<w:tab/></w:r></w:p></w:txbxContent>";
+    const Value model = model_of(docx_with_body(
+        "<w:p><w:r><mc:AlternateContent xmlns:mc=\"http://schemas.openxmlformats.org/markup-compatibility/2006\">"
+        "<mc:Choice Requires=\"wps\"><w:drawing><wp:anchor><a:graphic><a:graphicData><wps:wsp><wps:txbx>" +
+        box_paragraph +
+        "</wps:txbx></wps:wsp></a:graphicData></a:graphic></wp:anchor></w:drawing></mc:Choice><mc:Fallback><w:pict>"
+        "<v:rect><v:textbox>" +
+        box_paragraph +
+        "</v:textbox></v:rect></w:pict></mc:Fallback></mc:AlternateContent></w:r>"
+        "<w:r><w:rPr><w:rFonts w:eastAsia=\"黑体\"/><w:sz w:val=\"44\"/></w:rPr><w:t>中国四大名山</w:t></w:r></w:p>"));
+    const Value& paragraphs = at(model, {"paragraphs"});
+    ASSERT_EQ(paragraphs.size(), 3u);
+    const Value& title = paragraphs.items()[0];
+    EXPECT_EQ(at(title, {"text"}).as_text(), "中国四大名山");
+    ASSERT_EQ(at(title, {"runs"}).size(), 1u);
+    EXPECT_EQ(at(title, {"runs", "#0", "font_name"}).as_text(), "黑体");
+    EXPECT_DOUBLE_EQ(at(title, {"runs", "#0", "font_size_pt"}).as_float(), 22.0);
+    for (const std::size_t box : {1u, 2u}) {
+        EXPECT_EQ(at(paragraphs, {"#" + std::to_string(box), "text"}).as_text(), "框内\t") << box;
+    }
+}
+
 TEST(DocumentModel, TablesRecordCellsMergesAndRowHeights)
 {
     const Value model = model_of(docx_with_body(

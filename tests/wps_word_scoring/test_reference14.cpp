@@ -298,3 +298,83 @@ TEST(Reference14, FirstLineIndentsInTwipsCountInCharacters)
     EXPECT_EQ(zedo::base::json::dumps_canonical(*evaluator.values().find("body.first_line_chars")),
               "[2.0,2.0,null,null,null]");
 }
+
+namespace {
+
+// A text box anchored at the start of a paragraph, as Writer saves it: a run holding the drawing, and again the
+// box's text in its VML fallback.
+std::string anchored_text_box(const std::string& line_colour = "<a:schemeClr val=\"accent1\"><a:lumMod val=\"75000\"/></a:schemeClr>")
+{
+    return "<w:r><mc:AlternateContent xmlns:mc=\"http://schemas.openxmlformats.org/markup-compatibility/2006\">"
+           "<mc:Choice Requires=\"wps\"><w:drawing><wp:anchor><wp:positionH relativeFrom=\"page\">"
+           "<wp:align>center</wp:align></wp:positionH><wp:extent cx=\"4320000\" cy=\"720000\"/><a:graphic>"
+           "<a:graphicData><wps:wsp><wps:spPr><a:prstGeom prst=\"roundRect\"/><a:ln w=\"19050\"><a:solidFill>" +
+           line_colour +
+           "</a:solidFill></a:ln></wps:spPr><wps:txbx><w:txbxContent><w:p><w:r><w:rPr><w:sz w:val=\"52\"/></w:rPr>"
+           "<w:t>中国四大名山</w:t></w:r></w:p></w:txbxContent></wps:txbx></wps:wsp></a:graphicData></a:graphic>"
+           "</wp:anchor></w:drawing></mc:Choice><mc:Fallback><w:pict><v:rect><v:textbox><w:txbxContent><w:p><w:r>"
+           "<w:rPr><w:sz w:val=\"52\"/></w:rPr><w:t>中国四大名山</w:t></w:r></w:p></w:txbxContent></v:textbox>"
+           "</v:rect></w:pict></mc:Fallback></mc:AlternateContent></w:r>";
+}
+
+} // namespace
+
+// A paragraph's text properties come from its own text runs: the run that anchors a text box, and the box's own
+// story, are not the paragraph's, wherever the box is anchored.
+TEST(Reference14, TextBoxAnchoredInAParagraphLeavesThatParagraphsProperties)
+{
+    TempDir title_dir;
+    Mountains title;
+    title.text_box.clear();
+    title.title = paragraph(anchored_text_box() + run("中国四大名山", "<w:sz w:val=\"24\"/><w:color w:val=\"FF0000\"/>"),
+                            "<w:jc w:val=\"center\"/>");
+    const Reference14Evaluator in_title = title.evaluator(title_dir);
+    for (const auto& [property, expected] : std::vector<std::pair<std::string, Value>>{
+             {"title.font_size_pt", 12}, {"title.text_color", "FF0000"}, {"title.alignment", "center"},
+             {"shape.title", true}, {"shape.geometry", "roundRect"}, {"shape.stroke_accent1_dark25", true}}) {
+        EXPECT_TRUE(correct(in_title, rule(property, expected))) << property;
+    }
+
+    TempDir body_dir;
+    Mountains body;
+    body.text_box.clear();
+    body.bodies[0] = paragraph(anchored_text_box() + run("中国四大名山分别是"), "<w:ind w:firstLineChars=\"200\"/>");
+    const Reference14Evaluator in_body = body.evaluator(body_dir);
+    EXPECT_EQ(zedo::base::json::dumps_canonical(*in_body.values().find("body.first_line_chars")),
+              "[2.0,null,null,null,null]");
+    EXPECT_TRUE(correct(in_body, rule("body.font_size_pt", 12.2, 0.25)));
+}
+
+// The outline colour "蓝色，个性色1，深色25%": the theme colour itself, the RGB Word's picker writes for it, and the
+// RGB a word processor writes that cannot store theme colours: accent 1 of the document's theme, else of the
+// standard Office scheme, 25 % darker, within the programs' rounding.
+TEST(Reference14, OutlineColourReadsAnRgbAsTheThemeColourItResolvesTo)
+{
+    const auto rgb = [](const char* code) { return "<a:srgbClr val=\"" + std::string(code) + "\"/>"; };
+    const std::tuple<std::string, bool, bool> cases[] = {
+        // line colour, without a theme part, with a theme whose accent 1 is 5B9BD5
+        {"<a:schemeClr val=\"accent1\"><a:lumMod val=\"75000\"/></a:schemeClr>", true, true},
+        {rgb("2E75B6"), true, true},
+        {rgb("376092"), true, false},
+        {rgb("366092"), true, false},
+        {rgb("2D74B4"), false, true},
+        {rgb("4F81BD"), false, false},
+        {rgb("0070C0"), false, false},
+    };
+    for (const auto& [colour, plain, themed] : cases) {
+        for (const bool with_theme : {false, true}) {
+            TempDir dir;
+            Mountains document;
+            document.text_box.clear();
+            document.title = paragraph(anchored_text_box(colour) + run("中国四大名山"));
+            DocxParts parts = document.parts();
+            if (!with_theme) {
+                parts.parts.erase("word/theme/theme1.xml");
+            }
+            parts.write(dir / "wps.docx");
+            const Reference14Evaluator evaluator(dir / "wps.docx");
+            EXPECT_EQ(correct(evaluator, rule("shape.stroke_accent1_dark25", true)), with_theme ? themed : plain)
+                << colour << (with_theme ? " with the theme" : " without a theme");
+        }
+    }
+}

@@ -16,8 +16,8 @@ bool is_digit(char c)
     return c >= '0' && c <= '9';
 }
 
-// Where a formula starts: the index after a "=" that begins the text or follows white space or a full-width
-// colon ("标准答案：=SUM(B2:B9)"), or npos.
+} // namespace
+
 std::size_t formula_start(std::string_view text)
 {
     static constexpr std::string_view COLON = "：";
@@ -29,6 +29,8 @@ std::size_t formula_start(std::string_view text)
     }
     return std::string_view::npos;
 }
+
+namespace {
 
 bool allowed_word(std::string_view word, const std::vector<std::string>& allowed)
 {
@@ -76,7 +78,9 @@ std::vector<std::string> english_words(std::string_view text, const std::vector<
             }
             file_name = extension_end > end + 1 && allowed_word(text.substr(end + 1, extension_end - end - 1), allowed);
         }
+        // A colour code ("#FFFFFF") is no word either.
         const bool skipped = word.size() < 2 || is_digit(before) || is_digit(after) || after == '(' || file_name ||
+                             before == '#' ||
                              (formula != std::string_view::npos && at >= formula) || allowed_word(word, allowed);
         if (!skipped) {
             found.emplace_back(word);

@@ -26,6 +26,7 @@
 #include "network/rule_content.h"
 #include "network/rule_table.h"
 #include "network_kinds_lint.h"
+#include "office_report_words.h"
 #include "office_values_lint.h"
 #include "pages/office/sessions.h"
 #include "platform/data_folders.h"
@@ -135,6 +136,7 @@ void lint_network_questions(const fs::path& root) {
 // point and its materials none, through the same sessions and scorers as the pages. A question without rules
 // (nothing to earn, or a scorer that has no rules to run) is left to the pages' "cannot be scored yet".
 void lint_office_questions(const std::string& code, const Value& resources) {
+    zedo::cli::OfficeReportWords words;
     const fs::path root = zedo::base::utf8_path(resources.get("content_root")->as_text());
     const Value* banks = resources.get("operation_banks");
     const fs::path scratch = zedo::platform::create_scratch_folder("zedo-content-check-");
@@ -178,6 +180,7 @@ void lint_office_questions(const std::string& code, const Value& resources) {
                 if (units(full, "earned_units") != units(full, "max_units")) {
                     throw zedo::base::ValueError("office question's full answer does not score full: " + id);
                 }
+                words.check(std::string(bank) + " " + id + " full", full, record);
                 auto fresh = session(bank, record);
                 fresh->extract_resources();
                 std::error_code error;
@@ -194,6 +197,7 @@ void lint_office_questions(const std::string& code, const Value& resources) {
     }
     zedo::base::remove_tree_no_follow(scratch);
     std::cout << "office questions: " << scored << " scored, full answers full and materials zero\n";
+    zedo::cli::refuse_report_faults(words);
 }
 
 // What a student works from in an office subject: every step has a text of its own, and every value its rules

@@ -16,15 +16,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Each row as the score report shows it: its requirement, standard answer and candidate answer.
+// Each row as the score report shows it: its number and requirement, standard answer, candidate answer and
+// logic.
 void print_report_texts(const zedo::base::Value& result)
 {
-    const zedo::base::Value* rows = result.get("rows");
-    for (const zedo::base::Value& row :
-         rows != nullptr && rows->is_sequence() ? rows->items() : zedo::base::Value::Items{}) {
-        std::cout << zedo::base::member_text(row, "ordinal") << " " << zedo::base::member_text(row, "requirement")
-                  << "\n  标准答案：" << zedo::pages::office_row_standard_answer_text(row) << "\n  考生答案："
-                  << zedo::pages::office_row_candidate_answer_text(row) << "\n";
+    for (const auto& row : zedo::pages::office_report_row_texts(result)) {
+        std::cout << row.ordinal << " " << row.requirement << "\n  标准答案：" << row.standard_answer
+                  << "\n  考生答案：" << row.candidate_answer << "\n  判断逻辑：" << row.logic << "\n";
     }
 }
 
@@ -52,7 +50,7 @@ int office_score(const std::vector<std::string>& args)
         }
         zedo::base::remove_tree_no_follow(work);
         if (texts) {
-            print_report_texts(zedo::pages::office_result_with_rule_answers(result, record));
+            print_report_texts(zedo::pages::office_report_result(result, record));
             return 0;
         }
         // Written as it is made: a result may hold large answers.

@@ -87,7 +87,10 @@ std::string failure_text(const Value& operations)
     for (const Value& row : operations.items()) {
         if (member_text(row, "status") != "error")
             continue;
-        std::string label = member_text(row, "section_code");
+        // The section as the student knows it (its title), not its internal code.
+        std::string label = member_text(row, "title");
+        if (label.empty())
+            label = member_text(row, "section_code");
         if (label.empty())
             label = member_text(row, "exam_id");
         const std::string error = member_text(row, "error");

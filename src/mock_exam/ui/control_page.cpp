@@ -1,5 +1,6 @@
 #include "mock_exam/ui/control_page.h"
 
+#include <QGuiApplication>
 #include <QMessageBox>
 #include <QScreen>
 

@@ -193,6 +193,7 @@ WpsScoreDetailWindow::WpsScoreDetailWindow(QWidget* parent, const Value& section
     auto add_row = [&](const QStringList& values, const std::string& fore, const std::string& back) {
         auto* row = new QTreeWidgetItem(values);
         for (int i = 0; i < 9; ++i) {
+            row->setToolTip(i, values.value(i)); // a cut cell is read whole in its tooltip
             row->setTextAlignment(i, (columns[i].centred ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignVCenter);
             row->setForeground(i, QColor(q(fore)));
             row->setBackground(i, QColor(q(back)));

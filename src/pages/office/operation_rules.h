@@ -154,9 +154,14 @@ std::string office_step_display_label(const std::string& label, const base::Valu
 // The texts of a score row's answers live with the spreadsheet rules they mostly read.
 using wps_spreadsheet_scoring::OFFICE_ANSWER_LEFT_OUT;
 using wps_spreadsheet_scoring::office_answer_unbounded;
+using wps_spreadsheet_scoring::office_report_result;
+using wps_spreadsheet_scoring::office_report_row_texts;
 using wps_spreadsheet_scoring::office_result_with_rule_answers;
+using wps_spreadsheet_scoring::office_row_ordinal_text;
 using wps_spreadsheet_scoring::office_row_candidate_answer_text;
+using wps_spreadsheet_scoring::office_row_logic_text;
 using wps_spreadsheet_scoring::office_row_standard_answer_text;
+using wps_spreadsheet_scoring::office_standard_answer_has_words;
 using wps_spreadsheet_scoring::office_standard_answer_text;
 
 /// What a step asks for in the words of its rules: the requirements of the record's scoring rules of that step,

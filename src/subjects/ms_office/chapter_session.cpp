@@ -121,7 +121,7 @@ fs::path MsChapterSession::apply_full_score_answer() {
                             [this] { return installed_digest(); }, "installed MS chapter answer digest mismatch");
 }
 
-Value MsChapterSession::score(const std::optional<std::string>& step_id) {
+Value MsChapterSession::score_candidate(const std::optional<std::string>& step_id) {
     refuse_step(step_id);
     if (std::optional<Value> trusted = trusted_result()) {
         return std::move(*trusted);

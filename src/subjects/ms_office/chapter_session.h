@@ -36,9 +36,10 @@ public:
     /// The delegate's full-answer install, checked against `answer_sha256` the same way.
     std::filesystem::path apply_full_score_answer() override;
 
+protected:
     /// The trusted-snapshot result, else the delegate's score rescaled. A step id throws ValueError "MS chapter
     /// questions do not have practice steps".
-    base::Value score(const std::optional<std::string>& step_id = std::nullopt) override;
+    base::Value score_candidate(const std::optional<std::string>& step_id) override;
 
 private:
     std::optional<base::Value> trusted_result() const;

@@ -68,6 +68,7 @@ public:
     {
         m_path = path;
         m_item_depth = path.size();
+        m_blank.reset();
         m_tallies = &tallies;
         m_otherwise = otherwise;
         m_marks.clear();
@@ -122,6 +123,14 @@ private:
         }
         if (!is_container(node)) {
             return;
+        }
+        // An item the step creates is compared with the fresh record of its place.
+        if (after_side && m_path.size() == m_item_depth && m_rules.blank_record && node->is_map()) {
+            m_blank = m_rules.blank_record(m_path);
+            if (m_blank && m_blank->is_map()) {
+                walk(&*m_blank, node, candidate);
+                return;
+            }
         }
         remembered(after_side ? nullptr : node, after_side ? node : nullptr, candidate, [&] {
             std::size_t position = 0;
@@ -327,6 +336,7 @@ private:
     Path m_path;
     std::vector<std::uint64_t> m_marks;
     std::size_t m_item_depth = 0;
+    std::optional<Value> m_blank; ///< the fresh record of the item being walked, when it is new
     std::vector<Tally>* m_tallies = nullptr;
     const Otherwise* m_otherwise = nullptr;
     std::size_t m_nodes = 0;

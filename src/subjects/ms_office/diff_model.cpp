@@ -71,12 +71,12 @@ FlatModel flat_view(Value tree, const IgnoredKeys& ignored)
 }
 
 void for_each_difference(const FlatModel& before, const FlatModel& after, bool null_is_absent,
-                         const std::function<bool(const Path&, const Value*)>& visit)
+                         const std::function<bool(const Path&, const Value*)>& visit, const BlankRecord* blank)
 {
     const IgnoredKeys* keys = before.ignored != nullptr ? before.ignored : after.ignored;
     const IgnoredKeys& ignored = keys != nullptr ? *keys : no_keys();
     if (before.outside == nullptr && after.outside == nullptr) {
-        DifferenceWalk(ignored, null_is_absent, visit).walk(&before.tree, &after.tree);
+        DifferenceWalk(ignored, null_is_absent, visit, {}, blank).walk(&before.tree, &after.tree);
         return;
     }
     if (before.outside != nullptr && after.outside != nullptr && before.outside->comparable(*after.outside)) {
@@ -96,7 +96,7 @@ void for_each_difference(const FlatModel& before, const FlatModel& after, bool n
     // Models kept in different ways compare as whole trees.
     const Value first = before.outside != nullptr ? before.outside->whole(before.tree) : before.tree;
     const Value second = after.outside != nullptr ? after.outside->whole(after.tree) : after.tree;
-    DifferenceWalk(ignored, null_is_absent, visit).walk(&first, &second);
+    DifferenceWalk(ignored, null_is_absent, visit, {}, blank).walk(&first, &second);
 }
 
 bool OutsideParts::for_each_difference_in(std::size_t part, const OutsideParts& other, const IgnoredKeys& ignored,

@@ -78,7 +78,11 @@ RowLabels group_labels(const RowStyle& style, const std::string& category, std::
     RowLabels labels;
     labels.logic = logic;
     labels.knowledge_point = category;
-    labels.requirement = "第" + base::text_of(rule.get("source_ordinal")) + "小题：完成" + category + "设置";
+    // "完成字体格式设置", but "完成行列设置", not "完成行列设置设置": a category that names a setting already
+    // (行列设置, 页面设置, 工作簿设置, 演示文稿设置 ...) is not followed by the word again.
+    const bool named = category.ends_with("设置");
+    labels.requirement =
+        "第" + base::text_of(rule.get("source_ordinal")) + "小题：完成" + category + (named ? "" : "设置");
     labels.standard_answer = style.standard_prefix + category + style.standard_suffix;
     labels.candidate_answer = "匹配 " + std::to_string(matched) + "/" + std::to_string(expected) + " " +
                               style.candidate_unit + category + style.candidate_suffix;

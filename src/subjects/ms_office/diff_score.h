@@ -117,11 +117,16 @@ using FlatModelPtr = std::shared_ptr<const FlatModel>;
 /// The flattened view of a model tree.
 FlatModel flat_view(base::Value tree, const IgnoredKeys& ignored);
 
+/// The fresh record of an item's place (see GroupRules::blank_record).
+using BlankRecord = std::function<std::optional<base::Value>(const Path& path)>;
+
 /// Calls `visit` with every path whose leaves differ between `before` and `after`, and `after`'s leaf there
 /// (null when it has none), until `visit` returns false. With `null_is_absent` a null leaf and a missing one
-/// are the same; otherwise a null leaf differs from a missing one. Paths come in no particular order.
+/// are the same; otherwise a null leaf differs from a missing one. With `blank`, a record of the tree that only
+/// `after` holds is compared with the fresh record of its place. Paths come in no particular order.
 void for_each_difference(const FlatModel& before, const FlatModel& after, bool null_is_absent,
-                         const std::function<bool(const Path& path, const base::Value* after_leaf)>& visit);
+                         const std::function<bool(const Path& path, const base::Value* after_leaf)>& visit,
+                         const BlankRecord* blank = nullptr);
 
 /// `for_each_difference` of two subtrees found at `prefix` in their models (either null for none). Returns
 /// false when `visit` stopped.
@@ -181,6 +186,12 @@ struct GroupRules {
     /// and a component met before costs nothing more.
     std::function<std::uint64_t(std::string_view component, std::size_t position)> component_marks;
     std::function<const std::string&(std::uint64_t marks)> categorise_marks;
+    /// Optional: the record that a fresh item at `path` holds (a cell, a row, a slide, a shape ... as its
+    /// program makes one before anything is set in it), with the identity its place gives it (a cell's
+    /// reference, a slide's number); nothing for a path that is no item's place. A record that a step creates
+    /// is compared with it: a leaf the fresh record holds as well (a flag that is off, the record's own
+    /// reference) says nothing of the step and is no change, so that any record at that place does not hold it.
+    BlankRecord blank_record;
 };
 
 /// What one step changed between its reference material and answer: each changed leaf's path, what the

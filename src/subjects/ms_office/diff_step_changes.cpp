@@ -264,7 +264,7 @@ StepChanges step_changes(const FlatModel& material, const FlatModelPtr& answer, 
     };
     StepChanges::Builder found(rules);
     if (before == nullptr || after == nullptr || !before->comparable(*after)) {
-        for_each_difference(material, *answer, true, collect(found));
+        for_each_difference(material, *answer, true, collect(found), &rules.blank_record);
         refuse_when_over();
         return std::move(found).finish(answer);
     }
@@ -314,7 +314,7 @@ StepChanges step_changes(const FlatModel& material, const FlatModelPtr& answer, 
     for (std::size_t part = 1; part < parts; ++part) {
         tasks.push_back(base::submit_task([&, part] { return collect_items(part); }));
     }
-    DifferenceWalk(ignored, true, collect(found)).walk(&material.tree, &answer->tree);
+    DifferenceWalk(ignored, true, collect(found), {}, &rules.blank_record).walk(&material.tree, &answer->tree);
     if (parts > 0 && !over.load()) {
         collect_items(0);
     }

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <list>
 #include <optional>
@@ -221,8 +222,12 @@ class DifferenceWalk : private ChildSteps {
 public:
     using Visit = std::function<bool(const Path&, const Value*)>;
 
-    DifferenceWalk(const IgnoredKeys& ignored, bool null_is_absent, const Visit& visit, const Path& prefix = {})
-        : ChildSteps(ignored), m_null_is_absent(null_is_absent), m_visit(visit), m_path(prefix)
+    /// With `blank` (see GroupRules::blank_record), a record that only the second tree holds is compared with
+    /// the fresh record of its place instead of with nothing.
+    DifferenceWalk(const IgnoredKeys& ignored, bool null_is_absent, const Visit& visit, const Path& prefix = {},
+                   const BlankRecord* blank = nullptr)
+        : ChildSteps(ignored), m_null_is_absent(null_is_absent), m_visit(visit), m_path(prefix),
+          m_blank(blank != nullptr && *blank ? blank : nullptr)
     {
     }
 
@@ -272,6 +277,13 @@ private:
         }
         if (!is_container(node)) {
             return true;
+        }
+        if (after_side && m_blank != nullptr && !m_path.empty() && node->is_map()) {
+            if (std::optional<Value> blank = (*m_blank)(m_path); blank && blank->is_map()) {
+                // Kept for the walk's life: the walk remembers pairs of payloads by their addresses.
+                m_blanks.push_back(std::move(*blank));
+                return walk(&m_blanks.back(), node);
+            }
         }
         return for_each_child(
             *node,
@@ -351,6 +363,8 @@ private:
     bool m_null_is_absent;
     const Visit& m_visit;
     Path m_path;
+    const BlankRecord* m_blank;
+    std::deque<Value> m_blanks;
     std::size_t m_visits = 0;
     std::unordered_set<PayloadPair, PayloadPairHash> m_same_pairs;
 };

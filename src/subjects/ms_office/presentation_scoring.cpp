@@ -1,7 +1,9 @@
 #include "subjects/ms_office/presentation_scoring.h"
 
+#include <algorithm>
 #include <future>
 #include <map>
+#include <mutex>
 #include <system_error>
 
 #include "base/errors.h"
@@ -9,6 +11,7 @@
 #include "base/paths.h"
 #include "base/record_text.h"
 #include "base/text.h"
+#include "wps_presentation_scoring/model/node.h"
 #include "wps_presentation_scoring/model/presentation_model.h"
 #include "wps_presentation_scoring/package/reader.h"
 #include "wps_spreadsheet_scoring/session/wps_spreadsheet_session.h"
@@ -43,10 +46,69 @@ const std::vector<std::pair<std::vector<std::string_view>, std::string>>& catego
     return table;
 }
 
+// The model classes of the records a step may create, by the list that holds them or the field that names
+// them, and the field that numbers a record by its place in its list (from 1), if any.
+struct BlankKind {
+    std::string_view list_or_field;
+    std::string_view model_class;
+    std::string_view place_number;
+};
+constexpr BlankKind BLANK_KINDS[] = {
+    {"slides", "SlideModel", "index"},          {"shapes", "ShapeModel", "z_order"},
+    {"paragraphs", "ParagraphModel", ""},       {"runs", "RunModel", ""},
+    {"animations", "AnimationModel", "order"},  {"media_playbacks", "PlaybackModel", "order"},
+    {"comments", "CommentModel", ""},           {"hyperlinks", "HyperlinkModel", ""},
+    {"masters", "MasterModel", ""},             {"layouts", "LayoutModel", ""},
+    {"themes", "ThemeModel", ""},               {"media", "MediaModel", ""},
+    {"placeholders", "PlaceholderModel", ""},   {"series", "ChartSeriesModel", ""},
+    {"settings", "PresentationSettingsModel", ""}, {"table", "TableModel", ""},
+    {"chart", "ChartModel", ""},                {"smartart", "SmartArtModel", ""},
+    {"playback", "PlaybackModel", ""},
+};
+
+// The fresh record of a slide, shape, paragraph ... that a step creates: its model class with the defaults the
+// presentation model gives every new record, numbered by its place where the model numbers records so.
+std::optional<Value> blank_record(const ms_diff::Path& path)
+{
+    if (path.empty()) {
+        return std::nullopt;
+    }
+    const std::string_view last = path.back();
+    const bool in_list = !last.empty() && std::all_of(last.begin(), last.end(), [](char c) { return c >= '0' && c <= '9'; });
+    if (in_list && path.size() < 2) {
+        return std::nullopt;
+    }
+    const std::string_view name = in_list ? path[path.size() - 2] : last;
+    for (const BlankKind& kind : BLANK_KINDS) {
+        if (kind.list_or_field != name) {
+            continue;
+        }
+        // Made once per class: the defaults never change.
+        static std::map<std::string_view, Value> made;
+        static std::mutex lock;
+        Value blank;
+        {
+            const std::lock_guard<std::mutex> guard(lock);
+            auto found = made.find(kind.model_class);
+            if (found == made.end()) {
+                found = made.emplace(kind.model_class,
+                                     wps_presentation_scoring::make_node(kind.model_class)->canonical_dict()).first;
+            }
+            blank = found->second;
+        }
+        if (in_list && !kind.place_number.empty() && last.size() < 10) {
+            blank.as_map().set(Value(std::string(kind.place_number)),
+                               Value(static_cast<std::int64_t>(std::stoll(std::string(last)) + 1)));
+        }
+        return blank;
+    }
+    return std::nullopt;
+}
+
 const ms_diff::GroupRules& group_rules()
 {
     static const ms_diff::GroupRules rules{
-        ms_presentation_category, ms_presentation_detail_order(), "幻灯片结构", {}, {}};
+        ms_presentation_category, ms_presentation_detail_order(), "幻灯片结构", {}, {}, blank_record};
     return rules;
 }
 

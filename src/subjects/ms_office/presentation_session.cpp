@@ -177,7 +177,7 @@ fs::path MsPresentationSession::extract_step_resources(const std::string& step_i
     return install_without_candidate([&] { return WpsSpreadsheetSession::extract_step_resources(step_id); });
 }
 
-Value MsPresentationSession::score(const std::optional<std::string>& step_id)
+Value MsPresentationSession::score_candidate(const std::optional<std::string>& step_id)
 {
     const Value* own = m_presentation_question.get("scoring_rules");
     Value rules = own != nullptr && own->is_sequence() ? *own : Value::list();

@@ -41,10 +41,11 @@ public:
 
     std::filesystem::path extract_resources() override;
     std::filesystem::path extract_step_resources(const std::string& step_id) override;
-    /// Scores the live presentation: the whole question, or the rules of one practice step.
-    base::Value score(const std::optional<std::string>& step_id = std::nullopt) override;
 
 protected:
+    /// Scores the live presentation: the whole question, or the rules of one practice step.
+    base::Value score_candidate(const std::optional<std::string>& step_id) override;
+
     std::pair<std::string, int> _canonical_question_id(const base::Value& value) const override;
     std::string _canonical_practice_step_id(const std::string& value) const override;
     std::string _candidate_file_name() const override;

@@ -29,9 +29,10 @@ const std::set<std::string, std::less<>>& ms_spreadsheet_ignored_keys()
     static const std::set<std::string, std::less<>> keys = {
         "part_name", "relationship_id", "relationships", "raw", "raw_attributes", "sheet_id", "producer", "id",
         // How a cell's value is stored, not what it is: a text is a shared string in one program's file and an
-        // inline one in another's (with the index of its table entry as the raw value); the value itself, the
-        // lexical form of a number and the date reading stay compared.
-        "data_type", "value_type", "value_raw", "inline_string",
+        // inline one in another's (with the index of its table entry as the raw value), and a number's type is a
+        // reading of its lexical form that every whole number shares; the value itself, the lexical form of a
+        // number and the date reading stay compared.
+        "data_type", "value_type", "value_raw", "inline_string", "numeric_type",
         // The position of a cell's or column's format in its program's own style table; the format it names is
         // compared as the cell's `style`.
         "style_id"};

@@ -1,5 +1,6 @@
 #include "subjects/ms_office/spreadsheet_scoring.h"
 
+#include <charconv>
 #include <exception>
 #include <functional>
 #include <mutex>
@@ -9,6 +10,7 @@
 #include "base/paths.h"
 #include "base/worker_pool.h"
 #include "subjects/ms_office/spreadsheet_scoring_detail.h"
+#include "wps_spreadsheet_scoring/model/workbook_model.h"
 #include "wps_spreadsheet_scoring/session/wps_spreadsheet_session.h"
 
 namespace zedo::subjects {
@@ -24,10 +26,28 @@ const std::string KIND = "MS spreadsheet";
 using ms_spreadsheet_detail::category_of_marks;
 using ms_spreadsheet_detail::component_marks;
 
+// The fresh record of a cell or row that a step creates: what a sheet holds at a place it gives nothing but
+// the place, with its style compared as the cells' styles are.
+std::optional<Value> blank_item(const ms_diff::Path& path)
+{
+    if (path.size() != 4 || path[0] != "sheets") {
+        return std::nullopt;
+    }
+    if (path[2] == "cells") {
+        return ms_spreadsheet_detail::comparable_cell(wps_spreadsheet_scoring::empty_cell_record(path[3]), nullptr);
+    }
+    std::int64_t index = 0;
+    const auto [end, error] = std::from_chars(path[3].data(), path[3].data() + path[3].size(), index);
+    if (path[2] == "rows" && error == std::errc() && end == path[3].data() + path[3].size()) {
+        return wps_spreadsheet_scoring::empty_row_record(index);
+    }
+    return std::nullopt;
+}
+
 const ms_diff::GroupRules& group_rules()
 {
     static const ms_diff::GroupRules rules{ms_spreadsheet_category, ms_spreadsheet_detail_order(), "工作簿设置",
-                                           component_marks, category_of_marks};
+                                           component_marks, category_of_marks, blank_item};
     return rules;
 }
 

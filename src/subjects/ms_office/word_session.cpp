@@ -125,11 +125,11 @@ std::vector<std::string> MsWordSession::copy_original_entries(const Value& paths
     return WpsWordSession::copy_original_entries(paths);
 }
 
-Value MsWordSession::score(const std::optional<std::string>& step_id)
+Value MsWordSession::score_candidate(const std::optional<std::string>& step_id)
 {
     // The document session's own registered totals are switched off (_reference_step_total), so this is the
     // computed score; the captured result replaces it only while the marker's snapshot is still in place.
-    Value result = WpsWordSession::score(step_id);
+    Value result = WpsWordSession::score_candidate(step_id);
     if (!m_marker || (step_id && m_marker->first != *step_id)) {
         return result;
     }

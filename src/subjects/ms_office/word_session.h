@@ -41,13 +41,13 @@ public:
     /// Clears the marker, then restores the named original entries.
     std::vector<std::string> copy_original_entries(const base::Value& paths) override;
 
-    /// The computed score, calibrated to the captured result when the marker's snapshot is still in place:
-    /// a whole-question score for any marker, a practice-step score only for that step's own marker.
-    base::Value score(const std::optional<std::string>& step_id = std::nullopt) override;
-
     const MsWordSnapshotMarker& reference_snapshot_marker() const { return m_marker; }
 
 protected:
+    /// The computed score, calibrated to the captured result when the marker's snapshot is still in place:
+    /// a whole-question score for any marker, a practice-step score only for that step's own marker.
+    base::Value score_candidate(const std::optional<std::string>& step_id) override;
+
     std::string _candidate_file_name() const override;
     void _require_candidate_in_entries(const std::vector<wps_spreadsheet_scoring::DeclaredFile>& entries,
                                        const std::string& description) const override;

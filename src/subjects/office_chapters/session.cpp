@@ -224,7 +224,7 @@ Value WpsChapterSession::original_entries() const {
     return entries;
 }
 
-Value WpsChapterSession::score(const std::optional<std::string>& step_id) {
+Value WpsChapterSession::score_candidate(const std::optional<std::string>& step_id) {
     refuse_step(step_id);
     if (m_record.get("chapter_scoring") != nullptr) {
         return project_chapter_rule_result(m_record, m_delegate->score());

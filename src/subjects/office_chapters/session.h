@@ -67,8 +67,6 @@ public:
     std::filesystem::path apply_full_score_answer() override;
     /// One {`path`, `kind`: "file"} per material file of the record.
     base::Value original_entries() const override;
-    /// The chapter result of the first route that answers; a step id throws ValueError.
-    base::Value score(const std::optional<std::string>& step_id = std::nullopt) override;
 
     /// The answer-component route: the share of the answer patch's parts the candidate holds, or nothing when
     /// the manifest yields no check. `score` takes it only for a record without scoring rules of its own; a
@@ -76,6 +74,10 @@ public:
     std::optional<base::Value> answer_component_result() const;
     /// The live-setting route: a result only for the paragraph-mark chapter.
     std::optional<base::Value> live_setting_result() const;
+
+protected:
+    /// The chapter result of the first route that answers; a step id throws ValueError.
+    base::Value score_candidate(const std::optional<std::string>& step_id) override;
 
 private:
     std::optional<base::Value> trusted_snapshot_result() const;

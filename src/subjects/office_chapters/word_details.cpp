@@ -34,8 +34,10 @@ Value heading_style_detail(const Value& check, const DocumentView& document, con
     const std::optional<std::string> style =
         wxml::wattr(wxml::child(wxml::child(paragraph, ns::w, "pPr"), ns::w, "pStyle"), "val");
     const bool correct = heading != nullptr && style && style == wxml::wattr(heading, "styleId");
-    return decided_detail("标题“" + title + "”的段落样式", "标题1", correct ? "标题1" : readable_text(style), "段落样式",
-                          "", correct);
+    return decided_detail("标题“" + title + "”的段落样式", "标题1",
+                          correct ? "标题1"
+                                  : (style ? wps_spreadsheet_scoring::style_in_words(*style) : readable_text(style)),
+                          "段落样式", "", correct);
 }
 
 // Character spacing in points: the style's `spacing` is in twentieths of a point.

@@ -56,9 +56,10 @@ std::string numbered(const std::string& level_text, std::int64_t number, const s
     return text;
 }
 
+// An indent in characters with its unit ("2.0字符"), or "未设置".
 std::string readable_indent(const std::optional<double>& indent)
 {
-    return readable(indent ? Value(*indent) : Value());
+    return indent ? readable(Value(*indent)) + "字符" : readable(Value());
 }
 
 bool indent_is(const std::optional<double>& indent, double wanted)
@@ -134,7 +135,7 @@ ItemOutcome item_detail(const NumberingCheck& check, std::size_t index, const Do
     std::string candidate = numbering_answer(found);
     if (!check.first_line.is_null()) {
         correct = correct && indent_is(indent, number_of(check.first_line));
-        candidate += "；首行缩进" + readable_indent(indent) + "字符";
+        candidate += "；首行缩进" + readable_indent(indent);
     }
     return {decided_detail(prefix_requirement(check.prefixes[index], "自动编号样式"), standard_answer(check, index),
                            candidate, "自动编号样式", item_logic(index, check.prefixes.size(), with_indent_detail),

@@ -196,7 +196,7 @@ std::vector<std::string> WpsPresentationSession::copy_original_entries(const Val
     return restored;
 }
 
-Value WpsPresentationSession::score(const std::optional<std::string>& step_id)
+Value WpsPresentationSession::score_candidate(const std::optional<std::string>& step_id)
 {
     const std::optional<std::string> canonical =
         step_id ? std::optional<std::string>(_canonical_practice_step_id(*step_id)) : std::nullopt;

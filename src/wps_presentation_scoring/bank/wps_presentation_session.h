@@ -46,12 +46,12 @@ public:
     std::filesystem::path apply_full_score_answer() override;
     std::vector<std::string> copy_original_entries(const base::Value& paths) override;
 
+protected:
     /// Scores the live presentation: the whole question, or one practice step's rules. A whole-question score
     /// of an untouched snapshot of step materials or answers (or the full answer of question 20) reports the
     /// registered total in two projected rows and keeps the scored rows and sums under `raw_*` keys.
-    base::Value score(const std::optional<std::string>& step_id = std::nullopt) override;
+    base::Value score_candidate(const std::optional<std::string>& step_id) override;
 
-protected:
     void initialise() override;
     /// Accepts "WPSPRESENT-Qnnn" and the adapted "WPSSHEET-Qnnn" form, both returned as the presentation id.
     std::pair<std::string, int> _canonical_question_id(const base::Value& value) const override;

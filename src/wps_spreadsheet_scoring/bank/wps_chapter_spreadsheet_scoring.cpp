@@ -22,6 +22,7 @@
 #include "wps_spreadsheet_scoring/rules/rules.h"
 #include "wps_spreadsheet_scoring/rules/selector.h"
 #include "wps_spreadsheet_scoring/session/wps_spreadsheet_session.h"
+#include "wps_spreadsheet_scoring/value_words.h"
 
 namespace zedo::wps_spreadsheet_scoring {
 
@@ -99,8 +100,7 @@ void check_native_mapping(const Value& rule)
     const Value* bindings = rule.get("native_condition_assertion_ids");
     const Value* units = rule.get("score_units");
     const Value* native_logic = rule.get("native_logic");
-    const Value* logic = rule.get("logic");
-    bool complete = is_text(rule.get("operator"), "all") && (is_text(logic, "并且") || is_text(logic, "单一")) &&
+    bool complete = is_text(rule.get("operator"), "all") && is_text(rule.get("logic"), "all") &&
                     assertions != nullptr && assertions->is_list() && !assertions->items().empty() &&
                     conditions != nullptr && conditions->is_list() && !conditions->items().empty() &&
                     bindings != nullptr && bindings->is_list() && units != nullptr &&
@@ -274,7 +274,10 @@ std::string readable_number(double number)
                                                                     : base::float_repr(number);
 }
 
-std::string readable(const Selection& selection)
+// A value as the report shows it, in the words of the setting `selector` reads: a switch by what it does, other
+// booleans 是 or 否 (not the original's "True" and "False"), header and footer codes by their sections, a number
+// checked against a number with no more decimals than that one states (two when it states none).
+std::string readable(const Selection& selection, const std::string& selector = {}, const Value* expected = nullptr)
 {
     if (selection.missing()) {
         return "未设置";
@@ -284,19 +287,23 @@ std::string readable(const Selection& selection)
     }
     const Value& value = selection.value();
     std::string text;
+    const bool stated = expected != nullptr && (expected->is_float() || expected->is_int());
+    const auto number = [&](double shown) {
+        return stated && shown != std::trunc(shown) ? number_as_stated(shown, expected) : readable_number(shown);
+    };
     if (value.is_null()) {
         text = "未设置";
     } else if (value.is_bool()) {
-        text = value.as_bool() ? "True" : "False";
+        text = value_in_words(selector, value);
     } else if (value.is_text()) {
-        text = value.as_text();
+        text = selector.find("header_footer") != std::string::npos ? value_in_words(selector, value) : value.as_text();
     } else if (value.is_int()) {
         text = base::json::dumps_canonical(value);
     } else if (value.is_float() && std::isfinite(value.as_float())) {
-        text = readable_number(value.as_float());
+        text = number(value.as_float());
     } else if (value.is_decimal() && value.as_decimal().is_finite()) {
         // Numeric cells are read as decimals; they show like the number they write.
-        text = readable_number(std::stod(value.as_decimal().to_sci_string()));
+        text = number(std::stod(value.as_decimal().to_sci_string()));
     } else {
         text = "无法显示";
     }
@@ -336,7 +343,8 @@ public:
         if (op == "cell_range_equals") {
             return range_display(assertion, status);
         }
-        const Selection selection = select_value(m_model, *assertion.get("selector"));
+        const Value& selector = *assertion.get("selector");
+        const Selection selection = select_value(m_model, selector);
         const Value* id = assertion.get("assertion_id");
         if (is_text(id, D3_FORMULA_ID) && !selection.missing() && !selection.limited() && selection.value().is_text()) {
             const std::string& formula = selection.value().as_text();
@@ -352,7 +360,7 @@ public:
             }
             return names.empty() ? "无数据字段" : cut(joined(names, "；"));
         }
-        return readable(selection);
+        return readable(selection, selector.is_text() ? selector.as_text() : std::string(), assertion.get("expected"));
     }
 
 private:

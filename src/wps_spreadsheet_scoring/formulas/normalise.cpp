@@ -150,6 +150,13 @@ Token atom_token(std::string_view text, std::size_t& pos)
     if (!call || (!prefixed && !is_formula_function(name))) {
         return {TokenKind::Atom, std::move(name)};
     }
+    if (const std::size_t close = skip_space(text, after + 1);
+        (name == "TRUE" || name == "FALSE") && close < text.size() && text[close] == ')') {
+        // TRUE() and FALSE() are the logical constants themselves: a spreadsheet program may store the call
+        // where the student typed the constant, and another the constant.
+        pos = close + 1;
+        return {TokenKind::Atom, std::move(name)};
+    }
     if (prefixed && is_formula_function(std::string_view(name).substr(6))) {
         name.erase(0, 6);
     }

@@ -8,6 +8,7 @@
 #include "wps_spreadsheet_scoring/model/builders.h"
 #include "wps_spreadsheet_scoring/model/date_serial.h"
 #include "wps_spreadsheet_scoring/model/shared_formulas.h"
+#include "wps_spreadsheet_scoring/model/workbook_model.h"
 #include "wps_spreadsheet_scoring/package/numeric_text.h"
 
 namespace zedo::wps_spreadsheet_scoring {
@@ -444,6 +445,20 @@ Value row_record_of(const Element& row)
 Value row_record_of(Attributes row)
 {
     return row_record(row, uint32_attribute(row, "r"));
+}
+
+Value empty_cell_record(std::string_view reference)
+{
+    CellContext context;
+    const formats::XmlAttribute place{"r", reference};
+    CellParts parts;
+    parts.attributes = Attributes(&place, 1);
+    return build_cell(context, parts, reference, nullptr);
+}
+
+Value empty_row_record(std::int64_t index)
+{
+    return row_record(Attributes(), Value(index));
 }
 
 } // namespace zedo::wps_spreadsheet_scoring

@@ -8,6 +8,7 @@
 #include "base/text.h"
 #include "wps_spreadsheet_scoring/model/builders.h"
 #include "wps_spreadsheet_scoring/package/reader.h"
+#include "wps_spreadsheet_scoring/theme_colors.h"
 
 namespace zedo::wps_spreadsheet_scoring {
 
@@ -227,87 +228,15 @@ Value argb_value(const Value& rgb)
 
 namespace {
 
-// The tints of a theme colour in an office program's colour picker: the colour itself, 80, 60 and 40 % lighter,
-// 25 and 50 % darker.
-constexpr std::array<double, 6> PICKER_TINTS = {0.0, 0.8, 0.6, 0.4, -0.25, -0.5};
 // A stored tint this close to a picker tint is that tint (programs store 40 % as 0.39997558519241921).
 constexpr double TINT_ROUNDING = 0.0005;
-// Two programs round a tinted colour differently (376092 and 366092 for accent 1 of the Office theme 25 %
-// darker); an RGB colour this close in every channel is the tinted theme colour.
-constexpr int CHANNEL_ROUNDING = 2;
-// The accents are the theme colours of the picker that no standard colour shares.
-constexpr std::size_t FIRST_ACCENT = 4;
-constexpr std::size_t LAST_ACCENT = 9;
 
 std::optional<ThemePalette::Rgb> rgb_of(const Value& argb)
 {
     if (!argb.is_text() || argb.as_text().size() != 8) {
         return std::nullopt;
     }
-    ThemePalette::Rgb rgb{};
-    for (std::size_t i = 0; i < 3; ++i) {
-        const std::string pair = argb.as_text().substr(2 + 2 * i, 2);
-        if (!std::isxdigit(static_cast<unsigned char>(pair[0])) ||
-            !std::isxdigit(static_cast<unsigned char>(pair[1]))) {
-            return std::nullopt;
-        }
-        rgb[i] = std::stoi(pair, nullptr, 16);
-    }
-    return rgb;
-}
-
-double hue_channel(double low, double high, double hue)
-{
-    hue -= std::floor(hue);
-    if (hue < 1.0 / 6) {
-        return low + (high - low) * hue * 6;
-    }
-    if (hue < 0.5) {
-        return high;
-    }
-    if (hue < 2.0 / 3) {
-        return low + (high - low) * (2.0 / 3 - hue) * 6;
-    }
-    return low;
-}
-
-// The colour with its luminance tinted as SpreadsheetML defines it: darker by L × (1 + tint) for a negative
-// tint, lighter by L × (1 − tint) + tint for a positive one, hue and saturation kept.
-ThemePalette::Rgb tinted(const ThemePalette::Rgb& rgb, double tint)
-{
-    const double r = rgb[0] / 255.0;
-    const double g = rgb[1] / 255.0;
-    const double b = rgb[2] / 255.0;
-    const double high = std::max({r, g, b});
-    const double low = std::min({r, g, b});
-    double light = (high + low) / 2;
-    double hue = 0;
-    double saturation = 0;
-    if (high != low) {
-        const double range = high - low;
-        saturation = light <= 0.5 ? range / (high + low) : range / (2 - high - low);
-        hue = high == r ? (g - b) / range : high == g ? 2 + (b - r) / range : 4 + (r - g) / range;
-        hue /= 6;
-    }
-    light = tint < 0 ? light * (1 + tint) : light * (1 - tint) + tint;
-    const auto channel = [](double value) { return static_cast<int>(std::lround(std::clamp(value, 0.0, 1.0) * 255)); };
-    if (saturation == 0) {
-        return {channel(light), channel(light), channel(light)};
-    }
-    const double top = light <= 0.5 ? light * (1 + saturation) : light + saturation - light * saturation;
-    const double bottom = 2 * light - top;
-    return {channel(hue_channel(bottom, top, hue + 1.0 / 3)), channel(hue_channel(bottom, top, hue)),
-            channel(hue_channel(bottom, top, hue - 1.0 / 3))};
-}
-
-bool close_to(const ThemePalette::Rgb& a, const ThemePalette::Rgb& b)
-{
-    for (std::size_t i = 0; i < 3; ++i) {
-        if (std::abs(a[i] - b[i]) > CHANNEL_ROUNDING) {
-            return false;
-        }
-    }
-    return true;
+    return rgb_from_hex(std::string_view(argb.as_text()).substr(2));
 }
 
 Value picker_tint(const Value& tint)
@@ -375,26 +304,20 @@ Value color_model(const Element* element, const ThemePalette* palette)
 
 ThemePalette theme_palette(const Value& theme)
 {
-    // The standard Office colour scheme in theme-index order.
-    static constexpr std::array<const char*, 12> OFFICE = {"FFFFFF", "000000", "EEECE1", "1F497D", "4F81BD", "C0504D",
-                                                           "9BBB59", "8064A2", "4BACC6", "F79646", "0000FF", "800080"};
-    static constexpr std::array<const char*, 12> NAMES = {"lt1",     "dk1",     "lt2",     "dk2",
-                                                          "accent1", "accent2", "accent3", "accent4",
-                                                          "accent5", "accent6", "hlink",   "folHlink"};
     const Value* colors = theme.is_map() ? theme.get("colors") : nullptr;
     ThemePalette palette;
-    for (std::size_t i = 0; i < NAMES.size(); ++i) {
+    for (std::size_t i = 0; i < THEME_SLOT_NAMES.size(); ++i) {
         if (colors == nullptr) {
-            palette.colors[i] = rgb_of(Value(std::string("FF") + OFFICE[i]));
+            palette.colors[i] = rgb_from_hex(STANDARD_THEME_COLORS[i]);
             continue;
         }
-        const Value* attributes = colors->get(NAMES[i]);
+        const Value* attributes = colors->get(std::string(THEME_SLOT_NAMES[i]));
         const Value* value = attributes == nullptr ? nullptr : attributes->get("lastClr");
         if (value == nullptr || !value->is_text()) {
             value = attributes == nullptr ? nullptr : attributes->get("val");
         }
-        if (value != nullptr && value->is_text() && value->as_text().size() == 6) {
-            palette.colors[i] = rgb_of(Value("FF" + value->as_text()));
+        if (value != nullptr && value->is_text()) {
+            palette.colors[i] = rgb_from_hex(value->as_text());
         }
     }
     return palette;

@@ -48,6 +48,12 @@ struct ItemAgainst {
 std::vector<ItemAgainst> items_against(const SheetModel& sheet, const SheetModel* reference, bool rows,
                                        const std::vector<std::string>& keys, bool string_index_ignored = false);
 
+/// The record of a cell that a sheet gives nothing but its place (`<c r="E3"/>`): no value, no formula, the
+/// default cell format (its style null), every flag off.
+base::Value empty_cell_record(std::string_view reference);
+/// The record of a row that a sheet gives nothing but its number (`<row r="5"/>`).
+base::Value empty_row_record(std::int64_t index);
+
 /// The version of the model's key layout.
 inline constexpr int WORKBOOK_MODEL_SCHEMA_VERSION = 1;
 

@@ -364,8 +364,8 @@ Value q020_reviewed_rules(const Value& native_groups)
         rule.set(Value("source_ordinal"), Value(number));
         rule.set(Value("score_units"), Value(units));
         rule.set(Value("operator"), Value("all"));
-        // The logic column shows the native group's own logic word (并且 or 单一).
-        rule.set(Value("logic"), logic->items().front());
+        // A composite of the group's assertions; the native group's own words stay in native_logic.
+        rule.set(Value("logic"), Value("all"));
         rule.set(Value("assertions"), list);
         rule.set(Value("standard_answer"), list);
         rule.set(Value("knowledge_point"), Value(knowledge));

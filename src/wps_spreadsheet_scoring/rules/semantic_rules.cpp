@@ -288,8 +288,9 @@ Value step_rule(const Value& step, const Value& row, const StepEntry& entry, con
     rule.set(Value("operator"), Value("all"));
     rule.set(Value("assertions"), list);
     rule.set(Value("standard_answer"), list);
-    // The logic column shows how the step's checks combine, in the program's words.
-    rule.set(Value("logic"), Value(assertions.size() > 1 ? "并且" : "单一"));
+    // The rule language's name for a composite: every assertion must hold. A report shows it in words
+    // (office_row_logic_text).
+    rule.set(Value("logic"), Value("all"));
     rule.set(Value("knowledge_point"), Value(entry.knowledge_point));
     rule.set(Value("requirement"), Value(requirement));
     rule.set(Value("semantic_component_index"), Value(1));

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "base/errors.h"
 #include "base/value.h"
 
 namespace zedo::wps_spreadsheet_scoring {
@@ -39,9 +40,31 @@ public:
     /// Called before the office program is started on the candidate file; most sessions need nothing.
     virtual void mark_candidate_opened() {}
 
-    /// Scores a verified copy of the candidate folder: the whole question, or one practice step's rules.
-    /// The result map holds `earned_units`, `max_units`, `incomplete_count` and `rows`.
-    virtual base::Value score(const std::optional<std::string>& step_id = std::nullopt) = 0;
+    /// Scores the candidate: the whole question, or one practice step's rules. The result map holds
+    /// `earned_units`, `max_units`, `incomplete_count` and `rows`. Every page, the mock exam and the tools score
+    /// through here, so a candidate file that exists but is no readable office package of the kind its name
+    /// says is refused on all of them alike, before any scorer reads it: CandidateFileRefused, and nothing is
+    /// scored. A missing file is left to `score_candidate`.
+    base::Value score(const std::optional<std::string>& step_id = std::nullopt);
+
+protected:
+    /// The session's own scoring, after the candidate file passed the look of `score`.
+    virtual base::Value score_candidate(const std::optional<std::string>& step_id) = 0;
+    /// Whether the candidate file is an office package that `score` looks at; a session whose scorer reads
+    /// something else says no.
+    virtual bool candidate_is_office_package() const { return true; }
 };
+
+/// The refusal of a candidate file that no office program could open as what its name says: code
+/// "candidate_unreadable" (cut short, empty, no package) or "candidate_wrong_kind" (another kind of document),
+/// and a Chinese message that names the file and what to do.
+class CandidateFileRefused : public base::UserFacingError {
+public:
+    using UserFacingError::UserFacingError;
+};
+
+/// Raises CandidateFileRefused when `file` exists and is an office file by its name (.docx, .xlsx, .pptx and
+/// their kin) but not a readable package of that kind; a missing file or another kind of name passes.
+void refuse_unreadable_candidate(const std::filesystem::path& file);
 
 } // namespace zedo::wps_spreadsheet_scoring

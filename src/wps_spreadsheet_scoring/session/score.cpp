@@ -212,7 +212,7 @@ Value WpsSpreadsheetSession::score_copy(const fs::path& copy, const TreeSignatur
     return total ? _calibrated_reference_result(result, Value(*total), snapshot_id, kind) : result;
 }
 
-Value WpsSpreadsheetSession::score(const std::optional<std::string>& step_id)
+Value WpsSpreadsheetSession::score_candidate(const std::optional<std::string>& step_id)
 {
     retry_deferred_cleanup();
     const Value rules = rules_for(m_question, step_id ? &_practice_step(*step_id) : nullptr);

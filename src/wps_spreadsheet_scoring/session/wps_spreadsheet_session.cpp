@@ -49,7 +49,7 @@ fs::path default_asset_root()
 WpsSpreadsheetSession::WpsSpreadsheetSession(SessionKey, const fs::path& work_root, const Value& question,
                                              SessionOptions options)
     : m_question(question), m_scorer(std::move(options.scorer)), m_file_system(std::move(options.file_system)),
-      m_score_limits(options.score_limits)
+      m_score_limits(options.score_limits), m_candidate_is_package(options.candidate_is_package)
 {
     if (!m_file_system) {
         m_file_system = default_session_file_system();

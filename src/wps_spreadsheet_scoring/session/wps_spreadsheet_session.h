@@ -28,6 +28,9 @@ struct SessionOptions {
     WorkbookScorer scorer;                            ///< empty: scoring is refused
     std::shared_ptr<SessionFileSystem> file_system;   ///< null: the operating system's
     TreeLimits score_limits;                          ///< bounds of the folder that scoring copies and hashes
+    /// Whether the candidate file is an office package, which `score` looks at before the scorer reads it; a
+    /// scorer of files that are no packages turns it off.
+    bool candidate_is_package = true;
 };
 
 /// The content root used when none is given: `KARVO_ZEDO_CONTENT_ROOT` when set and not blank, else the
@@ -66,7 +69,6 @@ public:
     std::filesystem::path apply_full_score_answer() override;
     base::Value original_entries() const override;
     std::vector<std::string> copy_original_entries(const base::Value& paths) override;
-    base::Value score(const std::optional<std::string>& step_id = std::nullopt) override;
 
     const base::Value& question() const { return m_question; }
     const std::filesystem::path& work_root() const { return m_work_root; }
@@ -80,6 +82,8 @@ public:
     const std::vector<std::filesystem::path>& deferred_cleanup() const { return m_deferred_cleanup; }
 
 protected:
+    base::Value score_candidate(const std::optional<std::string>& step_id) override;
+
     /// The second construction phase: id checks, the question root, the candidate file name, and the return
     /// of a candidate folder that an ended process left under its rollback name.
     virtual void initialise();
@@ -105,6 +109,7 @@ protected:
                                                       const std::string& step_id, const std::string& kind) const;
     /// The registered total of an untouched full answer in the score copy, else nothing.
     virtual std::optional<long> _reference_full_answer_total(const std::filesystem::path& copy_workbook) const;
+    bool candidate_is_office_package() const override { return m_candidate_is_package; }
     /// The refusal of a session built without a scorer.
     virtual std::string _scorer_missing_message() const { return "WPS spreadsheet scorer is not configured"; }
 
@@ -153,6 +158,7 @@ private:
     WorkbookScorer m_scorer;
     std::shared_ptr<SessionFileSystem> m_file_system;
     TreeLimits m_score_limits;
+    bool m_candidate_is_package = true;
     ReferenceState m_reference_step_snapshot;
     bool m_reference_full_answer_snapshot = false;
     std::vector<std::filesystem::path> m_deferred_cleanup;

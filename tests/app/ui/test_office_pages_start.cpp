@@ -163,7 +163,8 @@ TEST_F(OfficePagesFromTheHome, AWpsWordAnswerMissingOneStepLosesItsPoints)
     QTest::mouseClick(report->filter_button("wrong"), Qt::LeftButton);
     QApplication::processEvents();
     EXPECT_EQ(report->active_filter(), "wrong");
-    EXPECT_EQ(report->detail_title()->text().toStdString(), "第—项 · 标题加粗");
+    // The row keeps its number in the whole report when a filter shows it alone.
+    EXPECT_EQ(report->detail_title()->text().toStdString(), "第4项 · 标题加粗");
 }
 
 // The full-score answer that ships with each question scores its whole total on the page that the home opens:

@@ -15,6 +15,7 @@
 #include "mock_exam/office/tools.h"
 #include "mock_exam/submission_views.h"
 #include "session_fixture.h"
+#include "support/temp_dir.h"
 #include "support/value_error.h"
 #include "wps_presentation_scoring/session_content.h"
 
@@ -209,12 +210,44 @@ TEST_F(OfficeSessions, HandInFindsDeletedAndChangedMaterials)
     WpsFinalizeOptions options;
     options.workspace_root = fixture.workspace_root;
     const std::string refused = error_message([&] { finalize_wps_attempt(fixture.repository, attempt, "submitted", options); });
-    EXPECT_EQ(refused, "评分失败，可重试：basic_operation：基本操作的考生文件缺失，请在确认后重新提取素材。");
+    EXPECT_EQ(refused, "评分失败，可重试：基本操作：基本操作的考生文件缺失，请在确认后重新提取素材。");
     EXPECT_EQ(fixture.reloaded().get("status")->as_text(), "in_progress");
     attempt.as_map().set("_confirmed_missing_exam_ids", Value::list({Value("basic-1")}));
     const Value result = finalize_wps_attempt(fixture.repository, attempt, "submitted", options);
     EXPECT_TRUE(result.get("operations")->items()[0].get("missing_file")->as_bool());
     EXPECT_DOUBLE_EQ(result.get("operations")->items()[0].get("score")->as_float(), 0.0);
+}
+
+// A document cut short is refused at the hand-in as on the practice pages: the hand-in fails naming the section
+// as the student knows it, offers the retry, and stores nothing.
+TEST(OfficeHandIn, ADamagedDocumentFailsTheHandInAndStoresNothing)
+{
+    const Value bank =
+        base::json::parse(zedo::testing::file_bytes(testing::demo_content_root() / "wps_word_bank.json"));
+    // The paper of the other tests with its document question ready.
+    Value paper = testing::demo_office_paper();
+    paper.as_map().find("questions")->items()[3] =
+        testing::office_item("word-1", "wps_word", 23, 25.0, bank.get("questions")->items().front(), "WPS文字");
+    OfficeAttemptFixture fixture(paper);
+    const Value items = build_wps_operation_items(*fixture.attempt.get("paper"));
+    WpsOperationSessions sessions({fixture.workspace(), testing::demo_content_root(), &fixture.repository,
+                                   &fixture.attempt, items, {}, [] { return 1234.5; }});
+    const auto session = sessions.session_for(items.items().at(2));
+    ASSERT_EQ(session->candidate_files().size(), 1U);
+    zedo::testing::copy_over(
+        zedo::testing::source_path("tests/pages/corpus/14/WPSWORD-Q001/libreoffice_damaged.docx"),
+        session->candidate_files().front());
+
+    WpsFinalizeOptions options;
+    options.workspace_root = fixture.workspace_root;
+    options.asset_root = testing::demo_content_root();
+    Value attempt = fixture.reloaded();
+    EXPECT_EQ(error_message([&] { finalize_wps_attempt(fixture.repository, attempt, "submitted", options); }),
+              "评分失败，可重试：WPS文字：考生文件“WPS.docx”已损坏或不完整，无法读取。请在办公软件中重新打开并保存后再评分。");
+    const Value stored = fixture.reloaded();
+    EXPECT_EQ(stored.get("status")->as_text(), "in_progress");
+    const Value* result = stored.get("result");
+    EXPECT_TRUE(result == nullptr || result->is_null() || (result->is_map() && result->as_map().empty()));
 }
 
 // The presentation session replaces its whole candidate folder when it extracts, so the backup of the work

@@ -398,9 +398,11 @@ LO_WPS_CHARACTER = 247
 
 
 def api_formula(typed):
-    """A formula as typed in the program made into Calc's API form, whose argument separator is ";"."""
+    """A formula as typed in the program made into Calc's API form, whose argument separator is ";". Calc's
+    input line takes a logical constant typed bare as its function (FALSE becomes FALSE()), and so does this."""
     parts = typed.split('"')
-    return '"'.join(part.replace(",", ";") if n % 2 == 0 else part for n, part in enumerate(parts))
+    return '"'.join(re.sub(r"\b(TRUE|FALSE)\b(?!\s*\()", r"\1()", part.replace(",", ";")) if n % 2 == 0 else part
+                    for n, part in enumerate(parts))
 
 
 def lo_less_than_fill(office, document, cells, limit, rgb):

@@ -131,8 +131,32 @@ TEST(OfficeOperationRules, StandardAnswersOfSpreadsheetAssertionsReadAsWords)
                  {"path": "style.fill.foreground_color.rgb", "operator": "equals", "value": "FFFFFF00"},
                  {"path": "style.border.top.style", "operator": "equals", "value": "medium"},
                  {"path": "style.number_format.kind", "operator": "equals", "value": "percent"}]}}])j",
-         "S 条件为小于或等于；S 图表为柱形图；S 值的汇总方式为最大值；"
+         "S 条件为小于或等于；S 图表方向为纵向（柱形图）；S 值的汇总方式为最大值；"
          "S!A2:E2 纯色填充，填充黄色（#FFFF00），上边框为中等粗实线，为百分比格式"},
+        // the settings of question 20, each in the words of the program's dialogs
+        {R"j([{"selector": "sheets[\"S\"].sheet_properties.tab_color.theme", "operator": "equals", "expected": 4},
+              {"selector": "sheets[\"S\"].sheet_properties.tab_color.tint", "operator": "equals", "expected": 0.4},
+              {"selector": "sheets[\"S\"].cells[\"A1\"].style.font.color.theme", "operator": "equals", "expected": 4},
+              {"selector": "sheets[\"S\"].cells[\"A1\"].style.font.color.tint", "operator": "equals", "expected": -0.25},
+              {"selector": "sheets[\"S\"].rows[\"1\"].height", "operator": "equals", "expected": 40.0},
+              {"selector": "sheets[\"S\"].conditional_formatting[0].rules[0].differential_format.fill.pattern_type",
+               "operator": "equals", "expected": "solid"},
+              {"selector": "pivot_caches[0].source.sheet", "operator": "equals", "expected": "期评成绩"},
+              {"selector": "sheets[\"S\"].print_options.horizontal_centered", "operator": "equals", "expected": true},
+              {"selector": "sheets[\"S\"].header_footer.different_odd_even", "operator": "equals", "expected": true},
+              {"selector": "sheets[\"S\"].header_footer.even_footer", "operator": "source37081_footer",
+               "expected": "&R&P"}])j",
+         "S 工作表标签颜色为个性色1；S 工作表标签颜色为淡色40%；S!A1 的字体颜色为个性色1；S!A1 的字体颜色为深色25%；"
+         "S 第 1 行行高为40磅；S 满足条件的单元格纯色填充；数据透视表的数据源工作表为“期评成绩”；S 页面水平居中；"
+         "S 页眉页脚奇偶页不同；S 偶数页页脚为右侧：页码"},
+        // a range's border of one style for every cell, named once
+        {R"j([{"selector": "sheets[\"S\"].cells", "operator": "cell_range_equals",
+               "expected": {"range": "A2:C3", "fields": [{"path": "style.border.top.style", "operator": "equals",
+                                                          "value": ["thin", "thin", "thin", "thin", "thin", "thin"]}]}}])j",
+         "S!A2:C3 上边框为细实线"},
+        // a setting the report has no words for shows its value only, never the model's path
+        {R"j([{"selector": "sheets[\"S\"].sheet_format.base_col_width", "operator": "equals", "expected": 8}])j",
+         "S 设置为8"},
         {R"("居中")", "居中"},
         {R"(12)", "12"},
         {R"(["a", "b"])", R"(["a", "b"])"},
@@ -142,6 +166,11 @@ TEST(OfficeOperationRules, StandardAnswersOfSpreadsheetAssertionsReadAsWords)
         EXPECT_EQ(office_standard_answer_text(&value), text) << standard;
     }
     EXPECT_EQ(office_standard_answer_text(nullptr), "");
+    EXPECT_TRUE(office_standard_answer_has_words(json::parse(R"j([{"selector": "sheets[\"S\"].print_area",
+        "operator": "equals", "expected": "A1:F10"}])j")));
+    EXPECT_FALSE(office_standard_answer_has_words(json::parse(R"j([{"selector": "sheets[\"S\"].sheet_format.x",
+        "operator": "equals", "expected": 8}])j")));
+    EXPECT_TRUE(office_standard_answer_has_words(Value("居中")));
 }
 
 // A score row's answers in the report: its own texts, else its model values in words; a bare number takes the
@@ -151,12 +180,24 @@ TEST(OfficeOperationRules, ScoreRowAnswersReadAsWords)
     const std::tuple<const char*, const char*, const char*> cases[] = {
         // a presentation row: expected and actual only
         {R"({"expected": {"type": "blinds"}, "actual": {"type": "dissolve"}})", "百叶窗", "溶解"},
-        {R"({"expected": "成果展示", "actual": null})", "成果展示", ""},
+        {R"({"expected": "成果展示", "actual": null})", "成果展示", "未设置"},
+        {R"({"expected": "成果展示", "actual": {"candidate_issue": "selection-missing", "path": "shape"}})", "成果展示",
+         "未找到该对象"},
         // a document row: the rule's words and the selected value in words
         {R"({"selector": "paragraphs[0].alignment", "standard_answer": "居中", "candidate_answer": "左对齐"})", "居中",
          "左对齐"},
         {R"({"standard_answer": "等于：2.5厘米", "candidate_answer": 2.54})", "等于：2.5厘米", "2.54厘米"},
         {R"({"standard_answer": "加粗", "candidate_answer": [[false], [true]]})", "加粗", "否、是"},
+        {R"({"selector": "paragraphs[1].runs[0].bold", "standard_answer": "加粗", "candidate_answer": [true, true]})",
+         "加粗", "加粗"},
+        // a list of one value per paragraph or column, each value once and with the standard answer's unit
+        {R"({"standard_answer": "等于：3厘米", "candidate_answer": [3.0, 3.0, 3.0]})", "等于：3厘米", "3厘米"},
+        {R"({"standard_answer": "等于：3厘米", "candidate_answer": [3, 2.2]})", "等于：3厘米", "3厘米、2.2厘米"},
+        {R"({"reference_property": "body.first_line_chars", "standard_answer": "等于：2字符",
+             "candidate_answer": [2.0, 2.0, null]})",
+         "等于：2字符", "2字符、未设置"},
+        {R"({"reference_property": "paragraphs[3].style.heading_level", "standard_answer": "标题1", "candidate_answer": 1})",
+         "标题1", "标题1"},
         {R"({"standard_answer": "中国四大名山", "candidate_answer": false})", "中国四大名山", "否"},
         {R"({"reference_property": "shape.text_color", "standard_answer": "深红（C00000）", "candidate_answer": "FF0000"})",
          "深红（C00000）", "红色（#FF0000）"},
@@ -179,7 +220,41 @@ TEST(OfficeOperationRules, ScoreRowAnswersReadAsWords)
                                   {"candidate_answer": "lineChart", "status": "wrong"},
                                   {"candidate_answer": 14, "status": "wrong"}]})j",
          "S 条件为小于；S 图表类型为柱形图；S!A1 的字号为 16磅（三号）", "大于；折线图；14磅（四号）"},
-        {R"({"logic": "单一"})", "", ""},
+        // two checks of one range answer apart, each naming its setting; a sheet a step names is there or not
+        {R"j({"standard_answer": [
+               {"selector": "sheets[\"S\"].cells", "operator": "cell_range_equals", "expected": {"range": "C3:E10",
+                "fields": [{"path": "style.number_format.kind", "operator": "equals", "value": "number"}]}},
+               {"selector": "sheets[\"S\"].cells", "operator": "cell_range_equals", "expected": {"range": "C3:E10",
+                "fields": [{"path": "style.font.name", "operator": "equals", "value": "宋体"}]}},
+               {"selector": "sheet_names", "operator": "contains", "expected": "会员消费记录"},
+               {"selector": "sheet_names", "operator": "contains", "expected": "季度销售表"}],
+             "candidate_answer": [{"candidate_answer": {"range": "C3:E10", "matched": true}, "status": "correct"},
+                                  {"candidate_answer": {"range": "C3:E10", "matched": false}, "status": "wrong"},
+                                  {"candidate_answer": ["会员消费记录", "Sheet2"], "status": "correct"},
+                                  {"candidate_answer": ["会员消费记录", "Sheet2"], "status": "wrong"}]})j",
+         "S!C3:E10 为数值格式；S!C3:E10 的字体为宋体；有工作表“会员消费记录”；有工作表“季度销售表”",
+         "C3:E10 符合要求（为数值格式）；C3:E10 不符合要求（字体为宋体）；有工作表“会员消费记录”；"
+         "没有工作表“季度销售表”（工作表为会员消费记录、Sheet2）"},
+        // a number shown with the decimals its step states; an alternative answered once; page codes in words
+        {R"j({"standard_answer": [
+               {"selector": "sheets[\"S\"].cells[\"E2\"].value", "operator": "approx", "expected": 66.7},
+               {"selector": "sheets[\"S\"].cells[\"E3\"].value", "operator": "approx", "expected": 84.0},
+               {"operator": "any", "assertions": [
+                 {"selector": "sheets[\"S\"].pivot_tables[0].location.ref", "operator": "equals", "expected": "A18:B22"},
+                 {"selector": "sheets[\"S\"].pivot_tables[0].location.ref", "operator": "equals", "expected": "A20:B24"}]},
+               {"selector": "sheets[\"S\"].header_footer.even_footer", "operator": "source37081_footer",
+                "expected": "&R&P"}],
+             "candidate_answer": [{"candidate_answer": "66.6666666666667", "status": "correct"},
+                                  {"candidate_answer": 83.66666666666667, "status": "wrong"},
+                                  {"candidate_answer": [{"candidate_answer": "A20:B24", "status": "wrong"},
+                                                        {"candidate_answer": "A20:B24", "status": "correct"}],
+                                   "status": "correct"},
+                                  {"candidate_answer": "&R&\"DejaVu Sans,Book\"&10&Kffffff&P", "status": "correct"}]})j",
+         "S!E2 的值为66.7；S!E3 的值为84；S 数据透视表位于 A18:B22，或 S 数据透视表位于 A20:B24；"
+         "S 偶数页页脚为右侧：页码",
+         "66.7；83.67；A20:B24；右侧：页码"},
+        {R"({"logic": "单一"})", "", "未设置"},
+        {R"({"standard_answer": "与满分答案一致", "candidate_answer": ""})", "与满分答案一致", "未设置"},
     };
     for (const auto& [row, standard, candidate] : cases) {
         const Value value = json::parse(row);
@@ -222,8 +297,9 @@ TEST(OfficeOperationRules, BoundedRowsFromTheEngineReadAsWords)
     const std::string whole = "S 数据透视表位于 A18:B22，或 S 数据透视表位于 A20:B24；S 数据透视表的行为数据源第 2 列；"
                               "S!B12 的公式为 =SUM(B3:B10)；S!C3:E10 为数值格式；S 条件为小于；S 纸张方向为横向";
     EXPECT_EQ(office_row_standard_answer_text(row), whole);
-    EXPECT_EQ(office_row_candidate_answer_text(row), "A18:B22；数据源第 2 列；=SUM(B3:B10)；C3:E10 不符合要求；"
-                                                     "未设置；（内容较多，未列出）");
+    EXPECT_EQ(office_row_candidate_answer_text(row),
+              "A18:B22；数据源第 2 列；=SUM(B3:B10)；C3:E10 不符合要求（为数值格式）；"
+              "未设置；（内容较多，未列出）");
 
     // A standard answer the engine summarised is taken whole from the question's rule of the row.
     Value cut = row;
@@ -243,6 +319,40 @@ TEST(OfficeOperationRules, BoundedRowsFromTheEngineReadAsWords)
     EXPECT_EQ(office_row_standard_answer_text(restored.get("rows")->items()[1]), OFFICE_ANSWER_LEFT_OUT);
     EXPECT_EQ(json::dumps_canonical(office_result_with_rule_answers(result, Value::map())),
               json::dumps_canonical(result));
+}
+
+// What a report shows of each row: its ordinal, else its place; its logic in words; every text of the row.
+TEST(OfficeOperationRules, ReportRowsAreNumberedAndTheirLogicIsInWords)
+{
+    const Value result = json::parse(R"({"rows": [
+        {"ordinal": 7, "logic": "all", "requirement": "标题居中", "standard_answer": "居中", "candidate_answer": "left",
+         "selector": "paragraphs[0].alignment"},
+        {"logic": "any", "requirement": "副标题", "expected": "成果展示", "actual": null},
+        {"requirement": "页边距", "standard_answer": "等于：2.5厘米", "candidate_answer": 2.54},
+        {"logic": "并且", "ordinal": "", "requirement": "合计"}]})");
+    const Value report = office_report_result(result, Value::map());
+    const auto rows = office_report_row_texts(report);
+    ASSERT_EQ(rows.size(), 4U);
+    const std::tuple<const char*, const char*, const char*, const char*> expected[] = {
+        {"7", "居中", "左对齐", "并且"}, {"2", "成果展示", "未设置", "或者"}, {"3", "等于：2.5厘米", "2.54厘米", "单一"},
+        {"4", "", "未设置", "并且"}};
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const auto& [ordinal, standard, candidate, logic] = expected[i];
+        EXPECT_EQ(rows[i].ordinal, ordinal) << i;
+        EXPECT_EQ(rows[i].standard_answer, standard) << i;
+        EXPECT_EQ(rows[i].candidate_answer, candidate) << i;
+        EXPECT_EQ(rows[i].logic, logic) << i;
+    }
+    // The result as scored keeps its own values: the report's words are for the report.
+    EXPECT_EQ(result.get("rows")->items()[0].get("logic")->as_text(), "all");
+    EXPECT_EQ(office_row_logic_text(result.get("rows")->items()[0]), "并且");
+    EXPECT_EQ(office_row_ordinal_text(result.get("rows")->items()[1], 1), "2");
+
+    // A row of a rule that names its setting reads as that setting.
+    const Value record = json::parse(R"({"scoring_rules": [{"id": "R1", "reference_property": "shape.geometry"}]})");
+    const Value shape = json::parse(R"({"rows": [{"rule_id": "R1", "standard_answer": "圆角矩形",
+                                                   "candidate_answer": "roundRect"}]})");
+    EXPECT_EQ(office_report_row_texts(office_report_result(shape, record)).front().candidate_answer, "圆角矩形");
 }
 
 // A presentation step's panel text is what its rules ask for, in rule order; a step without such rules keeps its
@@ -368,6 +478,15 @@ TEST(OfficeOperationRules, PresentationSourceSessionsComeFromTheSourcePhrase)
     for (const auto& [record, sessions] : cases)
         EXPECT_EQ(base::json::dumps_canonical(office_record_source_sessions(base::json::parse(record))), sessions)
             << record;
+}
+
+// The rules' judging logic reads in the report's words.
+TEST(OfficeOperationRules, TheJudgingLogicReadsAsWords)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {R"({"logic": "all"})", "并且"}, {R"({"logic": "any"})", "或者"}, {R"({})", "单一"}, {R"({"logic": "单一"})", "单一"}};
+    for (const auto& [row, text] : cases)
+        EXPECT_EQ(office_row_logic_text(base::json::parse(row)), text) << row;
 }
 
 } // namespace

@@ -106,7 +106,7 @@ TEST_F(MsPresentationScorerTest, ResidualRowsFollowTheWholeRuleList)
     EXPECT_EQ(single.get("rows")->items().back().get("rule_id")->as_text(), "MSPRESENT-Q003-RESIDUAL");
 }
 
-TEST_F(MsPresentationScorerTest, CreatedFromScratchEveryAnswerValueCounts)
+TEST_F(MsPresentationScorerTest, CreatedFromScratchEveryValueOfTheAnswerCountsButWhatAFreshRecordHolds)
 {
     Value rule = question.get("scoring_rules")->items()[0];
     rule.as_map().set("reference_material_dir", Value("scratch"));
@@ -119,9 +119,11 @@ TEST_F(MsPresentationScorerTest, CreatedFromScratchEveryAnswerValueCounts)
         const std::string answer = row.get("candidate_answer")->as_text();
         expected += std::stoll(answer.substr(answer.find('/') + 1));
     }
-    // Null leaves equal missing ones, so every other leaf of the answer is a change.
-    EXPECT_EQ(static_cast<std::size_t>(expected),
-              ms_diff::non_null_leaves(flattened_presentation(MsPresentationAssets::deck("before"))));
+    // Null leaves equal missing ones, and what a fresh slide, shape or run holds anyway (a flag that is off, an
+    // advance on a click, its place) is no change: every other leaf of the answer is one.
+    const std::size_t leaves = ms_diff::non_null_leaves(flattened_presentation(MsPresentationAssets::deck("before")));
+    EXPECT_GT(expected, 0);
+    EXPECT_LT(static_cast<std::size_t>(expected), leaves);
     // A reworded title misses a few of the text values; shares round, so only the counts show it.
     const Value other = score("half", &rules);
     bool short_of_expected = false;

@@ -4,6 +4,7 @@
 #include <array>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 
 #include "base/json.h"
@@ -98,10 +99,14 @@ TEST_F(MsSpreadsheetScorerTest, StepOneOutcomesOnLibreOfficeWorkbooks)
     EXPECT_EQ(units_of(undone, "correct_count"), 0);
     EXPECT_EQ(undone.get("status")->as_text(), "wrong");
 
+    // The step types values and sets a font: no formula of it is a change, so no row asks for one.
+    for (const Value& row : right.get("rows")->items()) {
+        EXPECT_NE(row.get("knowledge_point")->as_text(), "公式与函数");
+    }
+
     // The same edits on Sheet2 leave every Sheet1 value unmatched; only incidental style numbers coincide.
     const Value elsewhere = score_file("other_sheet", &rules);
     EXPECT_EQ(units_of(row_of(elsewhere, "单元格内容"), "earned_units"), 0);
-    EXPECT_EQ(units_of(row_of(elsewhere, "公式与函数"), "earned_units"), 0);
     EXPECT_LT(units_of(elsewhere, "earned_units"), 700 / 4);
 }
 
@@ -336,7 +341,7 @@ TEST(MsDiffScore, FlatteningLeavesOutIgnoredKeysEmptyContainersAndDecimals)
 // Models held as whole trees (the presentations') are bounded by the leaves a step changes.
 TEST(MsDiffScore, StepsChangingTooManyLeavesAreRefused)
 {
-    const ms_diff::GroupRules rules{[](const ms_diff::Path&) { return std::string("x"); }, {"x"}, "x", {}, {}};
+    const ms_diff::GroupRules rules{[](const ms_diff::Path&) { return std::string("x"); }, {"x"}, "x", {}, {}, {}};
     const auto changes_of = [&](std::size_t leaves) {
         base::Map answer;
         for (std::size_t index = 0; index < leaves; ++index) {
@@ -363,7 +368,7 @@ TEST(MsDiffScore, NullAndMissingLeavesAreTheSame)
     const ms_diff::FlatModel material = ms_diff::flat_view(base::json::parse(R"({"a": null, "b": 1})"), none);
     const ms_diff::FlatModel answer = ms_diff::flat_view(base::json::parse(R"({"b": 2, "c": null})"), none);
     const ms_diff::FlatModel candidate = ms_diff::flat_view(base::json::parse(R"({"b": 2.0})"), none);
-    const ms_diff::GroupRules rules{[](const ms_diff::Path&) { return std::string("x"); }, {"x"}, "none", {}, {}};
+    const ms_diff::GroupRules rules{[](const ms_diff::Path&) { return std::string("x"); }, {"x"}, "none", {}, {}, {}};
     const std::vector<ms_diff::DiffGroup> groups = ms_diff::step_groups(material, answer, candidate, rules);
     ASSERT_EQ(groups.size(), 1U);
     EXPECT_EQ(groups[0].expected, 1); // only "b" changed
@@ -387,7 +392,7 @@ TEST(MsDiffScore, ReleasedCachesLeaveModelsHeldElsewhere)
     const ms_diff::FlatModelPtr kept = model(R"({"a": [1, 2, {"b": "x"}]})");
     ms_diff::FlatModelPtr answer = model(R"({"a": [1, 3]})");
     const std::weak_ptr<const ms_diff::FlatModel> freed = answer;
-    const ms_diff::GroupRules rules{[](const ms_diff::Path&) { return std::string("x"); }, {"x"}, "x", {}, {}};
+    const ms_diff::GroupRules rules{[](const ms_diff::Path&) { return std::string("x"); }, {"x"}, "x", {}, {}, {}};
     ms_diff::ModelCache models{{"kept.xlsx", kept}, {"answer.xlsx", answer}};
     ms_diff::ChangesCache changes;
     changes[{"kept.xlsx", "answer.xlsx"}] =
@@ -442,7 +447,7 @@ TEST(MsSpreadsheetModel, WorkbooksComparedInTheirPackagesAsWholeTrees)
         // The tree leaves the cell tables to the package.
         EXPECT_EQ(lazy[name]->tree.get("sheets")->get("Sheet1")->get("cells"), nullptr) << name;
     }
-    const ms_diff::GroupRules rules{ms_spreadsheet_category, ms_spreadsheet_detail_order(), "工作簿设置", {}, {}};
+    const ms_diff::GroupRules rules{ms_spreadsheet_category, ms_spreadsheet_detail_order(), "工作簿设置", {}, {}, {}};
     const auto groups_text = [](const std::vector<ms_diff::DiffGroup>& groups) {
         std::string text;
         for (const ms_diff::DiffGroup& group : groups) {
@@ -631,9 +636,9 @@ TEST(MsSpreadsheetModel, DefaultFormatsOfAddedCellsAreNoChange)
     for (const Value& row : full.get("rows")->items()) {
         categories.push_back(row.get("knowledge_point")->as_text());
     }
-    // The new cells' values and the flags every cell record holds (its formula's among them), and the bold font:
-    // no number format, alignment, border, fill or cell format of theirs is a change.
-    EXPECT_EQ(categories, (std::vector<std::string>{"单元格内容", "公式与函数", "字体格式"}));
+    // The new cells' values and the bold font: what every new cell holds (its address, the flags that are off,
+    // no formula), its default number format, alignment, border, fill or cell format is no change.
+    EXPECT_EQ(categories, (std::vector<std::string>{"单元格内容", "字体格式"}));
     EXPECT_EQ(row_of(full, "字体格式").get("candidate_answer")->as_text(), "匹配 1/1 个字体格式状态");
 
     // Without the bold face the values still earn their share and the font does not.
@@ -643,6 +648,46 @@ TEST(MsSpreadsheetModel, DefaultFormatsOfAddedCellsAreNoChange)
     EXPECT_EQ(units_of(plain, "earned_units"), 700 - units_of(row_of(full, "字体格式"), "max_units"));
     // Its own material, saved untouched, earns nothing.
     EXPECT_EQ(units_of(score_workbook_step(before, after, before, 700), "earned_units"), 0);
+}
+
+// A step that adds a column of sums is earned by the sums, not by a number at each place: a workbook of numbers
+// only earns nothing of it, an empty one nothing, the right values typed without formulas the values' share,
+// the formulas everything.
+TEST(MsSpreadsheetModel, CellsAStepAddsAreEarnedByWhatTheyHoldNotByBeingThere)
+{
+    testing::TempDir dir;
+    using Cell = std::function<std::string(const std::string& row, int number)>;
+    const auto book = [&](const char* name, const Cell& third) {
+        std::string rows;
+        for (int number = 1; number <= 4; ++number) {
+            const std::string row = std::to_string(number);
+            rows += "<row r=\"" + row + "\"><c r=\"A" + row + "\"><v>" + row + "</v></c><c r=\"B" + row + "\"><v>" +
+                    std::to_string(number * 10) + "</v></c>" + third(row, number) + "</row>";
+        }
+        return write_book(dir, name, std::string(OUR_STYLES), rows);
+    };
+    const auto value = [](const std::string& row, const std::string& text) {
+        return "<c r=\"C" + row + "\"><v>" + text + "</v></c>";
+    };
+    const Cell none = [](const std::string&, int) { return std::string(); };
+    const Cell sums = [](const std::string& row, int number) {
+        return "<c r=\"C" + row + "\"><f>SUM(A" + row + ":B" + row + ")</f><v>" + std::to_string(number * 11) +
+               "</v></c>";
+    };
+    const fs::path before = book("before.xlsx", none);
+    const fs::path after = book("after.xlsx", sums);
+    const std::tuple<const char*, Cell, std::int64_t> cases[] = {
+        {"numbers.xlsx", [&](const std::string& row, int number) { return value(row, std::to_string(number)); }, 0},
+        {"zeros.xlsx", [&](const std::string& row, int) { return value(row, "0"); }, 0},
+        {"empty.xlsx", none, 0},
+        {"values.xlsx", [&](const std::string& row, int number) { return value(row, std::to_string(number * 11)); },
+         350},
+        {"formulas.xlsx", sums, 700},
+    };
+    for (const auto& [name, third, earned] : cases) {
+        const Value result = score_workbook_step(before, after, book(name, third), 700);
+        EXPECT_EQ(units_of(result, "earned_units"), earned) << name << ": " << base::json::dumps_canonical(result);
+    }
 }
 
 } // namespace

@@ -77,6 +77,7 @@ TEST(MsSpreadsheetSession, ScoresTheLiveFolderWithoutRegisteredTotalsOrChanges)
     EXPECT_LT(earned(half), 700);
 }
 
+// A file that is no workbook is refused in the student's words before the scorer reads it, and left as it is.
 TEST(MsSpreadsheetSession, AWorkbookTheReaderRefusesFailsTheScore)
 {
     const MsSpreadsheetAssets assets;
@@ -84,7 +85,13 @@ TEST(MsSpreadsheetSession, AWorkbookTheReaderRefusesFailsTheScore)
     const auto session = make_ms_spreadsheet_session(work.path(), assets.question(2), assets.root());
     session->extract_resources();
     std::ofstream(session->candidate_workbook_path(), std::ios::trunc) << "saved by something else";
-    EXPECT_THROW(session->score(), base::ValueError);
+    try {
+        session->score();
+        ADD_FAILURE() << "scored";
+    } catch (const wps_spreadsheet_scoring::CandidateFileRefused& refusal) {
+        EXPECT_EQ(refusal.code(), "candidate_unreadable");
+        EXPECT_NE(std::string(refusal.what()).find("已损坏或不完整"), std::string::npos) << refusal.what();
+    }
     EXPECT_EQ(testing::file_bytes(session->candidate_workbook_path()), "saved by something else");
 }
 

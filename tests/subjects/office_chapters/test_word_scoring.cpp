@@ -220,7 +220,7 @@ TEST_F(WordChapter, Ch233JudgesFirstAndLastItemsAndTheIndent) {
     EXPECT_EQ(full.detail(1).get("logic")->as_text(), "并且");
     EXPECT_EQ(full.detail(2).get("requirement")->as_text(), "\"嘎吉又叫叙事大歌\"首行缩进");
     EXPECT_EQ(full.detail(2).get("standard_answer")->as_text(), "等于：2字符");
-    EXPECT_EQ(full.answer(2), "2.0");
+    EXPECT_EQ(full.answer(2), "2.0字符");
 
     const Scored ascii_stop = score("WPSWORD-CH233", ch233_document("%1.", chars));
     EXPECT_EQ(ascii_stop.row().get("status")->as_text(), "wrong");
@@ -258,9 +258,9 @@ TEST_F(WordChapter, FontSizeFollowsRunCharacterAndParagraphStyles) {
         "<w:style w:type=\"character\" w:styleId=\"Big\"><w:basedOn w:val=\"Base\"/></w:style>"
         "<w:style w:type=\"character\" w:styleId=\"Base\"><w:rPr><w:sz w:val=\"48\"/></w:rPr></w:style>";
     const std::vector<std::tuple<std::string, std::string, const char*>> cases = {
-        {styles, text("嘎吉又叫叙事大歌"), "2.0"},
-        {styles, "<w:r><w:rPr><w:rStyle w:val=\"Big\"/></w:rPr><w:t>嘎吉又叫叙事大歌</w:t></w:r>", "1.0"},
-        {styles.substr(0, styles.find("<w:style")), text("嘎吉又叫叙事大歌"), "1.2"},
+        {styles, text("嘎吉又叫叙事大歌"), "2.0字符"},
+        {styles, "<w:r><w:rPr><w:rStyle w:val=\"Big\"/></w:rPr><w:t>嘎吉又叫叙事大歌</w:t></w:r>", "1.0字符"},
+        {styles.substr(0, styles.find("<w:style")), text("嘎吉又叫叙事大歌"), "1.2字符"},
         {styles + "<w:style w:type=\"paragraph\" w:default=\"true\" w:styleId=\"Other\"/>", text("嘎吉又叫叙事大歌"),
          "default paragraph font style is ambiguous"},
         {styles, "<w:r><w:rPr><w:rStyle w:val=\"Nope\"/></w:rPr><w:t>嘎吉又叫叙事大歌</w:t></w:r>",

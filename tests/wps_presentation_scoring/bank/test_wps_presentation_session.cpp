@@ -173,9 +173,15 @@ TEST(WpsPresentationSession, FullAnswerIsProjectedForQuestion20AloneAndWholeMate
 TEST(WpsPresentationSession, AnyChangeToTheInstalledTreeEndsTheMatch)
 {
     ZEDO_REQUIRE_SYMLINKS();
-    const auto append = [](const fs::path& file) { std::ofstream(file, std::ios::binary | std::ios::app) << "x"; };
+    // Saved again with a comment in its end record: other bytes, the same package.
+    const auto resave = [](const fs::path& file) {
+        std::string bytes = zedo::testing::file_bytes(file);
+        ASSERT_EQ(bytes.substr(bytes.size() - 22, 4), std::string("PK\x05\x06", 4));
+        bytes[bytes.size() - 2] = 1;
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes << "x";
+    };
     const std::vector<std::pair<std::string, std::function<void(const fs::path&)>>> changes = {
-        {"saved presentation", [&](const fs::path& folder) { append(folder / "slides.pptx"); }},
+        {"saved presentation", [&](const fs::path& folder) { resave(folder / "slides.pptx"); }},
         {"added file", [](const fs::path& folder) { std::ofstream(folder / "notes.txt") << "n"; }},
         {"added folder", [](const fs::path& folder) { fs::create_directory(folder / "backup"); }},
         {"letter case",
@@ -213,6 +219,11 @@ TEST(WpsPresentationSession, AnyChangeToTheInstalledTreeEndsTheMatch)
         fs::remove(session->candidate_folder().parent_path() / "logo.png");
     }
     EXPECT_EQ(text(session->score().get("incomplete_count")), "6");
+
+    // Bytes after the package's end make it no package: refused before the scorer reads it.
+    session->apply_step_answer("Q001-S02");
+    std::ofstream(session->candidate_file_path(), std::ios::binary | std::ios::app) << "x";
+    EXPECT_THROW(session->score(), zedo::wps_spreadsheet_scoring::CandidateFileRefused);
 }
 
 TEST(WpsPresentationSession, OnlyTheInstallingSessionObjectIsTrusted)

@@ -187,6 +187,14 @@ TEST_F(ChapterSpreadsheet, RecordsThatDriftFromTheReviewedSourceAreRefused)
         Value::list({Value::list({"Q020-S01-A099"})});
     write_bank(drifted);
     EXPECT_EQ(refusal(title_record()), "spreadsheet chapter native assertion binding drift");
+    // The reviewed rule's logic is the rule language's "all"; the words a report shows are no stored value.
+    for (const char* logic : {"并且", "单一", "any"}) {
+        SCOPED_TRACE(logic);
+        Value worded = m_question;
+        at(at(worded, "reviewed_scoring_rules").items()[7], "logic") = Value(logic);
+        write_bank(worded);
+        EXPECT_EQ(refusal(title_record()), "spreadsheet chapter native condition mapping is incomplete");
+    }
     write_bank(Value::map({{"id", "WPSSHEET-Q019"}}));
     EXPECT_EQ(refusal(title_record()), "spreadsheet chapter source question is missing or ambiguous");
     // Rules handed to the scorer must be the reviewed ones.

@@ -56,6 +56,11 @@ TEST(FormulaNormaliser, Texts)
         {"T['[x]", "T['[X]"},
         {"{1,2;3,4}", "{1,2;3,4}"},
         {"A1#", "A1#"},
+        // The logical constants and their function forms are one value: one program stores FALSE(), another FALSE.
+        {"=VLOOKUP(A3,S!A:B,2,FALSE())", "VLOOKUP(A3,S!A:B,2,FALSE)"},
+        {"=IF(A1,TRUE( ),false)", "IF(A1,TRUE,FALSE)"},
+        {"=NOT(TRUE())", "NOT(TRUE)"},
+        {"=FALSE(", "<null>"},
         {"  =  ", "<null>"},
         {"=\"abc", "<null>"},
         {"=SUM(A1", "<null>"},
@@ -232,6 +237,8 @@ TEST(LinearFormulas, Source37081Formulas)
     const char* lookup = "VLOOKUP(A3,上机成绩!$A$2:$E$103,5,FALSE)";
     EXPECT_TRUE(matches("=VLOOKUP(A3,上机成绩!$A$2:$E$103,5,0)", lookup));
     EXPECT_TRUE(matches("=vlookup($A3,'上机成绩'!A:E,5,FALSE)", lookup));
+    EXPECT_TRUE(matches("=VLOOKUP(A3,上机成绩!$A$2:$E$103,5,FALSE())", lookup));
+    EXPECT_TRUE(matches("=VLOOKUP(A3,上机成绩!$A$2:$E$103,5,0)", "VLOOKUP(A3,上机成绩!$A$2:$E$103,5,FALSE())"));
     EXPECT_FALSE(matches("=VLOOKUP(A3,上机成绩!A1:E103,5,FALSE)", lookup));
     EXPECT_FALSE(matches("=VLOOKUP(A3,上机成绩!A2:E100,5,FALSE)", lookup));
     EXPECT_FALSE(matches("=VLOOKUP(A4,上机成绩!A2:E103,5,FALSE)", lookup));

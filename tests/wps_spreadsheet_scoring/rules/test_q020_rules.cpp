@@ -87,6 +87,9 @@ TEST(Q020Rules, RebuildGivesTheFixedIdsBindingsAndWeights)
         }
         EXPECT_EQ(bindings, table[k].bindings);
         EXPECT_TRUE(zedo::base::strict_equal(*rule.get("standard_answer"), *rule.get("assertions")));
+        // The rule is a composite of the rule language; the group's own words stay with the group.
+        EXPECT_EQ(rule.get("logic")->as_text(), "all");
+        EXPECT_EQ(rule.get("native_logic")->items().front().as_text(), table[k].bindings.size() > 1 ? "并且" : "单一");
     }
     // Texts: the first knowledge point and requirement of each condition; group 12 adds its format clause.
     EXPECT_EQ(rules.items()[4].get("knowledge_point")->as_text(), "知识点G5C1；知识点G5C2");

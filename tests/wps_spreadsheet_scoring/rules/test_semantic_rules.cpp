@@ -666,6 +666,7 @@ TEST_F(SemanticRules, TellingStepsBuildToTheirExactRuleTrees)
         }
         EXPECT_EQ(rendered(rule), expected);
         EXPECT_TRUE(zedo::base::strict_equal(*rule.get("standard_answer"), *rule.get("assertions")));
+        EXPECT_EQ(rule.get("logic")->as_text(), "all"); // a report shows it as 并且
         EXPECT_EQ(rule.get("semantic_component_count")->as_int64(),
                   static_cast<std::int64_t>(rule.get("assertions")->items().size()));
         const bool defect = std::string(example.step_id) == "Q018-S04" || std::string(example.step_id) == "Q019-S04";

@@ -23,6 +23,7 @@ struct FaultySession {
     std::unique_ptr<WpsSpreadsheetSession> open()
     {
         SessionOptions options;
+        options.candidate_is_package = false; // the fixture's workbooks are texts
         options.asset_root = assets.asset_root;
         options.file_system = file_system;
         options.scorer = zedo::testing::fake_score;

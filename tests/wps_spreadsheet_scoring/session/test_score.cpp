@@ -32,6 +32,7 @@ std::unique_ptr<WpsSpreadsheetSession> open_session(const QuestionAssets& assets
                                                     TreeLimits limits = {})
 {
     SessionOptions options;
+    options.candidate_is_package = false; // the fixture's workbooks are texts
     options.asset_root = assets.asset_root;
     options.scorer = std::move(scorer);
     options.score_limits = limits;
@@ -159,6 +160,7 @@ TEST(Calibration, NeedsTheCapturedTotalsOfTheBankToAgreeWithTheRegistry)
     question.as_map()["reference_totals"].as_map()["answers"].items()[0].as_map().set(Value("earned_score_units"),
                                                                                        Value(84));
     SessionOptions options;
+    options.candidate_is_package = false; // the fixture's workbooks are texts
     options.asset_root = assets.asset_root;
     options.scorer = zedo::testing::fake_score;
     const auto session = make_session<WpsSpreadsheetSession>(assets.work_root, question, options);
@@ -198,6 +200,7 @@ TEST(Calibration, ARegisteredFullAnswerCountsOnlyWhenByteIdentical)
 {
     QuestionAssets assets;
     SessionOptions options;
+    options.candidate_is_package = false; // the fixture's workbooks are texts
     options.asset_root = assets.asset_root;
     options.scorer = [](const std::string& path, const Value& rules) {
         Value::Items rows;
@@ -273,6 +276,7 @@ TEST(Projection, SplitsTheRegisteredTotalIntoAnEarnedAndARemainingRow)
 {
     QuestionAssets assets;
     SessionOptions options;
+    options.candidate_is_package = false; // the fixture's workbooks are texts
     options.asset_root = assets.asset_root;
     const auto probe = make_session<ProjectionProbe>(assets.work_root, assets.question, options);
     const Value raw = consistent_result(120);
@@ -309,6 +313,7 @@ TEST(Projection, LeavesResultsThatDoNotAddUpAsTheScorerGaveThem)
 {
     QuestionAssets assets;
     SessionOptions options;
+    options.candidate_is_package = false; // the fixture's workbooks are texts
     options.asset_root = assets.asset_root;
     const auto probe = make_session<ProjectionProbe>(assets.work_root, assets.question, options);
     Value short_rows = summarize_rows({make_score_row(Value(zedo::base::Map{{Value("id"), Value("a")},

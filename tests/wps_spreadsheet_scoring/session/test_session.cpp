@@ -21,6 +21,7 @@ using namespace zedo::wps_spreadsheet_scoring;
 std::unique_ptr<WpsSpreadsheetSession> open_session(const QuestionAssets& assets, const Value& question)
 {
     SessionOptions options;
+    options.candidate_is_package = false; // the fixture's workbooks are texts
     options.asset_root = assets.asset_root;
     return make_session<WpsSpreadsheetSession>(assets.work_root, question, std::move(options));
 }
@@ -80,6 +81,7 @@ TEST(SessionConstruction, ALinkAboveTheRootsIsFollowedOnce)
     zedo::testing::make_symlink(assets.temp / "real", assets.temp / "linked");
     zedo::testing::make_symlink(assets.asset_root, assets.temp / "real" / "assets");
     SessionOptions options;
+    options.candidate_is_package = false; // the fixture's workbooks are texts
     options.asset_root = assets.temp / "linked" / "assets";
     const auto session =
         make_session<WpsSpreadsheetSession>(assets.temp / "linked" / "work", assets.question, options);

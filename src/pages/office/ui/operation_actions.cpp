@@ -317,7 +317,7 @@ QWidget* WpsOfficeOperationQuestionPage::show_score_window(const Value& result, 
 {
     if (m_constants.reference_score_grid)
         return show_reference_score_window(result, step_id);
-    auto* window = new OfficeScoreWindow(this, m_constants, office_result_with_rule_answers(result, current_record()),
+    auto* window = new OfficeScoreWindow(this, m_constants, office_report_result(result, current_record()),
                                          correct, m_index + 1, step_id);
     connect(window, &OfficeScoreWindow::open_folder_requested, this, [this] { _open_candidate_folder(); });
     connect(window, &OfficeScoreWindow::rescore_requested, this, [this, step_id] {

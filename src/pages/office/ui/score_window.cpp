@@ -284,7 +284,7 @@ void OfficeScoreWindow::apply_filter(const std::string& status)
     m_table->clear();
     for (std::size_t i = 0; i < m_rows.size(); ++i) {
         const Value& row = m_rows[i];
-        const std::string ordinal = base::member_text(row, "ordinal");
+        const std::string ordinal = office_row_ordinal_text(row, i);
         const Value zero(static_cast<std::int64_t>(0));
         const auto units = [&](const char* key) {
             const Value* value = row.is_map() ? row.get(key) : nullptr;
@@ -292,12 +292,14 @@ void OfficeScoreWindow::apply_filter(const std::string& status)
         };
         const StatusLook look = status_look(base::member_text(row, "status"));
         auto* item = new QTreeWidgetItem(
-            {QString::fromStdString(ordinal.empty() ? std::to_string(i + 1) : ordinal),
+            {QString::fromStdString(ordinal),
              QString::fromStdString(or_dash(base::member_text(row, "knowledge_point"))),
              QString::fromStdString(or_dash(base::member_text(row, "requirement"))),
              QString::fromStdString(units("earned_units") + " / " + units("max_units")),
              QString::fromStdString(look.text)});
         for (int column = 0; column < 5; ++column) {
+            // A cut text is read whole in the row's tooltip.
+            item->setToolTip(column, item->text(column));
             item->setForeground(column, QColor(QString::fromStdString(color(look.fore))));
             item->setBackground(column, QColor(QString::fromStdString(color(look.back))));
             item->setTextAlignment(column, column == 1 || column == 2 ? Qt::AlignLeft | Qt::AlignVCenter
@@ -333,9 +335,10 @@ void OfficeScoreWindow::show_row(std::optional<std::size_t> index)
     const Value& row = m_rows[*index];
     const StatusLook look = status_look(base::member_text(row, "status"));
     pill(look.text, look.fore, look.back);
-    const std::string ordinal = base::member_text(row, "ordinal");
+    // The table's number for the row: its ordinal, else its place in the shown rows.
+    const std::string ordinal = office_row_ordinal_text(row, *index);
     const std::string point = base::member_text(row, "knowledge_point");
-    m_detail_title->setText(QString::fromStdString("第" + or_dash(ordinal) + "项 · " +
+    m_detail_title->setText(QString::fromStdString("第" + ordinal + "项 · " +
                                                    (point.empty() ? "未命名评分项" : point)));
     const char* keys[] = {"requirement", "standard_answer", "candidate_answer", "logic"};
     for (std::size_t i = 0; i < m_values.size(); ++i) {
@@ -344,6 +347,7 @@ void OfficeScoreWindow::show_row(std::optional<std::size_t> index)
         const std::string key = keys[i];
         const std::string text = key == "standard_answer"    ? office_row_standard_answer_text(row)
                                  : key == "candidate_answer" ? office_row_candidate_answer_text(row)
+                                 : key == "logic"            ? office_row_logic_text(row)
                                                              : base::member_text(row, keys[i]);
         m_values[i]->setText(QString::fromStdString(or_dash(text)));
     }

@@ -240,7 +240,7 @@ TEST_F(OperationPage, DeadlineHandsInAndRetriesAfterAFailure)
     page->tick();
     ASSERT_NE(view, nullptr);
     ASSERT_EQ(view->errors.size(), 1u);
-    EXPECT_NE(view->errors[0].find("basic_operation"), std::string::npos);
+    EXPECT_NE(view->errors[0].find("基本操作"), std::string::npos); // the section as the candidate knows it
     EXPECT_EQ(page->result_window(), nullptr);
     // The tick is scheduled for the retry 30 seconds later; the files come back meanwhile.
     EXPECT_TRUE(page->tick_timer().isActive());

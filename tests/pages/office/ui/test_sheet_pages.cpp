@@ -7,6 +7,7 @@
 #include "subjects/ms_office/large_workbook.h"
 #include "subjects/ms_office/spreadsheet_fixture.h"
 #include "support/modal_answers.h"
+#include "support/source_tree.h"
 #include "support/temp_dir.h"
 #include "wps_spreadsheet_scoring/session/operation_question_session.h"
 
@@ -82,6 +83,9 @@ TEST_F(OfficeSheetPageTest, ScoreFailuresNameTheirCauseAndRecordNothing)
 TEST_F(OfficeSheetPageTest, AQuestionWithoutRulesCannotBeScoredYet)
 {
     auto* sheet = open_sheet([](base::Map& record) { record["scoring_rules"] = Value::list(); });
+    // A workbook a program wrote, which the first look at the candidate lets through.
+    zedo::testing::copy_over(zedo::testing::source_path("tests/pages/corpus/15/MSEXCEL-Q001/openpyxl_full.xlsx"),
+                             sheet->_current_wps_session().candidate_file_path());
     ModalAnswers boxes;
     sheet->open_score("Q017-P01");
     ASSERT_TRUE(boxes.wait_for_next_box());

@@ -145,9 +145,9 @@ TEST_F(OfficeWordPageTest, ScoringRecordsTheResultAndOpensTheReport)
     EXPECT_EQ(report->filter_texts(), (std::vector<std::string>{"全部 2", "正确 2", "错误 0", "未完成 0"}));
     EXPECT_EQ(report->table()->topLevelItemCount(), 2);
     EXPECT_EQ(report->table()->topLevelItem(0)->text(4).toStdString(), "✓ 正确");
-    // Rows without an ordinal are numbered by position in the table; the detail title keeps the dash.
+    // Rows without an ordinal are numbered by their position, in the table and the detail title alike.
     EXPECT_EQ(report->table()->topLevelItem(1)->text(0).toStdString(), "2");
-    EXPECT_EQ(report->detail_title()->text().toStdString(), "第—项 · 正文");
+    EXPECT_EQ(report->detail_title()->text().toStdString(), "第1项 · 正文");
     EXPECT_TRUE(zedo::testing::save_screenshot(report, "office_score_window.png"));
     report->apply_filter("incomplete");
     EXPECT_EQ(report->table()->topLevelItemCount(), 0);
@@ -159,6 +159,18 @@ TEST_F(OfficeWordPageTest, ScoringRecordsTheResultAndOpensTheReport)
     word->_open_scoring_result_window();
     ASSERT_TRUE(boxes.wait_for_next_box());
     EXPECT_TRUE(boxes.last_box().starts_with("评分失败|暂时无法完成WPS文字评分")) << boxes.last_box();
+    EXPECT_EQ(word->question_states()[0], "correct");
+
+    // So is a document cut short, refused in the student's words before any scorer reads it.
+    const fs::path answer = content_root() / "q/answer/WPS.docx";
+    std::ifstream in(answer, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::ofstream(word->_current_wps_session().candidate_folder() / "WPS.docx", std::ios::binary)
+        << bytes.substr(0, bytes.size() / 2);
+    word->_open_scoring_result_window();
+    ASSERT_TRUE(boxes.wait_for_next_box());
+    EXPECT_TRUE(boxes.last_box().starts_with("评分失败|暂时无法完成WPS文字评分")) << boxes.last_box();
+    EXPECT_NE(boxes.last_box().find("考生文件“WPS.docx”已损坏或不完整，无法读取。"), std::string::npos) << boxes.last_box();
     EXPECT_EQ(word->question_states()[0], "correct");
 }
 
