@@ -7,6 +7,9 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <cstdio>
+#include <exception>
+
 namespace zedo::app {
 
 namespace {
@@ -21,6 +24,23 @@ void end_demo_run(bool quit)
 }
 
 } // namespace
+
+void fail_demo_run(const std::string& step, const std::string& reason)
+{
+    std::fprintf(stderr, "demo: %s failed: %s\n", step.c_str(), reason.c_str());
+    QCoreApplication::exit(1);
+}
+
+std::function<void()> demo_step(std::string name, std::function<void()> step)
+{
+    return [name = std::move(name), step = std::move(step)] {
+        try {
+            step();
+        } catch (const std::exception& error) {
+            fail_demo_run(name, error.what());
+        }
+    };
+}
 
 void schedule_demo_capture(QApplication& app)
 {
@@ -134,51 +154,57 @@ void capture_demo_python_exam(mock_exam::PythonMockExam* exam, const QString& fo
 {
     auto* poll = new QTimer(exam);
     auto rounds = std::make_shared<int>(0);
-    QObject::connect(poll, &QTimer::timeout, exam, [exam, poll, rounds, folder, file, finish] {
-        if (exam->control().mode() != "control" && ++*rounds < 200)
-            return;
-        poll->deleteLater();
-        exam->control().click_controller(100, 20);
-        QTimer::singleShot(600, exam, [exam, folder, file, finish] {
-            mock_exam::PythonOperationExamPage* page = exam->operation_page();
-            if (page == nullptr || page->window() == nullptr) {
-                std::fprintf(stderr, "demo: the operation section did not open\n");
-                finish();
+    QObject::connect(
+        poll, &QTimer::timeout, exam, demo_step("the Python exam", [exam, poll, rounds, folder, file, finish] {
+            if (exam->control().mode() != "control" && ++*rounds < 200)
                 return;
-            }
-            save_strip_and_controller(page->top_window(), page->window(), folder, file);
-            // The strip's progress slot: the read-only answer card of the operation section.
-            page->click_strip(1650, 20);
-            QPointer<mock_exam::PythonExamProgressDialog> card = exam->progress_card();
-            if (!card) {
-                std::fprintf(stderr, "demo: the answer card did not open\n");
-                finish();
-                return;
-            }
-            QTimer::singleShot(300, exam, [exam, card, folder, finish] {
-                if (card) {
-                    save_grab(card, folder, QStringLiteral("mock-python-progress.png"));
-                    card->cancel();
-                }
-                mock_exam::PythonOperationExamPage* operation = exam->operation_page();
-                if (operation == nullptr || operation->window() == nullptr) {
-                    finish();
-                    return;
-                }
-                // Then the comprehensive question with its picture, maximised to the work area: the controller's
-                // picture re-composed for the larger window and the question scrolled in its view.
-                operation->click_controller(350, 20);
-                operation->click_controller(695, 20);
-                QTimer::singleShot(300, exam, [exam, folder, finish] {
-                    mock_exam::PythonOperationExamPage* shown = exam->operation_page();
-                    if (shown != nullptr && shown->window() != nullptr)
-                        save_strip_and_controller(shown->top_window(), shown->window(), folder,
-                                                  QStringLiteral("mock-python-operation.png"));
-                    finish();
-                });
-            });
-        });
-    });
+            poll->deleteLater();
+            exam->control().click_controller(100, 20);
+            QTimer::singleShot(
+                600, exam, demo_step("the Python exam's operation section", [exam, folder, file, finish] {
+                    mock_exam::PythonOperationExamPage* page = exam->operation_page();
+                    if (page == nullptr || page->window() == nullptr) {
+                        std::fprintf(stderr, "demo: the operation section did not open\n");
+                        finish();
+                        return;
+                    }
+                    save_strip_and_controller(page->top_window(), page->window(), folder, file);
+                    // The strip's progress slot: the read-only answer card of the operation section.
+                    page->click_strip(1650, 20);
+                    QPointer<mock_exam::PythonExamProgressDialog> card = exam->progress_card();
+                    if (!card) {
+                        std::fprintf(stderr, "demo: the answer card did not open\n");
+                        finish();
+                        return;
+                    }
+                    QTimer::singleShot(
+                        300, exam, demo_step("the Python exam's answer card", [exam, card, folder, finish] {
+                            if (card) {
+                                save_grab(card, folder, QStringLiteral("mock-python-progress.png"));
+                                card->cancel();
+                            }
+                            mock_exam::PythonOperationExamPage* operation = exam->operation_page();
+                            if (operation == nullptr || operation->window() == nullptr) {
+                                finish();
+                                return;
+                            }
+                            // Then the comprehensive question with its picture, maximised to the work area: the
+                            // controller's picture re-composed for the larger window and the question scrolled in its
+                            // view.
+                            operation->click_controller(350, 20);
+                            operation->click_controller(695, 20);
+                            QTimer::singleShot(
+                                300, exam,
+                                demo_step("the Python exam's comprehensive question", [exam, folder, finish] {
+                                    mock_exam::PythonOperationExamPage* shown = exam->operation_page();
+                                    if (shown != nullptr && shown->window() != nullptr)
+                                        save_strip_and_controller(shown->top_window(), shown->window(), folder,
+                                                                  QStringLiteral("mock-python-operation.png"));
+                                    finish();
+                                }));
+                        }));
+                }));
+        }));
     poll->start(50);
 }
 
@@ -198,30 +224,31 @@ void open_demo_mock_exam(shell::SubjectHomeShell& home, const QString& folder, c
 {
     home._handle_feature_action("随机选题", "模拟考试");
     auto* poll = new QTimer(&home);
-    QObject::connect(poll, &QTimer::timeout, &home, [&home, poll, folder, file, finish] {
-        auto* entry = visible_window<mock_exam::MockExamFullscreenImagePage>();
-        if (entry == nullptr || entry->mode() != "login")
-            return;
-        poll->stop();
-        poll->deleteLater();
-        entry->admission_field()->setText(QStringLiteral("2024000111"));
-        QApplication::processEvents();
-        save_grab(entry, folder, QStringLiteral("mock-python-admission.png"));
-        entry->click_picture(1900, 1200);
-        mock_exam::MockExamPreparationPage* preparation = entry->preparation_page();
-        if (preparation != nullptr) {
-            preparation->click_design(1050, 720); // the number is right
-            preparation->click_design(840, 740);  // the rules were read
-            preparation->click_design(950, 740);  // start
-        }
-        auto* exam = home.findChild<mock_exam::PythonMockExam*>();
-        if (exam == nullptr) {
-            std::fprintf(stderr, "demo: the mock exam did not start\n");
-            finish();
-            return;
-        }
-        capture_demo_python_exam(exam, folder, file, finish);
-    });
+    QObject::connect(poll, &QTimer::timeout, &home,
+                     demo_step("the Python exam's admission", [&home, poll, folder, file, finish] {
+                         auto* entry = visible_window<mock_exam::MockExamFullscreenImagePage>();
+                         if (entry == nullptr || entry->mode() != "login")
+                             return;
+                         poll->stop();
+                         poll->deleteLater();
+                         entry->admission_field()->setText(QStringLiteral("2024000111"));
+                         QApplication::processEvents();
+                         save_grab(entry, folder, QStringLiteral("mock-python-admission.png"));
+                         entry->click_picture(1900, 1200);
+                         mock_exam::MockExamPreparationPage* preparation = entry->preparation_page();
+                         if (preparation != nullptr) {
+                             preparation->click_design(1050, 720); // the number is right
+                             preparation->click_design(840, 740);  // the rules were read
+                             preparation->click_design(950, 740);  // start
+                         }
+                         auto* exam = home.findChild<mock_exam::PythonMockExam*>();
+                         if (exam == nullptr) {
+                             std::fprintf(stderr, "demo: the mock exam did not start\n");
+                             finish();
+                             return;
+                         }
+                         capture_demo_python_exam(exam, folder, file, finish);
+                     }));
     poll->start(50);
 }
 
@@ -276,59 +303,70 @@ void take_demo_office_exam(shell::SubjectHomeShell& home, const QString& folder,
     auto* poll = new QTimer(&home);
     auto step = std::make_shared<int>(0);
     auto control = std::make_shared<QPointer<mock_exam::MockExamControlPage>>();
-    QObject::connect(poll, &QTimer::timeout, &home, [poll, step, control, folder, finish] {
-        answer_exam_dialogs();
-        auto* entry = visible_window<mock_exam::MockExamFullscreenImagePage>();
-        if (*step == 0 && entry != nullptr && entry->mode() == "login") {
-            entry->admission_field()->setText(QStringLiteral("2024000111"));
-            QApplication::processEvents();
-            save_grab(entry, folder, QStringLiteral("mock-admission.png"));
-            entry->click_picture(1900, 1200);
-            if (mock_exam::MockExamPreparationPage* preparation = entry->preparation_page()) {
-                preparation->click_design(1050, 720); // the number is right
-                save_grab(preparation, folder, QStringLiteral("mock-briefing.png"));
-                preparation->click_design(840, 740);  // the rules were read
-                preparation->click_design(950, 740);  // start
-                *control = preparation->control_page();
+    QObject::connect(
+        poll, &QTimer::timeout, &home, demo_step("the office exam", [poll, step, control, folder, finish] {
+            answer_exam_dialogs();
+            auto* entry = visible_window<mock_exam::MockExamFullscreenImagePage>();
+            if (*step == 0 && entry != nullptr && entry->mode() == "login") {
+                entry->admission_field()->setText(QStringLiteral("2024000111"));
+                QApplication::processEvents();
+                save_grab(entry, folder, QStringLiteral("mock-admission.png"));
+                entry->click_picture(1900, 1200);
+                if (mock_exam::MockExamPreparationPage* preparation = entry->preparation_page()) {
+                    preparation->click_design(1050, 720); // the number is right
+                    save_grab(preparation, folder, QStringLiteral("mock-briefing.png"));
+                    preparation->click_design(840, 740);  // the rules were read
+                    preparation->click_design(950, 740);  // start
+                    *control = preparation->control_page();
+                }
+                *step = 1;
+            } else if (*step == 1 && *control && (*control)->mode() == "control") {
+                save_strip_and_controller((*control)->strip_window(), (*control)->controller_window(), folder,
+                                          QStringLiteral("mock-control.png"));
+                *step = 2;
+                // The actions that ask run outside this handler, so its next rounds can answer them.
+                QTimer::singleShot(0, control->data(), demo_step("the office exam's choice section", [control] {
+                                       (*control)->request_choice();
+                                   }));
+            } else if (*step == 2 && *control && (*control)->choice_page() != nullptr) {
+                mock_exam::ChoiceExamPage* choice = (*control)->choice_page();
+                choice->session().choose("A");
+                choice->redraw();
+                QApplication::processEvents();
+                save_grab(choice, folder, QStringLiteral("mock-choice.png"));
+                *step = 3;
+                QTimer::singleShot(0, choice, demo_step("the office exam's choice section", [choice] {
+                                       choice->click_design(1850, 20); // 交卷: the sheet
+                                   }));
+            } else if (*step == 3 && *control && (*control)->choice_page() != nullptr &&
+                       (*control)->choice_page()->answer_sheet() != nullptr) {
+                mock_exam::ChoiceAnswerSheet* sheet = (*control)->choice_page()->answer_sheet();
+                save_grab(sheet, folder, QStringLiteral("mock-choice-hand-in.png"));
+                *step = 4;
+                QTimer::singleShot(0, sheet, demo_step("the office exam's choice hand-in", [sheet] {
+                                       sheet->click_body(300, sheet->body()->height() - 30); // 确认
+                                   }));
+            } else if (*step == 4 && *control && (*control)->mode() == "control") {
+                *step = 5;
+                QTimer::singleShot(0, control->data(), demo_step("the office exam's hand-in", [control] {
+                                       (*control)->click_strip(1850);
+                                   })); // hand in
+            } else if (*step == 5) {
+                if (auto* page = visible_window<mock_exam::ExamFinishPage>())
+                    QTimer::singleShot(0, page,
+                                       demo_step("the office exam's finish page", [page] { page->exit_system(); }));
+                if (auto* result = visible_window<mock_exam::WpsScoreResultWindow>()) {
+                    poll->stop();
+                    poll->deleteLater();
+                    QTimer::singleShot(300, result, demo_step("the office exam's result", [result, folder, finish] {
+                                           save_grab(result, folder, QStringLiteral("mock-result.png"));
+                                           if (!save_result_detail(result, 23, folder,
+                                                                   QStringLiteral("mock-result-detail.png"), finish))
+                                               finish();
+                                       }));
+                }
             }
-            *step = 1;
-        } else if (*step == 1 && *control && (*control)->mode() == "control") {
-            save_strip_and_controller((*control)->strip_window(), (*control)->controller_window(), folder,
-                                      QStringLiteral("mock-control.png"));
-            *step = 2;
-            // The actions that ask run outside this handler, so its next rounds can answer them.
-            QTimer::singleShot(0, control->data(), [control] { (*control)->request_choice(); });
-        } else if (*step == 2 && *control && (*control)->choice_page() != nullptr) {
-            mock_exam::ChoiceExamPage* choice = (*control)->choice_page();
-            choice->session().choose("A");
-            choice->redraw();
-            QApplication::processEvents();
-            save_grab(choice, folder, QStringLiteral("mock-choice.png"));
-            *step = 3;
-            QTimer::singleShot(0, choice, [choice] { choice->click_design(1850, 20); }); // 交卷: the sheet
-        } else if (*step == 3 && *control && (*control)->choice_page() != nullptr &&
-                   (*control)->choice_page()->answer_sheet() != nullptr) {
-            mock_exam::ChoiceAnswerSheet* sheet = (*control)->choice_page()->answer_sheet();
-            save_grab(sheet, folder, QStringLiteral("mock-choice-hand-in.png"));
-            *step = 4;
-            QTimer::singleShot(0, sheet, [sheet] { sheet->click_body(300, sheet->body()->height() - 30); }); // 确认
-        } else if (*step == 4 && *control && (*control)->mode() == "control") {
-            *step = 5;
-            QTimer::singleShot(0, control->data(), [control] { (*control)->click_strip(1850); }); // hand in
-        } else if (*step == 5) {
-            if (auto* page = visible_window<mock_exam::ExamFinishPage>())
-                QTimer::singleShot(0, page, [page] { page->exit_system(); });
-            if (auto* result = visible_window<mock_exam::WpsScoreResultWindow>()) {
-                poll->stop();
-                poll->deleteLater();
-                QTimer::singleShot(300, result, [result, folder, finish] {
-                    save_grab(result, folder, QStringLiteral("mock-result.png"));
-                    if (!save_result_detail(result, 23, folder, QStringLiteral("mock-result-detail.png"), finish))
-                        finish();
-                });
-            }
-        }
-    });
+        }));
     poll->start(100);
 }
 
@@ -359,32 +397,39 @@ void open_demo_page(shell::SubjectHomeShell& home, const QString& page, const QS
         for (auto* office_page : home.findChildren<pages::WpsOfficeOperationQuestionPage*>())
             office_page->_load_question(static_cast<std::size_t>(question - 1));
     }
-    QTimer::singleShot(600, &home, [&home, folder, file, finish] {
-        // Loading moves a network page's view to its first blank; the figure above it is what the picture shows.
-        for (auto* network_page : home.findChildren<network::FillBlankQuestionPage*>()) {
-            if (!qEnvironmentVariable("ZEDO_DEMO_CATEGORY").isEmpty())
-                network_page->network_scroll()->verticalScrollBar()->setValue(0);
-        }
-        QWidget* shown = nullptr;
-        for (QWidget* window : home.findChildren<QWidget*>()) {
-            if (window->isWindow() && window->isVisible()) {
-                shown = window;
-                save_grab(window, folder, file);
-                break;
+    QTimer::singleShot(
+        600, &home, demo_step("the page", [&home, folder, file, finish] {
+            // Loading moves a network page's view to its first blank; the figure above it is what the picture shows.
+            for (auto* network_page : home.findChildren<network::FillBlankQuestionPage*>()) {
+                if (!qEnvironmentVariable("ZEDO_DEMO_CATEGORY").isEmpty())
+                    network_page->network_scroll()->verticalScrollBar()->setValue(0);
             }
-        }
-        // An office page can also show the report of its full-score answer (ZEDO_DEMO_SCORE_FILE).
-        const QString score_file = qEnvironmentVariable("ZEDO_DEMO_SCORE_FILE");
-        QWidget* report = shown != nullptr && !score_file.isEmpty() ? score_office_page_for_demo(shown) : nullptr;
-        if (report == nullptr) {
-            finish();
-            return;
-        }
-        QTimer::singleShot(600, report, [report, folder, score_file, finish] {
-            save_grab(report, folder, score_file);
-            finish();
-        });
-    });
+            QWidget* shown = nullptr;
+            for (QWidget* window : home.findChildren<QWidget*>()) {
+                if (window->isWindow() && window->isVisible()) {
+                    shown = window;
+                    save_grab(window, folder, file);
+                    break;
+                }
+            }
+            // An office page can also show the report of its full-score answer (ZEDO_DEMO_SCORE_FILE).
+            const QString score_file = qEnvironmentVariable("ZEDO_DEMO_SCORE_FILE");
+            const DemoScore score =
+                shown != nullptr && !score_file.isEmpty() ? score_office_page_for_demo(shown) : DemoScore{};
+            if (!score.failure.empty()) {
+                fail_demo_run("scoring for " + score_file.toStdString(), score.failure);
+                return;
+            }
+            if (score.report == nullptr) {
+                finish();
+                return;
+            }
+            QTimer::singleShot(600, score.report,
+                               demo_step("the score report", [report = score.report, folder, score_file, finish] {
+                                   save_grab(report, folder, score_file);
+                                   finish();
+                               }));
+        }));
 }
 
 } // namespace
@@ -402,40 +447,41 @@ void schedule_demo_run(QApplication& app, shell::SubjectSelectorApp& selector)
     auto finish = [quit] { end_demo_run(quit); };
     QObject::connect(&selector, &shell::SubjectSelectorApp::home_opened, &selector,
                      [&selector, folder, finish, page, page_file](const QString& code) {
-                         QTimer::singleShot(600, &selector, [&selector, folder, finish, code, page, page_file] {
-                             const auto& homes = selector.subject_homes();
-                             const auto found = homes.find(code.toStdString());
-                             if (found == homes.end() || found->second.isNull()) {
-                                 finish();
-                                 return;
-                             }
-                             if (page.isEmpty()) {
-                                 save_grab(found->second, folder, QStringLiteral("home.png"));
-                                 finish();
-                                 return;
-                             }
-                             if (page == QStringLiteral("mock-python"))
-                                 open_demo_mock_exam(*found->second, folder, page_file, finish);
-                             else if (page == QStringLiteral("mock-office"))
-                                 take_demo_office_exam(*found->second, folder, finish);
-                             else
-                                 open_demo_page(*found->second, page, folder, page_file, finish);
-                         });
+                         QTimer::singleShot(600, &selector,
+                                            demo_step("the home", [&selector, folder, finish, code, page, page_file] {
+                                                const auto& homes = selector.subject_homes();
+                                                const auto found = homes.find(code.toStdString());
+                                                if (found == homes.end() || found->second.isNull()) {
+                                                    finish();
+                                                    return;
+                                                }
+                                                if (page.isEmpty()) {
+                                                    save_grab(found->second, folder, QStringLiteral("home.png"));
+                                                    finish();
+                                                    return;
+                                                }
+                                                if (page == QStringLiteral("mock-python"))
+                                                    open_demo_mock_exam(*found->second, folder, page_file, finish);
+                                                else if (page == QStringLiteral("mock-office"))
+                                                    take_demo_office_exam(*found->second, folder, finish);
+                                                else
+                                                    open_demo_page(*found->second, page, folder, page_file, finish);
+                                            }));
                      });
     QObject::connect(&selector, &shell::SubjectSelectorApp::opening_failed, &selector,
                      [](const QString& code, const QString& reason) {
                          std::fprintf(stderr, "demo: subject %s did not open: %s\n", qPrintable(code),
                                       qPrintable(reason));
                      });
-    QTimer::singleShot(300, &selector, [&selector, folder, subject, finish] {
-        save_grab(&selector, folder, QStringLiteral("selector.png"));
-        save_selector_tooltip(selector, "14", folder, QStringLiteral("selector-tooltip.png"));
-        if (subject.empty()) {
-            finish();
-            return;
-        }
-        selector.select_subject(subject);
-    });
+    QTimer::singleShot(300, &selector, demo_step("the selector", [&selector, folder, subject, finish] {
+                           save_grab(&selector, folder, QStringLiteral("selector.png"));
+                           save_selector_tooltip(selector, "14", folder, QStringLiteral("selector-tooltip.png"));
+                           if (subject.empty()) {
+                               finish();
+                               return;
+                           }
+                           selector.select_subject(subject);
+                       }));
     QTimer::singleShot(30000, &app, finish);
 }
 

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <functional>
+#include <string>
+
 class QApplication;
 
 namespace zedo::app {
@@ -24,5 +27,17 @@ namespace zedo::app {
 /// With ZEDO_DEMO_QUIT "1" the application quits afterwards (also after 30 s without a home). Without the
 /// variable nothing happens.
 void schedule_demo_run(QApplication& app, shell::SubjectSelectorApp& selector);
+
+} // namespace zedo::app
+
+namespace zedo::app {
+
+/// Ends a demo run that could not do what it was asked: writes "demo: <step> failed: <reason>" on stderr and
+/// leaves the event loop with status 1.
+void fail_demo_run(const std::string& step, const std::string& reason);
+
+/// A step of the demo run, run from the event loop: an exception it raises ends the run through fail_demo_run
+/// instead of leaving the event loop.
+std::function<void()> demo_step(std::string name, std::function<void()> step);
 
 } // namespace zedo::app

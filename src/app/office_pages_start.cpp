@@ -1,6 +1,9 @@
 #include "app/office_pages_start.h"
 
+#include <exception>
+
 #include "app/operation_pages_start.h"
+#include "base/record_text.h"
 #include "pages/office/ui/chapter_pages.h"
 #include "pages/office/ui/sheet_pages.h"
 #include "pages/office/ui/word_pages.h"
@@ -48,15 +51,22 @@ void register_office_pages(const std::filesystem::path& app_dir)
     register_chapter_page<pages::MsChapterOfficeQuestionPage>("MsChapterOfficeQuestionPage", app_dir);
 }
 
-QWidget* score_office_page_for_demo(QWidget* window)
+DemoScore score_office_page_for_demo(QWidget* window)
 {
     auto* page = qobject_cast<pages::WpsOfficeOperationQuestionPage*>(window);
     if (page == nullptr)
-        return nullptr;
-    // The session installs the answer directly: the page's own action would wait on its confirmation box.
-    page->_current_wps_session().apply_full_score_answer();
-    page->open_score(std::nullopt);
-    return page->last_score_window();
+        return {};
+    const std::string question = "question " + base::member_text(page->_current_question(), "internal_id");
+    try {
+        // The session installs the answer directly: the page's own action would wait on its confirmation box.
+        page->_current_wps_session().apply_full_score_answer();
+        page->open_score(std::nullopt);
+    } catch (const std::exception& error) {
+        return {nullptr, question + ": " + error.what()};
+    }
+    if (page->last_score_window() == nullptr)
+        return {nullptr, question + ": no score window opened"};
+    return {page->last_score_window(), {}};
 }
 
 } // namespace zedo::app

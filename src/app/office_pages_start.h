@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
 
 class QWidget;
 
@@ -12,8 +13,15 @@ namespace zedo::app {
 /// chapter pages "WpsChapterOfficeQuestionPage" and "MsChapterOfficeQuestionPage" of the route's section.
 void register_office_pages(const std::filesystem::path& app_dir);
 
+/// What the demo run's scoring of a page gave: the score window, or why the page's question could not be
+/// scored. Both are empty for a window that is no office document page.
+struct DemoScore {
+    QWidget* report = nullptr;
+    std::string failure;
+};
+
 /// For the demo run: when `window` is an office document page, installs its current question's full-score
-/// answer and scores it; returns the score window, or null for any other window or a failed score.
-QWidget* score_office_page_for_demo(QWidget* window);
+/// answer and scores it. Never throws: a question that cannot be scored comes back as the failure, naming it.
+DemoScore score_office_page_for_demo(QWidget* window);
 
 } // namespace zedo::app

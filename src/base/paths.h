@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/errors.h"
+
 namespace zedo::base {
 
 // --- Paths and UTF-8 text ------------------------------------------------------------------------------------
@@ -96,6 +98,34 @@ bool _paths_overlap(const std::filesystem::path& first, const std::filesystem::p
 bool is_reparse_point(const std::filesystem::path& path);
 /// The first prefix of the absolute path, from the root down to the path itself, that exists and is a link.
 std::optional<std::filesystem::path> first_link_component(const std::filesystem::path& path);
+
+/// The first existing component of `relative`, joined under `root` from the top down, that is a link (or, on
+/// Windows, carries the reparse-point attribute). The root itself and the folders above it are not looked at:
+/// they are the user's own. Nothing when no component is a link.
+std::optional<std::filesystem::path> first_link_below(const std::filesystem::path& root,
+                                                      const std::filesystem::path& relative);
+
+/// A file or folder of a content root reached through a link inside the root: what it leads to is refused, so
+/// that no content file is read from outside the root it belongs to. The message is the student's.
+class ContentLinkError : public ValueError {
+public:
+    /// `link` is the path of the link below the root, with "/" separators.
+    explicit ContentLinkError(const std::string& link);
+    const std::string& link() const { return m_link; }
+
+private:
+    std::string m_link;
+};
+
+/// The one way to a file or folder that a content root provides: `relative`, a canonical relative path with "/"
+/// separators (ValueError "content path is not canonical: <relative>" otherwise), joined under `root`.
+/// ContentLinkError when an existing component below the root is a link; the root itself is not checked (it is
+/// resolved once by whoever chooses it). The path need not exist.
+std::filesystem::path content_path(const std::filesystem::path& root, std::string_view relative);
+
+/// content_path for a file at the top of its content root (the folder that holds it): refused with
+/// ContentLinkError when the file itself is a link. The bank files and the catalogue are such files.
+std::filesystem::path content_file(const std::filesystem::path& file);
 
 /// One entry met by walk_tree.
 struct WalkEntry {

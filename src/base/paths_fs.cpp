@@ -142,6 +142,41 @@ std::optional<fs::path> first_link_component(const fs::path& path)
     return std::nullopt;
 }
 
+std::optional<fs::path> first_link_below(const fs::path& root, const fs::path& relative)
+{
+    fs::path prefix = root;
+    for (const fs::path& part : relative) {
+        if (part.empty())
+            continue;
+        prefix /= part;
+        if (is_reparse_point(prefix))
+            return prefix;
+    }
+    return std::nullopt;
+}
+
+ContentLinkError::ContentLinkError(const std::string& link)
+    : ValueError("内容文件经由链接，已拒绝读取：" + link), m_link(link)
+{
+}
+
+fs::path content_path(const fs::path& root, std::string_view relative)
+{
+    if (!is_canonical_relative_path(relative))
+        throw ValueError("content path is not canonical: " + std::string(relative));
+    const fs::path joined_relative = utf8_path(relative);
+    if (const std::optional<fs::path> link = first_link_below(root, joined_relative))
+        throw ContentLinkError(generic_path_utf8(link->lexically_relative(root)));
+    return root / joined_relative;
+}
+
+fs::path content_file(const fs::path& file)
+{
+    if (is_reparse_point(file))
+        throw ContentLinkError(path_utf8(file.filename()));
+    return file;
+}
+
 namespace {
 
 WalkEntry::Kind kind_of(const fs::directory_entry& entry)

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "base/errors.h"
+#include "base/paths.h"
 #include "internet_tools/bank_checks.h"
 #include "internet_tools/record_values.h"
 
@@ -36,15 +37,15 @@ void check_record(const Value& record)
 
 } // namespace
 
-const fs::path& basic_operation_bank_path()
+fs::path basic_operation_bank_path()
 {
-    static const fs::path path = content_root() / "wps_basic_operation_bank.json";
-    return path;
+    return base::content_path(content_root(), "wps_basic_operation_bank.json");
 }
 
 Value load_wps_basic_operation_bank(const std::optional<fs::path>& path)
 {
-    return validate_wps_basic_operation_bank(read_json_file(path ? *path : basic_operation_bank_path()));
+    return validate_wps_basic_operation_bank(
+        read_json_file(base::content_file(path ? *path : basic_operation_bank_path())));
 }
 
 Value validate_wps_basic_operation_bank(const Value& bank)

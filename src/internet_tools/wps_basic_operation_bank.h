@@ -7,8 +7,9 @@
 
 namespace zedo::internet_tools {
 
-/// The default file-operation bank: `wps_basic_operation_bank.json` in the content root, fixed on first use.
-const std::filesystem::path& basic_operation_bank_path();
+/// The default file-operation bank: `wps_basic_operation_bank.json` in the content root (base::content_path: a
+/// link in its place is refused).
+std::filesystem::path basic_operation_bank_path();
 
 /// Reads the file-operation bank (the default bank when no path is given) and returns its validated records.
 /// File-system and JSON errors pass through unchanged; nothing is cached.

@@ -1,6 +1,7 @@
 #include "internet_tools/wps_web_question_bank.h"
 
 #include "base/errors.h"
+#include "base/paths.h"
 #include "internet_tools/bank_checks.h"
 #include "internet_tools/record_values.h"
 
@@ -54,16 +55,15 @@ void check_record(const Value& record)
 
 } // namespace
 
-const fs::path& web_question_bank_path()
+fs::path web_question_bank_path()
 {
-    static const fs::path path = content_root() / "wps_web_question_bank.json";
-    return path;
+    return base::content_path(content_root(), "wps_web_question_bank.json");
 }
 
 Value load_wps_web_question_bank(const std::optional<fs::path>& path)
 {
     // Values copy deeply on change, so the returned list is the callers' own.
-    return validate_wps_web_question_bank(read_json_file(path ? *path : web_question_bank_path()));
+    return validate_wps_web_question_bank(read_json_file(base::content_file(path ? *path : web_question_bank_path())));
 }
 
 Value validate_wps_web_question_bank(const Value& bank)

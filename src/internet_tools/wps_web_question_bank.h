@@ -7,8 +7,9 @@
 
 namespace zedo::internet_tools {
 
-/// The default internet question bank: `wps_web_question_bank.json` in the content root, fixed on first use.
-const std::filesystem::path& web_question_bank_path();
+/// The default internet question bank: `wps_web_question_bank.json` in the content root (base::content_path: a
+/// link in its place is refused).
+std::filesystem::path web_question_bank_path();
 
 /// Reads and validates the internet question bank (the default bank when no path is given) and returns a deep
 /// copy of its records, so callers may change them freely. Errors pass through unchanged; nothing is cached.

@@ -2,6 +2,8 @@
 
 #include <chrono>
 #include <cmath>
+#include <mutex>
+#include <set>
 
 #include "base/ids.h"
 #include "base/paths.h"
@@ -29,6 +31,36 @@ bool sync_switched_on()
 {
     const auto value = platform::process_env("KARVO_SYNC_ENABLED");
     return value && base::strip(*value) == "1";
+}
+
+// The statuses of an attempt that goes on; every other status has ended it for good.
+bool unfinished_status(const std::string& status)
+{
+    return status == "in_progress" || status == "expired" || status == "submitting";
+}
+
+// Removes, once per process and store, the hand-in lock files that ended attempts left behind: those of
+// hand-ins that ended in a process that then died, and those of rows lost with a store that was set aside.
+void sweep_ended_hand_in_locks(const std::filesystem::path& database)
+{
+    static std::mutex mutex;
+    static std::set<std::filesystem::path> swept;
+    {
+        const std::lock_guard guard(mutex);
+        if (!swept.insert(database).second)
+            return;
+    }
+    std::set<std::string> unfinished;
+    try {
+        SQLite::Database db = open_attempt_database(database);
+        SQLite::Statement query(
+            db, "SELECT id FROM mock_exam_attempts WHERE status IN ('in_progress', 'expired', 'submitting')");
+        while (query.executeStep())
+            unfinished.insert(query.getColumn(0).getString());
+    } catch (const std::exception&) {
+        return; // without the list nothing is known to have ended
+    }
+    detail::sweep_hand_in_locks(database, unfinished);
 }
 
 std::optional<Value> first_attempt(SQLite::Statement& query)
@@ -119,6 +151,7 @@ ExamRepository::ExamRepository(ExamRepositoryOptions options)
         m_snapshot_recorder = services::record_mock_snapshot;
     m_set_aside = services::ensure_usable_store(m_path, detail::ensure_attempt_schema);
     create_schema();
+    sweep_ended_hand_in_locks(m_path);
 }
 
 void ExamRepository::create_schema() const
@@ -247,7 +280,9 @@ void ExamRepository::save_choice_status(const std::string& attempt_id, const std
 void ExamRepository::mark_status(const std::string& attempt_id, const std::string& status) const
 {
     update_row(attempt_id, std::string("status = ?, ") + kTouch, {Value(status)});
-    if (status != "submitting")
+    if (!unfinished_status(status))
+        detail::end_hand_in_lock(m_path, attempt_id);
+    else if (status != "submitting")
         detail::drop_hand_in_lock(m_path, attempt_id);
 }
 
@@ -264,9 +299,26 @@ bool ExamRepository::claim_submission(const std::string& attempt_id) const
         detail::drop_hand_in_lock(m_path, attempt_id);
         throw;
     }
-    if (!claimed)
+    // A claim that finds its attempt ended, or not in the store, leaves no lock file behind.
+    if (!claimed && !end_lock_of_ended(attempt_id))
         detail::drop_hand_in_lock(m_path, attempt_id);
     return claimed;
+}
+
+bool ExamRepository::end_lock_of_ended(const std::string& attempt_id) const
+{
+    bool ended = false;
+    try {
+        SQLite::Database db = open_attempt_database(m_path);
+        SQLite::Statement query(db, "SELECT status FROM mock_exam_attempts WHERE id = ?");
+        query.bind(1, attempt_id);
+        ended = !query.executeStep() || !unfinished_status(query.getColumn(0).getString());
+    } catch (const std::exception&) {
+        return false; // without the row nothing is known to have ended
+    }
+    if (ended)
+        detail::end_hand_in_lock(m_path, attempt_id);
+    return ended;
 }
 
 bool ExamRepository::release_submission(const std::string& attempt_id) const
@@ -293,6 +345,8 @@ bool ExamRepository::release_abandoned_submission(const std::string& attempt_id)
         released = update_row(attempt_id, "status = 'in_progress', updated_at = MAX(updated_at, ?)", {},
                               " AND status = 'submitting'") == 1;
     });
+    if (!released)
+        end_lock_of_ended(attempt_id); // the check above made the lock file; an ended attempt keeps none
     return released;
 }
 
@@ -323,7 +377,7 @@ void ExamRepository::save_result(const std::string& attempt_id, const Value& res
         throw base::ValueError("unsupported final status: " + final_status);
     update_row(attempt_id, std::string("result_json = ?, status = ?, ") + kTouch,
                {Value(detail::store_json(result)), Value(final_status)});
-    detail::drop_hand_in_lock(m_path, attempt_id);
+    detail::end_hand_in_lock(m_path, attempt_id);
     request_snapshot(attempt_id);
 }
 

@@ -88,10 +88,12 @@ public:
     void save_stage(const std::string& attempt_id, const std::string& stage, std::int64_t operation_index = 0) const;
     /// "not_started", "in_progress" or "submitted"; else base::ValueError "unsupported choice status: %s".
     void save_choice_status(const std::string& attempt_id, const std::string& choice_status) const;
+    /// A status other than "in_progress", "expired" and "submitting" ends the attempt and its hand-in lock.
     void mark_status(const std::string& attempt_id, const std::string& status) const;
 
     /// Reserves the attempt for one hand-in: true only when it was "in_progress" or "expired" and no hand-in of
-    /// it runs (the reservation's lock is held by this process until the result or the release).
+    /// it runs (the reservation's lock is held by this process until the result or the release). The lock's
+    /// file is removed once the attempt ends: by its result, by a final status, or by a claim that finds it ended.
     bool claim_submission(const std::string& attempt_id) const;
     /// Gives a reservation back ("submitting" to "in_progress").
     bool release_submission(const std::string& attempt_id) const;
@@ -118,6 +120,9 @@ private:
     int update_row(const std::string& attempt_id, const std::string& assignments, const std::vector<Value>& values,
                    const std::string& condition = {}, const std::vector<Value>& condition_values = {}) const;
     void create_schema() const;
+    // Ends the attempt's hand-in lock (its file removed) when the attempt has ended or is not in the store, and
+    // says whether it did: after a claim that failed, or a release that found nothing to release.
+    bool end_lock_of_ended(const std::string& attempt_id) const;
 
     std::filesystem::path m_path;
     std::function<double()> m_now;

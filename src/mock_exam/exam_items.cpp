@@ -265,14 +265,18 @@ Value question_picture_paths(const fs::path& content_root, const std::string& fo
     if (id.empty() || id.find('/') != std::string::npos || id.find('\\') != std::string::npos || id == "." ||
         id == "..")
         return paths;
-    const fs::path images = content_root / "assets" / base::utf8_path(folder) / base::utf8_path(id) / "images";
+    const fs::path relative = fs::path("assets") / base::utf8_path(folder) / base::utf8_path(id) / "images";
+    const fs::path images = content_root / relative;
     std::error_code error;
     std::vector<fs::path> found;
+    // Pictures reached through a link inside the content root are none (and a linked picture file is skipped).
+    if (base::first_link_below(content_root, relative))
+        return paths;
     for (fs::directory_iterator it(images, error), end; !error && it != end; it.increment(error)) {
         const std::string extension = base::to_lower(base::path_utf8(it->path().extension()));
         if ((extension == ".png" || extension == ".jpg" || extension == ".jpeg" || extension == ".bmp" ||
              extension == ".gif") &&
-            it->is_regular_file(error))
+            it->is_regular_file(error) && !it->is_symlink(error))
             found.push_back(it->path());
     }
     std::sort(found.begin(), found.end(),

@@ -96,6 +96,18 @@ fs::path reference_asset_folder(const std::optional<fs::path>& content_root)
     return fs::absolute(root / "assets" / "mock_exam");
 }
 
+bool reference_asset_is_linked(const fs::path& file)
+{
+    // From the file up to the "assets" folder of the content root; the root and what lies above it are the user's.
+    for (fs::path at = file; at.has_relative_path(); at = at.parent_path()) {
+        if (base::is_reparse_point(at))
+            return true;
+        if (at.filename() == "assets")
+            return false;
+    }
+    return false;
+}
+
 fs::path reference_asset(const ReferenceRandomTheme* theme, const std::string& name,
                          const std::optional<fs::path>& content_root)
 {

@@ -45,6 +45,9 @@ const std::string& reference_color(const ReferenceRandomTheme* theme, const std:
 /// The folder of the exam-room screenshots: assets/mock_exam under the content root (the application's
 /// resource folder when none is given).
 std::filesystem::path reference_asset_folder(const std::optional<std::filesystem::path>& content_root = {});
+/// True when a picture of that folder is reached through a link inside its content root: the file itself, the
+/// "mock_exam" folder or the "assets" folder above it. Such a picture is none: it is not the content root's.
+bool reference_asset_is_linked(const std::filesystem::path& file);
 /// The absolute path of a whitelisted screenshot; base::ValueError without the reference theme or for a name
 /// outside the whitelist.
 std::filesystem::path reference_asset(const ReferenceRandomTheme* theme, const std::string& name,

@@ -343,7 +343,7 @@ NetworkQuestionTexts NetworkQuestionTexts::load(const std::filesystem::path& pat
 NetworkQuestionTexts NetworkQuestionTexts::load_from_content_root(const std::filesystem::path& content_root)
 {
     const std::optional<std::string> text =
-        base::read_optional_file_limited(content_root / base::utf8_path(QUESTION_TEXTS_FILE), MAX_TEXTS_FILE_BYTES);
+        base::read_optional_file_limited(base::content_path(content_root, QUESTION_TEXTS_FILE), MAX_TEXTS_FILE_BYTES);
     if (!text) {
         return {};
     }

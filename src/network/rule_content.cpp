@@ -154,7 +154,7 @@ NetworkRuleContent NetworkRuleContent::load(const std::filesystem::path& path)
 
 NetworkRuleContent NetworkRuleContent::load_from_content_root(const std::filesystem::path& content_root)
 {
-    const std::filesystem::path path = content_root / base::utf8_path(RULE_CONTENT_FILE);
+    const std::filesystem::path path = base::content_path(content_root, RULE_CONTENT_FILE);
     base::json::ParseOptions options;
     options.duplicate_keys = base::json::DuplicateKeys::Refuse;
     const std::optional<std::string> text = base::read_optional_file_limited(path, MAX_RULE_FILE_BYTES);

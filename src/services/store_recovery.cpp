@@ -46,6 +46,25 @@ std::string quoted(const std::string& name)
 
 enum class Health { Missing, Usable, Unusable, Unknown };
 
+// An empty store file beside a journal that holds something: the store was cut short after it had rows. SQLite
+// takes an empty file for a new database and deletes that journal, rows and all, on the first open (read-only
+// too), so such a store is set aside with its journals before anything opens it.
+bool emptied_beside_journal(const fs::path& path)
+{
+    std::error_code error;
+    if (fs::file_size(path, error) != 0 || error) {
+        return false;
+    }
+    for (const char* suffix : {"-wal", "-journal"}) {
+        const fs::path journal = base::utf8_path(base::path_utf8(path) + suffix);
+        const std::uintmax_t size = fs::file_size(journal, error);
+        if (!error && size > 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
 Health store_health(const fs::path& path)
 {
     std::error_code error;
@@ -53,7 +72,7 @@ Health store_health(const fs::path& path)
     if (!fs::exists(status)) {
         return Health::Missing;
     }
-    if (!fs::is_regular_file(status)) {
+    if (!fs::is_regular_file(status) || emptied_beside_journal(path)) {
         return Health::Unusable;
     }
     try {
@@ -188,7 +207,8 @@ std::int64_t copy_table(SQLite::Database& from, SQLite::Database& to, const std:
 std::int64_t copy_readable_rows(const fs::path& kept, SQLite::Database& fresh)
 {
     std::error_code error;
-    if (!fs::is_regular_file(kept, error)) {
+    // An empty kept file holds no row SQLite can read, and opening it would delete the journal kept beside it.
+    if (!fs::is_regular_file(kept, error) || fs::file_size(kept, error) == 0) {
         return 0;
     }
     try {

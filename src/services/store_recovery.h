@@ -28,7 +28,9 @@ struct SetAsideStore {
 using StoreSchema = std::function<void(SQLite::Database&)>;
 
 /// Makes the SQLite store at `path` usable before its owner opens it. A folder (or anything else that is no file)
-/// at `path`, a file that is not a database and one that fails SQLite's quick check are set aside; `schema` then
+/// at `path`, a file that is not a database, one that fails SQLite's quick check and an empty file beside a
+/// journal (-wal, -journal) that is not empty (its rows would be deleted with the journal) are set aside, each
+/// with its journals and unopened; `schema` then
 /// makes the fresh store and, table by table of the fresh schema, every row of the kept file that still reads is
 /// copied into it (the columns both tables have; a row that will not read or not fit is skipped). The result is
 /// also handed to the presenter. A missing file, and one that cannot be checked for another reason (locked, no

@@ -28,7 +28,7 @@ bool is_file(const fs::path& path) {
 void fill_mock_exams(Value& catalog, const fs::path& primary_path) {
     Value primary;
     try {
-        primary = normalize_catalog(subjects::read_json_document(primary_path));
+        primary = normalize_catalog(subjects::read_json_document(base::content_file(primary_path)));
     } catch (const std::exception&) {
         return; // Without a readable primary there is nothing to fill from.
     }
@@ -99,7 +99,8 @@ void ensure_catalog(const CatalogLocation& location) {
     const fs::path shipped = location.resource_dir / "subject_catalog.json";
     if (is_file(shipped) && !fs::equivalent(shipped, target, error) &&
         shipped.lexically_normal() != target.lexically_normal()) {
-        base::atomic_write_bytes(target, base::read_file_limited(shipped, subjects::kMaxContentFileBytes));
+        base::atomic_write_bytes(target,
+                                 base::read_file_limited(base::content_file(shipped), subjects::kMaxContentFileBytes));
         return;
     }
     save_catalog(default_catalog(), target);
@@ -110,7 +111,7 @@ CatalogLoad load_catalog_from(const fs::path& catalog_path, const fs::path& sync
     std::error_code error;
     if (!synced_path.empty() && fs::exists(fs::symlink_status(synced_path, error))) {
         try {
-            complete(load, subjects::read_json_document(synced_path), catalog_path, resource_dir);
+            complete(load, subjects::read_json_document(base::content_file(synced_path)), catalog_path, resource_dir);
             load.used_synced = true;
             return load;
         } catch (const std::exception& error) {
@@ -118,7 +119,7 @@ CatalogLoad load_catalog_from(const fs::path& catalog_path, const fs::path& sync
             load.synced_failure = error.what();
         }
     }
-    complete(load, subjects::read_json_document(catalog_path), catalog_path, resource_dir);
+    complete(load, subjects::read_json_document(base::content_file(catalog_path)), catalog_path, resource_dir);
     return load;
 }
 

@@ -46,17 +46,11 @@ fs::path safe_source_path(const fs::path& root, std::string_view relative) {
             throw ValueError("subject source path escaped its root");
         }
     }
-    fs::path current = fs::absolute(root);
-    if (base::is_reparse_point(current)) {
+    const fs::path absolute = fs::absolute(root);
+    if (base::is_reparse_point(absolute) || base::first_link_below(absolute, base::utf8_path(relative))) {
         throw ValueError("subject source contains a symlink/reparse point");
     }
-    for (const auto part : parts) {
-        current /= base::utf8_path(part);
-        if (base::is_reparse_point(current)) {
-            throw ValueError("subject source contains a symlink/reparse point");
-        }
-    }
-    return current;
+    return absolute / base::utf8_path(relative);
 }
 
 std::optional<std::string> read_optional_bytes(const fs::path& path) {

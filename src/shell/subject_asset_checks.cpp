@@ -26,6 +26,19 @@ using base::ValueError;
 constexpr std::string_view LEGACY65_FOLDER = "assets/cloud_python66/";
 constexpr std::array<std::string_view, 6> IMAGE_SUFFIXES = {".png", ".jpg", ".jpeg", ".gif", ".bmp", ".webp"};
 
+// The path below the root, compared lexically: the checks below meet the links on the way themselves.
+fs::path lexical_root_path(const fs::path& root, const std::string& relative) {
+    require_canonical_content_path(relative);
+    fs::path joined = root;
+    for (const auto& part : base::split(relative, "/")) {
+        joined /= base::utf8_path(part);
+    }
+    if (!base::_is_lexically_within(root, joined)) {
+        throw ValueError("subject content path escaped its root");
+    }
+    return joined;
+}
+
 bool is_python66_owned(const std::string& relative) {
     const std::string folded = base::casefold(relative);
     for (const auto prefix : PYTHON66_OWNED_PREFIXES) {
@@ -64,15 +77,15 @@ bool listed_exactly(const fs::path& folder, const fs::path& name) {
 // is accepted only as a real file of that root, reached without links and spelled as its folders list it: a
 // wrongly cased reference is missing on every system, also where the file system would find it by ignoring case.
 void check_legacy65_image(const fs::path& root, const std::string& relative) {
-    const fs::path image = _root_path(root, relative);
+    const fs::path image = lexical_root_path(root, relative);
+    if (base::first_link_below(root, base::utf8_path(relative))) {
+        throw ValueError("legacy65 image contains a link/reparse point");
+    }
     fs::path current = root;
     bool spelled_exactly = true;
     for (const auto& part : base::utf8_path(relative)) {
         spelled_exactly = spelled_exactly && listed_exactly(current, part);
         current /= part;
-        if (base::is_reparse_point(current)) {
-            throw ValueError("legacy65 image contains a link/reparse point");
-        }
     }
     std::error_code error;
     if (!spelled_exactly || !fs::is_regular_file(fs::symlink_status(image, error))) {
@@ -112,14 +125,8 @@ std::string assert_subject_asset_ownership(std::string_view subject_code, const 
 }
 
 fs::path _root_path(const fs::path& root, const std::string& relative) {
-    require_canonical_content_path(relative);
-    fs::path joined = root;
-    for (const auto& part : base::split(relative, "/")) {
-        joined /= base::utf8_path(part);
-    }
-    if (!base::_is_lexically_within(root, joined)) {
-        throw ValueError("subject content path escaped its root");
-    }
+    const fs::path joined = lexical_root_path(root, relative);
+    base::content_path(root, relative);
     return joined;
 }
 
@@ -149,20 +156,16 @@ void check_subject_asset_links(std::string_view subject_code, const fs::path& ro
     if (subject_code == "66") {
         for (const auto prefix : PYTHON66_OWNED_PREFIXES) {
             std::error_code error;
-            if (fs::exists(fs::symlink_status(_root_path(root, std::string(prefix)), error)))
+            if (fs::exists(fs::symlink_status(lexical_root_path(root, std::string(prefix)), error)))
                 references.emplace_back(prefix);
         }
     }
     std::sort(references.begin(), references.end());
     references.erase(std::unique(references.begin(), references.end()), references.end());
     for (const std::string& relative : references) {
-        const fs::path target = _root_path(root, relative);
-        fs::path current = root;
-        for (const auto& part : base::utf8_path(relative)) {
-            current /= part;
-            if (base::is_reparse_point(current)) {
-                refuse(current.lexically_relative(root));
-            }
+        const fs::path target = lexical_root_path(root, relative);
+        if (const auto link = base::first_link_below(root, base::utf8_path(relative))) {
+            refuse(link->lexically_relative(root));
         }
         std::error_code error;
         if (!fs::is_directory(fs::symlink_status(target, error))) {

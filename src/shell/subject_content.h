@@ -77,7 +77,8 @@ std::filesystem::path bundled_subject_content_root();
 std::string assert_subject_asset_ownership(std::string_view subject_code, const std::string& relative);
 
 /// The path of a canonical relative content path below `root`. Raises ValueError when the path is not canonical
-/// or, compared lexically and case-normalised, leaves the root ("subject content path escaped its root").
+/// or, compared lexically and case-normalised, leaves the root ("subject content path escaped its root"), and
+/// base::ContentLinkError when a component below the root is a link (base::content_path).
 std::filesystem::path _root_path(const std::filesystem::path& root, const std::string& relative);
 
 /// The resources of one subject from one content root (`SubjectResources`), loaded with the given release map;

@@ -109,7 +109,7 @@ void check_declaration(std::string_view code, const Value& declaration) {
 } // namespace
 
 fs::path release_map_path() {
-    return catalog_location().resource_dir / base::utf8_path(RELEASE_MAP_NAME);
+    return base::content_path(catalog_location().resource_dir, RELEASE_MAP_NAME);
 }
 
 const Value& validate_subject_release_map(const Value& data) {
@@ -123,7 +123,8 @@ const Value& validate_subject_release_map(const Value& data) {
 }
 
 Value load_subject_release_map(const std::optional<fs::path>& path) {
-    return validate_subject_release_map(subjects::read_json_document(path ? *path : release_map_path()));
+    return validate_subject_release_map(
+        subjects::read_json_document(base::content_file(path ? *path : release_map_path())));
 }
 
 } // namespace zedo::shell

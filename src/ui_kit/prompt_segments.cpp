@@ -52,6 +52,12 @@ std::optional<fs::path> resolve_asset_path(const base::Value& path, const fs::pa
         return std::nullopt;
     }
     const fs::path candidate = fs::u8path(text);
+    const fs::path root = fs::absolute(content_root).lexically_normal();
+    const fs::path file = candidate.is_absolute() ? candidate.lexically_normal() : root / candidate;
+    // A picture reached through a link inside the content root is none: it is not the root's.
+    if (base::_is_lexically_within(root, file) && base::first_link_below(root, file.lexically_relative(root))) {
+        return std::nullopt;
+    }
     return candidate.is_absolute() ? candidate : content_root / candidate;
 }
 

@@ -20,8 +20,9 @@ struct PromptSegment {
 std::vector<PromptSegment> prompt_segments_from_value(const base::Value& segments);
 
 /// The file a picture path names: the value as text with blanks trimmed, a relative path taken under the content
-/// root, an absolute one kept. Empty, blank or absent values (and non-texts other than numbers) give nothing.
-/// Existence is not checked.
+/// root, an absolute one kept. Empty, blank or absent values (and non-texts other than numbers) give nothing,
+/// and so does a path inside the content root on whose way below the root a link stands. Existence is not
+/// checked.
 std::optional<std::filesystem::path> resolve_asset_path(const base::Value& path,
                                                         const std::filesystem::path& content_root);
 

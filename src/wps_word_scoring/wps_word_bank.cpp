@@ -319,7 +319,7 @@ Value validate_wps_word_bank(const Value& bank, const std::optional<fs::path>& a
 
 Value load_wps_word_bank(const std::optional<fs::path>& path)
 {
-    const fs::path file = base::_resolved(path ? *path : wps_word_bank_path());
+    const fs::path file = base::_resolved(base::content_file(path ? *path : wps_word_bank_path()));
     const std::string text = base::read_file_limited(file, std::size_t{512} << 20);
     return validate_wps_word_bank(base::json::parse(text), file.parent_path());
 }

@@ -126,6 +126,52 @@ TEST(Paths, ContainmentResolvesLinksThatEscape)
     EXPECT_EQ(first_link_component(root / "a" / "f"), std::nullopt);
 }
 
+// The content root's one way to its files: a link below the root is refused wherever it sits (the file itself, a
+// folder on the way, a dangling one), the root and the folders above it may be links, and a path that is not
+// canonical never reaches the file system.
+TEST(Paths, ContentPathsRefuseLinksBelowTheirRootOnly)
+{
+    const zedo::testing::TempDir dir;
+    const fs::path real = dir / "real";
+    fs::create_directories(real / "assets" / "pictures");
+    fs::create_directories(dir / "outside");
+    ZEDO_REQUIRE_SYMLINKS();
+    zedo::testing::make_symlink(real, dir / "root"); // the root itself, reached through a link
+    const fs::path root = dir / "root";
+    zedo::testing::make_symlink(dir / "outside", real / "assets" / "linked");
+    zedo::testing::make_symlink(dir / "outside" / "bank.json", real / "bank.json");
+    zedo::testing::make_symlink(dir / "nowhere", real / "dangling.json");
+
+    EXPECT_EQ(content_path(root, "assets/pictures/a.png"), root / "assets" / "pictures" / "a.png");
+    EXPECT_EQ(content_path(root, "missing/deeper.json"), root / "missing" / "deeper.json");
+    const struct {
+        const char* relative;
+        const char* link;
+    } refused[] = {
+        {"bank.json", "bank.json"},
+        {"dangling.json", "dangling.json"},
+        {"assets/linked", "assets/linked"},
+        {"assets/linked/q22.png", "assets/linked"},
+    };
+    for (const auto& c : refused) {
+        try {
+            content_path(root, c.relative);
+            ADD_FAILURE() << c.relative << " was not refused";
+        } catch (const ContentLinkError& error) {
+            EXPECT_EQ(error.link(), c.link);
+            EXPECT_EQ(std::string(error.what()), std::string("内容文件经由链接，已拒绝读取：") + c.link);
+        }
+        EXPECT_EQ(first_link_below(root, c.relative), root / fs::path(c.link));
+    }
+    EXPECT_EQ(first_link_below(root, "assets/pictures/a.png"), std::nullopt);
+    // A file at the top of its root: only the file itself is looked at.
+    EXPECT_EQ(content_file(root / "plain.json"), root / "plain.json");
+    EXPECT_THROW(content_file(root / "bank.json"), ContentLinkError);
+    EXPECT_THROW(content_file(root / "dangling.json"), ContentLinkError);
+    for (const char* bad : {"", "/etc/passwd", "../outside/bank.json", "assets/../bank.json", "assets//x", "a\\b"})
+        EXPECT_THROW(content_path(root, bad), ValueError) << bad;
+}
+
 TEST(Paths, OverlapByEveryView)
 {
     const zedo::testing::TempDir dir;

@@ -5,9 +5,13 @@
 
 #include <SQLiteCpp/SQLiteCpp.h>
 
+#include <algorithm>
 #include <atomic>
+#include <functional>
+#include <optional>
 #include <thread>
 
+#include "base/hash.h"
 #include "base/json.h"
 #include "mock_exam/attempt_store.h"
 #include "mock_exam/resume_summary.h"
@@ -161,6 +165,100 @@ TEST_F(AttemptStore, ConcurrentClaimsFromTwoWindowsLetOnlyOneHandInRun)
         EXPECT_EQ(wins.load(), 1) << round;
         repo.mark_status(id, "submitted");
     }
+}
+
+std::vector<std::string> lock_files(const std::filesystem::path& database)
+{
+    std::vector<std::string> names;
+    std::error_code none;
+    for (const auto& entry : std::filesystem::directory_iterator(database.string() + ".hand-in", none))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::string lock_name(const std::string& attempt_id)
+{
+    return base::sha256_hex(attempt_id).substr(0, 32) + ".lock";
+}
+
+// Every way a hand-in ends removes its lock file; a claim that finds its attempt ended (or missing) leaves none.
+TEST_F(AttemptStore, AHandInThatEndsLeavesNoLockFile)
+{
+    const std::function<void(const std::string&)> ends[] = {
+        [&](const std::string& id) { repo.save_result(id, Value::map(), "submitted"); },
+        [&](const std::string& id) { repo.save_result(id, Value::map(), "auto_submitted"); },
+        [&](const std::string& id) { repo.mark_status(id, "submitted"); },
+        [&](const std::string& id) { repo.mark_status(id, "superseded"); },
+        [&](const std::string& id) {
+            ASSERT_TRUE(repo.release_submission(id));
+            ASSERT_TRUE(repo.claim_submission(id));
+            repo.save_result(id, Value::map(), "submitted");
+        },
+    };
+    int round = 0;
+    for (const auto& end : ends) {
+        SCOPED_TRACE(round);
+        const std::string id = create("66", 60 + ++round);
+        ASSERT_TRUE(repo.claim_submission(id));
+        EXPECT_EQ(lock_files(dir / "mock_exam.db"), std::vector<std::string>{lock_name(id)});
+        end(id);
+        EXPECT_EQ(lock_files(dir / "mock_exam.db"), std::vector<std::string>{});
+        EXPECT_FALSE(repo.claim_submission(id)); // a second hand-in after the end
+        EXPECT_FALSE(repo.claim_submission("no-such-attempt"));
+        EXPECT_EQ(lock_files(dir / "mock_exam.db"), std::vector<std::string>{});
+    }
+    // A reservation given back keeps its file: the attempt goes on.
+    const std::string open = create("14");
+    ASSERT_TRUE(repo.claim_submission(open));
+    ASSERT_TRUE(repo.release_submission(open));
+    EXPECT_EQ(lock_files(dir / "mock_exam.db"), std::vector<std::string>{lock_name(open)});
+}
+
+// The first store opened in a process removes the lock files that ended attempts left behind (a hand-in whose
+// process ended before its file could go, or rows lost with a set-aside store), and keeps those of attempts that
+// go on and every lock someone holds.
+TEST_F(AttemptStore, TheFirstOpenRemovesTheLockFilesOfEndedAttempts)
+{
+    // The rows are written through a store in another folder and copied in, so that the copy's first open in
+    // this process is the one that sweeps.
+    const std::filesystem::path earlier_database = dir / "earlier" / "mock_exam.db";
+    const std::filesystem::path database = dir / "later" / "mock_exam.db";
+    std::vector<std::string> ids;
+    std::filesystem::create_directories(earlier_database.parent_path());
+    {
+        ExamRepositoryOptions options;
+        options.path = earlier_database;
+        options.snapshot_recorder = [](const std::filesystem::path&, const std::string&) {};
+        const ExamRepository earlier(options);
+        for (const char* subject : {"14", "15", "65", "66"})
+            ids.push_back(earlier.get_or_create_active("13812345678", subject, 600, {}).first.get("id")->as_text());
+        earlier.mark_status(ids[0], "submitted");
+        earlier.mark_status(ids[3], "submitting");
+    }
+    std::filesystem::copy(dir / "earlier", dir / "later", std::filesystem::copy_options::recursive);
+    // ids[0] submitted, ids[1] and ids[2] in progress, ids[3] submitting; held elsewhere: ids[2], ids[3] and a
+    // lock of an attempt the store does not hold.
+    const std::filesystem::path folder = database.string() + ".hand-in";
+    std::filesystem::create_directories(folder);
+    std::vector<std::optional<platform::FileLock>> held;
+    for (const std::string& id : {ids[0], ids[1], ids[2], ids[3], std::string("lost-1"), std::string("lost-2")}) {
+        std::optional<platform::FileLock> lock = platform::FileLock::try_lock(folder / lock_name(id));
+        ASSERT_TRUE(lock.has_value());
+        if (id == ids[2] || id == ids[3] || id == "lost-2")
+            held.push_back(std::move(lock));
+    }
+    std::filesystem::create_directory(folder / "not-a-lock");
+
+    ExamRepositoryOptions options;
+    options.path = database;
+    options.snapshot_recorder = [](const std::filesystem::path&, const std::string&) {};
+    const ExamRepository opened(options);
+    std::vector<std::string> kept = {lock_name(ids[1]), lock_name(ids[2]), lock_name(ids[3]), lock_name("lost-2"),
+                                     "not-a-lock"};
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(lock_files(database), kept);
+    held.clear();
 }
 
 TEST_F(AttemptStore, UpdatedAtGrowsWithinOneClockReadingButNotForMarks)

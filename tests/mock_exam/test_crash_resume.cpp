@@ -123,6 +123,9 @@ TEST(CrashResume, KilledCandidateLosesNothingAndHandsInOnce)
     repo.save_result(attempt_id, Value(base::Map{{"score", 10}}), "submitted");
     EXPECT_FALSE(repo.claim_submission(attempt_id));
     EXPECT_EQ(mock_exam::member_text(*repo.load_attempt(attempt_id), "status"), "submitted");
+    // The ended hand-in leaves no lock file behind.
+    std::error_code none;
+    EXPECT_TRUE(fs::is_empty(dir / "mock_exam.db.hand-in", none)) << none.message();
 }
 
 TEST(CrashResume, AHandInReservationIsFreedOnlyWhenItsProcessIsGone)
@@ -153,6 +156,9 @@ TEST(CrashResume, AHandInReservationIsFreedOnlyWhenItsProcessIsGone)
     repo.save_result(attempt_id, Value(base::Map{{"score", 3}}), "submitted");
     EXPECT_FALSE(repo.release_abandoned_submission(attempt_id));
     EXPECT_EQ(mock_exam::member_text(*repo.load_attempt(attempt_id), "status"), "submitted");
+    // The ended hand-in leaves no lock file behind.
+    std::error_code none;
+    EXPECT_TRUE(fs::is_empty(dir / "mock_exam.db.hand-in", none)) << none.message();
 }
 
 } // namespace

@@ -288,6 +288,55 @@ TEST(StoreRecovery, JournalFilesGoWithTheKeptFileAndRowsOfOldColumnsFit)
     EXPECT_EQ(db.execAndGet("PRAGMA quick_check").getString(), "ok");
 }
 
+// A store emptied while its journal still holds rows (the main file cut to nothing after a crash or a bad copy):
+// SQLite would take the empty file for a new store and delete the journal with the rows. The store is set aside
+// with its journal unread and untouched, so nothing is lost, and a fresh store takes its place. An empty file
+// with an empty journal is a store that was never written: it is used as it is.
+TEST(StoreRecovery, AnEmptiedStoreIsSetAsideWithTheJournalThatHoldsItsRows)
+{
+    const zedo::testing::TempDir dir;
+    const auto beside = [](const fs::path& file, const char* suffix) {
+        return base::utf8_path(base::path_utf8(file) + suffix);
+    };
+    const auto schema = [](SQLite::Database& db) { db.exec("CREATE TABLE IF NOT EXISTS t (v TEXT)"); };
+    for (const char* suffix : {"-wal", "-journal"}) {
+        SCOPED_TRACE(suffix);
+        const fs::path path = dir / (std::string("store") + suffix + ".sqlite3");
+        std::string journal;
+        if (std::string_view(suffix) == "-wal") {
+            // Fifty committed rows that live only in the write-ahead log, copied while the writer still runs.
+            const fs::path source = dir / (std::string("source") + suffix + ".sqlite3");
+            SQLite::Database writer(base::path_utf8(source), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+            writer.exec("PRAGMA journal_mode = WAL; PRAGMA wal_autocheckpoint = 0; CREATE TABLE t (v TEXT)");
+            for (int i = 0; i < 50; ++i)
+                writer.exec("INSERT INTO t VALUES ('row " + std::to_string(i) + "')");
+            journal = zedo::testing::file_bytes(beside(source, "-wal"));
+        } else {
+            journal = std::string(512, 'j'); // a rollback journal's bytes
+        }
+        ASSERT_FALSE(journal.empty());
+        zedo::testing::write_store_bytes(path, "");
+        zedo::testing::write_store_bytes(beside(path, suffix), journal);
+
+        const Notices notices;
+        const std::optional<SetAsideStore> notice = ensure_usable_store(path, schema);
+        ASSERT_TRUE(notice);
+        EXPECT_EQ(notices.seen().size(), 1u);
+        EXPECT_EQ(notice->rows_kept, 0);
+        EXPECT_EQ(zedo::testing::file_bytes(notice->kept), "");
+        EXPECT_EQ(zedo::testing::file_bytes(beside(notice->kept, suffix)), journal) << "the journal was lost";
+        EXPECT_FALSE(fs::exists(beside(path, suffix)));
+        SQLite::Database fresh(base::path_utf8(path), SQLite::OPEN_READWRITE);
+        fresh.exec("INSERT INTO t VALUES ('new')");
+        EXPECT_EQ(fresh.execAndGet("SELECT COUNT(*) FROM t").getInt(), 1);
+    }
+
+    const fs::path unwritten = dir / "unwritten.sqlite3";
+    zedo::testing::write_store_bytes(unwritten, "");
+    zedo::testing::write_store_bytes(beside(unwritten, "-wal"), "");
+    EXPECT_FALSE(ensure_usable_store(unwritten, schema));
+}
+
 TEST(StoreRecovery, NoticesWaitForAPresenterAndReachItOnce)
 {
     const zedo::testing::TempDir dir;

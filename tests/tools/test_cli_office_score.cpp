@@ -153,7 +153,8 @@ TEST(CliOfficeScore, AContentRootBelowALinkedFolderScoresWhileALinkInsideTheRoot
         EXPECT_GT(result.get("max_units")->as_int64(), 0) << question;
     }
 
-    // A root whose entries are links to the demo content: the links are inside the root and refused.
+    // A root whose entries are links to the demo content: the links are inside the root and refused, from the
+    // first bank file read.
     fs::create_directory(dir / "inner");
     for (const fs::directory_entry& entry : fs::directory_iterator(demo(""))) {
         zedo::testing::make_symlink(entry.path(), dir / "inner" / entry.path().filename());
@@ -161,9 +162,7 @@ TEST(CliOfficeScore, AContentRootBelowALinkedFolderScoresWhileALinkInsideTheRoot
     const auto refused = zedo::testing::run_cli("office-score " + (dir / "inner").string() + " 15 MSEXCEL-Q001 " +
                                                 demo("assets/ms_spreadsheet/Q001/answer/EXCEL.xlsx"));
     EXPECT_EQ(refused.status, 1) << refused.output;
-    EXPECT_NE(refused.output.find("filesystem reparse point is not allowed: " + (dir / "inner").string() + "/"),
-              std::string::npos)
-        << refused.output;
+    EXPECT_NE(refused.output.find("内容文件经由链接，已拒绝读取：ms_"), std::string::npos) << refused.output;
 }
 
 TEST(CliOfficeScore, RefusalsNameTheirCause)

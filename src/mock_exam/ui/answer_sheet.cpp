@@ -106,11 +106,10 @@ void ChoiceAnswerSheet::draw()
     const int h = c.height();
     // The sheet picture is stretched to the client width, its height in proportion.
     const std::string root = mock_exam::member_text(m_config, "_subject_content_root");
-    QImage picture;
-    picture.load(QString::fromStdString(
-        base::path_utf8(reference_asset_folder(
-                            root.empty() ? std::nullopt : std::optional<std::filesystem::path>(base::utf8_path(root))) /
-                        "answer_sheet_content.png")));
+    QImage picture =
+        read_exam_art(reference_asset_folder(
+                          root.empty() ? std::nullopt : std::optional<std::filesystem::path>(base::utf8_path(root))) /
+                      "answer_sheet_content.png");
     if (!picture.isNull() && picture.width() != CLIENT_W)
         picture = picture.scaledToWidth(CLIENT_W, Qt::SmoothTransformation);
     if (!picture.isNull())

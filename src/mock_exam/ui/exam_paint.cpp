@@ -56,10 +56,18 @@ int pointer_outline(ui_kit::Canvas& canvas, const DesignBox& box, const std::str
     return canvas.create_rectangle(box.left * cx, box.top * cy, box.right * cx, box.bottom * cy, options);
 }
 
-QImage load_exam_picture(const std::filesystem::path& path, int width, int height)
+QImage read_exam_art(const std::filesystem::path& path)
 {
     QImage image;
-    if (!image.load(QString::fromStdString(base::path_utf8(path))))
+    if (reference_asset_is_linked(path) || !image.load(QString::fromStdString(base::path_utf8(path))))
+        return {};
+    return image;
+}
+
+QImage load_exam_picture(const std::filesystem::path& path, int width, int height)
+{
+    QImage image = read_exam_art(path);
+    if (image.isNull())
         return {};
     return fit_exam_picture(image, width, height);
 }
@@ -82,8 +90,8 @@ int exam_picture(ui_kit::Canvas& canvas, const QImage& picture, double x, double
 
 QImage tinted_spinner(const std::filesystem::path& path, const std::string& colour)
 {
-    QImage source;
-    if (!source.load(QString::fromStdString(base::path_utf8(path))))
+    QImage source = read_exam_art(path);
+    if (source.isNull())
         return {};
     source = source.convertToFormat(QImage::Format_ARGB32);
     QImage tinted(source.size(), QImage::Format_ARGB32);

@@ -29,8 +29,12 @@ int exam_box(ui_kit::Canvas& canvas, double x1, double y1, double x2, double y2,
 /// wide while pressed and 2 otherwise, in `colour` (a colour text), tagged "pointer_feedback".
 int pointer_outline(ui_kit::Canvas& canvas, const DesignBox& box, const std::string& colour, bool pressed);
 
-/// A screenshot scaled to exactly width × height (Lanczos) when its size differs; a null picture when the file
-/// is missing or unreadable.
+/// An exam-room picture of reference_asset_folder as it stands in its file; a null picture when the file is
+/// missing, unreadable or reached through a link inside the content root (reference_asset_is_linked).
+QImage read_exam_art(const std::filesystem::path& path);
+
+/// A screenshot (read_exam_art) scaled to exactly width × height (Lanczos) when its size differs; a null picture
+/// when the file is missing, unreadable or linked.
 QImage load_exam_picture(const std::filesystem::path& path, int width, int height);
 /// A picture as RGB, scaled to exactly width × height (Lanczos) when its size differs.
 QImage fit_exam_picture(const QImage& picture, int width, int height);
@@ -38,7 +42,7 @@ QImage fit_exam_picture(const QImage& picture, int width, int height);
 int exam_picture(ui_kit::Canvas& canvas, const QImage& picture, double x = 0, double y = 0);
 
 /// A spinner picture in one colour: an RGBA image filled with `colour` that carries the alpha channel of the
-/// file; a null picture when the file is missing or unreadable.
+/// file; a null picture when the file is missing, unreadable or linked (read_exam_art).
 QImage tinted_spinner(const std::filesystem::path& path, const std::string& colour);
 /// The spinner scaled to width × height (at least 1), turned by `degrees` about its centre (same size) and its
 /// alpha multiplied by `opacity` when that is below 1.

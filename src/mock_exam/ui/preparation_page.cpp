@@ -45,8 +45,8 @@ PreparationPictures load_preparation_pictures(const std::string& content_root)
         content_root.empty() ? std::nullopt : std::optional<std::filesystem::path>(base::utf8_path(content_root)));
     const auto open = [&](const char* name) {
         const std::filesystem::path path = folder / name;
-        QImage image;
-        if (!image.load(QString::fromStdString(base::path_utf8(path))))
+        const QImage image = read_exam_art(path);
+        if (image.isNull())
             throw base::FileSystemError(std::string("考试图片无法打开：assets/mock_exam/") + name);
         return image.convertToFormat(QImage::Format_RGB888);
     };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "base/errors.h"
@@ -19,10 +20,11 @@ namespace {
 
 using base::Value;
 
-// The started services of the process, held weakly, and whether the exit drain has begun.
+// The started services of the process and whether the exit drain has begun. They are held until the process
+// ends, so that the drain can join every worker, also that of a service whose owner let go of it.
 struct UsageRegistry {
     std::recursive_mutex lock;
-    std::vector<std::weak_ptr<DesktopUsageService>> services;
+    std::vector<std::shared_ptr<DesktopUsageService>> services;
     bool drain_started = false;
 };
 
@@ -36,13 +38,7 @@ std::vector<std::shared_ptr<DesktopUsageService>> started_services()
 {
     UsageRegistry& all = registry();
     std::lock_guard lock(all.lock);
-    std::vector<std::shared_ptr<DesktopUsageService>> alive;
-    std::erase_if(all.services, [](const std::weak_ptr<DesktopUsageService>& weak) { return weak.expired(); });
-    for (const auto& weak : all.services) {
-        if (auto service = weak.lock())
-            alive.push_back(std::move(service));
-    }
-    return alive;
+    return all.services;
 }
 
 double monotonic_seconds()
@@ -73,7 +69,17 @@ DesktopUsageService::DesktopUsageService(NotesSessionProvider session_provider,
 {
 }
 
-DesktopUsageService::~DesktopUsageService() = default;
+DesktopUsageService::~DesktopUsageService()
+{
+    // The worker holds the service while it runs: when it lets go of the last hold (a drain that left it), this
+    // runs on the worker. Anywhere else the worker has let go and is at its end.
+    if (m_worker.joinable()) {
+        if (m_worker.get_id() == std::this_thread::get_id())
+            m_worker.detach();
+        else
+            m_worker.join();
+    }
+}
 
 DesktopUsageService::Signature DesktopUsageService::read_session() const
 {
@@ -263,7 +269,8 @@ std::shared_ptr<DesktopUsageService> DesktopUsageService::start()
         platform::at_process_exit(drain_at_exit);
     });
     // The worker holds the service while it runs, so a service whose owner let go still says "offline".
-    std::thread([self] { self->run_worker(); }).detach();
+    std::lock_guard lock(m_signal_lock);
+    m_worker = std::thread([self] { self->run_worker(); });
     return self;
 }
 
@@ -295,6 +302,21 @@ bool DesktopUsageService::wait_finished(std::chrono::steady_clock::time_point de
 void DesktopUsageService::cancel_requests()
 {
     m_cancel->cancel();
+}
+
+bool DesktopUsageService::join_worker(std::chrono::steady_clock::time_point deadline)
+{
+    if (!wait_finished(deadline))
+        return false;
+    std::thread worker;
+    {
+        std::lock_guard lock(m_signal_lock);
+        if (m_worker.joinable() && m_worker.get_id() != std::this_thread::get_id())
+            worker = std::move(m_worker);
+    }
+    if (worker.joinable())
+        worker.join(); // past its last step: it only lets go of the service and ends
+    return true;
 }
 
 void DesktopUsageService::wake()
@@ -359,20 +381,26 @@ void notify_usage_session_changed()
 void drain_desktop_usage(std::chrono::milliseconds budget)
 {
     const auto deadline = std::chrono::steady_clock::now() + budget;
+    std::vector<std::shared_ptr<DesktopUsageService>> services;
     {
         UsageRegistry& all = registry();
         std::lock_guard lock(all.lock);
         if (all.drain_started)
             return;
         all.drain_started = true;
+        services = std::exchange(all.services, {}); // let go of here, before the exit clean-up
     }
-    const std::vector<std::shared_ptr<DesktopUsageService>> services = started_services();
     for (const auto& service : services)
         service->stop();
     for (const auto& service : services) {
         if (!service->wait_finished(deadline))
             service->cancel_requests(); // the budget is spent: the process does not wait for a slow server
     }
+    // A worker still running while the exit clean-up runs would use what that clean-up tears down: each worker
+    // that ended, also after its cancelled request, is joined. One that does not end within the grace is left.
+    const auto grace = std::max(deadline, std::chrono::steady_clock::now()) + EXIT_CANCEL_GRACE;
+    for (const auto& service : services)
+        service->join_worker(grace);
 }
 
 } // namespace zedo::services

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "platform/environment.h"
 #include "services/session_hooks.h"
@@ -24,6 +25,8 @@ class DesktopAuthClient;
 inline constexpr double HEARTBEAT_INTERVAL_SECONDS = 60;
 inline constexpr double ACTIVITY_MAX_AGE_SECONDS = 300;
 inline constexpr std::chrono::milliseconds EXIT_DRAIN_BUDGET{2000};
+/// How long the exit drain waits, after its budget, for a worker whose request it cancelled to end.
+inline constexpr std::chrono::milliseconds EXIT_CANCEL_GRACE{1500};
 /// The most ended sessions that still owe an "offline" heartbeat.
 inline constexpr std::size_t MAX_RETIRED_LEASES = 8;
 /// The version a service reports when it is given none.
@@ -63,6 +66,9 @@ public:
     bool wait_finished(std::chrono::steady_clock::time_point deadline);
     /// Cancels a request in flight (the exit drain does so when its budget is spent).
     void cancel_requests();
+    /// Waits, until `deadline`, for the worker to finish, then for its thread to end (never on the worker
+    /// itself); true when no worker thread runs any more.
+    bool join_worker(std::chrono::steady_clock::time_point deadline);
 
 private:
     struct Lease {
@@ -105,14 +111,17 @@ private:
     std::condition_variable m_signal;
     bool m_wake = false;
     bool m_finished = false;
+    std::thread m_worker; // guarded by m_signal_lock
 };
 
 /// Calls `session_changed` on every started service. Any thread.
 void notify_usage_session_changed();
 
 /// The exit drain: stops every started service and gives their "offline" heartbeats `budget` in all; requests
-/// still running then are cancelled. Runs once per process (later calls return at once); it is registered to
-/// run at process exit when the first service starts.
+/// still running then are cancelled, and given EXIT_CANCEL_GRACE more to end. It returns once the worker threads
+/// that ended are joined, so that none of them is still running while the process's exit clean-up (the HTTPS
+/// library's among it) runs. Runs once per process (later calls return at once); it is registered to run at
+/// process exit when the first service starts.
 void drain_desktop_usage(std::chrono::milliseconds budget = EXIT_DRAIN_BUDGET);
 
 } // namespace zedo::services

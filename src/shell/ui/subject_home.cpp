@@ -152,8 +152,7 @@ SubjectHomeShell::~SubjectHomeShell() = default;
 
 void SubjectHomeShell::build_header(QWidget* band)
 {
-    if (auto logo = QImage(
-            qtext(base::path_utf8(m_selector->setup().app_dir / "assets" / base::utf8_path(ui_kit::BRAND_LOGO_FILE))));
+    if (auto logo = ui_kit::read_window_art(m_selector->setup().app_dir / "assets", ui_kit::BRAND_LOGO_FILE);
         !logo.isNull()) {
         auto* avatar = new QLabel(band);
         avatar->setPixmap(QPixmap::fromImage(ui_kit::render_brand_avatar(logo, 78, false)));

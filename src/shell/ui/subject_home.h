@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QImage>
 #include <QPointer>
 #include <QWidget>
 #include <filesystem>
@@ -41,6 +42,11 @@ using HomePageFactory = std::function<QWidget*(SubjectHomeShell& home, const Hom
 void register_home_page(const std::string& page_class, HomePageFactory factory);
 /// The registered window of a page class, or nothing.
 std::optional<HomePageFactory> home_page_factory(const std::string& page_class);
+
+/// The picture of a relative path under the application folder (a carousel slide, the QR card, a group icon), or
+/// a null picture when it is missing or unreadable, or when a folder on the way or the file itself is a link: the
+/// picture would not be the application folder's.
+QImage app_image(const std::filesystem::path& app_dir, const std::string& relative);
 
 /// The home window of one opened subject: header with the subject, its content version, the user and the account
 /// actions; the promotion banner (or carousel) and the QR card; up to four groups of feature buttons routed by

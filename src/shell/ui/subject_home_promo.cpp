@@ -66,18 +66,6 @@ std::string member_text(const base::Value& map, const char* key)
     return value != nullptr && value->is_text() ? value->as_text() : std::string();
 }
 
-/// The picture of a relative path under the application folder, or a null picture.
-QImage app_image(const std::filesystem::path& app_dir, const std::string& relative)
-{
-    if (relative.empty()) {
-        return {};
-    }
-    const std::filesystem::path path = app_dir / base::utf8_path(relative);
-    std::error_code error;
-    return std::filesystem::is_regular_file(path, error) ? QImage(QString::fromStdString(base::path_utf8(path)))
-                                                         : QImage();
-}
-
 QImage fit_within(const QImage& image, int box)
 {
     const double ratio = std::min(1.0, std::min(double(box) / image.width(), double(box) / image.height()));
@@ -86,6 +74,17 @@ QImage fit_within(const QImage& image, int box)
 }
 
 } // namespace
+
+QImage app_image(const std::filesystem::path& app_dir, const std::string& relative)
+{
+    if (relative.empty() || base::first_link_below(app_dir, base::utf8_path(relative))) {
+        return {};
+    }
+    const std::filesystem::path path = app_dir / base::utf8_path(relative);
+    std::error_code error;
+    return std::filesystem::is_regular_file(path, error) ? QImage(QString::fromStdString(base::path_utf8(path)))
+                                                         : QImage();
+}
 
 void SubjectHomeShell::build_promo(QWidget* band)
 {
@@ -206,8 +205,7 @@ void SubjectHomeShell::draw_qr()
                 }
             }
         }
-        const QImage logo(QString::fromStdString(
-            base::path_utf8(m_selector->setup().app_dir / "assets" / base::utf8_path(ui_kit::BRAND_LOGO_FILE))));
+        const QImage logo = ui_kit::read_window_art(m_selector->setup().app_dir / "assets", ui_kit::BRAND_LOGO_FILE);
         if (!logo.isNull()) {
             ui_kit::ItemOptions avatar;
             avatar.image = QPixmap::fromImage(ui_kit::render_brand_avatar(logo, 42));

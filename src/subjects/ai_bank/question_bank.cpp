@@ -3,6 +3,7 @@
 #include <cmath>
 #include <set>
 
+#include "base/paths.h"
 #include "base/record_text.h"
 #include "base/text.h"
 #include "subjects/json_file.h"
@@ -253,6 +254,11 @@ Value normalize_ai_question_bank(const Value& raw) {
 }
 
 AiBankLoad read_ai_question_bank(const std::filesystem::path& path) {
+    try {
+        base::content_file(path);
+    } catch (const base::ContentLinkError& link) {
+        return {empty_ai_question_bank(), link.what()};
+    }
     subjects::JsonFileRead read = subjects::read_json_file(path);
     if (!read.failure.empty()) {
         return {empty_ai_question_bank(), read.failure};

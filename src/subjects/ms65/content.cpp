@@ -30,14 +30,8 @@ void link_test(const fs::path& path) {
 
 fs::path safe_root(const fs::path& folder) {
     const fs::path absolute = fs::absolute(folder).lexically_normal();
-    fs::path current = absolute.root_path();
-    link_test(current);
-    for (const auto& part : absolute.relative_path()) {
-        if (part.empty()) {
-            continue;
-        }
-        current /= part;
-        link_test(current);
+    if (base::first_link_component(absolute)) {
+        throw ValueError(LINK_MESSAGE);
     }
     std::error_code error;
     if (!fs::is_directory(fs::symlink_status(absolute, error))) {

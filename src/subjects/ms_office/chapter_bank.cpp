@@ -216,8 +216,8 @@ Value load_ms_chapter_bank(const std::optional<std::string>& section_code, const
     if (section_code && ms_section_table(*section_code) == nullptr) {
         throw ValueError("unknown MS chapter section: " + *section_code);
     }
-    const fs::path bank_file =
-        base::_resolved(fs::absolute(path.value_or(chapter_module_root() / base::utf8_path(MS_CHAPTER_BANK_NAME))));
+    const fs::path bank_file = base::_resolved(
+        fs::absolute(base::content_file(path.value_or(chapter_module_root() / base::utf8_path(MS_CHAPTER_BANK_NAME)))));
     const std::optional<fs::path> validation_root =
         verify_assets ? std::optional<fs::path>(asset_root ? base::_resolved(fs::absolute(*asset_root))
                                                            : bank_file.parent_path())

@@ -199,9 +199,9 @@ Value validate_ms_presentation_bank(const Value& bank, const std::optional<fs::p
 
 Value load_ms_presentation_bank(const std::optional<fs::path>& path, bool verify_hashes)
 {
-    const fs::path file = base::_resolved(path ? *path : ms_presentation_bank_path());
+    const fs::path file = base::_resolved(base::content_file(path ? *path : ms_presentation_bank_path()));
     Value bank = read_json_document(file);
-    const fs::path prompts = file.parent_path() / "assets" / "ms_presentation" / "exact_prompts.json";
+    const fs::path prompts = base::content_path(file.parent_path(), "assets/ms_presentation/exact_prompts.json");
     std::error_code error;
     if (fs::exists(fs::symlink_status(prompts, error))) {
         apply_exact_prompts(bank, prompts);

@@ -206,7 +206,7 @@ Value validate_ms_spreadsheet_bank(const Value& bank, const std::optional<fs::pa
 
 Value load_ms_spreadsheet_bank(const std::optional<fs::path>& path, bool verify_hashes)
 {
-    const fs::path file = base::_resolved(path ? *path : ms_spreadsheet_bank_path());
+    const fs::path file = base::_resolved(base::content_file(path ? *path : ms_spreadsheet_bank_path()));
     return validate_ms_spreadsheet_bank(read_json_document(file), file.parent_path(), verify_hashes);
 }
 

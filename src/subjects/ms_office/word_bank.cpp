@@ -110,7 +110,7 @@ Value validate_ms_word_bank(const Value& bank, const std::optional<fs::path>& as
 
 Value load_ms_word_bank(const std::optional<fs::path>& path, int expected_count, bool verify_hashes)
 {
-    const fs::path file = base::_resolved(path ? *path : ms_word_bank_path());
+    const fs::path file = base::_resolved(base::content_file(path ? *path : ms_word_bank_path()));
     return validate_ms_word_bank(read_json_document(file), file.parent_path(), expected_count, verify_hashes);
 }
 

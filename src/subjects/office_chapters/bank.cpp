@@ -175,7 +175,8 @@ Value load_wps_chapter_bank(const std::optional<std::string>& section_code, cons
     if (section_code && section_table(SECTION_CATEGORIES(), *section_code) == nullptr) {
         throw ValueError("unknown WPS chapter section: " + *section_code);
     }
-    const fs::path bank_file = resolved(path.value_or(chapter_module_root() / base::utf8_path(WPS_CHAPTER_BANK_NAME)));
+    const fs::path bank_file =
+        resolved(base::content_file(path.value_or(chapter_module_root() / base::utf8_path(WPS_CHAPTER_BANK_NAME))));
     const fs::path scoring_root = asset_root ? resolved(*asset_root) : bank_file.parent_path();
     const std::optional<fs::path> validation_root =
         verify_assets ? std::optional<fs::path>(scoring_root) : std::nullopt;

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "base/errors.h"
+#include "base/paths.h"
 #include "subjects/json_file.h"
 #include "subjects/office_chapters/session.h"
 #include "subjects/office_chapters/session_detail.h"
@@ -20,7 +21,7 @@ namespace {
 // Until the spreadsheet bank's own loader registers itself, its questions are read as they stand; the
 // spreadsheet session still verifies every file it installs.
 Value unvalidated_spreadsheet_questions(const fs::path& asset_root) {
-    const Value bank = read_json_document(asset_root / "wps_spreadsheet_bank.json");
+    const Value bank = read_json_document(base::content_path(asset_root, "wps_spreadsheet_bank.json"));
     const Value* questions = bank.get("questions");
     if (questions == nullptr || !questions->is_list()) {
         throw base::ValueError("WPS spreadsheet bank questions must be a list");

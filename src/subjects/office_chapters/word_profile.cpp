@@ -114,7 +114,7 @@ const Value& identity_of(const Value& record) {
 
 Value read_source_bank(const fs::path& root) {
     try {
-        return read_json_document(root / "wps_word_bank.json");
+        return read_json_document(base::content_path(root, "wps_word_bank.json"));
     } catch (const std::exception& error) {
         throw ValueError(std::string("cannot validate Word source in selected asset root: ") + error.what());
     }

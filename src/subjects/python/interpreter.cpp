@@ -27,11 +27,13 @@ bool is_file(const std::string& path)
     return !path.empty() && detail::is_regular(detail::text_path(path));
 }
 
-/// The trimmed UTF-8 text of the installation's interpreter path file; empty when it cannot be read.
-std::string path_file_text(const std::filesystem::path& file)
+/// The trimmed UTF-8 text of the installation's interpreter path file; empty when it cannot be read or is
+/// reached through a link.
+std::string path_file_text(const std::filesystem::path& installation_root)
 {
     try {
-        std::string content = base::read_file_limited(file, kMaxPathFileBytes);
+        std::string content = base::read_file_limited(
+            base::content_path(installation_root, "assets/runtime/python35_path.txt"), kMaxPathFileBytes);
         return base::is_valid_utf8(content) ? unquoted(content) : std::string();
     } catch (const base::Error&) {
         return {};
@@ -113,7 +115,7 @@ std::vector<PythonCommand> PythonInterpreterFinder::candidates() const
         paths.push_back(unquoted(m_settings.env(name).value_or("")));
     }
     if (!m_settings.installation_root.empty()) {
-        paths.push_back(path_file_text(m_settings.installation_root / "assets" / "runtime" / "python35_path.txt"));
+        paths.push_back(path_file_text(m_settings.installation_root));
     }
     for (const std::string& path : fixed_paths(m_settings.env, false)) {
         paths.push_back(path);

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "base/errors.h"
+#include "base/paths.h"
 #include "base/text.h"
 #include "subjects/json_file.h"
 
@@ -176,7 +177,7 @@ Value load_wps_office_level2_bank(std::string_view component, const std::filesys
     if (contract_for(component) == nullptr) {
         throw ValueError("unknown subject 67 component: " + std::string(component));
     }
-    const Value components = validate_wps_office_level2_bank(read_json_document(path));
+    const Value components = validate_wps_office_level2_bank(read_json_document(base::content_file(path)));
     return *components.get(component);
 }
 

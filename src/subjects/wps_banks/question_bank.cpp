@@ -4,6 +4,7 @@
 #include <set>
 #include <vector>
 
+#include "base/paths.h"
 #include "base/record_text.h"
 #include "base/text.h"
 #include "subjects/choice_rules.h"
@@ -209,6 +210,11 @@ Value normalize_wps_question_bank(const Value& data) {
 }
 
 WpsBankLoad read_wps_question_bank(const std::filesystem::path& path) {
+    try {
+        base::content_file(path);
+    } catch (const base::ContentLinkError& link) {
+        return {empty_wps_question_bank(), link.what()};
+    }
     JsonFileRead read = read_json_file(path);
     if (!read.failure.empty()) {
         return {empty_wps_question_bank(), read.failure};

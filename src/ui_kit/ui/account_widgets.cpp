@@ -49,7 +49,7 @@ QLabel* make_brand_avatar(QWidget* parent, const std::filesystem::path& assets_d
     label->setFixedSize(size, size);
     label->setObjectName("brand_avatar");
     // A missing or unreadable file loads as a null picture.
-    const QImage logo(QString::fromStdString(base::path_utf8(assets_dir / base::utf8_path(BRAND_LOGO_FILE))));
+    const QImage logo = read_window_art(assets_dir, BRAND_LOGO_FILE);
     if (!logo.isNull()) {
         label->setPixmap(QPixmap::fromImage(render_brand_avatar(logo, size, outline)));
     }

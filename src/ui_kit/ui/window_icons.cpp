@@ -19,16 +19,6 @@ namespace {
 constexpr int kSharpenedUpTo = 64;
 constexpr int kMaskScale = 8;
 
-QImage read_picture(const std::filesystem::path& path)
-{
-    QImage image;
-    std::error_code error;
-    if (std::filesystem::is_regular_file(path, error)) {
-        image.load(QString::fromStdString(base::path_utf8(path)));
-    }
-    return image;
-}
-
 // A filled circle touching the edges of the square, drawn at 8× and box-reduced for a smooth edge.
 QImage circle_mask(int size)
 {
@@ -70,6 +60,18 @@ QIcon icon_set_for(const QImage& source)
 
 } // namespace
 
+QImage read_window_art(const std::filesystem::path& assets_dir, const char* name)
+{
+    QImage image;
+    const std::filesystem::path path = assets_dir / base::utf8_path(name);
+    std::error_code error;
+    if (!base::first_link_below(assets_dir.parent_path(), assets_dir.filename() / base::utf8_path(name)) &&
+        std::filesystem::is_regular_file(path, error)) {
+        image.load(QString::fromStdString(base::path_utf8(path)));
+    }
+    return image;
+}
+
 const std::vector<int>& WINDOW_ICON_PHOTO_SIZES()
 {
     static const std::vector<int> sizes = {32, 16, 20, 24, 40, 48, 64, 128, 256};
@@ -92,7 +94,7 @@ std::vector<QImage> window_icon_images(const QImage& source)
 std::optional<QImage> load_window_icon_source(const std::filesystem::path& assets_dir)
 {
     for (const char* name : {TASKBAR_LOGO_FILE, BRAND_LOGO_FILE}) {
-        QImage image = read_picture(assets_dir / base::utf8_path(name));
+        QImage image = read_window_art(assets_dir, name);
         if (!image.isNull()) {
             return image;
         }

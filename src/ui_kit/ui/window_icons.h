@@ -13,6 +13,10 @@ namespace zedo::ui_kit {
 inline constexpr const char* BRAND_LOGO_FILE = "zedo_python66_logo.png";
 inline constexpr const char* TASKBAR_LOGO_FILE = "zedo_taskbar_logo.png";
 
+/// The window art `name` of the content root's assets folder `assets_dir`; a null picture when it is missing or
+/// unreadable, or when the folder or the file is a link (the picture would not be the content root's).
+QImage read_window_art(const std::filesystem::path& assets_dir, const char* name);
+
 /// The icon sizes, in the order they are handed to the window.
 const std::vector<int>& WINDOW_ICON_PHOTO_SIZES();
 

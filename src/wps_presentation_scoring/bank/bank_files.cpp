@@ -97,15 +97,10 @@ fs::path asset_path(const fs::path& root, const std::string& relative)
     if (!base::_is_lexically_within(root, joined)) {
         refuse("relative resource path escaped the asset root");
     }
-    fs::path component = root;
-    if (base::is_reparse_point(component)) {
-        refuse("filesystem reparse point is not allowed: " + base::path_utf8(component));
-    }
-    for (const auto& part : fs::u8path(relative)) {
-        component /= part;
-        if (base::is_reparse_point(component)) {
-            refuse("filesystem reparse point is not allowed: " + base::path_utf8(component));
-        }
+    const std::optional<fs::path> link =
+        base::is_reparse_point(root) ? root : base::first_link_below(root, fs::u8path(relative));
+    if (link) {
+        refuse("filesystem reparse point is not allowed: " + base::path_utf8(*link));
     }
     if (!base::_is_within(root, joined)) {
         refuse("relative resource path escaped the asset root");

@@ -325,7 +325,7 @@ const base::Value& validate_wps_presentation_bank(const base::Value& bank, const
 base::Value load_wps_presentation_bank(const std::optional<fs::path>& asset_root, const ClauseContractPin& contract_pin)
 {
     const fs::path root = fs::absolute(asset_root ? *asset_root : wps_spreadsheet_scoring::default_asset_root());
-    std::ifstream in(root / fs::u8path(std::string(WPS_PRESENTATION_BANK_FILE)), std::ios::binary);
+    std::ifstream in(base::content_path(root, WPS_PRESENTATION_BANK_FILE), std::ios::binary);
     if (!in) {
         throw base::FileSystemError("cannot open " + std::string(WPS_PRESENTATION_BANK_FILE), base::path_utf8(root));
     }

@@ -87,7 +87,7 @@ std::optional<RegistryEntry> registry_entry(const Value& question, int number)
 std::map<int, RegistryEntry> read_registry(const fs::path& asset_root)
 {
     const std::string text = base::read_file_limited(
-        fs::absolute(asset_root) / fs::u8path(std::string(WPS_PRESENTATION_BANK_FILE)), MAX_BANK_BYTES);
+        base::content_path(fs::absolute(asset_root), WPS_PRESENTATION_BANK_FILE), MAX_BANK_BYTES);
     const Value bank = base::json::parse(text);
     const Value* questions = bank.is_map() ? bank.get("questions") : nullptr;
     if (questions == nullptr || !questions->is_list() || questions->items().size() < 19 ||

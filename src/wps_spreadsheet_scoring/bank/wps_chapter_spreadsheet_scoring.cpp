@@ -161,7 +161,7 @@ const Value* unique_with_id(const Value::Items& items, std::string_view id)
 Value source_rules(const fs::path& root, const Approved& identity)
 {
     const Value bank = base::json::parse(
-        base::read_file_limited(root / base::utf8_path(SPREADSHEET_BANK_FILE), std::size_t{512} << 20));
+        base::read_file_limited(base::content_path(root, SPREADSHEET_BANK_FILE), std::size_t{512} << 20));
     const Value* questions = bank.is_map() ? bank.get("questions") : nullptr;
     if (questions == nullptr || !questions->is_list() ||
         !std::all_of(questions->items().begin(), questions->items().end(), [](const Value& q) { return q.is_map(); })) {

@@ -138,11 +138,9 @@ fs::path resolve_under(const fs::path& root, const std::string& relative)
     if (!within(root, joined)) {
         fail("relative resource path escaped the asset root");
     }
-    fs::path component = root;
-    refuse_reparse(component);
-    for (const auto& part : fs::u8path(relative)) {
-        component /= part;
-        refuse_reparse(component);
+    refuse_reparse(root);
+    if (const std::optional<fs::path> link = base::first_link_below(root, fs::u8path(relative))) {
+        refuse_reparse(*link);
     }
     if (!within(root, base::_resolved(joined))) {
         fail("relative resource path escaped the asset root");
@@ -634,7 +632,7 @@ Value load_wps_spreadsheet_bank(const std::optional<fs::path>& path)
     if (fs::is_directory(file, error)) {
         file /= fs::u8path(std::string(SPREADSHEET_BANK_FILE));
     }
-    file = fs::absolute(file);
+    file = fs::absolute(base::content_file(file));
     const std::string text = base::read_file_limited(file, std::size_t{512} << 20);
     const Value questions = validate_wps_spreadsheet_bank(base::json::parse(text), file.parent_path());
     return apply_semantic_rules(questions);

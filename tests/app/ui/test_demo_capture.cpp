@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/demo_capture.h"
+#include "base/errors.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -77,4 +78,26 @@ TEST(DemoCapture, DoesNothingWithoutTheVariable)
     });
     QApplication::exec();
     EXPECT_TRUE(still_running);
+}
+
+// A demo step that fails (a question it cannot score, a window it cannot drive) ends the run with status 1 and its
+// reason on stderr, rather than aborting; a step that works leaves the run going.
+TEST(DemoCapture, AFailingStepEndsTheRunWithStatusOneAndItsReason)
+{
+    auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
+    bool ran = false;
+    QTimer::singleShot(0, app, zedo::app::demo_step("the first step", [&] { ran = true; }));
+    QTimer::singleShot(10, app, zedo::app::demo_step("scoring for score.png", [] {
+        throw zedo::base::ValueError("filesystem reparse point is not allowed: evil");
+    }));
+    QTimer limit; // a local timer, so that it cannot end another test's run
+    limit.setSingleShot(true);
+    QObject::connect(&limit, &QTimer::timeout, app, [] { QCoreApplication::exit(7); });
+    limit.start(10000);
+    ::testing::internal::CaptureStderr();
+    const int status = QApplication::exec();
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(said, "demo: scoring for score.png failed: filesystem reparse point is not allowed: evil\n");
 }

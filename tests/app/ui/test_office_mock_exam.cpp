@@ -211,6 +211,9 @@ TEST_F(OfficeMockExam, AFullExamFromTheHomeIsScoredIntoTheResultWindow)
 
     const Value stored = *repository().load_attempt(member_text(started, "id"));
     EXPECT_EQ(member_text(stored, "status"), "submitted");
+    // The ended hand-in took its lock file with it.
+    std::error_code none;
+    EXPECT_TRUE(fs::is_empty(repository().path().string() + ".hand-in", none)) << none.message();
     const Value& result = *stored.get("result");
         EXPECT_DOUBLE_EQ(mock_exam::member_number(result.get("choice_score")), choice_points);
     EXPECT_DOUBLE_EQ(mock_exam::member_number(result.get("operation_score")), 25); // only the Writer answer

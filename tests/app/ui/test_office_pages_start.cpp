@@ -15,6 +15,7 @@
 #include <cstdlib>
 
 #include "app/app_startup.h"
+#include "app/office_pages_start.h"
 #include "base/record_text.h"
 #include "pages/office/ui/reference_score_window.h"
 #include "pages/office/ui/score_window.h"
@@ -202,6 +203,32 @@ TEST_F(OfficePagesFromTheHome, TheMsWordPageOfSubject15FiltersItsBankBySession)
     filter->tick(77);
     EXPECT_TRUE(filter->confirm());
     EXPECT_EQ(page->question_bank().size(), 28u);
+}
+
+// The demo run's scoring meets a question it cannot score (a link planted in its candidate folder): it says which
+// question and why, and throws nothing out of the event loop's callback.
+TEST_F(OfficePagesFromTheHome, TheDemoScoringOfAQuestionThatCannotBeScoredSaysWhy)
+{
+    ASSERT_NE(open_home("14"), nullptr);
+    QTest::mouseClick(home->feature_button("全真题库", "WPS表格"), Qt::LeftButton);
+    auto* page = open_window<pages::WpsSpreadsheetQuestionPage>();
+    ASSERT_NE(page, nullptr);
+    const fs::path folder = page->_current_wps_session().candidate_file_path().parent_path();
+    fs::create_directories(folder);
+    ZEDO_REQUIRE_SYMLINKS();
+    zedo::testing::make_symlink(work->path(), folder / "evil");
+    DemoScore score;
+    EXPECT_NO_THROW(score = score_office_page_for_demo(page));
+    EXPECT_EQ(score.report, nullptr);
+    EXPECT_TRUE(score.failure.starts_with("question 90001: ")) << score.failure;
+    EXPECT_NE(score.failure.find("evil"), std::string::npos) << score.failure;
+    EXPECT_EQ(open_window<pages::OfficeScoreWindow>(), nullptr);
+    fs::remove(folder / "evil");
+
+    // The same page with nothing planted scores to its report.
+    score = score_office_page_for_demo(page);
+    EXPECT_TRUE(score.failure.empty()) << score.failure;
+    EXPECT_NE(score.report, nullptr);
 }
 
 } // namespace

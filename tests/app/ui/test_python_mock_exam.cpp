@@ -223,6 +223,9 @@ TEST_F(PythonMockExamTest, AFullExamFromTheHomeScoresLikeThePracticePage)
 
     const Value stored = attempt();
     EXPECT_EQ(mock_exam::member_text(stored, "status"), "submitted");
+    // The result was stored on the scoring worker, which also took the hand-in's lock file with it.
+    std::error_code none;
+    EXPECT_TRUE(std::filesystem::is_empty(repo->path().string() + ".hand-in", none)) << none.message();
     const Value& result = *stored.get("result");
     EXPECT_DOUBLE_EQ(mock_exam::member_number(result.get("choice_score")), 3);
     const Value& first = result.get("operations")->items().at(0);

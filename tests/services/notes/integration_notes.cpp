@@ -153,7 +153,10 @@ TEST_F(NotesIntegration, ExitDrainWaitsAtMostItsBudgetForAnUnansweringServer)
     const auto spent = std::chrono::steady_clock::now() - begun;
     EXPECT_GE(spent, 1s);  // it gave the offline heartbeat its budget
     EXPECT_LT(spent, 7s);  // and did not wait for the server, which answers only after 8 s
-    EXPECT_TRUE(usage->wait_finished(std::chrono::steady_clock::now() + 5s)); // the cancelled request ended
+    // The worker's thread ended before the drain returned (it let go of the service as it ended): none is left
+    // running into the process's exit clean-up.
+    EXPECT_EQ(usage.use_count(), 1);
+    EXPECT_TRUE(usage->wait_finished(std::chrono::steady_clock::now())); // the cancelled request ended
     const auto again = std::chrono::steady_clock::now();
     drain_desktop_usage(30s); // a later drain returns at once instead of waiting out its budget
     EXPECT_LT(std::chrono::steady_clock::now() - again, 5s);

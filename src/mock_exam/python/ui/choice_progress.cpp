@@ -153,8 +153,7 @@ int python_card_bottom(int content_bottom, int screen_height)
 
 QImage python_card_icons(const std::optional<fs::path>& content_root)
 {
-    QImage picture(
-        QString::fromStdString(base::path_utf8(reference_asset_folder(content_root) / "answer_sheet_content.png")));
+    QImage picture = read_exam_art(reference_asset_folder(content_root) / "answer_sheet_content.png");
     return picture.isNull() ? picture : picture.convertToFormat(QImage::Format_RGB888);
 }
 

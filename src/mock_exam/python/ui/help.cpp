@@ -41,7 +41,7 @@ constexpr int CONFIRM_CHECK_MS = 200;
 
 QImage read_picture(const fs::path& path)
 {
-    QImage picture(QString::fromStdString(base::path_utf8(path)));
+    const QImage picture = read_exam_art(path);
     if (picture.isNull())
         throw base::ValueError("无法读取帮助图片：" + base::path_utf8(path));
     return picture;

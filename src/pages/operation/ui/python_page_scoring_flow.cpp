@@ -196,7 +196,10 @@ void PythonBasicOperationPage::show_score_report(QWidget* window, const std::any
         if (shown)
             shown->close();
     };
-    input.logo_path = QString::fromStdString(base::path_utf8(m_settings.app_dir / "assets" / "zedo_python66_logo.png"));
+    // No logo through a link inside the application folder: it would not be the folder's own.
+    if (!base::first_link_below(m_settings.app_dir, "assets/zedo_python66_logo.png"))
+        input.logo_path =
+            QString::fromStdString(base::path_utf8(m_settings.app_dir / "assets" / "zedo_python66_logo.png"));
     m_score_report = new subjects::PythonScoreReport(window, std::move(input));
     m_score_report->show();
     window->show();
