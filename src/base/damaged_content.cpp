@@ -10,12 +10,6 @@ DamagedContentError::DamagedContentError(std::string path, std::string where, st
 {
 }
 
-ContentLinkError::ContentLinkError(std::string path)
-    : ValueError("内容文件被拒绝读取：" + path + "\n原因：该文件是链接，题库只读取内容目录中的普通文件。"),
-      m_path(std::move(path))
-{
-}
-
 namespace {
 
 std::string place(std::size_t line, std::size_t column, std::size_t offset)

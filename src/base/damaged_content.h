@@ -46,18 +46,6 @@ private:
     std::string m_reason;
 };
 
-/// A content path that is a link: content is read only from the content root's own regular files, so a link is
-/// refused wherever it points. what() says which file and why to the student.
-class ContentLinkError : public ValueError {
-public:
-    /// `path` is the path below the content root ("ms_word_bank.json").
-    explicit ContentLinkError(std::string path);
-    const std::string& path() const { return m_path; }
-
-private:
-    std::string m_path;
-};
-
 /// DamagedContentError for malformed JSON in the file at `path`.
 DamagedContentError damaged_json(const std::string& path, const json::SyntaxFault& fault);
 /// DamagedContentError for the bytes of the file at `path` that are not UTF-8 from byte `offset` on.

@@ -219,7 +219,7 @@ TEST_F(SubjectUpdateIntegration, ALinkedShippedFileIsRefusedAtOnceNamingIt) {
     EXPECT_EQ(result.status, "failed");
     EXPECT_EQ(result.error, "ContentLinkError");
     EXPECT_FALSE(result.content_root);
-    EXPECT_EQ(result.message, "内容文件被拒绝读取：ai_question_bank.json\n原因：该文件是链接，题库只读取内容目录中的普通文件。");
+    EXPECT_EQ(result.message, "内容文件经由链接，已拒绝读取：ai_question_bank.json");
 }
 
 TEST_F(SubjectUpdateIntegration, CancelDuringDownloadFallsBack) {
