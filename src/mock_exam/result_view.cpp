@@ -424,7 +424,10 @@ Value detail_rows(const Value& operation, bool in_points)
                 return std::nullopt;
             if (given->is_null())
                 return Value();
-            if (shown != nullptr && !shown->is_map() && !shown->is_sequence())
+            // An empty answer text is an unset value, named as the practice report names it.
+            const bool unset = !standard_side && shown != nullptr && shown->is_text() &&
+                               base::strip(shown->as_text()).empty();
+            if (shown != nullptr && !shown->is_map() && !shown->is_sequence() && !unset)
                 return *shown;
             return Value(standard_side ? wps_spreadsheet_scoring::office_row_standard_answer_text(source)
                                        : wps_spreadsheet_scoring::office_row_candidate_answer_text(source));

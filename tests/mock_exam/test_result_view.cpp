@@ -118,9 +118,10 @@ TEST(ResultView, DetailRowsFromScoringPoints)
            {"key": "selector", "value": "sheets[\"S\"].page_setup.orientation"}, {"key": "operator", "value": "equals"},
            {"key": "expected", "value": "landscape"}]}],
          "candidate_answer": [{"type": "object", "content_digest_complete": true, "items": [
-           {"key": "candidate_answer", "value": "portrait"}, {"key": "status", "value": "wrong"}]}]}]}}]})"));
+           {"key": "candidate_answer", "value": "portrait"}, {"key": "status", "value": "wrong"}]}]},
+        {"standard_answer": "楷体", "candidate_answer": " ", "correct": false}]}}]})"));
     const auto& rows = section(view, 3).get("items")->items()[0].get("detail_rows")->items();
-    ASSERT_EQ(rows.size(), 4u);
+    ASSERT_EQ(rows.size(), 5u);
     EXPECT_EQ(rows[0].get("number")->as_int64(), 4);
     EXPECT_EQ(text(rows[0], "logic"), "并且");
     EXPECT_EQ(text(rows[0], "result"), "正确");
@@ -135,6 +136,9 @@ TEST(ResultView, DetailRowsFromScoringPoints)
     // A built spreadsheet rule's bounded assertions and answers read as sentences and words.
     EXPECT_EQ(result_display_value(rows[3].get("standard_answer")), "S 纸张方向为横向");
     EXPECT_EQ(result_display_value(rows[3].get("candidate_answer")), "纵向");
+    // An answer text left empty is an unset value, as the practice report names it; its standard stays.
+    EXPECT_EQ(result_display_value(rows[4].get("candidate_answer")), "未设置");
+    EXPECT_EQ(result_display_value(rows[4].get("standard_answer")), "楷体");
 }
 
 // A row's maximum and score are the question's points, converted from the session's units as the hand-in
