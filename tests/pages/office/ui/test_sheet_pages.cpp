@@ -9,6 +9,7 @@
 #include "session_fixture.h"
 #include "subjects/ms_office/large_workbook.h"
 #include "subjects/ms_office/spreadsheet_fixture.h"
+#include "support/control_events.h"
 #include "support/modal_answers.h"
 #include "support/source_tree.h"
 #include "support/temp_dir.h"
@@ -159,7 +160,7 @@ TEST_F(OperationPageTest, MsSpreadsheetStepsPastTheScoringBoundsFailTheScoring)
                              sheet->_current_wps_session().candidate_file_path());
     ModalAnswers boxes;
     sheet->open_score(std::nullopt);
-    QTRY_VERIFY_WITH_TIMEOUT(!boxes.boxes.empty(), 10000);
+    ASSERT_TRUE(zedo::testing::wait_until([&] { return !boxes.boxes.empty(); }));
     EXPECT_TRUE(boxes.last_box().starts_with("评分失败|")) << boxes.last_box();
     EXPECT_NE(boxes.last_box().find("MS spreadsheet rule Q001-S01-R01 超出评分处理上限："), std::string::npos)
         << boxes.last_box();
