@@ -422,12 +422,13 @@ Value detail_rows(const Value& operation, bool in_points)
             const Value* given = shown != nullptr ? shown : source.get(model_key);
             if (given == nullptr)
                 return std::nullopt;
+            // The candidate's side of a setting found unset (no answer, or an empty text) reads as the practice
+            // report reads it.
+            if (!standard_side && (given->is_null() || (given->is_text() && base::strip(given->as_text()).empty())))
+                return Value(wps_spreadsheet_scoring::office_row_candidate_answer_text(source));
             if (given->is_null())
                 return Value();
-            // An empty answer text is an unset value, named as the practice report names it.
-            const bool unset = !standard_side && shown != nullptr && shown->is_text() &&
-                               base::strip(shown->as_text()).empty();
-            if (shown != nullptr && !shown->is_map() && !shown->is_sequence() && !unset)
+            if (shown != nullptr && !shown->is_map() && !shown->is_sequence())
                 return *shown;
             return Value(standard_side ? wps_spreadsheet_scoring::office_row_standard_answer_text(source)
                                        : wps_spreadsheet_scoring::office_row_candidate_answer_text(source));

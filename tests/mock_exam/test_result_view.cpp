@@ -119,9 +119,10 @@ TEST(ResultView, DetailRowsFromScoringPoints)
            {"key": "expected", "value": "landscape"}]}],
          "candidate_answer": [{"type": "object", "content_digest_complete": true, "items": [
            {"key": "candidate_answer", "value": "portrait"}, {"key": "status", "value": "wrong"}]}]},
-        {"standard_answer": "楷体", "candidate_answer": " ", "correct": false}]}}]})"));
+        {"standard_answer": "楷体", "candidate_answer": " ", "correct": false},
+        {"standard_answer": "居中", "candidate_answer": null, "correct": false}]}}]})"));
     const auto& rows = section(view, 3).get("items")->items()[0].get("detail_rows")->items();
-    ASSERT_EQ(rows.size(), 5u);
+    ASSERT_EQ(rows.size(), 6u);
     EXPECT_EQ(rows[0].get("number")->as_int64(), 4);
     EXPECT_EQ(text(rows[0], "logic"), "并且");
     EXPECT_EQ(text(rows[0], "result"), "正确");
@@ -139,6 +140,8 @@ TEST(ResultView, DetailRowsFromScoringPoints)
     // An answer text left empty is an unset value, as the practice report names it; its standard stays.
     EXPECT_EQ(result_display_value(rows[4].get("candidate_answer")), "未设置");
     EXPECT_EQ(result_display_value(rows[4].get("standard_answer")), "楷体");
+    // So is one the scorer left without an answer, as the word-processing rows do for an unset font.
+    EXPECT_EQ(result_display_value(rows[5].get("candidate_answer")), "未设置");
 }
 
 // A row's maximum and score are the question's points, converted from the session's units as the hand-in
